@@ -1,0 +1,40 @@
+# Every dependency comes from a Debian 12 package (scripts/setup.sh installs them).
+find_package(Threads REQUIRED)
+find_package(TBB REQUIRED)
+find_package(embree 3 REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(fmt REQUIRED)
+find_package(zstd REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Eigen3 REQUIRED NO_MODULE)
+find_package(OpenEXR REQUIRED)
+find_package(PkgConfig REQUIRED)
+# Debian's OpenImageIO CMake config is broken; pkg-config works.
+pkg_check_modules(OIIO REQUIRED IMPORTED_TARGET OpenImageIO)
+
+find_library(LMDB_LIB lmdb REQUIRED)
+find_path(LMDB_INCLUDE_DIR lmdb.h REQUIRED)
+if(NOT TARGET lmdb::lmdb)
+  add_library(lmdb::lmdb UNKNOWN IMPORTED)
+  set_target_properties(lmdb::lmdb PROPERTIES IMPORTED_LOCATION ${LMDB_LIB}
+    INTERFACE_INCLUDE_DIRECTORIES ${LMDB_INCLUDE_DIR})
+endif()
+
+# Debian's OpenSubdiv config names a static library that is not shipped.
+find_library(OSD_CPU osdCPU REQUIRED)
+find_path(OSD_INCLUDE_DIR opensubdiv/version.h REQUIRED)
+if(NOT TARGET osd::cpu)
+  add_library(osd::cpu UNKNOWN IMPORTED)
+  set_target_properties(osd::cpu PROPERTIES IMPORTED_LOCATION ${OSD_CPU}
+    INTERFACE_INCLUDE_DIRECTORIES ${OSD_INCLUDE_DIR})
+endif()
+
+find_path(STB_INCLUDE_DIR stb/stb_dxt.h REQUIRED)
+
+if(ORVANE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(ORVANE_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

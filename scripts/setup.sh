@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (only those missing) and
+# configures a build folder.  Usage: scripts/setup.sh [build-dir] [build-type]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+type=${2:-Release}
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  libembree-dev libtbb-dev libspdlog-dev libfmt-dev libzstd-dev liblmdb-dev
+  nlohmann-json3-dev libosd-dev libopenvdb-dev libnanovdb-dev
+  libboost-iostreams-dev libblosc-dev libopenexr-dev libimath-dev
+  libopenimageio-dev libstb-dev zlib1g-dev libeigen3-dev
+  googletest libgtest-dev libbenchmark-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+echo "setup: configured $build ($type)"
