@@ -119,14 +119,14 @@ public:
     // Uploads size() elements from host memory. The host data is read when the
     // stream runs the command, which is at submission on this layer.
     Command copy_from(const void *host) const {
-        return Command{[d = _data, n = size_bytes(), host] { if (n) std::memcpy(d, host, n); }, "upload"};
+        return copy_command(_data, host, size_bytes(), "upload");
     }
     Command copy_to(void *host) const {
-        return Command{[d = _data, n = size_bytes(), host] { if (n) std::memcpy(host, d, n); }, "download"};
+        return copy_command(host, _data, size_bytes(), "download");
     }
     Command copy_from(BufferView<T> src) const {
         ORVANE_COMPUTE_CHECK(src.size() == _size, "buffer copy between views of different sizes");
-        return Command{[d = _data, s = src.data(), n = size_bytes()] { if (n) std::memmove(d, s, n); }, "copy"};
+        return copy_command(_data, src.data(), size_bytes(), "copy");
     }
 
 private:
@@ -192,10 +192,10 @@ public:
         return {_data + offset, bytes};
     }
     Command copy_from(const void *host) const {
-        return Command{[d = _data, n = _size, host] { if (n) std::memcpy(d, host, n); }, "upload"};
+        return copy_command(_data, host, _size, "upload");
     }
     Command copy_to(void *host) const {
-        return Command{[d = _data, n = _size, host] { if (n) std::memcpy(host, d, n); }, "download"};
+        return copy_command(host, _data, _size, "download");
     }
 
 private:

@@ -3,6 +3,7 @@
 // a dispatch, an accel build or a host callback. On this CPU layer it is a
 // closure, run by the stream in submission order.
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,5 +23,11 @@ private:
     std::function<void()> _fn;
     const char *_kind = "none";
 };
+
+// A copy of n bytes between two places of host or device memory, read and
+// written when the stream runs it (regions may overlap).
+inline Command copy_command(void *dst, const void *src, size_t n, const char *kind) {
+    return Command{[dst, src, n] { if (n) std::memmove(dst, src, n); }, kind};
+}
 
 } // namespace orvane::compute

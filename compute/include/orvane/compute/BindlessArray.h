@@ -1,0 +1,157 @@
+#pragma once
+// Bindless arrays: numbered slots, each holding independently a buffer, a
+// 2-D texture and a 3-D texture (each texture with its sampler), read by
+// kernels by slot number.
+//
+// Host changes are queued with the *_on_update calls and applied by the
+// command update() returns, when the stream runs it: kernels submitted
+// before it see the old slots, kernels after it the new ones. update()
+// takes the changes queued so far; later ones wait for the next update().
+//
+// Slots refer to their resources without owning them: a buffer, image or
+// volume must outlive every slot (and every pending change) that names it.
+//
+// Kernel-side access to an empty slot is an error in checked builds; without
+// checks it gives an empty buffer view (size 0) and textures that read zero.
+// Kernels take the array by view (BindlessArrayView), which is copyable.
+
+#include <orvane/compute/Buffer.h>
+#include <orvane/compute/Command.h>
+#include <orvane/compute/Log.h>
+#include <orvane/compute/Sampler.h>
+
+#include <concepts>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace orvane::compute {
+
+namespace detail {
+
+struct BindlessBufferSlot {
+    std::byte *data = nullptr;
+    size_t bytes = 0;
+    bool occupied = false;
+};
+struct BindlessTextureSlot {
+    const TextureStorage *texture = nullptr;
+    TextureSampler sampler;
+};
+// The slot tables kernels read; their address is stable for the array's life.
+struct BindlessSlots {
+    std::vector<BindlessBufferSlot> buffers;
+    std::vector<BindlessTextureSlot> tex2d, tex3d;
+};
+
+} // namespace detail
+
+class BindlessArrayView {
+public:
+    BindlessArrayView() noexcept = default;
+    explicit BindlessArrayView(const detail::BindlessSlots *slots) noexcept : _slots{slots} {}
+
+    size_t size() const noexcept { return _slots ? _slots->buffers.size() : 0u; }
+
+    // The slot's buffer as elements of T (the byte size rounded down to whole
+    // elements); the buffer must be aligned for T.
+    template <typename T>
+    BufferView<T> buffer(size_t slot) const noexcept {
+        const detail::BindlessBufferSlot *b = buffer_slot(slot);
+        if (!b) return {};
+        ORVANE_COMPUTE_CHECK(reinterpret_cast<uintptr_t>(b->data) % alignof(T) == 0,
+                             "bindless buffer is not aligned for the element type");
+        return BufferView<T>{reinterpret_cast<T *>(b->data), b->bytes / sizeof(T)};
+    }
+    ByteBufferView byte_buffer(size_t slot) const noexcept {
+        const detail::BindlessBufferSlot *b = buffer_slot(slot);
+        return b ? ByteBufferView{b->data, b->bytes} : ByteBufferView{};
+    }
+    Tex2D tex2d(size_t slot) const noexcept {
+        const bool ok = slot < size() && _slots->tex2d[slot].texture;
+        ORVANE_COMPUTE_CHECK(ok, "bindless slot holds no 2-D texture");
+        return ok ? Tex2D{_slots->tex2d[slot].texture, _slots->tex2d[slot].sampler} : Tex2D{};
+    }
+    Tex3D tex3d(size_t slot) const noexcept {
+        const bool ok = slot < size() && _slots->tex3d[slot].texture;
+        ORVANE_COMPUTE_CHECK(ok, "bindless slot holds no 3-D texture");
+        return ok ? Tex3D{_slots->tex3d[slot].texture, _slots->tex3d[slot].sampler} : Tex3D{};
+    }
+    // Whether a slot holds something, for kernels that test before reading.
+    bool has_buffer(size_t slot) const noexcept { return slot < size() && _slots->buffers[slot].occupied; }
+    bool has_tex2d(size_t slot) const noexcept { return slot < size() && _slots->tex2d[slot].texture; }
+    bool has_tex3d(size_t slot) const noexcept { return slot < size() && _slots->tex3d[slot].texture; }
+
+private:
+    const detail::BindlessBufferSlot *buffer_slot(size_t slot) const noexcept {
+        const bool ok = slot < size() && _slots->buffers[slot].occupied;
+        ORVANE_COMPUTE_CHECK(ok, "bindless slot holds no buffer");
+        return ok ? &_slots->buffers[slot] : nullptr;
+    }
+    const detail::BindlessSlots *_slots = nullptr;
+};
+
+// Owns the slot tables and the queue of pending changes; moved, never copied.
+class BindlessArray {
+public:
+    BindlessArray() = default;
+    // A negative count is logged and gives an array of no slots.
+    template <std::integral I>
+    explicit BindlessArray(I slots) : BindlessArray{slot_count(static_cast<long long>(slots)), 0} {}
+    BindlessArray(BindlessArray &&) noexcept;
+    BindlessArray &operator=(BindlessArray &&) noexcept;
+    ~BindlessArray();
+
+    size_t size() const noexcept { return _slots ? _slots->buffers.size() : 0u; }
+    explicit operator bool() const noexcept { return static_cast<bool>(_slots); }
+
+    // ---- host side: queued changes ----
+    // A bad slot number or an empty resource is logged and queues nothing.
+    template <typename T>
+    BindlessArray &emplace_on_update(size_t slot, BufferView<T> buffer) {
+        return emplace_buffer(slot, reinterpret_cast<std::byte *>(buffer.data()), buffer.size_bytes(), buffer.valid());
+    }
+    template <typename T>
+    BindlessArray &emplace_on_update(size_t slot, const Buffer<T> &buffer) {
+        return emplace_on_update(slot, buffer.view());
+    }
+    BindlessArray &emplace_on_update(size_t slot, ByteBufferView buffer) {
+        return emplace_buffer(slot, buffer.data(), buffer.size_bytes(), buffer.data() || buffer.size_bytes() == 0);
+    }
+    BindlessArray &emplace_on_update(size_t slot, const ByteBuffer &buffer) {
+        return emplace_on_update(slot, buffer.view());
+    }
+    BindlessArray &emplace_on_update(size_t slot, const Image<float> &image, TextureSampler sampler);
+    BindlessArray &emplace_on_update(size_t slot, const Volume<float> &volume, TextureSampler sampler);
+    BindlessArray &remove_buffer_on_update(size_t slot);
+    BindlessArray &remove_tex2d_on_update(size_t slot);
+    BindlessArray &remove_tex3d_on_update(size_t slot);
+    // Whether changes are queued.
+    bool dirty() const;
+    // Applies the changes queued so far, in their order, when it runs.
+    Command update();
+
+    // ---- kernel side ----
+    BindlessArrayView view() const noexcept { return BindlessArrayView{_slots.get()}; }
+    operator BindlessArrayView() const noexcept { return view(); }
+    template <typename T>
+    BufferView<T> buffer(size_t slot) const noexcept { return view().buffer<T>(slot); }
+    ByteBufferView byte_buffer(size_t slot) const noexcept { return view().byte_buffer(slot); }
+    Tex2D tex2d(size_t slot) const noexcept { return view().tex2d(slot); }
+    Tex3D tex3d(size_t slot) const noexcept { return view().tex3d(slot); }
+
+private:
+    BindlessArray(size_t slots, int);
+    static size_t slot_count(long long requested);
+    struct Change;
+    struct Pending;
+    BindlessArray &emplace_buffer(size_t slot, std::byte *data, size_t bytes, bool valid);
+    BindlessArray &queue(Change change);
+    bool check_slot(size_t slot, const char *what) const;
+
+    std::unique_ptr<detail::BindlessSlots> _slots;
+    std::unique_ptr<Pending> _pending;
+};
+
+} // namespace orvane::compute

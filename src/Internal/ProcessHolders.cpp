@@ -1,0 +1,28 @@
+#include "Internal/ProcessHolders.h"
+
+#include "Internal/Utility/FileUtils.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace orvane {
+
+const std::string renderNodesFile = "render_nodes.txt";
+
+std::string MaterialArchiveDirectory() { return utility::GetTempSubdirectory("material_archive").string() + "/"; }
+
+std::unordered_map<std::string, std::string> alternativeAssetPaths;
+
+int TextureLoadingConcurrency(unsigned hardwareThreads) noexcept {
+    return std::max(1, static_cast<int>(hardwareThreads / 2));
+}
+
+tbb::task_arena textureLoadingArena{TextureLoadingConcurrency(std::thread::hardware_concurrency()), 1,
+                                    tbb::task_arena::priority::normal};
+tbb::task_group textureLoadingGroup;
+
+std::mutex textureLoadLogLock;
+std::mutex textureCompressionLock;
+std::mutex textureLoaderLock;
+
+} // namespace orvane

@@ -1,0 +1,32 @@
+#pragma once
+// A minimal random stream for kernel code that has no per-thread sampler: the
+// state is one uint, seeded from a float by Thomas Wang's 32-bit integer hash
+// and advanced as a linear congruential generator.
+
+#include "Internal/Utility/KernelConversion.h"
+
+#include <cstdint>
+
+namespace orvane {
+
+// seed in [0, 1) (other seeds follow the kernels' float-to-uint rule).
+inline uint32_t rng_init(float seed) noexcept {
+    // The uint constant 4294967295 as a float is 2^32.
+    uint32_t u = float_to_uint(seed * static_cast<float>(4294967295u));
+    u = (u ^ 61u) ^ (u >> 16);
+    u = u + (u << 3);
+    u = u ^ (u >> 4);
+    u = u * 0x27D4EB2Du;
+    u = u ^ (u >> 15);
+    return u;
+}
+
+// Advances the state (Numerical Recipes constants) and returns it as a
+// fraction with the lowest bit cleared. The result lies in [0, 1]: states of
+// 4294967168 and more round to exactly 1.
+inline float rng_next(uint32_t &state) noexcept {
+    state = 1664525u * state + 1013904223u;
+    return static_cast<float>(state & 0xFFFFFFFEu) / 4294967296.0f;
+}
+
+} // namespace orvane

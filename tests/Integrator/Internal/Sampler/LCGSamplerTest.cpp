@@ -1,0 +1,41 @@
+#include "Integrator/Internal/Sampler/LCGSampler.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane;
+using compute::uint2;
+
+TEST(LCGSampler, WorkedValues) {
+    LCGGenerator g{LCGGenerator::Seed(uint2{0, 0}, 0), {}};
+    EXPECT_EQ(g.state, 0x741C187Du);
+    EXPECT_EQ(g.get1D(), 0.7180633544921875f);
+    EXPECT_EQ(g.state, 0xB7D2FFB8u);
+    EXPECT_EQ(g.get1D(), 0.6133003234863281f);
+    EXPECT_EQ(LCGGenerator::Seed(uint2{1, 2}, 3), 0x518E7D3Du);
+    // x + 12287 y agrees: the same start.
+    EXPECT_EQ(LCGGenerator::Seed(uint2{12287, 0}, 5), LCGGenerator::Seed(uint2{0, 1}, 5));
+}
+
+TEST(LCGSampler, Get2DTakesTheFirstDrawAsX) {
+    LCGGenerator a{LCGGenerator::Seed(uint2{4, 9}, 2), {}}, b = a;
+    const auto u = a.get2D();
+    EXPECT_EQ(u.x, b.get1D());
+    EXPECT_EQ(u.y, b.get1D());
+}
+
+TEST(LCGSampler, ADrawCanBeExactlyOne) {
+    LCGGenerator g{0, {}};
+    // The state after the step is 4294967168 when it was (4294967168 - c) / a.
+    uint32_t inv = 1664525u;
+    for (int i = 0; i < 5; ++i) inv *= 2u - 1664525u * inv;
+    g.state = (4294967168u - 1013904223u) * inv;
+    EXPECT_EQ(g.get1D(), 1.0f);
+}
+
+TEST(LCGSampler, InitIgnoresTheSampleCount) {
+    compute::Device device = compute::Context{"."}.create_device("cpu");
+    LCGSampler sampler{0, &device};
+    EXPECT_EQ(sampler.SlotCount(), 0u);
+    SamplerState a = sampler.init(uint2{3, 4}, 7, 1), b = sampler.init(uint2{3, 4}, 7, 4096);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(a.get1D(), b.get1D());
+}
