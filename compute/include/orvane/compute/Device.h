@@ -25,6 +25,7 @@ class Mesh;
 class Curve;
 class ProceduralPrimitive;
 class Accel;
+class MotionInstance;
 
 struct DeviceConfig {
     int device_index = -1;          // negative: the backend's default
@@ -71,6 +72,8 @@ public:
     auto create_curve(A &&...a) const { return make<Curve>(std::forward<A>(a)...); }
     template <typename... A>
     auto create_procedural_primitive(A &&...a) const { return make<ProceduralPrimitive>(std::forward<A>(a)...); }
+    template <typename... A>
+    auto create_motion_instance(A &&...a) const { return make<MotionInstance>(std::forward<A>(a)...); }
     template <typename... A>
     auto create_accel(A &&...a) const { return make<Accel>(std::forward<A>(a)...); }
 
