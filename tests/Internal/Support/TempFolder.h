@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder for one test, removed afterwards, and a settings-file fixture
+// A fresh folder for one test, removed afterwards (shared by every test
+// program), and a settings-file fixture
 // that makes it "the library folder" so that "renderer.ini" can be planted.
 
 #include "Internal/Utility/FileUtils.h"
@@ -34,7 +35,23 @@ public:
         return file.string();
     }
 
+    std::string Path(const std::string &name) const { return (path / name).string(); }
+    size_t FileCount() const {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(path)) ++n;
+        return n;
+    }
+
     std::filesystem::path path;
+};
+
+// A fixture with a fresh folder per test.
+class TempFolderTest : public ::testing::Test {
+protected:
+    std::string Path(const std::string &name) const { return temp.Path(name); }
+    size_t FileCount() const { return temp.FileCount(); }
+
+    TempFolder temp;
 };
 
 class LibraryFolderTest : public ::testing::Test {

@@ -1,0 +1,37 @@
+#pragma once
+// Reading and writing ordinary images (every format OpenImageIO reads: PNG,
+// JPEG, TIFF, EXR, HDR, TGA, ...) as tightly packed pixel arrays.
+
+#include "pixkit/Export.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::image {
+
+struct RawImageData {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t fileChannels = 0;   // channels stored in the file
+    std::vector<uint8_t> pixels; // width x height pixels, row after row, top row first
+};
+
+// Reads the first image of a file. On entry `channels` and `bytesPerChannel`
+// are the least the caller accepts (1 accepts anything); on success they give
+// what `image` holds: 1, 2 or 4 channels (three-channel files gain an opaque
+// alpha, channels past the fourth are dropped) of 1 byte (8-bit files), 2 bytes
+// (half-float files) or 4 bytes (float, for every other channel format). A
+// `resolutionLimit` above 0 scales images whose longer side exceeds it down to
+// that side, keeping the aspect ratio. `compress` is cleared unless the result
+// can be block-compressed (4 channels of 1 or 4 bytes). Pixel values are not
+// converted between colour spaces.
+PIXKIT_API bool LoadImage(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
+               uint32_t &bytesPerChannel, uint32_t resolutionLimit);
+
+// Writes `image` (1 to 4 channels of 1, 2 or 4 bytes: 8-bit, half or float) in
+// the format that the file name's extension names, through a temporary file
+// that replaces `path` only when everything was written.
+PIXKIT_API bool SaveImage(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel);
+
+} // namespace orvane::image

@@ -1,0 +1,91 @@
+#pragma once
+// One polygon mesh of the host-side scene: vertex positions, faces as per-face
+// corner counts plus a flat index list, primvars, per-face material names,
+// subdivision and displacement settings, instance and motion transforms, and a
+// cached world bound. A plain record with public members that hosts and the
+// scene reader fill directly; the scene file stores the members in this order.
+//
+// Invariants the operations rely on: the sum of faceVertexCounts equals the
+// length of faceVertexIndices and every index is below the number of vertices
+// (subdivision checks both and refuses a mesh that breaks them).
+
+#include "Scene/Geometry.h"
+#include "Scene/TransformMatrix.h"
+
+#include <orvane/compute/Vector.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace orvane {
+
+class Mesh : public Geometry {
+public:
+    explicit Mesh(std::string id);
+
+    // World bounds of all instances (instanceTransforms, or the time-0.0 motion
+    // sample, or the identity), cached in boundsMin/boundsMax. An all-zero cache
+    // counts as empty and is recomputed. Const because the device build reads
+    // meshes through const pointers; only the cache changes.
+    Bounds GetBounds() const;
+    // Appends one world box per instance transform; nothing without instances.
+    // Never reads or writes the cache.
+    void GetAllBounds(std::vector<Bounds> &out) const;
+    // Drops the bounds cache. The scene calls it whenever the mesh's data or
+    // transform is marked modified, so the next GetBounds sees the edit.
+    void MarkModified() noexcept;
+
+    // A refined copy for the device build: uniform Catmull-Clark refinement to
+    // subdivisionLevel (clamped to 15) with every primvar but "normal" carried
+    // over. Placement, visibility and volume handling stay with this mesh.
+    std::unique_ptr<Mesh> GenerateSubdividedMesh() const;
+
+    // The level subdivision refines to for a requested level and a base mesh of
+    // `faceCorners` corners: clamped to 0..15 (the refiner keeps four bits of
+    // it), then lowered until the refined mesh has at most 2^30 face corners,
+    // the most the device build accepts.
+    static int SubdivisionLevelFor(int32_t requested, uint64_t faceCorners) noexcept;
+
+    // Has no effect: the device build derives normals itself.
+    void ComputeSmoothNormal() {}
+
+    bool adaptiveSubdivision = false;
+    // Each ptex face of adaptive subdivision becomes N x N cells,
+    // N = round(1 / rate), at least 1.
+    float adaptiveDicingRate = 0.01f;
+    float displacementScale = 1.0f;
+    float displacementOffset = 0.0f; // not saved in scene files
+    int32_t subdivisionScheme = 1;   // 1 Catmull-Clark; refinement is Catmull-Clark whatever it holds
+    int32_t subdivisionLevel = 0;    // 0: no subdivision; 1 to 15
+    int32_t reservedInt = 0;
+    std::array<uint8_t, 3> fvarBoundary{0, 0, 0};
+    bool treatAsVolume = false;
+    std::vector<std::string> materialIds; // indexed by the "material_id" primvar
+    std::vector<compute::float3> vertices;
+    std::vector<uint32_t> faceVertexIndices;
+    std::vector<uint32_t> faceVertexCounts;
+    bool visible = true;
+    bool leftHanded = true; // faces list their corners clockwise
+    std::map<float, TransformMatrix> motionTransforms;
+    float reservedFloat0 = 0.0f;
+    float reservedFloat1 = 0.0f;
+    std::vector<TransformMatrix> instanceTransforms;
+    std::vector<TransformMatrix> instanceMotionTransforms;
+    mutable compute::float3 boundsMin{0.0f, 0.0f, 0.0f};
+    mutable compute::float3 boundsMax{0.0f, 0.0f, 0.0f};
+
+protected:
+    // In-place refinements (MeshSubdivision.cpp).
+    void SubdivideUniformly();
+    void SubdivideAdaptively();
+
+private:
+    Bounds LocalBounds() const noexcept;
+};
+
+} // namespace orvane

@@ -1,0 +1,342 @@
+#include "Scene/Mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <tuple>
+
+namespace orvane {
+namespace {
+
+using compute::float2;
+using compute::float3;
+
+// Exposes the in-place refinements.
+struct TestMesh : Mesh {
+    using Mesh::Mesh;
+    using Mesh::SubdivideAdaptively;
+    using Mesh::SubdivideUniformly;
+};
+
+TestMesh Quad() {
+    TestMesh mesh("quad");
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh.faceVertexCounts = {4};
+    mesh.faceVertexIndices = {0, 1, 2, 3};
+    return mesh;
+}
+
+TestMesh Triangle() {
+    TestMesh mesh("triangle");
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.faceVertexCounts = {3};
+    mesh.faceVertexIndices = {0, 1, 2};
+    return mesh;
+}
+
+TestMesh Cube() {
+    TestMesh mesh("cube");
+    for (int i = 0; i < 8; ++i) mesh.vertices.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
+    mesh.faceVertexCounts.assign(6, 4);
+    mesh.faceVertexIndices = {0, 2, 3, 1, 4, 5, 7, 6, 0, 1, 5, 4, 2, 6, 7, 3, 0, 4, 6, 2, 1, 3, 7, 5};
+    return mesh;
+}
+
+template <typename T>
+Primvar MakePrimvar(PrimvarVaryingType varying, PrimvarDataType type, const std::vector<T> &values) {
+    Primvar p(varying, type, static_cast<uint32_t>(values.size()));
+    std::memcpy(p.data.data(), values.data(), values.size() * sizeof(T));
+    return p;
+}
+
+template <typename T>
+std::vector<T> Values(const Primvar &p) {
+    const T *v = p.Elements<T>();
+    return std::vector<T>(v, v + p.numElements);
+}
+
+bool Contains(const std::vector<float3> &points, float3 p, float eps = 1e-6f) {
+    return std::any_of(points.begin(), points.end(), [&](const float3 &q) {
+        return std::abs(q.x - p.x) < eps && std::abs(q.y - p.y) < eps && std::abs(q.z - p.z) < eps;
+    });
+}
+
+TEST(MeshSubdivision, UniformFaceAndVertexCounts) {
+    const struct {
+        const char *name;
+        TestMesh mesh;
+        int level;
+        size_t faces, vertices;
+    } cases[] = {
+        {"quad level 1", Quad(), 1, 4, 9},     {"triangle level 1", Triangle(), 1, 3, 7},
+        {"quad level 2", Quad(), 2, 16, 25},   {"cube level 1", Cube(), 1, 24, 26},
+        {"cube level 2", Cube(), 2, 96, 98},   {"cube level 3", Cube(), 3, 384, 386},
+    };
+    for (const auto &c : cases) {
+        TestMesh mesh = c.mesh;
+        mesh.subdivisionLevel = c.level;
+        const auto refined = mesh.GenerateSubdividedMesh();
+        EXPECT_EQ(refined->faceVertexCounts.size(), c.faces) << c.name;
+        EXPECT_EQ(refined->vertices.size(), c.vertices) << c.name;
+        EXPECT_TRUE(std::all_of(refined->faceVertexCounts.begin(), refined->faceVertexCounts.end(),
+                                [](uint32_t n) { return n == 4; }))
+            << c.name;
+        EXPECT_EQ(refined->faceVertexIndices.size(), 4 * c.faces) << c.name;
+        for (uint32_t index : refined->faceVertexIndices) ASSERT_LT(index, refined->vertices.size()) << c.name;
+    }
+}
+
+TEST(MeshSubdivision, PlanarQuadBecomesTheRegularGrid) {
+    // Corners stay (edge-and-corner boundaries), boundary edge points are the
+    // edge midpoints and the face point is the centroid.
+    TestMesh quad = Quad();
+    quad.subdivisionLevel = 1;
+    const auto refined = quad.GenerateSubdividedMesh();
+    for (float y : {0.0f, 0.5f, 1.0f})
+        for (float x : {0.0f, 0.5f, 1.0f}) EXPECT_TRUE(Contains(refined->vertices, {x, y, 0.0f})) << x << " " << y;
+}
+
+TEST(MeshSubdivision, CubeShrinksInsideItsHull) {
+    for (int level = 1; level <= 4; ++level) {
+        TestMesh cube = Cube();
+        cube.subdivisionLevel = level;
+        const auto refined = cube.GenerateSubdividedMesh();
+        float nearestCorner = 0.0f;
+        for (const float3 &v : refined->vertices) {
+            ASSERT_LE(std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}), 1.0f + 1e-6f) << level;
+            nearestCorner = std::max(nearestCorner, compute::length(v));
+        }
+        EXPECT_LT(nearestCorner, std::sqrt(3.0f) - 0.1f) << "corners must be pulled in, level " << level;
+        // Symmetric about the origin: the vertex average stays at 0.
+        float3 sum{0.0f};
+        for (const float3 &v : refined->vertices) sum += v;
+        EXPECT_LT(compute::length(sum / float(refined->vertices.size())), 1e-5f) << level;
+    }
+    // The Catmull-Clark limit of a cube's corner: (1, 1, 1) * 5/9 at level 1
+    // for the refined corner vertex, known from the vertex rule
+    // (Q + 2R + (n - 3)S) / n with n = 3.
+    TestMesh cube = Cube();
+    cube.subdivisionLevel = 1;
+    const auto refined = cube.GenerateSubdividedMesh();
+    EXPECT_TRUE(Contains(refined->vertices, float3{5.0f / 9.0f}, 1e-5f));
+}
+
+TEST(MeshSubdivision, PrimvarsFollowTheRefinedTopology) {
+    // One triangle and one quad sharing an edge.
+    TestMesh mesh("pair");
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
+    mesh.faceVertexCounts = {3, 4};
+    mesh.faceVertexIndices = {1, 4, 2, 0, 1, 2, 3};
+    mesh.subdivisionLevel = 2;
+    mesh.materialIds = {"red", "blue"};
+    mesh.primvars["material_id"] = MakePrimvar<uint32_t>(PrimvarVaryingType::Uniform, PrimvarDataType::UInt, {7, 9});
+    mesh.primvars["normal"] = MakePrimvar<float3>(PrimvarVaryingType::PerVertex, PrimvarDataType::Float3,
+                                                  std::vector<float3>(5, float3{0, 0, 1}));
+    mesh.primvars["constant"] = MakePrimvar<float>(PrimvarVaryingType::Constant, PrimvarDataType::Float, {3.5f});
+    mesh.primvars["instance"] = MakePrimvar<float>(PrimvarVaryingType::Instance, PrimvarDataType::Float, {1, 2});
+    mesh.primvars["ids"] = MakePrimvar<uint32_t>(PrimvarVaryingType::PerVertex, PrimvarDataType::UInt, {1, 2, 3, 4, 5});
+
+    const auto refined = mesh.GenerateSubdividedMesh();
+    std::vector<uint32_t> expected(12, 7);
+    expected.insert(expected.end(), 16, 9);
+    EXPECT_EQ(Values<uint32_t>(refined->primvars.at("material_id")), expected);
+    EXPECT_EQ(refined->faceVertexCounts.size(), 28u);
+    EXPECT_EQ(refined->primvars.count("normal"), 0u);
+    EXPECT_EQ(refined->materialIds, mesh.materialIds);
+    EXPECT_EQ(Values<float>(refined->primvars.at("constant")), std::vector<float>{3.5f});
+    EXPECT_EQ(Values<float>(refined->primvars.at("instance")), (std::vector<float>{1, 2}));
+    EXPECT_EQ(Values<uint32_t>(refined->primvars.at("ids")), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(mesh.primvars.count("normal"), 1u) << "the source mesh is not changed";
+}
+
+TEST(MeshSubdivision, FaceVaryingUvIsSmoothedPerCorner) {
+    TestMesh quad = Quad();
+    quad.subdivisionLevel = 1;
+    quad.primvars["uv"] = MakePrimvar<float2>(PrimvarVaryingType::FaceVarying, PrimvarDataType::Float2,
+                                              {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    const auto refined = quad.GenerateSubdividedMesh();
+    const Primvar &uv = refined->primvars.at("uv");
+    ASSERT_EQ(uv.numElements, 16u);
+    EXPECT_TRUE(uv.indices.empty());
+    // Each refined corner's uv equals the position of the vertex it uses: the
+    // uvs were laid out like the positions.
+    const std::vector<float2> values = Values<float2>(uv);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const float3 &p = refined->vertices[refined->faceVertexIndices[i]];
+        EXPECT_NEAR(values[i].x, p.x, 1e-6f) << i;
+        EXPECT_NEAR(values[i].y, p.y, 1e-6f) << i;
+    }
+
+    // The same values through indices give the same result.
+    TestMesh indexed = Quad();
+    indexed.subdivisionLevel = 1;
+    Primvar shared = MakePrimvar<float2>(PrimvarVaryingType::FaceVarying, PrimvarDataType::Float2,
+                                         {{1, 1}, {0, 0}, {1, 0}, {0, 1}});
+    shared.indices = {1, 2, 0, 3};
+    indexed.primvars["uv"] = shared;
+    const auto viaIndices = indexed.GenerateSubdividedMesh();
+    const std::vector<float2> again = Values<float2>(viaIndices->primvars.at("uv"));
+    ASSERT_EQ(again.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(again[i].x, values[i].x, 1e-6f) << i;
+}
+
+TEST(MeshSubdivision, ShortVertexPrimvarsArePaddedWithZeros) {
+    TestMesh shortOne = Quad(), padded = Quad();
+    shortOne.subdivisionLevel = padded.subdivisionLevel = 1;
+    shortOne.primvars["w"] = MakePrimvar<float>(PrimvarVaryingType::PerVertex, PrimvarDataType::Float, {1, 1});
+    padded.primvars["w"] = MakePrimvar<float>(PrimvarVaryingType::PerVertex, PrimvarDataType::Float, {1, 1, 0, 0});
+    const auto a = shortOne.GenerateSubdividedMesh(), b = padded.GenerateSubdividedMesh();
+    const Primvar &w = a->primvars.at("w");
+    ASSERT_EQ(w.numElements, 9u);
+    EXPECT_EQ(Values<float>(w), Values<float>(b->primvars.at("w")));
+    // Vertex values interpolate like positions: the face point averages them.
+    const std::vector<float> values = Values<float>(w);
+    int centres = 0;
+    for (size_t i = 0; i < a->vertices.size(); ++i) {
+        if (std::abs(a->vertices[i].x - 0.5f) < 1e-6f && std::abs(a->vertices[i].y - 0.5f) < 1e-6f) {
+            EXPECT_NEAR(values[i], 0.5f, 1e-6f);
+            ++centres;
+        }
+    }
+    EXPECT_EQ(centres, 1);
+}
+
+TEST(MeshSubdivision, BrokenTopologyIsRefusedAndShortFacesDropped) {
+    TestMesh outOfRange = Quad();
+    outOfRange.subdivisionLevel = 1;
+    outOfRange.faceVertexIndices[2] = 17;
+    const auto unchanged = outOfRange.GenerateSubdividedMesh();
+    EXPECT_EQ(unchanged->vertices.size(), 4u);
+    EXPECT_EQ(unchanged->faceVertexIndices, outOfRange.faceVertexIndices);
+
+    TestMesh countMismatch = Quad();
+    countMismatch.subdivisionLevel = 1;
+    countMismatch.faceVertexCounts = {5};
+    EXPECT_EQ(countMismatch.GenerateSubdividedMesh()->faceVertexCounts, std::vector<uint32_t>{5});
+
+    // A quad, a two-corner face and a triangle: the short face goes, with its
+    // per-face and per-corner values.
+    TestMesh mixed("mixed");
+    mixed.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
+    mixed.faceVertexCounts = {4, 2, 3};
+    mixed.faceVertexIndices = {0, 1, 2, 3, 0, 2, 1, 4, 2};
+    mixed.subdivisionLevel = 1;
+    mixed.primvars["material_id"] = MakePrimvar<uint32_t>(PrimvarVaryingType::Uniform, PrimvarDataType::UInt, {1, 2, 3});
+    std::vector<float> corner(9);
+    for (int i = 0; i < 9; ++i) corner[i] = float(i);
+    mixed.primvars["f"] = MakePrimvar<float>(PrimvarVaryingType::FaceVarying, PrimvarDataType::Float, corner);
+    const auto refined = mixed.GenerateSubdividedMesh();
+    EXPECT_EQ(refined->faceVertexCounts.size(), 7u);
+    EXPECT_EQ(Values<uint32_t>(refined->primvars.at("material_id")), (std::vector<uint32_t>{1, 1, 1, 1, 3, 3, 3}));
+    const std::vector<float> f = Values<float>(refined->primvars.at("f"));
+    ASSERT_EQ(f.size(), 28u);
+    // Corners 4 and 5 belonged to the dropped face: the quad's 16 refined
+    // corners interpolate 0..3, the triangle's 12 interpolate 6..8.
+    for (size_t i = 0; i < 16; ++i) EXPECT_TRUE(f[i] >= 0.0f && f[i] <= 3.0f) << i << ": " << f[i];
+    for (size_t i = 16; i < 28; ++i) EXPECT_TRUE(f[i] >= 6.0f && f[i] <= 8.0f) << i << ": " << f[i];
+}
+
+TEST(MeshSubdivision, LevelIsClampedToFifteenAndToTheCornerBudget) {
+    const struct {
+        int32_t requested;
+        uint64_t corners;
+        int expected;
+    } cases[] = {{16, 0, 15},  {16, 1, 15},  {100, 1, 15}, {15, 4, 14},        {3, 4, 3},
+                 {-2, 4, 0},   {0, 4, 0},    {5, 1024, 5}, {20, uint64_t(1) << 30, 0}, {2, 1u << 26, 2}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Mesh::SubdivisionLevelFor(c.requested, c.corners), c.expected)
+            << c.requested << " with " << c.corners << " corners";
+}
+
+TEST(MeshSubdivision, AdaptiveTessellatesEachPtexFaceIntoAGrid) {
+    const struct {
+        const char *name;
+        TestMesh mesh;
+        float rate;
+        size_t vertices, triangles;
+    } cases[] = {
+        {"quad, rate 0.5", Quad(), 0.5f, 9, 8},       {"triangle, rate 0.5", Triangle(), 0.5f, 27, 24},
+        {"quad, rate 0", Quad(), 0.0f, 4, 2},         {"quad, rate -1", Quad(), -1.0f, 4, 2},
+        {"quad, rate 0.7", Quad(), 0.7f, 4, 2},       {"quad, rate 0.25", Quad(), 0.25f, 25, 32},
+    };
+    for (const auto &c : cases) {
+        TestMesh mesh = c.mesh;
+        mesh.subdivisionLevel = 1;
+        mesh.adaptiveDicingRate = c.rate;
+        mesh.SubdivideAdaptively();
+        EXPECT_EQ(mesh.vertices.size(), c.vertices) << c.name;
+        EXPECT_EQ(mesh.faceVertexCounts.size(), c.triangles) << c.name;
+        EXPECT_EQ(mesh.faceVertexIndices.size(), 3 * c.triangles) << c.name;
+        EXPECT_EQ(mesh.primvars.at("ptexFaceId").numElements, c.triangles) << c.name;
+        EXPECT_EQ(mesh.primvars.at("ptexFaceId").varyingType, PrimvarVaryingType::Uniform) << c.name;
+        EXPECT_EQ(mesh.primvars.at("ptexUV").numElements, 3 * c.triangles) << c.name;
+        EXPECT_EQ(mesh.primvars.at("ptexUV").dataType, PrimvarDataType::Float2) << c.name;
+    }
+}
+
+TEST(MeshSubdivision, AdaptiveEvaluatesTheLimitSurface) {
+    TestMesh quad = Quad();
+    quad.subdivisionLevel = 2;
+    quad.adaptiveDicingRate = 0.5f;
+    quad.primvars["uv"] = MakePrimvar<float2>(PrimvarVaryingType::FaceVarying, PrimvarDataType::Float2,
+                                              {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    quad.primvars["material_id"] = MakePrimvar<uint32_t>(PrimvarVaryingType::Uniform, PrimvarDataType::UInt, {4});
+    quad.primvars["height"] = MakePrimvar<float>(PrimvarVaryingType::PerVertex, PrimvarDataType::Float, {2, 2, 2, 2});
+    quad.SubdivideAdaptively();
+
+    // A planar quad with sharp corners: its limit surface is the quad itself,
+    // the grid spans it from corner to corner.
+    for (const float3 &v : quad.vertices) {
+        EXPECT_NEAR(v.z, 0.0f, 1e-6f);
+        EXPECT_GE(v.x, -1e-6f);
+        EXPECT_LE(v.x, 1.0f + 1e-6f);
+    }
+    EXPECT_TRUE(Contains(quad.vertices, {0, 0, 0}, 1e-5f));
+    EXPECT_TRUE(Contains(quad.vertices, {1, 1, 0}, 1e-5f));
+
+    const Primvar &uv = quad.primvars.at("uv");
+    EXPECT_EQ(uv.numElements, 24u);
+    EXPECT_TRUE(uv.indices.empty());
+    // uv laid out like the positions is evaluated to the positions.
+    const std::vector<float2> uvs = Values<float2>(uv);
+    for (size_t i = 0; i < uvs.size(); ++i) {
+        const float3 &p = quad.vertices[quad.faceVertexIndices[i]];
+        EXPECT_NEAR(uvs[i].x, p.x, 1e-5f) << i;
+        EXPECT_NEAR(uvs[i].y, p.y, 1e-5f) << i;
+    }
+    EXPECT_EQ(Values<uint32_t>(quad.primvars.at("material_id")), std::vector<uint32_t>(8, 4));
+    const std::vector<float> height = Values<float>(quad.primvars.at("height"));
+    ASSERT_EQ(height.size(), 9u);
+    for (float h : height) EXPECT_NEAR(h, 2.0f, 1e-5f);
+    // The ptex coordinates of the first cell's triangles.
+    const std::vector<float2> ptexUV = Values<float2>(quad.primvars.at("ptexUV"));
+    const float2 firstCell[6] = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {0.5f, 0.5f}, {0, 0.5f}};
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(ptexUV[i].x == firstCell[i].x && ptexUV[i].y == firstCell[i].y) << i;
+}
+
+// Patch parameters hold 10 levels of isolation; deeper requests (up to the
+// 15 of the uniform path and beyond) isolate to 10.
+TEST(MeshSubdivision, AdaptiveIsolationAboveTenIsClamped) {
+    TestMesh ten = Cube();
+    ten.subdivisionLevel = 10;
+    ten.adaptiveDicingRate = 1.0f;
+    ten.SubdivideAdaptively();
+    ASSERT_EQ(ten.vertices.size(), 6u * 4u); // six ptex faces of 2 x 2 grid points
+    for (int level : {11, 15, 16}) {
+        TestMesh high = Cube();
+        high.subdivisionLevel = level;
+        high.adaptiveDicingRate = 1.0f;
+        high.SubdivideAdaptively();
+        ASSERT_EQ(high.vertices.size(), ten.vertices.size()) << level;
+        for (size_t i = 0; i < high.vertices.size(); ++i) {
+            EXPECT_EQ(high.vertices[i].x, ten.vertices[i].x) << level << " " << i;
+            EXPECT_LT(compute::length(high.vertices[i]), std::sqrt(3.0f)) << level << " " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,153 @@
+#include "pixkit/Error.h"
+#include "pixkit/Image.h"
+
+#include "Internal/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace orvane::image {
+namespace {
+
+class Image : public test::TempFolderTest {
+protected:
+    static void SetUpTestSuite() { SetErrorHandler([](const char *) {}); }
+    static void TearDownTestSuite() { SetErrorHandler(nullptr); }
+};
+
+RawImageData Gradient(uint32_t w, uint32_t h, uint32_t channels) {
+    RawImageData image;
+    image.width = w;
+    image.height = h;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t c = 0; c < channels; ++c) image.pixels.push_back(static_cast<uint8_t>(x * 16 + y * 3 + c * 50));
+    return image;
+}
+
+std::vector<float> FloatPixels(uint32_t count) {
+    std::vector<float> values(count);
+    for (uint32_t i = 0; i < count; ++i) values[i] = 0.125f * float(i) - 3.0f;
+    return values;
+}
+
+TEST_F(Image, PngRoundTripAddsAnOpaqueAlphaToRgb) {
+    const RawImageData rgb = Gradient(8, 4, 3);
+    ASSERT_TRUE(SaveImage(Path("rgb.png"), rgb, 3, 1)) << LastError();
+    EXPECT_EQ(FileCount(), 1u) << "no temporary file is left behind";
+
+    RawImageData loaded;
+    bool compress = true;
+    uint32_t channels = 1, bytes = 1;
+    ASSERT_TRUE(LoadImage(Path("rgb.png"), compress, loaded, channels, bytes, 0)) << LastError();
+    EXPECT_TRUE(LastError().empty());
+    EXPECT_EQ(loaded.width, 8u);
+    EXPECT_EQ(loaded.height, 4u);
+    EXPECT_EQ(loaded.fileChannels, 3u);
+    EXPECT_EQ(channels, 4u);
+    EXPECT_EQ(bytes, 1u);
+    EXPECT_TRUE(compress) << "8-bit RGBA can be block-compressed";
+    ASSERT_EQ(loaded.pixels.size(), 8u * 4u * 4u);
+    for (size_t p = 0; p < 32; ++p) {
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(loaded.pixels[p * 4 + c], rgb.pixels[p * 3 + c]) << p << " " << c;
+        ASSERT_EQ(loaded.pixels[p * 4 + 3], 255) << p;
+    }
+
+    const RawImageData grey = Gradient(5, 3, 1);
+    ASSERT_TRUE(SaveImage(Path("grey.png"), grey, 1, 1)) << LastError();
+    compress = true;
+    channels = bytes = 1;
+    ASSERT_TRUE(LoadImage(Path("grey.png"), compress, loaded, channels, bytes, 0)) << LastError();
+    EXPECT_EQ(channels, 1u);
+    EXPECT_FALSE(compress) << "one channel cannot be block-compressed";
+    EXPECT_EQ(loaded.pixels, grey.pixels);
+}
+
+TEST_F(Image, FloatAndHalfImagesKeepTheirChannelSize) {
+    const std::vector<float> values = FloatPixels(6 * 2 * 4);
+    RawImageData image;
+    image.width = 6;
+    image.height = 2;
+    image.pixels.resize(values.size() * 4);
+    std::memcpy(image.pixels.data(), values.data(), image.pixels.size());
+    ASSERT_TRUE(SaveImage(Path("float.exr"), image, 4, 4)) << LastError();
+
+    RawImageData loaded;
+    bool compress = true;
+    uint32_t channels = 1, bytes = 1;
+    ASSERT_TRUE(LoadImage(Path("float.exr"), compress, loaded, channels, bytes, 0)) << LastError();
+    EXPECT_EQ(channels, 4u);
+    EXPECT_EQ(bytes, 4u);
+    EXPECT_TRUE(compress);
+    EXPECT_EQ(loaded.pixels, image.pixels);
+
+    RawImageData half;
+    half.width = 2;
+    half.height = 1;
+    const uint16_t halves[2] = {0x3C00, 0xC000}; // 1.0, -2.0
+    half.pixels.resize(4);
+    std::memcpy(half.pixels.data(), halves, 4);
+    ASSERT_TRUE(SaveImage(Path("half.exr"), half, 1, 2)) << LastError();
+    channels = bytes = 1;
+    ASSERT_TRUE(LoadImage(Path("half.exr"), compress, loaded, channels, bytes, 0)) << LastError();
+    EXPECT_EQ(bytes, 2u);
+    EXPECT_FALSE(compress) << "half pixels are not block-compressed";
+    EXPECT_EQ(loaded.pixels, half.pixels);
+    // A caller that needs at least float gets float.
+    channels = 1;
+    bytes = 4;
+    ASSERT_TRUE(LoadImage(Path("half.exr"), compress, loaded, channels, bytes, 0)) << LastError();
+    ASSERT_EQ(bytes, 4u);
+    float f[2];
+    std::memcpy(f, loaded.pixels.data(), 8);
+    EXPECT_EQ(f[0], 1.0f);
+    EXPECT_EQ(f[1], -2.0f);
+}
+
+TEST_F(Image, ResolutionLimitScalesTheLongerSide) {
+    ASSERT_TRUE(SaveImage(Path("big.png"), Gradient(64, 16, 4), 4, 1)) << LastError();
+    RawImageData loaded;
+    bool compress = false;
+    uint32_t channels = 1, bytes = 1;
+    ASSERT_TRUE(LoadImage(Path("big.png"), compress, loaded, channels, bytes, 16)) << LastError();
+    EXPECT_EQ(loaded.width, 16u);
+    EXPECT_EQ(loaded.height, 4u);
+    EXPECT_EQ(loaded.pixels.size(), 16u * 4u * 4u);
+}
+
+TEST_F(Image, MissingAndGarbageFilesFailWithAReason) {
+    RawImageData loaded;
+    loaded.width = 77;
+    bool compress = true;
+    uint32_t channels = 1, bytes = 1;
+    EXPECT_FALSE(LoadImage(Path("missing.png"), compress, loaded, channels, bytes, 0));
+    EXPECT_NE(LastError().find("missing.png"), std::string::npos) << LastError();
+    EXPECT_EQ(loaded.width, 77u) << "the record is left as it was";
+
+    std::ofstream(Path("garbage.png"), std::ios::binary) << "this is no image at all";
+    EXPECT_FALSE(LoadImage(Path("garbage.png"), compress, loaded, channels, bytes, 0));
+    EXPECT_NE(LastError().find("garbage.png"), std::string::npos);
+
+    const RawImageData rgb = Gradient(4, 4, 3);
+    EXPECT_FALSE(SaveImage(Path("bad.png"), rgb, 4, 1));
+    EXPECT_NE(LastError().find("bytes of pixels"), std::string::npos) << LastError();
+    EXPECT_FALSE(SaveImage(Path("no/such/folder/x.png"), rgb, 3, 1));
+    EXPECT_FALSE(SaveImage(Path("x.unknownformat"), rgb, 3, 1));
+    EXPECT_EQ(FileCount(), 1u) << "only the garbage file exists";
+}
+
+TEST_F(Image, ErrorHandlerReceivesEveryFailure) {
+    static std::string received;
+    const ErrorHandler previous = SetErrorHandler([](const char *message) { received = message; });
+    RawImageData loaded;
+    bool compress = false;
+    uint32_t channels = 1, bytes = 1;
+    EXPECT_FALSE(LoadImage(Path("none.tif"), compress, loaded, channels, bytes, 0));
+    EXPECT_EQ(received, LastError());
+    SetErrorHandler(previous);
+}
+
+} // namespace
+} // namespace orvane::image
