@@ -11,7 +11,7 @@ packages=(
   libembree-dev libtbb-dev libspdlog-dev libfmt-dev libzstd-dev liblmdb-dev
   nlohmann-json3-dev libosd-dev libopenvdb-dev libnanovdb-dev
   libboost-iostreams-dev libblosc-dev libopenexr-dev libimath-dev
-  libopenimageio-dev libstb-dev zlib1g-dev libeigen3-dev
+  libopenimageio-dev libstb-dev zlib1g-dev libeigen3-dev libxxhash-dev
   googletest libgtest-dev libbenchmark-dev
 )
 missing=()

@@ -76,7 +76,11 @@ namespace {
 
 bool LoadImageFile(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
                    uint32_t &bytesPerChannel, uint32_t resolutionLimit) {
-    auto input = OIIO::ImageInput::open(path);
+    // Texture files hold straight (unassociated) colour; without this hint the
+    // reader premultiplies by alpha.
+    OIIO::ImageSpec hints;
+    hints.attribute("oiio:UnassociatedAlpha", 1);
+    auto input = OIIO::ImageInput::open(path, &hints);
     if (!input) {
         const std::string reason = OIIO::geterror();
         return detail::Fail("cannot read image '" + path + "': " + (reason.empty() ? "unknown error" : reason));
@@ -161,8 +165,9 @@ bool SaveImageFile(const std::string &path, const RawImageData &image, uint32_t 
         return detail::Fail("cannot write image '" + path + "': " + (reason.empty() ? "unknown format" : reason));
     }
     const OIIO::TypeDesc type = ChannelType(bytesPerChannel);
-    const OIIO::ImageSpec spec(static_cast<int>(image.width), static_cast<int>(image.height),
-                               static_cast<int>(channels), type);
+    OIIO::ImageSpec spec(static_cast<int>(image.width), static_cast<int>(image.height), static_cast<int>(channels),
+                         type);
+    spec.attribute("oiio:UnassociatedAlpha", 1); // written as given, not divided by alpha
     if (!output->open(file.Path(), spec) || !output->write_image(type, image.pixels.data()) || !output->close()) {
         const std::string reason = output->geterror();
         return detail::Fail("cannot write image '" + path + "': " + (reason.empty() ? "write failed" : reason));

@@ -33,6 +33,19 @@ std::vector<float> FloatPixels(uint32_t count) {
     return values;
 }
 
+TEST_F(Image, PngWithPartialAlphaKeepsStraightColour) {
+    // Texture colour is stored unpremultiplied; a reader that associates alpha
+    // would darken every translucent texel.
+    const RawImageData rgba = Gradient(8, 4, 4);
+    ASSERT_TRUE(SaveImage(Path("rgba.png"), rgba, 4, 1)) << LastError();
+    RawImageData loaded;
+    bool compress = false;
+    uint32_t channels = 0, bytes = 0;
+    ASSERT_TRUE(LoadImage(Path("rgba.png"), compress, loaded, channels, bytes, 0)) << LastError();
+    ASSERT_EQ(channels, 4u);
+    ASSERT_EQ(loaded.pixels, rgba.pixels);
+}
+
 TEST_F(Image, PngRoundTripAddsAnOpaqueAlphaToRgb) {
     const RawImageData rgb = Gradient(8, 4, 3);
     ASSERT_TRUE(SaveImage(Path("rgb.png"), rgb, 3, 1)) << LastError();

@@ -1,0 +1,40 @@
+#pragma once
+// The ".kstx" texture cache file: a 32-byte little-endian header followed by
+// the block-compressed levels of one texture, level 0 first. The header
+// carries the XXH3-64 hash (seed 0) of the source file's bytes, so a cache
+// file made from another version of the source is recognised and replaced.
+// Level offsets are not stored; the reader rebuilds them from the type and
+// the resolution. Bytes after the data are ignored.
+//
+// Texture::LoadCompressionFile and Texture::SaveCompressionFile read and
+// write these files; this header holds the record and the source hash.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane::texture_cache {
+
+constexpr int32_t kMagic0 = 91;
+constexpr int32_t kMagic1 = 107;
+
+struct CacheFileHeader {
+    int32_t magic0 = kMagic0;
+    int32_t magic1 = kMagic1;
+    uint64_t sourceHash = 0;
+    uint32_t type = 0;     // TEXTURE_TYPE of the data
+    uint32_t width = 0;    // level 0
+    uint32_t height = 0;
+    uint32_t dataSize = 0; // bytes of all levels
+};
+static_assert(sizeof(CacheFileHeader) == 32);
+
+// XXH3-64 (seed 0, default secret) of the file's bytes, streamed through one
+// 1 MiB buffer. Throws std::runtime_error "Cannot open file: " + path when the
+// file cannot be opened, and on a read error.
+uint64_t SourceHash(const std::string &path);
+
+// SourceHash, or nothing when the file cannot be read.
+std::optional<uint64_t> TrySourceHash(const std::string &path);
+
+} // namespace orvane::texture_cache
