@@ -1,0 +1,212 @@
+// Shading points per second of a shader graph run as an evaluation plan
+// (shader_globals -> ten arithmetic nodes), against the same arithmetic
+// written directly in C++ and measured in the same run. The plan reads its
+// parameters from the parameter block; the direct code reads the same values
+// from an array, so both load their operands at run time. The plan runs in
+// batches of 64 points (how integrators shade the hits of a block) and, for
+// comparison, one point at a time. The ratios of the rates are printed at the
+// end; use --benchmark_repetitions to get medians on a busy machine.
+
+#include "Integrator/Internal/ShaderGlobals.h"
+#include "Scene/GraphEvaluation.h"
+#include "Scene/Internal/ArithmeticNode.h"
+#include "Scene/ShaderGraph.h"
+#include "Scene/ShaderNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+constexpr int kNodes = 10;
+// A chain without transcendental functions (multiply, add, normalise,
+// subtract, max, average, reflect, min, complement, multiply) and one of
+// additions only, the plan's worst case: each step does almost nothing.
+constexpr std::array<int, kNodes> kMixedModes = {3, 0, 24, 1, 8, 2, 27, 7, 5, 3};
+constexpr std::array<int, kNodes> kAddModes = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+std::vector<ShaderGlobals> Points() {
+    std::vector<ShaderGlobals> points(4096);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float t = static_cast<float>(i);
+        points[i].position = float3{0.001f * t - 2.0f, std::sin(t) * 3.0f, 0.5f + 0.0001f * t};
+    }
+    return points;
+}
+
+float3 YOf(int node) { return float3{0.5f + 0.1f * node, -0.25f + 0.05f * node, 1.5f - 0.1f * node}; }
+
+struct Chain {
+    ShaderGraph graph;
+    ShaderPlan plan;
+    std::array<float3, kNodes> y{};
+    float3 color{0.9f, 1.1f, 1.0f};
+};
+
+Chain &Build(const std::array<int, kNodes> &modes, std::map<const void *, std::unique_ptr<Chain>> &cache) {
+    auto &slot = cache[&modes];
+    if (slot) return *slot;
+    slot = std::make_unique<Chain>();
+    Chain &c = *slot;
+    ShaderNode::ResetParameterBlock();
+    auto &g = c.graph.CreateNode("shader_globals", "globals");
+    g->SetValue("type", 1, false);
+    g->SetValue("emission_color", c.color, false);
+    std::string previous = "globals";
+    for (int i = 0; i < kNodes; ++i) {
+        const std::string name = "a" + std::to_string(i);
+        auto &node = c.graph.CreateNode("arithmetic", name);
+        node->SetValue("mode", modes[i], false);
+        c.y[i] = YOf(i);
+        node->SetValue("Y", c.y[i], false);
+        c.graph.ConnectNodes(name, "X", previous, "out");
+        previous = name;
+    }
+    ShaderDiagnostics diagnostics{"bench"};
+    c.plan = BuildOutputPlan(c.graph.Nodes(), previous, "out", diagnostics);
+    return c;
+}
+
+std::map<const void *, std::unique_ptr<Chain>> &Chains() {
+    static std::map<const void *, std::unique_ptr<Chain>> chains;
+    return chains;
+}
+
+// Copies of the parameter block per chain: the block is process-wide and each
+// chain was built after a reset.
+std::vector<uint8_t> &Block(const void *key) {
+    static std::map<const void *, std::vector<uint8_t>> blocks;
+    return blocks[key];
+}
+
+// Batches of shading points, as a block of hits shades one material: one
+// indirect call per step per batch.
+template <const std::array<int, kNodes> *Modes>
+void BM_Plan(benchmark::State &state) {
+    Chain &c = Build(*Modes, Chains());
+    std::vector<uint8_t> &block = Block(Modes);
+    if (block.empty()) block = ShaderNode::GetParameterBlockData();
+    const std::vector<ShaderGlobals> points = Points();
+    std::vector<const ShaderGlobals *> pointers(points.size());
+    for (size_t i = 0; i < points.size(); ++i) pointers[i] = &points[i];
+    const uint32_t lanes = static_cast<uint32_t>(state.range(0));
+    std::vector<float4> results(lanes);
+    PlanWorkspace workspace;
+    ShadingBatch batch;
+    batch.parameters = block.data();
+    batch.parameterBytes = block.size();
+    batch.results = results.data();
+    batch.count = lanes;
+    float sum = 0.0f;
+    for (auto _ : state) {
+        for (size_t first = 0; first < points.size(); first += lanes) {
+            batch.globals = pointers.data() + first;
+            c.plan.Run(batch, workspace);
+            sum += results[0].x;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
+// The direct code of the mixed chain: what a hand-written shader would do.
+__attribute__((noinline)) float3 DirectMixed(const ShaderGlobals &sg, const float3 *y, const float3 &color) {
+    using namespace compute;
+    float3 v = sg.position * color;
+    v = v * y[0];
+    v = v + y[1];
+    v = normalize(v);
+    v = v - y[3];
+    v = max(v, y[4]);
+    v = (v + y[5]) * 0.5f;
+    v = v - 2.0f * dot(y[6], v) * y[6];
+    v = min(v, y[7]);
+    v = float3{1.0f, 1.0f, 1.0f} - v;
+    v = v * y[9];
+    return v;
+}
+
+__attribute__((noinline)) float3 DirectAdds(const ShaderGlobals &sg, const float3 *y, const float3 &color) {
+    float3 v = sg.position * color;
+    for (int i = 0; i < kNodes; ++i) v = v + y[i];
+    return v;
+}
+
+template <const std::array<int, kNodes> *Modes, float3 (*Direct)(const ShaderGlobals &, const float3 *, const float3 &)>
+void BM_Direct(benchmark::State &state) {
+    Chain &c = Build(*Modes, Chains());
+    const std::vector<ShaderGlobals> points = Points();
+    // Check once that the plan computes what the direct code does.
+    {
+        std::vector<uint8_t> &block = Block(Modes);
+        if (block.empty()) block = ShaderNode::GetParameterBlockData();
+        ShadingPoint point;
+        point.parameters = block.data();
+        point.parameterBytes = block.size();
+        point.globals = &points[123];
+        const float4 p = c.plan.Run(point);
+        const float3 d = Direct(points[123], c.y.data(), c.color);
+        if (std::abs(p.x - d.x) > 1e-4f || std::abs(p.y - d.y) > 1e-4f || std::abs(p.z - d.z) > 1e-4f) {
+            state.SkipWithError("the plan and the direct code disagree");
+            return;
+        }
+    }
+    float sum = 0.0f;
+    for (auto _ : state) {
+        for (const ShaderGlobals &sg : points) sum += Direct(sg, c.y.data(), c.color).x;
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
+// Batches of 64 (the plan's largest batch) and single hits.
+BENCHMARK(BM_Plan<&kMixedModes>)->Name("plan/mixed_chain")->Arg(64);
+BENCHMARK(BM_Plan<&kMixedModes>)->Name("plan_per_hit/mixed_chain")->Arg(1);
+BENCHMARK(BM_Direct<&kMixedModes, &DirectMixed>)->Name("direct/mixed_chain");
+BENCHMARK(BM_Plan<&kAddModes>)->Name("plan/add_chain")->Arg(64);
+BENCHMARK(BM_Plan<&kAddModes>)->Name("plan_per_hit/add_chain")->Arg(1);
+BENCHMARK(BM_Direct<&kAddModes, &DirectAdds>)->Name("direct/add_chain");
+
+// Prints as the console reporter does and keeps each rate for the ratio.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            const auto it = run.counters.find("items_per_second");
+            if (it == run.counters.end() || run.error_occurred) continue;
+            // Single runs, or the median of repeated ones.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            rates[run.run_name.function_name] = it->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char *chain : {"mixed_chain", "add_chain"}) {
+        const auto direct = reporter.rates.find(std::string{"direct/"} + chain);
+        if (direct == reporter.rates.end()) continue;
+        for (const char *mode : {"plan", "plan_per_hit"}) {
+            const auto plan = reporter.rates.find(std::string{mode} + "/" + chain);
+            if (plan == reporter.rates.end()) continue;
+            std::printf("%s %s: %.1f M points/s, direct %.1f M points/s, ratio %.3f (target >= 0.333)\n", mode,
+                        chain, plan->second * 1e-6, direct->second * 1e-6, plan->second / direct->second);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The kernel-side form of a surface material: builds the steps that fill the
+// surface closure of a hit (its value is the BSDF_TYPE to shade with), that
+// give the shadow opacity, and that fill the transmission closure. The
+// material handlers build one plan per operation and material and dispatch
+// over them by material index.
+
+#include "Scene/PlanBuilder.h"
+
+namespace orvane {
+
+class MaterialInstance {
+public:
+    virtual ~MaterialInstance() = default;
+    virtual Var<uint> FillClosure(PlanBuilder &plan, Var<float2> u, GlobalsRef sg) const = 0;
+    virtual Var<float3> EvaluateOpacity(PlanBuilder &plan, Var<float2> u, GlobalsRef sg, bool flag) const = 0;
+    virtual void FillTransmissionClosure(PlanBuilder &plan, Var<float2> u, GlobalsRef sg) const = 0;
+    // Whether the material writes custom AOVs.
+    virtual bool WriteCustomAOV() const { return false; }
+};
+
+// The three plans of one surface material. Run `closure` with a zeroed
+// SurfaceClosure in ShadingPoint::closure (the result's x holds the
+// BSDF_TYPE bits), `opacity` for the float3 opacity, `transmission` with a
+// zeroed TransmissionClosure.
+struct SurfacePlans {
+    ShaderPlan closure;
+    ShaderPlan opacity;
+    ShaderPlan transmission;
+};
+
+// Builds the three plans; problems go to `diagnostics`, one record for the
+// whole material.
+SurfacePlans BuildSurfacePlans(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                               const DeviceResource *resource = nullptr);
+
+} // namespace orvane

@@ -1,0 +1,15 @@
+#include "Scene/Material.h"
+
+#include "Scene/GraphGeometryMaterial.h"
+
+namespace orvane {
+
+Material::Material(std::string name_) : name{std::move(name_)} {}
+
+Material::~Material() = default;
+
+void Material::AttachGeometryMaterial(std::shared_ptr<GraphGeometryMaterial> geometryMaterial) {
+    attachedGeometry = std::move(geometryMaterial);
+}
+
+} // namespace orvane

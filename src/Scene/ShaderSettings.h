@@ -1,0 +1,20 @@
+#pragma once
+// The render settings that shader nodes consult while a plan is built. The
+// render core fills one from its RenderSettings (the "jit" and "time" keys and
+// the glossyFilter field) and hands it to ShaderNode::SetGlobalSettings before
+// it builds the plans of a preparation.
+
+namespace orvane {
+
+struct ShaderSettings {
+    // Unlinked inputs that are not animated become plan constants instead of
+    // parameter-block reads.
+    bool jit = false;
+    // While above 0, surface nodes let transmission lower shadow opacity and
+    // the hair node simplifies after a rough bounce.
+    float glossyFilter = 1.0f;
+    // The render time that the shader-globals node brings into plans.
+    float time = 0.0f;
+};
+
+} // namespace orvane
