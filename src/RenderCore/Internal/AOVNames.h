@@ -1,0 +1,33 @@
+#pragma once
+// Host-side translations between AOV names: feature AOVs by type, display
+// names of the built-in light-path rules, and the names of the cryptomatte
+// rank layers. They read the process-wide tables of Internal/AovTables.h and
+// never change them.
+
+#include "Internal/AovTables.h"
+
+#include <string>
+
+namespace orvane {
+
+// The feature AOV name of `type` ("normal" ... "debug"); "" for a value that is
+// no feature type. Points into the table.
+const char *AOVName(FEATURE_AOV_TYPE type);
+
+// The display name of a listed light-path rule ("diffuse_d_*" gives
+// "diffuse direct"); otherwise the characters of `name` itself, valid while the
+// caller's string lives unchanged.
+const char *AOVName(const std::string &name);
+
+// The name of rank layer `rank` of a cryptomatte AOV: the feature name, "0" and
+// the rank in decimal ("crypto_mat01"). The text lives in a per-thread buffer
+// that the next call on the same thread overwrites: copy it at once.
+const char *CryptomatteAuxName(FEATURE_AOV_TYPE type, int rank);
+
+// True for the twelve feature AOV names (case-sensitive).
+bool IsFeatureAOV(const std::string &name);
+
+// The feature type of a name, AOV_NOT_FEATURE (12) for any other name.
+FEATURE_AOV_TYPE ParseAOVType(const std::string &name);
+
+} // namespace orvane

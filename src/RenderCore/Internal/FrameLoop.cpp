@@ -1,0 +1,136 @@
+// RenderCore's readiness test, preparation and sampling step.
+#include "RenderCore/RenderCore.h"
+
+#include "Internal/Logger.h"
+#include "Internal/Utility/MurmurHash3.h"
+#include "RenderCore/Internal/DeviceResource.h"
+#include "RenderCore/Internal/PostProcessStack.h"
+#include "RenderCore/Internal/PreparationSlot.h"
+#include "RenderCore/PostProcessor.h"
+#include "Scene/Scene.h"
+#include "Scene/ShaderNode.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+namespace orvane {
+
+namespace {
+
+// Holds the scene lock for a scope, also when the scope is left by an
+// exception, so that hosts never wait for a lock nobody will release.
+class SceneLockGuard {
+public:
+    explicit SceneLockGuard(Scene &scene) : scene(scene) { scene.SetLock(true); }
+    ~SceneLockGuard() { scene.SetLock(false); }
+    SceneLockGuard(const SceneLockGuard &) = delete;
+    SceneLockGuard &operator=(const SceneLockGuard &) = delete;
+
+private:
+    Scene &scene;
+};
+
+} // namespace
+
+bool RenderCore::IsSamplingReady(bool synchronous) {
+    // While a preparation runs nothing is recorded: a settings change made
+    // meanwhile must still differ from the stored hashes afterwards, so that
+    // the next call prepares again.
+    if (busy) return false;
+    if (!integrator) return false; // CreateIntegrator logged why
+    const uint32_t recordHash = settings->RecordHash();
+    if (recordHash != settingsHash) {
+        settingsHash = recordHash;
+        needsPreparation = true;
+        preparationFailed = false;
+    }
+    const uint32_t documentHash = settings->hash();
+    if (documentHash != configurationHash) {
+        configurationHash = documentHash;
+        needsPreparation = true;
+        preparationFailed = false;
+    }
+    const bool editing = scene->IsEditing();
+    const bool graphAsks = progressiveProcessor && progressiveProcessor->NeedRecompile();
+    if (editing || graphAsks) preparationFailed = false;
+    if (!needsPreparation && integrator->Compiled() && !editing && !graphAsks) {
+        PreparationSlot::Instance().Join();
+        return true;
+    }
+    // After a failed preparation nothing is retried until something changes.
+    if (preparationFailed) return false;
+    StartPreparation(synchronous);
+    return false;
+}
+
+void RenderCore::StartPreparation(bool synchronous) {
+    PreparationSlot::Instance().Join();
+    busy = true;
+    try {
+        Resize(width, height);
+        postProcessStack->Initialize(GetDeviceIdx(), *device, deviceResource.get(), width, height,
+                                     settings->postProcess);
+        if (synchronous) RunPreparation();
+        else PreparationSlot::Instance().Start(this, [this] { RunPreparation(); });
+    } catch (const std::exception &e) {
+        logger::error("preparing the render failed: {}", e.what());
+        preparationFailed = true;
+        busy = false;
+    }
+}
+
+void RenderCore::RunPreparation() noexcept {
+    try {
+        PrepareSampling();
+    } catch (const std::exception &e) {
+        logger::error("preparing the render failed: {}", e.what());
+        needsPreparation = true;
+        preparationFailed = true;
+    } catch (...) {
+        logger::error("preparing the render failed with an unknown exception");
+        needsPreparation = true;
+        preparationFailed = true;
+    }
+    busy = false;
+}
+
+void RenderCore::PrepareSampling() {
+    SceneLockGuard lock{*scene};
+    const bool graphAsks = progressiveProcessor && progressiveProcessor->NeedRecompile();
+    if (integrator->Compiled() && !needsPreparation && !graphAsks) return;
+    shaderSettings = ShaderSettingsOf(*settings);
+    ShaderNode::SetGlobalSettings(&shaderSettings);
+    ShaderNode::ResetParameterBlock();
+    accumulatedSamples = 0;
+    integrator->CompileShaders(*device, deviceResource.get(), *settings);
+    if (!ShaderNode::UploadParameterBlock(deviceResource->parameterBlock->view(), *stream)) {
+        // Logged by the upload; the kernels cannot run without their parameters.
+        needsPreparation = true;
+        preparationFailed = true;
+        return;
+    }
+    if (progressiveProcessor) progressiveProcessor->Initialize(*device, deviceResource.get(), width, height);
+    needsPreparation = false;
+}
+
+void RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
+    const auto &accels = deviceResource->accels;
+    if (accels.empty() || !accels.front() || accels.front()->size() == 0u) return;
+    if (!IsSamplingReady(false)) return;
+    KernelCamera kernelCamera = CurrentKernelCamera();
+    postProcessStack->SetCamera(&kernelCamera);
+    const uint32_t hash = MurmurHash3_x86_32(&kernelCamera, sizeof(KernelCamera), 0u);
+    if (hash != cameraHash) {
+        accumulatedSamples = 0;
+        cameraHash = hash;
+    }
+    if (accumulatedSamples == 0u) integrator->Reset(*stream, deviceResource.get());
+    if (count == 0u) return;
+    integrator->Sample(accumulatedSamples, &kernelCamera, *device, *stream, count, targetSamples,
+                       progressiveProcessor);
+    if (progressiveProcessor) progressiveProcessor->Execute(&kernelCamera, stream.get(), accumulatedSamples, count);
+    stream->synchronize();
+    accumulatedSamples += count;
+}
+
+} // namespace orvane

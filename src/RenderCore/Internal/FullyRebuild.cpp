@@ -1,0 +1,85 @@
+// RenderCore::FullyRebuild: the device build of whatever the scene's
+// modification bits ask for, in the order materials, geometry, textures,
+// lights, on the calling thread with the scene lock set.
+#include "RenderCore/RenderCore.h"
+
+#include "RenderCore/Internal/DeviceResource.h"
+#include "RenderCore/Internal/IncrementalMeshUpdate.h"
+#include "RenderCore/Internal/LightingBuild.h"
+#include "RenderCore/Internal/MaterialBuild.h"
+#include "RenderCore/Internal/ResourceImportance.h"
+#include "RenderCore/Internal/TextureBuild.h"
+#include "Scene/Scene.h"
+
+#include <orvane/compute/Device.h>
+
+namespace orvane {
+
+namespace {
+
+// Releases the scene lock however the rebuild ends.
+class RebuildLock {
+public:
+    explicit RebuildLock(Scene &scene) : scene(scene) { scene.SetLock(true); }
+    ~RebuildLock() { scene.SetLock(false); }
+    RebuildLock(const RebuildLock &) = delete;
+    RebuildLock &operator=(const RebuildLock &) = delete;
+
+private:
+    Scene &scene;
+};
+
+} // namespace
+
+BuildResult RenderCore::FullyRebuild() {
+    RebuildLock lock{*scene};
+    scene->FinishLoading();
+    accumulatedSamples = 0;
+
+    BuildResult &result = ThreadBuildResult();
+    ResetBuildBudget(result, GetDeviceFreeMemory(*device));
+
+    if (device->backend_name() == "dx" && settings->getBool("motionBlur", false)) {
+        settings->setBool("motionBlur", false);
+        LogWarning("Motion blur is not supported on DX backend, disabling.");
+    }
+
+    // TODO(lead): the fog volume "__fog_vol" and the Gaussian-splat proxy
+    // lights join the scene here once the volume bound and light classes exist.
+
+    ComputeResourceImportance(*scene, CurrentKernelCamera(), settings->resourceOptimization, resourceLOD);
+
+    const uint32_t flags = scene->GetModifyFlag();
+    if (flags & Scene::MODIFY_MATERIAL) {
+        shaderSettings = ShaderSettingsOf(*settings);
+        MaterialBuildOutput output;
+        BuildMaterials(*scene, *deviceResource, &shaderSettings, integrator.get(), output);
+        usedBSDFTypes = std::move(output.usedBSDFTypes);
+        needsPreparation = true;
+    }
+    if (flags & Scene::MODIFY_GEOMETRY) {
+        if (CanUpdateGeometryInPlace(*scene, *deviceResource)) {
+            // Transforms only: the recorded kernels stay valid.
+            IncrementalMeshUpdate(*scene, *deviceResource, *stream);
+        } else {
+            // TODO(lead): the geometry rebuild of the device scene build
+            // (meshes, curves, points, splats, volumes) goes here; it does not
+            // exist in this build yet.
+            needsPreparation = true;
+        }
+    }
+    if (flags & Scene::MODIFY_TEXTURE) {
+        BuildTextures(*scene, *deviceResource, *device, *stream, &result, resourceLOD);
+        needsPreparation = true;
+    }
+    if (flags & Scene::MODIFY_LIGHT) {
+        shaderSettings = ShaderSettingsOf(*settings);
+        BuildLighting(*scene, *deviceResource, *settings, &shaderSettings, *device, *stream);
+        needsPreparation = true;
+    }
+    preparationFailed = false;
+    scene->ClearModifyFlags();
+    return result;
+}
+
+} // namespace orvane

@@ -1,0 +1,103 @@
+// RenderCore's image hand-out: AOV downloads, cryptomatte layers and the
+// post-process stack's output.
+//
+// A download never writes the accumulation buffer: the AOV's run is copied
+// into a scratch buffer, normalised there and downloaded. Repeated downloads
+// therefore give identical values, sampling continues from exactly the sums
+// it had, and elements whose weight is 0 or below (which normalisation cannot
+// undo) are never touched.
+#include "RenderCore/RenderCore.h"
+
+#include "Internal/Logger.h"
+#include "RenderCore/Internal/AOVNames.h"
+#include "RenderCore/Internal/DeviceResource.h"
+#include "RenderCore/Internal/PostProcessStack.h"
+#include "RenderCore/Internal/SharedKernels.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+namespace orvane {
+
+using namespace compute;
+
+bool RenderCore::DownloadRunsPostProcess(const AOV &aov) const {
+    const bool colourAOV = !aov.lightPathRule.empty() || aov.name == "beauty";
+    const PostProcessConfig &config = settings->postProcess;
+    return colourAOV && (config.denoise || config.bloom) && device->backend_name() != "fallback";
+}
+
+void RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
+    const bool ownSize = aov.width != 0u && aov.height != 0u;
+    const size_t n = ownSize ? size_t{aov.width} * aov.height : size_t{width} * height;
+    const DeviceResource &r = *deviceResource;
+    if (!r.aovBuffer || aov.offset + n > r.aovBuffer->size()) {
+        logger::error("AOV \"{}\" lies outside the AOV buffer; resize the render core before downloading", aov.name);
+        return;
+    }
+    if (n == 0u) return;
+    const BufferView<float4> run = r.aovBuffer->view(aov.offset, n);
+    if (aov.normalization == AOV_NORMALIZATION::NONE) {
+        *stream << run.copy_to(destination) << synchronize();
+        return;
+    }
+    const bool byWeight = aov.isCryptomatte || aov.normalization == AOV_NORMALIZATION::PIXEL_WEIGHT;
+    if (byWeight && (!r.pixelWeights || r.pixelWeights->size() < n)) {
+        logger::error("AOV \"{}\" is larger than the pixel weights it is normalised by", aov.name);
+        return;
+    }
+    const SharedKernels *kernels = SharedKernels::Manager();
+    Buffer<float4> scratch = device->create_buffer<float4>(n);
+    const BufferView<float> weights = r.pixelWeights ? r.pixelWeights->view() : BufferView<float>{};
+    *stream << scratch.view().copy_from(run);
+    if (aov.isCryptomatte) *stream << kernels->NormalizeCryptomatte(scratch.view(), weights);
+    else *stream << kernels->Normalize(scratch.view(), weights, aov.normalization);
+    *stream << scratch.copy_to(destination) << synchronize();
+}
+
+void RenderCore::DownloadPixels(void *destination, const std::string &aovName) {
+    if (!destination) return;
+    const AOV *aov = ResolveAOV(aovName);
+    if (!aov) return;
+    if (DownloadRunsPostProcess(*aov)) {
+        // Brought in line with the current settings first, so that the output
+        // has the size GetAOVResolution reports.
+        postProcessStack->Initialize(GetDeviceIdx(), *device, deviceResource.get(), width, height,
+                                     settings->postProcess);
+        const COLOR_SPACE space = SourceColorSpace();
+        *stream << postProcessStack->Execute(stream.get(), deviceResource.get(), aov->name, accumulatedSamples,
+                                             space, space);
+        if (Image<float> *output = postProcessStack->OutputHandle())
+            *stream << output->view(0u).copy_to(destination);
+        *stream << synchronize();
+        return;
+    }
+    CopyNormalizedAOV(*aov, destination);
+}
+
+void RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE type, int rank) {
+    if (!destination || !deviceResource) return;
+    const std::string name = CryptomatteAuxName(type, rank);
+    const auto it = deviceResource->aovs.find(name);
+    if (it == deviceResource->aovs.end()) return;
+    const AOV &aov = it->second;
+    const bool ownSize = aov.width != 0u && aov.height != 0u;
+    const size_t n = ownSize ? size_t{aov.width} * aov.height : size_t{width} * height;
+    if (!deviceResource->aovBuffer || aov.offset + n > deviceResource->aovBuffer->size() || n == 0u) return;
+    *stream << deviceResource->aovBuffer->view(aov.offset, n).copy_to(destination) << synchronize();
+}
+
+void RenderCore::PostProcessedImage(const std::string &aovName, void *, COLOR_SPACE target) {
+    postProcessStack->Initialize(GetDeviceIdx(), *device, deviceResource.get(), width, height, settings->postProcess);
+    *stream << postProcessStack->Execute(stream.get(), deviceResource.get(), aovName.empty() ? "beauty" : aovName,
+                                         accumulatedSamples, SourceColorSpace(), target)
+            << synchronize();
+}
+
+void *RenderCore::PostProcessOutput() const { return postProcessStack->OutputHandle(); }
+
+void RenderCore::OverrideOutput(const void *pixels, uint32_t w, uint32_t h, COLOR_SPACE target) {
+    postProcessStack->OverrideOutput(*device, stream.get(), pixels, w, h, SourceColorSpace(), target);
+}
+
+} // namespace orvane

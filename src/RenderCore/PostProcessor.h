@@ -1,0 +1,53 @@
+#pragma once
+// The host's progressive post-process graph: nodes of fog, denoising and bloom
+// that a host composes and hands to a render core, which asks it for the AOVs
+// it reads when the AOV buffers are built, initialises every node in each
+// preparation and runs the root node after every sampling call. The host owns
+// the graph; the render core keeps a pointer.
+
+#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/NodeGraph.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+namespace orvane {
+
+class DeviceResource;
+struct KernelCamera;
+
+class PostProcessor : public NodeGraph {
+public:
+    PostProcessor() = default;
+    ~PostProcessor() override = default;
+
+    // A new node of that type stored under `name`, replacing (and destroying)
+    // a node of that name. Throws std::invalid_argument, with the error
+    // logged, for a type whose node class this build does not hold.
+    PostProcessNode &CreateNode(PostProcessNodeType type, const std::string &name);
+    // Stores a node made elsewhere under its own name, replacing one of that
+    // name: the storage step of CreateNode, open for node classes outside the
+    // core.
+    PostProcessNode &AddNode(std::unique_ptr<PostProcessNode> node);
+
+    // With a root node: initialises every node (in name order) for frames of
+    // that size and clears the recompile flag. Without one: nothing.
+    void Initialize(compute::Device &device, const DeviceResource *resource, uint32_t width, uint32_t height);
+    // Runs the root node (only the root) on the frame just sampled.
+    void Execute(const KernelCamera *camera, compute::Stream *stream, uint32_t firstSample, uint32_t sampleCount);
+    // With a root node: adds the AOVs that every node reads.
+    void GetRequiredAOVs(std::unordered_set<std::string> &aovs) const;
+    bool NeedRecompile() const { return recompile; }
+    // Makes the render core prepare again before the next frame.
+    void RequestRecompile() { recompile = true; }
+
+private:
+    bool recompile = false;
+};
+
+} // namespace orvane

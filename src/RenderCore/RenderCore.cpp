@@ -1,0 +1,175 @@
+#include "RenderCore/RenderCore.h"
+
+#include "Internal/Logger.h"
+#include "Internal/SettingsFile.h"
+#include "RenderCore/Internal/AOVBuffers.h"
+#include "RenderCore/Internal/AOVNames.h"
+#include "RenderCore/Internal/DeviceResource.h"
+#include "RenderCore/Internal/PostProcessStack.h"
+#include "RenderCore/Internal/PreparationSlot.h"
+#include "RenderCore/Internal/TextureCompression.h"
+#include "RenderCore/PostProcessor.h"
+#include "Scene/Scene.h"
+#include "Scene/ShaderNode.h"
+
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace orvane {
+
+RenderCore::RenderCore(INTEGRATOR_TYPE type) {
+    device = static_cast<compute::Device *>(GetDevice());
+    if (!device) {
+        const char *message = "a RenderCore needs the shared device: call RenderCore::Initialize first";
+        logger::error("{}", message);
+        throw std::runtime_error(message);
+    }
+    scene = std::make_unique<Scene>("default_scene", true);
+    stream = std::make_unique<compute::Stream>(device->create_stream());
+    integrator = Integrator::CreateIntegrator(device, type);
+    camera = std::make_unique<Camera>();
+    postProcessStack = std::make_unique<PostProcessStack>(*device);
+    compression::SetDevice(device, stream.get());
+    settings = std::make_unique<RenderSettings>();
+    // A malformed line of the settings file is logged and skipped; it must
+    // never keep a host from rendering.
+    ParseSettingsFileTolerant(*settings, "renderer.ini");
+    shaderSettings = ShaderSettingsOf(*settings);
+    ShaderNode::SetGlobalSettings(&shaderSettings);
+    deviceResource = std::make_unique<DeviceResource>();
+    deviceResource->parameterBlock = std::make_shared<compute::ByteBuffer>(device->create_byte_buffer(parameterBlockBytes));
+    deviceResource->textureBindless =
+        std::make_shared<compute::BindlessArray>(device->create_bindless_array(textureBindlessSlots));
+}
+
+RenderCore::~RenderCore() {
+    // The preparation thread works on this object: it must have ended.
+    PreparationSlot::Instance().JoinIfOwnedBy(this);
+    // Process-wide pointers that would otherwise dangle.
+    if (&ShaderNode::Settings() == &shaderSettings) ShaderNode::SetGlobalSettings(nullptr);
+    bool compressionIsOurs = false;
+    {
+        std::lock_guard lock{compression::textureMutex};
+        compressionIsOurs = compression::stream == stream.get();
+    }
+    if (compressionIsOurs) compression::SetDevice(nullptr, nullptr);
+
+    postProcessStack.reset();
+    camera.reset();
+    deviceResource.reset();
+    integrator.reset();
+    scene.reset();
+    stream.reset();
+    settings.reset();
+}
+
+ShaderSettings RenderCore::ShaderSettingsOf(const RenderSettings &s) {
+    ShaderSettings out;
+    out.jit = s.jit();
+    out.glossyFilter = s.glossyFilter;
+    out.time = s.getFloat("time", 0.0f);
+    return out;
+}
+
+void RenderCore::Resize(uint32_t w, uint32_t h) {
+    RebuildAOVs(w, h);
+    needsPreparation = true;
+    preparationFailed = false;
+}
+
+void RenderCore::BuildAOVBuffers() { RebuildAOVs(width, height); }
+
+void RenderCore::RebuildAOVs(uint32_t w, uint32_t h) {
+    // Built into temporaries first: a bad request leaves table, buffers and
+    // resolution as they were.
+    std::vector<std::string> requested = requestedAOVs;
+    AOVTable table = BuildAOVTable(requested, *settings, progressiveProcessor, w, h);
+    const size_t pixels = size_t{w} * h;
+    auto weights = std::make_unique<compute::Buffer<float>>(
+        pixels ? device->create_buffer<float>(pixels) : compute::Buffer<float>{});
+    auto storage = std::make_unique<compute::Buffer<compute::float4>>(
+        table.elementCount ? device->create_buffer<compute::float4>(table.elementCount)
+                           : compute::Buffer<compute::float4>{});
+    width = w;
+    height = h;
+    requestedAOVs = std::move(requested);
+    deviceResource->aovs = std::move(table.aovs);
+    deviceResource->pixelWeights = std::move(weights);
+    deviceResource->aovBuffer = std::move(storage);
+    if (integrator) integrator->Resize(device, compute::uint2{w, h}, table.varianceNeeded);
+}
+
+void RenderCore::SetAOVs(const std::vector<std::string> &names) {
+    if (&names != &requestedAOVs) requestedAOVs = names;
+}
+
+void RenderCore::SetCamera(const void *parameters) {
+    if (!parameters) return;
+    std::memcpy(static_cast<CameraParameters *>(camera.get()), parameters, sizeof(CameraParameters));
+}
+
+void RenderCore::SetIntegrator(INTEGRATOR_TYPE type) {
+    // A preparation of this render core may still be compiling the old one.
+    PreparationSlot::Instance().JoinIfOwnedBy(this);
+    integrator = Integrator::CreateIntegrator(device, type);
+    needsPreparation = true;
+    preparationFailed = false;
+}
+
+void RenderCore::StatisticsMode() {
+    PreparationSlot::Instance().JoinIfOwnedBy(this);
+    // TODO(lead): a SceneStatistics (additions only sum up memory) once the
+    // scene model has it; until then an empty scene without texture compression.
+    scene = std::make_unique<Scene>("statistics", false);
+}
+
+const AOV *RenderCore::ResolveAOV(const std::string &aovName) const {
+    if (!deviceResource) return nullptr;
+    const std::string cut = aovName.substr(0, aovName.find('@'));
+    const auto &aovs = deviceResource->aovs;
+    auto it = aovs.find(cut);
+    if (it == aovs.end()) it = aovs.find(AOVName(cut));
+    return it != aovs.end() ? &it->second : nullptr;
+}
+
+void RenderCore::GetAOVNames(std::vector<std::string> &names) const {
+    names.clear();
+    if (!deviceResource) return;
+    names.emplace_back("beauty");
+    for (const auto &[name, aov] : deviceResource->aovs)
+        if (name != "beauty") names.push_back(name);
+}
+
+bool RenderCore::GetAOVResolution(const std::string &aovName, uint32_t &w, uint32_t &h) const {
+    const AOV *aov = ResolveAOV(aovName);
+    if (!aov) return false;
+    if (DownloadRunsPostProcess(*aov)) {
+        // The stack's output: the render size, doubled by an upscaling denoiser.
+        const uint32_t scale = settings->postProcess.OutputScale();
+        w = width * scale;
+        h = height * scale;
+    } else if (aov->width != 0u && aov->height != 0u) {
+        w = aov->width;
+        h = aov->height;
+    } else {
+        w = width;
+        h = height;
+    }
+    return true;
+}
+
+KernelCamera RenderCore::CurrentKernelCamera() const {
+    KernelCamera kernelCamera;
+    camera->FillKernelCamera(&kernelCamera);
+    return kernelCamera;
+}
+
+COLOR_SPACE RenderCore::SourceColorSpace() const {
+    return settings->useACEScg ? COLOR_SPACE::ACESCG : COLOR_SPACE::LINEAR;
+}
+
+} // namespace orvane

@@ -1,0 +1,202 @@
+#pragma once
+// The object through which a host renders one scene. A host starts the
+// process-wide device with Initialize, creates a RenderCore for an
+// integrator type, fills its scene, sets settings, AOVs and camera, builds the
+// scene on the device (FullyRebuild), drives the frame loop (IsSamplingReady,
+// Sample) and takes images out (DownloadPixels, DownloadCryptomattePixels,
+// ExportExr). The host owns the render core and deletes it through its
+// virtual destructor.
+//
+// A render core owns its scene, stream, integrator, camera, post-process
+// stack, settings and DeviceResource. The device, the shared kernels and the
+// preparation-thread slot are process-wide.
+
+#include "Integrator/Integrator.h"
+#include "Internal/AovTables.h"
+#include "Internal/TextureColorSpaces.h"
+#include "RenderCore/Internal/BuildResult.h"
+#include "RenderCore/Internal/ExrExport.h"
+#include "RenderCore/RenderSettings.h"
+#include "Scene/Camera.h"
+#include "Scene/ShaderSettings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace orvane::compute {
+class Device;
+class Stream;
+} // namespace orvane::compute
+
+namespace orvane {
+
+class DeviceResource;
+class PostProcessor;
+class PostProcessStack;
+class Scene;
+struct AOV;
+
+class RenderCore {
+public:
+    // Needs a device: RenderCore::Initialize must have run.
+    explicit RenderCore(INTEGRATOR_TYPE type);
+    virtual ~RenderCore();
+    RenderCore(const RenderCore &) = delete;
+    RenderCore &operator=(const RenderCore &) = delete;
+
+    // Stores the resolution, rebuilds the AOV table and buffers (all
+    // accumulated values are lost) and asks for a new preparation. Throws
+    // std::invalid_argument / std::out_of_range for an "@" factor that is no
+    // number; the render core then keeps its previous table and resolution.
+    virtual void Resize(uint32_t width, uint32_t height);
+    // Adds `count` samples to the AOV buffers when the device scene has an
+    // instance and sampling is ready; `targetSamples` is the total the host
+    // aims at, handed to the integrator.
+    virtual void Sample(uint32_t count, uint32_t targetSamples);
+    // Copies one AOV as float4 per pixel, normalised, into `destination`,
+    // which must hold GetAOVResolution's width x height float4. A name that
+    // is registered neither as given (cut at "@") nor under its display name
+    // is ignored.
+    virtual void DownloadPixels(void *destination, const std::string &aovName);
+    // Builds what the scene's modification bits ask for on the device, on the
+    // calling thread with the scene lock set.
+    virtual BuildResult FullyRebuild();
+    // True when sampling can go on now; false while a preparation runs, or
+    // when this call started one (also a synchronous one).
+    virtual bool IsSamplingReady(bool synchronous);
+
+    void SetAOVs(const std::vector<std::string> &names);
+    // Copies the 208-byte CameraParameters block at `parameters`.
+    void SetCamera(const void *parameters);
+    void SetIntegrator(INTEGRATOR_TYPE type);
+    // The host's graph; neither owned nor freed.
+    void SetProgressiveProcessor(PostProcessor *processor) { progressiveProcessor = processor; }
+    RenderSettings &GetRenderSettingInterface() { return *settings; }
+    Scene *GetScene() { return scene.get(); }
+    // Replaces the scene by an empty statistics scene, which only sums up the
+    // memory its additions would need.
+    void StatisticsMode();
+
+    // "beauty" first, then every other registered AOV in table order.
+    void GetAOVNames(std::vector<std::string> &names) const;
+    // The size that DownloadPixels writes for that AOV: its own size, the
+    // render size, or the post-process stack's output size when the download
+    // runs the stack. False, outputs untouched, for an unknown name.
+    bool GetAOVResolution(const std::string &aovName, uint32_t &width, uint32_t &height) const;
+    // Copies cryptomatte rank layer `rank` of `type` unchanged (ids and summed
+    // coverages); nothing when that layer is not registered.
+    void DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE type, int rank);
+    // Runs the post-process stack on the AOV ("beauty" for an empty name) into
+    // its output image, converting to `target`. `unused` is not read.
+    void PostProcessedImage(const std::string &aovName, void *unused, COLOR_SPACE target);
+    // The stack's current output image (a compute::Image<float>), or null.
+    void *PostProcessOutput() const;
+    // Makes width x height float4 host pixels the stack's output image.
+    void OverrideOutput(const void *pixels, uint32_t width, uint32_t height, COLOR_SPACE target);
+    // Writes every AOV but the "_aux" companions, normalised, as one part each
+    // of a multi-part EXR file; false when there is nothing to write or the
+    // file could not be written.
+    bool ExportExr(const std::string &path, const ExrExportConfig &config);
+
+    // True while this render core's preparation runs.
+    bool Busy() const noexcept { return busy.load(); }
+    uint32_t AccumulatedSamples() const noexcept { return accumulatedSamples; }
+    uint32_t Width() const noexcept { return width; }
+    uint32_t Height() const noexcept { return height; }
+    // Everything this render core has on the device, for kernel builders.
+    DeviceResource *GetDeviceResource() { return deviceResource.get(); }
+    const DeviceResource *GetDeviceResource() const { return deviceResource.get(); }
+    Integrator *GetIntegrator() { return integrator.get(); }
+
+    // ---- process-wide start-up, shut-down and logging ----
+    // Creates the context and shader cache once, the device and stream for
+    // `backend` ("cuda", "dx", "fallback", "vk") when none exists or the name
+    // changed, and rebuilds the shared kernels and resources. An empty
+    // working path means the library's folder; a negative index the
+    // backend's default device.
+    static void Initialize(std::string workingPath, std::string backend, int deviceIndex);
+    // Empties the texture cache and resets the shared kernels and resources;
+    // destroys device and stream for "cuda" and "metal" (and the context for
+    // "metal"), keeps them for the other backends.
+    static void Uninitialize();
+    // The working path of the latest Initialize.
+    static const std::string &WorkingPath() { return workingPath; }
+    // The backend name the shared device reports; empty without a device.
+    static std::string Backend();
+    // "Ver. 0.9.18; build YYYY-MM-DD HH:MM:SS" (the library's build time).
+    static std::string BuildInfo();
+    // The shared compute::Device, or null.
+    static void *GetDevice();
+    // The handle that identifies the shared device to native interop (the
+    // device object itself on this platform), or null.
+    static void *GetDeviceHandle();
+    // The GPU index chosen by the device-lock manager; 0 when none is held.
+    static int GetDeviceIdx();
+    static void LogMessage(const std::string &message);
+    static void LogWarning(const std::string &message);
+    static void LogError(const std::string &message);
+    // 0 off, 1 critical, 2 error, 3 warning, 4 info, 5 debug, 6 trace; any
+    // other value info.
+    static void SetLogLevel(unsigned level);
+
+protected:
+    // The working path of the latest Initialize.
+    static std::string workingPath;
+
+    // Rebuilds the AOV table and both AOV buffers for the current resolution
+    // and request list, and resizes the integrator.
+    void BuildAOVBuffers();
+    // The preparation proper: kernel compilation, parameter upload and the
+    // progressive graph's initialisation, with the scene locked.
+    void PrepareSampling();
+    // The start of a preparation after the readiness test decided on one.
+    void StartPreparation(bool synchronous);
+    // Runs PrepareSampling and turns an exception into a logged error that
+    // leaves the render core able to prepare again.
+    void RunPreparation() noexcept;
+    // The AOV that a name resolves to (cut at "@", then its display name).
+    const AOV *ResolveAOV(const std::string &aovName) const;
+    // Whether DownloadPixels of that AOV runs the post-process stack.
+    bool DownloadRunsPostProcess(const AOV &aov) const;
+    // Copies the AOV normalised into w x h float4 of host memory.
+    void CopyNormalizedAOV(const AOV &aov, void *destination);
+    COLOR_SPACE SourceColorSpace() const;
+    // The AOV table and buffers for a w x h render, installed only when the
+    // table could be built.
+    void RebuildAOVs(uint32_t w, uint32_t h);
+    // What the shader nodes read of the render settings.
+    static ShaderSettings ShaderSettingsOf(const RenderSettings &settings);
+    KernelCamera CurrentKernelCamera() const;
+
+    std::atomic<bool> needsPreparation{true};
+    std::atomic<bool> busy{false};
+    // Set when a preparation threw; no new one starts until something changes.
+    std::atomic<bool> preparationFailed{false};
+    uint32_t settingsHash = 0;
+    uint32_t configurationHash = 0;
+    uint32_t cameraHash = 0;
+    compute::Device *device = nullptr;
+    std::unique_ptr<compute::Stream> stream;
+    uint32_t accumulatedSamples = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::unique_ptr<DeviceResource> deviceResource;
+    std::unique_ptr<Integrator> integrator;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Camera> camera;
+    PostProcessor *progressiveProcessor = nullptr;
+    std::unique_ptr<PostProcessStack> postProcessStack;
+    std::unordered_set<BSDF_TYPE> usedBSDFTypes;
+    std::vector<std::string> requestedAOVs;
+    std::unordered_map<std::string, uint32_t> resourceLOD;
+    std::unique_ptr<RenderSettings> settings;
+    // What the shader nodes read while this render core's kernels are built.
+    ShaderSettings shaderSettings;
+};
+
+} // namespace orvane

@@ -1,0 +1,78 @@
+#include "Scene/SceneStatistics.h"
+
+#include "Scene/Curve.h"
+#include "Scene/Material.h"
+#include "Scene/Mesh.h"
+#include "Scene/Texture.h"
+
+#include <iostream>
+
+double BytesToKilobytes(uint64_t bytes) { return static_cast<double>(bytes) / 1024.0; }
+
+double BytesToMegabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+
+uint64_t GetMeshMemoryUsageInBytes(const orvane::Mesh *mesh) {
+    if (mesh == nullptr) return 0;
+    uint64_t triangles = 0;
+    for (const uint32_t corners : mesh->faceVertexCounts)
+        if (corners >= 3u) triangles += corners - 2u;
+    return uint64_t{16} * mesh->vertices.size() + uint64_t{28} * triangles;
+}
+
+uint64_t GetCurveMemoryUsageInBytes(const orvane::Curve *curve) {
+    if (curve == nullptr) return 0;
+    // Capacity, not size: what the arrays hold on to.
+    return uint64_t{16} * (curve->controlPoints.capacity() + curve->endPositions.capacity()) +
+           uint64_t{4} * curve->strandSizes.capacity() + 240u;
+}
+
+namespace orvane {
+
+SceneStatistics::SceneStatistics() : Scene("statistics", false) {}
+
+SceneStatistics::~SceneStatistics() {
+    std::cout << '\n' << std::flush;
+    std::cout << "total size in megabytes: " << BytesToMegabytes(total) << '\n' << std::flush;
+}
+
+void SceneStatistics::AddMesh(std::shared_ptr<Mesh> mesh) {
+    if (!mesh) return;
+    const uint64_t bytes = GetMeshMemoryUsageInBytes(mesh.get());
+    total += bytes;
+    std::cout << "mesh," << mesh->id << "," << BytesToKilobytes(bytes) << ",subdiv=" << mesh->subdivisionLevel
+              << '\n'
+              << std::flush;
+}
+
+void SceneStatistics::AddCurve(std::shared_ptr<Curve> curve) {
+    if (!curve) return;
+    const uint64_t bytes = GetCurveMemoryUsageInBytes(curve.get());
+    total += bytes;
+    std::cout << "curve," << curve->id << "," << BytesToKilobytes(bytes) << '\n' << std::flush;
+}
+
+void SceneStatistics::AddMaterial(std::shared_ptr<Material> material) {
+    if (!material) return;
+    const std::string key = material->Name();
+    materials[key] = std::move(material);
+}
+
+void SceneStatistics::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) {
+    for (const std::string &entry : TexturePaths(path)) {
+        {
+            LockGuard guard{textureMapLock};
+            if (!textures.try_emplace(entry).second) continue; // measured once per scene
+        }
+        const bool compress = purpose != TEXTURE_PURPOSE_LIGHT && TextureCompression();
+        const uint32_t resolutionLimit = Economy() ? 512u : 16384u;
+        const std::unique_ptr<Texture> texture =
+            Texture::LoadTexture(ResolveAssetPath(entry), compress, resolutionLimit, std::string{});
+        total += texture->SizeInBytes();
+        std::cout << "tex," << entry << "," << BytesToKilobytes(texture->SizeInBytes())
+                  << ", type=" << static_cast<int32_t>(texture->type) << "|res={" << texture->resolution.x << "|"
+                  << texture->resolution.y << "}" << '\n'
+                  << std::flush;
+    }
+}
+
+} // namespace orvane
