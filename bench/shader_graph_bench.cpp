@@ -1,14 +1,20 @@
 // Shading points per second of a shader graph run as an evaluation plan
 // (shader_globals -> ten arithmetic nodes), against the same arithmetic
-// written directly in C++ and measured in the same run. The plan reads its
+// written directly in C++ and measured in the same run; and of a whole
+// surface material (the same chain feeding the base colour of a
+// standard_surface node, run as the material's closure plan) against the
+// chain plus the same closure fill written directly. The plan reads its
 // parameters from the parameter block; the direct code reads the same values
 // from an array, so both load their operands at run time. The plan runs in
 // batches of 64 points (how integrators shade the hits of a block) and, for
 // comparison, one point at a time. The ratios of the rates are printed at the
 // end; use --benchmark_repetitions to get medians on a busy machine.
 
+#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
 #include "Integrator/Internal/ShaderGlobals.h"
 #include "Scene/GraphEvaluation.h"
+#include "Scene/GraphMaterial.h"
 #include "Scene/Internal/ArithmeticNode.h"
 #include "Scene/ShaderGraph.h"
 #include "Scene/ShaderNode.h"
@@ -17,7 +23,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,6 +175,181 @@ void BM_Direct(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 
+// ---- a surface material: the mixed chain into a standard surface ----
+
+// The standard surface's inputs, read at run time by the direct code as the
+// plan reads them from the parameter block.
+struct SurfaceInputs {
+    float3 emissionColor, subsurfaceColor, specularColor, transmissionColor, transmissionScatter, subsurfaceRadius,
+        sheenColor;
+    float emission, metalness, transmission, sheen, specular, base, subsurface, coat, diffuseRoughness,
+        coatRoughness, specularRoughness, specularIOR, transmissionDepth, extraRoughness, dispersion,
+        specularAnisotropy, specularRotation, subsurfaceScale, subsurfaceAnisotropy, sheenRoughness;
+    bool solid;
+};
+
+struct SurfaceChain {
+    std::shared_ptr<GraphMaterial> material;
+    SurfacePlans plans;
+    std::vector<uint8_t> block;
+    std::array<float3, kNodes> y{};
+    float3 color{0.9f, 1.1f, 1.0f};
+    SurfaceInputs inputs{};
+};
+
+SurfaceChain &Surface() {
+    static SurfaceChain c = [] {
+        SurfaceChain s;
+        ShaderNode::ResetParameterBlock();
+        s.material = GraphMaterial::Create("bench_surface");
+        auto &g = s.material->CreateNode("shader_globals", "globals");
+        g->SetValue("type", 1, false);
+        g->SetValue("emission_color", s.color, false);
+        std::string previous = "globals";
+        for (int i = 0; i < kNodes; ++i) {
+            const std::string name = "a" + std::to_string(i);
+            auto &node = s.material->CreateNode("arithmetic", name);
+            node->SetValue("mode", kMixedModes[i], false);
+            s.y[i] = YOf(i);
+            node->SetValue("Y", s.y[i], false);
+            s.material->ConnectNodes(name, "X", previous, "out");
+            previous = name;
+        }
+        auto &surface = s.material->CreateNode("standard_surface", "surface");
+        surface->SetValue("specular_roughness", 0.35f, false);
+        surface->SetValue("subsurface_radius", float3{1.0f, 0.5f, 0.25f}, false);
+        surface->SetValue("emission", 0.5f, false);
+        s.material->ConnectNodes("surface", "base_color", previous, "out");
+        s.material->SetRoot("surface");
+        ShaderDiagnostics diagnostics{"bench_surface"};
+        s.plans = BuildSurfacePlans(*s.material->CreateInstance(nullptr, s.material), diagnostics);
+        s.block = ShaderNode::GetParameterBlockData();
+
+        const auto &in = surface->Inputs();
+        auto f = [&](const char *n) { return in.at(n).floatValue; };
+        auto v = [&](const char *n) { return in.at(n).vectorValue.xyz(); };
+        SurfaceInputs &p = s.inputs;
+        p.emissionColor = v("emission_color");
+        p.subsurfaceColor = v("subsurface_color");
+        p.specularColor = v("specular_color");
+        p.transmissionColor = v("transmission_color");
+        p.transmissionScatter = v("transmission_scatter");
+        p.subsurfaceRadius = v("subsurface_radius");
+        p.sheenColor = v("sheen_color");
+        p.emission = f("emission");
+        p.metalness = f("metalness");
+        p.transmission = f("transmission");
+        p.sheen = f("sheen");
+        p.specular = f("specular");
+        p.base = f("base");
+        p.subsurface = f("subsurface");
+        p.coat = f("coat");
+        p.diffuseRoughness = f("diffuse_roughness");
+        p.coatRoughness = f("coat_roughness");
+        p.specularRoughness = f("specular_roughness");
+        p.specularIOR = f("specular_IOR");
+        p.transmissionDepth = f("transmission_depth");
+        p.extraRoughness = f("extra_roughness");
+        p.dispersion = f("dispersion");
+        p.specularAnisotropy = f("specular_anisotropy");
+        p.specularRotation = f("specular_rotation");
+        p.subsurfaceScale = f("subsurface_scale");
+        p.subsurfaceAnisotropy = f("subsurface_anisotropy");
+        p.sheenRoughness = f("sheen_roughness");
+        p.solid = in.at("thin_walled").intValue == 0;
+        return s;
+    }();
+    return c;
+}
+
+// The direct code of the whole material: the chain, then the closure fill.
+__attribute__((noinline)) void DirectSurface(const ShaderGlobals &sg, const float3 *y, const float3 &color,
+                                             const SurfaceInputs &p, SurfaceClosure &c) {
+    const float3 base = DirectMixed(sg, y, color);
+    c.weight = 1.0f;
+    c.emission = p.emission * p.emissionColor;
+    c.backFacing = sg.backFacing;
+    c.normal = sg.normal;
+    c.baseColor = base;
+    c.subsurfaceColor = p.subsurfaceColor;
+    c.specularColor = p.specularColor;
+    c.transmissionColor = p.transmissionColor;
+    c.metalnessTransmissionSheen = float3{p.metalness, p.transmission, p.sheen};
+    c.specularBaseSubsurface = float3{p.specular, p.base, p.subsurface};
+    c.coat = p.coat;
+    c.diffuseRoughness = p.diffuseRoughness;
+    c.coatRoughness = p.coatRoughness;
+    c.specularRoughness = p.specularRoughness;
+    c.specularIOR = p.specularIOR;
+    c.transmissionDepth = p.transmissionDepth;
+    c.transmissionScatter = p.transmissionScatter;
+    c.extraRoughness = p.extraRoughness;
+    c.dispersion = p.dispersion;
+    c.solid = p.solid;
+    c.specularAnisotropy = p.specularAnisotropy;
+    c.specularRotation = p.specularRotation;
+    c.subsurfaceRadius = p.subsurfaceRadius * p.subsurfaceScale;
+    c.subsurfaceAnisotropy = p.subsurfaceAnisotropy;
+    c.sheenColor = p.sheenColor;
+    c.sheenRoughness = p.sheenRoughness;
+}
+
+void BM_SurfacePlan(benchmark::State &state) {
+    SurfaceChain &s = Surface();
+    const std::vector<ShaderGlobals> points = Points();
+    std::vector<const ShaderGlobals *> pointers(points.size());
+    for (size_t i = 0; i < points.size(); ++i) pointers[i] = &points[i];
+    std::vector<SurfaceClosure> closures(points.size());
+    std::vector<SurfaceClosure *> closurePointers(points.size());
+    for (size_t i = 0; i < points.size(); ++i) closurePointers[i] = &closures[i];
+    const uint32_t lanes = static_cast<uint32_t>(state.range(0));
+    PlanWorkspace workspace;
+    ShadingBatch batch;
+    batch.parameters = s.block.data();
+    batch.parameterBytes = s.block.size();
+    batch.count = lanes;
+    for (auto _ : state) {
+        for (size_t first = 0; first < points.size(); first += lanes) {
+            batch.globals = pointers.data() + first;
+            batch.closures = closurePointers.data() + first;
+            s.plans.closure.Run(batch, workspace);
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(closures.data());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
+void BM_SurfaceDirect(benchmark::State &state) {
+    SurfaceChain &s = Surface();
+    const std::vector<ShaderGlobals> points = Points();
+    std::vector<SurfaceClosure> closures(points.size());
+    // Check once that the plan fills what the direct code does.
+    {
+        SurfaceClosure planned, direct;
+        ShadingPoint point;
+        point.parameters = s.block.data();
+        point.parameterBytes = s.block.size();
+        point.globals = &points[321];
+        point.closure = &planned;
+        s.plans.closure.Run(point);
+        DirectSurface(points[321], s.y.data(), s.color, s.inputs, direct);
+        const float3 d = planned.baseColor - direct.baseColor;
+        if (!s.plans.closure.Valid() || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) > 1e-4f ||
+            planned.specularRoughness != direct.specularRoughness || planned.emission.x != direct.emission.x ||
+            planned.subsurfaceRadius.z != direct.subsurfaceRadius.z || planned.weight != direct.weight) {
+            state.SkipWithError("the plan and the direct code disagree");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < points.size(); ++i) DirectSurface(points[i], s.y.data(), s.color, s.inputs, closures[i]);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(closures.data());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
 // Batches of 64 (the plan's largest batch) and single hits.
 BENCHMARK(BM_Plan<&kMixedModes>)->Name("plan/mixed_chain")->Arg(64);
 BENCHMARK(BM_Plan<&kMixedModes>)->Name("plan_per_hit/mixed_chain")->Arg(1);
@@ -174,6 +357,9 @@ BENCHMARK(BM_Direct<&kMixedModes, &DirectMixed>)->Name("direct/mixed_chain");
 BENCHMARK(BM_Plan<&kAddModes>)->Name("plan/add_chain")->Arg(64);
 BENCHMARK(BM_Plan<&kAddModes>)->Name("plan_per_hit/add_chain")->Arg(1);
 BENCHMARK(BM_Direct<&kAddModes, &DirectAdds>)->Name("direct/add_chain");
+BENCHMARK(BM_SurfacePlan)->Name("plan/surface_chain")->Arg(64);
+BENCHMARK(BM_SurfacePlan)->Name("plan_per_hit/surface_chain")->Arg(1);
+BENCHMARK(BM_SurfaceDirect)->Name("direct/surface_chain");
 
 // Prints as the console reporter does and keeps each rate for the ratio.
 class RateReporter : public benchmark::ConsoleReporter {
@@ -197,7 +383,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *chain : {"mixed_chain", "add_chain"}) {
+    for (const char *chain : {"mixed_chain", "add_chain", "surface_chain"}) {
         const auto direct = reporter.rates.find(std::string{"direct/"} + chain);
         if (direct == reporter.rates.end()) continue;
         for (const char *mode : {"plan", "plan_per_hit"}) {

@@ -10,6 +10,7 @@
 #include "RenderCore/Internal/TextureCompression.h"
 #include "RenderCore/PostProcessor.h"
 #include "Scene/Scene.h"
+#include "Scene/SceneStatistics.h"
 #include "Scene/ShaderNode.h"
 
 #include <orvane/compute/BindlessArray.h>
@@ -122,9 +123,8 @@ void RenderCore::SetIntegrator(INTEGRATOR_TYPE type) {
 
 void RenderCore::StatisticsMode() {
     PreparationSlot::Instance().JoinIfOwnedBy(this);
-    // TODO(lead): a SceneStatistics (additions only sum up memory) once the
-    // scene model has it; until then an empty scene without texture compression.
-    scene = std::make_unique<Scene>("statistics", false);
+    // Additions to a statistics scene only print and sum up their memory.
+    scene = std::make_unique<SceneStatistics>();
 }
 
 const AOV *RenderCore::ResolveAOV(const std::string &aovName) const {

@@ -44,7 +44,7 @@ BuildResult RenderCore::FullyRebuild() {
         LogWarning("Motion blur is not supported on DX backend, disabling.");
     }
 
-    // TODO(lead): the fog volume "__fog_vol" and the Gaussian-splat proxy
+    // TODO: the fog volume "__fog_vol" and the Gaussian-splat proxy
     // lights join the scene here once the volume bound and light classes exist.
 
     ComputeResourceImportance(*scene, CurrentKernelCamera(), settings->resourceOptimization, resourceLOD);
@@ -62,7 +62,7 @@ BuildResult RenderCore::FullyRebuild() {
             // Transforms only: the recorded kernels stay valid.
             IncrementalMeshUpdate(*scene, *deviceResource, *stream);
         } else {
-            // TODO(lead): the geometry rebuild of the device scene build
+            // TODO: the geometry rebuild of the device scene build
             // (meshes, curves, points, splats, volumes) goes here; it does not
             // exist in this build yet.
             needsPreparation = true;
