@@ -1,0 +1,410 @@
+#include "RenderCore/RenderCoreRemote.h"
+
+#include "RenderCore/Internal/RemoteClientId.h"
+#include "RenderCore/Internal/RemoteConnection.h"
+#include "RenderCore/Internal/RemoteDiscovery.h"
+#include "RenderCore/Internal/RemoteFrame.h"
+#include "RenderCore/Internal/RemoteLog.h"
+#include "RenderCore/Internal/RemoteNodeList.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneDescription.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+namespace orvane {
+
+using remote::remote_log;
+using remote::remote_log_error;
+
+struct RenderCoreRemote::SocketConfig {
+    explicit SocketConfig(const RemoteOptions &options) : connection{options} {}
+    remote::RemoteConnection connection; // the TCP connection to the claimed node
+    std::vector<net::Endpoint> endpoints; // the nodes found by the last discovery
+    bool claimed = false;                 // the node on `connection` granted our claim
+};
+
+namespace {
+
+// "3s" for whole seconds, "0.2s" otherwise.
+std::string SecondsText(RemoteOptions::Milliseconds pause) {
+    const long long ms = pause.count();
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + "s";
+    std::string text = std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1);
+    while (text.back() == '0') text.pop_back();
+    return text + "s";
+}
+
+std::string EndpointText(const net::Endpoint &node) { return node.host + ":" + std::to_string(node.port); }
+
+// Reads one record from a received payload, which must hold exactly that
+// record.
+template <typename Reader>
+bool ReadRecord(std::vector<uint8_t> &payload, const char *what, Reader &&reader) {
+    try {
+        auto stream = std::make_shared<MemoryDataStream>(payload);
+        reader(stream);
+        if (stream->remaining() != 0) {
+            remote_log_error(std::string("malformed ") + what + " from the node: " +
+                             std::to_string(stream->remaining()) + " bytes after the record");
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        remote_log_error(std::string("malformed ") + what + " from the node: " + e.what());
+        return false;
+    }
+}
+
+int ClampToInt(uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, INT_MAX)); }
+
+} // namespace
+
+RenderCoreRemote::RenderCoreRemote(INTEGRATOR_TYPE type, RemoteOptions remoteOptions)
+    : RenderCore(type), options{std::move(remoteOptions)} {
+    remote_log("initializing...");
+    socket_config = std::make_unique<SocketConfig>(options);
+    if (!discover_and_connect()) remote_log_error("unable to connect at construction time");
+}
+
+RenderCoreRemote::~RenderCoreRemote() {
+    try {
+        stop_heartbeat();
+        transition_to(DISCONNECTED);
+        remote_log("disconnected");
+    } catch (...) {
+        // A destructor reports nothing; the connection closes below anyway.
+    }
+    socket_config.reset();
+}
+
+// ---- connection ----
+
+bool RenderCoreRemote::IsConnected() const {
+    return socket_config && socket_config->claimed && socket_config->connection.IsOpen();
+}
+
+void RenderCoreRemote::CloseConnection() {
+    stop_heartbeat();
+    if (socket_config) {
+        socket_config->connection.Close();
+        socket_config->claimed = false;
+    }
+    transition_to(DISCONNECTED);
+}
+
+std::vector<net::Endpoint> RenderCoreRemote::parse_node_list(const std::string &path) {
+    auto entries = remote::ParseNodeListFile(path, options.nodePort);
+    return entries ? std::move(*entries) : std::vector<net::Endpoint>{};
+}
+
+bool RenderCoreRemote::try_claim(const std::string &id) { return socket_config->connection.Claim(id); }
+
+bool RenderCoreRemote::ConnectToOneOf(const std::vector<net::Endpoint> &nodes, bool fromNodeList) {
+    for (const net::Endpoint &node : nodes) {
+        net::TcpSocket socket = try_connect(node, options);
+        if (!socket.valid()) continue;
+        socket_config->connection.Attach(std::move(socket));
+        remote_log("connected " + EndpointText(node));
+        transition_to(CLAIMING);
+        if (try_claim(client_id)) {
+            socket_config->claimed = true;
+            transition_to(CONNECTED);
+            start_heartbeat();
+            remote_log("node locked");
+            return true;
+        }
+        remote_log(fromNodeList ? "node " + EndpointText(node) + " busy, trying next" : std::string{"node busy"});
+        socket_config->connection.Close();
+        transition_to(DISCOVERING);
+    }
+    return false;
+}
+
+bool RenderCoreRemote::discover_and_connect() {
+    try {
+        CloseConnection();
+        client_id = remote::generate_client_id();
+        transition_to(DISCOVERING);
+        const std::string path = options.nodeListPath.empty() ? remote::DefaultNodeListPath() : options.nodeListPath;
+        std::error_code ec;
+        const bool listed = std::filesystem::exists(path, ec);
+        if (ec) {
+            remote_log_error("cannot look for the node list " + path + ": " + ec.message());
+            transition_to(DISCONNECTED);
+            return false;
+        }
+        if (listed) {
+            // A node list restricts the client to its nodes: discovery, which
+            // any host on the network can answer, is not used then.
+            remote_log("using node list: " + path);
+            const auto entries = remote::ParseNodeListFile(path, options.nodePort);
+            if (!entries) {
+                transition_to(DISCONNECTED);
+                return false;
+            }
+            if (!entries->empty()) {
+                const int passes = std::max(1, options.nodeListPasses);
+                for (int pass = 0; pass < passes; ++pass) {
+                    if (ConnectToOneOf(*entries, true)) return true;
+                    if (pass + 1 == passes) break;
+                    remote_log("all nodes busy, retrying in " + SecondsText(options.nodeListPause) + "...");
+                    std::this_thread::sleep_for(options.nodeListPause);
+                }
+                remote_log_error("no node of the node list could be claimed after " + std::to_string(passes) +
+                                 " passes");
+                transition_to(DISCONNECTED);
+                return false;
+            }
+            remote_log("the node list names no node, using discovery");
+        }
+        socket_config->endpoints = get_all_ip(options);
+        if (ConnectToOneOf(socket_config->endpoints, false)) return true;
+        transition_to(DISCONNECTED);
+        return false;
+    } catch (const std::exception &e) {
+        remote_log_error(std::string("connecting to a node failed: ") + e.what());
+    } catch (...) {
+        remote_log_error("connecting to a node failed");
+    }
+    CloseConnection();
+    return false;
+}
+
+void RenderCoreRemote::start_heartbeat() {
+    stop_heartbeat();
+    heartbeat_running = true;
+    const std::string message = "HB:" + client_id;
+    heartbeat_thread = std::thread([this, message] {
+        // Nothing may escape a thread: it would end the host process.
+        try {
+            std::unique_lock lock{heartbeatMutex};
+            while (heartbeat_running) {
+                const auto wakeAt = std::chrono::steady_clock::now() + options.heartbeatPeriod;
+                if (heartbeatWake.wait_until(lock, wakeAt, [this] { return !heartbeat_running.load(); })) break;
+                lock.unlock();
+                // The connection's write lock keeps a heartbeat out of any frame.
+                const bool sent = socket_config->connection.SendText(message);
+                lock.lock();
+                if (!sent) {
+                    socket_config->connection.MarkBroken();
+                    remote_log_error("heartbeat send failed");
+                    break;
+                }
+            }
+        } catch (...) {
+            socket_config->connection.MarkBroken();
+        }
+    });
+}
+
+void RenderCoreRemote::stop_heartbeat() {
+    {
+        std::lock_guard lock{heartbeatMutex};
+        heartbeat_running = false;
+    }
+    heartbeatWake.notify_all();
+    if (heartbeat_thread.joinable()) heartbeat_thread.join();
+}
+
+// ---- frames ----
+
+std::vector<uint8_t> RenderCoreRemote::serialize_data(
+    const std::function<void(std::shared_ptr<MemoryDataStream>)> &writer) {
+    std::vector<uint8_t> bytes;
+    writer(std::make_shared<MemoryDataStream>(bytes));
+    return bytes;
+}
+
+bool RenderCoreRemote::send_compression_data(const std::vector<uint8_t> &payload) {
+    if (socket_config && socket_config->connection.SendFrame(payload)) return true;
+    CloseConnection();
+    return false;
+}
+
+std::optional<std::vector<uint8_t>> RenderCoreRemote::receive_data(uint64_t maxRawSize) {
+    std::optional<std::vector<uint8_t>> payload;
+    if (socket_config) payload = socket_config->connection.ReceiveFrame(maxRawSize);
+    if (!payload) CloseConnection();
+    return payload;
+}
+
+bool RenderCoreRemote::receive_response(const std::string &label, RemoteOptions::Milliseconds timeout,
+                                        AfterReply next) {
+    using Next = remote::RemoteConnection::AfterReply;
+    const Next follower = next == AfterReply::Reply   ? Next::Reply
+                          : next == AfterReply::Frame ? Next::Frame
+                                                      : Next::Nothing;
+    std::optional<std::string> reply;
+    if (socket_config) reply = socket_config->connection.ReadReply(timeout, follower);
+    if (reply && remote::ReplyAccepted(*reply)) return true;
+    remote_log_error(label + ": " + reply.value_or(""));
+    CloseConnection();
+    return false;
+}
+
+// ---- render core operations ----
+
+void RenderCoreRemote::Resize(uint32_t w, uint32_t h) {
+    width = w;
+    height = h;
+    settings->setInt("width", ClampToInt(w));
+    settings->setInt("height", ClampToInt(h));
+}
+
+bool RenderCoreRemote::IsSamplingReady(bool) { return true; }
+
+void RenderCoreRemote::DownloadPixels(void *destination, const std::string &aovName) {
+    try {
+        const std::vector<float> &image = aov_images[aovName];
+        if (image.empty() || destination == nullptr) return;
+        // The destination holds the current resolution's float4 pixels; a
+        // node's image of another size is cut, never written past it.
+        const size_t capacity = size_t{width} * height * 4;
+        const size_t count = std::min(image.size(), capacity);
+        if (count > 0) std::memcpy(destination, image.data(), count * sizeof(float));
+    } catch (const std::exception &e) {
+        remote_log_error(std::string("download failed: ") + e.what());
+    }
+}
+
+BuildResult RenderCoreRemote::FullyRebuild() {
+    try {
+        return RunFullyRebuild();
+    } catch (const std::exception &e) {
+        remote_log_error(std::string("sending the scene failed: ") + e.what());
+    } catch (...) {
+        remote_log_error("sending the scene failed");
+    }
+    CloseConnection();
+    return BuildResult{};
+}
+
+BuildResult RenderCoreRemote::RunFullyRebuild() {
+    BuildResult result; // success false until the node has the scene
+    scene->FinishLoading();
+    if (!IsConnected()) {
+        remote_log("waiting for available node...");
+        const int attempts = std::max(1, options.reconnectAttempts);
+        for (int attempt = 0; attempt < attempts && !IsConnected(); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(options.nodeListPause);
+            discover_and_connect();
+        }
+        if (!IsConnected()) {
+            remote_log_error("no render node available, the scene was not sent");
+            return result;
+        }
+    }
+    stop_heartbeat();
+    transition_to(SENDING_SCENE);
+    std::vector<uint8_t> payload;
+    try {
+        payload = serialize_data([this](auto stream) { SceneDescription::SerializeScene(scene.get(), stream); });
+    } catch (const std::exception &e) {
+        // Nothing went out: the claim stays, kept alive by heartbeats.
+        remote_log_error(std::string("the scene cannot be written: ") + e.what());
+        transition_to(CONNECTED);
+        start_heartbeat();
+        return result;
+    }
+    remote_log("sending scene...");
+    if (!send_compression_data(payload)) return result;
+    if (!receive_response("scene file save", options.ioTimeout)) return result;
+    result.success = true;
+    return result;
+}
+
+void RenderCoreRemote::Sample(uint32_t samples, uint32_t) {
+    lastSampleSucceeded = false;
+    try {
+        lastSampleSucceeded = RunSample(samples);
+        return;
+    } catch (const std::exception &e) {
+        remote_log_error(std::string("frame failed: ") + e.what());
+    } catch (...) {
+        remote_log_error("frame failed");
+    }
+    CloseConnection();
+}
+
+bool RenderCoreRemote::RunSample(uint32_t samples) {
+    if (!IsConnected()) {
+        remote_log_error("no render node connected, the frame was not rendered");
+        return false;
+    }
+    bool sync = false;
+    try {
+        sync = settings->getBool("sync", false);
+    } catch (const std::exception &e) {
+        remote_log_error(std::string("the setting \"sync\" must be a boolean: ") + e.what());
+        return false;
+    }
+    // Heartbeats go out only before the first payload.
+    stop_heartbeat();
+
+    transition_to(SENDING_AOVS);
+    const std::vector<std::string> aovs = requestedAOVs;
+    const auto aovPayload = serialize_data([&aovs](auto stream) { SceneDescription::SerializeAovs(aovs, stream); });
+    remote_log("sending aovs (" + std::to_string(aovs.size()) + " channels)...");
+    if (!send_compression_data(aovPayload) || !receive_response("aovs file save", options.ioTimeout)) return false;
+
+    transition_to(SENDING_SETTINGS);
+    settings->setInt("sample_count", ClampToInt(samples));
+    const auto settingsPayload =
+        serialize_data([this](auto stream) { SceneDescription::SerializeRenderSettings(settings.get(), stream); });
+    remote_log("sending settings (spp=" + std::to_string(samples) + ")...");
+    if (!send_compression_data(settingsPayload) ||
+        !receive_response("render_settings file save", options.ioTimeout, AfterReply::Reply))
+        return false;
+
+    transition_to(RENDERING);
+    remote_log("render dispatched, waiting...");
+    const bool framesFollow = sync && !aovs.empty();
+    if (!receive_response("function exec", options.renderTimeout,
+                          framesFollow ? AfterReply::Frame : AfterReply::Nothing))
+        return false;
+    accumulatedSamples += samples;
+
+    if (sync) {
+        transition_to(RECEIVING_PIXELS);
+        remote_log("receiving pixel data (" + std::to_string(aovs.size()) + " AOVs)...");
+        // At most what was asked for: one float4 per pixel of the current
+        // size, after the record's u64 count.
+        const uint64_t maxImageBytes = 8 + uint64_t{width} * height * 4 * sizeof(float);
+        std::map<std::string, std::vector<float>> received;
+        for (size_t i = 0; i < aovs.size(); ++i) {
+            auto nameFrame = receive_data(8 + remote::kMaxAovNameLength);
+            if (!nameFrame) return false;
+            std::string name;
+            if (!ReadRecord(*nameFrame, "AOV name",
+                            [&name](auto stream) { name = SceneDescription::DeserializeAov(stream); })) {
+                CloseConnection();
+                return false;
+            }
+            auto imageFrame = receive_data(maxImageBytes);
+            if (!imageFrame) return false;
+            std::vector<float> image;
+            if (!ReadRecord(*imageFrame, "AOV image",
+                            [&image](auto stream) { image = SceneDescription::DeserializeImageBuffer(stream); })) {
+                CloseConnection();
+                return false;
+            }
+            if (std::find(aovs.begin(), aovs.end(), name) == aovs.end()) {
+                remote_log_error("dropped the image of AOV '" + name + "', which was not requested");
+                continue;
+            }
+            received[name] = std::move(image);
+        }
+        // Only a whole frame replaces earlier images.
+        for (auto &[name, image] : received) aov_images[name] = std::move(image);
+    }
+    transition_to(FRAME_COMPLETE);
+    remote_log("frame complete");
+    return true;
+}
+
+} // namespace orvane

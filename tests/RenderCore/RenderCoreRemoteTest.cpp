@@ -1,0 +1,538 @@
+#include "RenderCore/RenderCoreRemote.h"
+
+#include "RenderCore/Support/RemoteFakeNode.h"
+#include "RenderCore/Support/RenderCoreFixture.h"
+#include "Scene/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using Image = std::vector<float>;
+
+// ---- the node's side of the exchanges ----
+
+std::string Grant(NodeLink &link) {
+    const std::string id = link.ReadClaim();
+    link.Send("LOCKED");
+    return id;
+}
+
+// Reads the scene frame (after any heartbeats) and answers it.
+NodeLink::Frame ServeScene(NodeLink &link, const std::string &id,
+                           const std::string &reply = "scene file save successfully") {
+    link.StripHeartbeats(id, 500ms);
+    NodeLink::Frame frame = link.ReadFrame();
+    link.Send(reply);
+    return frame;
+}
+
+struct FrameRequest {
+    std::vector<std::string> aovs;
+    std::optional<RenderSettingsRecord> settings;
+};
+
+template <typename Record>
+Record Parse(std::vector<uint8_t> payload, Record (*reader)(std::shared_ptr<IDataStream>)) {
+    return reader(std::make_shared<MemoryDataStream>(payload));
+}
+
+std::vector<uint8_t> NamePayload(const std::string &name) {
+    return RenderCoreRemote::serialize_data([&](auto s) { SceneDescription::SerializeAov(name, s); });
+}
+std::vector<uint8_t> ImagePayload(const Image &image) {
+    return RenderCoreRemote::serialize_data([&](auto s) { SceneDescription::SerializeImageBuffer(image, s); });
+}
+
+// Reads the AOV list and the settings of one frame and answers both, then
+// reports the frame rendered.
+FrameRequest ServeFrameRequest(NodeLink &link, const std::string &id) {
+    FrameRequest request;
+    link.StripHeartbeats(id, 500ms);
+    request.aovs = Parse(link.ReadFrame().payload, &SceneDescription::DeserializeAovs);
+    link.Send("aovs file save successfully");
+    request.settings = Parse(link.ReadFrame().payload, &SceneDescription::DeserializeRenderSettingsRecord);
+    link.Send("render_settings file save successfully");
+    std::this_thread::sleep_for(5ms); // rendering
+    link.Send("Sample done");
+    return request;
+}
+
+// Sends one AOV (name frame, then image frame), each acknowledged.
+void SendAov(NodeLink &link, const std::string &name, const Image &image) {
+    link.SendFrame(NamePayload(name));
+    link.ExpectAck();
+    link.SendFrame(ImagePayload(image));
+    link.ExpectAck();
+}
+
+Image Ramp(size_t n, float start) {
+    Image image(n);
+    for (size_t i = 0; i < n; ++i) image[i] = start + static_cast<float>(i);
+    return image;
+}
+
+// ---- fixture ----
+
+class RenderCoreRemoteTest : public RenderCoreTest {
+protected:
+    void SetUp() override {
+        RenderCoreTest::SetUp();
+        RenderCore::Initialize("", "cuda", -1);
+        std::string error;
+        silentDiscovery = net::UdpSocket::Bind("127.0.0.1", 0, error);
+        ASSERT_TRUE(silentDiscovery.valid()) << error;
+    }
+
+    // Short waits, the node list beside the library (the fixture's folder),
+    // and discovery aimed at a loopback port that never answers.
+    RemoteOptions Options() const {
+        RemoteOptions o;
+        o.discoveryAddress = "127.0.0.1";
+        o.discoveryPort = silentDiscovery.LocalPort();
+        o.routeProbeAddress = "127.0.0.1";
+        o.discoveryWindow = 150ms;
+        o.discoveryReceiveTimeout = 50ms;
+        o.discoveryPause = 20ms;
+        o.nodeListPause = 50ms;
+        o.nodeListPasses = 2;
+        o.reconnectAttempts = 1;
+        o.connectTimeout = 500ms;
+        o.claimTimeout = 200ms;
+        o.ioTimeout = 200ms;
+        o.renderTimeout = 500ms;
+        o.replyQuiet = 50ms;
+        return o;
+    }
+    void ListNodes(const std::string &text) { folder.Write("render_nodes.txt", text); }
+
+    std::unique_ptr<RenderCoreRemote> Connect(const FakeNode &node, RemoteOptions options) {
+        ListNodes(node.Address() + "\n");
+        auto core = std::make_unique<RenderCoreRemote>(INTEGRATOR_MEGA_KERNEL, std::move(options));
+        EXPECT_TRUE(core->IsConnected());
+        return core;
+    }
+    std::unique_ptr<RenderCoreRemote> Connect(const FakeNode &node) { return Connect(node, Options()); }
+
+    net::UdpSocket silentDiscovery;
+    RemoteLogCapture log;
+};
+
+// ---- claim ----
+
+TEST_F(RenderCoreRemoteTest, ClaimGrantedByAListedNode) {
+    std::string id;
+    FakeNode node{[&](NodeLink &link, int) {
+        id = Grant(link);
+        if (!link.ClosedByClient()) throw NodeError("node: expected the client to leave");
+    }};
+    auto core = Connect(node);
+    EXPECT_EQ(core->GetState(), RenderCoreRemote::CONNECTED);
+    core.reset(); // the node learns from the close that the client is gone
+    EXPECT_EQ(node.Join(), "");
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(log.Has("[remote] using node list: " + folder.Path("render_nodes.txt") + "\n")) << log.Text();
+    EXPECT_TRUE(log.Has("[remote] connected " + node.Address() + "\n"));
+    EXPECT_TRUE(log.Has("[remote] node locked\n"));
+    EXPECT_TRUE(log.Has("[remote] disconnected\n"));
+}
+
+TEST_F(RenderCoreRemoteTest, BusyNodeIsSkippedForTheNext) {
+    FakeNode busy{[&](NodeLink &link, int) {
+        link.ReadClaim();
+        link.Send("BUSY");
+        link.ClosedByClient();
+    }};
+    std::string id;
+    FakeNode free{[&](NodeLink &link, int) {
+        id = Grant(link);
+        link.ClosedByClient();
+    }};
+    ListNodes("# two nodes\n" + busy.Address() + "\n" + free.Address() + "\n");
+    auto core = std::make_unique<RenderCoreRemote>(INTEGRATOR_MEGA_KERNEL, Options());
+    EXPECT_TRUE(core->IsConnected());
+    EXPECT_EQ(core->ClientId(), id);
+    core.reset();
+    EXPECT_EQ(busy.Join(), "");
+    EXPECT_EQ(free.Join(), "");
+    EXPECT_TRUE(log.Has("[remote] node " + busy.Address() + " busy, trying next\n")) << log.Text();
+}
+
+TEST_F(RenderCoreRemoteTest, AllNodesBusyEndsAfterTheLastPass) {
+    std::vector<std::string> ids;
+    FakeNode busy{[&](NodeLink &link, int) {
+        ids.push_back(link.ReadClaim());
+        link.Send("LOCKED\n"); // not exactly LOCKED: a refusal
+        link.ClosedByClient();
+    }, 2};
+    ListNodes(busy.Address());
+    RenderCoreRemote core{INTEGRATOR_MEGA_KERNEL, Options()};
+    EXPECT_FALSE(core.IsConnected());
+    EXPECT_EQ(core.GetState(), RenderCoreRemote::DISCONNECTED);
+    EXPECT_EQ(busy.Join(), "");
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], ids[1]); // one id per discover_and_connect
+    EXPECT_EQ(log.Count("busy, trying next"), 2u);
+    EXPECT_EQ(log.Count("[remote] all nodes busy, retrying in 0.05s...\n"), 1u) << log.Text();
+    EXPECT_TRUE(log.Has("unable to connect at construction time"));
+}
+
+TEST_F(RenderCoreRemoteTest, BadNodeListConnectsNothingAndThrowsNothing) {
+    ListNodes("nodeA:http\n");
+    RenderCoreRemote core{INTEGRATOR_MEGA_KERNEL, Options()};
+    EXPECT_FALSE(core.IsConnected());
+    EXPECT_TRUE(log.Has("[remote][ERROR] connecting to a node failed: node list: no port number")) << log.Text();
+    EXPECT_FALSE(core.FullyRebuild().success);
+}
+
+TEST_F(RenderCoreRemoteTest, SilentNodeIsNoClaim) {
+    FakeNode silent{[&](NodeLink &link, int) {
+        link.ReadClaim();
+        link.ClosedByClient();
+    }, 2};
+    ListNodes(silent.Address());
+    RenderCoreRemote core{INTEGRATOR_MEGA_KERNEL, Options()};
+    EXPECT_FALSE(core.IsConnected());
+    EXPECT_EQ(silent.Join(), "");
+    EXPECT_TRUE(log.Has("no response to CLAIM within 200 ms")) << log.Text();
+}
+
+TEST_F(RenderCoreRemoteTest, DiscoveryWithoutANodeList) {
+    std::string id;
+    FakeNode node{[&](NodeLink &link, int) {
+        id = Grant(link);
+        link.ClosedByClient();
+    }};
+    FakeDiscoveryResponder responder{"here", 1};
+    RemoteOptions options = Options();
+    options.discoveryPort = responder.port;
+    options.nodePort = node.port;
+    auto core = std::make_unique<RenderCoreRemote>(INTEGRATOR_MEGA_KERNEL, options);
+    EXPECT_TRUE(core->IsConnected());
+    core.reset();
+    responder.Join();
+    EXPECT_EQ(node.Join(), "");
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(log.Has("[remote] found node: 127.0.0.1\n")) << log.Text();
+}
+
+TEST_F(RenderCoreRemoteTest, NoNodeAnywhereFailsEveryCallQuietly) {
+    RenderCoreRemote core{INTEGRATOR_MEGA_KERNEL, Options()};
+    EXPECT_FALSE(core.IsConnected());
+    EXPECT_EQ(core.GetState(), RenderCoreRemote::DISCONNECTED);
+    EXPECT_TRUE(log.Has("[remote][ERROR] unable to connect at construction time\n"));
+    EXPECT_FALSE(core.FullyRebuild().success);
+    core.Sample(4, 4);
+    EXPECT_FALSE(core.LastSampleSucceeded());
+    EXPECT_EQ(core.AccumulatedSamples(), 0u);
+    EXPECT_TRUE(core.IsSamplingReady(true));
+}
+
+// ---- heartbeat ----
+
+TEST_F(RenderCoreRemoteTest, HeartbeatsRunFromTheClaimToTheFirstPayload) {
+    int before = -1;
+    bool silentAfter = false;
+    FakeNode node{[&](NodeLink &link, int) {
+        const std::string id = Grant(link);
+        std::this_thread::sleep_for(120ms);
+        before = link.StripHeartbeats(id);
+        ServeScene(link, id);
+        silentAfter = link.Silent(150ms); // several periods without a heartbeat
+        link.ClosedByClient();
+    }};
+    RemoteOptions options = Options();
+    options.heartbeatPeriod = 20ms;
+    auto core = Connect(node, options);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(core->FullyRebuild().success);
+    std::this_thread::sleep_for(150ms);
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+    EXPECT_GE(before, 2);
+    EXPECT_TRUE(silentAfter);
+}
+
+TEST_F(RenderCoreRemoteTest, SampleBeforeTheSceneStopsTheHeartbeatToo) {
+    FrameRequest request;
+    bool silentAfter = false;
+    FakeNode node{[&](NodeLink &link, int) {
+        const std::string id = Grant(link);
+        request = ServeFrameRequest(link, id);
+        silentAfter = link.Silent(100ms);
+        link.ClosedByClient();
+    }};
+    RemoteOptions options = Options();
+    options.heartbeatPeriod = 10ms;
+    auto core = Connect(node, options);
+    std::this_thread::sleep_for(50ms);
+    core->Sample(1, 1);
+    EXPECT_TRUE(core->LastSampleSucceeded());
+    std::this_thread::sleep_for(100ms);
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+    EXPECT_TRUE(silentAfter);
+}
+
+// ---- frames ----
+
+TEST_F(RenderCoreRemoteTest, SceneTravelsAsOneFrame) {
+    NodeLink::Frame frame;
+    FakeNode node{[&](NodeLink &link, int) {
+        const std::string id = Grant(link);
+        frame = ServeScene(link, id);
+        link.ClosedByClient();
+    }};
+    auto core = Connect(node);
+    auto mesh = std::make_shared<Mesh>("tri");
+    mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->faceVertexCounts = {3};
+    mesh->faceVertexIndices = {0, 1, 2};
+    core->GetScene()->AddMesh(mesh);
+    const BuildResult result = core->FullyRebuild();
+    EXPECT_TRUE(result.success);
+    EXPECT_TRUE(result.failedAssets.empty());
+    EXPECT_EQ(core->GetState(), RenderCoreRemote::SENDING_SCENE);
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+    EXPECT_EQ(frame.rawSize, frame.payload.size());
+    std::unique_ptr<Scene> received{
+        Parse(frame.payload, +[](std::shared_ptr<IDataStream> s) { return SceneDescription::DeserializeScene("n", s); })};
+    ASSERT_TRUE(received);
+    EXPECT_TRUE(received->GetMesh("tri"));
+}
+
+TEST_F(RenderCoreRemoteTest, SyncFrameBringsTheImagesHome) {
+    FrameRequest request;
+    const Image beauty = Ramp(16, 1.0f), albedo = Ramp(16, 100.0f);
+    FakeNode node{[&](NodeLink &link, int) {
+        const std::string id = Grant(link);
+        ServeScene(link, id);
+        request = ServeFrameRequest(link, id);
+        SendAov(link, "albedo", albedo); // any order
+        SendAov(link, "beauty", beauty);
+        link.ClosedByClient();
+    }};
+    auto core = Connect(node);
+    core->SetAOVs({"beauty", "albedo"});
+    core->Resize(2, 2);
+    core->GetRenderSettingInterface().setBool("sync", true);
+    ASSERT_TRUE(core->FullyRebuild().success);
+    core->Sample(4, 16);
+    EXPECT_TRUE(core->LastSampleSucceeded());
+    EXPECT_EQ(core->GetState(), RenderCoreRemote::FRAME_COMPLETE);
+    EXPECT_EQ(core->AccumulatedSamples(), 4u);
+
+    // The destination holds exactly 2 x 2 float4: guards around it stay.
+    std::vector<float> buffer(16 + 8, -7.0f);
+    core->DownloadPixels(buffer.data() + 4, "beauty");
+    EXPECT_EQ(Image(buffer.begin() + 4, buffer.begin() + 20), beauty);
+    for (int i : {0, 1, 2, 3, 20, 21, 22, 23}) EXPECT_EQ(buffer[i], -7.0f);
+    core->DownloadPixels(buffer.data() + 4, "albedo");
+    EXPECT_EQ(Image(buffer.begin() + 4, buffer.begin() + 20), albedo);
+    core->DownloadPixels(nullptr, "beauty"); // nothing to copy into
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+
+    EXPECT_EQ(request.aovs, (std::vector<std::string>{"beauty", "albedo"}));
+    ASSERT_TRUE(request.settings);
+    EXPECT_EQ(request.settings->settings.getInt("width", 0), 2);
+    EXPECT_EQ(request.settings->settings.getInt("height", 0), 2);
+    EXPECT_EQ(request.settings->settings.getInt("sample_count", 0), 4);
+    EXPECT_TRUE(request.settings->settings.getBool("sync", false));
+}
+
+TEST_F(RenderCoreRemoteTest, FrameWithoutSyncReceivesNothing) {
+    bool noAck = false;
+    FakeNode node{[&](NodeLink &link, int) {
+        const std::string id = Grant(link);
+        ServeScene(link, id);
+        ServeFrameRequest(link, id);
+        ServeFrameRequest(link, id);
+        noAck = link.Silent(100ms);
+        link.ClosedByClient();
+    }};
+    auto core = Connect(node);
+    core->SetAOVs({"beauty"});
+    core->Resize(2, 2);
+    ASSERT_TRUE(core->FullyRebuild().success);
+    core->Sample(3, 3);
+    core->Sample(5, 5);
+    EXPECT_TRUE(core->LastSampleSucceeded());
+    EXPECT_EQ(core->AccumulatedSamples(), 8u);
+    EXPECT_TRUE(core->ReceivedImages().empty());
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+    EXPECT_TRUE(noAck);
+}
+
+TEST_F(RenderCoreRemoteTest, RepliesNeedAKeyword) {
+    struct Case {
+        std::string reply;
+        bool accepted;
+        std::string logged;
+    } cases[] = {
+        {"scene file save successfully", true, ""},
+        {"Sample scene stored", true, ""},
+        {std::string(1024, '?'), true, ""},
+        {"error: disk full", false, "[remote][ERROR] scene file save: error: disk full\n"},
+    };
+    for (const Case &c : cases) {
+        FakeNode node{[&](NodeLink &link, int) {
+            ServeScene(link, Grant(link), c.reply);
+            link.ClosedByClient();
+        }};
+        auto core = Connect(node);
+        EXPECT_EQ(core->FullyRebuild().success, c.accepted) << c.reply;
+        EXPECT_EQ(core->IsConnected(), c.accepted) << c.reply;
+        core.reset();
+        EXPECT_EQ(node.Join(), "");
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(log.Has(c.logged)) << log.Text();
+        }
+    }
+}
+
+TEST_F(RenderCoreRemoteTest, BrokenConnectionIsClaimedAnewByTheNextRebuild) {
+    std::vector<std::string> ids;
+    FakeNode node{[&](NodeLink &link, int connection) {
+        ids.push_back(Grant(link));
+        if (connection == 0) {
+            link.ReadFrame();
+            link.Close(); // no reply: the node died
+        } else {
+            ServeScene(link, ids.back());
+            link.ClosedByClient();
+        }
+    }, 2};
+    auto core = Connect(node);
+    EXPECT_FALSE(core->FullyRebuild().success);
+    EXPECT_FALSE(core->IsConnected());
+    EXPECT_EQ(core->GetState(), RenderCoreRemote::DISCONNECTED);
+    EXPECT_TRUE(log.Has("[remote][ERROR] scene file save: \n")) << log.Text();
+    EXPECT_TRUE(core->FullyRebuild().success);
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+}
+
+// ---- the hostile node ----
+
+struct HostileCase {
+    const char *name;
+    // What the node sends for the single AOV "beauty" of a 2 x 2 frame.
+    std::function<void(NodeLink &)> send;
+    bool succeeds;
+};
+
+TEST_F(RenderCoreRemoteTest, HostileNodeCannotHurtTheHost) {
+    const Image good = Ramp(16, 1.0f);
+    const HostileCase cases[] = {
+        {"name frame of 2^62 bytes",
+         [](NodeLink &link) { link.Send(NodeLink::Header(uint64_t{1} << 62, 64) + std::string(64, 'x')); }, false},
+        {"image of more floats than asked for",
+         [](NodeLink &link) {
+             link.SendFrame(NamePayload("beauty"));
+             link.ExpectAck();
+             link.SendFrame(ImagePayload(Ramp(20, 0.0f)));
+         },
+         false},
+        {"image count beyond its bytes",
+         [](NodeLink &link) {
+             link.SendFrame(NamePayload("beauty"));
+             link.ExpectAck();
+             std::vector<uint8_t> lying = ImagePayload(Ramp(4, 0.0f));
+             lying[0] = 16; // claims 16 floats, holds 4
+             link.SendFrame(lying);
+             link.ExpectAck();
+         },
+         false},
+        {"a name that was not requested",
+         [](NodeLink &link) { SendAov(link, "evil", Ramp(16, 50.0f)); }, true},
+        {"dropped mid-frame",
+         [](NodeLink &link) {
+             const std::string frame = NodeLink::FrameBytes(ImagePayload(Ramp(16, 9.0f)));
+             link.SendFrame(NamePayload("beauty"));
+             link.ExpectAck();
+             link.Send(frame.substr(0, frame.size() / 2));
+             link.Close();
+         },
+         false},
+        {"never sends the images", [](NodeLink &) {}, false},
+        {"fewer floats than asked for", [](NodeLink &link) { SendAov(link, "beauty", Ramp(8, 70.0f)); }, true},
+    };
+    for (const HostileCase &c : cases) {
+        FakeNode node{[&](NodeLink &link, int) {
+            const std::string id = Grant(link);
+            ServeScene(link, id);
+            ServeFrameRequest(link, id);
+            SendAov(link, "beauty", good);
+            ServeFrameRequest(link, id);
+            c.send(link);
+            link.ClosedByClient();
+        }};
+        auto core = Connect(node);
+        core->SetAOVs({"beauty"});
+        core->Resize(2, 2);
+        core->GetRenderSettingInterface().setBool("sync", true);
+        ASSERT_TRUE(core->FullyRebuild().success) << c.name;
+        core->Sample(1, 1);
+        ASSERT_TRUE(core->LastSampleSucceeded()) << c.name;
+        core->Sample(1, 1); // the hostile frame
+        EXPECT_EQ(core->LastSampleSucceeded(), c.succeeds) << c.name;
+        EXPECT_EQ(core->IsConnected(), c.succeeds) << c.name;
+        EXPECT_EQ(core->ReceivedImages().count("evil"), 0u) << c.name;
+
+        std::vector<float> buffer(16 + 4, -7.0f);
+        core->DownloadPixels(buffer.data(), "beauty");
+        if (std::string(c.name) == "fewer floats than asked for") {
+            EXPECT_EQ(Image(buffer.begin(), buffer.begin() + 8), Ramp(8, 70.0f));
+            EXPECT_EQ(Image(buffer.begin() + 8, buffer.begin() + 16), Image(8, -7.0f)); // left as it was
+        } else {
+            EXPECT_EQ(Image(buffer.begin(), buffer.begin() + 16), good) << c.name; // the last good frame
+        }
+        for (int i = 16; i < 20; ++i) EXPECT_EQ(buffer[i], -7.0f) << c.name;
+        core.reset();
+        EXPECT_EQ(node.Join(), "") << c.name;
+    }
+}
+
+TEST_F(RenderCoreRemoteTest, DownloadNeverWritesPastTheDestination) {
+    FakeNode node{[&](NodeLink &link, int) {
+        const std::string id = Grant(link);
+        ServeScene(link, id);
+        ServeFrameRequest(link, id);
+        SendAov(link, "beauty", Ramp(64, 0.0f)); // a 4 x 4 frame
+        link.ClosedByClient();
+    }};
+    auto core = Connect(node);
+    core->SetAOVs({"beauty"});
+    core->Resize(4, 4);
+    core->GetRenderSettingInterface().setBool("sync", true);
+    ASSERT_TRUE(core->FullyRebuild().success);
+    core->Sample(1, 1);
+    ASSERT_TRUE(core->LastSampleSucceeded());
+    core->Resize(2, 2); // the host now sizes its buffers for 2 x 2
+    std::vector<float> buffer(16 + 4, -7.0f);
+    core->DownloadPixels(buffer.data(), "beauty");
+    EXPECT_EQ(Image(buffer.begin(), buffer.begin() + 16), Ramp(16, 0.0f));
+    for (int i = 16; i < 20; ++i) EXPECT_EQ(buffer[i], -7.0f);
+    core->DownloadPixels(buffer.data(), "beauty@2"); // only exact names
+    core->DownloadPixels(buffer.data(), "never sent");
+    EXPECT_EQ(Image(buffer.begin(), buffer.begin() + 16), Ramp(16, 0.0f));
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+}
+
+} // namespace
+} // namespace orvane::test
