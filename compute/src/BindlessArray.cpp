@@ -111,9 +111,9 @@ Command BindlessArray::update() {
     return Command{[slots = _slots.get(), changes] {
                        for (const Change &c : *changes) {
                            switch (c.kind) {
-                               case Change::Kind::buffer: slots->buffers[c.slot] = c.buffer; break;
-                               case Change::Kind::tex2d: slots->tex2d[c.slot] = c.texture; break;
-                               case Change::Kind::tex3d: slots->tex3d[c.slot] = c.texture; break;
+                               case Change::Kind::buffer: slots->buffers.set(c.slot, c.buffer); break;
+                               case Change::Kind::tex2d: slots->tex2d.set(c.slot, c.texture); break;
+                               case Change::Kind::tex3d: slots->tex3d.set(c.slot, c.texture); break;
                            }
                        }
                    },

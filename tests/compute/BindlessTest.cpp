@@ -124,6 +124,22 @@ TEST(Bindless, BuffersAreReadAsAnyElementType) {
     EXPECT_EQ(bindless.byte_buffer(0).size(), 8u);
 }
 
+TEST(Bindless, HugeArraysHoldOnlyTheSlotsInUse) {
+    // The geometry array has 2^24 slots; its far end must work without the
+    // whole table being allocated.
+    constexpr size_t slots = size_t{1} << 24;
+    BindlessArray bindless{slots};
+    Buffer<uint> values{1};
+    values.write(0, 7u);
+    bindless.emplace_on_update(slots - 1, values.view());
+    Stream stream;
+    stream << bindless.update();
+    EXPECT_EQ(bindless.size(), slots);
+    EXPECT_EQ(bindless.buffer<uint>(slots - 1).read(0), 7u);
+    EXPECT_FALSE(bindless.view().has_buffer(slots - 2));
+    EXPECT_FALSE(bindless.view().has_tex2d(slots - 1));
+}
+
 #ifdef ORVANE_COMPUTE_CHECKS
 TEST(BindlessDeathTest, EmptySlotsAreCaught) {
     BindlessArray bindless{2};

@@ -14,6 +14,8 @@
 // Instance ids: the upper 8 bits select the entry of `accels`, the lower 24
 // bits the instance inside it.
 
+#include "RenderCore/Internal/GeometryRecords.h"
+
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Buffer.h>
@@ -185,6 +187,8 @@ public:
     uint32_t pointsInstanceBase = 0;
     compute::float3 sceneLower{0.0f};
     compute::float3 sceneUpper{0.0f};
+    // Mesh entity records and primitive-variable bindings of the geometry build.
+    MeshDeviceData geometryTables;
 };
 
 // Slot counts of the two bindless arrays.

@@ -4,6 +4,8 @@
 #include "RenderCore/RenderCore.h"
 
 #include "RenderCore/Internal/DeviceResource.h"
+#include "RenderCore/Internal/DeviceSceneRebuild.h"
+#include "RenderCore/Internal/MeshUpload.h"
 #include "RenderCore/Internal/IncrementalMeshUpdate.h"
 #include "RenderCore/Internal/LightingBuild.h"
 #include "RenderCore/Internal/MaterialBuild.h"
@@ -44,8 +46,8 @@ BuildResult RenderCore::FullyRebuild() {
         LogWarning("Motion blur is not supported on DX backend, disabling.");
     }
 
-    // TODO: the fog volume "__fog_vol" and the Gaussian-splat proxy
-    // lights join the scene here once the volume bound and light classes exist.
+    UpdateFogVolume(*scene, settings->fog, settings->fogDensity, settings->fogPhase);
+    AddSplatProxyLights(*scene);
 
     ComputeResourceImportance(*scene, CurrentKernelCamera(), settings->resourceOptimization, resourceLOD);
 
@@ -58,15 +60,15 @@ BuildResult RenderCore::FullyRebuild() {
         needsPreparation = true;
     }
     if (flags & Scene::MODIFY_GEOMETRY) {
-        if (CanUpdateGeometryInPlace(*scene, *deviceResource)) {
-            // Transforms only: the recorded kernels stay valid.
-            IncrementalMeshUpdate(*scene, *deviceResource, *stream);
-        } else {
-            // TODO: the geometry rebuild of the device scene build
-            // (meshes, curves, points, splats, volumes) goes here; it does not
-            // exist in this build yet.
-            needsPreparation = true;
-        }
+        // Curves, points, splats and volumes have no upload step yet; the
+        // rebuild logs each such asset as not rendered.
+        static const GeometryUploaders uploaders{};
+        GeometryBuildOptions options;
+        options.motionBlur = settings->getBool("motionBlur", false);
+        options.linearCurve = settings->getBool("linearCurve", false);
+        GeometryBuildTarget target{*scene, *deviceResource, deviceResource->geometryTables, *device, *stream, result,
+                                   options};
+        if (ApplyGeometryChanges(target, uploaders)) needsPreparation = true;
     }
     if (flags & Scene::MODIFY_TEXTURE) {
         BuildTextures(*scene, *deviceResource, *device, *stream, &result, resourceLOD);

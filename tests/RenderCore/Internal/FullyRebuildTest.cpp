@@ -1,6 +1,10 @@
 // The memory budget of a full rebuild and the rebuild's own steps, with a
 // fixed free-memory answer standing in for the device's.
 #include "RenderCore/Support/RenderCoreFixture.h"
+#include "RenderCore/Internal/MeshBuildTestSupport.h"
+#include "RenderCore/Internal/DeviceResource.h"
+
+#include <orvane/compute/Accel.h>
 
 #include "RenderCore/Internal/BuildResult.h"
 #include "Scene/Scene.h"
@@ -86,6 +90,26 @@ TEST_F(FullyRebuildTest, ReportsTheFreeMemoryAndClearsTheSceneState) {
     OverrideDeviceFreeMemory("not a number");
     EXPECT_EQ(core.FullyRebuild().freeMemory, kNoBudget) << "an unreadable answer disables the budget";
     EXPECT_TRUE(core.IsSamplingReady(true)) << "nothing was pending";
+}
+
+TEST_F(FullyRebuildTest, UploadsTheScenesMeshesIntoTracedAccels) {
+    RenderCore &core = MakeCore();
+    {
+        auto guard = core.GetScene()->BeginEditing();
+        // A unit quad in the plane z = 2, facing the origin.
+        core.GetScene()->AddMesh(MakeMesh("quad", {{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}}, {4}, {0, 1, 2, 3}));
+    }
+    const BuildResult result = core.FullyRebuild();
+    ASSERT_TRUE(result.success);
+    const DeviceResource *resource = core.GetDeviceResource();
+    ASSERT_NE(resource, nullptr);
+    ASSERT_FALSE(resource->accels.empty());
+    ASSERT_TRUE(resource->accels.front());
+    const compute::Accel &accel = *resource->accels.front();
+    const auto hit = accel.trace_closest(compute::make_ray(float3{0.25f, 0.5f, 0.0f}, float3{0.0f, 0.0f, 1.0f}));
+    ASSERT_FALSE(hit.miss());
+    EXPECT_NEAR(hit.committed_ray_t, 2.0f, 1e-5f);
+    EXPECT_TRUE(accel.trace_closest(compute::make_ray(float3{3.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f})).miss());
 }
 
 TEST_F(FullyRebuildTest, MotionBlurIsSwitchedOffOnDx) {

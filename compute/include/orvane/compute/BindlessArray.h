@@ -39,10 +39,39 @@ struct BindlessTextureSlot {
     const TextureStorage *texture = nullptr;
     TextureSampler sampler;
 };
+// A table of n slots stored in pages allocated on first write, so that an
+// array of millions of slots (the geometry array has 2^24) costs memory only
+// for the slots in use. Reads of untouched slots see an empty slot.
+template <typename T>
+class SparseSlots {
+public:
+    static constexpr size_t page_size = 4096;
+    void resize(size_t n) {
+        _size = n;
+        _pages.clear();
+        _pages.resize((n + page_size - 1) / page_size);
+    }
+    size_t size() const noexcept { return _size; }
+    const T &operator[](size_t i) const noexcept {
+        static const T empty{};
+        const auto &page = _pages[i / page_size];
+        return page ? page[i % page_size] : empty;
+    }
+    void set(size_t i, const T &value) {
+        auto &page = _pages[i / page_size];
+        if (!page) page = std::make_unique<T[]>(page_size);
+        page[i % page_size] = value;
+    }
+
+private:
+    size_t _size = 0;
+    std::vector<std::unique_ptr<T[]>> _pages;
+};
+
 // The slot tables kernels read; their address is stable for the array's life.
 struct BindlessSlots {
-    std::vector<BindlessBufferSlot> buffers;
-    std::vector<BindlessTextureSlot> tex2d, tex3d;
+    SparseSlots<BindlessBufferSlot> buffers;
+    SparseSlots<BindlessTextureSlot> tex2d, tex3d;
 };
 
 } // namespace detail
