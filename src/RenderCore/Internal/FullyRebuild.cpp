@@ -4,13 +4,17 @@
 #include "RenderCore/RenderCore.h"
 
 #include "RenderCore/Internal/DeviceResource.h"
+#include "RenderCore/Internal/CurveUpload.h"
 #include "RenderCore/Internal/DeviceSceneRebuild.h"
 #include "RenderCore/Internal/MeshUpload.h"
+#include "RenderCore/Internal/PointUpload.h"
 #include "RenderCore/Internal/IncrementalMeshUpdate.h"
 #include "RenderCore/Internal/LightingBuild.h"
 #include "RenderCore/Internal/MaterialBuild.h"
 #include "RenderCore/Internal/ResourceImportance.h"
+#include "RenderCore/Internal/SplatUpload.h"
 #include "RenderCore/Internal/TextureBuild.h"
+#include "RenderCore/Internal/VolumeUpload.h"
 #include "Scene/Scene.h"
 
 #include <orvane/compute/Device.h>
@@ -60,9 +64,12 @@ BuildResult RenderCore::FullyRebuild() {
         needsPreparation = true;
     }
     if (flags & Scene::MODIFY_GEOMETRY) {
-        // Curves, points, splats and volumes have no upload step yet; the
-        // rebuild logs each such asset as not rendered.
-        static const GeometryUploaders uploaders{};
+        GeometryUploaders uploaders;
+        uploaders.cubicCurves = RebuildCubicCurves;
+        uploaders.linearCurves = RebuildLinearCurves;
+        uploaders.points = RebuildPoints;
+        uploaders.gaussianSplats = RebuildGaussianSplats;
+        uploaders.volumes = RebuildVolumes;
         GeometryBuildOptions options;
         options.motionBlur = settings->getBool("motionBlur", false);
         options.linearCurve = settings->getBool("linearCurve", false);
