@@ -196,6 +196,13 @@ public:
     // its bounds cache.
     void MarkGeometryModified(const std::string &id, Bitmask<GEOM_MODIFICATION_FLAG> mask);
     void ClearModifyFlags();
+    // Counts every raised modification bit. A rebuild notes it when it starts
+    // and passes it to ClearModifyFlags(consumed): when nothing was raised in
+    // between, every bit is cleared; otherwise all bits are kept, so an edit
+    // made during the rebuild is applied by the next one (the consumed work is
+    // redone, never lost).
+    uint64_t ModifySequence() const { return modifySequence.load(std::memory_order_acquire); }
+    void ClearModifyFlags(uint64_t consumed);
 
     // ---- editing guard and lock ----
     SceneEditingGuard BeginEditing();
@@ -254,7 +261,10 @@ protected:
     // Drops the bounds cache of the stored mesh `id` when `mask` holds a
     // transform or data bit.
     void DropMeshBounds(const std::string &id, Bitmask<GEOM_MODIFICATION_FLAG> mask);
-    void RaiseFlag(MODIFY_FLAG flag) { modifyFlags |= flag; }
+    void RaiseFlag(MODIFY_FLAG flag) {
+        modifyFlags |= flag;
+        modifySequence.fetch_add(1, std::memory_order_acq_rel);
+    }
 
     static Mutex materialLock;   // every scene's material map
     static Mutex textureMapLock; // every scene's texture maps and the process texture cache
@@ -262,6 +272,7 @@ protected:
     std::string name;
     std::atomic<int32_t> editCount{0};
     uint32_t modifyFlags = MODIFY_NONE;
+    std::atomic<uint64_t> modifySequence{0};
     bool economy = false;
     bool forceNoCompression;
     std::atomic<bool> textureCompression; // read by the loading threads

@@ -47,6 +47,10 @@ void Scene::ClearModifyFlags() {
     geometryModifications.clear();
 }
 
+void Scene::ClearModifyFlags(uint64_t consumed) {
+    if (ModifySequence() == consumed) ClearModifyFlags();
+}
+
 void Scene::MarkGeometryReplaced(const std::string &id) {
     geometryModifications[id] = GEOM_ALL;
     RaiseFlag(MODIFY_GEOMETRY);

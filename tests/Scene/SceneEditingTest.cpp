@@ -233,3 +233,25 @@ TEST(SceneEditing, CompressionSwitchRespectsForcedOff) {
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(SceneEditing, ARebuildClearsOnlyWhenNothingWasRaisedMeanwhile) {
+    Scene scene("rebuild", false);
+    scene.ClearModifyFlags(); // the default materials
+    scene.MarkGeometryModified("a", Scene::GEOM_TRANSFORM);
+    const uint64_t consumed = scene.ModifySequence();
+    // An edit while the rebuild runs: both its bits and the consumed ones stay.
+    scene.MarkGeometryModified("b", Scene::GEOM_DATA);
+    scene.ClearModifyFlags(consumed);
+    EXPECT_EQ(scene.GetModifyFlag(), Scene::MODIFY_GEOMETRY);
+    EXPECT_EQ(scene.GeometryModifications().count("b"), 1u);
+    // The next rebuild sees no edit in between and clears everything.
+    scene.ClearModifyFlags(scene.ModifySequence());
+    EXPECT_EQ(scene.GetModifyFlag(), Scene::MODIFY_NONE);
+    EXPECT_TRUE(scene.GeometryModifications().empty());
+}
+
+} // namespace
+} // namespace orvane

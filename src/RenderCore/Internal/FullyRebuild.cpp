@@ -55,6 +55,8 @@ BuildResult RenderCore::FullyRebuild() {
 
     ComputeResourceImportance(*scene, CurrentKernelCamera(), settings->resourceOptimization, resourceLOD);
 
+    // Bits raised from here on (an edit while the rebuild runs) outlive it.
+    const uint64_t consumed = scene->ModifySequence();
     const uint32_t flags = scene->GetModifyFlag();
     if (flags & Scene::MODIFY_MATERIAL) {
         shaderSettings = ShaderSettingsOf(*settings);
@@ -87,7 +89,7 @@ BuildResult RenderCore::FullyRebuild() {
         needsPreparation = true;
     }
     preparationFailed = false;
-    scene->ClearModifyFlags();
+    scene->ClearModifyFlags(consumed);
     return result;
 }
 
