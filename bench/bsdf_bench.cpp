@@ -1,0 +1,137 @@
+// BSDF samples and evaluations per second on one thread, for a
+// standard-surface closure with every lobe on (diffuse, metal and dielectric
+// specular, coat, sheen, thin-walled subsurface, transmission) and, for
+// comparison, a V-Ray-style closure with its reflection lobes. The view
+// directions cycle through a fixed table so that branches are not all taken
+// the same way; "Transform" adds the per-hit closure transform.
+
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
+#include "Integrator/Internal/BSDF/VRayBSDF.h"
+#include "Integrator/Internal/Sampler/PCG32Generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+
+using namespace orvane;
+using compute::float3;
+
+namespace {
+
+constexpr size_t kDirections = 256;
+
+struct Scene {
+    ShaderGlobals sg;
+    SurfaceClosure input;
+    std::array<float3, kDirections> wo{};
+    std::array<float3, kDirections> wi{};
+
+    explicit Scene(bool vray) {
+        sg.normal = float3{0, 0, 1};
+        sg.geometricNormal = float3{0, 0, 1};
+        sg.tangent = float3{1, 0, 0};
+        input.weight = 1.0f;
+        input.normal = compute::normalize(float3{0.05f, 0.02f, 1.0f});
+        input.diffuseRoughness = 0.4f;
+        input.baseColor = float3{0.8f, 0.6f, 0.4f};
+        input.specularBaseSubsurface = float3{1.0f, 1.0f, 0.3f};
+        input.metalnessTransmissionSheen = float3{0.3f, 0.3f, 0.4f};
+        input.specularRoughness = 0.3f;
+        input.specularColor = float3{1.0f};
+        input.reflectionColor = float3{vray ? 1.0f : 0.0f, 0.0f, 0.0f};
+        input.specularIOR = 1.5f;
+        input.coat = 0.5f;
+        input.coatRoughness = 0.2f;
+        input.extraRoughness = 0.1f;
+        input.transmissionColor = float3{1.0f};
+        input.transmissionIOR = 1.5f;
+        input.solid = vray;
+        input.subsurfaceColor = float3{0.9f, 0.5f, 0.3f};
+        input.subsurfaceRadius = float3{1.0f};
+        input.sheenColor = float3{1.0f};
+        input.sheenRoughness = 0.3f;
+        for (size_t i = 0; i < kDirections; ++i) {
+            const float t = static_cast<float>(i) / kDirections;
+            const float theta = 1.4f * std::fmod(t * 7.31f, 1.0f), phi = 6.2831855f * t;
+            wo[i] = float3{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+            const float theta2 = 1.5f * std::fmod(t * 3.17f + 0.3f, 1.0f), phi2 = 6.2831855f * std::fmod(t * 5.0f, 1.0f);
+            wi[i] = float3{std::sin(theta2) * std::cos(phi2), std::sin(theta2) * std::sin(phi2), std::cos(theta2)};
+        }
+    }
+
+    SurfaceClosure Transformed(const bsdf::BSDF &b, size_t i) {
+        sg.rayDirection = -wo[i];
+        SurfaceClosure c = input;
+        b.TransformClosure(&sg, &c);
+        return c;
+    }
+};
+
+SamplerState MakeSampler() { return SamplerState{PCG32Generator{PCG32Generator::Seed(compute::uint2{3, 5}, 7), {}}}; }
+
+template <typename B>
+void BM_Sample(benchmark::State &state) {
+    const bool vray = std::is_same_v<B, bsdf::VRayMtlBSDF>;
+    B b;
+    Scene scene{vray};
+    std::array<SurfaceClosure, kDirections> closures;
+    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    SamplerState sampler = MakeSampler();
+    size_t i = 0;
+    for (auto _ : state) {
+        SubsurfaceProfile profile;
+        const SurfaceSample s =
+            b.SampleClosure(sampler, sampler, scene.wo[i], &closures[i], &scene.sg, profile, false);
+        benchmark::DoNotOptimize(s);
+        i = (i + 1) % kDirections;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <typename B>
+void BM_Evaluate(benchmark::State &state) {
+    const bool vray = std::is_same_v<B, bsdf::VRayMtlBSDF>;
+    B b;
+    Scene scene{vray};
+    std::array<SurfaceClosure, kDirections> closures;
+    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    const SubsurfaceProfile profile;
+    size_t i = 0;
+    for (auto _ : state) {
+        const SurfaceEvaluation e =
+            b.EvaluateClosure(&closures[i], scene.wi[i], scene.wo[i], profile, &scene.sg);
+        benchmark::DoNotOptimize(e);
+        i = (i + 1) % kDirections;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Per-hit work of a path vertex: transform, then one sample and one
+// evaluation (next-event estimate).
+void BM_StandardSurfaceTransformSampleEvaluate(benchmark::State &state) {
+    StandardSurfaceBSDF b;
+    Scene scene{false};
+    SamplerState sampler = MakeSampler();
+    size_t i = 0;
+    for (auto _ : state) {
+        const SurfaceClosure c = scene.Transformed(b, i);
+        SubsurfaceProfile profile;
+        const SurfaceSample s = b.SampleClosure(sampler, sampler, scene.wo[i], &c, &scene.sg, profile, false);
+        const SurfaceEvaluation e = b.EvaluateClosure(&c, scene.wi[i], scene.wo[i], profile, &scene.sg);
+        benchmark::DoNotOptimize(s);
+        benchmark::DoNotOptimize(e);
+        i = (i + 1) % kDirections;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK_TEMPLATE(BM_Sample, StandardSurfaceBSDF);
+BENCHMARK_TEMPLATE(BM_Evaluate, StandardSurfaceBSDF);
+BENCHMARK(BM_StandardSurfaceTransformSampleEvaluate);
+BENCHMARK_TEMPLATE(BM_Sample, bsdf::VRayMtlBSDF);
+BENCHMARK_TEMPLATE(BM_Evaluate, bsdf::VRayMtlBSDF);
+
+BENCHMARK_MAIN();

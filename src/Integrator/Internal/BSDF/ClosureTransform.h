@@ -1,0 +1,246 @@
+#pragma once
+// The layer transforms of the two layered BSDFs and the helpers they share.
+//
+// A surface node fills the SurfaceClosure with material parameters (layer
+// amounts, colours, roughnesses, IORs); a transform rewrites the same members
+// in place into per-lobe weights, layer by layer from the top (coat, metal /
+// reflection, dielectric specular, transmission, sheen, diffuse and
+// subsurface). Each layer takes its share of the throughput that reaches it
+// and passes the rest down. Every step reads a copy of the entry values,
+// because several members carry one quantity on entry and another after the
+// transform (the entry record is copied first).
+//
+// Member roles of the flat record (entry -> after the transform):
+//   specularBaseSubsurface      (specular, base, subsurface) -> dielectric lobe weight
+//   metalnessTransmissionSheen  (metalness, transmission, sheen) -> metal lobe weight
+//   specularColor               specular colour -> metal lobe colour
+//   transmissionScatter         transmission scatter -> metal lobe edge tint
+//   reflectionColor             (unused / V-Ray Fresnel switch) -> dielectric lobe tint
+//   extraRoughness              extra / refraction roughness -> transmission roughness
+//   transmissionColor           transmission colour -> transmission lobe weight
+//   mediumScatter               (unused) -> interior scattering colour
+//   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
+
+#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+
+#include <orvane/compute/Math.h>
+
+#include <cmath>
+
+namespace orvane::bsdf {
+
+using compute::float3;
+using compute::float4;
+
+// Directional albedo of a rough dielectric layer seen along a against the
+// normal b (their order and orientation do not matter): Karis's analytic fit
+// of the environment BRDF, raised to the power 0.9. Not clamped above: a
+// smooth layer at grazing incidence gives about 1.038. The base of the power
+// is clamped at 0, because at IOR 1 the fit dips slightly below zero for rough
+// layers and a fractional power of it would be NaN.
+inline float LayerAlbedo(const float3 &a, const float3 &b, float ior, float roughness) noexcept {
+    const float f = (ior - 1.0f) / (ior + 1.0f);
+    const float f0 = f * f;
+    const float n = compute::clamp(std::abs(compute::dot(a, b)), 0.0f, 1.0f);
+    const float4 r = roughness * float4{-1.0f, -0.0275f, -0.572f, 0.022f} + float4{1.0f, 0.0425f, 1.04f, -0.04f};
+    const float k = std::min(r.x * r.x, std::exp2(-9.28f * n)) * r.x + r.y;
+    const float A = -1.04f * k + r.z;
+    const float B = 1.04f * k + r.w;
+    return std::pow(std::max(f0 * A + B, 0.0f), 0.9f);
+}
+
+// Schlick-style blend from a (at x = 1) to b (at x = 0) with exponent p.
+inline float SchlickLerp(float x, float a, float b, float p) noexcept {
+    return a + (b - a) * std::pow(1.0f - compute::clamp(x, 0.0f, 1.0f), p);
+}
+
+// Smooth shadow-terminator term for a shading normal n_shade that differs
+// from the reference normal n_ref, for the world direction w. 1 when the
+// normals agree; a zero denominator (t infinite or NaN) also gives 1.
+inline float normal_g_term_vray(const float3 &n_ref, const float3 &n_shade, const float3 &w) noexcept {
+    const float t = std::abs(compute::dot(n_ref, w)) /
+                    (std::abs(compute::dot(n_shade, w)) * std::abs(compute::dot(n_ref, n_shade)));
+    return t < 1.0f ? (-t * t * t + t * t + t) : 1.0f;
+}
+
+namespace detail {
+// k0 + k1 g + ... + k7 g^7 (Horner).
+inline float Poly7(float g, const float (&k)[8]) noexcept {
+    float r = k[7];
+    for (int i = 6; i >= 0; --i) r = r * g + k[i];
+    return r;
+}
+} // namespace detail
+
+// Random-walk parameters from the subsurface colour, radius and phase
+// anisotropy g (a fit over g of the single-scattering albedo that reproduces
+// the colour as multiple-scattering albedo). alpha stays below 1; a radius
+// component of 0 gives sigma_t = 1e16 / (1 - g) there.
+inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, float g, float3 &sigma_t,
+                                  float3 &alpha) noexcept {
+    static constexpr float kA[8] = {1.8260524f, -1.2845106f, -1.7990463f, 9.1939325f,
+                                    -22.821558f, 32.023487f, -23.626480f, 7.2106700f};
+    static constexpr float kB[8] = {0.0f, 31.149158f, -201.84702f, 841.57599f,
+                                    -2018.0929f, 2731.7156f, -1935.4142f, 559.00903f};
+    static constexpr float kC[8] = {1.0968610f, -0.39470407f, 1.0525812f, -8.8396368f,
+                                    28.864323f, -46.880291f, 38.540283f, -12.718104f};
+    static constexpr float kD[8] = {0.49631020f, 0.36014658f, -2.1513932f, 17.889690f,
+                                    -55.298401f, 82.065979f, -58.510601f, 15.847830f};
+    static constexpr float kE[8] = {0.0f, 76.731628f, -594.35675f, 2448.8833f,
+                                    -5576.6851f, 7116.6016f, -4763.5449f, 1303.5319f};
+    static constexpr float kF[8] = {2.4060299f, -2.5181484f, 9.1849489f, -79.219170f,
+                                    259.08286f, -403.61380f, 302.85712f, -87.437050f};
+    const float A = detail::Poly7(g, kA);
+    const float B = 4.9851117f + 0.12735596f * std::exp(detail::Poly7(g, kB));
+    const float C = detail::Poly7(g, kC);
+    const float D = detail::Poly7(g, kD);
+    const float E = 4.2319031f + 0.0031060395f * std::exp(detail::Poly7(g, kE));
+    const float F = detail::Poly7(g, kF);
+    for (int i = 0; i < 3; ++i) {
+        const float x = albedo[i];
+        const float blend = std::pow(x, 0.25f);
+        float a = (1.0f - blend) * A * std::pow(std::atan(B * x), C) + blend * D * std::pow(std::atan(E * x), F);
+        alpha[i] = compute::clamp(a, 0.0f, 0.999999f);
+        sigma_t[i] = (1.0f / std::max(radius[i], 1e-16f)) / (1.0f - g);
+    }
+}
+
+// The standard-surface layer transform (see the file comment for the member
+// roles). With compensatedDiffuse (the "QVM_COMP" render setting, fixed when
+// the kernel is built) the diffuse colour is min(base_color * base, 1 - S)
+// instead of base_color * (1 - subsurface) * base.
+inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
+                                            bool compensatedDiffuse) noexcept {
+    const SurfaceClosure in = closure;
+    const float specular = in.specularBaseSubsurface.x;
+    const float base = in.specularBaseSubsurface.y;
+    const float subsurface = in.specularBaseSubsurface.z;
+    const float metalness = in.metalnessTransmissionSheen.x;
+    const float transmission = in.metalnessTransmissionSheen.y;
+    const float sheen = in.metalnessTransmissionSheen.z;
+    const float3 one{1.0f};
+
+    // Coat.
+    const float Ec = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
+    const float c = 1.0f - in.coat * Ec;
+    const float3 T0{c};
+    closure.emission = in.emission * T0;
+
+    // Metal.
+    closure.metalnessTransmissionSheen = metalness * T0;
+    closure.specularColor = in.baseColor;
+    const float3 specTint = specular * in.specularColor;
+    closure.transmissionScatter = specTint;
+    const float3 T1 = T0 * (1.0f - metalness);
+
+    // Dielectric specular.
+    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+    closure.reflectionColor = specTint;
+    closure.specularBaseSubsurface = T1;
+    const float3 T2 = T1 * (one - specTint * Es);
+
+    // Transmission. With a depth the colour describes the interior medium and
+    // is not dimmed by the layers above.
+    closure.mediumScatter = in.transmissionScatter;
+    closure.extraRoughness = compute::clamp(in.specularRoughness + in.extraRoughness, 0.0f, 1.0f);
+    closure.transmissionIOR = in.specularIOR;
+    closure.transmissionColor = in.transmissionDepth > 0.0f ? in.transmissionColor * transmission
+                                                             : in.transmissionColor * T2 * transmission;
+    const float3 T3 = T2 * (1.0f - transmission);
+
+    // Sheen; it does not dim the layers beneath it.
+    closure.sheenColor = in.sheenColor * T3 * sheen;
+    const float3 T4 = T3;
+
+    // Diffuse and subsurface; a channel with zero radius scatters as diffuse.
+    const float3 S = in.subsurfaceColor * subsurface;
+    const float3 D = compensatedDiffuse ? compute::min(in.baseColor * base, one - S)
+                                        : in.baseColor * (1.0f - subsurface) * base;
+    float3 sss = S * T4;
+    float3 diffuse = D * T4;
+    for (int i = 0; i < 3; ++i) {
+        if (in.subsurfaceRadius[i] == 0.0f) {
+            diffuse[i] += sss[i];
+            sss[i] = 0.0f;
+        }
+    }
+    closure.subsurfaceColor = sss;
+    closure.subsurfaceFlag = false;
+    closure.baseColor = diffuse;
+}
+
+// The V-Ray-style layer transform. Entry convention of the vray_mat node:
+// specularBaseSubsurface = (reflection, diffuse, subsurface) amounts,
+// metalnessTransmissionSheen = (metalness, transmission, sheen) amounts,
+// specularColor = reflection colour, transmissionScatter = transmission
+// scatter, reflectionColor.x > 0.5 = Fresnel reflections on, extraRoughness =
+// refraction roughness. With Fresnel reflections off the reflection layer is a
+// plain conductor-like lobe of colour lerp(Cr * wr, Cd * wr, metalness).
+inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closure) noexcept {
+    const SurfaceClosure in = closure;
+    const float wr = in.specularBaseSubsurface.x;
+    const float wd = in.specularBaseSubsurface.y;
+    const float ws = in.specularBaseSubsurface.z;
+    const float m = in.metalnessTransmissionSheen.x;
+    const float wt = in.metalnessTransmissionSheen.y;
+    const float wsh = in.metalnessTransmissionSheen.z;
+    const bool fresnel = in.reflectionColor.x > 0.5f;
+    const float3 Cd = in.baseColor;
+    const float3 Cr = in.specularColor;
+    const float3 zero{0.0f}, one{1.0f};
+
+    // Coat (IOR 1.5, no colour).
+    const float Ec = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
+    const float a = 1.0f - in.coat * Ec;
+    const float3 A0{a};
+    closure.emission = in.emission * A0;
+
+    // Reflection: metal part (Fresnel on) or conductor-style lobe (off).
+    if (fresnel) {
+        closure.specularColor = Cd;
+        closure.transmissionScatter = Cr * wr;
+        closure.metalnessTransmissionSheen = m * A0;
+    } else {
+        closure.specularColor = compute::lerp(Cr * wr, Cd * wr, m);
+        closure.transmissionScatter = zero;
+        closure.metalnessTransmissionSheen = A0;
+    }
+
+    // Dielectric reflection.
+    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+    const float t = fresnel ? Es : 1.0f;
+    closure.reflectionColor = fresnel ? Cr * wr : zero;
+    closure.specularBaseSubsurface = fresnel ? A0 * (1.0f - m) : zero;
+    const float3 T = fresnel ? (Cr * wr) * t : Cr * wr;
+    const float3 A1 = A0 * (1.0f - m) * (one - T);
+
+    // Refraction; with a depth the colour is the interior absorption colour.
+    closure.mediumScatter = in.transmissionScatter;
+    closure.dispersion = 0.0f;
+    closure.extraRoughness = compute::clamp(in.extraRoughness, 0.0f, 1.0f);
+    closure.solid = true;
+    closure.transmissionColor = in.transmissionDepth > 0.0f ? in.transmissionColor * wt
+                                                             : in.transmissionColor * A1 * wt;
+    const float3 A2 = A1 * (1.0f - wt);
+
+    // Sheen; passes the attenuation unchanged.
+    closure.sheenColor = in.sheenColor * A2 * wsh;
+    const float3 A3 = A2;
+
+    // Diffuse and subsurface; a zero-radius channel scatters as diffuse.
+    const float3 S = in.subsurfaceColor * ws * A3;
+    const float3 D = Cd * (1.0f - ws) * wd * A3;
+    float3 diffuse = D, sss = S;
+    for (int i = 0; i < 3; ++i) {
+        if (in.subsurfaceRadius[i] == 0.0f) {
+            diffuse[i] += S[i];
+            sss[i] = 0.0f;
+        }
+    }
+    closure.baseColor = diffuse;
+    closure.subsurfaceColor = sss;
+    closure.subsurfaceFlag = false;
+}
+
+} // namespace orvane::bsdf

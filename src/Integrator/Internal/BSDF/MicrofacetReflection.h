@@ -1,0 +1,112 @@
+#pragma once
+// The glossy reflection lobe: anisotropic Trowbridge-Reitz reflection whose
+// Fresnel term blends a conductor (reflectivity / edge tint) and a tinted
+// dielectric, plus a fitted multiple-scattering term (the energy compensation
+// form of Kulla and Conty). Below roughness 0.001 it is a mirror (delta) lobe.
+// Local shading frame; wi is the light side, wo the viewing direction; values
+// exclude the cosine factor, densities are per solid angle of wi given wo.
+
+#include "Integrator/Internal/BSDF/Fresnel.h"
+#include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
+#include "Internal/Utility/ShadingMath.h"
+
+#include <orvane/compute/Math.h>
+
+namespace orvane::bsdf {
+
+// Complement 1 - E(mu, r) of the directional albedo of single-scattering GGX
+// (rational fit).
+inline float MicrofacetAlbedoComplement(float mu, float r) noexcept {
+    const float r2 = r * r, r3 = r2 * r, r4 = r2 * r2;
+    const float n = -0.170718f * std::sqrt(mu) + 4.07985f * r - 11.5295f * r2 + 18.4961f * r3 - 9.23618f * r4;
+    const float d = 0.0632331f * mu + 3.1434f * r - 7.47567f * r2 + 13.0482f * r3 - 7.0401f * r4;
+    const float n2 = n * n, d2 = d * d;
+    return (n2 * n2) * n2 * std::pow(mu, 0.75f) / ((d2 * d2) * d2 + mu * mu);
+}
+
+// Complement 1 - Eavg(r) of the hemispherical average albedo (fit).
+inline float MicrofacetAverageAlbedoComplement(float r) noexcept {
+    return (0.592665f * (r * r * r)) / (1.0f - 1.47034f * r + 1.47196f * (r * r));
+}
+
+// Fresnel blend of the lobe at cosine c.
+inline compute::float3 MicrofacetFresnel(float c, const compute::float3 &conductorWeight,
+                                         const compute::float3 &dielectricWeight, float eta,
+                                         const compute::float3 &reflectivity, const compute::float3 &specularColor,
+                                         const compute::float3 &edgeTint) noexcept {
+    return FresnelConductor(c, reflectivity, edgeTint) * conductorWeight +
+           (FrDielectric(c, eta) * specularColor) * dielectricWeight;
+}
+
+// Parameters besides the directions: the artist roughness; per-channel
+// weights of the conductor and the dielectric Fresnel; eta, the relative index
+// handed to FrDielectric; the conductor's reflectivity; the tint of the
+// dielectric reflection; the conductor's edge tint; anisotropy (0 isotropic)
+// and rotation (angle rotation * pi).
+//
+// Value and density of wi given wo; both zero unless wo.z, wi.z > 0 and
+// roughness > 0.001 (a mirror lobe has no density to evaluate).
+inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 &wo, float roughness,
+                               const compute::float3 &conductorWeight, const compute::float3 &dielectricWeight,
+                               float eta, const compute::float3 &reflectivity, const compute::float3 &specularColor,
+                               const compute::float3 &edgeTint, float anisotropy, float rotation,
+                               compute::float3 &value, float &pdf) noexcept {
+    using namespace compute;
+    value = float3{0.0f};
+    pdf = 0.0f;
+    if (!(wo.z > 0.0f && wi.z > 0.0f && roughness > 0.001f)) return;
+    const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
+    const float angle = rotation * 3.1415927f;
+    const float3 wir = RotateAroundNormal(wi, angle);
+    const float3 wor = RotateAroundNormal(wo, angle);
+    const float3 h = normalize(wir + wor);
+    const float c = std::abs(dot(wor, h));
+    const float muO = std::abs(wor.z), muI = std::abs(wir.z);
+    const float3 F = MicrofacetFresnel(c, conductorWeight, dielectricWeight, eta, reflectivity, specularColor, edgeTint);
+    const float D = D_Microfacet_GGX(h, alpha.x, alpha.y);
+    const float G = G_Microfacet(alpha.x, alpha.y, wor, wir);
+    if (!(muO > 0.00001f && muI > 0.00001f)) return;
+    const float3 single = F * (D * G / ((4.0f * muI) * muO));
+    const float eO = MicrofacetAlbedoComplement(muO, roughness);
+    const float eI = MicrofacetAlbedoComplement(muI, roughness);
+    const float x = clamp(MicrofacetAverageAlbedoComplement(roughness), 0.0001f, 0.9999f);
+    const float eAvg = 1.0f - x;
+    const float3 fms = (F * F * eAvg) / (float3{1.0f} - F * x);
+    value = single + fms * ((eO * eI) / (3.1415927f * x));
+    pdf = PdfVTrowbridgeReitz(wor, wir, alpha.x, alpha.y, D);
+}
+
+// Samples wi from wo. Below roughness 0.001 the mirror direction with pdf 1
+// and the mirror's reflectance over |cos| as value (a delta lobe). Otherwise
+// a reflection about a bounded-cap visible normal, with value and pdf left
+// zero: the caller evaluates the returned direction with EvaluateMicrofacet.
+// The direction is not tested for the side of the surface.
+inline compute::float3 SampleMicrofacet(const compute::float2 &u, const compute::float3 &wo, float roughness,
+                                        const compute::float3 &conductorWeight,
+                                        const compute::float3 &dielectricWeight, float eta,
+                                        const compute::float3 &reflectivity, const compute::float3 &specularColor,
+                                        const compute::float3 &edgeTint, float anisotropy, float rotation,
+                                        compute::float3 &value, float &pdf) noexcept {
+    using namespace compute;
+    (void)edgeTint; // the mirror's conductor part is the reflectivity itself
+    float3 wi{0.0f};
+    if (roughness < 0.001f) {
+        wi = float3{-wo.x, -wo.y, wo.z};
+        pdf = 1.0f;
+        value = reflectivity * conductorWeight + (FrDielectric(wi.z, eta) * specularColor) * dielectricWeight;
+        const float s = wi.z == 0.0f ? 1.0f : std::abs(wi.z);
+        value = value / s;
+    } else {
+        value = float3{0.0f};
+        pdf = 0.0f;
+        const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
+        const float angle = rotation * 3.1415927f;
+        const float3 wor = RotateAroundNormal(wo, angle);
+        const float3 m = SampleVNDFTrowbridgeReitz(wor, u, alpha.x, alpha.y);
+        const float3 wir = -wor - 2.0f * dot(m, -wor) * m;
+        wi = RotateAroundNormal(wir, -angle);
+    }
+    return wi;
+}
+
+} // namespace orvane::bsdf

@@ -1,0 +1,116 @@
+#pragma once
+// Rough dielectric transmission through an anisotropic Trowbridge-Reitz
+// microsurface, with the mirror reflection that replaces refraction where a
+// microfacet reflects totally. The Fresnel factor of the interface is not
+// part of the lobe; the tint multiplies every value. Below roughness 0.001,
+// and for an index-matched interface, it is a delta lobe.
+//
+// eta is the index inside the medium over the index outside; `inside` tells
+// whether the viewing direction wo (expected on the upper side) lies inside.
+// The lobe works with eta' = eta inside and 1 / eta outside: the index on the
+// viewing side over the index on the far side.
+
+#include "Integrator/Internal/BSDF/Fresnel.h"
+#include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
+#include "Internal/Utility/ShadingMath.h"
+
+#include <orvane/compute/Math.h>
+
+namespace orvane::bsdf {
+
+// Samples a transmitted direction from wo and writes its value (without the
+// cosine factor) and solid-angle density. The rough branch samples a visible
+// normal m (slope-space method) and refracts about it, or mirrors about it on
+// total internal reflection. For a refraction the density is the visible-
+// normal density times the Jacobian |wi.m| / (wi.m + eta' wo.m)^2 of the
+// generalised half vector; value times |wi.z| over pdf is tint G / G1.
+inline compute::float3 SampleMicrofacetTransmission(bool inside, const compute::float2 &u, const compute::float3 &wo,
+                                                    float roughness, const compute::float3 &tint, float anisotropy,
+                                                    float rotation, float eta, compute::float3 &value,
+                                                    float &pdf) noexcept {
+    using namespace compute;
+    float3 wi{0.0f};
+    const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
+    const float etaP = inside ? eta : 1.0f / eta;
+    if (roughness < 0.001f || eta == 1.0f) {
+        refract(wi, -wo, float3{0.0f, 0.0f, 1.0f}, etaP);
+        pdf = 1.0f;
+        // A direction in the tangent plane divides by 1 instead of 0.
+        const float c = std::abs(wi.z);
+        value = tint / (c == 0.0f ? 1.0f : c);
+        return wi;
+    }
+    const float angle = rotation * 3.1415927f;
+    const float3 wor = RotateAroundNormal(wo, angle);
+    const float3 m = SampleHalfVectorGGX(u, wor, alpha.x, alpha.y);
+    float3 wir{0.0f};
+    const bool refracted = refract(wir, -wor, m, etaP);
+    const float D = D_Microfacet_GGX(m, alpha.x, alpha.y);
+    const float G = G_Microfacet(alpha.x, alpha.y, wor, wir);
+    const float G1 = G1_Microfacet(alpha.x, alpha.y, wor);
+    const float im = dot(wir, m), om = dot(wor, m);
+    if (refracted) {
+        const float s = im + etaP * om;
+        const float q = std::abs(wir.z * wor.z * s * s);
+        const bool invalid = q == 0.0f || std::abs(wor.z) == 0.0f || s == 0.0f;
+        value = invalid ? float3{0.0f} : tint * (std::abs((D * G) * im * om) / q);
+        pdf = invalid ? 0.0f : (((D * G1) * std::abs(om)) * std::abs(im / (s * s))) / std::abs(wor.z);
+    } else {
+        value = tint * (D * G / ((4.0f * std::abs(wir.z)) * std::abs(wor.z)));
+        pdf = ((D * G1) * std::abs(om)) / std::abs((wor.z * 4.0f) * om);
+    }
+    return RotateAroundNormal(wir, -angle);
+}
+
+// An evaluation of the transmission for a given pair (wi light side, wo
+// viewing side). It is not the density or value of the sampler above (its
+// value carries no eta'^2 and its half vector is folded to the upper side);
+// no BSDF uses it. Zero for a delta lobe and where neither a refraction nor a
+// reflection by total internal reflection connects the pair.
+inline void EvaluateMicrofacetTransmission(bool inside, const compute::float3 &wi, const compute::float3 &wo,
+                                           float roughness, const compute::float3 &tint, float anisotropy,
+                                           float rotation, float eta, compute::float3 &value, float &pdf) noexcept {
+    using namespace compute;
+    pdf = 0.0f;
+    value = float3{0.0f};
+    if (eta == 1.0f || roughness < 0.001f) return;
+    const float angle = rotation * 3.1415927f;
+    const float3 wir = normalize(RotateAroundNormal(wi, angle));
+    const float3 wor = normalize(RotateAroundNormal(wo, angle));
+    const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
+    const float etaP = inside ? eta : 1.0f / eta;
+    float3 h = normalize((wir * 1.0f) / etaP + wor);
+    h.z = std::abs(h.z);
+    const bool above = dot(h, wir) > 0.0f;
+    const bool tir = IsTIR(-wor, h, etaP);
+    const float D = D_Microfacet_GGX(h, alpha.x, alpha.y);
+    const float G = G_Microfacet(alpha.x, alpha.y, wor, wir);
+    const float G1 = G1_Microfacet(alpha.x, alpha.y, wor);
+    const float ih = dot(wir, h), oh = dot(wor, h);
+    if (!tir && !above) {
+        const float cosines = wir.z * wor.z;
+        if (cosines == 0.0f) return; // a direction in the tangent plane
+        const float j = std::abs((etaP * etaP * ih) / sqr(std::abs(oh) + etaP * std::abs(ih)));
+        const float b = std::abs((ih * oh) / ((sqr(ih + oh * etaP) * wir.z) * wor.z));
+        value = tint * ((D * G) * b);
+        pdf = (((D * G1) * std::abs(oh)) * j) / std::abs(wor.z);
+    } else if (tir && above) {
+        value = tint * (D * G / ((4.0f * std::abs(wir.z)) * std::abs(wor.z)));
+        pdf = ((D * G1) * std::abs(oh)) / std::abs((wor.z * 4.0f) * oh);
+    }
+}
+
+// Colour-weighted fraction of light that passes the microsurface unmasked in
+// both directions: G1(wi) G1(wo) tint, with the unrotated directions.
+inline compute::float3 EvaluateTransmissionProbability(const bool &inside, const compute::float3 &wi,
+                                                       const compute::float3 &wo, const float &roughness,
+                                                       const compute::float3 &tint, const float &anisotropy,
+                                                       const float &rotation, const float &eta) noexcept {
+    (void)inside;
+    (void)rotation;
+    (void)eta;
+    const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
+    return (G1_Microfacet(alpha.x, alpha.y, wi) * G1_Microfacet(alpha.x, alpha.y, wo)) * tint;
+}
+
+} // namespace orvane::bsdf

@@ -1,0 +1,61 @@
+#pragma once
+// Path regularisation of the layered BSDFs: once a path has bounced off a
+// rough surface, the light paths through near-mirror specular, refraction and
+// subsurface scattering are the ones that are hard to sample, so a
+// transformed closure is simplified in place: near-mirror specular is dropped
+// or roughened, refraction dropped and subsurface folded into diffuse. Coat
+// and sheen are left alone.
+//
+// x is the integrator's blend factor (1 keeps the specular roughness, 0
+// applies the full roughening); depth is the packed depth record, of which
+// only the rough-bounce count (low 8 bits of x) is read.
+
+#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+
+#include <orvane/compute/Math.h>
+
+#include <cmath>
+
+namespace orvane::bsdf {
+
+// The rough-bounce count of a packed depth record.
+inline uint32_t RoughDepth(const compute::uint4 &depth) noexcept { return depth.x & 0xffu; }
+
+namespace detail {
+// The specular step shared by both BSDFs: below roughness 0.1 the lobe goes,
+// otherwise roughness^e with e = lerp(1/(4d), 1, x).
+inline void RegulariseSpecular(float x, uint32_t d, SurfaceClosure &closure) noexcept {
+    if (closure.specularRoughness < 0.1f) {
+        closure.specularBaseSubsurface = compute::float3{0.0f};
+        closure.metalnessTransmissionSheen = compute::float3{0.0f};
+    } else {
+        const float e0 = 1.0f / (4.0f * static_cast<float>(d));
+        const float e = e0 + x * (1.0f - e0);
+        closure.specularRoughness = std::pow(std::max(closure.specularRoughness, 0.1f), e);
+    }
+}
+} // namespace detail
+
+// Standard surface: subsurface is folded into diffuse on every rough path.
+inline void RegulariseStandardSurfaceClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
+    const uint32_t d = RoughDepth(depth);
+    if (d == 0) return;
+    detail::RegulariseSpecular(x, d, closure);
+    closure.transmissionColor = compute::float3{0.0f};
+    closure.baseColor += closure.subsurfaceColor;
+    closure.subsurfaceColor = compute::float3{0.0f};
+}
+
+// V-Ray style: subsurface is folded only for x < 0.8 on solid closures.
+inline void RegulariseVRayClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
+    const uint32_t d = RoughDepth(depth);
+    if (d == 0) return;
+    detail::RegulariseSpecular(x, d, closure);
+    closure.transmissionColor = compute::float3{0.0f};
+    if (x < 0.8f && closure.solid) {
+        closure.baseColor += closure.subsurfaceColor;
+        closure.subsurfaceColor = compute::float3{0.0f};
+    }
+}
+
+} // namespace orvane::bsdf

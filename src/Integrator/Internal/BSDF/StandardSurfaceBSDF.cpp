@@ -1,0 +1,184 @@
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
+
+#include "Integrator/Internal/BSDF/BSDFFactory.h"
+#include "Integrator/Internal/BSDF/ClosureTransform.h"
+#include "Integrator/Internal/BSDF/Diffuse.h"
+#include "Integrator/Internal/BSDF/MicrofacetTransmission.h"
+#include "Integrator/Internal/BSDF/PathRegularisation.h"
+#include "Integrator/Internal/BSDF/Sheen.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
+#include "Internal/Utility/Warp.h"
+
+namespace orvane {
+
+using namespace orvane::bsdf;
+using compute::float2;
+using compute::float3;
+
+namespace {
+
+const BSDFRegistration<StandardSurfaceBSDF> registration{BSDF_STANDARD_SURFACE};
+
+constexpr LobeWeightRules kRules{8.0f, true};
+
+} // namespace
+
+SurfaceSample StandardSurfaceBSDF::SampleClosure(SamplerState &sampler, SamplerState &, const float3 &wo,
+                                                 const SurfaceClosure *closure, const ShaderGlobals *sg,
+                                                 SubsurfaceProfile &profile, bool) const {
+    const SurfaceClosure &c = *closure;
+    Onb onb, onb_g;
+    onb.Construct(c.normal, sg->tangent);
+    onb_g.Construct(sg->normal, sg->tangent);
+    const float3 wo_l = compute::normalize(onb.GetTransform(wo));
+
+    // Both numbers are drawn whatever is sampled, so that the sampler's
+    // dimensions stay aligned across paths.
+    const float u = sampler.get1D();
+    const float2 u2 = sampler.get2D();
+
+    SurfaceSample s;
+    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo_l, kRules);
+    if (P.K == 0.0f) return s; // no lobe to choose: zero values, pdf 0
+
+    LobeAccumulator acc;
+    if (u < P.spec) {
+        SampleSpecularLobe(u2, wo_l, c, P.spec, acc, s.glossy_event, s.delta);
+    } else if (u < P.spec + P.diff) {
+        acc.wi_l = CosineSampleHemisphere(u2);
+        s.diffuse_event = 1;
+    } else if (u < P.spec + P.diff + P.coat) {
+        SampleCoatLobe(u2, wo, onb, onb_g, c, P.coat, acc, s.delta);
+    } else if (LobeSelected4(u, P.spec, P.diff, P.coat, P.trans)) {
+        const bool deep = c.transmissionDepth > 0.0f;
+        const float3 tint = deep ? float3{1.0f} : c.transmissionColor;
+        acc.wi_l = SampleMicrofacetTransmission(c.backFacing, u2, wo_l, c.extraRoughness, tint, c.specularAnisotropy,
+                                                c.specularRotation, c.transmissionIOR, acc.f_g, acc.p);
+        acc.below = acc.wi_l.z < 0.0f;
+        acc.p *= P.trans;
+        s.glossy_event = acc.below ? 3 : 2;
+        acc.mask &= ~kLobeTransmission;
+        s.delta = !deep && c.extraRoughness < 0.001f;
+        if (deep && acc.below) SetupTransmissionInterior(c, *sg, profile);
+    } else if (LobeSelected5(u, P.spec, P.diff, P.coat, P.trans, P.sheen)) {
+        acc.wi_l = SampleSheen(u2, wo_l, c.sheenRoughness, c.sheenColor, acc.f_g, acc.p);
+        acc.p *= P.sheen;
+        acc.mask &= ~kLobeSheen;
+    } else if (P.sss > 0.0f) {
+        if (c.solid) {
+            // Entry into (or exit from) the random walk, through the surface in
+            // the frame of the unperturbed normal; complete by itself, with
+            // weight 1 / P_sss (the colour is applied by the walk).
+            s.diffuse_event = 4;
+            s.glossy_event = 0;
+            const float3 w_l = -CosineSampleHemisphere(u2);
+            s.wi = compute::normalize(onb_g.GetInverseTransform(w_l));
+            const float p = std::abs(w_l.z) * kInvPi * P.sss;
+            float3 sigmaT, albedo;
+            SubsurfaceAlbedoRemap(c.subsurfaceColor, c.subsurfaceRadius, c.subsurfaceAnisotropy, sigmaT, albedo);
+            profile.sigma_t = sigmaT;
+            profile.albedo = albedo;
+            profile.active = !profile.active;
+            profile.instance = sg->instanceIndex;
+            profile.anisotropy = c.subsurfaceAnisotropy;
+            profile.mode = 1;
+            s.diffuse_value = float3{kInvPi * std::abs(w_l.z)};
+            s.glossy_value = float3{0.0f};
+            s.pdf = p;
+            return s;
+        }
+        // Thin-walled: diffuse transmission to the other side.
+        acc.wi_l = CosineSampleHemisphere(u2);
+        acc.p = std::abs(acc.wi_l.z) * kInvPi * P.sss;
+        acc.wi_l.z = -acc.wi_l.z;
+        acc.f_d = c.subsurfaceColor * kInvPi;
+        acc.below = acc.wi_l.z < 0.0f;
+        s.diffuse_event = 3;
+        s.glossy_event = 0;
+        acc.mask &= ~kLobeSubsurface;
+    } else {
+        // u fell past every cumulative sum (u can be 1, and the sums can
+        // round below 1): no lobe was chosen and there is no direction.
+        return s;
+    }
+
+    // The lobes that were not sampled, for the chosen direction.
+    const float3 &wi_l = acc.wi_l;
+    AccumulateUnsampledLobes(wo, wo_l, onb, onb_g, c, *sg, P, acc, s);
+    if (!c.solid && P.sss > 0.0f && (acc.mask & kLobeSubsurface) && wo_l.z > 0.0f && wi_l.z < 0.0f) {
+        acc.f_d += c.subsurfaceColor * kInvPi;
+        acc.p += std::abs(wi_l.z) * kInvPi * P.sss;
+    }
+    if (acc.mask != 0) {
+        s.wi = compute::normalize(onb.GetInverseTransform(wi_l));
+        const float cosine = std::abs(wi_l.z);
+        const float G = s.diffuse_event == 4 ? 1.0f : normal_g_term_vray(sg->normal, c.normal, s.wi);
+        s.diffuse_value = acc.f_d * cosine * G;
+        s.glossy_value = acc.f_g * cosine * G;
+        s.pdf = acc.p;
+    }
+    return s;
+}
+
+SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *closure, const float3 &wi,
+                                                       const float3 &wo, const SubsurfaceProfile &profile,
+                                                       const ShaderGlobals *sg) const {
+    const SurfaceClosure &c = *closure;
+    Onb onb, onb_g;
+    onb.Construct(c.normal, sg->tangent);
+    onb_g.Construct(sg->normal, sg->tangent);
+    const float3 wo_l = compute::normalize(onb.GetTransform(wo));
+    const float3 wi_l = compute::normalize(onb.GetTransform(wi));
+
+    SurfaceEvaluation e;
+    // Evaluation keeps the subsurface weight of a back-facing solid.
+    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo_l, LobeWeightRules{8.0f, false});
+    if (P.K == 0.0f) return e;
+
+    const float cos_c = compute::dot(c.normal, wi);
+    const float cos_g = compute::dot(sg->normal, wi);
+    const bool below = cos_c < 0.0f || cos_g < 0.0f;
+    const float s = cos_c * normal_g_term_vray(sg->normal, c.normal, wi);
+    if (!below) {
+        if (P.diff > 0.0f) {
+            e.diffuse_value += OrenNayar(wi_l, wo_l, c.diffuseRoughness, c.baseColor);
+            e.pdf += std::abs(wi_l.z) * kInvPi * P.diff;
+            e.diffuse_event = 1;
+        }
+        if (P.sheen > 0.0f) {
+            float3 v;
+            float q;
+            EvaluateSheen(wi_l, wo_l, c.sheenRoughness, c.sheenColor, v, q);
+            e.glossy_value += v;
+            e.pdf += q * P.sheen;
+        }
+        if (P.spec > 0.0f) AccumulateSpecularEvaluation(wi_l, wo_l, c, *sg, P.spec, e.glossy_value, e.pdf, e.glossy_event);
+        if (P.coat > 0.0f) AccumulateCoatEvaluation(wi, wo, onb_g, c, P.coat, e.glossy_value, e.pdf);
+    }
+    float3 t{0.0f};
+    if (P.sss > 0.0f) {
+        if (!c.solid && below) {
+            t = c.subsurfaceColor * kInvPi * std::abs(cos_c);
+            e.pdf += std::abs(wi_l.z) * kInvPi * P.sss;
+        } else if (c.solid && profile.active && below) {
+            const float a = std::abs(cos_g) * kInvPi;
+            t = float3{a};
+            e.pdf += a * P.sss;
+            e.diffuse_event = 4;
+        }
+    }
+    e.diffuse_value = e.diffuse_value * s + t;
+    e.glossy_value = e.glossy_value * s;
+    return e;
+}
+
+void StandardSurfaceBSDF::PathRegularization(const float &factor, const compute::uint4 &depthRecord,
+                                             SurfaceClosure *closure) const {
+    RegulariseStandardSurfaceClosure(factor, depthRecord, *closure);
+}
+
+void StandardSurfaceBSDF::TransformClosure(const ShaderGlobals *sg, SurfaceClosure *closure) const {
+    TransformStandardSurfaceClosure(*sg, *closure, _compensatedDiffuse);
+}
+
+} // namespace orvane

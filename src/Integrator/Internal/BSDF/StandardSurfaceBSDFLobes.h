@@ -1,0 +1,255 @@
+#pragma once
+// The pieces that the standard-surface and the V-Ray-style BSDF share once a
+// closure has been transformed into lobe weights: the scalar lobe weights and
+// selection probabilities with the interior rules, the lobe-choice tests, and
+// the sampling and accumulation of the specular and coat lobes.
+//
+// Both BSDFs sample a one-sample mixture of six lobes (specular, diffuse,
+// coat, transmission, sheen, subsurface): a lobe is picked with probability
+// proportional to its scalar weight (the largest component of its colour
+// weight), and for the chosen direction the values and pdfs of the lobes that
+// were not picked are added, so that the pdf of a sample is the mixture
+// density that evaluation reports for the same direction.
+//
+// Lobe mask bits used while sampling: a branch that computes its own lobe's
+// value and pdf clears the bit so the lobe is not added a second time.
+
+#include "Integrator/Internal/BSDF/Coat.h"
+#include "Integrator/Internal/BSDF/Diffuse.h"
+#include "Integrator/Internal/BSDF/MicrofacetReflection.h"
+#include "Integrator/Internal/BSDF/Sheen.h"
+#include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
+#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Integrator/Internal/BSDF/SurfaceSample.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Utility/Onb.h"
+#include "Internal/Utility/ShadingMath.h"
+
+#include <orvane/compute/Math.h>
+
+namespace orvane::bsdf {
+
+inline constexpr uint32_t kLobeDiffuse = 1u;
+inline constexpr uint32_t kLobeSpecular = 2u;
+inline constexpr uint32_t kLobeTransmission = 4u;
+inline constexpr uint32_t kLobeCoat = 8u;
+inline constexpr uint32_t kLobeSubsurface = 16u;
+inline constexpr uint32_t kLobeSheen = 32u;
+
+inline constexpr float kPi = 3.1415927f;
+inline constexpr float kInvPi = 0.31830987f;
+// The coat is a dielectric of this fixed index in both BSDFs.
+inline constexpr float kCoatIOR = 1.5f;
+
+// The factor of a normal-mapped specular lobe's value that would compensate
+// the energy lost to the perturbed normal; the layered BSDFs keep the
+// uncompensated lobe, so it is 1 and reads none of its arguments.
+inline float normal_mapped_microfacet_compensation_vray(const compute::float3 &, const compute::float3 &, float,
+                                                        const compute::float3 &) noexcept {
+    return 1.0f;
+}
+
+// Selection probabilities of the six lobes (each weight / K) and their sum K
+// of scalar weights. With K = 0 no lobe can be chosen.
+struct LobeProbabilities {
+    float sss = 0.0f, trans = 0.0f, spec = 0.0f, diff = 0.0f, coat = 0.0f, sheen = 0.0f;
+    float K = 0.0f;
+};
+
+// How the two BSDFs differ in the weights: the subsurface factor, and whether
+// a back-facing solid outside any tracked interior starts no walk (standard
+// surface sampling only).
+struct LobeWeightRules {
+    float sssFactor = 8.0f;
+    bool noWalkFromBackFace = false;
+};
+
+// Scalar lobe weights of a transformed closure and the interior rules of the
+// profile, normalised. wo_l is wo in the closure frame (for the coat's
+// Fresnel weight). Inside the same instance's interior: a transmission
+// interior of a solid has no subsurface lobe, a subsurface walk has no
+// transmission or specular lobe, and neither has diffuse, coat or sheen.
+inline LobeProbabilities ComputeLobeProbabilities(const SurfaceClosure &c, const ShaderGlobals &sg,
+                                                  const SubsurfaceProfile &profile, const compute::float3 &wo_l,
+                                                  const LobeWeightRules &rules) noexcept {
+    using compute::reduce_max;
+    float w_sss = reduce_max(c.subsurfaceColor) * rules.sssFactor;
+    if (rules.noWalkFromBackFace && !profile.active && c.solid && c.backFacing) w_sss = 0.0f;
+    float w_trans = reduce_max(c.transmissionColor);
+    float w_spec = reduce_max(c.specularBaseSubsurface * c.reflectionColor +
+                              c.metalnessTransmissionSheen * c.specularColor);
+    float w_diff = reduce_max(c.baseColor);
+    float w_sheen = reduce_max(c.sheenColor);
+    float w_coat = FrDielectric(std::abs(wo_l.z), kCoatIOR) * c.coat;
+
+    const bool inside = profile.active && profile.instance == sg.instanceIndex;
+    if (inside && profile.mode == 0 && c.solid) w_sss = 0.0f;
+    if (inside && profile.mode == 1) w_trans = w_spec = 0.0f;
+    if (inside) w_diff = w_coat = w_sheen = 0.0f;
+
+    LobeProbabilities p;
+    p.K = w_sss + w_trans + w_spec + w_diff + w_coat + w_sheen;
+    if (!(p.K > 0.0f)) {
+        p.K = 0.0f;
+        return p;
+    }
+    p.sss = w_sss / p.K;
+    p.trans = w_trans / p.K;
+    p.spec = w_spec / p.K;
+    p.diff = w_diff / p.K;
+    p.coat = w_coat / p.K;
+    p.sheen = w_sheen / p.K;
+    return p;
+}
+
+// The fourth and fifth lobe-choice tests (cumulative order specular,
+// diffuse, coat, transmission, sheen).
+inline bool LobeSelected4(float u, float a, float b, float c, float d) noexcept { return u < a + b + c + d; }
+inline bool LobeSelected5(float u, float a, float b, float c, float d, float e) noexcept {
+    return u < a + b + c + d + e;
+}
+
+// The running state of one sampling call in the closure frame.
+struct LobeAccumulator {
+    compute::float3 wi_l{0.0f};
+    compute::float3 f_d{0.0f};
+    compute::float3 f_g{0.0f};
+    float p = 0.0f;
+    uint32_t mask = ~0u;
+    bool below = false;
+};
+
+// Samples the specular lobe: a delta sample sets its own value and pdf, a
+// rough one leaves them to the accumulation step (its mask bit stays set).
+inline void SampleSpecularLobe(const compute::float2 &u2, const compute::float3 &wo_l, const SurfaceClosure &c,
+                               float P_spec, LobeAccumulator &acc, uint32_t &glossyEvent, bool &delta) noexcept {
+    acc.wi_l = SampleMicrofacet(u2, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
+                                c.specularIOR, c.specularColor, c.reflectionColor, c.transmissionScatter,
+                                c.specularAnisotropy, c.specularRotation, acc.f_g, acc.p);
+    acc.p *= P_spec;
+    glossyEvent = 2;
+    delta = c.specularRoughness < 0.001f;
+}
+
+// Samples the coat in the frame of the unperturbed shading normal and takes
+// the direction into the closure frame. Never a delta sample.
+inline void SampleCoatLobe(const compute::float2 &u2, const compute::float3 &wo, const Onb &onb, const Onb &onb_g,
+                           const SurfaceClosure &c, float P_coat, LobeAccumulator &acc, bool &delta) noexcept {
+    const compute::float3 wo_c = compute::normalize(onb_g.GetTransform(wo));
+    delta = false;
+    const compute::float3 wi_c = SampleCoat(u2, wo_c, c.coatRoughness, c.coat, kCoatIOR, compute::float3{1.0f}, 0.0f,
+                                            0.0f, acc.f_g, acc.p);
+    acc.wi_l = onb.GetTransform(onb_g.GetInverseTransform(wi_c));
+    acc.p *= P_coat;
+    acc.mask &= ~kLobeCoat;
+}
+
+// Adds the specular lobe's value and pdf for the sampled direction.
+inline void AccumulateSpecularSample(const compute::float3 &wo_l, const SurfaceClosure &c, const ShaderGlobals &sg,
+                                     float P_spec, LobeAccumulator &acc, uint32_t &glossyEvent) noexcept {
+    compute::float3 v;
+    float q;
+    EvaluateMicrofacet(acc.wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
+                       c.specularIOR, c.specularColor, c.reflectionColor, c.transmissionScatter, c.specularAnisotropy,
+                       c.specularRotation, v, q);
+    v *= normal_mapped_microfacet_compensation_vray(
+        sg.normal, c.normal, std::abs(acc.wi_l.z),
+        c.metalnessTransmissionSheen * c.specularColor + c.specularBaseSubsurface * c.reflectionColor);
+    if (glossyEvent == 0) glossyEvent = 2;
+    acc.f_g += v;
+    acc.p += q * P_spec;
+}
+
+// Adds the coat's value and pdf for the sampled direction, evaluated in the
+// coat frame; only when both directions lie above the unperturbed normal.
+inline void AccumulateCoatSample(const compute::float3 &wo, const Onb &onb, const Onb &onb_g, const SurfaceClosure &c,
+                                 float P_coat, LobeAccumulator &acc) noexcept {
+    const compute::float3 wo_c = compute::normalize(onb_g.GetTransform(wo));
+    const compute::float3 w = compute::normalize(onb.GetInverseTransform(acc.wi_l));
+    const compute::float3 wi_c = compute::normalize(onb_g.GetTransform(w));
+    if (wo_c.z > 0.0f && wi_c.z > 0.0f) {
+        compute::float3 v;
+        float q;
+        EvaluateCoat(wi_c, wo_c, c.coatRoughness, c.coat, kCoatIOR, compute::float3{1.0f}, 0.0f, 0.0f, v, q);
+        acc.f_g += v;
+        acc.p += q * P_coat;
+    }
+}
+
+// After one lobe was sampled: adds the value and pdf of the other reflecting
+// lobes (diffuse, sheen, specular, coat) for the chosen direction, unless it
+// lies below the surface.
+inline void AccumulateUnsampledLobes(const compute::float3 &wo, const compute::float3 &wo_l, const Onb &onb,
+                                     const Onb &onb_g, const SurfaceClosure &c, const ShaderGlobals &sg,
+                                     const LobeProbabilities &P, LobeAccumulator &acc, SurfaceSample &s) noexcept {
+    if (acc.below) return;
+    const compute::float3 &wi_l = acc.wi_l;
+    if (P.diff > 0.0f && (acc.mask & kLobeDiffuse)) {
+        acc.f_d += OrenNayar(wi_l, wo_l, c.diffuseRoughness, c.baseColor);
+        acc.p += std::abs(wi_l.z) * kInvPi * P.diff;
+        if (s.diffuse_event == 0) s.diffuse_event = 1;
+    }
+    if (P.sheen > 0.0f && (acc.mask & kLobeSheen)) {
+        compute::float3 v;
+        float q;
+        EvaluateSheen(wi_l, wo_l, c.sheenRoughness, c.sheenColor, v, q);
+        acc.f_g += v;
+        acc.p += q * P.sheen;
+    }
+    if (P.spec > 0.0f && (acc.mask & kLobeSpecular)) AccumulateSpecularSample(wo_l, c, sg, P.spec, acc, s.glossy_event);
+    if (P.coat > 0.0f && (acc.mask & kLobeCoat)) AccumulateCoatSample(wo, onb, onb_g, c, P.coat, acc);
+}
+
+// Evaluation counterparts: add to the glossy value and pdf.
+inline void AccumulateSpecularEvaluation(const compute::float3 &wi_l, const compute::float3 &wo_l,
+                                         const SurfaceClosure &c, const ShaderGlobals &sg, float P_spec,
+                                         compute::float3 &glossy, float &pdf, uint32_t &glossyEvent) noexcept {
+    compute::float3 v;
+    float q;
+    EvaluateMicrofacet(wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
+                       c.specularIOR, c.specularColor, c.reflectionColor, c.transmissionScatter, c.specularAnisotropy,
+                       c.specularRotation, v, q);
+    v *= normal_mapped_microfacet_compensation_vray(
+        sg.normal, c.normal, std::abs(wi_l.z),
+        c.metalnessTransmissionSheen * c.specularColor + c.specularBaseSubsurface * c.reflectionColor);
+    glossy += v;
+    pdf += q * P_spec;
+    glossyEvent = 2;
+}
+
+inline void AccumulateCoatEvaluation(const compute::float3 &wi, const compute::float3 &wo, const Onb &onb_g,
+                                     const SurfaceClosure &c, float P_coat, compute::float3 &glossy,
+                                     float &pdf) noexcept {
+    const compute::float3 wo_c = compute::normalize(onb_g.GetTransform(wo));
+    const compute::float3 wi_c = compute::normalize(onb_g.GetTransform(wi));
+    if (wi_c.z > 0.0f && wo_c.z > 0.0f) {
+        compute::float3 v;
+        float q;
+        EvaluateCoat(wi_c, wo_c, c.coatRoughness, c.coat, kCoatIOR, compute::float3{1.0f}, 0.0f, 0.0f, v, q);
+        glossy += v;
+        pdf += q * P_coat;
+    }
+}
+
+// The interior behind a deep transmissive surface, entered by a refraction:
+// extinction from the transmission colour reached at the given depth,
+// scattering from the interior scatter colour, absorption shifted up so that
+// no channel is negative.
+inline void SetupTransmissionInterior(const SurfaceClosure &c, const ShaderGlobals &sg,
+                                      SubsurfaceProfile &profile) noexcept {
+    using namespace compute;
+    const float d = c.transmissionDepth;
+    const float3 sigmaT = max(-log(max(c.transmissionColor, 1e-7f)) / d, 1e-7f);
+    const float3 sigmaS = c.mediumScatter / d;
+    float3 sigmaA = sigmaT - sigmaS;
+    const float m = reduce_min(sigmaA);
+    if (m < 0.0f) sigmaA -= float3{m};
+    profile.sigma_t = sigmaA + sigmaS;
+    profile.albedo = sigmaS / profile.sigma_t;
+    profile.active = !sg.backFacing;
+    profile.instance = sg.instanceIndex;
+    profile.anisotropy = c.subsurfaceAnisotropy;
+    profile.mode = 0;
+}
+
+} // namespace orvane::bsdf

@@ -1,0 +1,166 @@
+#include "Integrator/Internal/BSDF/VRayBSDF.h"
+
+#include "Integrator/Internal/BSDF/BSDFFactory.h"
+#include "Integrator/Internal/BSDF/ClosureTransform.h"
+#include "Integrator/Internal/BSDF/Diffuse.h"
+#include "Integrator/Internal/BSDF/MicrofacetTransmission.h"
+#include "Integrator/Internal/BSDF/PathRegularisation.h"
+#include "Integrator/Internal/BSDF/Sheen.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
+#include "Internal/Utility/Warp.h"
+
+namespace orvane::bsdf {
+
+using compute::float2;
+using compute::float3;
+
+namespace {
+
+const BSDFRegistration<VRayMtlBSDF> registration{BSDF_VRAY_MATERIAL};
+
+// A smaller subsurface selection weight than the standard surface, and no
+// special rule for back faces.
+constexpr LobeWeightRules kRules{5.0f, false};
+
+// The walk starts at this hit: random-walk parameters of the subsurface
+// lobe; the path is inside unless it leaves through a back face.
+void SetupSubsurfaceWalkProfile(const SurfaceClosure &c, const ShaderGlobals &sg, SubsurfaceProfile &profile) {
+    float3 sigmaT, albedo;
+    SubsurfaceAlbedoRemap(c.subsurfaceColor, c.subsurfaceRadius, c.subsurfaceAnisotropy, sigmaT, albedo);
+    profile.sigma_t = sigmaT;
+    profile.albedo = albedo;
+    profile.active = !sg.backFacing;
+    profile.instance = sg.instanceIndex;
+    profile.anisotropy = c.subsurfaceAnisotropy;
+    profile.mode = 1;
+}
+
+} // namespace
+
+SurfaceSample VRayMtlBSDF::SampleClosure(SamplerState &sampler, SamplerState &, const float3 &wo,
+                                         const SurfaceClosure *closure, const ShaderGlobals *sg,
+                                         SubsurfaceProfile &profile, bool) const {
+    const SurfaceClosure &c = *closure;
+    Onb onb, onb_g;
+    onb.Construct(c.normal, sg->tangent);
+    onb_g.Construct(sg->normal, sg->tangent);
+    const float3 wo_l = compute::normalize(onb.GetTransform(wo));
+    const float u = sampler.get1D();
+    const float2 u2 = sampler.get2D();
+    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo_l, kRules);
+
+    SurfaceSample s;
+    // The profile has been read for the interior rules and is consumed.
+    profile.active = false;
+    if (P.K == 0.0f) return s; // no lobe to choose: zero values, pdf 0
+
+    LobeAccumulator acc;
+    if (u < P.spec) {
+        SampleSpecularLobe(u2, wo_l, c, P.spec, acc, s.glossy_event, s.delta);
+    } else if (u < P.spec + P.diff) {
+        acc.wi_l = CosineSampleHemisphere(u2);
+        s.diffuse_event = 1;
+    } else if (u < P.spec + P.diff + P.coat) {
+        SampleCoatLobe(u2, wo, onb, onb_g, c, P.coat, acc, s.delta);
+    } else if (LobeSelected4(u, P.spec, P.diff, P.coat, P.trans)) {
+        const bool deep = c.transmissionDepth > 0.0f;
+        const float3 tint = deep ? float3{1.0f} : c.transmissionColor;
+        acc.wi_l = SampleMicrofacetTransmission(c.backFacing, u2, wo_l, c.extraRoughness, tint, c.specularAnisotropy,
+                                                c.specularRotation, c.transmissionIOR, acc.f_g, acc.p);
+        acc.below = acc.wi_l.z < 0.0f;
+        acc.p *= P.trans;
+        s.glossy_event = 3; // also when the direction stays above the surface
+        acc.mask &= ~kLobeTransmission;
+        s.delta = !deep && c.extraRoughness < 0.001f;
+        if (deep && acc.below) SetupTransmissionInterior(c, *sg, profile);
+    } else if (LobeSelected5(u, P.spec, P.diff, P.coat, P.trans, P.sheen)) {
+        acc.wi_l = SampleSheen(u2, wo_l, c.sheenRoughness, c.sheenColor, acc.f_g, acc.p);
+        acc.p *= P.sheen;
+        acc.mask &= ~kLobeSheen;
+    } else if (P.sss > 0.0f) {
+        // Walk entry through the surface, in the closure frame; the colour is
+        // applied by the walk, so the value is uncoloured.
+        s.diffuse_event = 4;
+        s.glossy_event = 0;
+        acc.f_g = float3{0.0f};
+        acc.f_d = float3{kInvPi};
+        acc.wi_l = -CosineSampleHemisphere(u2);
+        acc.p = std::abs(acc.wi_l.z) * kInvPi * P.sss;
+        acc.below = acc.wi_l.z < 0.0f;
+        if (acc.below) SetupSubsurfaceWalkProfile(c, *sg, profile);
+        acc.mask = 0;
+    } else {
+        // u fell past every cumulative sum (u can be 1, and the sums can
+        // round below 1): no lobe was chosen and there is no direction.
+        return s;
+    }
+
+    const float3 &wi_l = acc.wi_l;
+    AccumulateUnsampledLobes(wo, wo_l, onb, onb_g, c, *sg, P, acc, s);
+
+    // Every sample is finished, the subsurface entry included.
+    s.wi = compute::normalize(onb.GetInverseTransform(wi_l));
+    const float cosine = std::abs(wi_l.z);
+    const float G = normal_g_term_vray(sg->normal, c.normal, s.wi);
+    s.diffuse_value = acc.f_d * cosine * G;
+    s.glossy_value = acc.f_g * cosine * G;
+    s.pdf = acc.p;
+    return s;
+}
+
+SurfaceEvaluation VRayMtlBSDF::EvaluateClosure(const SurfaceClosure *closure, const float3 &wi, const float3 &wo,
+                                               const SubsurfaceProfile &profile, const ShaderGlobals *sg) const {
+    const SurfaceClosure &c = *closure;
+    Onb onb, onb_g;
+    onb.Construct(c.normal, sg->tangent);
+    onb_g.Construct(sg->normal, sg->tangent);
+    const float3 wo_l = compute::normalize(onb.GetTransform(wo));
+    const float3 wi_l = compute::normalize(onb.GetTransform(wi));
+
+    SurfaceEvaluation e;
+    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo_l, kRules);
+    if (P.K == 0.0f) return e;
+
+    const float cos_c = compute::dot(c.normal, wi);
+    const float cos_g = compute::dot(sg->normal, wi);
+    const bool below = cos_c < 0.0f || cos_g < 0.0f;
+    const float s = cos_c * normal_g_term_vray(sg->normal, c.normal, wi);
+    if (!below) {
+        if (P.diff > 0.0f) {
+            e.diffuse_value += OrenNayar(wi_l, wo_l, c.diffuseRoughness, c.baseColor);
+            e.pdf += std::abs(wi_l.z) * kInvPi * P.diff;
+            e.diffuse_event = 1;
+        }
+        if (P.sheen > 0.0f) {
+            float3 v;
+            float q;
+            EvaluateSheen(wi_l, wo_l, c.sheenRoughness, c.sheenColor, v, q);
+            e.glossy_value += v;
+            e.pdf += q * P.sheen;
+        }
+        if (P.spec > 0.0f) AccumulateSpecularEvaluation(wi_l, wo_l, c, *sg, P.spec, e.glossy_value, e.pdf, e.glossy_event);
+        if (P.coat > 0.0f) AccumulateCoatEvaluation(wi, wo, onb_g, c, P.coat, e.glossy_value, e.pdf);
+    }
+    e.diffuse_value *= s;
+    e.glossy_value *= s;
+    // The exit of a walk, seen from inside: uncoloured (the walk applies the
+    // colour) and not scaled by the shading terms.
+    if (P.sss > 0.0f && sg->backFacing && below) {
+        const float a = std::abs(cos_g) * kInvPi;
+        e.diffuse_value += float3{a};
+        e.pdf += a * P.sss;
+        e.diffuse_event = 4;
+    }
+    return e;
+}
+
+void VRayMtlBSDF::PathRegularization(const float &factor, const compute::uint4 &depthRecord,
+                                     SurfaceClosure *closure) const {
+    RegulariseVRayClosure(factor, depthRecord, *closure);
+}
+
+void VRayMtlBSDF::TransformClosure(const ShaderGlobals *sg, SurfaceClosure *closure) const {
+    TransformVRayClosure(*sg, *closure);
+}
+
+} // namespace orvane::bsdf

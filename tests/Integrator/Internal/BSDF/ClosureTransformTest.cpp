@@ -1,0 +1,333 @@
+#include "Integrator/Internal/BSDF/ClosureTransform.h"
+#include "Integrator/Internal/BSDF/PathRegularisation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace orvane;
+using namespace orvane::bsdf;
+using orvane::compute::float3;
+using orvane::compute::uint4;
+
+namespace {
+
+void ExpectNear3(const float3 &a, const float3 &b, float eps, const char *what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], eps) << what << " channel " << i;
+}
+
+ShaderGlobals HeadOn() {
+    ShaderGlobals sg;
+    sg.normal = float3{0, 0, 1};
+    sg.tangent = float3{1, 0, 0};
+    sg.rayDirection = float3{0, 0, -1};
+    return sg;
+}
+
+// A standard-surface closure as the node fills it: base 1, white base colour,
+// specular 1 of IOR 1.5, everything else off.
+SurfaceClosure StandardInput() {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.normal = float3{0, 0, 1};
+    c.emission = float3{2.0f, 1.0f, 0.5f};
+    c.baseColor = float3{1.0f};
+    c.specularBaseSubsurface = float3{1.0f, 1.0f, 0.0f};
+    c.metalnessTransmissionSheen = float3{0.0f};
+    c.specularRoughness = 0.3f;
+    c.specularColor = float3{1.0f};
+    c.specularIOR = 1.5f;
+    c.coatRoughness = 0.0f;
+    c.transmissionColor = float3{1.0f};
+    c.solid = true;
+    c.subsurfaceColor = float3{1.0f};
+    c.subsurfaceRadius = float3{1.0f};
+    c.sheenColor = float3{1.0f};
+    return c;
+}
+
+// A vray_mat closure: reflection 1 with Fresnel, diffuse 1, white colours.
+SurfaceClosure VRayInput(bool fresnel) {
+    SurfaceClosure c = StandardInput();
+    c.specularColor = float3{1.0f}; // reflection colour
+    c.reflectionColor = float3{fresnel ? 1.0f : 0.0f, 0.0f, 0.0f};
+    c.baseColor = float3{0.5f, 0.6f, 0.7f};
+    return c;
+}
+
+} // namespace
+
+TEST(LayerAlbedo, WorkedValues) {
+    const float3 n{0, 0, 1};
+    // A smooth layer of IOR 1.5 seen head-on and at grazing incidence.
+    EXPECT_NEAR(LayerAlbedo(float3{0, 0, -1}, n, 1.5f, 0.0f), 0.0621f, 5e-4f);
+    EXPECT_NEAR(LayerAlbedo(float3{1, 0, 0}, n, 1.5f, 0.0f), 1.038f, 2e-3f);
+    // Symmetric in its two directions and blind to orientation.
+    const float3 a = normalize(float3{0.3f, -0.2f, 0.9f});
+    EXPECT_FLOAT_EQ(LayerAlbedo(a, n, 1.4f, 0.4f), LayerAlbedo(n, -a, 1.4f, 0.4f));
+    // IOR 1 with a rough layer would take a fractional power of a negative
+    // number; the albedo is 0 there, never NaN.
+    for (float r : {0.5f, 0.8f, 1.0f}) {
+        const float v = LayerAlbedo(float3{0, 0, 1}, n, 1.0f, r);
+        EXPECT_FALSE(std::isnan(v)) << r;
+        EXPECT_GE(v, 0.0f);
+    }
+}
+
+TEST(ClosureHelpers, SchlickLerpAndShadowTerm) {
+    EXPECT_FLOAT_EQ(SchlickLerp(1.0f, 0.2f, 0.9f, 5.0f), 0.2f);
+    EXPECT_FLOAT_EQ(SchlickLerp(0.0f, 0.2f, 0.9f, 5.0f), 0.9f);
+    EXPECT_FLOAT_EQ(SchlickLerp(-3.0f, 0.2f, 0.9f, 5.0f), 0.9f); // clamped
+    EXPECT_NEAR(SchlickLerp(0.5f, 0.0f, 1.0f, 2.0f), 0.25f, 1e-6f);
+
+    const float3 n{0, 0, 1};
+    EXPECT_FLOAT_EQ(normal_g_term_vray(n, n, normalize(float3{0.4f, 0.1f, 0.7f})), 1.0f);
+    // Grazing for the shading normal: zero denominator gives 1.
+    EXPECT_FLOAT_EQ(normal_g_term_vray(n, float3{1, 0, 0}, float3{0, 0, 1}), 1.0f);
+    // A tilted shading normal: t = |n_ref.w| / (|n_s.w| |n_ref.n_s|).
+    const float3 ns = normalize(float3{0.5f, 0, 1});
+    const float3 w = normalize(float3{0.5f, 0, 0.3f});
+    const float t = std::abs(dot(n, w)) / (std::abs(dot(ns, w)) * std::abs(dot(n, ns)));
+    ASSERT_LT(t, 1.0f);
+    EXPECT_NEAR(normal_g_term_vray(n, ns, w), -t * t * t + t * t + t, 1e-6f);
+}
+
+TEST(SubsurfaceAlbedoRemap, AlphaBelowOneAndRadiusZero) {
+    for (float g : {0.0f, 0.3f, 0.6f}) {
+        float3 sigma, alpha;
+        SubsurfaceAlbedoRemap(float3{0.1f, 0.5f, 0.9f}, float3{0.0f, 1.0f, 2.0f}, g, sigma, alpha);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(alpha[i], 0.0f);
+            EXPECT_LT(alpha[i], 1.0f);
+        }
+        EXPECT_FLOAT_EQ(sigma.x, 1e16f / (1.0f - g));
+        EXPECT_FLOAT_EQ(sigma.y, 1.0f / (1.0f - g));
+        EXPECT_FLOAT_EQ(sigma.z, 0.5f / (1.0f - g));
+        // Brighter colours need a higher single-scattering albedo.
+        EXPECT_LT(alpha.x, alpha.y) << g;
+        EXPECT_LT(alpha.y, alpha.z) << g;
+    }
+}
+
+TEST(StandardSurfaceTransform, CoatDimsEverythingBelow) {
+    ShaderGlobals sg = HeadOn();
+    SurfaceClosure none = StandardInput();
+    TransformStandardSurfaceClosure(sg, none, false);
+    ExpectNear3(none.emission, float3{2.0f, 1.0f, 0.5f}, 0.0f, "coat 0 emission");
+
+    SurfaceClosure coated = StandardInput();
+    coated.coat = 1.0f;
+    TransformStandardSurfaceClosure(sg, coated, false);
+    const float t0 = 1.0f - LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.0f);
+    EXPECT_NEAR(t0, 0.938f, 1e-3f);
+    ExpectNear3(coated.emission, float3{2.0f, 1.0f, 0.5f} * t0, 1e-6f, "coat 1 emission");
+    ExpectNear3(coated.specularBaseSubsurface, float3{t0}, 1e-6f, "dielectric weight");
+    ExpectNear3(coated.baseColor, none.baseColor * t0, 1e-6f, "diffuse weight");
+    EXPECT_FLOAT_EQ(coated.coat, 1.0f);
+}
+
+TEST(StandardSurfaceTransform, LayerWeights) {
+    ShaderGlobals sg = HeadOn();
+    SurfaceClosure c = StandardInput();
+    c.specularColor = float3{0.8f, 0.9f, 1.0f};
+    c.transmissionScatter = float3{0.1f, 0.2f, 0.3f};
+    c.metalnessTransmissionSheen = float3{0.25f, 0.5f, 0.5f};
+    c.specularBaseSubsurface = float3{1.0f, 0.8f, 0.5f};
+    c.extraRoughness = 0.9f;
+    TransformStandardSurfaceClosure(sg, c, false);
+    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.3f);
+    const float3 tint{0.8f, 0.9f, 1.0f};
+    ExpectNear3(c.metalnessTransmissionSheen, float3{0.25f}, 1e-6f, "metal weight");
+    ExpectNear3(c.specularColor, float3{1.0f}, 0.0f, "metal colour = base colour");
+    ExpectNear3(c.transmissionScatter, tint, 1e-6f, "metal edge tint");
+    ExpectNear3(c.reflectionColor, tint, 1e-6f, "dielectric tint");
+    ExpectNear3(c.specularBaseSubsurface, float3{0.75f}, 1e-6f, "dielectric weight");
+    const float3 T2 = 0.75f * (float3{1.0f} - tint * Es);
+    ExpectNear3(c.transmissionColor, T2 * 0.5f, 1e-6f, "transmission weight");
+    ExpectNear3(c.mediumScatter, float3{0.1f, 0.2f, 0.3f}, 0.0f, "interior scatter");
+    EXPECT_FLOAT_EQ(c.extraRoughness, 1.0f); // 0.3 + 0.9 clamped
+    EXPECT_FLOAT_EQ(c.transmissionIOR, 1.5f);
+    const float3 T3 = T2 * 0.5f;
+    ExpectNear3(c.sheenColor, T3 * 0.5f, 1e-6f, "sheen weight");
+    ExpectNear3(c.subsurfaceColor, T3 * 0.5f, 1e-6f, "subsurface weight");
+    ExpectNear3(c.baseColor, T3 * 0.5f * 0.8f, 1e-6f, "diffuse weight");
+}
+
+TEST(StandardSurfaceTransform, MetalnessOneLeavesOnlyMetalAndDeepTransmission) {
+    ShaderGlobals sg = HeadOn();
+    SurfaceClosure c = StandardInput();
+    c.metalnessTransmissionSheen = float3{1.0f, 1.0f, 1.0f};
+    c.specularBaseSubsurface = float3{1.0f, 1.0f, 0.5f};
+    c.transmissionColor = float3{0.2f, 0.4f, 0.6f};
+    SurfaceClosure deep = c;
+    deep.transmissionDepth = 1.0f;
+    TransformStandardSurfaceClosure(sg, c, false);
+    TransformStandardSurfaceClosure(sg, deep, false);
+    for (const SurfaceClosure *r : {&c, &deep}) {
+        ExpectNear3(r->specularBaseSubsurface, float3{0.0f}, 0.0f, "dielectric");
+        ExpectNear3(r->sheenColor, float3{0.0f}, 0.0f, "sheen");
+        ExpectNear3(r->baseColor, float3{0.0f}, 0.0f, "diffuse");
+        ExpectNear3(r->subsurfaceColor, float3{0.0f}, 0.0f, "subsurface");
+        ExpectNear3(r->metalnessTransmissionSheen, float3{1.0f}, 0.0f, "metal");
+    }
+    ExpectNear3(c.transmissionColor, float3{0.0f}, 0.0f, "transmission without depth");
+    ExpectNear3(deep.transmissionColor, float3{0.2f, 0.4f, 0.6f}, 0.0f, "transmission with depth");
+}
+
+TEST(StandardSurfaceTransform, ZeroRadiusChannelBecomesDiffuse) {
+    ShaderGlobals sg = HeadOn();
+    SurfaceClosure c = StandardInput();
+    c.specularBaseSubsurface = float3{0.0f, 1.0f, 0.5f};
+    c.subsurfaceRadius = float3{0.0f, 1.0f, 1.0f};
+    TransformStandardSurfaceClosure(sg, c, false);
+    ExpectNear3(c.subsurfaceColor, float3{0.0f, 0.5f, 0.5f}, 1e-6f, "subsurface");
+    ExpectNear3(c.baseColor, float3{1.0f, 0.5f, 0.5f}, 1e-6f, "diffuse");
+    EXPECT_FALSE(c.subsurfaceFlag);
+}
+
+TEST(StandardSurfaceTransform, CompensatedDiffuseSetting) {
+    struct Case {
+        float subsurface;
+        float3 sssColor;
+        bool compensated;
+        float3 diffuse;
+    };
+    const Case cases[] = {
+        {0.5f, float3{1.0f}, true, float3{0.5f}},
+        {0.5f, float3{1.0f}, false, float3{0.5f}},
+        {0.2f, float3{1.0f, 0.0f, 0.0f}, true, float3{0.8f, 1.0f, 1.0f}},
+        {0.2f, float3{1.0f, 0.0f, 0.0f}, false, float3{0.8f}},
+    };
+    ShaderGlobals sg = HeadOn();
+    for (const Case &k : cases) {
+        SurfaceClosure c = StandardInput();
+        c.specularBaseSubsurface = float3{0.0f, 1.0f, k.subsurface};
+        c.subsurfaceColor = k.sssColor;
+        TransformStandardSurfaceClosure(sg, c, k.compensated);
+        ExpectNear3(c.baseColor, k.diffuse, 1e-6f, k.compensated ? "with setting" : "without setting");
+    }
+}
+
+TEST(VRayTransform, ReflectionSwitch) {
+    ShaderGlobals sg = HeadOn();
+    // Fresnel off, metalness 0, black reflection colour: a conductor lobe of
+    // weight a and colour black; the base is attenuated by the coat alone.
+    SurfaceClosure off = VRayInput(false);
+    off.specularColor = float3{0.0f};
+    off.coat = 1.0f;
+    TransformVRayClosure(sg, off);
+    const float a = 1.0f - LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.0f);
+    ExpectNear3(off.metalnessTransmissionSheen, float3{a}, 1e-6f, "conductor weight");
+    ExpectNear3(off.specularColor, float3{0.0f}, 0.0f, "conductor colour");
+    ExpectNear3(off.specularBaseSubsurface, float3{0.0f}, 0.0f, "no dielectric lobe");
+    ExpectNear3(off.baseColor, float3{0.5f, 0.6f, 0.7f} * a, 1e-6f, "diffuse = Cd * A0");
+
+    // Fresnel on, metalness 1: no dielectric and nothing below the metal.
+    SurfaceClosure metal = VRayInput(true);
+    metal.metalnessTransmissionSheen = float3{1.0f, 1.0f, 1.0f};
+    TransformVRayClosure(sg, metal);
+    ExpectNear3(metal.specularBaseSubsurface, float3{0.0f}, 0.0f, "dielectric weight");
+    ExpectNear3(metal.specularColor, float3{0.5f, 0.6f, 0.7f}, 0.0f, "metal colour = diffuse colour");
+    ExpectNear3(metal.metalnessTransmissionSheen, float3{1.0f}, 0.0f, "metal weight");
+    for (const float3 &w : {metal.transmissionColor, metal.sheenColor, metal.baseColor, metal.subsurfaceColor})
+        ExpectNear3(w, float3{0.0f}, 0.0f, "below the metal");
+    EXPECT_TRUE(metal.solid);
+    EXPECT_EQ(metal.dispersion, 0.0f);
+
+    // A refraction depth keeps the colour under a full coat and metal.
+    SurfaceClosure deep = metal;
+    deep = VRayInput(true);
+    deep.metalnessTransmissionSheen = float3{1.0f, 0.5f, 0.0f};
+    deep.coat = 1.0f;
+    deep.transmissionDepth = 2.0f;
+    deep.transmissionColor = float3{0.2f, 0.4f, 0.6f};
+    TransformVRayClosure(sg, deep);
+    ExpectNear3(deep.transmissionColor, float3{0.1f, 0.2f, 0.3f}, 1e-6f, "deep refraction");
+}
+
+TEST(VRayTransform, FresnelLayerWeightsAndZeroRadius) {
+    ShaderGlobals sg = HeadOn();
+    SurfaceClosure c = VRayInput(true);
+    c.specularColor = float3{0.5f};
+    c.specularBaseSubsurface = float3{0.8f, 1.0f, 0.5f};
+    c.metalnessTransmissionSheen = float3{0.0f, 0.0f, 0.0f};
+    c.subsurfaceRadius = float3{0.0f, 1.0f, 1.0f};
+    c.subsurfaceColor = float3{1.0f};
+    c.extraRoughness = 1.5f;
+    TransformVRayClosure(sg, c);
+    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.3f);
+    const float A1 = 1.0f - 0.4f * Es;
+    ExpectNear3(c.reflectionColor, float3{0.4f}, 1e-6f, "dielectric tint");
+    ExpectNear3(c.specularBaseSubsurface, float3{1.0f}, 0.0f, "dielectric weight");
+    const float3 S = float3{0.5f * A1};
+    const float3 D = float3{0.5f, 0.6f, 0.7f} * 0.5f * A1;
+    ExpectNear3(c.subsurfaceColor, float3{0.0f, S.y, S.z}, 1e-6f, "subsurface");
+    ExpectNear3(c.baseColor, D + float3{S.x, 0.0f, 0.0f}, 1e-6f, "diffuse");
+    EXPECT_FLOAT_EQ(c.extraRoughness, 1.0f);
+}
+
+TEST(PathRegularisation, SpecularTransmissionAndSubsurface) {
+    struct Case {
+        bool vray;
+        uint32_t depth;
+        float x;
+        float roughness;
+        float expectRoughness; // < 0: specular removed
+        bool folded;
+    };
+    const Case cases[] = {
+        {false, 1, 0.0f, 0.25f, 0.70710677f, true},
+        {false, 1, 1.0f, 0.25f, 0.25f, true},
+        {false, 2, 0.0f, 0.25f, std::pow(0.25f, 0.125f), true},
+        {false, 1, 0.5f, 0.1f, std::pow(0.1f, 0.625f), true},
+        {false, 1, 0.5f, 0.0999f, -1.0f, true},
+        {true, 1, 1.0f, 0.3f, 0.3f, false},
+        {true, 1, 0.0f, 0.3f, std::pow(0.3f, 0.25f), true},
+        {true, 1, 0.9f, 0.3f, std::pow(0.3f, 0.25f + 0.9f * 0.75f), false},
+        {true, 1, 0.5f, 0.05f, -1.0f, true},
+    };
+    for (const Case &k : cases) {
+        SurfaceClosure c;
+        c.solid = true;
+        c.specularRoughness = k.roughness;
+        c.specularBaseSubsurface = float3{0.3f};
+        c.metalnessTransmissionSheen = float3{0.2f};
+        c.transmissionColor = float3{0.5f};
+        c.baseColor = float3{0.1f};
+        c.subsurfaceColor = float3{0.4f};
+        c.sheenColor = float3{0.6f};
+        c.coat = 0.7f;
+        const uint4 depth{k.depth | 0x300u, 5u, 0u, 0u}; // only the low 8 bits count
+        if (k.vray) RegulariseVRayClosure(k.x, depth, c);
+        else RegulariseStandardSurfaceClosure(k.x, depth, c);
+        if (k.expectRoughness < 0.0f) {
+            ExpectNear3(c.specularBaseSubsurface, float3{0.0f}, 0.0f, "dielectric removed");
+            ExpectNear3(c.metalnessTransmissionSheen, float3{0.0f}, 0.0f, "metal removed");
+        } else {
+            EXPECT_NEAR(c.specularRoughness, k.expectRoughness, 1e-5f) << k.roughness << " x " << k.x;
+            EXPECT_GE(c.specularRoughness, k.roughness);
+        }
+        ExpectNear3(c.transmissionColor, float3{0.0f}, 0.0f, "transmission");
+        ExpectNear3(c.baseColor, float3{k.folded ? 0.5f : 0.1f}, 1e-6f, "diffuse");
+        ExpectNear3(c.subsurfaceColor, float3{k.folded ? 0.0f : 0.4f}, 0.0f, "subsurface");
+        ExpectNear3(c.sheenColor, float3{0.6f}, 0.0f, "sheen untouched");
+        EXPECT_EQ(c.coat, 0.7f);
+    }
+}
+
+TEST(PathRegularisation, NoRoughBounceChangesNothing) {
+    for (bool vray : {false, true}) {
+        SurfaceClosure c;
+        c.specularRoughness = 0.01f;
+        c.specularBaseSubsurface = float3{0.3f};
+        c.transmissionColor = float3{0.5f};
+        c.subsurfaceColor = float3{0.4f};
+        const uint4 depth{0x100u, 3u, 2u, 1u}; // rough count 0 in the low byte
+        if (vray) RegulariseVRayClosure(0.0f, depth, c);
+        else RegulariseStandardSurfaceClosure(0.0f, depth, c);
+        EXPECT_EQ(c.specularRoughness, 0.01f);
+        ExpectNear3(c.specularBaseSubsurface, float3{0.3f}, 0.0f, "specular");
+        ExpectNear3(c.transmissionColor, float3{0.5f}, 0.0f, "transmission");
+        ExpectNear3(c.subsurfaceColor, float3{0.4f}, 0.0f, "subsurface");
+    }
+}

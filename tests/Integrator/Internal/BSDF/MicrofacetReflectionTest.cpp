@@ -1,0 +1,147 @@
+#include "Integrator/Internal/BSDF/MicrofacetReflection.h"
+
+#include "BSDFTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane::bsdf;
+using namespace orvane::bsdf::testing;
+using orvane::compute::float2;
+using orvane::compute::float3;
+
+namespace {
+
+// A lobe configuration: roughness, anisotropy, rotation, view polar angle.
+struct Case {
+    float r, a, t, thetaO;
+};
+const Case kCases[] = {{0.3f, 0.0f, 0.0f, 10.0f}, {0.3f, 0.5f, 0.3f, 45.0f}, {0.5f, 0.0f, 0.0f, 70.0f},
+                       {0.5f, 0.6f, 0.0f, 30.0f}, {0.8f, 0.3f, 0.7f, 60.0f}, {0.95f, 0.0f, 0.0f, 80.0f}};
+
+struct Material {
+    float3 conductor, dielectric, reflectivity, specular, edge;
+    float eta;
+};
+const Material kMetal{float3{1.0f}, float3{0.0f}, float3{1.0f}, float3{1.0f}, float3{1.0f}, 1.5f};
+const Material kGold{float3{1.0f}, float3{0.0f}, float3{0.94f, 0.78f, 0.37f}, float3{1.0f}, float3{0.99f, 0.9f, 0.6f},
+                     1.5f};
+const Material kPlastic{float3{0.0f}, float3{1.0f}, float3{0.0f}, float3{1.0f}, float3{0.0f}, 1.5f};
+
+void Evaluate(const float3 &wi, const float3 &wo, const Case &c, const Material &m, float3 &value, float &pdf) {
+    EvaluateMicrofacet(wi, wo, c.r, m.conductor, m.dielectric, m.eta, m.reflectivity, m.specular, m.edge, c.a, c.t,
+                       value, pdf);
+}
+float3 Sample(const float2 &u, const float3 &wo, const Case &c, const Material &m, float3 &value, float &pdf) {
+    return SampleMicrofacet(u, wo, c.r, m.conductor, m.dielectric, m.eta, m.reflectivity, m.specular, m.edge, c.a, c.t,
+                            value, pdf);
+}
+
+// Sampled directions follow the density that EvaluateMicrofacet reports for
+// (sampled direction, view direction); directions below the surface are the
+// lost mass.
+TEST(MicrofacetReflection, ChiSquareOfSampledDirections) {
+    for (const Case &c : kCases) {
+        const float3 wo = LocalDirection(c.thetaO, 25.0f);
+        const ChiSquareResult r = ChiSquareTest(
+            [&](const float2 &u, float3 &wi) {
+                float3 v;
+                float p;
+                wi = Sample(u, wo, c, kPlastic, v, p);
+                return wi.z > 0.0f;
+            },
+            [&](const float3 &wi) {
+                float3 v;
+                float p;
+                Evaluate(wi, wo, c, kPlastic, v, p);
+                return static_cast<double>(p);
+            },
+            100000, 5u);
+        EXPECT_TRUE(r.passed) << c.r << " " << c.a << " " << c.t << " " << c.thetaO << ": " << r.describe();
+    }
+}
+
+TEST(MicrofacetReflection, ValueIsSymmetricAndRotationFreeWhenIsotropic) {
+    for (const Case &c : kCases) {
+        const float3 wo = LocalDirection(c.thetaO, 25.0f), wi = LocalDirection(40.0f, 190.0f);
+        float3 v1, v2;
+        float p1, p2;
+        Evaluate(wi, wo, c, kGold, v1, p1);
+        Evaluate(wo, wi, c, kGold, v2, p2);
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(v1[k], v2[k], 1e-5f * std::max(1.0f, v1[k]));
+        EXPECT_GT(p1, 0.0f);
+        if (c.a == 0.0f) {
+            Case turned = c;
+            turned.t = 0.37f;
+            float3 v3;
+            float p3;
+            Evaluate(wi, wo, turned, kGold, v3, p3);
+            EXPECT_NEAR(v3.x, v1.x, 1e-5f * std::max(1.0f, v1.x));
+            EXPECT_NEAR(p3, p1, 1e-5f * std::max(1.0f, p1));
+        }
+    }
+}
+
+// White furnace: directional albedo of the white conductor (F = 1) and of
+// the dielectric by Monte Carlo over the hemisphere (2^17 uniform draws,
+// fixed seed): at most 1 + 4 standard errors + 1e-2 (the fitted
+// multiple-scattering term is not exact).
+TEST(MicrofacetReflection, WhiteFurnaceAtMostOne) {
+    for (const Material *m : {&kMetal, &kPlastic})
+        for (const Case &c : kCases) {
+            const float3 wo = LocalDirection(c.thetaO, 25.0f);
+            const MeanEstimate e = EstimateMean(
+                [&](const float2 &u) {
+                    const float3 wi = UniformSampleHemisphere(u);
+                    float3 v;
+                    float p;
+                    Evaluate(wi, wo, c, *m, v, p);
+                    return v.x * wi.z * 6.283185307;
+                },
+                1 << 17, 3u);
+            EXPECT_LE(e.mean, 1.0 + 4.0 * e.standardError + 1e-2) << c.r << " " << c.thetaO;
+            EXPECT_GT(e.mean, 0.0);
+        }
+}
+
+TEST(MicrofacetReflection, SmoothAndGateEdgeCases) {
+    float3 v;
+    float p;
+    // Mirror of a dielectric at normal incidence.
+    float3 wi = SampleMicrofacet(float2{0.3f, 0.6f}, float3{0, 0, 1}, 0.0f, float3{0.0f}, float3{1.0f}, 1.5f,
+                                 float3{0.5f}, float3{1.0f}, float3{0.5f}, 0.0f, 0.0f, v, p);
+    EXPECT_EQ(wi.z, 1.0f);
+    EXPECT_EQ(p, 1.0f);
+    EXPECT_NEAR(v.x, 0.04f, 1e-6f);
+    // Mirror of a conductor: the reflectivity itself over |cos|.
+    const float3 wo = LocalDirection(60.0f, 10.0f);
+    wi = SampleMicrofacet(float2{0.3f, 0.6f}, wo, 0.0005f, float3{1.0f}, float3{0.0f}, 1.5f, float3{0.9f, 0.5f, 0.2f},
+                          float3{1.0f}, float3{0.5f}, 0.0f, 0.0f, v, p);
+    EXPECT_NEAR(wi.x, -wo.x, 1e-7f);
+    EXPECT_NEAR(wi.y, -wo.y, 1e-7f);
+    EXPECT_EQ(wi.z, wo.z);
+    EXPECT_NEAR(v.y, 0.5f / wo.z, 1e-6f);
+    // A view in the tangent plane divides by 1.
+    SampleMicrofacet(float2{0.3f, 0.6f}, float3{1, 0, 0}, 0.0f, float3{1.0f}, float3{0.0f}, 1.5f, float3{0.7f},
+                     float3{1.0f}, float3{0.5f}, 0.0f, 0.0f, v, p);
+    EXPECT_EQ(v.x, 0.7f);
+    // Roughness 0.001 is rough for the sampler (zero result) and gated for
+    // the evaluation.
+    wi = SampleMicrofacet(float2{0.3f, 0.6f}, wo, 0.001f, float3{1.0f}, float3{0.0f}, 1.5f, float3{0.7f}, float3{1.0f},
+                          float3{0.5f}, 0.0f, 0.0f, v, p);
+    EXPECT_EQ(p, 0.0f);
+    EXPECT_EQ(v.x, 0.0f);
+    const Case gate{0.001f, 0.0f, 0.0f, 0.0f};
+    Evaluate(wi, wo, gate, kMetal, v, p);
+    EXPECT_EQ(p, 0.0f);
+    EXPECT_EQ(v.x, 0.0f);
+    // Directions below the surface.
+    const Case rough{0.5f, 0.0f, 0.0f, 0.0f};
+    Evaluate(float3{0, 0.6f, -0.8f}, wo, rough, kMetal, v, p);
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(p, 0.0f);
+    Evaluate(wo, float3{0, 0.6f, -0.8f}, rough, kMetal, v, p);
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(p, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "Integrator/Internal/BSDF/Sheen.h"
+
+#include "BSDFTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane::bsdf;
+using namespace orvane::bsdf::testing;
+using orvane::compute::float2;
+using orvane::compute::float3;
+
+namespace {
+
+const float kRoughness[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.0f, 1.5f};
+const float kViewTheta[] = {5.0f, 30.0f, 60.0f, 85.0f};
+const float3 kColour{1.0f, 0.6f, 0.3f};
+
+TEST(Sheen, SampledValueAndPdfEqualTheEvaluation) {
+    UniformSource source{23u};
+    for (float r : kRoughness)
+        for (float t : kViewTheta) {
+            const float3 wo = LocalDirection(t, 70.0f);
+            for (int i = 0; i < 100; ++i) {
+                const float2 u = source.next2();
+                float3 sv, ev;
+                float sp, ep;
+                const float3 wi = SampleSheen(u, wo, r, kColour, sv, sp);
+                const float3 expected = UniformSampleHemisphere(u);
+                EXPECT_EQ(wi.x, expected.x);
+                EXPECT_EQ(wi.z, expected.z);
+                EvaluateSheen(wi, wo, r, kColour, ev, ep);
+                EXPECT_EQ(sp, ep);
+                EXPECT_EQ(sv.x, ev.x);
+                EXPECT_EQ(sv.z, ev.z);
+                EXPECT_TRUE(sp == 0.0f || sp == 0.15915494f);
+            }
+        }
+}
+
+// White furnace by sampling (2^17 draws, fixed seed): the mean of
+// value x cos / pdf is at most 1 + 4 standard errors.
+TEST(Sheen, WhiteFurnaceAtMostOne) {
+    for (float r : kRoughness)
+        for (float t : kViewTheta) {
+            const float3 wo = LocalDirection(t, 70.0f);
+            const MeanEstimate e = EstimateMean(
+                [&](const float2 &u) {
+                    float3 v;
+                    float p;
+                    const float3 wi = SampleSheen(u, wo, r, float3{1.0f}, v, p);
+                    return p > 0.0f ? v.x * wi.z / p : 0.0;
+                },
+                1 << 17, 29u);
+            EXPECT_LE(e.mean, 1.0 + 4.0 * e.standardError) << r << " " << t;
+        }
+}
+
+TEST(Sheen, EdgeCases) {
+    float3 v;
+    float p;
+    EvaluateSheen(float3{0, 0, 1}, float3{0, 0, 1}, 0.5f, kColour, v, p);
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(p, 0.0f);
+    EvaluateSheen(float3{0, 0.6f, -0.8f}, LocalDirection(30, 0), 0.5f, kColour, v, p);
+    EXPECT_EQ(p, 0.0f);
+    EvaluateSheen(LocalDirection(30, 0), float3{0, 0.6f, -0.8f}, 0.5f, kColour, v, p);
+    EXPECT_EQ(p, 0.0f);
+    const float3 wi = LocalDirection(60, 0), wo = LocalDirection(40, 150);
+    EvaluateSheen(wi, wo, 0.0f, float3{0.0f}, v, p);
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(p, 0.15915494f);
+    float3 a, b;
+    float pa, pb;
+    EvaluateSheen(wi, wo, -2.0f, kColour, a, pa);
+    EvaluateSheen(wi, wo, 0.00001f, kColour, b, pb);
+    EXPECT_EQ(a.x, b.x);
+    EvaluateSheen(wi, wo, 4.0f, kColour, a, pa);
+    EvaluateSheen(wi, wo, 1.0f, kColour, b, pb);
+    EXPECT_EQ(a.x, b.x);
+    // Not reciprocal: the value is divided by wi.z alone.
+    EvaluateSheen(wo, wi, 1.0f, kColour, a, pa);
+    EXPECT_NEAR(a.x * wo.z, b.x * wi.z, 1e-6f * b.x);
+    EXPECT_EQ(Cotangent2(0.5f, 0.0f), 0.25f / 0.00001f);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#pragma once
+// Shared checks of the layered BSDF tests: a sampler, a shading point, and
+// the statistical checks (sampling against evaluation, value/pdf agreement,
+// white furnace) run on any BSDF and transformed closure.
+
+#include "BSDFTestSupport.h"
+
+#include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/Sampler/PCG32Generator.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace orvane::bsdf::testing {
+
+inline SamplerState MakeSampler(uint32_t seed) {
+    return SamplerState{PCG32Generator{PCG32Generator::Seed(compute::uint2{seed, 17u}, seed * 7u + 1u), {}}};
+}
+
+// A front-facing hit on the z = 0 plane, viewed from wo.
+inline ShaderGlobals MakeShadingPoint(const float3 &wo, uint32_t instance = 3) {
+    ShaderGlobals sg;
+    sg.normal = float3{0, 0, 1};
+    sg.geometricNormal = float3{0, 0, 1};
+    sg.tangent = float3{1, 0, 0};
+    sg.rayDirection = -wo;
+    sg.instanceIndex = instance;
+    return sg;
+}
+
+// Chi-square of the sampled directions against the evaluated pdf. Delta
+// samples and samples under the surface that evaluation does not cover
+// (refraction, walk entries, reflection samples below the horizon) count as
+// lost mass: the density then integrates to the valid fraction. With
+// coverBelow, diffuse transmissions (event 3) under the surface are binned.
+inline ChiSquareResult SampleAgainstEvaluation(const BSDF &bsdf, const SurfaceClosure &c, const ShaderGlobals &sg,
+                                               const float3 &wo, bool coverBelow, int n, uint32_t seed) {
+    SamplerState sampler = MakeSampler(seed);
+    SamplerState second = MakeSampler(seed + 1);
+    auto sample = [&](const float2 &, float3 &w) {
+        SubsurfaceProfile profile;
+        const SurfaceSample s = bsdf.SampleClosure(sampler, second, wo, &c, &sg, profile, false);
+        w = s.wi;
+        if (!(s.pdf > 0.0f) || s.delta) return false;
+        const bool under = dot(s.wi, c.normal) < 0.0f || dot(s.wi, sg.normal) < 0.0f;
+        return !under || (coverBelow && s.diffuse_event == 3);
+    };
+    auto pdf = [&](const float3 &wi) {
+        SubsurfaceProfile profile;
+        return static_cast<double>(bsdf.EvaluateClosure(&c, wi, wo, profile, &sg).pdf);
+    };
+    return ChiSquareTest(sample, pdf, n, seed);
+}
+
+// For every sampled direction that evaluation covers (a reflection above both
+// normals, not a delta), the sample's value and pdf equal the evaluation's.
+inline void ExpectSamplesMatchEvaluation(const BSDF &bsdf, const SurfaceClosure &c, const ShaderGlobals &sg,
+                                         const float3 &wo, int n, uint32_t seed, const std::string &what) {
+    SamplerState sampler = MakeSampler(seed);
+    int compared = 0;
+    for (int i = 0; i < n; ++i) {
+        SubsurfaceProfile profile;
+        const SurfaceSample s = bsdf.SampleClosure(sampler, sampler, wo, &c, &sg, profile, false);
+        if (!(s.pdf > 0.0f) || s.delta || s.glossy_event == 3 || s.diffuse_event >= 3) continue;
+        if (dot(s.wi, c.normal) <= 1e-3f || dot(s.wi, sg.normal) <= 1e-3f) continue;
+        SubsurfaceProfile fresh;
+        const SurfaceEvaluation e = bsdf.EvaluateClosure(&c, s.wi, wo, fresh, &sg);
+        ++compared;
+        ASSERT_NEAR(e.pdf, s.pdf, 2e-3f * s.pdf + 1e-6f) << what << " sample " << i;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_NEAR(e.diffuse_value[k], s.diffuse_value[k], 2e-3f * std::abs(s.diffuse_value[k]) + 1e-6f)
+                << what << " diffuse " << k << " sample " << i;
+            ASSERT_NEAR(e.glossy_value[k], s.glossy_value[k], 2e-3f * std::abs(s.glossy_value[k]) + 1e-6f)
+                << what << " glossy " << k << " sample " << i;
+        }
+    }
+    EXPECT_GT(compared, n / 4) << what;
+}
+
+struct Furnace {
+    float3 mean{0.0f};
+    float3 standardError{0.0f};
+};
+
+// Mean of (diffuse + glossy value) / pdf over n samples: the fraction of
+// light from wo that the closure scatters anywhere.
+inline Furnace WhiteFurnace(const BSDF &bsdf, const SurfaceClosure &c, const ShaderGlobals &sg, const float3 &wo,
+                            int n, uint32_t seed) {
+    SamplerState sampler = MakeSampler(seed);
+    double sum[3] = {0, 0, 0}, sum2[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        SubsurfaceProfile profile;
+        const SurfaceSample s = bsdf.SampleClosure(sampler, sampler, wo, &c, &sg, profile, false);
+        if (!(s.pdf > 0.0f)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const double w = (s.diffuse_value[k] + s.glossy_value[k]) / s.pdf;
+            sum[k] += w;
+            sum2[k] += w * w;
+        }
+    }
+    Furnace f;
+    for (int k = 0; k < 3; ++k) {
+        const double m = sum[k] / n;
+        f.mean[k] = static_cast<float>(m);
+        f.standardError[k] = static_cast<float>(std::sqrt(std::max(0.0, sum2[k] / n - m * m) / n));
+    }
+    return f;
+}
+
+} // namespace orvane::bsdf::testing
