@@ -25,8 +25,9 @@ struct QueryContext {
     CommittedHit hit;
 };
 
-// Embree callbacks of procedural primitives: run the query's procedural
-// candidate callback; nothing for plain traces.
+// Embree callbacks of procedural primitives. Callback kind: run the query's
+// procedural candidate callback; nothing for plain traces. Sphere and box
+// kinds: commit the exact hit, in plain traces too.
 void procedural_intersect(const RTCIntersectFunctionNArguments *args);
 void procedural_occluded(const RTCOccludedFunctionNArguments *args);
 

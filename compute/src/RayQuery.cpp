@@ -5,9 +5,10 @@
 // Embree calls for every triangle and curve hit before it commits one: the
 // filter commits hits of opaque instances, asks the callback for the others,
 // and rejects what the callback does not commit. Procedural boxes are Embree
-// user geometry whose intersect callback runs the procedural candidate
-// callback. Plain traces install no filter, and their procedural callbacks
-// return at once.
+// user geometry: boxes of the callback kind run the procedural candidate
+// callback from their intersect callback (and return at once in plain traces,
+// which install no filter); spheres and boxes of the built-in kinds compute
+// their exact hit and commit it in traces and queries alike.
 
 #include "AccelState.h"
 #include "ProceduralBoxes.h"
@@ -125,10 +126,69 @@ void surface_filter(const RTCFilterFunctionNArguments *args) {
 
 } // namespace
 
+namespace {
+
+// Sphere and box kinds: the exact hit commits at once, in traces and queries
+// alike, as an opaque triangle's would. A query's bookkeeping (closest commit,
+// terminate) is kept as the surface filter keeps it.
+void built_in_intersect(const RTCIntersectFunctionNArguments *args, const ProceduralBoxes &boxes) {
+    auto *q = reinterpret_cast<QueryContext *>(args->context);
+    if (q->callbacks && q->terminated) return;
+    RTCRayN *ray = RTCRayHitN_RayN(args->rayhit, args->N);
+    RTCHitN *hit = RTCRayHitN_HitN(args->rayhit, args->N);
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (args->valid[i] == 0) continue;
+        const float org[3] = {RTCRayN_org_x(ray, args->N, i), RTCRayN_org_y(ray, args->N, i),
+                              RTCRayN_org_z(ray, args->N, i)};
+        const float dir[3] = {RTCRayN_dir_x(ray, args->N, i), RTCRayN_dir_y(ray, args->N, i),
+                              RTCRayN_dir_z(ray, args->N, i)};
+        float &t_max = RTCRayN_tfar(ray, args->N, i);
+        float n[3];
+        const float t = boxes.surface_hit(args->primID, RTCRayN_time(ray, args->N, i), org, dir,
+                                          RTCRayN_tnear(ray, args->N, i), t_max, n);
+        if (!(t == t)) continue; // NaN: no hit in the interval
+        t_max = t;
+        if (q->callbacks) q->committed_t = t;
+        RTCHitN_Ng_x(hit, args->N, i) = n[0];
+        RTCHitN_Ng_y(hit, args->N, i) = n[1];
+        RTCHitN_Ng_z(hit, args->N, i) = n[2];
+        RTCHitN_u(hit, args->N, i) = 0.0f;
+        RTCHitN_v(hit, args->N, i) = 0.0f;
+        RTCHitN_primID(hit, args->N, i) = args->primID;
+        RTCHitN_geomID(hit, args->N, i) = args->geomID;
+        RTCHitN_instID(hit, args->N, i, 0) = args->context->instID[0];
+    }
+}
+
+void built_in_occluded(const RTCOccludedFunctionNArguments *args, const ProceduralBoxes &boxes) {
+    auto *q = reinterpret_cast<QueryContext *>(args->context);
+    if (q->callbacks && (q->terminated || q->found)) return;
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (args->valid[i] == 0) continue;
+        const float org[3] = {RTCRayN_org_x(args->ray, args->N, i), RTCRayN_org_y(args->ray, args->N, i),
+                              RTCRayN_org_z(args->ray, args->N, i)};
+        const float dir[3] = {RTCRayN_dir_x(args->ray, args->N, i), RTCRayN_dir_y(args->ray, args->N, i),
+                              RTCRayN_dir_z(args->ray, args->N, i)};
+        float &t_max = RTCRayN_tfar(args->ray, args->N, i);
+        float n[3];
+        const float t = boxes.surface_hit(args->primID, RTCRayN_time(args->ray, args->N, i), org, dir,
+                                          RTCRayN_tnear(args->ray, args->N, i), t_max, n);
+        if (!(t == t)) continue;
+        if (q->callbacks) {
+            q->found = true;
+            q->hit = CommittedHit{args->context->instID[0], args->primID, float2{0.0f, 0.0f}, HitType::procedural, t};
+        }
+        t_max = neg_inf; // Embree's mark of an occluded ray: the traversal stops
+    }
+}
+
+} // namespace
+
 void procedural_intersect(const RTCIntersectFunctionNArguments *args) {
+    const auto *boxes = static_cast<const ProceduralBoxes *>(args->geometryUserPtr);
+    if (boxes->kind != ProceduralKind::callback) return built_in_intersect(args, *boxes);
     auto *q = reinterpret_cast<QueryContext *>(args->context);
     if (!q->callbacks || !q->callbacks->procedural) return;
-    const auto *boxes = static_cast<const ProceduralBoxes *>(args->geometryUserPtr);
     RTCRayN *ray = RTCRayHitN_RayN(args->rayhit, args->N);
     RTCHitN *hit = RTCRayHitN_HitN(args->rayhit, args->N);
     for (unsigned i = 0; i < args->N; ++i) {
@@ -162,9 +222,10 @@ void procedural_intersect(const RTCIntersectFunctionNArguments *args) {
 }
 
 void procedural_occluded(const RTCOccludedFunctionNArguments *args) {
+    const auto *boxes = static_cast<const ProceduralBoxes *>(args->geometryUserPtr);
+    if (boxes->kind != ProceduralKind::callback) return built_in_occluded(args, *boxes);
     auto *q = reinterpret_cast<QueryContext *>(args->context);
     if (!q->callbacks || !q->callbacks->procedural) return;
-    const auto *boxes = static_cast<const ProceduralBoxes *>(args->geometryUserPtr);
     for (unsigned i = 0; i < args->N; ++i) {
         if (args->valid[i] == 0 || q->terminated || q->found) continue;
         const float org[3] = {RTCRayN_org_x(args->ray, args->N, i), RTCRayN_org_y(args->ray, args->N, i),

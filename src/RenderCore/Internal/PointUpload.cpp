@@ -75,7 +75,7 @@ void RebuildPoints(GeometryBuildTarget &target) {
         stream << boxes->copy_from(bounds.data());
         stream.synchronize();
         auto primitive = std::make_shared<compute::ProceduralPrimitive>(
-            device.create_procedural_primitive(*boxes, PointsOption()));
+            device.create_procedural_primitive(*boxes, PointsOption(), compute::ProceduralKind::sphere));
         stream << primitive->build(AccelBuildRequest::FORCE_BUILD);
 
         const uint32_t instance = first + static_cast<uint32_t>(records.size());

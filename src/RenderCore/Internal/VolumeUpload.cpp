@@ -260,7 +260,7 @@ private:
         if (!boxes.empty()) {
             r.volumeBoxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(boxes.size()));
             r.volumePrimitive = std::make_shared<compute::ProceduralPrimitive>(
-                device.create_procedural_primitive(*r.volumeBoxes, VolumeOption()));
+                device.create_procedural_primitive(*r.volumeBoxes, VolumeOption(), compute::ProceduralKind::box));
             stream << r.volumeBoxes->copy_from(boxes.data()) << r.volumePrimitive->build(AccelBuildRequest::FORCE_BUILD);
             r.volumeAccel->emplace_back(*r.volumePrimitive, compute::make_float4x4(1.0f), 0xffu, true, 2u);
         }

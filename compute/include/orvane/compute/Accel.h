@@ -19,8 +19,9 @@
 // Traces taking only a mask intersect curves of every basis; traces taking
 // AccelTraceOptions intersect only the bases it lists (none by default).
 // Closest-hit and any-hit traces commit every triangle and curve hit whatever
-// the instance's opacity, and never report procedural boxes; opacity and
-// procedural geometry matter to ray queries only.
+// the instance's opacity, and every hit of sphere- and box-kind procedural
+// primitives (ProceduralPrimitive.h); they never report boxes of the callback
+// kind. Opacity and callback-kind boxes matter to ray queries only.
 //
 // Handles are copies of one shared state. A kernel takes the accel as a
 // `const Accel &` parameter (or captures it): a by-value parameter copies the

@@ -79,7 +79,7 @@ inline float3 offset_ray_origin(float3 p, float3 n) noexcept {
 struct HitType {
     static constexpr uint miss = 0u;
     static constexpr uint surface = 1u;    // a triangle or a curve
-    static constexpr uint procedural = 2u; // committed by a procedural candidate callback
+    static constexpr uint procedural = 2u; // a procedural primitive (callback commit, sphere or box)
 };
 
 inline constexpr uint miss_instance = 0xFFFFFFFFu;

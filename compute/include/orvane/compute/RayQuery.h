@@ -13,8 +13,9 @@
 // candidate's distance, and later candidates lie no farther than the closest
 // commit so far.
 //
-// Procedural candidates are the boxes of procedural primitives that the ray
-// crosses within its interval. The callback intersects whatever the box holds
+// Procedural candidates are the boxes of callback-kind procedural primitives
+// that the ray crosses within its interval (sphere- and box-kind hits commit
+// without a call, like opaque triangles). The callback intersects whatever the box holds
 // and commits a distance; a distance outside [t_min, closest commit so far]
 // (or NaN) is ignored. Without a procedural callback boxes are never hit.
 //
