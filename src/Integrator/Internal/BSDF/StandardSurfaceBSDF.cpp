@@ -139,22 +139,7 @@ SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *clo
     const float cos_g = compute::dot(sg->normal, wi);
     const bool below = cos_c < 0.0f || cos_g < 0.0f;
     const float s = cos_c * normal_g_term_vray(sg->normal, c.normal, wi);
-    if (!below) {
-        if (P.diff > 0.0f) {
-            e.diffuse_value += OrenNayar(wi_l, wo_l, c.diffuseRoughness, c.baseColor);
-            e.pdf += std::abs(wi_l.z) * kInvPi * P.diff;
-            e.diffuse_event = 1;
-        }
-        if (P.sheen > 0.0f) {
-            float3 v;
-            float q;
-            EvaluateSheen(wi_l, wo_l, c.sheenRoughness, c.sheenColor, v, q);
-            e.glossy_value += v;
-            e.pdf += q * P.sheen;
-        }
-        if (P.spec > 0.0f) AccumulateSpecularEvaluation(wi_l, wo_l, c, *sg, P.spec, e.glossy_value, e.pdf, e.glossy_event);
-        if (P.coat > 0.0f) AccumulateCoatEvaluation(wi, wo, onb_g, c, P.coat, e.glossy_value, e.pdf);
-    }
+    if (!below) EvaluateReflectingLobes(wi, wo, wi_l, wo_l, onb_g, c, *sg, P, e);
     float3 t{0.0f};
     if (P.sss > 0.0f) {
         if (!c.solid && below) {

@@ -231,6 +231,28 @@ inline void AccumulateCoatEvaluation(const compute::float3 &wi, const compute::f
     }
 }
 
+// Evaluation of the reflecting lobes (diffuse, sheen, specular, coat) for a
+// direction above both normals, added to e.
+inline void EvaluateReflectingLobes(const compute::float3 &wi, const compute::float3 &wo, const compute::float3 &wi_l,
+                                    const compute::float3 &wo_l, const Onb &onb_g, const SurfaceClosure &c,
+                                    const ShaderGlobals &sg, const LobeProbabilities &P,
+                                    SurfaceEvaluation &e) noexcept {
+    if (P.diff > 0.0f) {
+        e.diffuse_value += OrenNayar(wi_l, wo_l, c.diffuseRoughness, c.baseColor);
+        e.pdf += std::abs(wi_l.z) * kInvPi * P.diff;
+        e.diffuse_event = 1;
+    }
+    if (P.sheen > 0.0f) {
+        compute::float3 v;
+        float q;
+        EvaluateSheen(wi_l, wo_l, c.sheenRoughness, c.sheenColor, v, q);
+        e.glossy_value += v;
+        e.pdf += q * P.sheen;
+    }
+    if (P.spec > 0.0f) AccumulateSpecularEvaluation(wi_l, wo_l, c, sg, P.spec, e.glossy_value, e.pdf, e.glossy_event);
+    if (P.coat > 0.0f) AccumulateCoatEvaluation(wi, wo, onb_g, c, P.coat, e.glossy_value, e.pdf);
+}
+
 // The interior behind a deep transmissive surface, entered by a refraction:
 // extinction from the transmission colour reached at the given depth,
 // scattering from the interior scatter colour, absorption shifted up so that
