@@ -75,71 +75,80 @@ constexpr bool is_texel_element_v = std::is_same_v<T, float> || std::is_same_v<T
 
 } // namespace detail
 
-// One level of an image: kernel-side texel access and host copies of the
-// level's bytes.
-template <typename T>
-class ImageView {
-    static_assert(detail::is_texel_element_v<T>, "image elements are float, int or uint");
+namespace detail {
 
+// What a level of an image or a volume is on the host: its bytes, size and
+// storage, and copies of the level's tightly packed bytes (blocks, for
+// block-compressed storages). Host memory is accessed when the stream runs
+// the command.
+template <typename Size, typename Derived>
+class LevelView {
 public:
-    using value_type = T;
-    ImageView() noexcept = default;
-    ImageView(std::byte *data, uint2 size, PixelStorage storage, uint level = 0u) noexcept
+    LevelView() noexcept = default;
+    LevelView(std::byte *data, Size size, PixelStorage storage, uint level) noexcept
         : _data{data}, _size{size}, _storage{storage}, _level{level} {}
 
-    // ---- kernel side ----
-    Vector<T, 4> read(uint2 coord) const noexcept {
-        ORVANE_COMPUTE_CHECK(coord.x < _size.x && coord.y < _size.y, "image read out of bounds");
-        return detail::read_texel<T>(_storage, _data, uint3{_size, 1u}, uint3{coord, 0u});
-    }
-    void write(uint2 coord, const Vector<T, 4> &v) const noexcept {
-        ORVANE_COMPUTE_CHECK(coord.x < _size.x && coord.y < _size.y, "image write out of bounds");
-        detail::write_texel<T>(_storage, _data, uint3{_size, 1u}, uint3{coord, 0u}, v);
-    }
-
-    // ---- host side ----
-    uint2 size() const noexcept { return _size; }
+    Size size() const noexcept { return _size; }
     PixelStorage storage() const noexcept { return _storage; }
     uint level() const noexcept { return _level; }
     std::byte *data() const noexcept { return _data; }
     size_t size_bytes() const noexcept { return level_size_bytes(_storage, _size); }
     bool valid() const noexcept { return _data != nullptr || size_bytes() == 0; }
 
-    // Upload / download of the level's tightly packed bytes (blocks, for
-    // block-compressed storages). Host memory is accessed when the stream
-    // runs the command.
-    Command copy_from(const void *host) const {
-        return copy_command(_data, host, size_bytes(), "upload");
-    }
-    Command copy_to(void *host) const {
-        return copy_command(host, _data, size_bytes(), "download");
-    }
+    Command copy_from(const void *host) const { return copy_command(_data, host, size_bytes(), "upload"); }
+    Command copy_to(void *host) const { return copy_command(host, _data, size_bytes(), "download"); }
     // Level-to-level copy; both must have the same size and storage.
-    Command copy_from(const ImageView &src) const {
+    Command copy_from(const Derived &src) const {
         const bool same = all(src.size() == _size) && src.storage() == _storage;
-        ORVANE_COMPUTE_CHECK(same, "image copy between levels of different size or storage");
+        ORVANE_COMPUTE_CHECK(same, "texture copy between levels of different size or storage");
         if (!same) return Command{[] {}, "copy"};
         return copy_command(_data, src.data(), size_bytes(), "copy");
     }
     // From / to the first size_bytes() bytes of a buffer (which must hold them).
     template <typename U>
     Command copy_from(BufferView<U> src) const {
-        ORVANE_COMPUTE_CHECK(src.size_bytes() >= size_bytes(), "buffer too small for the image level");
+        ORVANE_COMPUTE_CHECK(src.size_bytes() >= size_bytes(), "buffer too small for the texture level");
         if (src.size_bytes() < size_bytes()) return Command{[] {}, "copy"};
         return copy_command(_data, src.data(), size_bytes(), "copy");
     }
     template <typename U>
     Command copy_to(BufferView<U> dst) const {
-        ORVANE_COMPUTE_CHECK(dst.size_bytes() >= size_bytes(), "buffer too small for the image level");
+        ORVANE_COMPUTE_CHECK(dst.size_bytes() >= size_bytes(), "buffer too small for the texture level");
         if (dst.size_bytes() < size_bytes()) return Command{[] {}, "copy"};
         return copy_command(dst.data(), _data, size_bytes(), "copy");
     }
 
-private:
+protected:
     std::byte *_data = nullptr;
-    uint2 _size{0u};
+    Size _size{0u};
     PixelStorage _storage = PixelStorage::BYTE4;
     uint _level = 0;
+};
+
+} // namespace detail
+
+// One level of an image: kernel-side texel access and host copies of the
+// level's bytes.
+template <typename T>
+class ImageView : public detail::LevelView<uint2, ImageView<T>> {
+    static_assert(detail::is_texel_element_v<T>, "image elements are float, int or uint");
+    using Base = detail::LevelView<uint2, ImageView<T>>;
+
+public:
+    using value_type = T;
+    ImageView() noexcept = default;
+    ImageView(std::byte *data, uint2 size, PixelStorage storage, uint level = 0u) noexcept
+        : Base{data, size, storage, level} {}
+
+    // ---- kernel side ----
+    Vector<T, 4> read(uint2 coord) const noexcept {
+        ORVANE_COMPUTE_CHECK(coord.x < this->_size.x && coord.y < this->_size.y, "image read out of bounds");
+        return detail::read_texel<T>(this->_storage, this->_data, uint3{this->_size, 1u}, uint3{coord, 0u});
+    }
+    void write(uint2 coord, const Vector<T, 4> &v) const noexcept {
+        ORVANE_COMPUTE_CHECK(coord.x < this->_size.x && coord.y < this->_size.y, "image write out of bounds");
+        detail::write_texel<T>(this->_storage, this->_data, uint3{this->_size, 1u}, uint3{coord, 0u}, v);
+    }
 };
 
 template <typename T>

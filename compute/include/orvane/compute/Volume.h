@@ -10,63 +10,25 @@ namespace orvane::compute {
 
 // One level of a volume.
 template <typename T>
-class VolumeView {
+class VolumeView : public detail::LevelView<uint3, VolumeView<T>> {
     static_assert(detail::is_texel_element_v<T>, "volume elements are float, int or uint");
+    using Base = detail::LevelView<uint3, VolumeView<T>>;
 
 public:
     using value_type = T;
     VolumeView() noexcept = default;
     VolumeView(std::byte *data, uint3 size, PixelStorage storage, uint level = 0u) noexcept
-        : _data{data}, _size{size}, _storage{storage}, _level{level} {}
+        : Base{data, size, storage, level} {}
 
     // ---- kernel side ----
     Vector<T, 4> read(uint3 coord) const noexcept {
-        ORVANE_COMPUTE_CHECK(all(coord < _size), "volume read out of bounds");
-        return detail::read_texel<T>(_storage, _data, _size, coord);
+        ORVANE_COMPUTE_CHECK(all(coord < this->_size), "volume read out of bounds");
+        return detail::read_texel<T>(this->_storage, this->_data, this->_size, coord);
     }
     void write(uint3 coord, const Vector<T, 4> &v) const noexcept {
-        ORVANE_COMPUTE_CHECK(all(coord < _size), "volume write out of bounds");
-        detail::write_texel<T>(_storage, _data, _size, coord, v);
+        ORVANE_COMPUTE_CHECK(all(coord < this->_size), "volume write out of bounds");
+        detail::write_texel<T>(this->_storage, this->_data, this->_size, coord, v);
     }
-
-    // ---- host side ----
-    uint3 size() const noexcept { return _size; }
-    PixelStorage storage() const noexcept { return _storage; }
-    uint level() const noexcept { return _level; }
-    std::byte *data() const noexcept { return _data; }
-    size_t size_bytes() const noexcept { return level_size_bytes(_storage, _size); }
-    bool valid() const noexcept { return _data != nullptr || size_bytes() == 0; }
-
-    Command copy_from(const void *host) const {
-        return copy_command(_data, host, size_bytes(), "upload");
-    }
-    Command copy_to(void *host) const {
-        return copy_command(host, _data, size_bytes(), "download");
-    }
-    Command copy_from(const VolumeView &src) const {
-        const bool same = all(src.size() == _size) && src.storage() == _storage;
-        ORVANE_COMPUTE_CHECK(same, "volume copy between levels of different size or storage");
-        if (!same) return Command{[] {}, "copy"};
-        return copy_command(_data, src.data(), size_bytes(), "copy");
-    }
-    template <typename U>
-    Command copy_from(BufferView<U> src) const {
-        ORVANE_COMPUTE_CHECK(src.size_bytes() >= size_bytes(), "buffer too small for the volume level");
-        if (src.size_bytes() < size_bytes()) return Command{[] {}, "copy"};
-        return copy_command(_data, src.data(), size_bytes(), "copy");
-    }
-    template <typename U>
-    Command copy_to(BufferView<U> dst) const {
-        ORVANE_COMPUTE_CHECK(dst.size_bytes() >= size_bytes(), "buffer too small for the volume level");
-        if (dst.size_bytes() < size_bytes()) return Command{[] {}, "copy"};
-        return copy_command(dst.data(), _data, size_bytes(), "copy");
-    }
-
-private:
-    std::byte *_data = nullptr;
-    uint3 _size{0u};
-    PixelStorage _storage = PixelStorage::FLOAT4;
-    uint _level = 0;
 };
 
 template <typename T>
