@@ -15,6 +15,7 @@
 // value and pdf clears the bit so the lobe is not added a second time.
 
 #include "Integrator/Internal/BSDF/Coat.h"
+#include "Integrator/Internal/BSDF/MicrofacetTransmission.h"
 #include "Integrator/Internal/BSDF/Diffuse.h"
 #include "Integrator/Internal/BSDF/MicrofacetReflection.h"
 #include "Integrator/Internal/BSDF/Sheen.h"
@@ -23,6 +24,7 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/ShaderGlobals.h"
 #include "Internal/Utility/Onb.h"
+#include "Internal/Utility/Warp.h"
 #include "Internal/Utility/ShadingMath.h"
 
 #include <orvane/compute/Math.h>
@@ -272,6 +274,44 @@ inline void SetupTransmissionInterior(const SurfaceClosure &c, const ShaderGloba
     profile.instance = sg.instanceIndex;
     profile.anisotropy = c.subsurfaceAnisotropy;
     profile.mode = 0;
+}
+
+// Samples the lobe that u selects among specular, diffuse, coat, transmission
+// and sheen (in that order of the cumulative probabilities) into acc and s.
+// False when u lies beyond all five: the subsurface lobe, or none.
+// `aboveTransmissionEvent` is the glossy event of a transmission sample whose
+// direction stays above the surface (the two layered BSDFs differ there).
+inline bool SampleLayeredLobe(float u, const compute::float2 &u2, const compute::float3 &wo,
+                              const compute::float3 &wo_l, const Onb &onb, const Onb &onb_g, const SurfaceClosure &c,
+                              const ShaderGlobals &sg, const LobeProbabilities &P,
+                              compute::uint aboveTransmissionEvent, LobeAccumulator &acc, SurfaceSample &s,
+                              SubsurfaceProfile &profile) noexcept {
+    if (u < P.spec) {
+        SampleSpecularLobe(u2, wo_l, c, P.spec, acc, s.glossy_event, s.delta);
+    } else if (u < P.spec + P.diff) {
+        acc.wi_l = CosineSampleHemisphere(u2);
+        s.diffuse_event = 1;
+    } else if (u < P.spec + P.diff + P.coat) {
+        SampleCoatLobe(u2, wo, onb, onb_g, c, P.coat, acc, s.delta);
+    } else if (LobeSelected4(u, P.spec, P.diff, P.coat, P.trans)) {
+        const bool deep = c.transmissionDepth > 0.0f;
+        const compute::float3 tint = deep ? compute::float3{1.0f} : c.transmissionColor;
+        acc.wi_l = SampleMicrofacetTransmission(c.backFacing, u2, wo_l, c.extraRoughness, tint, c.specularAnisotropy,
+                                                c.specularRotation, c.transmissionIOR, acc.f_g, acc.p);
+        acc.below = acc.wi_l.z < 0.0f;
+        acc.p *= P.trans;
+        s.glossy_event = acc.below ? 3u : aboveTransmissionEvent;
+        acc.mask &= ~kLobeTransmission;
+        s.delta = !deep && c.extraRoughness < 0.001f;
+        if (deep && acc.below) SetupTransmissionInterior(c, sg, profile);
+    } else if (LobeSelected5(u, P.spec, P.diff, P.coat, P.trans, P.sheen)) {
+        acc.wi_l = SampleSheen(u2, wo_l, c.sheenRoughness, c.sheenColor, acc.f_g, acc.p);
+        acc.p *= P.sheen;
+        acc.mask &= ~kLobeSheen;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace orvane::bsdf

@@ -55,28 +55,8 @@ SurfaceSample VRayMtlBSDF::SampleClosure(SamplerState &sampler, SamplerState &, 
     if (P.K == 0.0f) return s; // no lobe to choose: zero values, pdf 0
 
     LobeAccumulator acc;
-    if (u < P.spec) {
-        SampleSpecularLobe(u2, wo_l, c, P.spec, acc, s.glossy_event, s.delta);
-    } else if (u < P.spec + P.diff) {
-        acc.wi_l = CosineSampleHemisphere(u2);
-        s.diffuse_event = 1;
-    } else if (u < P.spec + P.diff + P.coat) {
-        SampleCoatLobe(u2, wo, onb, onb_g, c, P.coat, acc, s.delta);
-    } else if (LobeSelected4(u, P.spec, P.diff, P.coat, P.trans)) {
-        const bool deep = c.transmissionDepth > 0.0f;
-        const float3 tint = deep ? float3{1.0f} : c.transmissionColor;
-        acc.wi_l = SampleMicrofacetTransmission(c.backFacing, u2, wo_l, c.extraRoughness, tint, c.specularAnisotropy,
-                                                c.specularRotation, c.transmissionIOR, acc.f_g, acc.p);
-        acc.below = acc.wi_l.z < 0.0f;
-        acc.p *= P.trans;
-        s.glossy_event = 3; // also when the direction stays above the surface
-        acc.mask &= ~kLobeTransmission;
-        s.delta = !deep && c.extraRoughness < 0.001f;
-        if (deep && acc.below) SetupTransmissionInterior(c, *sg, profile);
-    } else if (LobeSelected5(u, P.spec, P.diff, P.coat, P.trans, P.sheen)) {
-        acc.wi_l = SampleSheen(u2, wo_l, c.sheenRoughness, c.sheenColor, acc.f_g, acc.p);
-        acc.p *= P.sheen;
-        acc.mask &= ~kLobeSheen;
+    if (SampleLayeredLobe(u, u2, wo, wo_l, onb, onb_g, c, *sg, P, 3u, acc, s, profile)) {
+        // One of the five reflecting or transmitting lobes is in acc and s.
     } else if (P.sss > 0.0f) {
         // Walk entry through the surface, in the closure frame; the colour is
         // applied by the walk, so the value is uncoloured.
