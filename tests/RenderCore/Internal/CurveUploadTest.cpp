@@ -9,6 +9,8 @@
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/BindlessArray.h>
 
+#include "RenderCore/Support/PrimvarReadingMaterial.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,32 +20,6 @@
 
 namespace orvane::test {
 namespace {
-
-// A surface material whose graph also reads the given primvars.
-class PrimvarReader : public PrimvarAccessNode {
-public:
-    PrimvarReader(std::string name, std::vector<std::string> reads)
-        : PrimvarAccessNode{std::move(name)}, reads{std::move(reads)} {}
-    const std::string &TypeToken() const override {
-        static const std::string token = "test_primvar_reader";
-        return token;
-    }
-    void GetPrimvarNames(std::unordered_set<std::string> &names) const override {
-        names.insert(reads.begin(), reads.end());
-    }
-
-private:
-    std::vector<std::string> reads;
-};
-
-class ReadingMaterial : public GraphMaterial {
-public:
-    ReadingMaterial(const std::string &name, std::vector<std::string> reads) : GraphMaterial{name} {
-        nodes["reader"] = std::make_unique<PrimvarReader>("reader", std::move(reads));
-        CreateNode("standard_surface", "surface");
-        SetRoot("surface");
-    }
-};
 
 float HalfValue(uint16_t bits) { return compute::half_bits_to_float(bits); }
 
@@ -198,7 +174,7 @@ TEST_F(CurveUploadTest, MotionKeysMoveTheStrandAndEndPositionsOtherwiseGoToTheir
 }
 
 TEST_F(CurveUploadTest, PerStrandPrimvarsThatTheMaterialReadsAreBound) {
-    auto material = std::make_shared<ReadingMaterial>("hair", std::vector<std::string>{"width", "vtx", "uv"});
+    auto material = std::make_shared<ReadingMaterial>("hair", std::vector<std::string>{"width", "vtx", "uv"}, true);
     ASSERT_TRUE(material->Valid());
     scene.AddMaterial(material);
     auto curve = StraightCurve("s", 0.0f, {2, 2});

@@ -8,6 +8,8 @@
 
 #include <orvane/compute/BindlessArray.h>
 
+#include "RenderCore/Support/PrimvarReadingMaterial.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,30 +19,6 @@
 
 namespace orvane::test {
 namespace {
-
-// A material whose graph reads the given primvars.
-class PrimvarReader : public PrimvarAccessNode {
-public:
-    PrimvarReader(std::string name, std::vector<std::string> reads)
-        : PrimvarAccessNode{std::move(name)}, reads{std::move(reads)} {}
-    const std::string &TypeToken() const override {
-        static const std::string token = "test_primvar_reader";
-        return token;
-    }
-    void GetPrimvarNames(std::unordered_set<std::string> &names) const override {
-        names.insert(reads.begin(), reads.end());
-    }
-
-private:
-    std::vector<std::string> reads;
-};
-
-class ReadingMaterial : public GraphMaterial {
-public:
-    ReadingMaterial(const std::string &name, std::vector<std::string> reads) : GraphMaterial{name} {
-        nodes["reader"] = std::make_unique<PrimvarReader>("reader", std::move(reads));
-    }
-};
 
 TEST(FaceTableTest, RangesTrianglesAndPtexIds) {
     const FaceTable table = BuildFaceTable({4, 5, 4, 3});
