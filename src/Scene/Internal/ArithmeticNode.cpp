@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kModeCount = 43;
 // Single-precision pi, as the rotation mode uses it.
-constexpr float kPi = 3.14159274f;
+constexpr float kPi = compute::pi;
 
 inline float3 Splat(float v) { return float3{v, v, v}; }
 

@@ -71,7 +71,7 @@ inline void EvaluateCoat(const compute::float3 &wi, const compute::float3 &wo, f
     using namespace compute;
     const float r = clamp(roughness, 0.01f, 0.99f);
     const MicrofacetWidths alpha = MicrofacetAlpha(r, anisotropy);
-    const float angle = rotation * 3.1415927f;
+    const float angle = rotation * compute::pi;
     const float3 wir = RotateAroundNormal(wi, angle);
     const float3 wor = RotateAroundNormal(wo, angle);
     const float3 h = normalize(wir + wor);
@@ -93,7 +93,7 @@ inline compute::float3 SampleCoat(const compute::float2 &u, const compute::float
     using namespace compute;
     const float r = clamp(roughness, 0.01f, 0.99f);
     const MicrofacetWidths alpha = MicrofacetAlpha(r, anisotropy);
-    const float angle = rotation * 3.1415927f;
+    const float angle = rotation * compute::pi;
     const float3 wor = RotateAroundNormal(wo, angle);
     const float3 m = SampleVNDFTrowbridgeReitz(wor, u, alpha.x, alpha.y);
     const float3 wir = -wor - 2.0f * dot(m, -wor) * m;

@@ -35,7 +35,7 @@ inline float D_Microfacet_GGX(const compute::float3 &wh, float alphaX, float alp
     if (std::abs(c) > 1e-5f) {
         const float c2 = c * c;
         const float e = (sqr(wh.x / alphaX) + sqr(wh.y / alphaY)) / c2;
-        const float den = 3.1415927f * alphaX * alphaY * (c2 * c2) * sqr(1.0f + e);
+        const float den = compute::pi * alphaX * alphaY * (c2 * c2) * sqr(1.0f + e);
         if (den > 1e-16f) d = 1.0f / den;
     }
     return d;

@@ -56,7 +56,7 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     pdf = 0.0f;
     if (!(wo.z > 0.0f && wi.z > 0.0f && roughness > 0.001f)) return;
     const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
-    const float angle = rotation * 3.1415927f;
+    const float angle = rotation * compute::pi;
     const float3 wir = RotateAroundNormal(wi, angle);
     const float3 wor = RotateAroundNormal(wo, angle);
     const float3 h = normalize(wir + wor);
@@ -72,7 +72,7 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     const float x = clamp(MicrofacetAverageAlbedoComplement(roughness), 0.0001f, 0.9999f);
     const float eAvg = 1.0f - x;
     const float3 fms = (F * F * eAvg) / (float3{1.0f} - F * x);
-    value = single + fms * ((eO * eI) / (3.1415927f * x));
+    value = single + fms * ((eO * eI) / (compute::pi * x));
     pdf = PdfVTrowbridgeReitz(wor, wir, alpha.x, alpha.y, D);
 }
 
@@ -100,7 +100,7 @@ inline compute::float3 SampleMicrofacet(const compute::float2 &u, const compute:
         value = float3{0.0f};
         pdf = 0.0f;
         const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
-        const float angle = rotation * 3.1415927f;
+        const float angle = rotation * compute::pi;
         const float3 wor = RotateAroundNormal(wo, angle);
         const float3 m = SampleVNDFTrowbridgeReitz(wor, u, alpha.x, alpha.y);
         const float3 wir = -wor - 2.0f * dot(m, -wor) * m;

@@ -40,7 +40,7 @@ inline compute::float3 SampleMicrofacetTransmission(bool inside, const compute::
         value = tint / (c == 0.0f ? 1.0f : c);
         return wi;
     }
-    const float angle = rotation * 3.1415927f;
+    const float angle = rotation * compute::pi;
     const float3 wor = RotateAroundNormal(wo, angle);
     const float3 m = SampleHalfVectorGGX(u, wor, alpha.x, alpha.y);
     float3 wir{0.0f};
@@ -74,7 +74,7 @@ inline void EvaluateMicrofacetTransmission(bool inside, const compute::float3 &w
     pdf = 0.0f;
     value = float3{0.0f};
     if (eta == 1.0f || roughness < 0.001f) return;
-    const float angle = rotation * 3.1415927f;
+    const float angle = rotation * compute::pi;
     const float3 wir = normalize(RotateAroundNormal(wi, angle));
     const float3 wor = normalize(RotateAroundNormal(wo, angle));
     const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);

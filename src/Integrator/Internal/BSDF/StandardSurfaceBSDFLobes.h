@@ -38,8 +38,8 @@ inline constexpr uint32_t kLobeCoat = 8u;
 inline constexpr uint32_t kLobeSubsurface = 16u;
 inline constexpr uint32_t kLobeSheen = 32u;
 
-inline constexpr float kPi = 3.1415927f;
-inline constexpr float kInvPi = 0.31830987f;
+inline constexpr float kPi = compute::pi;
+inline constexpr float kInvPi = compute::inv_pi;
 // The coat is a dielectric of this fixed index in both BSDFs.
 inline constexpr float kCoatIOR = 1.5f;
 
