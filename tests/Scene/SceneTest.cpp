@@ -24,10 +24,6 @@
 namespace orvane {
 namespace {
 
-bool Registered(const std::string &token) {
-    std::unique_ptr<ShaderNode> probe{node_registry::CreateNode(token, "probe")};
-    return probe != nullptr;
-}
 
 TEST(Scene, NewSceneHoldsTheDefaultMaterials) {
     Scene scene("fresh", true);
@@ -38,10 +34,10 @@ TEST(Scene, NewSceneHoldsTheDefaultMaterials) {
     ASSERT_NE(scene.GetVolumeMaterial("defaultVol"), nullptr);
     EXPECT_EQ(scene.GetVolumeMaterial("defaultVol")->GraphName(), "defaultVol");
 
-    if (!Registered("standard_surface")) GTEST_SKIP() << "standard_surface is not registered yet";
     const auto *surface = dynamic_cast<const GraphMaterial *>(scene.GetMaterial("default"));
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(surface->RootName(), "s");
+    ASSERT_NE(surface->RootNode(), nullptr) << "standard_surface is registered at start-up";
     const NodeParam &color = surface->RootNode()->Inputs().at("base_color");
     EXPECT_EQ(color.type, GRAPH_DATA_FLOAT3);
     EXPECT_EQ(color.vectorValue.x, 0.5f);
