@@ -1,5 +1,6 @@
 #include "Integrator/Integrator.h"
 
+#include "Integrator/Internal/IntegratorImpl.h"
 #include "Internal/Logger.h"
 
 #include <mutex>
@@ -22,13 +23,14 @@ std::unique_ptr<Integrator> Integrator::CreateIntegrator(compute::Device *device
         factory = factoryOverride;
     }
     if (factory) return factory(device, type);
-    // The mega-kernel, wavefront and photon-mapping integrators are not part of
-    // this build yet; a render core without an integrator never samples.
-    const char *kind = type == INTEGRATOR_WAVEFRONT   ? "wavefront"
-                       : type == INTEGRATOR_SEPARABLE ? "separable photon-mapping"
-                                                      : "mega-kernel";
-    logger::error("the {} integrator (type {}) is not available in this build", kind, static_cast<int>(type));
-    return nullptr;
+    // The wavefront and photon-mapping integrators are not part of this build
+    // yet; both derive from the mega-kernel integrator, which stands in.
+    if (type == INTEGRATOR_WAVEFRONT || type == INTEGRATOR_SEPARABLE) {
+        const char *kind = type == INTEGRATOR_WAVEFRONT ? "wavefront" : "separable photon-mapping";
+        logger::warning("the {} integrator (type {}) is not available in this build; using the mega-kernel integrator",
+                        kind, static_cast<int>(type));
+    }
+    return std::make_unique<IntegratorImpl>(device);
 }
 
 void Integrator::OverrideFactory(Factory factory) {

@@ -73,6 +73,7 @@ ShaderSettings RenderCore::ShaderSettingsOf(const RenderSettings &s) {
     out.jit = s.jit();
     out.glossyFilter = s.glossyFilter;
     out.time = s.getFloat("time", 0.0f);
+    out.compensatedDiffuse = s.getBool("QVM_COMP", false);
     return out;
 }
 

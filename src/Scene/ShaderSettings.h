@@ -1,7 +1,7 @@
 #pragma once
 // The render settings that shader nodes consult while a plan is built. The
-// render core fills one from its RenderSettings (the "jit" and "time" keys and
-// the glossyFilter field) and hands it to ShaderNode::SetGlobalSettings before
+// render core fills one from its RenderSettings (the "jit", "time" and "QVM_COMP"
+// keys and the glossyFilter field) and hands it to ShaderNode::SetGlobalSettings before
 // it builds the plans of a preparation.
 
 namespace orvane {
@@ -15,6 +15,9 @@ struct ShaderSettings {
     float glossyFilter = 1.0f;
     // The render time that the shader-globals node brings into plans.
     float time = 0.0f;
+    // The "QVM_COMP" setting: the standard-surface BSDF uses the compensated
+    // diffuse weight. Read when the integrator makes its BSDF objects.
+    bool compensatedDiffuse = false;
 };
 
 } // namespace orvane

@@ -24,6 +24,11 @@ enum ShaderGlobalType : int {
 inline constexpr compute::uint kVisibilityRayKind = 2;
 
 struct ShaderGlobals {
+    // Every member zero (depthRecord (0, 0, 0, 0), no light sample) except
+    // the kind of shading point.
+    ShaderGlobals() noexcept = default;
+    explicit ShaderGlobals(ShaderGlobalType kind) noexcept : type{kind} {}
+
     ShaderGlobalType type = SHADER_GLOBAL_SURFACE;
     compute::float2 uv{};
     compute::float3 position{};

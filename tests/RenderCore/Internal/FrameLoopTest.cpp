@@ -135,10 +135,9 @@ TEST_F(RenderCoreTest, AnEmptyDeviceSceneIsNotSampled) {
 }
 
 TEST_F(RenderCoreTest, WithoutAnIntegratorNothingIsSampled) {
-    Integrator::OverrideFactory({}); // the built-in integrators are not part of this build
-    LogCapture log;
+    // A factory that has no integrator to give, as for a type a build lacks.
+    Integrator::OverrideFactory([](compute::Device *, INTEGRATOR_TYPE) { return std::unique_ptr<Integrator>{}; });
     RenderCore &core = MakeCore();
-    EXPECT_NE(log.Text().find("mega-kernel integrator (type 0) is not available"), std::string::npos) << log.Text();
     core.Resize(4, 4);
     EXPECT_FALSE(core.IsSamplingReady(true));
     core.Sample(2, 2);

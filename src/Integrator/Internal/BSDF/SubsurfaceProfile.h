@@ -3,6 +3,9 @@
 // subsurface medium or a transmissive interior, and the integrator's
 // subsurface walk and interior tracking read it. A kernel record: the field
 // order is fixed; a fresh record has every member zero (`active` false).
+// Its first four members have the types and order of SubsurfaceClosure
+// (vector, vector, anisotropy, pending flag); the sampling BSDFs store the
+// medium's coefficients in the two vectors.
 
 #include <orvane/compute/Math.h>
 

@@ -16,6 +16,8 @@
 // 0 where its offsets lead outside it, instead of faulting. An empty slot
 // gives an accessor that reads 0 everywhere.
 
+#include "Integrator/Internal/Volume/NanovdbByteReader.h"
+
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Math.h>
 
@@ -101,39 +103,26 @@ public:
 
     // The 64-bit root key of the 4096^3 region holding ijk, as (low, high)
     // words: coordinates reinterpreted as unsigned and shifted logically.
-    static compute::uint2 coord_to_key(compute::int3 ijk) noexcept {
-        const uint32_t x = static_cast<uint32_t>(ijk.x) >> 12, y = static_cast<uint32_t>(ijk.y) >> 12,
-                       z = static_cast<uint32_t>(ijk.z) >> 12;
-        return compute::uint2{z | (y << 21), (x << 10) | (y >> 11)};
-    }
+    static compute::uint2 coord_to_key(compute::int3 ijk) noexcept { return NanovdbByteReader::coord_to_key(ijk); }
     static uint32_t upper_coord_to_offset(compute::int3 ijk) noexcept {
-        return static_cast<uint32_t>((((ijk.x & 4095) >> 7) << 10) + (((ijk.y & 4095) >> 7) << 5) +
-                                     ((ijk.z & 4095) >> 7));
+        return NanovdbByteReader::upper_coord_to_offset(ijk);
     }
     static uint32_t lower_coord_to_offset(compute::int3 ijk) noexcept {
-        return static_cast<uint32_t>((((ijk.x & 127) >> 3) << 8) + (((ijk.y & 127) >> 3) << 4) + ((ijk.z & 127) >> 3));
+        return NanovdbByteReader::lower_coord_to_offset(ijk);
     }
     static uint32_t leaf_coord_to_offset(compute::int3 ijk) noexcept {
-        return static_cast<uint32_t>(((ijk.x & 7) << 6) + ((ijk.y & 7) << 3) + (ijk.z & 7));
+        return NanovdbByteReader::leaf_coord_to_offset(ijk);
     }
 
 private:
     template <typename T>
     T Load(uint64_t offset) const noexcept {
-        T v{};
-        if (offset + sizeof(T) <= grid.size()) std::memcpy(&v, grid.data() + offset, sizeof(T));
-        return v;
+        return grid.Load<T>(offset);
     }
-    // Bit n of the child mask that starts at byte `mask`: 64-bit words read
-    // as (low, high) halves.
-    bool ChildBit(uint64_t mask, uint32_t n) const noexcept {
-        const compute::uint2 word = Load<compute::uint2>(mask + 8ull * (n >> 6));
-        const uint32_t b = n & 63;
-        return b > 31 ? (word.y & (1u << (b - 32))) != 0 : (word.x & (1u << b)) != 0;
-    }
+    bool ChildBit(uint64_t mask, uint32_t n) const noexcept { return grid.ChildBit(mask, n); }
     static float Lerp(float a, float b, float t) noexcept { return a + t * (b - a); }
 
-    compute::ByteBufferView grid;
+    NanovdbByteReader grid;
     uint32_t tileCount;
 };
 

@@ -1,0 +1,288 @@
+#include "CornellBoxScene.h"
+
+#include "Scene/Camera.h"
+#include "Scene/DataStream.h"
+#include "Scene/GraphMaterial.h"
+#include "Scene/Light.h"
+#include "Scene/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneDescription.h"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <vector>
+
+namespace orvane::examples {
+
+namespace {
+
+using nlohmann::json;
+using Vec = std::array<double, 3>;
+
+Vec Sub(const Vec &a, const Vec &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Add(const Vec &a, const Vec &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec Scale(const Vec &a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double Dot(const Vec &a, const Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Cross(const Vec &a, const Vec &b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Length(const Vec &a) { return std::sqrt(Dot(a, a)); }
+compute::float3 ToFloat3(const Vec &v) {
+    return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+}
+
+[[noreturn]] void Fail(const std::string &field, const std::string &problem) {
+    throw CornellBoxError("cornell box description: " + field + ": " + problem);
+}
+
+const json &Member(const json &object, const std::string &key, const std::string &field) {
+    if (!object.is_object()) Fail(field, "is not an object");
+    const auto it = object.find(key);
+    if (it == object.end()) Fail(field.empty() ? key : field + "." + key, "is missing");
+    return *it;
+}
+
+double Number(const json &value, const std::string &field) {
+    if (!value.is_number()) Fail(field, "is not a number");
+    const double v = value.get<double>();
+    if (!std::isfinite(v)) Fail(field, "is not finite");
+    return v;
+}
+
+Vec Vector3(const json &value, const std::string &field) {
+    if (!value.is_array() || value.size() != 3) Fail(field, "is not an array of three numbers");
+    return {Number(value[0], field + "[0]"), Number(value[1], field + "[1]"), Number(value[2], field + "[2]")};
+}
+
+Vec Unit(const Vec &v, const std::string &field) {
+    const double l = Length(v);
+    if (!(l > 0.0)) Fail(field, "has zero length");
+    return Scale(v, 1.0 / l);
+}
+
+std::array<Vec, 4> Quad(const json &value, const std::string &field) {
+    if (!value.is_array() || value.size() != 4) Fail(field, "is not an array of four corners");
+    std::array<Vec, 4> corners;
+    for (size_t i = 0; i < 4; ++i) corners[i] = Vector3(value[i], field + "[" + std::to_string(i) + "]");
+    return corners;
+}
+
+// Newell's normal: robust for the slightly non-planar quads of measured data.
+Vec QuadNormal(const std::array<Vec, 4> &q) {
+    Vec n{0.0, 0.0, 0.0};
+    for (size_t i = 0; i < 4; ++i) n = Add(n, Cross(q[i], q[(i + 1) % 4]));
+    return n;
+}
+
+struct CameraSpec {
+    Vec position, forward, right, up;
+    double verticalFov; // radians
+    double aspect;
+};
+
+struct LightSpec {
+    Vec radiance, centre, facing, up;
+    double width, height;
+};
+
+struct QuadSpec {
+    std::string name, material;
+    std::array<Vec, 4> corners;
+};
+
+CameraSpec ReadCamera(const json &d) {
+    const json &c = Member(d, "camera", "");
+    CameraSpec s;
+    s.position = Vector3(Member(c, "position", "camera"), "camera.position");
+    const Vec lookAt = Vector3(Member(c, "look_at", "camera"), "camera.look_at");
+    s.forward = Unit(Sub(lookAt, s.position), "camera.look_at - camera.position");
+    const Vec upHint = Vector3(Member(c, "up", "camera"), "camera.up");
+    // Right-handed: the film's x axis is forward x up; up is made exactly
+    // perpendicular to the other two.
+    s.right = Cross(s.forward, upHint);
+    if (Length(s.right) < 1e-6 * Length(upHint)) Fail("camera.up", "is parallel to the viewing direction");
+    s.right = Unit(s.right, "camera.up");
+    s.up = Cross(s.right, s.forward);
+    const double fov = Number(Member(c, "vertical_fov_degrees", "camera"), "camera.vertical_fov_degrees");
+    if (!(fov > 0.0 && fov < 180.0)) Fail("camera.vertical_fov_degrees", "must lie strictly between 0 and 180");
+    s.verticalFov = fov * std::numbers::pi / 180.0;
+    s.aspect = c.contains("aspect") ? Number(c["aspect"], "camera.aspect") : 1.0;
+    if (!(s.aspect > 0.0)) Fail("camera.aspect", "must be positive");
+    return s;
+}
+
+std::map<std::string, Vec> ReadMaterials(const json &d) {
+    const json &m = Member(d, "materials", "");
+    if (!m.is_object() || m.empty()) Fail("materials", "is not a non-empty object");
+    std::map<std::string, Vec> colours;
+    for (const auto &[name, value] : m.items()) {
+        const std::string field = "materials." + name + ".base_color";
+        const Vec c = Vector3(Member(value, "base_color", "materials." + name), field);
+        for (double x : c)
+            if (x < 0.0 || x > 1.0) Fail(field, "a reflectance must lie in [0, 1]");
+        colours[name] = c;
+    }
+    return colours;
+}
+
+LightSpec ReadLight(const json &d) {
+    const json &l = Member(d, "light", "");
+    const json &type = Member(l, "type", "light");
+    if (!type.is_string() || type.get<std::string>() != "rect") Fail("light.type", "only \"rect\" is supported");
+    if (l.contains("two_sided")) {
+        if (!l["two_sided"].is_boolean()) Fail("light.two_sided", "is not a boolean");
+        // The renderer's rect lights emit on one side only; a two-sided light
+        // would silently lose half its power.
+        if (l["two_sided"].get<bool>()) Fail("light.two_sided", "two-sided rect lights are not supported");
+    }
+    LightSpec s;
+    s.radiance = Vector3(Member(l, "radiance", "light"), "light.radiance");
+    for (double x : s.radiance)
+        if (x < 0.0) Fail("light.radiance", "must not be negative");
+    s.facing = Unit(Vector3(Member(l, "facing", "light"), "light.facing"), "light.facing");
+    const std::array<Vec, 4> q = Quad(Member(l, "quad", "light"), "light.quad");
+
+    // Corners q0 q1 q2 q3 of a rectangle: q0->q1 is the height edge (the
+    // light's up axis), q1->q2 the width edge, and q0 + (q2 - q1) = q3.
+    const Vec heightEdge = Sub(q[1], q[0]);
+    const Vec widthEdge = Sub(q[2], q[1]);
+    s.height = Length(heightEdge);
+    s.width = Length(widthEdge);
+    if (!(s.height > 0.0 && s.width > 0.0)) Fail("light.quad", "has a zero-length edge");
+    const double scale = std::max(s.width, s.height);
+    const double tolerance = 1e-5 * scale;
+    if (std::abs(Dot(heightEdge, widthEdge)) > tolerance * scale) Fail("light.quad", "is not a rectangle");
+    if (Length(Sub(Add(q[0], widthEdge), q[3])) > tolerance) Fail("light.quad", "is not a rectangle");
+    s.up = Scale(heightEdge, 1.0 / s.height);
+    if (std::abs(Dot(s.facing, s.up)) > 1e-5 || std::abs(std::abs(Dot(s.facing, Unit(QuadNormal(q), "light.quad"))) - 1.0) > 1e-5)
+        Fail("light.facing", "is not perpendicular to light.quad");
+    s.centre = Scale(Add(Add(q[0], q[1]), Add(q[2], q[3])), 0.25);
+    return s;
+}
+
+std::vector<QuadSpec> ReadQuads(const json &d, const std::map<std::string, Vec> &materials) {
+    const json &quads = Member(d, "quads", "");
+    if (!quads.is_array() || quads.empty()) Fail("quads", "is not a non-empty array");
+    std::vector<QuadSpec> out;
+    std::set<std::string> names;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const std::string field = "quads[" + std::to_string(i) + "]";
+        QuadSpec q;
+        const json &name = Member(quads[i], "name", field);
+        const json &material = Member(quads[i], "material", field);
+        if (!name.is_string() || name.get<std::string>().empty()) Fail(field + ".name", "is not a non-empty string");
+        if (!material.is_string()) Fail(field + ".material", "is not a string");
+        q.name = name.get<std::string>();
+        q.material = material.get<std::string>();
+        if (!names.insert(q.name).second) Fail(field + ".name", "\"" + q.name + "\" is used twice");
+        if (!materials.count(q.material)) Fail(field + ".material", "names no material: \"" + q.material + "\"");
+        q.corners = Quad(Member(quads[i], "v", field), field + ".v");
+        if (!(Length(QuadNormal(q.corners)) > 0.0)) Fail(field + ".v", "is degenerate");
+        out.push_back(std::move(q));
+    }
+    return out;
+}
+
+} // namespace
+
+void BuildCornellBox(const json &description, Scene &scene) {
+    if (!description.is_object()) Fail("(document)", "is not an object");
+    const CameraSpec cameraSpec = ReadCamera(description);
+    const std::map<std::string, Vec> materials = ReadMaterials(description);
+    const LightSpec lightSpec = ReadLight(description);
+    const std::vector<QuadSpec> quads = ReadQuads(description, materials);
+
+    // Created completely before the scene is touched: a node type missing
+    // from the registry must not leave a half-built scene.
+    std::vector<std::shared_ptr<GraphMaterial>> graphs;
+    for (const auto &[name, colour] : materials) {
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+        const std::string root = name + "_lambert";
+        const auto &node = material->CreateNode("lambert", root);
+        if (!node) throw CornellBoxError("cornell box: the \"lambert\" node type is not registered");
+        node->SetValue("color", ToFloat3(colour), false);
+        node->SetValue("diffuse_weight", 1.0f, false);
+        material->SetRoot(root);
+        graphs.push_back(std::move(material));
+    }
+
+    std::vector<std::shared_ptr<Mesh>> meshes;
+    for (const QuadSpec &q : quads) {
+        auto mesh = std::make_shared<Mesh>(q.name);
+        for (const Vec &v : q.corners) mesh->vertices.push_back(ToFloat3(v));
+        mesh->faceVertexCounts = {4u};
+        mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
+        mesh->leftHanded = false; // corners run counter-clockwise around the visible side
+        mesh->materialId = q.material;
+        meshes.push_back(std::move(mesh));
+    }
+
+    std::shared_ptr<Light> light = Light::CreateLight("light");
+    light->type = Light::RECT;
+    light->color = {static_cast<float>(lightSpec.radiance[0]), static_cast<float>(lightSpec.radiance[1]),
+                    static_cast<float>(lightSpec.radiance[2]), 0.0f};
+    light->intensity = 1.0f;
+    light->position = ToFloat3(lightSpec.centre);
+    light->dir = ToFloat3(lightSpec.facing);
+    light->up = ToFloat3(lightSpec.up);
+    light->size = {static_cast<float>(lightSpec.width), static_cast<float>(lightSpec.height), 1.0f};
+    light->ApplyNode();
+
+    auto camera = std::make_shared<Camera>();
+    camera->name = "camera";
+    camera->focalLength = kCornellFocalLength;
+    const double filmHeight = 2.0 * kCornellFocalLength * std::tan(0.5 * cameraSpec.verticalFov);
+    camera->apertureSize = {static_cast<float>(filmHeight * cameraSpec.aspect), static_cast<float>(filmHeight)};
+    for (int i = 0; i < 2; ++i) {
+        camera->position[i] = ToFloat3(cameraSpec.position);
+        camera->forward[i] = ToFloat3(cameraSpec.forward);
+        camera->right[i] = ToFloat3(cameraSpec.right);
+        camera->up[i] = ToFloat3(cameraSpec.up);
+    }
+
+    auto guard = scene.BeginEditing();
+    for (auto &m : graphs) scene.AddMaterial(std::move(m));
+    for (auto &m : meshes) scene.AddMesh(std::move(m));
+    scene.AddLight(std::move(light));
+    scene.AddCamera(std::move(camera));
+}
+
+json ReadCornellBoxDescription(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw CornellBoxError("cannot open the cornell box description \"" + path + "\"");
+    try {
+        return json::parse(in);
+    } catch (const json::exception &e) {
+        throw CornellBoxError("the cornell box description \"" + path + "\" is not valid JSON: " + e.what());
+    }
+}
+
+void WriteCornellBoxScene(const std::string &jsonPath, const std::string &kssPath) {
+    const json description = ReadCornellBoxDescription(jsonPath);
+    Scene scene{"cornell_box", true};
+    BuildCornellBox(description, scene);
+
+    const std::filesystem::path target{kssPath};
+    const std::filesystem::path temporary = target.string() + ".tmp";
+    try {
+        {
+            auto stream = std::make_shared<FileDataStream>(temporary.string(),
+                                                           std::ios::out | std::ios::binary | std::ios::trunc);
+            SceneDescription::SerializeScene(&scene, stream);
+            if (!stream->close_stream()) throw CornellBoxError("cannot finish writing \"" + temporary.string() + "\"");
+        }
+        std::filesystem::rename(temporary, target);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+}
+
+} // namespace orvane::examples

@@ -1,0 +1,20 @@
+// orvane-make-cornell <description.json> <scene.kss>: builds the Cornell box
+// sample scene from its JSON description and saves it as a scene file.
+#include "CornellBoxScene.h"
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::cerr << "usage: orvane-make-cornell <description.json> <scene.kss>\n";
+        return 2;
+    }
+    try {
+        orvane::examples::WriteCornellBoxScene(argv[1], argv[2]);
+    } catch (const std::exception &e) {
+        std::cerr << "orvane-make-cornell: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

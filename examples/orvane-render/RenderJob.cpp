@@ -1,0 +1,196 @@
+#include "RenderJob.h"
+
+#include "Progress.h"
+#include "RenderCore/RenderCore.h"
+#include "Scene/Camera.h"
+#include "Scene/DataStream.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneDescription.h"
+#include "Scene/Serde.h"
+
+#include <pixkit/Exr.h>
+#include <pixkit/Image.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace orvane::examples {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char *IntegratorName(int type) {
+    switch (type) {
+    case INTEGRATOR_WAVEFRONT: return "wavefront";
+    case INTEGRATOR_SEPARABLE: return "separable photon-mapping";
+    default: return "mega-kernel";
+    }
+}
+
+void CheckSceneFile(const std::string &path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) throw RenderError("scene file not found: \"" + path + "\"");
+    if (!fs::is_regular_file(status)) throw RenderError("the scene path is not a file: \"" + path + "\"");
+}
+
+// Checked before anything is rendered, so a long render never ends in an
+// image that cannot be saved.
+void CheckOutputFolder(const std::string &prefix) {
+    fs::path folder = fs::path(prefix).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw RenderError("the output folder does not exist: \"" + folder.string() + "\"");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw RenderError("the output folder is not writable: \"" + folder.string() + "\"");
+}
+
+void LoadScene(Scene &scene, const std::string &path) {
+    try {
+        auto stream = std::make_shared<FileDataStream>(path, std::ios::in | std::ios::binary);
+        FillSceneContent(&scene, stream);
+    } catch (const SceneFormatError &e) {
+        throw RenderError("the scene file \"" + path + "\" is malformed: " + e.what());
+    } catch (const std::exception &e) {
+        throw RenderError("cannot read the scene file \"" + path + "\": " + e.what());
+    }
+    if (!scene.HasMesh()) throw RenderError("the scene file \"" + path + "\" holds no mesh to render");
+    if (!scene.GetCamera("")) throw RenderError("the scene file \"" + path + "\" holds no camera");
+}
+
+// The camera models put pixel row y at film offset (y + 0.5) / height - 0.5
+// along the camera's up axis, so with the scene camera's up the first row
+// looks at the bottom of the view (the bottom-up order of the interactive
+// hosts' image views). This host writes files whose first row is the top,
+// so it hands the core the camera with its film y axis pointing down; the
+// EXR and the PNG are then both upright and written in buffer order.
+CameraParameters TopRowFirst(const CameraParameters &camera) {
+    CameraParameters flipped = camera;
+    for (compute::float3 &up : flipped.up) up = -up;
+    return flipped;
+}
+
+void Sample(RenderCore &core, uint32_t total, std::ostream &err) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    uint32_t done = 0;
+    double secondsPerSample = 0.0;
+    err << "orvane-render: " << FormatProgress(0, total, 0.0) << std::endl;
+    while (done < total) {
+        const uint32_t step = NextSampleStep(done, total, secondsPerSample);
+        const uint32_t before = core.AccumulatedSamples();
+        core.Sample(step, total);
+        if (core.AccumulatedSamples() != before + step)
+            throw RenderError("the render core took no samples (see the log above)");
+        done += step;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        secondsPerSample = elapsed / done;
+        err << "orvane-render: " << FormatProgress(done, total, elapsed) << std::endl;
+    }
+}
+
+} // namespace
+
+RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err) {
+    const std::string prefix = OutputPrefix(options);
+    CheckSceneFile(options.scenePath);
+    CheckOutputFolder(prefix);
+
+    RenderCore::Initialize("", kRenderBackend, -1);
+    auto core = std::make_unique<RenderCore>(static_cast<INTEGRATOR_TYPE>(options.integrator));
+    LoadScene(*core->GetScene(), options.scenePath);
+    if (!core->GetIntegrator())
+        throw RenderError(std::string("the ") + IntegratorName(options.integrator) + " integrator (type " +
+                          std::to_string(options.integrator) + ") is not available in this build");
+
+    RenderSettings &settings = core->GetRenderSettingInterface();
+    if (options.depth) settings.depth = *options.depth;
+    const CameraParameters camera = TopRowFirst(*core->GetScene()->GetCamera(""));
+    core->SetCamera(&camera);
+    core->SetAOVs(options.aovs);
+    try {
+        core->Resize(options.width, options.height);
+    } catch (const std::exception &e) {
+        throw RenderError(std::string("bad AOV list: ") + e.what());
+    }
+
+    const BuildResult build = core->FullyRebuild();
+    if (!build.success) {
+        std::string names;
+        for (const std::string &n : build.failedAssets) names += (names.empty() ? "" : ", ") + n;
+        throw RenderError("building the scene on the device failed" + (names.empty() ? std::string{} : ": " + names));
+    }
+    // The first call prepares synchronously and answers false; the next one
+    // answers true unless the preparation failed.
+    bool ready = false;
+    for (int attempt = 0; attempt < 3 && !ready; ++attempt) ready = core->IsSamplingReady(true);
+    if (!ready) throw RenderError("the integrator could not prepare the render (see the log above)");
+
+    Sample(*core, options.samples, err);
+
+    RenderOutcome outcome;
+    outcome.samples = core->AccumulatedSamples();
+    outcome.exrPath = prefix + ".exr";
+    outcome.pngPath = prefix + ".png";
+
+    uint32_t w = 0, h = 0;
+    if (!core->GetAOVResolution("beauty", w, h)) throw RenderError("the render core has no beauty AOV");
+    std::vector<compute::float4> beauty(size_t{w} * h);
+    core->DownloadPixels(beauty.data(), "beauty");
+
+    // Full float everywhere: the beauty's mean should be readable back from
+    // the file, and a half would round depths of scene-unit millimetres.
+    ExrExportConfig exr;
+    std::vector<std::string> names;
+    core->GetAOVNames(names);
+    for (const std::string &name : names) exr.pixelTypes[name] = image::EXR_PIXEL_FLOAT;
+    if (!core->ExportExr(outcome.exrPath, exr)) throw RenderError("cannot write \"" + outcome.exrPath + "\"");
+
+    image::RawImageData png;
+    png.width = w;
+    png.height = h;
+    png.fileChannels = 3;
+    png.pixels = ToneMap(beauty);
+    if (!image::SaveImage(outcome.pngPath, png, 3, 1)) throw RenderError("cannot write \"" + outcome.pngPath + "\"");
+
+    outcome.beautyMean = MeanPixelValue(beauty);
+    if (outcome.beautyMean.nonFinitePixels != 0)
+        err << "orvane-render: warning: " << outcome.beautyMean.nonFinitePixels
+            << " beauty pixels are not finite" << std::endl;
+    err << "orvane-render: wrote " << outcome.exrPath << " and " << outcome.pngPath << std::endl;
+    out << std::setprecision(6) << std::fixed << "mean pixel value (beauty, linear RGB): " << outcome.beautyMean.rgb[0]
+        << " " << outcome.beautyMean.rgb[1] << " " << outcome.beautyMean.rgb[2] << std::endl;
+    out.unsetf(std::ios::floatfield);
+    return outcome;
+}
+
+int RenderMain(int argc, const char *const *argv, std::ostream &out, std::ostream &err) {
+    RenderOptions options;
+    try {
+        options = ParseRenderOptions(argc, argv);
+    } catch (const UsageError &e) {
+        err << "orvane-render: " << e.what() << "\n" << RenderUsage();
+        return 2;
+    }
+    if (options.help) {
+        out << RenderUsage();
+        return 0;
+    }
+    try {
+        RunRender(options, out, err);
+    } catch (const std::exception &e) {
+        err << "orvane-render: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace orvane::examples

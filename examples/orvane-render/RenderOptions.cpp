@@ -1,0 +1,120 @@
+#include "RenderOptions.h"
+
+#include <charconv>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
+namespace orvane::examples {
+
+namespace {
+
+// A whole decimal number without sign, within [low, high].
+template <typename T>
+T ParseNumber(std::string_view option, std::string_view text, T low, T high) {
+    T value{};
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.front() == '-' || text.front() == '+' || ec == std::errc::invalid_argument || ptr != end)
+        throw UsageError(std::string(option) + " expects a whole number, not \"" + std::string(text) + "\"");
+    if (ec == std::errc::result_out_of_range || value < low || value > high)
+        throw UsageError(std::string(option) + " must lie between " + std::to_string(low) + " and " +
+                         std::to_string(high) + ", not " + std::string(text));
+    return value;
+}
+
+std::vector<std::string> SplitList(std::string_view option, std::string_view text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view name = text.substr(start, comma - start);
+        if (name.empty() && !text.empty())
+            throw UsageError(std::string(option) + " holds an empty name: \"" + std::string(text) + "\"");
+        if (name == "beauty") {
+            // Always rendered; listing it again is harmless.
+        } else if (!name.empty()) {
+            names.emplace_back(name);
+        }
+        start = comma + 1;
+    }
+    return names;
+}
+
+} // namespace
+
+RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
+    RenderOptions o;
+    bool haveScene = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
+            if (arg.size() > 1 && arg.front() == '-') throw UsageError("unknown option \"" + std::string(arg) + "\"");
+            if (haveScene) throw UsageError("more than one scene given: \"" + o.scenePath + "\" and \"" + std::string(arg) + "\"");
+            if (arg.empty()) throw UsageError("the scene path is empty");
+            o.scenePath = arg;
+            haveScene = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        bool haveValue = false;
+        if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            haveValue = true;
+        }
+        auto next = [&]() -> std::string_view {
+            if (haveValue) return value;
+            if (i + 1 >= argc) throw UsageError(std::string(name) + " needs a value");
+            return argv[++i];
+        };
+        if (name == "--integrator") {
+            const int n = ParseNumber<int>(name, next(), 0, 3);
+            if (n == 2) throw UsageError("--integrator must be 0 (mega-kernel), 1 (wavefront) or 3 (separable photon mapping), not 2");
+            o.integrator = n;
+        } else if (name == "--spp") {
+            o.samples = ParseNumber<uint32_t>(name, next(), 1u, kMaxSamples);
+        } else if (name == "--width") {
+            o.width = ParseNumber<uint32_t>(name, next(), 1u, kMaxImageSide);
+        } else if (name == "--height") {
+            o.height = ParseNumber<uint32_t>(name, next(), 1u, kMaxImageSide);
+        } else if (name == "--depth") {
+            o.depth = ParseNumber<int32_t>(name, next(), 0, kMaxDepth);
+        } else if (name == "--out") {
+            const std::string_view prefix = next();
+            if (prefix.empty()) throw UsageError("--out needs a non-empty prefix");
+            o.outputPrefix = prefix;
+        } else if (name == "--aovs") {
+            o.aovs = SplitList(name, next());
+        } else {
+            throw UsageError("unknown option \"" + std::string(name) + "\"");
+        }
+    }
+    if (!haveScene && !o.help) throw UsageError("no scene given");
+    return o;
+}
+
+const char *RenderUsage() {
+    return "usage: orvane-render <scene.kss> [--integrator N] [--spp N] [--width W] [--height H]\n"
+           "                     [--depth D] [--out prefix] [--aovs name,name,...]\n"
+           "  --integrator N  0 mega-kernel (default), 1 wavefront, 3 separable photon mapping\n"
+           "  --spp N         samples per pixel (default 16)\n"
+           "  --width W       image width in pixels (default 512)\n"
+           "  --height H      image height in pixels (default 512)\n"
+           "  --depth D       bounces (default: the render settings' value)\n"
+           "  --out prefix    writes prefix.exr (every AOV) and prefix.png (the beauty, tone-mapped);\n"
+           "                  default: the scene file's name without extension\n"
+           "  --aovs list     AOVs besides the beauty (default albedo,normal,depth; empty for none)\n";
+}
+
+std::string OutputPrefix(const RenderOptions &options) {
+    if (!options.outputPrefix.empty()) return options.outputPrefix;
+    return std::filesystem::path(options.scenePath).stem().string();
+}
+
+} // namespace orvane::examples

@@ -1,0 +1,48 @@
+#pragma once
+// The command line of orvane-render:
+//   orvane-render <scene.kss> [--integrator N] [--spp N] [--width W]
+//                 [--height H] [--depth D] [--out prefix] [--aovs a,b,...]
+// Options take their value as the next argument or after "=".
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvane::examples {
+
+// A command line that cannot be run; the message says what is wrong.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RenderOptions {
+    std::string scenePath;
+    int integrator = 0;                 // 0 mega-kernel, 1 wavefront, 3 separable photon mapping
+    uint32_t samples = 16;              // samples per pixel
+    uint32_t width = 512;
+    uint32_t height = 512;
+    std::optional<int32_t> depth;       // bounces; unset keeps the render settings' value
+    std::string outputPrefix;           // empty: the scene file's stem in the current folder
+    // AOVs besides "beauty", which is always rendered.
+    std::vector<std::string> aovs{"albedo", "normal", "depth"};
+    bool help = false;                  // --help / -h: print the usage and do nothing else
+};
+
+inline constexpr uint32_t kMaxImageSide = 16384;
+inline constexpr uint32_t kMaxSamples = 1u << 20;
+inline constexpr int32_t kMaxDepth = 1024;
+
+// Parses argv[1..argc-1]. Throws UsageError for an unknown option, a missing
+// or malformed value, a value out of range, no scene or more than one.
+RenderOptions ParseRenderOptions(int argc, const char *const *argv);
+
+// The text printed for --help and after a usage error.
+const char *RenderUsage();
+
+// The output prefix the options ask for (the scene's stem when empty).
+std::string OutputPrefix(const RenderOptions &options);
+
+} // namespace orvane::examples

@@ -1,0 +1,47 @@
+#pragma once
+// The stateless thin-lens camera: a latitude-longitude panorama, a pinhole
+// perspective, or a thin lens with a plane of focus, a polygonal blade
+// aperture (edges blended toward a circle by apertureCurve) and an optional
+// second circular aperture that clips the ray bundle.
+//
+// Film positions are first remapped into the camera's `frame` window. The
+// film gate (apertureSize) is fitted to the image aspect, or to
+// "targetRatio" when that render setting is above 0 (tiled renders): with
+// cropAperture > 0 the gate is cropped to the aspect, otherwise extended.
+
+#include "Integrator/Internal/CameraModel/CameraModel.h"
+
+namespace orvane {
+
+class ThinLensCamera : public CameraModel {
+public:
+    // targetRatio: the render setting "targetRatio" as read when the kernels
+    // are built (0 when unset).
+    explicit ThinLensCamera(float targetRatio = 0.0f) noexcept : targetRatio{targetRatio} {}
+
+    float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
+                            SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
+                            compute::float3 &direction, float time) const override;
+    float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
+                            SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
+                            compute::float3 &direction) const override;
+
+    // 1 when a ray leaving lensPoint along direction passes the blade
+    // polygon and the second aperture, else 0. Uses the shutter-open frame.
+    static float LensSampleWeight(const KernelCamera &camera, const compute::float3 &lensPoint,
+                                  const compute::float3 &direction, float lensRadius) noexcept;
+
+    // The fitted film gate (width, height) for an image aspect.
+    static compute::float2 FitGate(const KernelCamera &camera, float aspect) noexcept;
+
+    float TargetRatio() const noexcept { return targetRatio; }
+
+private:
+    float Generate(compute::uint2 resolution, const KernelCamera &camera, SamplerState &sampler,
+                   compute::float2 filmPosition, compute::float3 &origin, compute::float3 &direction, bool timed,
+                   float time) const;
+
+    float targetRatio;
+};
+
+} // namespace orvane

@@ -1,0 +1,68 @@
+#pragma once
+// The one place where an integrator hands over light it found along a path:
+// the firefly clamp of the render settings, the optional add to "beauty",
+// and the split into the light-path AOVs. Every contribution arrives as two
+// radiance terms with a light-path component code each (1 diffuse, 2
+// specular, 3 transmission, 4 sss, 5 emission, 6 volume; 0 none), the
+// sample's weight, its pixel, whether it is direct or indirect and the light
+// group of the light that produced it.
+//
+// Record returns the (possibly clamped) sum of the two terms, not multiplied
+// by the weight, for the caller to add to its path radiance; everything it
+// writes to AOVs is multiplied by the weight.
+//
+// Host decisions are taken at construction: the clamp values, whether
+// "beauty" and any light-path AOV exist. Record is kernel-side: const, any
+// thread; the AOV writes are plain read-modify-writes of the pixel's own
+// elements, so one thread per pixel and dispatch.
+
+#include "Internal/Utility/AOVAccessor.h"
+
+#include <orvane/compute/Math.h>
+
+namespace orvane {
+
+class DeviceResource;
+class RenderSettings;
+
+// Luminance of linear rgb with the weights every kernel of the integrator
+// uses: dot(rgb, (0.21, 0.71, 0.08)).
+inline float RadianceLuminance(const compute::float3 &rgb) noexcept {
+    return rgb.x * 0.21f + rgb.y * 0.71f + rgb.z * 0.08f;
+}
+
+// Scales both terms by clamp / luminance(a + b) when that luminance is above
+// a positive clamp; a clamp of 0 or below leaves them. The sum's colour is
+// kept and its luminance becomes the clamp value.
+inline void ClampByLuminance(compute::float3 &a, compute::float3 &b, float clampValue) noexcept {
+    if (!(clampValue > 0.0f)) return;
+    const float l = RadianceLuminance(a + b);
+    if (l > clampValue) {
+        const float s = clampValue / l;
+        a = a * s;
+        b = b * s;
+    }
+}
+
+class RadianceRecorder {
+public:
+    RadianceRecorder(const DeviceResource *resource, const RenderSettings &settings);
+
+    // confidence is accepted for the callers' symmetry and not read.
+    compute::float3 Record(float weight, compute::uint pixel, compute::float3 radianceA, compute::float3 radianceB,
+                           bool indirect, float confidence, compute::uint codeA, compute::uint codeB,
+                           compute::uint lightGroup, bool addToBeauty) const;
+
+    const AOVAccessor &Accessor() const noexcept { return aovs; }
+    float DirectClamp() const noexcept { return directClamp; }
+    float IndirectClamp() const noexcept { return indirectClamp; }
+
+private:
+    AOVAccessor aovs;
+    AOVAccessor::Slot beauty;
+    float directClamp;
+    float indirectClamp;
+    bool lightPaths;
+};
+
+} // namespace orvane

@@ -1,0 +1,20 @@
+#pragma once
+// The first half of a bounce-loop iteration: finding the path's next surface
+// event. Either the subsurface walker carries a pending subsurface entry to
+// its exit point, or the current segment is traced against the scene, in a
+// scene with media also walking them (their emission, light sampled at a
+// scatter point, and a scatter that continues the path inside the medium).
+// Both leave the next hit in the path state.
+
+namespace orvane {
+
+struct MegaKernelContext;
+struct PathState;
+enum class StepOutcome;
+
+// Proceed with state.hit holding the next hit (a miss included), NextIteration
+// after a volume scatter, EndPath when the walk leaves into nothing or a
+// scatter passes the bounce limits.
+StepOutcome TraceNextEvent(const MegaKernelContext &context, PathState &state);
+
+} // namespace orvane

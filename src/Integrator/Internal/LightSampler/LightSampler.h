@@ -1,0 +1,150 @@
+#pragma once
+// The light-sampler interface: a host object, built once from the scene's
+// lights by GetSampler, whose kernel-side operations next-event estimation
+// and scattered rays call per thread. Host values fixed at Build (the light
+// counts, which light types exist, whether any spot or portal light exists)
+// are read by the kernel-side operations as constants; the sampler does not
+// change between Build and destruction, so its kernel-side operations may be
+// called from many threads at once.
+//
+// Random numbers: the integrators pass their configured generator as s1 (the
+// light choice and the shape's 2-D sample) and their LCG generator as s2 (the
+// extra draws of a few shapes). The draw order is part of the contract.
+
+#include "Integrator/Internal/LightSampler/LightSample.h"
+#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "RenderCore/RenderSettings.h"
+
+#include <orvane/compute/Math.h>
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace orvane {
+
+namespace compute {
+class Device;
+class Stream;
+} // namespace compute
+
+class DeviceResource;
+class SamplerState;
+struct ShaderGlobals;
+
+// The factory's selector is LIGHT_SAMPLER_TYPE of the render settings.
+
+
+// A non-owning reference to the caller's per-contribution function of
+// EvaluateScatterLight: (diffuse part, specular part, light group). It
+// stores two pointers and never allocates; the referenced callable must
+// outlive the call it is passed to.
+class ScatterLightCallback {
+public:
+    // A temporary callable lives to the end of the full expression of the
+    // call it is passed to, which is as long as the reference is used.
+    template <typename F,
+              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, ScatterLightCallback>>>
+    ScatterLightCallback(F &&f) noexcept // NOLINT: implicit by design
+        : context{const_cast<void *>(static_cast<const void *>(&f))},
+          call{[](void *c, const compute::float3 &d, const compute::float3 &s, compute::uint g) {
+              (*static_cast<std::remove_reference_t<F> *>(c))(d, s, g);
+          }} {}
+    void operator()(const compute::float3 &diffuse, const compute::float3 &specular,
+                    compute::uint group) const {
+        call(context, diffuse, specular, group);
+    }
+
+private:
+    void *context;
+    void (*call)(void *, const compute::float3 &, const compute::float3 &, compute::uint);
+};
+
+// The emission of a mesh light's material at a point of the mesh: supplied
+// by the integrator's material handler (which can run the material's shader
+// plan). Kernel side, called per sample; must be thread-safe. Without one,
+// a mesh light's material emission counts as (1, 1, 1), so the light emits
+// what its light settings give.
+class MeshLightEmission {
+public:
+    virtual ~MeshLightEmission() = default;
+    // `globals` describes the point on the light (kind surface: position,
+    // normal, uv); `materialIndex` is the mesh's material tag.
+    virtual compute::float3 Emission(compute::uint materialIndex, const ShaderGlobals &globals) const = 0;
+};
+
+class LightSampler {
+public:
+    virtual ~LightSampler() = default;
+    LightSampler(const LightSampler &) = delete;
+    LightSampler &operator=(const LightSampler &) = delete;
+
+    // Creates and builds the sampler of `type` for the resource's lights: 1
+    // uniform; 2, 3 and 4 (not available yet) and any other value the
+    // uniform sampler, with a logged warning for values other than 0 and 1.
+    // A null resource builds a sampler without lights.
+    static std::unique_ptr<LightSampler> GetSampler(compute::Device *device, const DeviceResource *resource,
+                                                    int32_t type);
+
+    // ---- host hooks: called around every sample pass ----
+    virtual void PreSampling(uint32_t pass, compute::Stream *stream) {}
+    virtual void PostSampling(uint32_t pass, compute::Stream *stream) {}
+
+    // ---- host queries ----
+    // Number of scene lights seen at Build.
+    virtual uint32_t LightCount() const = 0;
+    // False without lights: kernels then sample no light and add no
+    // scattered light.
+    virtual bool LightingAvailable() const = 0;
+    // Installs the mesh lights' material emission (may be null); host side,
+    // before kernels run.
+    virtual void SetMeshLightEmission(const MeshLightEmission *emission) {}
+
+    // ---- kernel side ----
+    // Lets a learning sampler record the outcome of a sample; nothing here.
+    virtual void RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float weight,
+                                    SamplerState &sampler) const {}
+
+    // Samples the given light (the caller chose it): writes everything of
+    // the sample except lightIndex and selectionPdf. pdf stays as the caller
+    // set it when the light does not light the point.
+    virtual void SampleLightEmission(const DeviceResource *resource, compute::uint lightIndex,
+                                     LightSample &sample, const ShaderGlobals &globals, SamplerState &s1,
+                                     SamplerState &s2) const = 0;
+    // Chooses a light, samples it and fills the whole sample (pdf 0 when no
+    // light was found). Samples nothing when LightingAvailable is false.
+    virtual void SampleLightEmission(const DeviceResource *resource, LightSample &sample,
+                                     const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const = 0;
+    // Chooses a light index, drawing one number from b only, and sets pdf
+    // to the probability of that choice (0 without lights).
+    virtual compute::uint SampleLightIndex(const ShaderGlobals &globals, SamplerState &a, SamplerState &b,
+                                           float &pdf) const = 0;
+    // Fills the shape record of a light and returns its LIGHT_TYPE; an index
+    // outside the table leaves the closure alone and returns 0.
+    virtual compute::uint FillLightShape(compute::uint lightIndex, const DeviceResource *resource,
+                                         LightShapeClosure &closure) const = 0;
+    // The light's emission at surface coordinates uv (mesh lights, photon
+    // emission): seen from the origin along (0, 1, 0) at distance 1e10.
+    virtual compute::float3 EvaluateLightEmission(const DeviceResource *resource, compute::uint lightIndex,
+                                                  compute::float2 uv) const = 0;
+    // Adds the lights that the segment (origin, direction, [0, tMax]) reaches
+    // without hitting geometry, each weighted by the power heuristic of
+    // bsdfPdf against the light's own density, by calling callback(diffuse,
+    // specular, light group) once per contribution. tMax >= 1e8 means the ray
+    // left the scene (infinite lights are evaluated then). skipLocal leaves
+    // out mesh and finite lights; useMultiplierW multiplies every
+    // contribution by the light's multipliers.w. shadowSet is not read.
+    virtual void EvaluateScatterLight(const ShaderGlobals &globals, const DeviceResource *resource,
+                                      const compute::float3 &origin, const compute::float3 &direction,
+                                      float tMax, float bsdfPdf, ScatterLightCallback callback,
+                                      compute::uint lightingSet, compute::uint shadowSet, bool skipLocal,
+                                      bool useMultiplierW) const = 0;
+
+protected:
+    LightSampler() = default;
+    // Reads the resource's lights once; called by GetSampler.
+    virtual void Build(compute::Device *device, const DeviceResource *resource) = 0;
+};
+
+} // namespace orvane

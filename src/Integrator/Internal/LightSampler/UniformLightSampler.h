@@ -1,0 +1,110 @@
+#pragma once
+// The uniform light sampler: a light table with all finite lights first (in
+// scene order), then the infinite ones; next-event estimation chooses
+// between finite and infinite lights with probability 1/2 each when both
+// exist, then a light of that kind uniformly.
+//
+// Build takes a host snapshot of everything the kernel side reads: each
+// light's shape record, its emission (intensity x colour, with the colour
+// temperature applied) and spot cone, a loose box around each finite light,
+// and the world-space triangles of each mesh light. Light types whose shapes
+// are not available (dome, disk, cylinder, volume, torus, SDF, Gaussian
+// splat) and mesh lights whose mesh is not on the device are left out of
+// the table, with a logged warning; LightCount is the table's size.
+//
+// Emission is the light's own: no textured emission networks and no IES
+// profiles. A portal light lets through only dome lights, which are not
+// available, so it adds nothing.
+
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/LightSampler/MeshLight.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class Light;
+
+class LightUniformSampler : public LightSampler {
+public:
+    LightUniformSampler() = default;
+
+    uint32_t LightCount() const override { return static_cast<uint32_t>(entries.size()); }
+    bool LightingAvailable() const override { return !entries.empty(); }
+    void SetMeshLightEmission(const MeshLightEmission *emission) override { meshEmission = emission; }
+
+    void SampleLightEmission(const DeviceResource *resource, compute::uint lightIndex, LightSample &sample,
+                             const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const override;
+    void SampleLightEmission(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
+                             SamplerState &s1, SamplerState &s2) const override;
+    compute::uint SampleLightIndex(const ShaderGlobals &globals, SamplerState &a, SamplerState &b,
+                                   float &pdf) const override;
+    compute::uint FillLightShape(compute::uint lightIndex, const DeviceResource *resource,
+                                 LightShapeClosure &closure) const override;
+    compute::float3 EvaluateLightEmission(const DeviceResource *resource, compute::uint lightIndex,
+                                          compute::float2 uv) const override;
+    void EvaluateScatterLight(const ShaderGlobals &globals, const DeviceResource *resource,
+                              const compute::float3 &origin, const compute::float3 &direction, float tMax,
+                              float bsdfPdf, ScatterLightCallback callback, compute::uint lightingSet,
+                              compute::uint shadowSet, bool skipLocal, bool useMultiplierW) const override;
+
+    // Selection probability of table entry i under SampleLightIndex.
+    float SelectionPdf(compute::uint lightIndex) const noexcept;
+
+    // ---- host-side state of the build (read by tests and by samplers that
+    // derive from this one) ----
+    uint32_t FiniteLightCount() const noexcept { return finiteLightCount; }
+    uint32_t TypeMask() const noexcept { return typeMask; }
+    bool AnySpotLight() const noexcept { return anySpotLight; }
+    bool AnyPortalLight() const noexcept { return anyPortalLight; }
+    // The scene light of table entry i.
+    const Light *TableLight(uint32_t i) const noexcept { return i < entries.size() ? entries[i].light.get() : nullptr; }
+
+    // Builds from an explicit light list (the resource may be null; it
+    // supplies light groups, link sets and mesh data). Build uses the
+    // resource's own list.
+    void BuildFromLights(const std::vector<std::shared_ptr<Light>> &lights, const DeviceResource *resource);
+
+protected:
+    void Build(compute::Device *device, const DeviceResource *resource) override;
+
+    struct Entry {
+        std::shared_ptr<const Light> light;
+        compute::uint type = 0;
+        LightShapeClosure closure;
+        compute::float3 emission{}; // intensity x emission colour
+        bool spot = false;
+        float spotCosOuter = -1.0f, spotCosInner = -1.0f;
+        compute::float3 boxLower{}, boxUpper{}; // finite lights; a mesh light's box is unreachable
+        std::vector<MeshLightTriangle> triangles; // mesh lights
+        MeshLightGeometry mesh;
+    };
+
+    // The per-light work of next-event estimation, with the sample's own
+    // 2-D number drawn first.
+    void SampleLightShape(const Entry &entry, LightSample &sample, const ShaderGlobals &globals, SamplerState &s1,
+                          SamplerState &s2) const;
+    // The light's emission toward a point seen along rayDirection (spot
+    // falloff).
+    compute::float3 NodeEmission(const Entry &entry, const compute::float3 &rayDirection) const noexcept;
+    // The material emission of a mesh light at a sampled or hit point.
+    compute::float3 MeshMaterialEmission(const Entry &entry, const compute::float3 &point,
+                                         const compute::float3 &normal, const compute::float2 &uv,
+                                         const compute::float3 &rayDirection, compute::uint lightingSet) const;
+    static bool Linked(const LightShapeClosure &closure, compute::uint set) noexcept {
+        return set >= 32u || ((closure.linkMask >> set) & 1u) != 0u;
+    }
+
+    std::vector<Entry> entries;
+    uint32_t finiteLightCount = 0xFFFFFFFFu;
+    uint32_t typeMask = 0;
+    bool anySpotLight = false;
+    bool anyPortalLight = false;
+    // instance id -> table index of the mesh lights (few; searched linearly)
+    std::vector<std::pair<uint32_t, uint32_t>> meshLightInstances;
+    const MeshLightEmission *meshEmission = nullptr;
+};
+
+} // namespace orvane

@@ -1,0 +1,136 @@
+#include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
+
+#include "RenderCore/Internal/DeviceResource.h"
+#include "Scene/ShaderDiagnostics.h"
+#include "Scene/ShaderNode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace orvane {
+namespace {
+
+uint ResultBits(const float4 &result) {
+    uint bits;
+    std::memcpy(&bits, &result.x, sizeof bits);
+    return bits;
+}
+
+// The material's name for its diagnostics (the name map is keyed by name).
+std::string MaterialName(const DeviceResource &resource, uint32_t index) {
+    for (const auto &[name, i] : resource.materialIndices)
+        if (i == index) return name;
+    return "material " + std::to_string(index);
+}
+
+} // namespace
+
+void DefaultJITMaterialHandler::Build(compute::Device &, compute::Stream &, const DeviceResource *resource_) {
+    resource = resource_;
+    std::shared_ptr<const Polymorphic<MaterialInstance>> table = resource ? resource->materials : nullptr;
+    if (table && table == builtTable && plans.size() == table->size()) return;
+    plans.clear();
+    builtTable = std::move(table);
+    if (!builtTable) return;
+    const Polymorphic<MaterialInstance> *const materials = builtTable.get();
+    plans.reserve(materials->size());
+    for (uint32_t i = 0; i < materials->size(); ++i) {
+        const MaterialInstance *instance = (*materials)[i];
+        if (!instance) {
+            // Invalid plans: no closure (type 0), opaque, no transmission.
+            plans.emplace_back();
+            continue;
+        }
+        ShaderDiagnostics diagnostics{MaterialName(*resource, i)};
+        plans.push_back(BuildSurfacePlans(*instance, diagnostics, resource));
+    }
+}
+
+const SurfacePlans *DefaultJITMaterialHandler::Plans(uint materialIndex) const {
+    if (plans.size() == 1) return &plans.front();
+    return materialIndex < plans.size() ? &plans[materialIndex] : nullptr;
+}
+
+void DefaultJITMaterialHandler::BindParameters(ShadingPoint &point) const {
+    point.resource = resource;
+    if (resource && resource->parameterBlock) {
+        const compute::ByteBufferView view = resource->parameterBlock->view();
+        point.parameters = view.data();
+        point.parameterBytes = view.size();
+    } else {
+        const auto &data = ShaderNode::Parameters().Data();
+        point.parameters = data.data();
+        point.parameterBytes = data.size();
+    }
+}
+
+void DefaultJITMaterialHandler::BindParameters(ShadingBatch &batch) const {
+    ShadingPoint point;
+    BindParameters(point);
+    batch.resource = point.resource;
+    batch.parameters = point.parameters;
+    batch.parameterBytes = point.parameterBytes;
+}
+
+uint DefaultJITMaterialHandler::FillSurfaceClosure(float2 u, const ShaderGlobals &sg, const uint &materialIndex,
+                                                   SurfaceClosure *closure) const {
+    const SurfacePlans *p = Plans(materialIndex);
+    if (!p || !closure) return 0u;
+    ShadingPoint point;
+    point.globals = &sg;
+    point.u = u;
+    point.closure = closure;
+    BindParameters(point);
+    return ResultBits(p->closure.Run(point));
+}
+
+void DefaultJITMaterialHandler::FillSurfaceClosures(uint materialIndex, const MaterialBatch &batch,
+                                                    PlanWorkspace &workspace) const {
+    const SurfacePlans *p = Plans(materialIndex);
+    if (!p || !batch.closures || !batch.globals) {
+        if (batch.bsdfTypes) std::fill(batch.bsdfTypes, batch.bsdfTypes + batch.count, 0u);
+        return;
+    }
+    std::array<float4, ShaderPlan::kMaxLanes> results;
+    ShadingBatch run;
+    BindParameters(run);
+    run.results = results.data();
+    for (uint32_t first = 0; first < batch.count; first += ShaderPlan::kMaxLanes) {
+        const uint32_t count = std::min<uint32_t>(ShaderPlan::kMaxLanes, batch.count - first);
+        run.count = count;
+        run.globals = batch.globals + first;
+        run.u = batch.u ? batch.u + first : nullptr;
+        run.closures = batch.closures + first;
+        p->closure.Run(run, workspace);
+        if (batch.bsdfTypes)
+            for (uint32_t i = 0; i < count; ++i) batch.bsdfTypes[first + i] = ResultBits(results[i]);
+    }
+}
+
+float3 DefaultJITMaterialHandler::EvaluateOpacity(uint materialIndex, const ShaderGlobals &sg, float2 u,
+                                                  bool) const {
+    const SurfacePlans *p = Plans(materialIndex);
+    if (!p || !p->opacity.Valid() || !p->opacity.HasResult()) return float3{1.0f, 1.0f, 1.0f};
+    ShadingPoint point;
+    point.globals = &sg;
+    point.u = u;
+    BindParameters(point);
+    const float4 o = p->opacity.Run(point);
+    return float3{o.x, o.y, o.z};
+}
+
+void DefaultJITMaterialHandler::FillTransmissionClosure(uint materialIndex, const ShaderGlobals &sg, float2 u,
+                                                        TransmissionClosure &transmission) const {
+    const SurfacePlans *p = Plans(materialIndex);
+    if (!p) return;
+    ShadingPoint point;
+    point.globals = &sg;
+    point.u = u;
+    point.transmission = &transmission;
+    BindParameters(point);
+    p->transmission.Run(point);
+}
+
+} // namespace orvane

@@ -1,0 +1,79 @@
+#include "Integrator/Internal/RayTracer/LinearRayTracer.h"
+
+#include "Integrator/Internal/DepthRecord.h"
+#include "Integrator/Internal/Kernels/TracingUtility.h"
+#include "RenderCore/Internal/DeviceResource.h"
+
+#if __has_include("Integrator/Internal/Volume/VolumeHandler.h")
+#include "Integrator/Internal/Volume/VolumeHandler.h"
+#define ORVANE_HAS_VOLUME_HANDLER 1
+#else
+#define ORVANE_HAS_VOLUME_HANDLER 0
+#endif
+
+namespace orvane {
+
+compute::CommittedHit LinearRayTracer::Trace(const DeviceResource *resource, compute::Ray &ray,
+                                             const uint32_t &skipInstance, const uint32_t &skipPrimitive,
+                                             const uint32_t &mask) const {
+    // No accel: a zero record, which reads as a miss.
+    if (resource->accels.empty()) return compute::CommittedHit{};
+    return AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, MakeTraceOptions(resource, mask),
+                                    false, 0.0f);
+}
+
+compute::CommittedHit LinearRayTracer::TraceTemporal(const DeviceResource *resource, compute::Ray &ray,
+                                                     const uint32_t &skipInstance, const uint32_t &skipPrimitive,
+                                                     const uint32_t &mask, const float &time) const {
+    if (resource->accels.empty()) return compute::CommittedHit{};
+    return AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, MakeTraceOptions(resource, mask),
+                                    true, time);
+}
+
+namespace {
+
+// Without a surface to skip the any-hit query answers. With one, a hit may
+// be that surface, and the closest-hit query with the skip pair decides (an
+// any-hit query first would only add its cost to every blocked ray).
+bool AnyBlocker(const DeviceResource *resource, const compute::Ray &ray, uint32_t skipInstance,
+                uint32_t skipPrimitive, uint32_t mask, bool motion, float time) {
+    if (resource->accels.empty()) return false;
+    const compute::AccelTraceOptions options = MakeTraceOptions(resource, mask);
+    if (skipInstance == kNoSkip) return AccelAnyHit(resource, ray, options, motion, time);
+    return !AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, options, motion, time).miss();
+}
+
+} // namespace
+
+bool LinearRayTracer::Occluded(const DeviceResource *resource, compute::Ray &ray, const uint32_t &skipInstance,
+                               const uint32_t &skipPrimitive, const uint32_t &mask) const {
+    return AnyBlocker(resource, ray, skipInstance, skipPrimitive, mask, false, 0.0f);
+}
+
+bool LinearRayTracer::OccludedTemporal(const DeviceResource *resource, compute::Ray &ray,
+                                       const uint32_t &skipInstance, const uint32_t &skipPrimitive,
+                                       const uint32_t &mask, const float &time) const {
+    return AnyBlocker(resource, ray, skipInstance, skipPrimitive, mask, true, time);
+}
+
+compute::CommittedHit LinearRayTracer::TraceVolumetric(const DeviceResource *resource, compute::Ray &ray,
+                                                       const uint32_t &skipInstance, const uint32_t &skipPrimitive,
+                                                       const uint32_t &mask, const compute::uint4 &depthRecord,
+                                                       VolumeHandler *volumeHandler, SamplerState &sampler,
+                                                       VolumeSample &sample) const {
+    const compute::CommittedHit hit = Trace(resource, ray, skipInstance, skipPrimitive, mask);
+#if ORVANE_HAS_VOLUME_HANDLER
+    if (volumeHandler != nullptr && !DepthRecord{depthRecord}.scattered_light_indirect()) {
+        compute::Ray copy = ray;
+        sample = volumeHandler->TraversePath(copy, hit, depthRecord, sampler);
+    }
+#else
+    (void)depthRecord;
+    (void)volumeHandler;
+    (void)sampler;
+    (void)sample;
+#endif
+    return hit;
+}
+
+} // namespace orvane

@@ -1,0 +1,19 @@
+#include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+
+#include "Integrator/Internal/VisibilityTester/BinaryVisibilityTester.h"
+#include "Integrator/Internal/VisibilityTester/TransparentVisibilityTester.h"
+#include "RenderCore/Internal/DeviceResource.h"
+#include "RenderCore/RenderSettings.h"
+
+namespace orvane {
+
+VisibilityTester::VisibilityTester(const DeviceResource *res) : resource{res}, opacity{res} {}
+
+std::unique_ptr<VisibilityTester> VisibilityTester::CreateVisibilityTester(const RenderSettings &settings,
+                                                                           const DeviceResource *resource) {
+    if (resource != nullptr && !resource->opacityMaterials.empty() && settings.glossyFilter > 0.0f)
+        return std::make_unique<TransparentVisibilityTester>(resource);
+    return std::make_unique<BinaryVisibilityTester>(resource);
+}
+
+} // namespace orvane

@@ -1,0 +1,39 @@
+#pragma once
+// The result of walking the participating media along one traced segment:
+// filled by VolumeHandler::TraversePath, read by the path tracers. Its first
+// three members form the VolumeClosure that light sampling in media takes
+// (Closure()). A kernel record: the field order is fixed and a declared
+// record is all zero; a walk that passes through writes weight (1, 1, 1).
+
+#include "Integrator/Internal/VolumeClosure.h"
+
+#include <orvane/compute/Math.h>
+
+namespace orvane {
+
+struct VolumeSample {
+    // Path-throughput factor of the segment up to the scatter point (the
+    // whole segment when the walk passes through).
+    compute::float3 weight{};
+    // The closure's second vector, for the walk's own use.
+    compute::float3 secondary{};
+    // x: anisotropy g of the first Henyey-Greenstein lobe, y: of the second,
+    // z: probability of the second lobe.
+    compute::float3 phaseParameters{};
+    // Where the path scatters in the medium (valid when `scattered`).
+    compute::float3 position{};
+    // Kept for the walk's own use; no path tracer reads it.
+    compute::float3 extra{};
+    // Light sampling at the scatter point is weighted by
+    // lightNumerator / lightDenominator; it needs lightDenominator > 0.
+    float lightNumerator = 0.0f;
+    float lightDenominator = 0.0f;
+    // The walk stopped at a scattering event inside a medium.
+    bool scattered = false;
+    // Radiance gathered along the segment.
+    compute::float3 emission{};
+
+    VolumeClosure Closure() const { return VolumeClosure{weight, secondary, phaseParameters}; }
+};
+
+} // namespace orvane

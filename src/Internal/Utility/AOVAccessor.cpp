@@ -1,0 +1,167 @@
+#include "Internal/Utility/AOVAccessor.h"
+
+#include "Internal/AovTables.h"
+#include "RenderCore/Internal/DeviceResource.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+// Splits on '_' keeping empty pieces; only the first three count.
+std::vector<std::string> SplitRule(const std::string &rule) {
+    std::vector<std::string> tokens;
+    size_t start = 0;
+    while (tokens.size() < 3u) {
+        const size_t end = rule.find('_', start);
+        tokens.push_back(rule.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1u;
+    }
+    return tokens;
+}
+
+uint32_t ComponentNumber(const std::string &name) {
+    // name_to_component is only read (find, never operator[]): concurrent
+    // readers stay safe.
+    const auto it = name_to_component.find(name);
+    return it != name_to_component.end() ? it->second : 0u; // unknown names count as diffuse
+}
+
+} // namespace
+
+AOVAccessor::AOVAccessor(const DeviceResource *resource) : resource{resource} {
+    if (resource == nullptr) return;
+    for (const auto &[name, aov] : resource->aovs) {
+        if (aov.lightPathRule.empty()) continue;
+        anyRule = true;
+        PathRule rule;
+        if (!CompileRule(aov.lightPathRule, resource, rule)) continue;
+        rule.slot = Find(name);
+        rule.name = name;
+        rules.push_back(std::move(rule));
+    }
+    // A fixed order, whatever the hash map's: the AOVs are independent, but
+    // recorded kernels should not depend on the table's iteration order.
+    std::sort(rules.begin(), rules.end(), [](const PathRule &a, const PathRule &b) { return a.name < b.name; });
+}
+
+bool AOVAccessor::CompileRule(const std::string &text, const DeviceResource *resource, PathRule &out) {
+    out = PathRule{};
+    if (text.size() < 2u) return false;
+    const std::vector<std::string> tokens = SplitRule(text);
+    if (tokens.size() < 2u) return false;
+    if (tokens[0] != "*") {
+        out.mask |= 0xFFu;
+        if (tokens[0].find('+') == std::string::npos) {
+            out.value |= 1u << (ComponentNumber(tokens[0]) & 31u);
+        } else {
+            // A list of components takes a contribution of any of them: the
+            // component bits are tested for overlap instead of equality.
+            size_t start = 0;
+            for (;;) {
+                const size_t end = tokens[0].find('+', start);
+                out.anyComponents |=
+                    1u << (ComponentNumber(tokens[0].substr(start, end == std::string::npos ? end : end - start)) & 31u);
+                if (end == std::string::npos) break;
+                start = end + 1u;
+            }
+            out.mask &= ~0xFFu;
+        }
+    }
+    if (tokens[1] != "*") {
+        out.mask |= 0x100u;
+        if (tokens[1] == "i") out.value |= 0x100u;
+    }
+    if (tokens.size() >= 3u && tokens[2] != "*" && resource != nullptr) {
+        const auto g = resource->lightGroups.find(tokens[2]);
+        if (g != resource->lightGroups.end()) {
+            out.mask |= 0xFFFFFE00u;
+            out.value |= g->second << 9u;
+        }
+    }
+    return true;
+}
+
+bool AOVAccessor::HasAOV(const std::string &name) const {
+    return resource != nullptr && resource->aovs.find(name) != resource->aovs.end();
+}
+
+bool AOVAccessor::HasCustomResolution(const std::string &name) const {
+    if (resource == nullptr) return false;
+    const auto it = resource->aovs.find(name);
+    return it != resource->aovs.end() && it->second.width != 0u && it->second.height != 0u;
+}
+
+AOVAccessor::Slot AOVAccessor::Find(const std::string &name) const {
+    Slot slot;
+    if (resource == nullptr) return slot;
+    const auto it = resource->aovs.find(name);
+    if (it == resource->aovs.end()) return slot;
+    slot.offset = static_cast<uint32_t>(it->second.offset); // kernels address with 32-bit offsets
+    slot.width = it->second.width;
+    slot.height = it->second.height;
+    slot.valid = true;
+    return slot;
+}
+
+float4 *AOVAccessor::Element(const Slot &slot, uint64_t index) const {
+    if (!slot.valid || resource == nullptr || !resource->aovBuffer) return nullptr;
+    const compute::Buffer<float4> &buffer = *resource->aovBuffer;
+    const uint64_t i = static_cast<uint64_t>(slot.offset) + index;
+    // An element past the buffer is a caller's error; it is dropped rather
+    // than written out of bounds.
+    if (i >= buffer.size()) return nullptr;
+    return &buffer.view()[i];
+}
+
+uint64_t AOVAccessor::RasterIndex(const Slot &slot, float2 position) const noexcept {
+    const float x = std::clamp(position.x, 0.0f, 0.999999f);
+    const float y = std::clamp(position.y, 0.0f, 0.999999f);
+    const uint64_t px = static_cast<uint64_t>(x * static_cast<float>(slot.width));
+    const uint64_t py = static_cast<uint64_t>(y * static_cast<float>(slot.height));
+    return py * slot.width + px;
+}
+
+void AOVAccessor::AddValue(const Slot &slot, uint pixel, const float3 &value, float weight) const {
+    if (float4 *e = Element(slot, pixel)) *e = *e + float4{value.x, value.y, value.z, weight};
+}
+
+void AOVAccessor::AddValue(const Slot &slot, float2 position, const float3 &value, float weight) const {
+    if (float4 *e = Element(slot, RasterIndex(slot, position))) *e = *e + float4{value.x, value.y, value.z, weight};
+}
+
+void AOVAccessor::OverwriteValue(const Slot &slot, uint pixel, const float3 &value, float weight) const {
+    if (float4 *e = Element(slot, pixel)) {
+        const float s = e->w + weight;
+        *e = float4{value.x, value.y, value.z, weight} * s;
+    }
+}
+
+void AOVAccessor::SetValue(const Slot &slot, uint pixel, const float4 &value) const {
+    if (float4 *e = Element(slot, pixel)) *e = value;
+}
+
+void AOVAccessor::SetValue(const Slot &slot, float2 position, const float4 &value) const {
+    if (float4 *e = Element(slot, RasterIndex(slot, position))) *e = value;
+}
+
+float4 AOVAccessor::GetValue(const Slot &slot, uint pixel) const {
+    if (const float4 *e = Element(slot, pixel)) return *e;
+    return float4{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void AOVAccessor::AddRadiance(uint pixel, const float3 &radiance, float weight, uint component, bool indirect,
+                              uint lightGroup) const {
+    const uint p = PathCode(component, indirect, lightGroup);
+    for (const PathRule &rule : rules) {
+        if ((p & rule.mask) != rule.value) continue;
+        if (rule.anyComponents != 0u && (p & rule.anyComponents) == 0u) continue;
+        AddValue(rule.slot, pixel, radiance, weight);
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,201 @@
+// The thin-lens camera: the pinhole projection formula, the gate fit, the
+// film window of tiled renders, panorama directions, focus and the aperture
+// test.
+
+#include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Scene/Camera.h"
+
+#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvane {
+namespace {
+
+using compute::float2;
+using compute::float3;
+using compute::uint2;
+
+KernelCamera MakeCamera() {
+    KernelCamera c;
+    c.focalLength = 0.05f;
+    c.apertureSize = float2{0.036f, 0.024f};
+    for (int k = 0; k < 2; ++k) {
+        c.position[k] = float3{1.0f, 2.0f, 3.0f};
+        c.forward[k] = float3{0.0f, 0.0f, -1.0f};
+        c.right[k] = float3{1.0f, 0.0f, 0.0f};
+        c.up[k] = float3{0.0f, 1.0f, 0.0f};
+    }
+    c.frame = compute::float4{0.0f, 0.0f, 1.0f, 1.0f};
+    c.fstop = 1.0f;
+    c.focusDistance = 4.0f;
+    c.depthOfField = 0u;
+    c.panorama = 0u;
+    c.cropAperture = 1u;
+    c.apertureDistance = 0.0f;
+    c.apertureCurve = 0.0f;
+    c.apertureBlades = 0u;
+    return c;
+}
+
+SamplerState Fresh(uint32_t index = 0) {
+    static const auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
+    return gen->init(uint2{7u, 9u}, index, 1u);
+}
+
+void ExpectNear(const float3 &a, const float3 &b, float eps, const char *what) {
+    EXPECT_NEAR(a.x, b.x, eps) << what;
+    EXPECT_NEAR(a.y, b.y, eps) << what;
+    EXPECT_NEAR(a.z, b.z, eps) << what;
+}
+
+TEST(ThinLensCamera, PinholeMatchesProjection) {
+    const KernelCamera cam = MakeCamera();
+    const ThinLensCamera camera;
+    const uint2 res{300u, 200u}; // the gate's own aspect: no fit
+    struct Case {
+        float2 film;
+    };
+    for (const Case c : {Case{{0.5f, 0.5f}}, Case{{0.0f, 0.0f}}, Case{{1.0f, 0.25f}}, Case{{0.3f, 0.9f}}}) {
+        SamplerState s = Fresh();
+        float3 o{}, d{};
+        const float w = camera.GenerateCameraRay(0u, res, cam, s, c.film, o, d);
+        EXPECT_EQ(w, 1.0f);
+        ExpectNear(o, cam.position[0], 0.0f, "origin");
+        // normalize(f F + (u - 0.5) w R + (v - 0.5) h U)
+        const float3 expected =
+            compute::normalize(cam.focalLength * cam.forward[0] + (c.film.x - 0.5f) * 0.036f * cam.right[0] +
+                               (c.film.y - 0.5f) * 0.024f * cam.up[0]);
+        ExpectNear(d, expected, 1e-6f, "direction");
+        // The pinhole draws nothing from the sampler.
+        SamplerState ref = Fresh();
+        EXPECT_EQ(s.get1D(), ref.get1D());
+    }
+}
+
+TEST(ThinLensCamera, GateFit) {
+    KernelCamera cam = MakeCamera();
+    cam.apertureSize = float2{36.0f, 24.0f};
+    struct Case {
+        uint32_t crop;
+        float aspect;
+        float w, h;
+    };
+    for (const Case c : {Case{1u, 1.0f, 24.0f, 24.0f}, Case{0u, 1.0f, 36.0f, 36.0f}, Case{1u, 2.0f, 36.0f, 18.0f},
+                         Case{0u, 2.0f, 48.0f, 24.0f}, Case{1u, 1.5f, 36.0f, 24.0f}}) {
+        cam.cropAperture = c.crop;
+        const float2 g = ThinLensCamera::FitGate(cam, c.aspect);
+        EXPECT_FLOAT_EQ(g.x, c.w) << c.crop << " " << c.aspect;
+        EXPECT_FLOAT_EQ(g.y, c.h) << c.crop << " " << c.aspect;
+    }
+    // targetRatio replaces the image aspect: a square tile of a 2:1 image.
+    const ThinLensCamera tiled{2.0f};
+    cam.cropAperture = 1u;
+    SamplerState s = Fresh();
+    float3 o{}, d{};
+    tiled.GenerateCameraRay(0u, uint2{64u, 64u}, cam, s, float2{1.0f, 1.0f}, o, d);
+    ExpectNear(d, compute::normalize(float3{18.0f, 9.0f, -0.05f}), 1e-6f, "tile corner");
+}
+
+TEST(ThinLensCamera, CropWindowFraming) {
+    // A tile's window remaps film positions: film f of the window (x0, y0,
+    // x1, y1) gives the ray of the whole film at x0 + f (x1 - x0).
+    KernelCamera full = MakeCamera();
+    KernelCamera tile = full;
+    tile.frame = compute::float4{0.25f, 0.5f, 0.75f, 1.0f};
+    const ThinLensCamera camera{1.5f};
+    for (const float2 f : {float2{0.0f, 0.0f}, float2{0.5f, 0.5f}, float2{1.0f, 0.2f}}) {
+        SamplerState s = Fresh(), t = Fresh();
+        float3 o1{}, d1{}, o2{}, d2{};
+        camera.GenerateCameraRay(0u, uint2{50u, 50u}, tile, s, f, o1, d1);
+        camera.GenerateCameraRay(0u, uint2{50u, 50u}, full, t, float2{0.25f + 0.5f * f.x, 0.5f + 0.5f * f.y}, o2,
+                                 d2);
+        ExpectNear(d1, d2, 1e-6f, "window");
+    }
+}
+
+TEST(ThinLensCamera, PanoramaDirections) {
+    KernelCamera cam = MakeCamera();
+    cam.panorama = 1u;
+    cam.position[1] = float3{3.0f, 2.0f, 3.0f};
+    const ThinLensCamera camera;
+    struct Case {
+        float2 film;
+        float3 dir;
+    };
+    for (const Case c : {Case{{0.0f, 0.5f}, {1, 0, 0}}, Case{{0.25f, 0.5f}, {0, 0, 1}}, Case{{0.5f, 0.5f}, {-1, 0, 0}},
+                         Case{{0.75f, 0.5f}, {0, 0, -1}}, Case{{0.3f, 0.0f}, {0, -1, 0}}, Case{{0.6f, 1.0f}, {0, 1, 0}}}) {
+        SamplerState s = Fresh();
+        float3 o{}, d{};
+        EXPECT_EQ(camera.GenerateCameraRay(0u, uint2{64u, 32u}, cam, s, c.film, o, d, 0.5f), 1.0f);
+        ExpectNear(d, c.dir, 1e-5f, "panorama");
+        ExpectNear(o, float3{2.0f, 2.0f, 3.0f}, 1e-6f, "shutter midpoint");
+    }
+}
+
+TEST(ThinLensCamera, FocusPlaneIsSharp) {
+    KernelCamera cam = MakeCamera();
+    cam.depthOfField = 1u;
+    const ThinLensCamera camera;
+    for (const float2 f : {float2{0.5f, 0.5f}, float2{0.1f, 0.8f}}) {
+        float3 focus{};
+        float spread = 0.0f;
+        for (uint32_t i = 0; i < 64; ++i) {
+            SamplerState s = Fresh(i);
+            float3 o{}, d{};
+            ASSERT_EQ(camera.GenerateCameraRay(0u, uint2{300u, 200u}, cam, s, f, o, d), 1.0f);
+            // The lens point lies within the lens radius f / (2 fstop).
+            EXPECT_LE(compute::length(o - cam.position[0]), 0.025f + 1e-6f);
+            if (i > 0) spread = std::max(spread, compute::length(o - cam.position[0]));
+            // Where the ray meets the plane of focus.
+            const float t = (cam.focusDistance - compute::dot(o - cam.position[0], cam.forward[0])) /
+                            compute::dot(d, cam.forward[0]);
+            const float3 q = o + d * t;
+            if (i == 0) focus = q;
+            else ExpectNear(q, focus, 1e-4f, "focus point");
+        }
+        EXPECT_GT(spread, 0.01f); // the lens samples do spread over the lens
+    }
+}
+
+TEST(ThinLensCamera, BladeApertureAndSecondAperture) {
+    KernelCamera cam = MakeCamera();
+    cam.apertureBlades = 5u;
+    cam.apertureCurve = 0.0f;
+    cam.apertureDistance = 0.01f;
+    const float r = 0.025f;
+    // The lens-plane axes of the test: binormal b = normalize(cross(F, R)),
+    // tangent e = cross(F, b); angle pi/5 from e is a sector's middle, where
+    // the pentagon reaches r cos(pi/5) = 0.809 r.
+    const float3 b = compute::normalize(compute::cross(cam.forward[0], cam.right[0]));
+    const float3 e = compute::cross(cam.forward[0], b);
+    const float a = 3.1415927f / 5.0f;
+    const auto at = [&](float rho) { return cam.position[0] + rho * (std::cos(a) * e + std::sin(a) * b); };
+    EXPECT_EQ(ThinLensCamera::LensSampleWeight(cam, at(0.80f * r), cam.forward[0], r), 1.0f);
+    EXPECT_EQ(ThinLensCamera::LensSampleWeight(cam, at(0.82f * r), cam.forward[0], r), 0.0f);
+    cam.apertureCurve = 1.0f;
+    EXPECT_EQ(ThinLensCamera::LensSampleWeight(cam, at(0.82f * r), cam.forward[0], r), 1.0f);
+    // The second aperture clips a ray whose point 0.05 along it lies
+    // farther than r from the axis.
+    cam.apertureDistance = 0.05f;
+    EXPECT_EQ(ThinLensCamera::LensSampleWeight(cam, at(0.5f * r), cam.forward[0], r), 1.0f);
+    const float3 outward = compute::normalize(cam.forward[0] + 2.0f * (std::cos(a) * e + std::sin(a) * b));
+    EXPECT_EQ(ThinLensCamera::LensSampleWeight(cam, at(0.5f * r), outward, r), 0.0f);
+}
+
+TEST(CameraModel, FactoryFallsBackToThinLens) {
+    for (const int type : {0, 1, 3, 9, -1}) {
+        const auto model = CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, type);
+        ASSERT_TRUE(model) << type;
+        EXPECT_NE(dynamic_cast<ThinLensCamera *>(model.get()), nullptr);
+        EXPECT_EQ(model->AccumulationCoefficient(), 1.0f);
+    }
+    EXPECT_EQ(CameraModel::CameraTypeFromConfig("/nonexistent-folder"), CAMERA_THIN_LENS);
+}
+
+} // namespace
+} // namespace orvane

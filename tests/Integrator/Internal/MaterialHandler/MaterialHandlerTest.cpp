@@ -1,0 +1,228 @@
+// The material handler over a table of graph materials: each material's
+// closure, BSDF type, opacity and transmission through the handler, the
+// batch form against the single-hit form, the safe default of an index
+// outside the table, and parameter edits without new plans.
+
+#include "../../../Scene/Internal/SurfaceNodeTestSupport.h"
+
+#include "Integrator/Internal/BSDF/BSDFType.h"
+#include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
+#include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "RenderCore/Internal/DeviceResource.h"
+#include "Scene/GraphMaterial.h"
+#include "Scene/ShaderNode.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using test::ExpectNear;
+
+// Three materials in table order: 0 lambert, 1 standard_surface, 2 dielectric.
+class MaterialHandlerTest : public ::testing::TestWithParam<bool> {
+protected:
+    MaterialHandlerTest() : settings{GetParam()} {
+        ShaderNode::ResetParameterBlock();
+        resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+
+        lambert = Add("lambert", "lamb");
+        lambert->SetValue("color", float3{0.5f, 0.25f, 0.0f}, false);
+
+        standard = Add("standard_surface", "std");
+        standard->SetValue("base", 0.8f, false);
+        standard->SetValue("base_color", float3{0.2f, 0.4f, 0.6f}, false);
+        standard->SetValue("metalness", 0.5f, false);
+        standard->SetValue("specular_roughness", 0.35f, false);
+        standard->SetValue("emission", 2.0f, false);
+        standard->SetValue("emission_color", float3{0.5f, 0.25f, 1.0f}, false);
+        standard->SetValue("subsurface_radius", float3{1.0f, 2.0f, 3.0f}, false);
+        standard->SetValue("subsurface_scale", 0.5f, false);
+        standard->SetValue("opacity", float3{0.25f, 0.25f, 0.25f}, false);
+        standard->SetValue("transmission", 0.5f, false);
+        standard->SetValue("transmission_depth", 1.5f, false);
+
+        Add("dielectric", "glass");
+    }
+
+    GraphNode *Add(const std::string &token, const std::string &name) {
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+        GraphNode *root = material->CreateNode(token, "s").get();
+        material->SetRoot("s");
+        materials.push_back(material);
+        resource.materialIndices[name] = resource.materials->emplace(material->CreateInstance(&resource, material));
+        return root;
+    }
+
+    std::unique_ptr<MaterialHandler> Create() {
+        compute::Device device;
+        compute::Stream stream;
+        return MaterialHandler::Create(device, stream, &resource);
+    }
+
+    test::ScopedSettings settings;
+    DeviceResource resource;
+    std::vector<std::shared_ptr<GraphMaterial>> materials;
+    GraphNode *lambert = nullptr;
+    GraphNode *standard = nullptr;
+    ShaderGlobals sg = test::Hit();
+};
+
+TEST_P(MaterialHandlerTest, ClosureAndBSDFTypeOfEachMaterial) {
+    const auto handler = Create();
+    ASSERT_EQ(handler->MaterialCount(), 3u);
+
+    SurfaceClosure lamb;
+    EXPECT_EQ(handler->FillSurfaceClosure(0u, sg, float2{0.3f, 0.7f}, lamb), BSDF_STANDARD_SURFACE);
+    EXPECT_EQ(lamb.weight, 1.0f);
+    ExpectNear(lamb.baseColor, float3{1.0f, 0.5f, 0.0f}, "lambert base colour");
+    ExpectNear(lamb.specularBaseSubsurface, float3{0.0f, 0.5f, 0.0f}, "lambert lobe weights");
+    ExpectNear(lamb.normal, sg.normal, "lambert normal");
+    EXPECT_TRUE(lamb.solid);
+
+    SurfaceClosure s;
+    EXPECT_EQ(handler->FillSurfaceClosure(float2{}, sg, 1u, &s), BSDF_STANDARD_SURFACE);
+    EXPECT_EQ(s.weight, 1.0f);
+    ExpectNear(s.baseColor, float3{0.2f, 0.4f, 0.6f}, "base colour");
+    ExpectNear(s.specularBaseSubsurface, float3{1.0f, 0.8f, 0.0f}, "specular/base/subsurface");
+    ExpectNear(s.metalnessTransmissionSheen, float3{0.5f, 0.5f, 0.0f}, "metalness/transmission/sheen");
+    ExpectNear(s.specularRoughness, 0.35f, "specular roughness");
+    ExpectNear(s.emission, float3{1.0f, 0.5f, 2.0f}, "emission");
+    ExpectNear(s.subsurfaceRadius, float3{0.5f, 1.0f, 1.5f}, "subsurface radius");
+    EXPECT_TRUE(s.solid);
+
+    SurfaceClosure glass;
+    EXPECT_EQ(handler->FillSurfaceClosure(2u, sg, float2{}, glass), BSDF_MULTISCATTER_DIELECTRIC);
+}
+
+TEST_P(MaterialHandlerTest, OpacityAndTransmission) {
+    const auto handler = Create();
+    ExpectNear(handler->EvaluateOpacity(1u, sg, float2{}), float3{0.25f, 0.25f, 0.25f}, "opacity");
+    ExpectNear(handler->EvaluateOpacity(1u, sg, float2{}, true), float3{0.25f, 0.25f, 0.25f}, "shadow opacity");
+    TransmissionClosure t;
+    handler->FillTransmissionClosure(1u, sg, float2{}, t);
+    ExpectNear(t.transmissionDepth, 1.5f, "transmission depth");
+    ExpectNear(t.transmissionIOR, 1.5f, "transmission IOR");
+    ExpectNear(t.roughness, 0.35f, "transmission roughness");
+}
+
+TEST_P(MaterialHandlerTest, IndexOutsideTableTakesSafeDefault) {
+    const auto handler = Create();
+    for (const uint index : {3u, 1000u, 0xffffffffu}) {
+        SCOPED_TRACE(index);
+        SurfaceClosure c = test::JunkClosure();
+        EXPECT_EQ(handler->FillSurfaceClosure(index, sg, float2{}, c), 0u);
+        test::ExpectClosure(c, test::JunkClosure());
+        ExpectNear(handler->EvaluateOpacity(index, sg, float2{}), float3{1.0f, 1.0f, 1.0f}, "opacity");
+        TransmissionClosure t = test::JunkTransmission();
+        handler->FillTransmissionClosure(index, sg, float2{}, t);
+        test::ExpectTransmission(t, test::JunkTransmission());
+
+        SurfaceClosure batchClosure = test::JunkClosure();
+        SurfaceClosure *closures[] = {&batchClosure};
+        const ShaderGlobals *globals[] = {&sg};
+        uint types[] = {77u};
+        PlanWorkspace workspace;
+        handler->FillSurfaceClosures(index, MaterialBatch{1, globals, nullptr, closures, types}, workspace);
+        EXPECT_EQ(types[0], 0u);
+        test::ExpectClosure(batchClosure, test::JunkClosure());
+    }
+}
+
+// A table of one material shades every hit with it, whatever the index.
+TEST_P(MaterialHandlerTest, SingleMaterialServesEveryIndex) {
+    resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+    resource.materialIndices.clear();
+    Add("dielectric", "only");
+    const auto handler = Create();
+    SurfaceClosure c;
+    EXPECT_EQ(handler->FillSurfaceClosure(5u, sg, float2{}, c), BSDF_MULTISCATTER_DIELECTRIC);
+}
+
+TEST_P(MaterialHandlerTest, BatchMatchesSingleHits) {
+    const auto handler = Create();
+    constexpr uint32_t n = 70; // more than one run of the plan's largest batch
+    std::vector<ShaderGlobals> hits(n);
+    std::vector<SurfaceClosure> closures(n);
+    std::vector<SurfaceClosure *> closurePtrs(n);
+    std::vector<const ShaderGlobals *> globalPtrs(n);
+    std::vector<float2> u(n);
+    std::vector<uint> types(n, 99u);
+    for (uint32_t i = 0; i < n; ++i) {
+        hits[i] = test::Hit(0, 0, i % 3 == 0);
+        hits[i].normal = normalize(float3{0.1f * i, 1.0f, 0.5f});
+        u[i] = float2{i / float(n), 0.5f};
+        closurePtrs[i] = &closures[i];
+        globalPtrs[i] = &hits[i];
+    }
+    PlanWorkspace workspace;
+    handler->FillSurfaceClosures(1u, MaterialBatch{n, globalPtrs.data(), u.data(), closurePtrs.data(), types.data()},
+                                 workspace);
+    for (uint32_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        SurfaceClosure single;
+        EXPECT_EQ(types[i], handler->FillSurfaceClosure(1u, hits[i], u[i], single));
+        test::ExpectClosure(closures[i], single);
+    }
+}
+
+// A value edit reaches the next run through a refresh of the parameter block,
+// with the plans built before the edit.
+TEST_P(MaterialHandlerTest, ParameterEditWithoutNewPlans) {
+    if (GetParam()) GTEST_SKIP() << "with jit on, unlinked inputs are plan constants";
+    const auto handler = Create();
+    standard->SetValue("opacity", float3{0.5f, 0.75f, 1.0f}, false);
+    compute::Stream stream;
+    EXPECT_TRUE(handler->RefreshParameters(stream));
+    ExpectNear(handler->EvaluateOpacity(1u, sg, float2{}), float3{0.5f, 0.75f, 1.0f}, "edited opacity");
+
+    // The same through the resource's device block.
+    compute::Device device;
+    resource.parameterBlock = std::make_shared<compute::ByteBuffer>(device.create_byte_buffer(parameterBlockBytes));
+    standard->SetValue("base_color", float3{0.9f, 0.1f, 0.3f}, false);
+    EXPECT_TRUE(handler->RefreshParameters(stream));
+    SurfaceClosure c;
+    handler->FillSurfaceClosure(1u, sg, float2{}, c);
+    ExpectNear(c.baseColor, float3{0.9f, 0.1f, 0.3f}, "edited base colour");
+}
+
+// Building again for the same table keeps the plans (and so adds nothing to
+// the parameter block); a new table gets new plans.
+TEST_P(MaterialHandlerTest, BuildAgain) {
+    const auto handler = Create();
+    const size_t bytes = ShaderNode::Parameters().Size();
+    compute::Device device;
+    compute::Stream stream;
+    handler->Build(device, stream, &resource);
+    EXPECT_EQ(ShaderNode::Parameters().Size(), bytes);
+    EXPECT_EQ(handler->MaterialCount(), 3u);
+
+    auto table = std::make_shared<Polymorphic<MaterialInstance>>();
+    table->emplace(materials[2]->CreateInstance(&resource, materials[2]));
+    resource.materials = table;
+    handler->Build(device, stream, &resource);
+    ASSERT_EQ(handler->MaterialCount(), 1u);
+    SurfaceClosure c;
+    EXPECT_EQ(handler->FillSurfaceClosure(0u, sg, float2{}, c), BSDF_MULTISCATTER_DIELECTRIC);
+}
+
+TEST_P(MaterialHandlerTest, EmptyTable) {
+    resource.materials.reset();
+    const auto handler = Create();
+    EXPECT_EQ(handler->MaterialCount(), 0u);
+    SurfaceClosure c = test::JunkClosure();
+    EXPECT_EQ(handler->FillSurfaceClosure(0u, sg, float2{}, c), 0u);
+    test::ExpectClosure(c, test::JunkClosure());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jit, MaterialHandlerTest, ::testing::Bool());
+
+} // namespace
+} // namespace orvane

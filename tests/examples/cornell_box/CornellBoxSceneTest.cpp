@@ -1,0 +1,192 @@
+// The Cornell box generator: the scene file it writes loads back with the
+// described meshes, diffuse materials, one-sided rect light and camera, and
+// descriptions it cannot reproduce faithfully are refused.
+#include "CornellBoxScene.h"
+
+#include "Scene/Camera.h"
+#include "Scene/DataStream.h"
+#include "Scene/GraphMaterial.h"
+#include "Scene/Light.h"
+#include "Scene/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneDescription.h"
+#include "Scene/ShaderNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orvane::examples {
+namespace {
+
+using nlohmann::json;
+
+compute::float3 Float3Of(const json &v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
+
+void ExpectNear3(compute::float3 a, compute::float3 b, float tolerance, const std::string &what) {
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+// Checks `scene` against the description, as a renderer would read it.
+void ExpectSceneMatches(Scene &scene, const json &d) {
+    std::vector<const Mesh *> meshes;
+    scene.GetAllMeshes(meshes);
+    ASSERT_EQ(meshes.size(), d["quads"].size());
+    for (const json &q : d["quads"]) {
+        const std::string name = q["name"].get<std::string>();
+        const std::shared_ptr<Mesh> mesh = scene.GetMesh(name);
+        ASSERT_TRUE(mesh) << name;
+        EXPECT_EQ(mesh->materialId, q["material"].get<std::string>()) << name;
+        ASSERT_EQ(mesh->vertices.size(), 4u) << name;
+        for (size_t i = 0; i < 4; ++i) ExpectNear3(mesh->vertices[i], Float3Of(q["v"][i]), 0.0f, name);
+        EXPECT_EQ(mesh->faceVertexCounts, std::vector<uint32_t>{4u}) << name;
+        EXPECT_EQ(mesh->faceVertexIndices, (std::vector<uint32_t>{0u, 1u, 2u, 3u})) << name;
+        // Right-handed corners: the front of every wall faces the inside of the
+        // box (the device build takes the normal from the winding).
+        EXPECT_FALSE(mesh->leftHanded) << name;
+        const compute::float3 e1 = mesh->vertices[1] - mesh->vertices[0];
+        const compute::float3 e2 = mesh->vertices[2] - mesh->vertices[0];
+        // Walls face the box's centre; the blocks' faces point away from their
+        // block's centre.
+        const compute::float3 normal = compute::cross(e1, e2);
+        if (name.rfind("short", 0) == 0) {
+            EXPECT_GT(compute::dot(normal, mesh->vertices[0] - compute::float3{185.5f, 82.5f, 169.0f}), 0.0f) << name;
+        } else if (name.rfind("tall", 0) == 0) {
+            EXPECT_GT(compute::dot(normal, mesh->vertices[0] - compute::float3{368.5f, 165.0f, 351.2f}), 0.0f) << name;
+        } else {
+            EXPECT_GT(compute::dot(normal, compute::float3{278.0f, 274.4f, 279.6f} - mesh->vertices[0]), 0.0f) << name;
+        }
+    }
+
+    for (const auto &[name, m] : d["materials"].items()) {
+        const auto *material = dynamic_cast<const GraphMaterial *>(scene.GetMaterial(name));
+        ASSERT_TRUE(material) << name;
+        const auto &root = material->RootNode();
+        ASSERT_TRUE(root) << name;
+        const auto *shader = dynamic_cast<const ShaderNode *>(root.get());
+        ASSERT_TRUE(shader) << name;
+        EXPECT_EQ(shader->TypeToken(), "lambert") << name;
+        const auto &inputs = root->Inputs();
+        ExpectNear3(inputs.at("color").vectorValue.xyz(), Float3Of(m["base_color"]), 0.0f, name);
+        EXPECT_EQ(inputs.at("diffuse_weight").floatValue, 1.0f) << name;
+        ExpectNear3(inputs.at("transmission_color").vectorValue.xyz(), compute::float3{0.0f, 0.0f, 0.0f}, 0.0f, name);
+    }
+
+    std::vector<std::shared_ptr<const Light>> lights;
+    scene.GetAllLights(lights);
+    ASSERT_EQ(lights.size(), 1u);
+    const Light &light = *lights.front();
+    EXPECT_EQ(light.type, Light::RECT);
+    // Emitted radiance = intensity x colour: exactly the described RGB.
+    EXPECT_EQ(light.intensity, 1.0f);
+    EXPECT_EQ(light.temperature, 0.0f);
+    ExpectNear3(light.color.xyz(), Float3Of(d["light"]["radiance"]), 0.0f, "radiance");
+    ExpectNear3(light.multipliers.xyz(), compute::float3{1.0f, 1.0f, 1.0f}, 0.0f, "multipliers");
+    EXPECT_FALSE(light.spot);
+    EXPECT_TRUE(light.iesFile.empty());
+    ExpectNear3(light.dir, Float3Of(d["light"]["facing"]), 0.0f, "facing");
+    ExpectNear3(light.position, compute::float3{278.0f, 548.7f, 279.5f}, 1e-3f, "centre");
+    // Width along X = cross(dir, up), height along up: the rectangle's corners
+    // are the described ones.
+    const compute::float3 x = compute::cross(light.dir, light.up);
+    for (const json &corner : d["light"]["quad"]) {
+        const compute::float3 offset = Float3Of(corner) - light.position;
+        EXPECT_NEAR(std::abs(compute::dot(offset, x)), 0.5f * light.size.x, 1e-3f);
+        EXPECT_NEAR(std::abs(compute::dot(offset, light.up)), 0.5f * light.size.y, 1e-3f);
+        EXPECT_NEAR(compute::dot(offset, light.dir), 0.0f, 1e-3f);
+    }
+    EXPECT_NEAR(light.size.x * light.size.y, 130.0f * 105.0f, 1e-2f);
+
+    const Camera *camera = scene.GetCamera("camera");
+    ASSERT_TRUE(camera);
+    ExpectNear3(camera->position[0], Float3Of(d["camera"]["position"]), 0.0f, "camera position");
+    ExpectNear3(camera->forward[0], compute::float3{0.0f, 0.0f, 1.0f}, 1e-6f, "camera forward");
+    ExpectNear3(camera->up[0], compute::float3{0.0f, 1.0f, 0.0f}, 1e-6f, "camera up");
+    // Right-handed with y up, looking down +z: the viewer's right is -x, so
+    // the red wall (x = 550) is on the left.
+    ExpectNear3(camera->right[0], compute::float3{-1.0f, 0.0f, 0.0f}, 1e-6f, "camera right");
+    const double fov = 2.0 * std::atan(0.5 * camera->apertureSize.y / camera->focalLength) * 180.0 / M_PI;
+    EXPECT_NEAR(fov, d["camera"]["vertical_fov_degrees"].get<double>(), 1e-4);
+    EXPECT_FLOAT_EQ(camera->apertureSize.x, camera->apertureSize.y);
+    EXPECT_EQ(camera->depthOfField, 0u);
+}
+
+TEST(CornellBoxScene, RoundTripsThroughASceneFile) {
+    const json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+    Scene scene{"cornell_box", true};
+    BuildCornellBox(d, scene);
+    std::vector<uint8_t> bytes;
+    SceneDescription::SerializeScene(&scene, std::make_shared<MemoryDataStream>(bytes));
+    std::unique_ptr<Scene> loaded{SceneDescription::DeserializeScene("loaded", std::make_shared<MemoryDataStream>(bytes))};
+    ASSERT_TRUE(loaded);
+    ExpectSceneMatches(*loaded, d);
+}
+
+// The file the build generated is the one the README's command renders.
+TEST(CornellBoxScene, TheBuildsSceneFileHoldsTheDescription) {
+    std::unique_ptr<Scene> loaded{SceneDescription::LoadScene(ORVANE_CORNELL_KSS, "cornell_box")};
+    ASSERT_TRUE(loaded);
+    ExpectSceneMatches(*loaded, ReadCornellBoxDescription(ORVANE_CORNELL_JSON));
+}
+
+TEST(CornellBoxScene, RefusesWhatItCannotReproduce) {
+    const json good = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+    const struct {
+        const char *field;
+        std::function<void(json &)> spoil;
+    } cases[] = {
+        {"light.two_sided", [](json &d) { d["light"]["two_sided"] = true; }},
+        {"light.type", [](json &d) { d["light"]["type"] = "disk"; }},
+        {"light.quad", [](json &d) { d["light"]["quad"][2][0] = 200.0; }},
+        {"light.facing", [](json &d) { d["light"]["facing"] = {1, 0, 0}; }},
+        {"light.radiance", [](json &d) { d["light"]["radiance"][1] = -1.0; }},
+        {"materials.red.base_color", [](json &d) { d["materials"]["red"]["base_color"][0] = 1.5; }},
+        {"quads[3].material", [](json &d) { d["quads"][3]["material"] = "blue"; }},
+        {"quads[1].name", [](json &d) { d["quads"][1]["name"] = "floor"; }},
+        {"quads[0].v", [](json &d) { d["quads"][0]["v"].erase(3); }},
+        {"camera.vertical_fov_degrees", [](json &d) { d["camera"]["vertical_fov_degrees"] = 180; }},
+        {"camera.up", [](json &d) { d["camera"]["up"] = {0, 0, 1}; }},
+        {"camera.position", [](json &d) { d["camera"].erase("position"); }},
+    };
+    for (const auto &c : cases) {
+        json d = good;
+        c.spoil(d);
+        Scene scene{"spoilt", true};
+        std::vector<const Mesh *> before;
+        scene.GetAllMeshes(before);
+        try {
+            BuildCornellBox(d, scene);
+            ADD_FAILURE() << c.field << ": accepted";
+        } catch (const CornellBoxError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+        }
+        // Nothing was added.
+        std::vector<const Mesh *> after;
+        scene.GetAllMeshes(after);
+        EXPECT_EQ(after.size(), before.size()) << c.field;
+        EXPECT_FALSE(scene.HasLight()) << c.field;
+    }
+}
+
+TEST(CornellBoxScene, AMissingOrBrokenDescriptionIsAClearError) {
+    EXPECT_THROW(ReadCornellBoxDescription("/nonexistent/cornell_box.json"), CornellBoxError);
+    const std::string broken = ::testing::TempDir() + "/broken_cornell.json";
+    { std::ofstream(broken) << "{ \"camera\": "; }
+    EXPECT_THROW(ReadCornellBoxDescription(broken), CornellBoxError);
+    // The scene file is not written when the build fails.
+    const std::string kss = ::testing::TempDir() + "/broken_cornell.kss";
+    std::filesystem::remove(kss);
+    EXPECT_THROW(WriteCornellBoxScene(broken, kss), CornellBoxError);
+    EXPECT_FALSE(std::filesystem::exists(kss));
+    EXPECT_FALSE(std::filesystem::exists(kss + ".tmp"));
+}
+
+} // namespace
+} // namespace orvane::examples

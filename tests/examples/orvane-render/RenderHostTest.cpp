@@ -1,0 +1,296 @@
+// orvane-render: argument parsing, the tone map and mean, progress, and whole
+// runs in-process (error paths, and a render of the sample scene with an
+// integrator of known values).
+#include "ImageOutput.h"
+#include "Progress.h"
+#include "RenderJob.h"
+#include "RenderOptions.h"
+
+#include "CornellBoxScene.h"
+#include "Internal/Support/TempFolder.h"
+#include "RenderCore/Support/KnownValueIntegrator.h"
+
+#include <pixkit/Image.h>
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputPart.h>
+#include <OpenEXR/ImfMultiPartInputFile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orvane::examples {
+namespace {
+
+RenderOptions Parse(std::vector<const char *> args) {
+    args.insert(args.begin(), "orvane-render");
+    return ParseRenderOptions(static_cast<int>(args.size()), args.data());
+}
+
+TEST(RenderOptions, ParsesEveryOption) {
+    const RenderOptions defaults = Parse({"scene.kss"});
+    EXPECT_EQ(defaults.scenePath, "scene.kss");
+    EXPECT_EQ(defaults.integrator, 0);
+    EXPECT_EQ(defaults.samples, 16u);
+    EXPECT_EQ(defaults.width, 512u);
+    EXPECT_EQ(defaults.height, 512u);
+    EXPECT_FALSE(defaults.depth);
+    EXPECT_EQ(OutputPrefix(defaults), "scene");
+    EXPECT_EQ(OutputPrefix(Parse({"some/dir/cornell_box.kss"})), "cornell_box");
+
+    const RenderOptions all = Parse({"--integrator", "3", "--spp=64", "--width", "320", "--height=200", "a.kss",
+                                     "--depth", "16", "--out", "out/x", "--aovs", "beauty,albedo,depth"});
+    EXPECT_EQ(all.scenePath, "a.kss");
+    EXPECT_EQ(all.integrator, 3);
+    EXPECT_EQ(all.samples, 64u);
+    EXPECT_EQ(all.width, 320u);
+    EXPECT_EQ(all.height, 200u);
+    EXPECT_EQ(all.depth, 16);
+    EXPECT_EQ(OutputPrefix(all), "out/x");
+    EXPECT_EQ(all.aovs, (std::vector<std::string>{"albedo", "depth"}));
+    EXPECT_TRUE(Parse({"a.kss", "--aovs="}).aovs.empty());
+    EXPECT_TRUE(Parse({"--help"}).help);
+}
+
+TEST(RenderOptions, RefusesBadCommandLines) {
+    const struct {
+        std::vector<const char *> args;
+        const char *message;
+    } cases[] = {
+        {{}, "no scene"},
+        {{"a.kss", "b.kss"}, "more than one scene"},
+        {{"a.kss", "--fast"}, "unknown option"},
+        {{"a.kss", "-x"}, "unknown option"},
+        {{"a.kss", "--spp"}, "needs a value"},
+        {{"a.kss", "--spp", "0"}, "between 1"},
+        {{"a.kss", "--spp", "-4"}, "whole number"},
+        {{"a.kss", "--spp", "+4"}, "whole number"},
+        {{"a.kss", "--spp", "12x"}, "whole number"},
+        {{"a.kss", "--spp", "99999999999999999999"}, "between"},
+        {{"a.kss", "--width", "20000"}, "between"},
+        {{"a.kss", "--height", ""}, "whole number"},
+        {{"a.kss", "--depth", "1025"}, "between"},
+        {{"a.kss", "--integrator", "2"}, "--integrator"},
+        {{"a.kss", "--integrator", "4"}, "between"},
+        {{"a.kss", "--out="}, "non-empty"},
+        {{"a.kss", "--aovs", "albedo,,depth"}, "empty name"},
+    };
+    for (const auto &c : cases) {
+        try {
+            Parse(c.args);
+            ADD_FAILURE() << "accepted: " << (c.args.empty() ? "(nothing)" : c.args.back());
+        } catch (const UsageError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ImageOutput, ToneMapIsTheClampedSrgbCurve) {
+    // Reference values of the sRGB transfer function (IEC 61966-2-1).
+    EXPECT_FLOAT_EQ(SrgbEncode(0.0f), 0.0f);
+    EXPECT_NEAR(SrgbEncode(0.0031308f), 0.04045f, 1e-5f);
+    EXPECT_NEAR(SrgbEncode(0.18f), 0.46135f, 1e-4f);
+    EXPECT_NEAR(SrgbEncode(1.0f), 1.0f, 1e-6f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float linear;
+        int code;
+    } cases[] = {{0.0f, 0}, {-1.0f, 0}, {0.001f, 3}, {0.18f, 118}, {0.5f, 188}, {1.0f, 255}, {17.0f, 255},
+                 {inf, 255}, {-inf, 0}, {std::nanf(""), 0}};
+    for (const auto &c : cases) EXPECT_EQ(ToneMapChannel(c.linear), c.code) << c.linear;
+    const std::vector<uint8_t> rgb = ToneMap({{0.5f, 0.0f, 2.0f, 0.25f}, {1.0f, 0.18f, 0.0f, 1.0f}});
+    EXPECT_EQ(rgb, (std::vector<uint8_t>{188, 0, 255, 255, 118, 0})) << "alpha dropped, order kept";
+}
+
+TEST(ImageOutput, MeanCountsEveryPixel) {
+    const PixelMean m = MeanPixelValue({{1.0f, 2.0f, 3.0f, 9.0f}, {3.0f, 0.0f, 1.0f, 9.0f}, {2.0f, 1.0f, 2.0f, 9.0f}});
+    EXPECT_DOUBLE_EQ(m.rgb[0], 2.0);
+    EXPECT_DOUBLE_EQ(m.rgb[1], 1.0);
+    EXPECT_DOUBLE_EQ(m.rgb[2], 2.0);
+    EXPECT_EQ(m.nonFinitePixels, 0u);
+    const PixelMean bad = MeanPixelValue({{1.0f, std::nanf(""), 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}});
+    EXPECT_EQ(bad.nonFinitePixels, 1u);
+    EXPECT_TRUE(std::isnan(bad.rgb[1])) << "a NaN is reported, not hidden";
+    EXPECT_DOUBLE_EQ(MeanPixelValue({}).rgb[0], 0.0);
+}
+
+TEST(Progress, ReportsDoneElapsedAndRemaining) {
+    EXPECT_EQ(FormatProgress(0, 64, 0.0), "samples 0/64, elapsed 0.0 s, remaining ?");
+    EXPECT_EQ(FormatProgress(16, 64, 4.0), "samples 16/64, elapsed 4.0 s, remaining 12.0 s");
+    EXPECT_EQ(FormatProgress(64, 64, 16.0), "samples 64/64, elapsed 16.0 s, remaining 0.0 s");
+    const struct {
+        uint32_t done, total;
+        double secondsPerSample;
+        uint32_t step;
+    } cases[] = {{0, 64, 0.0, 1}, {1, 64, 0.25, 4}, {1, 64, 2.0, 1}, {60, 64, 0.01, 4}, {64, 64, 0.1, 0},
+                 {3, 64, std::numeric_limits<double>::quiet_NaN(), 1}, {3, 64, 1e-12, 61}};
+    for (const auto &c : cases)
+        EXPECT_EQ(NextSampleStep(c.done, c.total, c.secondsPerSample), c.step) << c.done << " " << c.secondsPerSample;
+}
+
+// Whole runs, in-process, with the cache and "renderer.ini" folders private.
+class RenderRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static test::TempFolder cache;
+        setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
+    }
+    void SetUp() override { utility::OverrideLibraryDirectory(folder.path.string()); }
+    void TearDown() override { utility::OverrideLibraryDirectory(""); }
+
+    int Run(std::vector<const char *> args) {
+        args.insert(args.begin(), "orvane-render");
+        out.str("");
+        err.str("");
+        return RenderMain(static_cast<int>(args.size()), args.data(), out, err);
+    }
+    std::string Scene() {
+        const std::string path = folder.Path("cornell_box.kss");
+        if (!std::filesystem::exists(path)) WriteCornellBoxScene(ORVANE_CORNELL_JSON, path);
+        return path;
+    }
+
+    test::TempFolder folder;
+    std::ostringstream out, err;
+};
+
+TEST_F(RenderRun, FailuresAreClearAndNonZero) {
+    const std::string garbage = folder.Write("garbage.kss", "this is not a scene file");
+    const std::string empty = folder.Write("empty.kss", "");
+    const std::string missing = folder.Path("missing.kss");
+    const std::string scene = Scene();
+    const std::string noFolder = folder.Path("no/such/folder/out");
+    const std::string folderPath = folder.path.string();
+    const struct {
+        std::vector<const char *> args;
+        int code;
+        const char *message;
+    } cases[] = {
+        {{"--spp", "0", scene.c_str()}, 2, "usage: orvane-render"},
+        {{missing.c_str()}, 1, "scene file not found"},
+        {{folderPath.c_str()}, 1, "not a file"},
+        {{garbage.c_str()}, 1, "is malformed"},
+        {{empty.c_str()}, 1, "is malformed"},
+        {{scene.c_str(), "--out", noFolder.c_str()}, 1, "output folder does not exist"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Run(c.args), c.code) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(out.str().find("mean pixel value"), std::string::npos);
+    }
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(out.str().find("--integrator"), std::string::npos);
+}
+
+TEST_F(RenderRun, AMissingIntegratorIsReported) {
+    Integrator::OverrideFactory([](compute::Device *, INTEGRATOR_TYPE) { return std::unique_ptr<Integrator>{}; });
+    const std::string scene = Scene();
+    const std::string prefix = folder.Path("none");
+    EXPECT_EQ(Run({scene.c_str(), "--integrator", "1", "--out", prefix.c_str()}), 1);
+    Integrator::OverrideFactory({});
+    EXPECT_NE(err.str().find("the wavefront integrator (type 1) is not available"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
+    EXPECT_FALSE(std::filesystem::exists(prefix + ".png"));
+}
+
+// The beauty's channels of the EXR (the unnamed "rgba" part), read back with
+// OpenEXR, and every part name.
+std::vector<std::vector<float>> ReadBeauty(const std::string &path, std::set<std::string> &partNames, int &w, int &h) {
+    Imf::MultiPartInputFile file(path.c_str());
+    std::vector<std::vector<float>> rgb;
+    for (int i = 0; i < file.parts(); ++i) {
+        const Imf::Header &header = file.header(i);
+        partNames.insert(header.name());
+        if (header.name() != "rgba") continue;
+        const Imath::Box2i window = header.dataWindow();
+        w = window.max.x - window.min.x + 1;
+        h = window.max.y - window.min.y + 1;
+        Imf::FrameBuffer frame;
+        rgb.assign(3, std::vector<float>(size_t(w) * h));
+        const char *names[] = {"R", "G", "B"};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(header.channels().findChannel(names[c])->type, Imf::FLOAT) << names[c];
+            frame.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(rgb[c].data()), sizeof(float),
+                                              sizeof(float) * w));
+        }
+        Imf::InputPart reader(file, i);
+        reader.setFrameBuffer(frame);
+        reader.readPixels(window.min.y, window.max.y);
+    }
+    return rgb;
+}
+
+TEST_F(RenderRun, RendersTheSampleSceneAndWritesBothImages) {
+    test::KnownValueIntegratorFactory factory;
+    const std::string scene = Scene();
+    const std::string prefix = folder.Path("render");
+    ASSERT_EQ(Run({scene.c_str(), "--spp", "5", "--width", "8", "--height", "6", "--depth", "16", "--out",
+                   prefix.c_str()}),
+              0)
+        << err.str();
+    EXPECT_EQ(factory.log->lastDepth, 16);
+    EXPECT_EQ(factory.log->lastFirstSample + factory.log->lastCount, 5u) << "every sample was taken";
+    EXPECT_EQ(factory.log->lastTarget, 5u);
+    EXPECT_NE(err.str().find("samples 5/5, elapsed"), std::string::npos) << err.str();
+
+    // Every requested AOV is a part; the beauty is full float and its mean is
+    // the printed one.
+    std::set<std::string> parts;
+    int w = 0, h = 0;
+    const auto rgb = ReadBeauty(prefix + ".exr", parts, w, h);
+    EXPECT_EQ(parts, (std::set<std::string>{"rgba", "albedo", "normal", "depth"}));
+    ASSERT_EQ(rgb.size(), 3u);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 6);
+    std::ostringstream expected;
+    expected << std::setprecision(6) << std::fixed << "mean pixel value (beauty, linear RGB):";
+    for (int c = 0; c < 3; ++c) {
+        double sum = 0.0;
+        for (float v : rgb[c]) sum += v;
+        expected << " " << sum / rgb[c].size();
+    }
+    EXPECT_EQ(out.str(), expected.str() + "\n");
+
+    image::RawImageData png;
+    bool compress = false;
+    uint32_t channels = 1, bytes = 1;
+    ASSERT_TRUE(image::LoadImage(prefix + ".png", compress, png, channels, bytes, 0));
+    EXPECT_EQ(png.width, 8u);
+    EXPECT_EQ(png.height, 6u);
+    EXPECT_EQ(png.fileChannels, 3u);
+    ASSERT_EQ(bytes, 1u);
+    // The known integrator's beauty is (2, i, 1) in pixel i > 0: red and blue
+    // clamp to white, green is 0 only in pixel 0 and white from pixel 1 on.
+    ASSERT_EQ(png.pixels.size(), size_t{8} * 6 * channels);
+    for (size_t i = 1; i < size_t{8} * 6; ++i) {
+        EXPECT_EQ(png.pixels[i * channels + 0], 255) << i;
+        EXPECT_EQ(png.pixels[i * channels + 1], 255) << i;
+        EXPECT_EQ(png.pixels[i * channels + 2], 255) << i;
+    }
+}
+
+// A file that cannot be written at the end is a failure, not a success with
+// a warning.
+TEST_F(RenderRun, AnImageThatCannotBeWrittenFailsTheRun) {
+    test::KnownValueIntegratorFactory factory;
+    const std::string scene = Scene();
+    const std::string prefix = folder.Path("blocked");
+    std::filesystem::create_directory(prefix + ".exr"); // a folder where the file should go
+    EXPECT_EQ(Run({scene.c_str(), "--spp", "1", "--width", "4", "--height", "4", "--out", prefix.c_str()}), 1);
+    EXPECT_NE(err.str().find("cannot write \"" + prefix + ".exr\""), std::string::npos) << err.str();
+    EXPECT_EQ(out.str().find("mean pixel value"), std::string::npos);
+}
+
+} // namespace
+} // namespace orvane::examples
