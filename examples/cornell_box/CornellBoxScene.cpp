@@ -228,6 +228,9 @@ void BuildCornellBox(const json &description, Scene &scene) {
     light->color = {static_cast<float>(lightSpec.radiance[0]), static_cast<float>(lightSpec.radiance[1]),
                     static_cast<float>(lightSpec.radiance[2]), 0.0f};
     light->intensity = 1.0f;
+    // Full diffuse and specular response, and (w) seen by camera rays: the
+    // lamp is part of the picture, as it is in the measured box.
+    light->multipliers = {1.0f, 1.0f, 1.0f, 1.0f};
     light->position = ToFloat3(lightSpec.centre);
     light->dir = ToFloat3(lightSpec.facing);
     light->up = ToFloat3(lightSpec.up);

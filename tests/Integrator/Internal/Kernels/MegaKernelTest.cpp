@@ -26,6 +26,7 @@ void ExpectNear3(const float4 &value, const float3 &expected, float relative, co
 // adds its emission with the path throughput, one channel per albedo.
 struct FurnaceCase {
     int depth;
+    bool motionBlur = false;
 };
 
 class MegaKernelFurnace : public ::testing::TestWithParam<FurnaceCase> {};
@@ -36,6 +37,8 @@ TEST_P(MegaKernelFurnace, EnclosureRadianceIsTheGeometricSeries) {
     const float le = 0.25f;
     MegaKernelRender render;
     render.Settings().depth = depth;
+    // A static scene looks the same with motion blur (timed traces and fills).
+    render.Settings().setBool("motionBlur", GetParam().motionBlur);
     render.AddMaterial("wall", {albedo, float3{le}, 1.0f});
     render.AddClosedBox("wall");
     render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
@@ -52,7 +55,8 @@ TEST_P(MegaKernelFurnace, EnclosureRadianceIsTheGeometricSeries) {
 // Depth 30 stands for infinite depth: 0.8^30 < 0.0013, so the sum is
 // Le / (1 - a) to well inside the tolerance.
 INSTANTIATE_TEST_SUITE_P(Depths, MegaKernelFurnace,
-                         ::testing::Values(FurnaceCase{1}, FurnaceCase{2}, FurnaceCase{3}, FurnaceCase{30}));
+                         ::testing::Values(FurnaceCase{1}, FurnaceCase{2}, FurnaceCase{3}, FurnaceCase{30},
+                                           FurnaceCase{3, true}));
 
 TEST(MegaKernel, InfiniteDepthFurnaceIsEmissionOverOneMinusAlbedo) {
     MegaKernelRender render;
@@ -126,10 +130,18 @@ TEST(MegaKernel, DiffusePlaneUnderARectLightMatchesTheAnalyticIrradiance) {
                         2.0f * half, 2.0f * half, radiance);
     // A narrow view straight down onto the point under the light's centre.
     render.SetCamera(float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.02f);
-    ASSERT_TRUE(render.Render(4, 4, 256));
+    ASSERT_TRUE(render.Render(4, 4, 256, {"depth", "normal", "albedo", "p"}));
     // Outgoing radiance of a Lambertian point: albedo / pi x E, E = pi L F.
     const float f = static_cast<float>(4.0 * CornerFormFactor(half, half));
     ExpectNear3(MegaKernelRender::Mean(render.Download("beauty")), radiance * (albedo * f), 0.03f, "rect light");
+    // The first-hit feature AOVs of the floor straight below the camera.
+    ExpectNear3(MegaKernelRender::Mean(render.Download("depth")), float3{0.5f}, 1e-3f, "depth");
+    ExpectNear3(MegaKernelRender::Mean(render.Download("albedo")), float3{albedo}, 1e-3f, "albedo");
+    const float4 normal = MegaKernelRender::Mean(render.Download("normal"));
+    EXPECT_NEAR(normal.z, 1.0f, 1e-4f);
+    const float4 p = MegaKernelRender::Mean(render.Download("p"));
+    EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(p.x, 0.0f, 1e-3f);
 }
 
 TEST(MegaKernel, CameraRaysThatMissShowTheLightTheySeeWithAlphaZero) {
