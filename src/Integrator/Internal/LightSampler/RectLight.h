@@ -161,16 +161,25 @@ inline void SampleRectLight(LightSample &sample, const LightShapeClosure &closur
     sample.uv = detail::RectUV(closure, p + o, up, vp);
 }
 
-inline void EvaluateRectLight(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
-                              const compute::float3 &w) noexcept {
+namespace detail {
+// The common start of both evaluations: unit radiance, density 0, and the
+// distance and uv of the ray's hit on the front; false when it misses it.
+inline bool BeginRectEvaluation(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
+                                const compute::float3 &w) noexcept {
     eval.radiance = compute::float3{1.0f, 1.0f, 1.0f};
     eval.pdf = 0.0f;
     float t = 0.0f;
     compute::float2 uv{};
-    const bool hit = detail::RectFrontHit(closure, p, w, t, uv);
+    const bool hit = RectFrontHit(closure, p, w, t, uv);
     eval.distance = t;
-    if (!hit) return;
-    eval.uv = uv;
+    if (hit) eval.uv = uv;
+    return hit;
+}
+} // namespace detail
+
+inline void EvaluateRectLight(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
+                              const compute::float3 &w) noexcept {
+    if (!detail::BeginRectEvaluation(eval, closure, p, w)) return;
     eval.pdf = detail::RectDensity(detail::MakeSphericalRect(closure, p));
 }
 
@@ -211,14 +220,7 @@ inline void SampleRectLightMIS(LightSample &sample, const LightShapeClosure &clo
 
 inline void EvaluateRectLightMIS(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
                                  const compute::float3 &w) noexcept {
-    eval.radiance = compute::float3{1.0f, 1.0f, 1.0f};
-    eval.pdf = 0.0f;
-    float t = 0.0f;
-    compute::float2 uv{};
-    const bool hit = detail::RectFrontHit(closure, p, w, t, uv);
-    eval.distance = t;
-    if (!hit) return;
-    eval.uv = uv;
+    if (!detail::BeginRectEvaluation(eval, closure, p, w)) return;
     const float pr = detail::RectDensity(detail::MakeSphericalRect(closure, p));
     if (pr == 0.0f) return;
     eval.pdf = detail::RectMixtureDensity(closure, detail::MakeSpreadCone(closure), pr, w);

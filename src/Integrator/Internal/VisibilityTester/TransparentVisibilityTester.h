@@ -4,20 +4,13 @@
 // multiplies the transmission by (1 - opacity). Gives the same transmission
 // as the binary tester.
 
-#include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Integrator/Internal/VisibilityTester/ShadowWalkTester.h"
 
 namespace orvane {
 
-class TransparentVisibilityTester : public VisibilityTester {
+class TransparentVisibilityTester final : public ShadowWalkTester<detail::ShadowWalkMode::Transparent> {
 public:
-    explicit TransparentVisibilityTester(const DeviceResource *resource);
-
-    compute::float3 Visibility(compute::float3 origin, const compute::float3 &direction, float distance,
-                               const compute::uint4 &depthData, uint32_t instance, uint32_t primitive,
-                               const float &time, SamplerState &sampler, const RayTracer *tracer) const override;
-    compute::float3 Visibility(compute::float3 origin, const compute::float3 &direction, float distance,
-                               const compute::uint4 &depthData, uint32_t instance, uint32_t primitive,
-                               SamplerState &sampler, const RayTracer *tracer) const override;
+    using ShadowWalkTester::ShadowWalkTester;
 };
 
 } // namespace orvane
