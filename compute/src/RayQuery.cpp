@@ -14,6 +14,8 @@
 #include "ProceduralBoxes.h"
 #include "QueryContext.h"
 
+#include <orvane/compute/RayStatistics.h>
+
 #include <limits>
 
 namespace orvane::compute {
@@ -251,6 +253,7 @@ void procedural_occluded(const RTCOccludedFunctionNArguments *args) {
 
 CommittedHit run_ray_query(const Accel &accel, const Ray &ray, float time, uint ray_mask, bool any,
                            const QueryCallbacks &callbacks) noexcept {
+    count_ray(any);
     const AccelState *s = accel._state.get();
     if (!s->scene) return miss_hit(ray.compressed_t_max);
     QueryContext q;
@@ -278,6 +281,7 @@ CommittedHit run_ray_query(const Accel &accel, const Ray &ray, float time, uint 
 } // namespace detail
 
 CommittedHit Accel::closest(const Ray &ray, float time, uint ray_mask) const noexcept {
+    detail::count_ray(false);
     const detail::AccelState *s = _state.get();
     if (!s->scene) return detail::miss_hit(ray.compressed_t_max);
     // Only procedural callbacks read the context beyond Embree's part, and
@@ -294,6 +298,7 @@ CommittedHit Accel::closest(const Ray &ray, float time, uint ray_mask) const noe
 }
 
 bool Accel::any(const Ray &ray, float time, uint ray_mask) const noexcept {
+    detail::count_ray(true);
     const detail::AccelState *s = _state.get();
     if (!s->scene) return false;
     detail::QueryContext q;
