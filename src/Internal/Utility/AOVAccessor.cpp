@@ -1,9 +1,11 @@
 #include "Internal/Utility/AOVAccessor.h"
 
 #include "Internal/AovTables.h"
+#include "Internal/Logger.h"
 #include "RenderCore/Internal/DeviceResource.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace orvane {
 
@@ -24,11 +26,13 @@ std::vector<std::string> SplitRule(const std::string &rule) {
     return tokens;
 }
 
-uint32_t ComponentNumber(const std::string &name) {
+// The component's bit number, or nothing for a name that is no component.
+std::optional<uint32_t> ComponentNumber(const std::string &name) {
     // name_to_component is only read (find, never operator[]): concurrent
     // readers stay safe.
     const auto it = name_to_component.find(name);
-    return it != name_to_component.end() ? it->second : 0u; // unknown names count as diffuse
+    if (it == name_to_component.end()) return std::nullopt;
+    return it->second;
 }
 
 } // namespace
@@ -39,7 +43,13 @@ AOVAccessor::AOVAccessor(const DeviceResource *resource) : resource{resource} {
         if (aov.lightPathRule.empty()) continue;
         anyRule = true;
         PathRule rule;
-        if (!CompileRule(aov.lightPathRule, resource, rule)) continue;
+        std::string problem;
+        if (!CompileRule(aov.lightPathRule, resource, rule, &problem)) {
+            if (!problem.empty())
+                logger::warning("Light-path AOV '{}' (rule '{}') receives nothing: {}.", name, aov.lightPathRule,
+                                problem);
+            continue;
+        }
         rule.slot = Find(name);
         rule.name = name;
         rules.push_back(std::move(rule));
@@ -49,39 +59,49 @@ AOVAccessor::AOVAccessor(const DeviceResource *resource) : resource{resource} {
     std::sort(rules.begin(), rules.end(), [](const PathRule &a, const PathRule &b) { return a.name < b.name; });
 }
 
-bool AOVAccessor::CompileRule(const std::string &text, const DeviceResource *resource, PathRule &out) {
+bool AOVAccessor::CompileRule(const std::string &text, const DeviceResource *resource, PathRule &out,
+                              std::string *problem) {
     out = PathRule{};
+    auto refuse = [problem](std::string reason) {
+        if (problem) *problem = std::move(reason);
+        return false;
+    };
     if (text.size() < 2u) return false;
     const std::vector<std::string> tokens = SplitRule(text);
     if (tokens.size() < 2u) return false;
     if (tokens[0] != "*") {
-        out.mask |= 0xFFu;
+        // One name, or a '+' list: a contribution carries exactly one
+        // component bit, so a list takes a contribution of any listed
+        // component (an overlap test), a single name an equality test.
+        uint32_t bits = 0u;
+        size_t start = 0;
+        for (;;) {
+            const size_t end = tokens[0].find('+', start);
+            const std::string name = tokens[0].substr(start, end == std::string::npos ? end : end - start);
+            const std::optional<uint32_t> n = ComponentNumber(name);
+            if (!n) return refuse("'" + name + "' is no light-path component");
+            bits |= 1u << (*n & 31u);
+            if (end == std::string::npos) break;
+            start = end + 1u;
+        }
         if (tokens[0].find('+') == std::string::npos) {
-            out.value |= 1u << (ComponentNumber(tokens[0]) & 31u);
+            out.mask |= 0xFFu;
+            out.value |= bits;
         } else {
-            // A list of components takes a contribution of any of them: the
-            // component bits are tested for overlap instead of equality.
-            size_t start = 0;
-            for (;;) {
-                const size_t end = tokens[0].find('+', start);
-                out.anyComponents |=
-                    1u << (ComponentNumber(tokens[0].substr(start, end == std::string::npos ? end : end - start)) & 31u);
-                if (end == std::string::npos) break;
-                start = end + 1u;
-            }
-            out.mask &= ~0xFFu;
+            out.anyComponents = bits;
         }
     }
     if (tokens[1] != "*") {
         out.mask |= 0x100u;
         if (tokens[1] == "i") out.value |= 0x100u;
     }
-    if (tokens.size() >= 3u && tokens[2] != "*" && resource != nullptr) {
+    if (tokens.size() >= 3u && tokens[2] != "*") {
+        if (resource == nullptr) return refuse("no light belongs to the light group '" + tokens[2] + "'");
         const auto g = resource->lightGroups.find(tokens[2]);
-        if (g != resource->lightGroups.end()) {
-            out.mask |= 0xFFFFFE00u;
-            out.value |= g->second << 9u;
-        }
+        if (g == resource->lightGroups.end())
+            return refuse("no light belongs to the light group '" + tokens[2] + "'");
+        out.mask |= 0xFFFFFE00u;
+        out.value |= g->second << 9u;
     }
     return true;
 }
@@ -141,6 +161,26 @@ void AOVAccessor::OverwriteValue(const Slot &slot, uint pixel, const float3 &val
     }
 }
 
+void AOVAccessor::OverwriteValue(const Slot &slot, float2 position, const float3 &value, float weight) const {
+    if (float4 *e = Element(slot, RasterIndex(slot, position))) {
+        const float s = e->w + weight;
+        *e = float4{value.x, value.y, value.z, weight} * s;
+    }
+}
+
+void AOVAccessor::AtomicAddValue(const Slot &slot, float2 position, const float3 &value, float weight) const {
+    AtomicAddElement(slot, RasterIndex(slot, position), value, weight);
+}
+
+void AOVAccessor::AtomicAddElement(const Slot &slot, uint64_t element, const float3 &value, float weight) const {
+    if (float4 *e = Element(slot, element)) {
+        AtomicRef<float>{e->x}.fetch_add(value.x);
+        AtomicRef<float>{e->y}.fetch_add(value.y);
+        AtomicRef<float>{e->z}.fetch_add(value.z);
+        AtomicRef<float>{e->w}.fetch_add(weight);
+    }
+}
+
 void AOVAccessor::SetValue(const Slot &slot, uint pixel, const float4 &value) const {
     if (float4 *e = Element(slot, pixel)) *e = value;
 }
@@ -151,6 +191,11 @@ void AOVAccessor::SetValue(const Slot &slot, float2 position, const float4 &valu
 
 float4 AOVAccessor::GetValue(const Slot &slot, uint pixel) const {
     if (const float4 *e = Element(slot, pixel)) return *e;
+    return float4{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+float4 AOVAccessor::GetValue(const Slot &slot, float2 position) const {
+    if (const float4 *e = Element(slot, RasterIndex(slot, position))) return *e;
     return float4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 

@@ -19,11 +19,13 @@
 //
 // Light-path rules ("diffuse_d_*", "specular_i_key", "*_*"): split on '_',
 // the first three tokens count. Token 1 the components ("*" any, a name of
-// name_to_component, or several names joined by '+', any of which matches;
-// an unknown name counts as diffuse), token 2 the depth class ("*" any,
-// exactly "i" indirect, any other text direct), optional token 3 the light
-// group ("*" any, or a name of the resource's lightGroups; an unknown name
-// adds no constraint). A rule of one token routes nothing.
+// name_to_component, or several names joined by '+', any of which matches),
+// token 2 the depth class ("*" any, exactly "i" indirect, any other text
+// direct), optional token 3 the light group ("*" any, or a name of the
+// resource's lightGroups). A rule of one token routes nothing. A rule that
+// names an unknown component or light group is refused with a warning and
+// routes nothing: taking it as "diffuse" or as "any group" would fill the
+// AOV with light the user did not ask for.
 //
 // Path code of a contribution: 1 << (component - 1), plus 256 when
 // indirect, plus lightGroup << 9; component codes 1 diffuse, 2 specular,
@@ -75,9 +77,11 @@ public:
     Slot Find(const std::string &name) const;
     const std::vector<PathRule> &Rules() const noexcept { return rules; }
 
-    // Compiles one rule against a light-group table lookup; false when the
-    // rule has fewer than two tokens (it routes nothing).
-    static bool CompileRule(const std::string &rule, const DeviceResource *resource, PathRule &out);
+    // Compiles one rule against the resource's light groups; false when the
+    // rule routes nothing: fewer than two tokens, or (with `problem` set to
+    // the reason) an unknown component or light-group name.
+    static bool CompileRule(const std::string &rule, const DeviceResource *resource, PathRule &out,
+                            std::string *problem = nullptr);
     // The path code of one contribution.
     static compute::uint PathCode(compute::uint component, bool indirect, compute::uint lightGroup) noexcept {
         return (1u << ((component - 1u) & 31u)) | (indirect ? 256u : 0u) | (lightGroup << 9u);
@@ -91,10 +95,20 @@ public:
     void AddValue(const Slot &slot, compute::float2 position, const compute::float3 &value, float weight) const;
     // s = element.w + weight; element = (value, weight) * s
     void OverwriteValue(const Slot &slot, compute::uint pixel, const compute::float3 &value, float weight) const;
+    void OverwriteValue(const Slot &slot, compute::float2 position, const compute::float3 &value,
+                        float weight) const;
     void SetValue(const Slot &slot, compute::uint pixel, const compute::float4 &value) const;
     void SetValue(const Slot &slot, compute::float2 position, const compute::float4 &value) const;
     // (0, 0, 0, 0) for an invalid slot.
     compute::float4 GetValue(const Slot &slot, compute::uint pixel) const;
+    compute::float4 GetValue(const Slot &slot, compute::float2 position) const;
+    // element += (value, weight) with four atomic float additions, for
+    // kernels whose threads may share an element: a coarser custom raster
+    // under the film position, or a scatter to another pixel's element
+    // (`element` counted from the AOV's first element).
+    void AtomicAddValue(const Slot &slot, compute::float2 position, const compute::float3 &value,
+                        float weight) const;
+    void AtomicAddElement(const Slot &slot, uint64_t element, const compute::float3 &value, float weight) const;
 
     // Name forms of the above; an unregistered name writes nothing (reads 0).
     void AddValue(const std::string &name, compute::uint pixel, const compute::float3 &value, float weight) const {
@@ -108,11 +122,21 @@ public:
                         float weight) const {
         OverwriteValue(Find(name), pixel, value, weight);
     }
+    void OverwriteValue(const std::string &name, compute::float2 position, const compute::float3 &value,
+                        float weight) const {
+        OverwriteValue(Find(name), position, value, weight);
+    }
     void SetValue(const std::string &name, compute::uint pixel, const compute::float4 &value) const {
         SetValue(Find(name), pixel, value);
     }
+    void SetValue(const std::string &name, compute::float2 position, const compute::float4 &value) const {
+        SetValue(Find(name), position, value);
+    }
     compute::float4 GetValue(const std::string &name, compute::uint pixel) const {
         return GetValue(Find(name), pixel);
+    }
+    compute::float4 GetValue(const std::string &name, compute::float2 position) const {
+        return GetValue(Find(name), position);
     }
 
     // Adds (radiance, weight) to every light-path AOV whose rule matches the

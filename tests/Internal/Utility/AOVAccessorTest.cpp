@@ -42,31 +42,43 @@ TEST(AOVAccessor, CompiledRules) {
     struct Case {
         const char *rule;
         bool routes;
-        uint32_t mask, value;
+        uint32_t mask, value, any;
     };
     const Case cases[] = {
-        {"diffuse_d_*", true, 0x1FF, 0x001},
-        {"specular_i_*", true, 0x1FF, 0x102},
-        {"emission_*", true, 0x0FF, 0x010},
-        {"*_*_key", true, 0xFFFFFE00, 0x600},
-        {"*_*", true, 0x0, 0x0},
-        {"*_*_*", true, 0x0, 0x0},
-        {"diffuse_indirect_*", true, 0x1FF, 0x001}, // only exactly "i" is indirect
-        {"difuse_d_*", true, 0x1FF, 0x001},         // an unknown component counts as diffuse
-        {"diffuse_d_nobody", true, 0x1FF, 0x001},   // an unknown group adds no constraint
-        {"diffuse_d_key_extra", true, 0xFFFFFFFF, 0x601},
-        {"volume_i_fill", true, 0xFFFFFFFF, 0x320},
-        {"diffuse", false, 0, 0},
-        {"d", false, 0, 0},
+        {"diffuse_d_*", true, 0x1FF, 0x001, 0},
+        {"specular_i_*", true, 0x1FF, 0x102, 0},
+        {"emission_*", true, 0x0FF, 0x010, 0},
+        {"*_*_key", true, 0xFFFFFE00, 0x600, 0},
+        {"*_*", true, 0x0, 0x0, 0},
+        {"*_*_*", true, 0x0, 0x0, 0},
+        {"diffuse_indirect_*", true, 0x1FF, 0x001, 0}, // only exactly "i" is indirect
+        {"diffuse_d_key_extra", true, 0xFFFFFFFF, 0x601, 0},
+        {"volume_i_fill", true, 0xFFFFFFFF, 0x320, 0},
+        {"diffuse+specular_i_*", true, 0x100, 0x100, 0x3},
+        {"sss+transmission+emission_*", true, 0x0, 0x0, 0x1C},
+        // Refused: a misspelt component or light group would misroute light.
+        {"difuse_d_*", false, 0, 0, 0},
+        {"diffuse+spec_d_*", false, 0, 0, 0},
+        {"diffuse_d_nobody", false, 0, 0, 0},
+        {"subsurface_*", false, 0, 0, 0}, // the component is "sss"
+        // One token: routes nothing.
+        {"diffuse", false, 0, 0, 0},
+        {"d", false, 0, 0, 0},
     };
     for (const Case &c : cases) {
         AOVAccessor::PathRule r;
-        EXPECT_EQ(AOVAccessor::CompileRule(c.rule, &film.resource, r), c.routes) << c.rule;
+        std::string problem;
+        EXPECT_EQ(AOVAccessor::CompileRule(c.rule, &film.resource, r, &problem), c.routes) << c.rule;
         if (!c.routes) continue;
+        EXPECT_TRUE(problem.empty()) << c.rule;
         EXPECT_EQ(r.mask, c.mask) << c.rule;
         EXPECT_EQ(r.value, c.value) << c.rule;
-        EXPECT_EQ(r.anyComponents, 0u) << c.rule;
+        EXPECT_EQ(r.anyComponents, c.any) << c.rule;
     }
+    AOVAccessor::PathRule r;
+    std::string problem;
+    EXPECT_FALSE(AOVAccessor::CompileRule("diffuse_d_nobody", &film.resource, r, &problem));
+    EXPECT_NE(problem.find("nobody"), std::string::npos) << problem;
     EXPECT_EQ(AOVAccessor::PathCode(2u, true, 3u), 0x702u);
     EXPECT_EQ(AOVAccessor::PathCode(5u, false, 0u), 0x010u);
 }
@@ -79,6 +91,7 @@ TEST(AOVAccessor, RadianceRoutedByRule) {
     film.Add("key light", 12, "*_*_key");
     film.Add("diffuse or specular", 16, "diffuse+specular_*");
     film.Add("no rule", 20, "diffuse");
+    film.Add("misspelt", 24, "difuse_d_*");
     AOVAccessor aov{&film.resource};
     EXPECT_TRUE(aov.HasLPE());
     struct Contribution {
@@ -101,6 +114,7 @@ TEST(AOVAccessor, RadianceRoutedByRule) {
     EXPECT_EQ(film.At(16 + 1).x, 3.0f); // diffuse or specular: all but the transmission
     EXPECT_EQ(film.At(16 + 1).w, 3.0f);
     EXPECT_EQ(film.At(20 + 1).x, 0.0f); // a one-token rule routes nothing
+    EXPECT_EQ(film.At(24 + 1).w, 0.0f); // a refused rule routes nothing
     EXPECT_EQ(film.At(0 + 1).x, 0.0f);  // beauty has no rule
     EXPECT_EQ(film.At(4 + 0).x, 0.0f);  // other pixels untouched
 }
@@ -142,6 +156,10 @@ TEST(AOVAccessor, ValuesByPixelAndPosition) {
     EXPECT_EQ(film.At(8 + 0).w, 1.0f);
     aov.AddValue("fine", float2{0.6f, 0.3f}, float3{1, 1, 1}, 1.0f); // px 2, py 1
     EXPECT_EQ(film.At(8 + 1 * 4 + 2).w, 1.0f);
+    EXPECT_EQ(aov.GetValue("fine", float2{0.6f, 0.3f}).w, 1.0f);
+    aov.AtomicAddValue(aov.Find("fine"), float2{0.6f, 0.3f}, float3{2, 0, 0}, 0.5f);
+    EXPECT_EQ(film.At(8 + 1 * 4 + 2).x, 3.0f);
+    EXPECT_EQ(film.At(8 + 1 * 4 + 2).w, 1.5f);
 
     // Without a resource nothing exists.
     AOVAccessor none{nullptr};

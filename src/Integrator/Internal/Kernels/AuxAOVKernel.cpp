@@ -1,12 +1,10 @@
 #include "Integrator/Internal/Kernels/AuxAOVKernel.h"
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
+#include "Integrator/Internal/Kernels/AOV/AuxAOVPass.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "RenderCore/Internal/AOVNames.h"
 #include "RenderCore/Internal/DeviceResource.h"
-#include "Internal/Logger.h"
-
-#include <mutex>
 
 namespace orvane {
 
@@ -27,7 +25,9 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
     const bool motionBlur = settings.getBool("motionBlur", false);
     auto frozenSettings = std::make_shared<const RenderSettings>(settings);
     const uint2 resolution = integrator.Resolution();
-    auto shader = device.compile<2>([&integrator, resource, motionBlur, frozenSettings, resolution,
+    // Everything the pass looks up by name is resolved here, once.
+    auto pass = std::make_shared<const AuxAOVPass>(integrator, resource, *frozenSettings);
+    auto shader = device.compile<2>([pass, motionBlur, frozenSettings, resolution,
                                      lcgSampler = integrator.GetLCGSampler(),
                                      pathSampler = integrator.GetPathSampler(),
                                      cameraModel = integrator.GetCameraModel()](uint4 f, KernelCamera camera) {
@@ -52,18 +52,9 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
             cameraModel->GenerateCameraRay(f.x, resolution, camera, path, raster, origin, direction);
         }
         // The camera weight is not used: the auxiliary AOVs carry the filter weight alone.
-        integrator.RenderAuxAOVs(camera, *frozenSettings, resource, lcg, film, p, origin, direction, filter.z, time);
+        pass->Run(camera, lcg, film, p, origin, direction, filter.z, time);
     });
     return std::make_shared<IntegratorImpl::PassShader>(std::move(shader));
-}
-
-// Stand-in until the film's auxiliary pass is part of the build: the
-// auxiliary AOVs stay empty. A definition of the pass elsewhere replaces it.
-[[gnu::weak]] void IntegratorImpl::RenderAuxAOVs(const KernelCamera &, const RenderSettings &, const DeviceResource *,
-                                                 SamplerState &, float2, uint2, float3, float3, float,
-                                                 std::optional<float>) const {
-    static std::once_flag once;
-    std::call_once(once, [] { logger::warning("the auxiliary AOV pass is not part of this build; those AOVs stay empty"); });
 }
 
 } // namespace orvane

@@ -66,6 +66,21 @@ std::vector<float> FilterBinProbabilities(FILM_FILTER_TYPE type, float width) {
     return p;
 }
 
+void GenerateFilterCDF(std::array<float2, 64> &table, float width) {
+    float sum = 0.0f;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const float t = (static_cast<float>(i) * 0.03125f * 2.0f) / width;
+        const float v = Mitchell(t);
+        table[i] = float2{v, v > 0.0f ? 1.0f : -1.0f};
+        sum += std::fabs(v);
+    }
+    float running = 0.0f;
+    for (float2 &entry : table) {
+        running += std::fabs(entry.x) / sum;
+        entry.x = running;
+    }
+}
+
 PixelFilterSampler::PixelFilterSampler(FILM_FILTER_TYPE type, float width) : type{type}, width{width} {
     const std::vector<float> p = FilterBinProbabilities(type, width);
     if (p.empty()) return;

@@ -59,6 +59,12 @@ inline constexpr uint32_t kFilterBins = 16;
 // negative lobe raised to 1e-5); empty for any other type.
 std::vector<float> FilterBinProbabilities(FILM_FILTER_TYPE type, float width);
 
+// A 64-entry tabulation of the Mitchell filter (B = C = 1/3) on t = i / (16
+// width): x the running sum of |filter| normalised to end at 1, y the sign
+// of the filter value (1 positive, -1 otherwise). Host side; kept for tools,
+// no kernel reads it.
+void GenerateFilterCDF(std::array<compute::float2, 64> &table, float width);
+
 class PixelFilterSampler {
 public:
     PixelFilterSampler(FILM_FILTER_TYPE type, float width);

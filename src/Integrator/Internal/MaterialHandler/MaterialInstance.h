@@ -7,7 +7,11 @@
 
 #include "Scene/PlanBuilder.h"
 
+#include <cstdint>
+
 namespace orvane {
+
+struct ShaderGlobals;
 
 class MaterialInstance {
 public:
@@ -17,6 +21,17 @@ public:
     virtual void FillTransmissionClosure(PlanBuilder &plan, Var<float2> u, GlobalsRef sg) const = 0;
     // Whether the material writes custom AOVs.
     virtual bool WriteCustomAOV() const { return false; }
+    // Kernel side: for each custom AOV the material's AOV graph outputs at the
+    // shading point, the AOV's aovBuffer offset in an entry of `ids` and its
+    // value in the same entry of `values`; untouched entries keep id -1. A
+    // material without an AOV graph writes nothing.
+    virtual void WriteCustomAOV(const ShaderGlobals &sg, int (&ids)[8], compute::float3 (&values)[8]) const {
+        (void)sg, (void)ids, (void)values;
+    }
+
+    // Hash of the material's name (MurmurHash3 x86-32, seed 0); 0 until the
+    // concrete instance sets it.
+    uint32_t nameHash = 0;
 };
 
 // The three plans of one surface material. Run `closure` with a zeroed

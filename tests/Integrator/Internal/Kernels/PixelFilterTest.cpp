@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Internal/Utility/SamplingStats.h"
+
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -92,6 +96,109 @@ TEST(PixelFilterTest, FilteredOffsetsStayInsideThePixelNeighbourhood) {
             }
             EXPECT_NEAR(mean / 1024.0, 0.0, 0.02) << type << " " << width; // symmetric filters
         }
+}
+
+// The filter each sampler must reproduce, written from its definition: the
+// mass of bin i of [-1, 1] (Gaussian, sigma = width / 3), or the Mitchell-
+// Netravali value (B = C = 1/3) at -1 + 2i/15 scaled by 1 / width, its
+// negative lobe floored at 1e-5; both normalised over the 16 bins.
+std::vector<double> ReferenceBins(FILM_FILTER_TYPE type, double width) {
+    std::vector<double> p(16);
+    for (int i = 0; i < 16; ++i) {
+        if (type == FILM_FILTER_GAUSSIAN) {
+            const double s = width / 3.0 * std::sqrt(2.0);
+            const double x0 = -1.0 + 0.125 * i;
+            p[i] = std::erf((x0 + 0.125) / s) - std::erf(x0 / s);
+        } else {
+            const double t = std::abs((-1.0 + 2.0 * i / 15.0) / width);
+            const double b = 1.0 / 3.0, c = 1.0 / 3.0;
+            double k = 0.0;
+            if (t < 1.0)
+                k = ((12 - 9 * b - 6 * c) * t * t * t + (-18 + 12 * b + 6 * c) * t * t + (6 - 2 * b)) / 6.0;
+            else if (t < 2.0)
+                k = ((-b - 6 * c) * t * t * t + (6 * b + 30 * c) * t * t + (-12 * b - 48 * c) * t + (8 * b + 24 * c)) /
+                    6.0;
+            p[i] = std::max(k, 1e-5);
+        }
+    }
+    const double sum = std::accumulate(p.begin(), p.end(), 0.0);
+    for (double &v : p) v /= sum;
+    return p;
+}
+
+// Pearson's statistic of counts against expected probabilities; bins
+// expecting fewer than 5 samples are pooled into one. Returns (statistic,
+// degrees of freedom + 1).
+std::pair<double, size_t> ChiSquare(const std::vector<uint64_t> &counts, const std::vector<double> &p, uint64_t n) {
+    double chi2 = 0.0, pooledExpected = 0.0, pooledCount = 0.0;
+    size_t bins = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const double e = p[i] * static_cast<double>(n);
+        if (e < 5.0) {
+            pooledExpected += e;
+            pooledCount += static_cast<double>(counts[i]);
+            continue;
+        }
+        chi2 += (counts[i] - e) * (counts[i] - e) / e;
+        ++bins;
+    }
+    if (pooledExpected > 0.0) {
+        chi2 += (pooledCount - pooledExpected) * (pooledCount - pooledExpected) / std::max(pooledExpected, 1.0);
+        ++bins;
+    }
+    return {chi2, bins};
+}
+
+// Histograms of both offset axes, 32 bins over the sampled range (two per
+// table bin, so that a wrong placement inside a bin shows too), against the
+// filter shape.
+TEST(PixelFilterTest, OffsetHistogramsReproduceTheFilterShape) {
+    struct Case {
+        FILM_FILTER_TYPE type;
+        float width;
+    };
+    const Case cases[] = {{FILM_FILTER_BOX, 1.0f},      {FILM_FILTER_BOX, 2.0f},
+                          {FILM_FILTER_GAUSSIAN, 1.0f}, {FILM_FILTER_GAUSSIAN, 3.0f},
+                          {FILM_FILTER_MITCHELL_NETRAVALI, 1.0f}, {FILM_FILTER_MITCHELL_NETRAVALI, 0.5f}};
+    constexpr uint64_t kSamples = 200000;
+    constexpr size_t kBins = 32;
+    for (const Case &c : cases) {
+        const double half = c.type == FILM_FILTER_BOX ? 0.5 * c.width : 1.0;
+        std::vector<double> expected(kBins, 1.0 / kBins);
+        if (c.type != FILM_FILTER_BOX) {
+            const std::vector<double> bins = ReferenceBins(c.type, c.width);
+            for (size_t j = 0; j < kBins; ++j) expected[j] = 0.5 * bins[j / 2];
+        }
+        test::Uniform uniform{1234u + static_cast<uint64_t>(c.type) * 17u + static_cast<uint64_t>(c.width * 8.0f)};
+        std::vector<uint64_t> hx(kBins, 0), hy(kBins, 0);
+        for (uint64_t k = 0; k < kSamples; ++k) {
+            const float3 f = IntegratorImpl::ImportanceSampleFilter(c.type, c.width, float2{uniform.next(), uniform.next()});
+            ASSERT_EQ(f.z, 1.0f);
+            ASSERT_GE(f.x, -half);
+            ASSERT_LE(f.x, half);
+            ASSERT_GE(f.y, -half);
+            ASSERT_LE(f.y, half);
+            auto bin = [half](float v) {
+                return std::min<size_t>(kBins - 1, static_cast<size_t>((v + half) / (2.0 * half) * kBins));
+            };
+            ++hx[bin(f.x)];
+            ++hy[bin(f.y)];
+        }
+        for (const auto *h : {&hx, &hy}) {
+            const auto [chi2, bins] = ChiSquare(*h, expected, kSamples);
+            EXPECT_LT(chi2, test::chi_square_limit(bins)) << c.type << " width " << c.width;
+        }
+    }
+}
+
+TEST(PixelFilterTest, MitchellCdfTableRisesToOne) {
+    std::array<float2, 64> table{};
+    GenerateFilterCDF(table, 1.0f);
+    EXPECT_EQ(table[0].y, 1.0f);
+    for (size_t i = 1; i < table.size(); ++i) EXPECT_GE(table[i].x, table[i - 1].x) << i;
+    EXPECT_NEAR(table[63].x, 1.0f, 1e-5f);
+    // Beyond t = 1 the filter turns negative: t = 24/16 carries sign -1.
+    EXPECT_EQ(table[24].y, -1.0f);
 }
 
 } // namespace
