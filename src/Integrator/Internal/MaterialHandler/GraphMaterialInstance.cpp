@@ -1,23 +1,89 @@
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
 
 #include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Logger.h"
+#include "Internal/NodeRegistry.h"
+#include "Internal/Utility/MurmurHash3.h"
+#include "Scene/ExecutableNode.h"
+#include "Scene/GraphGeometryMaterial.h"
 #include "Scene/GraphMaterial.h"
+#include "Scene/ShaderVariables.h"
+
+#include <algorithm>
 
 namespace orvane {
 
 namespace {
+
 void UnitClosureWeight(const uint32_t *, const PlanLane &lane) { lane.Closure().weight = 1.0f; }
+
+// ops: out
+void ReadClosureNormal(const uint32_t *ops, const PlanLane &lane) { lane.Store(ops[0], lane.Closure().normal); }
+
+// ops: bumped normal
+void WriteClosureNormal(const uint32_t *ops, const PlanLane &lane) {
+    const float4 n = lane.Read<float4>(ops[0]);
+    lane.Closure().normal = float3{n.x, n.y, n.z};
+}
+
+const std::string kContext = "default";
+
 } // namespace
 
 GraphMaterialInstance::GraphMaterialInstance(const DeviceResource *resource_, std::shared_ptr<const Material> material_)
-    : resource{resource_}, material{std::move(material_)},
-      graph{dynamic_cast<const GraphMaterial *>(material.get())} {}
+    : material{std::move(material_)}, resource{resource_},
+      graph{dynamic_cast<const GraphMaterial *>(material.get())} {
+    if (!material) return;
+    const std::string &name = material->Name();
+    nameHash = name.empty() ? 0u : MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0u);
+
+    const GraphGeometryMaterial *displacement = material->AttachedGeometryMaterial();
+    if (!displacement || !displacement->Valid()) return;
+    const GraphNode &root = *displacement->RootNode();
+    const auto autoBump = root.Inputs().find("auto_bump");
+    if (autoBump == root.Inputs().end() || autoBump->second.type != GRAPH_DATA_INT || autoBump->second.intValue != 1)
+        return;
+    const auto link = root.InputLinks().find("displacement");
+    if (link == root.InputLinks().end()) {
+        logger::warning("displacement material [{}] has auto bump but there is no input", displacement->Name());
+        return;
+    }
+    // A link on "scale" is not followed: the stored constant sets the strength.
+    const auto scale = root.Inputs().find("scale");
+    const float intensity = std::min(1.0f, std::max(0.0f, scale != root.Inputs().end() ? scale->second.floatValue : 0.0f));
+    std::shared_ptr<ShaderNode> node{node_registry::CreateNode("bump", "temp_bump")};
+    auto bump = std::dynamic_pointer_cast<ExecutableNode>(node);
+    if (!bump) return; // no bump node in this build: the material renders without the auto bump
+    bump->SetValue("intensity", intensity, false);
+    // The bump always reads "out", whatever output the displacement link names.
+    bump->Connect("bump", link->second.otherNode, "out");
+    bump->Connect("bias", "closure", "bias");
+    bumpNode = std::move(bump);
+}
+
+GraphMaterialInstance::~GraphMaterialInstance() = default;
+
+std::shared_ptr<const GraphMaterial> GraphMaterialInstance::GetMaterial() const {
+    if (!graph) return nullptr;
+    return std::shared_ptr<const GraphMaterial>{material, graph};
+}
 
 Var<uint> GraphMaterialInstance::FillClosure(PlanBuilder &plan, Var<float2> u, GlobalsRef sg) const {
     const BSDFNode *root = graph ? graph->SurfaceRoot() : nullptr;
     if (!root) return plan.Constant<uint>(0u);
     plan.Emit<&UnitClosureWeight>({});
-    return root->FillClosure(plan, u, sg, graph->Nodes());
+    const Var<uint> type = root->FillClosure(plan, u, sg, graph->Nodes());
+    if (bumpNode) {
+        const GraphGeometryMaterial *displacement = graph->AttachedGeometryMaterial();
+        VariableMap variables{displacement->Nodes()};
+        ExecutedSet executed;
+        ComputeVariable &bias = variables.FindOrCreate(VariableKey{"closure", "bias", kContext}, plan);
+        plan.Emit<&ReadClosureNormal>({bias.Publish<float3>(plan)});
+        bumpNode->Execute(plan, sg, displacement->Nodes(), executed, variables, kContext);
+        if (const ComputeVariable *out = variables.Find(VariableKey{bumpNode->Id(), "out", kContext}))
+            plan.Emit<&WriteClosureNormal>({out->value});
+    }
+    return type;
 }
 
 Var<float3> GraphMaterialInstance::EvaluateOpacity(PlanBuilder &plan, Var<float2> u, GlobalsRef sg, bool) const {

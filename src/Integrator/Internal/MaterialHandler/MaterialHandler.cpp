@@ -1,6 +1,7 @@
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
+#include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/Logger.h"
 #include "RenderCore/Internal/DeviceResource.h"
 #include "Scene/ShaderNode.h"
@@ -11,9 +12,12 @@ std::unique_ptr<MaterialHandler> MaterialHandler::Create(compute::Device &device
                                                          const DeviceResource *resource) {
     const size_t count = resource && resource->materials ? resource->materials->size() : 0;
     logger::message("this render has {} materials", count);
-    // Every count gets the per-material handler: the shared parameter-driven
-    // handler for large tables is not part of this build.
-    std::unique_ptr<MaterialHandler> handler = std::make_unique<DefaultJITMaterialHandler>();
+    // The count alone decides: a plan per material up to 128 materials, the
+    // shared record-driven handler from 129 on.
+    constexpr size_t kJITMaterialLimit = 128;
+    std::unique_ptr<MaterialHandler> handler;
+    if (count <= kJITMaterialLimit) handler = std::make_unique<DefaultJITMaterialHandler>();
+    else handler = std::make_unique<UberMaterialHandler>();
     handler->resource = resource;
     handler->Build(device, stream, resource);
     return handler;

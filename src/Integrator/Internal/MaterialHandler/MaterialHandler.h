@@ -81,8 +81,9 @@ public:
     // After parameter value edits: refreshes the process-wide parameter block
     // and uploads it to the resource's device block (without one the plans
     // read the host block, and the refresh is enough). False (logged by the
-    // upload) when the block does not fit.
-    bool RefreshParameters(compute::Stream &stream) const;
+    // upload) when the block does not fit. Handlers that keep parameter
+    // records of their own re-read them here too.
+    virtual bool RefreshParameters(compute::Stream &stream) const;
 
     const DeviceResource *Resource() const { return resource; }
 

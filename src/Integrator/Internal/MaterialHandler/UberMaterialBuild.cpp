@@ -1,0 +1,181 @@
+#include "Integrator/Internal/MaterialHandler/UberMaterialBuild.h"
+
+#include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
+#include "RenderCore/Internal/DeviceResource.h"
+#include "Scene/GraphMaterial.h"
+#include "Scene/ShaderNode.h"
+
+#include <array>
+
+namespace orvane {
+
+namespace {
+
+const std::string &Token(const GraphNode *node) {
+    static const std::string none;
+    const auto *shader = dynamic_cast<const ShaderNode *>(node);
+    return shader ? shader->TypeToken() : none;
+}
+
+const GraphNode *LinkedNode(const GraphNode &node, const std::string &input, const NodeMap &nodes) {
+    const auto link = node.InputLinks().find(input);
+    if (link == node.InputLinks().end()) return nullptr;
+    const auto found = nodes.find(link->second.otherNode);
+    return found == nodes.end() ? nullptr : found->second.get();
+}
+
+std::string StringInput(const GraphNode &node, const std::string &input) {
+    const auto it = node.Inputs().find(input);
+    return it == node.Inputs().end() ? std::string{} : it->second.stringValue;
+}
+
+// The texture path that feeds `input` of the root: a tex2d linked to it, or
+// a tex2d linked to the "normal" input of a normal_map linked to it.
+std::string GetConnectedTexturePath(const GraphNode &root, const NodeMap &nodes, const std::string &input) {
+    const GraphNode *linked = LinkedNode(root, input, nodes);
+    if (!linked) return {};
+    const std::string &token = Token(linked);
+    if (token == "tex2d") return StringInput(*linked, "texture");
+    if (token == "normal_map") {
+        const GraphNode *texture = LinkedNode(*linked, "normal", nodes);
+        if (texture && Token(texture) == "tex2d") return StringInput(*texture, "texture");
+    }
+    return {};
+}
+
+void ReplaceAll(std::string &s, const std::string &token, const std::string &with) {
+    for (size_t at = s.find(token); at != std::string::npos; at = s.find(token, at + with.size()))
+        s.replace(at, token.size(), with);
+}
+
+// Appends a 100-entry tile table for the UDIM path; returns where it starts.
+int BuildUdimTileTable(const std::string &path, const DeviceResource &resource, std::vector<int> &textureIndices) {
+    const int start = static_cast<int>(textureIndices.size());
+    textureIndices.insert(textureIndices.end(), kUberUdimTiles, -1);
+    for (int v = 0; v < 10; ++v)
+        for (int u = 0; u < 10; ++u) {
+            const std::string tile = std::to_string(1001 + u + 10 * v);
+            std::string candidate = path;
+            ReplaceAll(candidate, "<UDIM>", tile);
+            ReplaceAll(candidate, "<udim>", tile);
+            const auto slot = resource.textureSlots.find(candidate);
+            if (slot != resource.textureSlots.end())
+                textureIndices[static_cast<size_t>(start + u + 10 * v)] = static_cast<int>(slot->second);
+        }
+    return start;
+}
+
+void FillTextureSlot(UberMaterialData &record, int k, const std::string &path, const DeviceResource &resource,
+                     std::vector<int> &textureIndices) {
+    if (path.empty()) return;
+    if (path.find("UDIM") == std::string::npos && path.find("udim") == std::string::npos) {
+        const auto slot = resource.textureSlots.find(path);
+        if (slot != resource.textureSlots.end()) record.textureIdx[k] = compute::int2{k, static_cast<int>(slot->second)};
+        return;
+    }
+    record.textureIdx[k] = compute::int2{k + kUberUdimFlag, BuildUdimTileTable(path, resource, textureIndices)};
+}
+
+compute::uint2 CollectPrimvarBindings(const DeviceResource &resource, const std::string &material,
+                                      const std::string &primvar, std::vector<UberPrimvarBinding> &list) {
+    const auto &table = resource.geometryTables.primvarBindings;
+    const auto byMaterial = table.find(material);
+    if (byMaterial == table.end()) return {0u, 0u};
+    const auto bindings = byMaterial->second.find(primvar);
+    if (bindings == byMaterial->second.end()) return {0u, 0u};
+    const auto offset = static_cast<uint32_t>(list.size());
+    for (const PrimvarBinding &b : bindings->second) list.push_back({b.firstInstance, b.endInstance, b.bufferIndex});
+    return {offset, static_cast<uint32_t>(list.size()) - offset};
+}
+
+} // namespace
+
+bool IsUberMaterial(const MaterialInstance &instance) {
+    const auto *graphInstance = dynamic_cast<const GraphMaterialInstance *>(&instance);
+    const std::shared_ptr<const GraphMaterial> material = graphInstance ? graphInstance->GetMaterial() : nullptr;
+    if (!material) return false;
+    for (const auto &[name, node] : material->Nodes()) {
+        const std::string &token = Token(node.get());
+        if (token != "standard_surface" && token != "normal_map" && token != "tex2d" && token != "tex_ptex")
+            return false;
+    }
+    return true;
+}
+
+UberMaterialData GetUberMaterialData(const DeviceResource *resource, const GraphMaterialInstance &instance,
+                                     std::vector<int> &textureIndices,
+                                     std::vector<UberPrimvarBinding> &faceIdBindings,
+                                     std::vector<UberPrimvarBinding> &uvBindings) {
+    UberMaterialData d;
+    for (compute::int2 &slot : d.textureIdx) slot = compute::int2{-1, -1};
+    const std::shared_ptr<const GraphMaterial> material = instance.GetMaterial();
+    const GraphNode *root = material ? material->RootNode().get() : nullptr;
+    if (!root || Token(root) != "standard_surface" || !resource) return d;
+
+    // Stored values, whether linked or not; an input the node lacks keeps the
+    // record's default.
+    const auto &inputs = root->Inputs();
+    const auto f = [&](const char *name, float &out) {
+        if (const auto it = inputs.find(name); it != inputs.end()) out = it->second.floatValue;
+    };
+    const auto f3 = [&](const char *name, compute::float3 &out) {
+        if (const auto it = inputs.find(name); it != inputs.end()) out = it->second.vectorValue.xyz();
+    };
+    f("base", d.base);
+    f3("base_color", d.base_color);
+    f("diffuse_roughness", d.diffuse_roughness);
+    f("metalness", d.metalness);
+    f("specular", d.specular);
+    f3("specular_color", d.specular_color);
+    f("specular_roughness", d.specular_roughness);
+    f("specular_IOR", d.specular_IOR);
+    f("specular_anisotropy", d.specular_anisotropy);
+    f("specular_rotation", d.specular_rotation);
+    f("transmission", d.transmission);
+    f3("transmission_color", d.transmission_color);
+    f("transmission_depth", d.transmission_depth);
+    f("dispersion", d.dispersion);
+    f("extra_roughness", d.extra_roughness);
+    f("subsurface", d.subsurface);
+    f3("subsurface_color", d.subsurface_color);
+    f3("subsurface_radius", d.subsurface_radius);
+    f("subsurface_scale", d.subsurface_scale);
+    f("subsurface_anisotropy", d.subsurface_anisotropy);
+    f("sheen", d.sheen);
+    f3("sheen_color", d.sheen_color);
+    f("sheen_roughness", d.sheen_roughness);
+    f("coat", d.coat);
+    f3("coat_color", d.coat_color);
+    f("coat_roughness", d.coat_roughness);
+    f("coat_IOR", d.coat_IOR);
+    f("coat_anisotropy", d.coat_anisotropy);
+    f("coat_rotation", d.coat_rotation);
+    f3("coat_normal", d.coat_normal);
+    f("thin_film_IOR", d.thin_film_IOR);
+    f("thin_film_thickness", d.thin_film_thickness);
+    f3("opacity", d.opacity);
+    if (const auto it = inputs.find("thin_walled"); it != inputs.end()) d.thin_walled = it->second.intValue;
+    f("emission", d.emission);
+    f3("emission_color", d.emission_color);
+
+    const NodeMap &nodes = material->Nodes();
+    static const std::array<std::string, kUberTextureSlots> slotInputs{"base_color", "normal", "specular_roughness",
+                                                                       "metalness"};
+    for (int k = 0; k < kUberTextureSlots; ++k)
+        FillTextureSlot(d, k, GetConnectedTexturePath(*root, nodes, slotInputs[k]), *resource, textureIndices);
+
+    const GraphNode *ptex = LinkedNode(*root, "base_color", nodes);
+    if (ptex && Token(ptex) == "tex_ptex") {
+        if (const auto it = ptex->Inputs().find("fallback"); it != ptex->Inputs().end())
+            d.base_color = it->second.vectorValue.xyz();
+        const auto slot = resource->textureSlots.find(StringInput(*ptex, "texture"));
+        if (slot != resource->textureSlots.end()) {
+            d.ptexBaseColorIdx = static_cast<int>(slot->second);
+            d.ptexFaceIdBindingRange = CollectPrimvarBindings(*resource, material->Name(), "ptexFaceId", faceIdBindings);
+            d.ptexUVBindingRange = CollectPrimvarBindings(*resource, material->Name(), "ptexUV", uvBindings);
+        }
+    }
+    return d;
+}
+
+} // namespace orvane

@@ -1,0 +1,58 @@
+#pragma once
+// Kernel side of the uber material handler: fills a SurfaceClosure from a
+// material's UberMaterialData record, then lets its Ptex base colour and its
+// four texture slots override members.
+//
+// The mapping is the standard-surface node's, with the uber path's own
+// simplifications: base, subsurface, specular and transmission colours are
+// clamped to [0, 1]; the normal is always the shading normal (a normal link
+// acts only through texture slot 1); a base-colour texture replaces the
+// record's colour instead of multiplying it; links other than the texture
+// slots are ignored. `weight` and the members the node does not own are left
+// as they were.
+
+#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Integrator/Internal/MaterialHandler/UberMaterialData.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Buffer.h>
+
+namespace orvane {
+
+class DeviceResource;
+
+// The handler's device buffers as the closure kernel reads them.
+struct UberMaterialBuffers {
+    compute::BufferView<UberMaterialData> materials;
+    compute::BufferView<int> textureIndices;
+    compute::BufferView<UberPrimvarBinding> faceIdBindings;
+    compute::BufferView<UberPrimvarBinding> uvBindings;
+};
+
+// Fills `closure` from the record of `tag`. False, with the closure left as
+// it was, when the tag has no record.
+bool FillClosureWithUberData(const DeviceResource *resource, const UberMaterialBuffers &buffers, uint32_t tag,
+                             const ShaderGlobals &sg, SurfaceClosure *closure);
+
+// The 2-D texture at `slot`, sampled at fract(uv) at mip level 0 with the
+// slot's sampler; zero for a slot that holds no texture.
+compute::float4 SampleUberTexture(compute::BindlessArrayView array, int slot, compute::float2 uv);
+
+// The tangent-space normal-map texel carried to world space in the frame of
+// N and T (x flipped), corrected against the geometric normal as seen from
+// the viewer.
+compute::float3 ApplyNormalMap(const compute::float3 &N, const compute::float3 &T, const compute::float3 &Ng,
+                               const compute::float3 &dir, const compute::float3 &texel, float strength);
+
+// The bindlessIdx of the last binding in buffer[range.x, range.x + range.y)
+// whose instance range covers `instance`, or kUberNoBinding.
+uint32_t FindPrimvarBinding(compute::BufferView<UberPrimvarBinding> buffer, compute::uint2 range, uint32_t instance);
+
+// The Ptex atlas texel of face f at face coordinates fuv (atlas of 64 square
+// tiles per row, 1-texel border), at the mip level of the footprint; the
+// fallback for a negative slot or a slot without a texture.
+compute::float3 SamplePtexAtlas(const compute::float3 &fallback, compute::BindlessArrayView array, int atlas,
+                                uint32_t f, compute::float2 fuv, float footprint);
+
+} // namespace orvane
