@@ -1,23 +1,29 @@
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 
+#include "Integrator/Internal/LightSampler/LightAdaptiveSampler.h"
+#include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
+#include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "RenderCore/Internal/DeviceResource.h"
 #include "Internal/Logger.h"
 
 namespace orvane {
 
 std::unique_ptr<LightSampler> LightSampler::GetSampler(compute::Device *device, const DeviceResource *resource,
                                                        int32_t type) {
-    // The adaptive, BVH and BVH-with-RIS samplers are not available yet; the
-    // uniform sampler chooses lights from the same table with the same
-    // interface, so it stands in for them. Automatic selection (0 and any
-    // value outside 1..4) would pick BVH-with-RIS for a scene with lights.
-    if (type != LIGHT_SAMPLER_UNIFORM && type != LIGHT_SAMPLER_AUTO) {
-        if (type >= LIGHT_SAMPLER_ADAPTIVE && type <= LIGHT_SAMPLER_BVH_RIS)
-            logger::warning("light sampler type {} is not available; using the uniform light sampler", type);
-        else
-            logger::warning("unknown light sampler type {}; using the uniform light sampler", type);
+    std::unique_ptr<LightSampler> sampler;
+    switch (type) {
+    case LIGHT_SAMPLER_UNIFORM: sampler = std::make_unique<LightUniformSampler>(); break;
+    case LIGHT_SAMPLER_ADAPTIVE: sampler = std::make_unique<LightAdaptiveSampler>(); break;
+    case LIGHT_SAMPLER_BVH: sampler = std::make_unique<LightBVHSampler>(); break;
+    case LIGHT_SAMPLER_BVH_RIS: sampler = std::make_unique<LightBVHRISSampler>(); break;
+    default:
+        // Automatic: BVH with RIS for a scene with lights.
+        if (type != LIGHT_SAMPLER_AUTO) logger::warning("unknown light sampler type {}; choosing automatically", type);
+        if (resource != nullptr && !resource->lights.empty()) sampler = std::make_unique<LightBVHRISSampler>();
+        else sampler = std::make_unique<LightUniformSampler>();
+        break;
     }
-    std::unique_ptr<LightSampler> sampler = std::make_unique<LightUniformSampler>();
     sampler->Build(device, resource);
     return sampler;
 }

@@ -81,8 +81,8 @@ public:
     LightSampler &operator=(const LightSampler &) = delete;
 
     // Creates and builds the sampler of `type` for the resource's lights: 1
-    // uniform; 2, 3 and 4 (not available yet) and any other value the
-    // uniform sampler, with a logged warning for values other than 0 and 1.
+    // uniform, 2 adaptive, 3 BVH, 4 BVH with RIS; any other value (a logged
+    // warning unless 0) BVH with RIS when the scene has lights, else uniform.
     // A null resource builds a sampler without lights.
     static std::unique_ptr<LightSampler> GetSampler(compute::Device *device, const DeviceResource *resource,
                                                     int32_t type);

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace orvane {
 
@@ -75,6 +77,40 @@ inline SphericalRect MakeSphericalRect(const LightShapeClosure &c, const compute
     // solid angle; rounding must not turn that into a tiny or NaN density.
     if (!(r.S > 0.0f) || !std::isfinite(r.S)) r.S = 0.0f;
     return r;
+}
+
+// The set-up depends only on the rectangle and the point, and a path asks for
+// it many times from one point (every candidate of a resampled light choice,
+// the shadow sample and the density of the bounce that reaches the light), so
+// each thread keeps the last one it made. The key is every input the set-up
+// reads, compared bit for bit: a hit returns exactly what MakeSphericalRect
+// would compute.
+struct SphericalRectMemo {
+    static constexpr int kKeyWords = 14;
+    uint32_t key[kKeyWords] = {};
+    bool valid = false;
+    SphericalRect rect;
+};
+
+inline void SphericalRectKey(const LightShapeClosure &c, const compute::float3 &p,
+                             uint32_t (&key)[SphericalRectMemo::kKeyWords]) noexcept {
+    const float values[SphericalRectMemo::kKeyWords] = {c.position.x,  c.position.y,  c.position.z, c.direction.x,
+                                                        c.direction.y, c.direction.z, c.up.x,       c.up.y,
+                                                        c.up.z,        c.size.x,      c.size.y,     p.x,
+                                                        p.y,           p.z};
+    std::memcpy(key, values, sizeof(values));
+}
+
+inline const SphericalRect &CachedSphericalRect(const LightShapeClosure &c, const compute::float3 &p) noexcept {
+    thread_local SphericalRectMemo memo;
+    uint32_t key[SphericalRectMemo::kKeyWords];
+    SphericalRectKey(c, p, key);
+    if (!memo.valid || std::memcmp(key, memo.key, sizeof(key)) != 0) {
+        memo.rect = MakeSphericalRect(c, p);
+        std::memcpy(memo.key, key, sizeof(key));
+        memo.valid = true;
+    }
+    return memo.rect;
 }
 
 inline float RectDensity(const SphericalRect &r) noexcept { return r.S > 0.0f ? 1.0f / r.S : 0.0f; }
@@ -148,7 +184,7 @@ inline bool RectFrontHit(const LightShapeClosure &c, const compute::float3 &p, c
 inline void SampleRectLight(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &p,
                             const compute::float2 &u) noexcept {
     sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
-    const detail::SphericalRect r = detail::MakeSphericalRect(closure, p);
+    const detail::SphericalRect &r = detail::CachedSphericalRect(closure, p);
     sample.pdf = detail::RectDensity(r);
     if (r.S == 0.0f) return;
     const compute::float3 o = detail::SampleSphericalRect(r, u);
@@ -180,7 +216,7 @@ inline bool BeginRectEvaluation(LightEvaluation &eval, const LightShapeClosure &
 inline void EvaluateRectLight(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
                               const compute::float3 &w) noexcept {
     if (!detail::BeginRectEvaluation(eval, closure, p, w)) return;
-    eval.pdf = detail::RectDensity(detail::MakeSphericalRect(closure, p));
+    eval.pdf = detail::RectDensity(detail::CachedSphericalRect(closure, p));
 }
 
 // xi chooses the technique (an extra uniform number).
@@ -188,7 +224,7 @@ inline void SampleRectLightMIS(LightSample &sample, const LightShapeClosure &clo
                                const compute::float2 &u, float xi) noexcept {
     sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
     sample.pdf = 0.0f;
-    const detail::SphericalRect r = detail::MakeSphericalRect(closure, p);
+    const detail::SphericalRect &r = detail::CachedSphericalRect(closure, p);
     const float pr = detail::RectDensity(r);
     if (pr == 0.0f || compute::dot(r.d, closure.direction) > 0.0f) return; // no solid angle, or behind
     const detail::SpreadCone s = detail::MakeSpreadCone(closure);
@@ -221,7 +257,7 @@ inline void SampleRectLightMIS(LightSample &sample, const LightShapeClosure &clo
 inline void EvaluateRectLightMIS(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
                                  const compute::float3 &w) noexcept {
     if (!detail::BeginRectEvaluation(eval, closure, p, w)) return;
-    const float pr = detail::RectDensity(detail::MakeSphericalRect(closure, p));
+    const float pr = detail::RectDensity(detail::CachedSphericalRect(closure, p));
     if (pr == 0.0f) return;
     eval.pdf = detail::RectMixtureDensity(closure, detail::MakeSpreadCone(closure), pr, w);
 }

@@ -30,7 +30,7 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr int kMaxMeshLightSteps = 4096;
 
 bool ShapeAvailable(int32_t type) {
-    return type == Light::POINT || type == Light::DIRECTIONAL || type == Light::RECT || type == Light::MESH;
+    return type >= Light::POINT && type <= Light::GAUSSIAN_SPLAT;
 }
 
 float3 SafeNormalize(const float3 &v, const float3 &fallback) {
@@ -162,7 +162,12 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
             c.lightGroup = g != resource->lightGroups.end() ? g->second : 0u;
             for (const std::string &set : light->excludeSets) {
                 const auto s = resource->lightLinkSets.find(set);
-                if (s != resource->lightLinkSets.end() && s->second < 32u) c.linkMask &= ~(1u << s->second);
+                if (s == resource->lightLinkSets.end()) continue;
+                // The link mask has 32 bits: sets from the 33rd on cannot be
+                // excluded and stay lit.
+                if (s->second < 32u) c.linkMask &= ~(1u << s->second);
+                else logger::warning("light '{}': light-link set '{}' is beyond the first 32 sets; the light still "
+                                     "lights it", light->name, set);
             }
         }
 
@@ -180,6 +185,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
             e.mesh.materialIndex = materialIndex;
             e.mesh.hasUv = hasUv;
         }
+        if (!SnapshotShapeData(e, resource)) continue;
 
         float3 colour = light->color.xyz();
         if (light->temperature > 0.0f) colour = colour * ColorTemperatureToRGB(light->temperature);
@@ -202,8 +208,8 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         // scene's own structures and lights without shadows are never found
         // by a scattered ray, so their box lies out of reach.
         float3 centre = c.position;
-        float half = kSqrt3 * std::max(c.size.x, c.size.y);
-        if (e.type == LIGHT_MESH || c.castShadow == 0u) {
+        float half = std::max(kSqrt3 * std::max(c.size.x, c.size.y), ShapeBoxHalfSize(e));
+        if (e.type == LIGHT_MESH || e.type == LIGHT_VOLUME || c.castShadow == 0u) {
             centre = float3{9e12f, 9e12f, 9e12f};
             half = 1e-7f;
         }
@@ -285,15 +291,26 @@ void LightUniformSampler::SampleLightEmission(const DeviceResource *, uint light
     if (lightIndex >= entries.size()) return;
     const Entry &entry = entries[lightIndex];
     SampleLightShape(entry, sample, globals, s1, s2);
-    // The light's own emission toward the point; a portal passes only dome
-    // light, and no dome light can be evaluated yet.
-    if (anyPortalLight && entry.closure.portal != 0u) sample.radiance = float3{0.0f, 0.0f, 0.0f};
+    EvaluateLightNodeEmission(entry, sample);
+}
+
+void LightUniformSampler::EvaluateLightNodeEmission(const Entry &entry, LightSample &sample) const noexcept {
+    // The light's own emission toward the point; a portal passes the dome
+    // lights seen through it instead.
+    if (anyPortalLight && entry.closure.portal != 0u)
+        sample.radiance = sample.radiance * PortalRadiance(float3{0.0f, 0.0f, 0.0f}, sample.direction);
     else sample.radiance = sample.radiance * NodeEmission(entry, sample.direction);
 }
 
 void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &sample, const ShaderGlobals &globals,
                                            SamplerState &s1, SamplerState &s2) const {
+    // The shape's 2-D sample is drawn first, whatever the light.
     const float2 u = s1.get2D();
+    SampleLightShape(entry, sample, globals, u, s2);
+}
+
+void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &sample, const ShaderGlobals &globals,
+                                           const float2 &u, SamplerState &s2) const {
     sample.rayOffset = 0.0f;
     const LightShapeClosure &c = entry.closure;
     if (!Linked(c, globals.lightingSet)) return;
@@ -317,7 +334,7 @@ void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &samp
             sample.radiance = float3{0.0f, 0.0f, 0.0f};
         break;
     }
-    default: break;
+    default: SampleOtherShape(entry, sample, p, u, s2); break;
     }
     sample.castShadow = true;
     if (c.castShadow == 0u) {
@@ -417,6 +434,18 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
         }
     }
 
+    // B. The first Gaussian-splat light (no link test).
+    if ((typeMask & (1u << LIGHT_GAUSSIAN_SPLAT)) != 0u) {
+        for (uint32_t i = p == 0xFFFFFFFFu ? 0u : p; i < n; ++i) {
+            const Entry &entry = entries[i];
+            if (entry.type != LIGHT_GAUSSIAN_SPLAT) continue;
+            LightEvaluation e;
+            EvaluateOtherShape(entry, e, o, w, tMax);
+            if (e.pdf > 0.0f && e.distance <= tMax) contribute(entry, e, e.radiance * NodeEmission(entry, w));
+            break;
+        }
+    }
+
     // C. The other finite lights, preselected by their boxes.
     if (!skipLocal && p != 0xFFFFFFFFu) {
         for (uint32_t k = 0; k < p; ++k) {
@@ -431,12 +460,13 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
                 else EvaluateRectLight(e, entry.closure, o, w);
                 break;
             case LIGHT_POINT: EvaluateSphereLight(e, entry.closure, o, w); break;
-            default: break;
+            default: EvaluateOtherShape(entry, e, o, w, tMax); break;
             }
             // Only lights in front of the origin and before the next surface.
             if (!(e.distance <= tMax && e.distance > 0.0f && e.pdf > 0.0f)) continue;
             float3 col{0.0f, 0.0f, 0.0f};
             if (!(anyPortalLight && entry.closure.portal != 0u)) col = e.radiance * NodeEmission(entry, w);
+            else col = e.radiance * PortalRadiance(o, w);
             contribute(entry, e, col);
         }
     }
@@ -449,6 +479,7 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
             if (!Linked(entry.closure, s)) continue;
             LightEvaluation e;
             if (entry.type == LIGHT_DIRECTIONAL) EvaluateDirectionalLight(e, entry.closure, o, w);
+            else if (entry.type == LIGHT_DOME) EvaluateOtherShape(entry, e, o, w, tMax);
             if (!(e.pdf > 0.0f)) continue;
             contribute(entry, e, e.radiance * NodeEmission(entry, w));
         }

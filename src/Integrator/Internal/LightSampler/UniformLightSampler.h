@@ -7,17 +7,19 @@
 // Build takes a host snapshot of everything the kernel side reads: each
 // light's shape record, its emission (intensity x colour, with the colour
 // temperature applied) and spot cone, a loose box around each finite light,
-// and the world-space triangles of each mesh light. Light types whose shapes
-// are not available (dome, disk, cylinder, volume, torus, SDF, Gaussian
-// splat) and mesh lights whose mesh is not on the device are left out of
-// the table, with a logged warning; LightCount is the table's size.
+// the world-space triangles of each mesh light and the build-time data of
+// the dome, Gaussian-splat, SDF and volume lights. Lights whose data are
+// missing (a mesh or volume not on the device, an SDF light of no volume)
+// are left out of the table, with a logged warning; LightCount is the
+// table's size.
 //
 // Emission is the light's own: no textured emission networks and no IES
-// profiles. A portal light lets through only dome lights, which are not
-// available, so it adds nothing.
+// profiles. A portal light lets through the sum of the dome lights instead
+// of its own emission.
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/MeshLight.h"
+#include "Integrator/Internal/VolumeInstance.h"
 
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 
 namespace orvane {
 
+class Distribution2D;
 class Light;
 
 class LightUniformSampler : public LightSampler {
@@ -80,12 +83,33 @@ protected:
         compute::float3 boxLower{}, boxUpper{}; // finite lights; a mesh light's box is unreachable
         std::vector<MeshLightTriangle> triangles; // mesh lights
         MeshLightGeometry mesh;
+        std::shared_ptr<const Distribution2D> domeImage; // dome lights; null: uniform
+        std::vector<float> shapeData; // Gaussian-splat lobe table, volume-light mixture
+        VolumeInstance volume{};      // volume lights
     };
 
     // The per-light work of next-event estimation, with the sample's own
     // 2-D number drawn first.
     void SampleLightShape(const Entry &entry, LightSample &sample, const ShaderGlobals &globals, SamplerState &s1,
                           SamplerState &s2) const;
+    // The same with the caller's 2-D sample u (nothing is drawn from s1);
+    // s2 gives the extra draws of a few shapes.
+    void SampleLightShape(const Entry &entry, LightSample &sample, const ShaderGlobals &globals,
+                          const compute::float2 &u, SamplerState &s2) const;
+    // Multiplies the light's emission toward the shading point into a
+    // sample that SampleLightShape has just filled.
+    void EvaluateLightNodeEmission(const Entry &entry, LightSample &sample) const noexcept;
+    // The shapes of Lights/ (dome, disk, cylinder, torus, SDF, Gaussian
+    // splat, volume): their build-time data (false leaves the light out),
+    // a loose box half-size, sampling and evaluation (ShapeDispatch.cpp).
+    bool SnapshotShapeData(Entry &entry, const DeviceResource *resource) const;
+    static float ShapeBoxHalfSize(const Entry &entry) noexcept;
+    void SampleOtherShape(const Entry &entry, LightSample &sample, const compute::float3 &p,
+                          const compute::float2 &u, SamplerState &s2) const;
+    void EvaluateOtherShape(const Entry &entry, LightEvaluation &eval, const compute::float3 &o,
+                            const compute::float3 &w, float tMax) const;
+    // What a portal lets through along w: the sum of the dome lights.
+    compute::float3 PortalRadiance(const compute::float3 &p, const compute::float3 &w) const;
     // The light's emission toward a point seen along rayDirection (spot
     // falloff).
     compute::float3 NodeEmission(const Entry &entry, const compute::float3 &rayDirection) const noexcept;

@@ -231,10 +231,10 @@ TEST(LightUniformSampler, SceneWithoutSampleableLights) {
     ShaderGlobals g;
     auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
     SamplerState s1 = gen->init(compute::uint2{1u, 1u}, 0u, 1u), s2 = gen->init(compute::uint2{2u, 2u}, 0u, 1u);
-    // No lights at all, and only a type whose shape is not available.
+    // No lights at all, and only a light type number without a shape.
     for (const auto &lights : {std::vector<std::shared_ptr<Light>>{},
                                std::vector<std::shared_ptr<Light>>{
-                                   MakeLight("dome", Light::DOME, {}, {0, 0, 1}, {1, 1, 1})}}) {
+                                   MakeLight("odd", 42, {}, {0, 0, 1}, {1, 1, 1})}}) {
         const auto sampler = Build(lights);
         EXPECT_FALSE(sampler->LightingAvailable());
         EXPECT_EQ(sampler->LightCount(), 0u);

@@ -1,0 +1,58 @@
+#pragma once
+// The BVH-RIS light sampler, the default whenever the scene has a light:
+// resampled importance sampling over 32 candidates drawn from the light BVH.
+// Each candidate is sampled on its light's shape and weighted by a cheap
+// estimate of its unshadowed contribution, |N . w| x max(radiance), times a
+// learned visibility estimate; one survives through a streaming reservoir.
+// Infinite lights are not in the tree: they are chosen uniformly, and mixed
+// with the resampled positional lights 30/70 when both kinds exist.
+//
+// The kept sample's selectionPdf is (32 p^ / sum of weights) / pdf, so that
+// radiance / (selectionPdf x pdf) is the resampling estimate
+// radiance x sum / (32 p^). The visibility cache learns from the shadow-ray
+// outcomes the integrator reports through RecordSampleResult; it is the
+// only state that changes after Build.
+
+#include "Integrator/Internal/LightSampler/LightBVHSampler.h"
+#include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
+
+namespace orvane {
+
+class LightBVHRISSampler : public LightBVHSampler {
+public:
+    static constexpr uint32_t kCandidates = 32;
+    static constexpr float kPositionalShare = 0.7f;
+
+    LightBVHRISSampler() { sampleInfiniteLights = false; }
+    ~LightBVHRISSampler() override = default;
+
+    // Counts about one in a hundred light samples with some radiance
+    // (largest component above 0.1) into the visibility cache: unoccluded
+    // when the sample's pdf is still positive after the shadow test.
+    void RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float weight,
+                            SamplerState &sampler) const override;
+    using LightBVHSampler::SampleLightEmission;
+    void SampleLightEmission(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
+                             SamplerState &s1, SamplerState &s2) const override;
+
+    const LightVisibilityCache &VisibilityCache() const noexcept { return cache; }
+
+protected:
+    void Build(compute::Device *device, const DeviceResource *resource) override;
+
+private:
+    uint32_t PositionalLightCount() const noexcept {
+        return finiteLightCount == 0xFFFFFFFFu ? 0u : finiteLightCount;
+    }
+    // Resamples the positional lights; every number comes from s.
+    void RISSamplePositionalLightEmission(const DeviceResource *resource, LightSample &sample,
+                                          const ShaderGlobals &globals, SamplerState &s) const;
+    // One infinite light chosen uniformly by u, its shape sampled with u2.
+    void SampleInfiniteLightEmission(const DeviceResource *resource, LightSample &sample,
+                                     const ShaderGlobals &globals, float u, const compute::float2 &u2,
+                                     SamplerState &sampler) const;
+
+    LightVisibilityCache cache;
+};
+
+} // namespace orvane

@@ -1,0 +1,149 @@
+#pragma once
+// Gaussian-splat light: the scene's Gaussian splats light the other objects.
+// Along a ray it delivers the radiance that the splat objects themselves
+// deliver (GaussianSplatRadiance, supplied by the splat renderer). Next-event
+// directions come from a table of 32 anisotropic 3-D Gaussian lobes fitted
+// to the splats (384 floats, lobe i at 12 i: mu, u, v, scale), turned at each
+// shading point into a directional mixture of equal weights: a direction is
+// the one toward a point drawn from a lobe, and its density is the mixture's
+// density of such directions.
+
+#include "Integrator/Internal/LightSampler/LightSample.h"
+#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "Internal/Utility/Distributions/Gaussian3D.h"
+
+#include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace orvane {
+
+// The radiance that one splat object delivers along a ray, up to tMax; may
+// write the distance of what it met. Kernel side: thread-safe.
+class GaussianSplatRadiance {
+public:
+    virtual ~GaussianSplatRadiance() = default;
+    virtual compute::float3 Radiance(const compute::float3 &origin, const compute::float3 &direction, float tMax,
+                                     float &distance) const = 0;
+};
+
+// The splat objects a light's radiance queries walk, in their table order.
+struct GaussianSplatObjects {
+    const GaussianSplatRadiance *const *objects = nullptr;
+    uint32_t count = 0;
+};
+
+inline constexpr uint32_t kGSLightLobes = 32;
+inline constexpr uint32_t kGSLightLobeFloats = 12;
+
+// An anisotropic 3-D Gaussian: centre mu, unit orthogonal axes u, v, n with
+// standard deviations scale.x, .y, .z, seen from observation_point.
+struct AnisotropicG3D {
+    compute::float3 mu, scale, u, v, n, observation_point;
+
+    // Density per unit solid angle of the direction from observation_point
+    // toward a point drawn from the Gaussian: the integral over t > 0 of the
+    // Gaussian's density at o + t w times t^2, in closed form. The density
+    // is taken in the frame (u, v, n) scaled by `scale`.
+    float pdf_directional(const compute::float3 &w) const noexcept {
+        const compute::float3 d = mu - observation_point;
+        const compute::float3 iw{compute::dot(w, u) / scale.x, compute::dot(w, v) / scale.y,
+                                 compute::dot(w, n) / scale.z};
+        const compute::float3 id{compute::dot(d, u) / scale.x, compute::dot(d, v) / scale.y,
+                                 compute::dot(d, n) / scale.z};
+        const double C = 1.0 / (std::pow(2.0 * 3.14159265358979323846, 1.5) * double(scale.x) * scale.y * scale.z);
+        return detail_gaussian::DirectionalDensity(compute::dot(iw, iw), compute::dot(iw, id), compute::dot(id, id), C);
+    }
+
+    // A unit direction from observation_point toward a point drawn from the
+    // Gaussian: three normal variates by Box-Muller (cosine branch), each
+    // from its own 2-D sample, in the order n, v, u. ln(1 - r0) keeps the
+    // logarithm finite for r0 in [0, 1).
+    template <typename SamplerT>
+    void sample_directional(SamplerT &sampler, compute::float3 &w) const noexcept {
+        const auto normal = [&sampler](float sigma) {
+            const compute::float2 r = sampler.get2D();
+            return std::sqrt(-2.0f * std::log(1.0f - r.x)) * sigma * std::cos(orvane::compute::two_pi * r.y);
+        };
+        const float gn = normal(scale.z);
+        const float gv = normal(scale.y);
+        const float gu = normal(scale.x);
+        const compute::float3 x = ((mu + u * gu) + v * gv) + n * gn;
+        w = compute::normalize(x - observation_point);
+    }
+};
+
+template <uint32_t N>
+struct AG3DMixture {
+    AnisotropicG3D lobes[N];
+    float weights[N];
+
+    void construct_directional(const compute::float3 &p) noexcept {
+        for (uint32_t i = 0; i < N; ++i) lobes[i].observation_point = p;
+    }
+    float pdf_directional(const compute::float3 &w) const noexcept {
+        float pdf = 0.0f;
+        for (uint32_t i = 0; i < N; ++i) pdf += lobes[i].pdf_directional(w) * weights[i];
+        return pdf;
+    }
+    // The density written is the whole mixture's at w.
+    template <typename SamplerT>
+    void sample_directional(SamplerT &sampler, compute::float3 &w, float &pdf) const noexcept {
+        float xi = sampler.get1D();
+        uint32_t index = 0;
+        for (uint32_t i = 0; i < N; ++i) {
+            if (xi < weights[i]) {
+                index = i;
+                break;
+            }
+            xi -= weights[i];
+        }
+        lobes[index].sample_directional(sampler, w);
+        pdf = pdf_directional(w);
+    }
+};
+
+namespace detail {
+// The mixture of a lobe table (384 floats) seen from p.
+inline AG3DMixture<kGSLightLobes> GSLightMixture(const float *table, const compute::float3 &p) noexcept {
+    AG3DMixture<kGSLightLobes> m;
+    for (uint32_t i = 0; i < kGSLightLobes; ++i) {
+        const float *f = table + kGSLightLobeFloats * i;
+        AnisotropicG3D &g = m.lobes[i];
+        g.mu = compute::float3{f[0], f[1], f[2]};
+        g.u = compute::float3{f[3], f[4], f[5]};
+        g.v = compute::float3{f[6], f[7], f[8]};
+        g.n = compute::cross(g.u, g.v);
+        g.scale = compute::float3{f[9], f[10], f[11]};
+        m.weights[i] = 0.03125f;
+    }
+    m.construct_directional(p);
+    return m;
+}
+} // namespace detail
+
+// `table` is the light's lobe table, or null when it has none (nothing is
+// sampled then). Draws one get1D and three get2D from `sampler`.
+template <typename SamplerT>
+inline void SampleGSLight(LightSample &sample, const float *table, const GaussianSplatObjects &splats,
+                          const compute::float3 &p, SamplerT &sampler) noexcept {
+    if (table == nullptr) return;
+    const AG3DMixture<kGSLightLobes> m = detail::GSLightMixture(table, p);
+    m.sample_directional(sampler, sample.direction, sample.pdf);
+    sample.radiance = compute::float3{0.0f, 0.0f, 0.0f};
+    for (uint32_t i = 0; i < splats.count; ++i)
+        sample.radiance = sample.radiance + splats.objects[i]->Radiance(p, sample.direction, 1e9f, sample.distance);
+}
+
+// Adds the splats' radiance along the ray (radiance is added to, never
+// set); pdf is written only when the light has a lobe table.
+inline void EvaluateGSLight(LightEvaluation &eval, const float *table, const GaussianSplatObjects &splats,
+                            const compute::float3 &o, const compute::float3 &w, float tMax) noexcept {
+    if (table != nullptr) eval.pdf = detail::GSLightMixture(table, o).pdf_directional(w);
+    for (uint32_t i = 0; i < splats.count; ++i)
+        eval.radiance = eval.radiance + splats.objects[i]->Radiance(o, w, tMax, eval.distance);
+}
+
+} // namespace orvane

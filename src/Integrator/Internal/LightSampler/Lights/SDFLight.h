@@ -1,0 +1,189 @@
+#pragma once
+// SDF light: a fixed solid given by a signed distance function (a capped
+// cylinder of radius and half-height 0.3 around the y axis, cut by the plane
+// 0.6 y + 0.8 z = 0.32, evaluated at a fifth of its size inside the unit
+// box) stretched per axis by `size`, placed at `position` and oriented by
+// the frame Onb::Construct(up, direction). It emits uniformly throughout its
+// volume V (multipliers.z, estimated when the lights are built).
+//
+// Along a direction the radiance factor is len / V, len the path length
+// inside the solid, and the density is the integral of t^2 over the path's
+// segments inside it divided by V: the solid-angle density of the direction
+// toward a point drawn uniformly from the solid. Both functions find the
+// segments by marching the distance function (TraceSDFCrossings) and take
+// the crossings in (entry, exit) pairs; an unpaired last crossing is
+// ignored. A light of no volume (V <= 0) gives density 0.
+
+#include "Integrator/Internal/LightSampler/LightSample.h"
+#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "Internal/Utility/Onb.h"
+
+#include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace orvane {
+
+// The fixed solid at its own scale: negative inside.
+inline float sdf_shape(const compute::float3 &x) noexcept {
+    const float dx = std::sqrt(x.x * x.x + x.z * x.z) - 0.3f, dy = std::abs(x.y) - 0.3f;
+    const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
+    const float cylinder = std::min(std::max(dx, dy), 0.0f) + std::sqrt(ox * ox + oy * oy);
+    const float plane = (0.6f * x.y + 0.8f * x.z) - 0.32f;
+    return std::max(cylinder, plane);
+}
+
+// The solid inside the unit box [-0.5, 0.5]^3.
+inline float sdf_unit_shape(const compute::float3 &q) noexcept { return sdf_shape(5.0f * q) * 0.2f; }
+
+// Signed distance of p (frame coordinates) to the solid of size s.
+inline float SDF(const compute::float3 &p, const compute::float3 &s) noexcept {
+    const float m = std::min({s.x, s.y, s.z});
+    return sdf_unit_shape(compute::float3{p.x / s.x, p.y / s.y, p.z / s.z}) * m;
+}
+
+// Slab test of the ray (ro, rd) against the box [-h, h] centred at the
+// origin; 1e-8 is added to the direction and the half-extent to keep the
+// divisions finite. True when the box lies (partly) in front of the ray.
+inline bool RayBoxIntersection(const compute::float3 &ro, const compute::float3 &rd, const compute::float3 &h,
+                               float &tNear, float &tFar) noexcept {
+    const compute::float3 e{1e-8f, 1e-8f, 1e-8f};
+    const compute::float3 d = rd + e;
+    const compute::float3 n = ro / d;
+    const compute::float3 hh = h + e;
+    const compute::float3 k{hh.x / std::abs(d.x), hh.y / std::abs(d.y), hh.z / std::abs(d.z)};
+    const compute::float3 t1 = -n - k, t2 = -n + k;
+    tNear = std::max(std::max(t1.x, t1.y), t1.z);
+    tFar = std::min(std::min(t2.x, t2.y), t2.z);
+    return tFar > 0.0f && tNear < tFar;
+}
+
+inline constexpr uint32_t kMaxSDFCrossings = 16;
+// Bisection rounds per crossing: a sphere-tracing step that lands on the
+// surface can be long, and the crossing is placed within 1/256 of it.
+inline constexpr int kSDFBisections = 8;
+
+// The distances from ro at which the ray (frame coordinates) crosses the
+// solid's surface, in the order found (at most 16, over at most 500 units
+// of marching from where the ray enters the box, or from ro inside it).
+inline uint32_t TraceSDFCrossings(const compute::float3 &ro, const compute::float3 &rd,
+                                  float (&list)[kMaxSDFCrossings], const compute::float3 &s) noexcept {
+    float tNear = 0.0f, tFar = 0.0f;
+    RayBoxIntersection(ro, rd, 0.5f * s, tNear, tFar);
+    tNear = std::max(0.0f, tNear);
+    const compute::float3 P = ro + rd * tNear;
+    float t = 0.0f, d = SDF(P, s);
+    uint32_t count = 0;
+    while (count < kMaxSDFCrossings && t < 500.0f) {
+        // Sphere-tracing steps outside; small steps near and inside the
+        // surface, so that the exit is found too.
+        const float step = d > 0.001f ? d : std::clamp(std::abs(d), 0.001f, 0.05f);
+        const float t1 = t + step;
+        const float d1 = SDF(P + rd * t1, s);
+        if (d * d1 <= 0.0f) {
+            // Bisection keeps at lo the end on the side the march came
+            // from, at entries and exits alike, so that the march resumes
+            // beyond the surface.
+            const bool outside = d > 0.0f;
+            float lo = t, hi = t1;
+            for (int i = 0; i < kSDFBisections; ++i) {
+                const float mid = 0.5f * (lo + hi);
+                if ((SDF(P + rd * mid, s) > 0.0f) == outside) lo = mid;
+                else hi = mid;
+            }
+            list[count++] = 0.5f * (lo + hi) + tNear;
+            t = hi + 0.001f;
+            d = SDF(P + rd * t, s);
+        } else {
+            t = t1;
+            d = d1;
+        }
+        // A NaN distance (a degenerate size) ends the march.
+        if (!(d == d)) break;
+    }
+    return count;
+}
+
+namespace detail {
+struct SDFPath {
+    float length = 0.0f, moment = 0.0f;
+};
+inline SDFPath SDFSegments(const compute::float3 &ro, const compute::float3 &rd, const compute::float3 &s) noexcept {
+    float list[kMaxSDFCrossings];
+    const uint32_t count = TraceSDFCrossings(ro, rd, list, s);
+    SDFPath path;
+    for (uint32_t i = 0; i + 1u < count; i += 2u) {
+        const float t0 = list[i], t1 = list[i + 1u];
+        path.length += t1 - t0;
+        path.moment += (t1 * t1 * t1 - t0 * t0 * t0) / 3.0f;
+    }
+    return path;
+}
+inline kernel_math::Onb SDFFrame(const LightShapeClosure &c) noexcept {
+    kernel_math::Onb frame;
+    frame.Construct(c.up, c.direction);
+    return frame;
+}
+} // namespace detail
+
+// Attempts of the interior rejection sampling. The solid fills about 0.133 %
+// of its box (about 750 attempts on average), so the bound fails about once
+// in 3e9 samples; a solid without interior fails every time.
+inline constexpr int kMaxSDFInteriorAttempts = 16384;
+
+// A point uniform in the solid (frame coordinates), drawing three numbers
+// per attempt in the order x, y, z; false when every attempt missed.
+template <typename SamplerT>
+inline bool SampleSDFInterior(const LightShapeClosure &closure, SamplerT &sampler, compute::float3 &x) noexcept {
+    const compute::float3 &s = closure.size;
+    for (int attempt = 0; attempt < kMaxSDFInteriorAttempts; ++attempt) {
+        const float a = sampler.get1D();
+        const float b = sampler.get1D();
+        const float c = sampler.get1D();
+        x = compute::float3{(a - 0.5f) * s.x, (b - 0.5f) * s.y, (c - 0.5f) * s.z};
+        if (SDF(x, s) <= 0.0f) return true;
+    }
+    return false;
+}
+
+inline void EvaluateSDFLight(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &o,
+                             const compute::float3 &w) noexcept {
+    const float V = closure.multipliers.z;
+    const kernel_math::Onb frame = detail::SDFFrame(closure);
+    const detail::SDFPath path = V > 0.0f ? detail::SDFSegments(frame.GetTransform(o - closure.position),
+                                                                frame.GetTransform(w), closure.size)
+                                          : detail::SDFPath{};
+    const float f = V > 0.0f ? path.length / V : 0.0f;
+    eval.radiance = compute::float3{f, f, f};
+    eval.pdf = path.length == 0.0f || !(V > 0.0f) ? 0.0f : path.moment / V;
+    eval.distance = compute::length(o - closure.position);
+    eval.uv = compute::float2{0.0f, 0.0f};
+}
+
+// `sampler` supplies the interior point's numbers (the path's second
+// generator); distance is to the sampled interior point.
+template <typename SamplerT>
+inline void SampleSDFLight(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &p,
+                           SamplerT &sampler) noexcept {
+    const float V = closure.multipliers.z;
+    const kernel_math::Onb frame = detail::SDFFrame(closure);
+    const compute::float3 lp = frame.GetTransform(p - closure.position);
+    compute::float3 x{};
+    const bool inside = V > 0.0f && SampleSDFInterior(closure, sampler, x);
+    const detail::SDFPath path =
+        inside ? detail::SDFSegments(lp, compute::normalize(x - lp), closure.size) : detail::SDFPath{};
+    const float f = inside ? path.length / V : 0.0f;
+    sample.pdf = !inside || path.length == 0.0f ? 0.0f : path.moment / V;
+    sample.radiance = compute::float3{f, f, f};
+    sample.uv = compute::float2{0.5f, 0.5f};
+    const compute::float3 q = closure.position + frame.GetInverseTransform(x);
+    sample.direction = compute::normalize(q - p);
+    sample.distance = compute::length(q - p);
+}
+
+// Hue from x.x in [-0.5, 0.5], saturation and value 0.8.
+compute::float3 ColorFunction(const compute::float3 &x);
+
+} // namespace orvane

@@ -1,0 +1,99 @@
+#pragma once
+// Volume light: a volume object whose material emits. A point is drawn from
+// a mixture of 64 isotropic Gaussians fitted to the emission in normalised
+// volume coordinates ([0, 1]^3 over the volume's box; 320 floats: centre and
+// standard deviation of lobe i at 4 i, the weights from 256); points outside
+// the box are rejected with density 0. The density is per unit world volume:
+// the mixture's density divided by |det| of the object-to-world map (a
+// mirroring map has a negative determinant, not a negative density). No MIS:
+// rays collect volume emission in the integrators' volume code.
+
+#include "Integrator/Internal/LightSampler/LightSample.h"
+#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "Integrator/Internal/VolumeInstance.h"
+#include "Internal/Utility/Distributions/Gaussian3D.h"
+#include "Internal/Utility/Random.h"
+
+#include <orvane/compute/Math.h>
+
+#include <cmath>
+#include <cstdint>
+
+// A sample generator over a private rng_next state (which must outlive it).
+class RNGSampler {
+public:
+    explicit RNGSampler(uint32_t &state) noexcept : state{state} {}
+    float get1D() noexcept { return orvane::rng_next(state); }
+    // The first draw becomes the second component.
+    orvane::compute::float2 get2D() noexcept {
+        const float a = orvane::rng_next(state);
+        const float b = orvane::rng_next(state);
+        return orvane::compute::float2{b, a};
+    }
+
+private:
+    uint32_t &state;
+};
+
+namespace orvane {
+
+inline constexpr uint32_t kVolumeLightLobes = 64;
+inline constexpr uint32_t kVolumeLightFloats = 320;
+
+// Reads a VolumeInstance's packed affine maps.
+class VolumeInstanceHelper {
+public:
+    explicit VolumeInstanceHelper(const VolumeInstance &instance) noexcept : instance{instance} {}
+    // Object to world: column k = transform[k].xyz, translation in column 3.
+    compute::float4x4 Transform() const noexcept { return Unpack(instance.transform); }
+    compute::float4x4 InvTransform() const noexcept { return Unpack(instance.invTransform); }
+    uint32_t MaterialIdx() const noexcept { return instance.materialIdx & kVolumeMaterialTagMask; }
+
+private:
+    static compute::float4x4 Unpack(const compute::float4 (&t)[3]) noexcept {
+        compute::float4x4 m;
+        for (int k = 0; k < 3; ++k) m[k] = compute::float4{t[k].x, t[k].y, t[k].z, 0.0f};
+        m[3] = compute::float4{t[0].w, t[1].w, t[2].w, 1.0f};
+        return m;
+    }
+    const VolumeInstance &instance;
+};
+
+// Fills direction, distance, pdf and useMis (false) and returns the sampled
+// normalised volume coordinate in `point` for the caller's emission lookup
+// (radiance is left to the caller). Returns false, with pdf 0 and nothing
+// else written, when the point falls outside the box. Only u.y is used: it
+// seeds the private random stream.
+inline bool SampleVolumeLight(const VolumeInstance &instance, const float *mixture, LightSample &sample,
+                              const compute::float3 &x, const compute::float2 &u, compute::float3 &point) noexcept {
+    const compute::float4x4 M = VolumeInstanceHelper(instance).Transform();
+    uint32_t state = rng_init(u.y);
+    RNGSampler sampler(state);
+    G3DMixture<kVolumeLightLobes> g;
+    for (uint32_t i = 0; i < kVolumeLightLobes; ++i) {
+        g.lobes[i].mu = compute::float3{mixture[4 * i], mixture[4 * i + 1], mixture[4 * i + 2]};
+        g.lobes[i].sigma = mixture[4 * i + 3];
+        g.weights[i] = mixture[256 + i];
+    }
+    const compute::float3 p = g.sample_g3d(sampler);
+    const float d = g.pdf(p);
+    const bool inside = p.x > 0.0f && p.y > 0.0f && p.z > 0.0f && p.x < 0.99999f && p.y < 0.99999f &&
+                        p.z < 0.99999f;
+    if (!inside) {
+        sample.pdf = 0.0f;
+        return false;
+    }
+    const compute::float3 q = p - compute::float3{0.5f, 0.5f, 0.5f};
+    const compute::float3 P = M[0].xyz() * q.x + M[1].xyz() * q.y + M[2].xyz() * q.z + M[3].xyz();
+    const compute::float3 v = P - x;
+    sample.distance = compute::length(v);
+    sample.direction = v / sample.distance;
+    const compute::float3 a = M[0].xyz(), b = M[1].xyz(), c = M[2].xyz();
+    const float det = a.x * (b.y * c.z - c.y * b.z) - b.x * (a.y * c.z - c.y * a.z) + c.x * (a.y * b.z - b.y * a.z);
+    sample.pdf = det != 0.0f ? d / std::abs(det) : 0.0f;
+    sample.useMis = false;
+    point = p;
+    return true;
+}
+
+} // namespace orvane

@@ -1,0 +1,76 @@
+#pragma once
+// Directional forms of the isotropic 3-D Gaussians of Gaussian3D.h, used by
+// the progressive camera: densities over the unit directions from a
+// reference point toward points drawn from a Gaussian (or a mixture), and
+// sampling of such directions. The mean relative to the reference point is
+// the record's `directional_mu`.
+//
+// The directional density of a Gaussian with relative mean m and deviation
+// s at a unit direction w is the radial integral of the 3-D density:
+//   p(w) = int_0^inf N(t w; m, s^2) t^2 dt.
+// With b = dot(w, m) and |tw - m|^2 = (t - b)^2 + |m|^2 - b^2 it has the
+// closed form
+//   p(w) = (2 pi s^2)^-1.5 [ exp(-(|m|^2 - b^2) / 2s^2) s sqrt(pi/2)
+//          (s^2 + b^2) erfc(-b / (s sqrt 2)) + b s^2 exp(-|m|^2 / 2s^2) ].
+//
+// Samplers are a template parameter: anything with get1D() and get2D().
+
+#include "Internal/Utility/Distributions/Gaussian3D.h"
+
+#include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+// 0 for a degenerate (non-positive) sigma.
+inline float pdf_directional(const Gaussian3D &g, const compute::float3 &direction) noexcept {
+    if (!(g.sigma > 0.0f)) return 0.0f;
+    const compute::float3 m = g.directional_mu;
+    const float s2 = g.sigma * g.sigma;
+    const float b = compute::dot(direction, m);
+    const float m2 = compute::dot(m, m);
+    const float perpendicular = std::max(0.0f, m2 - b * b);
+    const float along = std::exp(-perpendicular / (2.0f * s2)) * g.sigma * 1.2533141f * (s2 + b * b) *
+                        std::erfc(-b / (g.sigma * 1.4142135f));
+    const float atOrigin = b * s2 * std::exp(-m2 / (2.0f * s2));
+    return std::max(0.0f, (along + atOrigin) / std::pow(orvane::compute::two_pi * s2, 1.5f));
+}
+
+// A unit direction toward a point drawn about directional_mu; three 2-D
+// draws, for the x, y and z offsets in that order.
+template <typename SamplerT>
+void sample_directional(const Gaussian3D &g, SamplerT &sampler, compute::float3 &direction) noexcept {
+    const float dx = Gaussian3D::sample_normal_dist(g.sigma, sampler.get2D());
+    const float dy = Gaussian3D::sample_normal_dist(g.sigma, sampler.get2D());
+    const float dz = Gaussian3D::sample_normal_dist(g.sigma, sampler.get2D());
+    direction = compute::normalize(g.directional_mu + compute::float3{dx, dy, dz});
+}
+
+// directional_mu := mu - origin for every lobe.
+template <unsigned N>
+void construct_directional(G3DMixture<N> &mixture, const compute::float3 &origin) noexcept {
+    for (unsigned i = 0; i < N; ++i) mixture.lobes[i].directional_mu = mixture.lobes[i].mu - origin;
+}
+
+// The weighted sum of the lobes' directional densities (weights as they
+// stand; a zero weight contributes 0).
+template <unsigned N>
+float pdf_directional(const G3DMixture<N> &mixture, const compute::float3 &direction) noexcept {
+    float result = 0.0f;
+    for (unsigned i = 0; i < N; ++i) result += mixture.weights[i] * pdf_directional(mixture.lobes[i], direction);
+    return result;
+}
+
+// One 1-D draw selects a lobe against the weights (lobe 0 when they sum to
+// less than the draw); a direction is sampled from it, and pdf is the
+// density of the whole mixture for that direction.
+template <unsigned N, typename SamplerT>
+void sample_directional(const G3DMixture<N> &mixture, SamplerT &sampler, compute::float3 &direction,
+                        float &pdf) noexcept {
+    sample_directional(mixture.lobes[mixture.select(sampler.get1D())], sampler, direction);
+    pdf = pdf_directional(mixture, direction);
+}
+
+} // namespace orvane

@@ -1,0 +1,207 @@
+#include "Internal/Utility/Distributions/LightDistributionGrid.h"
+
+#include "Internal/Utility/KernelConversion.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+namespace orvane {
+
+using namespace compute;
+
+LightDistributionGrid::LightDistributionGrid(uint32_t lights, uint32_t cells, uint32_t slots, const float3 &size)
+    : lightCount{lights}, tableSize{slots}, cellsPerAxis{cells}, cellSize{size} {
+    if (tableSize == 0u || cellsPerAxis == 0u)
+        throw std::invalid_argument("light distribution grid: the table and the cell count must not be empty");
+    const size_t n = 2u * size_t{kNodesPerCell} * tableSize;
+    nodes = std::make_unique<LightDistributionTreeNode[]>(n); // every node {100, 0, 0, 0}
+    // Pool nodes of a half follow its tableSize roots.
+    nodeCounters[0] = nodeCounters[1] = tableSize;
+}
+
+uint32_t LightDistributionGrid::HashPos(const float3 &p) const noexcept {
+    const int64_t R = cellsPerAxis;
+    uint32_t c[3];
+    for (int a = 0; a < 3; ++a) {
+        // Truncation toward zero, so the cell around 0 is twice as wide;
+        // negative coordinates wrap into [0, R).
+        const int64_t i = float_to_int(p[a] / cellSize[a]);
+        c[a] = static_cast<uint32_t>(((i % R) + R) % R);
+    }
+    const uint32_t r = cellsPerAxis;
+    return (c[0] * r * r + c[1] * r + c[2]) % tableSize;
+}
+
+void LightDistributionGrid::Record(uint32_t epoch, const float3 &p, uint32_t light, float contribution) const noexcept {
+    const size_t base = Base(epoch % 2u);
+    uint32_t cur = HashPos(p);
+    const uint32_t w = float_to_uint(std::max(1.0f, contribution));
+    uint32_t lo = 0, hi = lightCount, mid = (lo + hi) >> 1;
+    // Child links of the recording half do not change during an epoch; only
+    // the counts are written concurrently.
+    for (;;) {
+        LightDistributionTreeNode &node = nodes[cur + base];
+        std::atomic_ref<uint32_t>(node.contribution).fetch_add(w, std::memory_order_relaxed);
+        if (node.left == 0u || !(hi > lo)) break;
+        if (light < mid) {
+            cur = node.left;
+            hi = mid;
+        } else {
+            cur = node.right;
+            lo = mid;
+        }
+        mid = (lo + hi) >> 1;
+    }
+}
+
+uint32_t LightDistributionGrid::Sample(uint32_t epoch, const float3 &p, SamplerState &sampler,
+                                       float &pdf) const noexcept {
+    if (lightCount == 0u) {
+        pdf = 0.0f;
+        return 0u;
+    }
+    const size_t base = Base(1u - epoch % 2u);
+    const LightDistributionTreeNode *node = &nodes[HashPos(p) + base];
+    uint32_t lo = 0, hi = lightCount, mid = (lo + hi) >> 1;
+    pdf = 1.0f;
+    // The weight of the even split: 1 in epoch 0, falling as epochs pass.
+    const float w = 1.0f / (0.01f * static_cast<float>(epoch) + 1.0f);
+    const float u0 = sampler.get1D();
+    while (node->left != 0u && hi > lo) {
+        const LightDistributionTreeNode &L = nodes[node->left + base];
+        const LightDistributionTreeNode &Rn = nodes[node->right + base];
+        float a = 0.01f * static_cast<float>(L.contribution), b = 0.01f * static_cast<float>(Rn.contribution);
+        const float f = 0.5f * std::max(a, b) + 1.0f;
+        a = a + w * (f - a);
+        b = b + w * (f - b);
+        const float pL = a / (a + b);
+        if (sampler.get1D() < pL) {
+            pdf *= pL;
+            hi = mid;
+            node = &L;
+        } else {
+            pdf *= 1.0f - pL;
+            lo = mid;
+            node = &Rn;
+        }
+        mid = (lo + hi) >> 1;
+    }
+    pdf *= 1.0f / static_cast<float>(hi - lo);
+    return std::min(hi - 1u, lo + float_to_uint(static_cast<float>(hi - lo) * u0));
+}
+
+float LightDistributionGrid::Pdf(uint32_t epoch, const float3 &p, uint32_t light) const noexcept {
+    if (light >= lightCount) return 0.0f;
+    const size_t base = Base(1u - epoch % 2u);
+    const LightDistributionTreeNode *node = &nodes[HashPos(p) + base];
+    uint32_t lo = 0, hi = lightCount, mid = (lo + hi) >> 1;
+    float pdf = 1.0f;
+    const float w = 1.0f / (0.01f * static_cast<float>(epoch) + 1.0f);
+    while (node->left != 0u && hi > lo) {
+        const LightDistributionTreeNode &L = nodes[node->left + base];
+        const LightDistributionTreeNode &Rn = nodes[node->right + base];
+        float a = 0.01f * static_cast<float>(L.contribution), b = 0.01f * static_cast<float>(Rn.contribution);
+        const float f = 0.5f * std::max(a, b) + 1.0f;
+        a = a + w * (f - a);
+        b = b + w * (f - b);
+        const float pL = a / (a + b);
+        if (light < mid) {
+            pdf *= pL;
+            hi = mid;
+            node = &L;
+        } else {
+            pdf *= 1.0f - pL;
+            lo = mid;
+            node = &Rn;
+        }
+        mid = (lo + hi) >> 1;
+    }
+    return pdf / static_cast<float>(hi - lo);
+}
+
+bool LightDistributionGrid::Allocate(uint32_t half, uint32_t &l, uint32_t &r) noexcept {
+    // The pool of a half ends at kNodesPerCell x tableSize; a full pool
+    // refuses instead of writing into the other half.
+    if (size_t{nodeCounters[half]} + 2u > size_t{kNodesPerCell} * tableSize) return false;
+    l = nodeCounters[half]++;
+    r = nodeCounters[half]++;
+    return true;
+}
+
+void LightDistributionGrid::Refine(uint32_t epoch, uint32_t t) {
+    const uint32_t half = epoch % 2u;
+    const size_t base = Base(half);
+    const float threshold = static_cast<float>(nodes[t + base].contribution) * 1.0f;
+    struct Entry {
+        uint32_t node, depth, lo, hi;
+    };
+    Entry stack[10];
+    stack[0] = Entry{t, 0u, 0u, lightCount};
+    int top = 1;
+    while (top > 0) {
+        const Entry e = stack[--top];
+        const uint32_t mid = (e.lo + e.hi) >> 1;
+        LightDistributionTreeNode &n = nodes[e.node + base];
+        if (n.left != 0u) {
+            if (static_cast<float>(n.contribution) < threshold) {
+                n.left = n.right = 0u; // the subtree is left behind
+            } else {
+                stack[top] = Entry{n.left, e.depth + 1u, e.lo, mid};
+                stack[top + 1] = Entry{n.right, e.depth + 1u, mid, e.hi};
+                top += 2;
+            }
+        } else if (static_cast<float>(n.contribution) > threshold && e.depth < kMaxDepth && e.lo + 1u < e.hi) {
+            uint32_t l = 0, r = 0;
+            if (!Allocate(half, l, r)) continue;
+            const LightDistributionTreeNode child{
+                float_to_uint(static_cast<float>(n.contribution) * 0.5f), 0u, 0u, 0u};
+            n.left = l;
+            n.right = r;
+            nodes[l + base] = child;
+            nodes[r + base] = child;
+        }
+    }
+}
+
+void LightDistributionGrid::Copy(uint32_t epoch, uint32_t t) {
+    const uint32_t dstHalf = 1u - epoch % 2u;
+    const size_t srcBase = Base(epoch % 2u), dstBase = Base(dstHalf);
+    struct Entry {
+        uint32_t src, dst;
+    };
+    Entry stack[2 * kMaxDepth + 2];
+    stack[0] = Entry{t, t};
+    int top = 1;
+    while (top > 0) {
+        const Entry e = stack[--top];
+        LightDistributionTreeNode n = nodes[e.src + srcBase];
+        const uint32_t L = n.left, R = n.right;
+        n.contribution = 0u;
+        if (L > 0u) {
+            uint32_t l = 0, r = 0;
+            if (Allocate(dstHalf, l, r)) {
+                n.left = l;
+                n.right = r;
+                stack[top] = Entry{L, l};
+                stack[top + 1] = Entry{R, r};
+                top += 2;
+            } else {
+                n.left = n.right = 0u;
+            }
+        }
+        nodes[e.dst + dstBase] = n;
+    }
+}
+
+void LightDistributionGrid::Build(uint32_t epoch) {
+    nodeCounters[1u - epoch % 2u] = tableSize;
+    for (uint32_t t = 0; t < tableSize; ++t) Refine(epoch, t);
+    for (uint32_t t = 0; t < tableSize; ++t) Copy(epoch, t);
+}
+
+std::vector<LightDistributionTreeNode> LightDistributionGrid::DumpGrid() const {
+    return std::vector<LightDistributionTreeNode>(nodes.get(), nodes.get() + 2u * size_t{kNodesPerCell} * tableSize);
+}
+
+} // namespace orvane

@@ -1,0 +1,85 @@
+#pragma once
+// A learned light-selection distribution per region of space: space is cut
+// into cubic cells, each cell hashed into one slot of a fixed table, and
+// every slot keeps a binary tree over the range of light indices whose
+// nodes count the contributions reported through them. Kernels report the
+// light they used at a position (Record) and draw a light for a position
+// (Sample); between sampling periods ("epochs") Build refines the trees from
+// the counts and swaps roles: every tree exists twice, kernels of epoch e
+// record into half e mod 2 and sample from the other half.
+//
+// A leaf stands for all lights of its range, taken uniformly. Build keeps a
+// node's children only while its count reaches the root's own count, and
+// splits a leaf only when its count exceeds it; as every report also counts
+// at the root, a tree that is a single leaf stays one.
+//
+// Record and Sample may run on many threads at once (counts are relaxed
+// atomic adds); Build must not overlap them.
+
+#include "Integrator/Internal/Sampler/SamplerState.h"
+
+#include <orvane/compute/Math.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvane {
+
+// Kernel record; the field order is fixed. contribution defaults to 100,
+// the count of every node of a new grid.
+struct LightDistributionTreeNode {
+    compute::uint contribution = 100;
+    compute::uint left = 0; // relative to the half's base; 0 marks a leaf
+    compute::uint right = 0;
+    compute::uint padding = 0;
+};
+static_assert(sizeof(LightDistributionTreeNode) == 16);
+
+class LightDistributionGrid {
+public:
+    // Node budget of one slot in one half; trees are at most 8 levels deep.
+    static constexpr uint32_t kNodesPerCell = 128;
+    static constexpr uint32_t kMaxDepth = 8;
+
+    // lightCount lights; cellsPerAxis cells per axis before the position
+    // hash wraps; tableSize slots (at least 1); cellSize: the cell's edge per
+    // axis (every component positive).
+    LightDistributionGrid(uint32_t lightCount, uint32_t cellsPerAxis, uint32_t tableSize,
+                          const compute::float3 &cellSize);
+
+    uint32_t LightCount() const noexcept { return lightCount; }
+    uint32_t TableSize() const noexcept { return tableSize; }
+
+    // Closes epoch `epoch`: refines the recording half's trees from its
+    // counts and copies them, counts cleared, into the other half.
+    void Build(uint32_t epoch);
+    // Reports `contribution` (at least 1, truncated) for the light at p.
+    void Record(uint32_t epoch, const compute::float3 &p, uint32_t light, float contribution) const noexcept;
+    // Draws a light index for p (one number before the descent, one per
+    // level) and writes its probability. A grid without lights gives 0 with
+    // probability 0.
+    uint32_t Sample(uint32_t epoch, const compute::float3 &p, SamplerState &sampler, float &pdf) const noexcept;
+    // The probability with which Sample returns `light` at p.
+    float Pdf(uint32_t epoch, const compute::float3 &p, uint32_t light) const noexcept;
+
+    uint32_t HashPos(const compute::float3 &p) const noexcept;
+    // Both halves of every tree, for inspection.
+    std::vector<LightDistributionTreeNode> DumpGrid() const;
+
+private:
+    size_t Base(uint32_t half) const noexcept { return size_t{half} * kNodesPerCell * tableSize; }
+    void Refine(uint32_t epoch, uint32_t slot);
+    void Copy(uint32_t epoch, uint32_t slot);
+    // Two consecutive pool nodes of a half, or false when the pool is full.
+    bool Allocate(uint32_t half, uint32_t &l, uint32_t &r) noexcept;
+
+    uint32_t lightCount;
+    uint32_t tableSize;
+    uint32_t cellsPerAxis;
+    compute::float3 cellSize;
+    std::unique_ptr<LightDistributionTreeNode[]> nodes; // 2 x kNodesPerCell x tableSize
+    uint32_t nodeCounters[2] = {0, 0};
+};
+
+} // namespace orvane

@@ -1,0 +1,204 @@
+// The BVH-RIS light sampler and its visibility cache: worked values of the
+// cell hash, pair key, cell size and visibility estimate; what gets
+// recorded (also from many threads); the infinite/positional split; and,
+// on a scene of a thousand small lights, irradiance by next-event
+// estimation that converges to the closed form for the uniform, BVH and
+// BVH-RIS samplers, with lower variance for the two that use the tree.
+
+#include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
+#include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
+
+#include "LightSamplerTestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace orvane {
+namespace {
+
+using compute::float3;
+using test::MakeTestLight;
+
+TEST(LightVisibilityCache, WorkedValues) {
+    EXPECT_EQ(lowbias32(0u), 0u);
+    EXPECT_EQ(hash_grid_cell(float3{0.1f, 0.7f, 0.99f}, 1.0f), 0u);
+    // -0.5 floors to column -1, whose bits 0xFFFFFFFF are hashed.
+    EXPECT_EQ(hash_grid_cell(float3{-0.5f, 0.2f, 0.2f}, 1.0f), lowbias32(0xFFFFFFFFu) & 4095u);
+    EXPECT_EQ(hash_grid_cell(float3{2.1f, -3.5f, 7.9f}, 0.5f), hash_grid_cell(float3{3.9f, -2.1f, 6.1f}, 0.5f));
+    EXPECT_EQ(rotate_left(0x80000001u, 1u), 0x00000003u);
+
+    EXPECT_EQ(LightVisibilityCache::CellPairIndex(5, 9), LightVisibilityCache::CellPairIndex(9, 5));
+    EXPECT_EQ(LightVisibilityCache::CellPairIndex(7, 7), 7u * 8u / 2u + 7u);
+    EXPECT_EQ(LightVisibilityCache::CellPairIndex(4095, 4095), LightVisibilityCache::kPairs - 1u);
+    EXPECT_EQ(LightVisibilityCache::kPairs, 8390656u);
+
+    const struct {
+        float diagonal, cell;
+    } sizes[] = {{100.0f, 1.0f}, {300.0f, 3.1622777f}, {1000.0f, 10.0f}, {10.0f, 0.1f},
+                 {64.0f, 1.0f},  {0.0f, 1.0f},         {NAN, 1.0f}};
+    for (const auto &c : sizes) EXPECT_NEAR(LightVisibilityCache::CellSizeFor(c.diagonal), c.cell, 1e-5f * c.cell);
+
+    LightVisibilityCache cache;
+    cache.Reset(float3{-1, -1, -1}, float3{1, 1, 1});
+    const float D = std::sqrt(12.0f);
+    EXPECT_FLOAT_EQ(cache.SceneDiagonal(), D);
+    // From the centre: 1.5 times the radius D, in any direction.
+    EXPECT_NEAR(cache.FindEndingDistance(float3{0, 0, 0}, float3{0, 1, 0}), 1.5f * D, 1e-5f);
+    EXPECT_NEAR(cache.FindEndingDistance(float3{1, 0, 0}, float3{-1, 0, 0}), 1.5f * (1.0f + D), 1e-5f);
+    const uint32_t key = cache.SegmentKey(float3{0, 0, 0}, float3{1, 0, 0}, 1e8f);
+    EXPECT_EQ(key, LightVisibilityCache::CellPairIndex(cache.GridIdx(float3{0, 0, 0}),
+                                                       cache.GridIdx(float3{1.5f * D, 0, 0})));
+    EXPECT_EQ(cache.Estimate(key), 1.0f);
+    for (int i = 0; i < 100; ++i) cache.Record(key, false);
+    EXPECT_NEAR(cache.Estimate(key), 0.1f + 0.9f * 16.0f / 116.0f, 1e-6f); // about 0.224
+}
+
+TEST(LightVisibilityCache, ConcurrentRecordingLosesNothing) {
+    LightVisibilityCache cache;
+    cache.Reset(float3{0, 0, 0}, float3{1, 1, 1});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&cache, t] {
+            for (int i = 0; i < 20000; ++i) cache.Record(1234u, (i + t) % 4 == 0);
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(cache.Counts(1234u).y, 160000u);
+    EXPECT_EQ(cache.Counts(1234u).x, 40000u);
+}
+
+TEST(LightBVHRISSampler, RecordsOneInAHundredLitSamples) {
+    test::LightScene scene({MakeTestLight("p", Light::POINT, {0, 2, 0})}, {-2, 0, -2}, {2, 2, 2});
+    auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH_RIS);
+    const auto &ris = dynamic_cast<const LightBVHRISSampler &>(*sampler);
+    const ShaderGlobals g = test::SurfacePoint({0, 0, 0}, {0, 1, 0});
+    LightSample s;
+    s.direction = float3{0, 1, 0};
+    s.distance = 2.0f;
+    s.pdf = 0.0f; // occluded
+    const uint32_t key = ris.VisibilityCache().SegmentKey(g.position, s.direction, s.distance);
+    test::SamplerPair rng(3u);
+    s.radiance = float3{0.1f, 0.05f, 0.0f}; // not above 0.1: never recorded
+    for (int i = 0; i < 5000; ++i) ris.RecordSampleResult(g, s, 1.0f, rng.s1);
+    EXPECT_EQ(ris.VisibilityCache().Counts(key).y, 0u);
+    s.radiance = float3{0.0f, 0.2f, 0.0f};
+    for (int i = 0; i < 20000; ++i) ris.RecordSampleResult(g, s, 1.0f, rng.s1);
+    const compute::uint2 c = ris.VisibilityCache().Counts(key);
+    EXPECT_EQ(c.x, 0u);
+    EXPECT_GT(c.y, 140u); // 200 expected
+    EXPECT_LT(c.y, 260u);
+}
+
+TEST(LightBVHRISSampler, InfiniteAndPositionalShares) {
+    auto sun = [](const std::string &n) {
+        return MakeTestLight(n, Light::DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, {1, 0, 0});
+    };
+    const ShaderGlobals g = test::SurfacePoint({0, 0, 0}, {0, 1, 0});
+    // Infinite lights only: uniform among them, no share factor.
+    test::LightScene suns({sun("a"), sun("b")}, {-1, 0, -1}, {1, 1, 1});
+    auto only = suns.Sampler(LIGHT_SAMPLER_BVH_RIS);
+    test::SamplerPair s(5u);
+    for (int i = 0; i < 200; ++i) {
+        LightSample l;
+        only->SampleLightEmission(nullptr, l, g, s.s1, s.s2);
+        EXPECT_LT(l.lightIndex, 2u);
+        EXPECT_FLOAT_EQ(l.selectionPdf, 0.5f);
+    }
+    // Mixed: 30% of the samples are infinite, with 0.3 / 2.
+    test::LightScene mixed({MakeTestLight("p", Light::POINT, {0, 1, 0}), MakeTestLight("q", Light::POINT, {1, 1, 0}),
+                            sun("a"), sun("b")},
+                           {-1, 0, -1}, {1, 1, 1});
+    auto both = mixed.Sampler(LIGHT_SAMPLER_BVH_RIS);
+    int infinite = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        LightSample l;
+        both->SampleLightEmission(nullptr, l, g, s.s1, s.s2);
+        ASSERT_LT(l.lightIndex, 4u);
+        if (l.lightIndex >= 2u) {
+            ++infinite;
+            EXPECT_FLOAT_EQ(l.selectionPdf, 0.15f);
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(infinite) / n, 0.3, 0.015);
+    // No lights: nothing is sampled.
+    test::LightScene empty({}, {0, 0, 0}, {0, 0, 0});
+    auto none = empty.Sampler(LIGHT_SAMPLER_BVH_RIS);
+    LightSample l;
+    l.selectionPdf = l.pdf = 1.0f;
+    none->SampleLightEmission(nullptr, l, g, s.s1, s.s2);
+    EXPECT_EQ(l.pdf, 0.0f);
+    EXPECT_EQ(l.selectionPdf, 0.0f);
+}
+
+// A thousand small point lights over the plane y = 0, a few of them much
+// brighter than the rest.
+std::vector<std::shared_ptr<Light>> ManyLights(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> x(-10.0f, 10.0f), y(0.3f, 2.0f), e(-2.0f, 1.0f);
+    std::vector<std::shared_ptr<Light>> lights;
+    for (int i = 0; i < 1000; ++i)
+        lights.push_back(MakeTestLight("l" + std::to_string(i), Light::POINT, {x(rng), y(rng), x(rng)}, {0, -1, 0},
+                                       {0, 0, 0}, std::pow(10.0f, e(rng))));
+    return lights;
+}
+
+struct Moments {
+    double mean = 0, variance = 0;
+};
+
+// Irradiance at g by next-event estimation (first channel), n samples.
+Moments NEEIrradiance(const LightSampler &sampler, const ShaderGlobals &g, int n, uint32_t seed) {
+    test::SamplerPair s(seed);
+    double sum = 0, sum2 = 0;
+    for (int i = 0; i < n; ++i) {
+        LightSample l;
+        sampler.SampleLightEmission(nullptr, l, g, s.s1, s.s2);
+        double f = 0.0;
+        const float cosL = compute::dot(l.direction, g.normal);
+        if (l.pdf > 0.0f && l.selectionPdf > 0.0f && cosL > 0.0f) f = l.radiance.x * cosL / (l.pdf * l.selectionPdf);
+        sum += f;
+        sum2 += f * f;
+    }
+    Moments m;
+    m.mean = sum / n;
+    m.variance = sum2 / n - m.mean * m.mean;
+    return m;
+}
+
+TEST(LightBVHRISSampler, ManyLightsConvergeWithLowerVariance) {
+    const std::vector<std::shared_ptr<Light>> lights = ManyLights(21u);
+    test::LightScene scene(lights, {-10, 0, -10}, {10, 2, 10});
+    auto uniform = scene.Sampler(LIGHT_SAMPLER_UNIFORM);
+    auto bvh = scene.Sampler(LIGHT_SAMPLER_BVH);
+    auto ris = scene.Sampler(LIGHT_SAMPLER_BVH_RIS);
+    const float3 points[] = {{0, 0, 0}, {7, 0, -3}, {-9, 0, 9}};
+    const int n = 20000;
+    for (const float3 &p : points) {
+        SCOPED_TRACE(p.x);
+        const ShaderGlobals g = test::SurfacePoint(p, {0, 1, 0});
+        double exact = 0.0;
+        for (const auto &l : lights) {
+            const float3 d = l->position - p;
+            const double d2 = compute::dot(d, d);
+            exact += l->intensity * std::max(0.0, d.y / std::sqrt(d2)) / d2;
+        }
+        const Moments mu = NEEIrradiance(*uniform, g, n, 1u);
+        const Moments mb = NEEIrradiance(*bvh, g, n, 2u);
+        const Moments mr = NEEIrradiance(*ris, g, n / 4, 3u);
+        // Means within 5 standard errors of the closed form.
+        EXPECT_NEAR(mu.mean, exact, 5.0 * std::sqrt(mu.variance / n));
+        EXPECT_NEAR(mb.mean, exact, 5.0 * std::sqrt(mb.variance / n));
+        EXPECT_NEAR(mr.mean, exact, 5.0 * std::sqrt(mr.variance / (n / 4)));
+        // Variance per sample: the tree clearly helps, and resampling more.
+        EXPECT_LT(mb.variance, 0.75 * mu.variance);
+        EXPECT_LT(mr.variance, mb.variance);
+        std::cout << "irradiance " << exact << ": variance uniform " << mu.variance << ", BVH " << mb.variance
+                  << ", BVH-RIS " << mr.variance << "\n";
+    }
+}
+
+} // namespace
+} // namespace orvane

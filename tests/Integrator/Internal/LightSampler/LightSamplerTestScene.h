@@ -1,0 +1,77 @@
+#pragma once
+// Shared scaffolding of the light-sampler tests: scene lights, a device
+// resource holding them, and per-thread sample generators.
+
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+#include "RenderCore/Internal/DeviceResource.h"
+#include "Scene/Light.h"
+
+#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+inline std::shared_ptr<Light> MakeTestLight(const std::string &name, int type, compute::float3 position,
+                                            compute::float3 dir = {0, 0, 1}, compute::float3 size = {0, 0, 0},
+                                            float intensity = 1.0f) {
+    auto l = Light::CreateLight(name);
+    l->type = type;
+    l->position = position;
+    l->dir = dir;
+    l->up = compute::float3{0, 1, 0};
+    l->size = size;
+    l->intensity = intensity;
+    return l;
+}
+
+// A device resource that holds only lights and scene bounds (and, when
+// given, light-linking sets after "default").
+struct LightScene {
+    DeviceResource resource;
+
+    LightScene(std::vector<std::shared_ptr<Light>> lights, compute::float3 lower, compute::float3 upper,
+               const std::vector<std::string> &sets = {}) {
+        resource.lights = std::move(lights);
+        resource.sceneLower = lower;
+        resource.sceneUpper = upper;
+        for (const std::string &s : sets) {
+            const uint32_t index = static_cast<uint32_t>(resource.lightLinkSets.size());
+            resource.lightLinkSets.emplace(s, index);
+        }
+    }
+    std::unique_ptr<LightSampler> Sampler(int type) const {
+        return LightSampler::GetSampler(&TestDevice(), &resource, type);
+    }
+};
+
+// Two independent sample streams, as the integrators pass them.
+struct SamplerPair {
+    std::unique_ptr<Sampler> generator = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &TestDevice(), nullptr);
+    SamplerState s1, s2;
+    explicit SamplerPair(uint32_t seed)
+        : s1{generator->init(compute::uint2{seed, 1u}, 0u, 1u)}, s2{generator->init(compute::uint2{seed, 2u}, 1u, 1u)} {}
+};
+
+inline ShaderGlobals SurfacePoint(compute::float3 p, compute::float3 n, uint32_t set = 0) {
+    ShaderGlobals g;
+    g.position = p;
+    g.normal = g.geometricNormal = n;
+    g.lightingSet = set;
+    return g;
+}
+
+// Upper 0.999 quantile of chi-square with k degrees of freedom
+// (Wilson-Hilferty).
+inline double ChiSquareCritical(double k) {
+    const double z = 3.09, a = 2.0 / (9.0 * k);
+    const double c = 1.0 - a + z * std::sqrt(a);
+    return k * c * c * c;
+}
+
+} // namespace orvane::test

@@ -1,0 +1,268 @@
+// The dome, disk, cylinder, torus and SDF lights through the uniform light
+// sampler: irradiance at a diffuse point by next-event estimation, by
+// scattered rays and by both with MIS converges to the closed form or to an
+// independent numerical integral; a light seen directly shows its radiance;
+// portals pass the dome; lights without data are left out.
+
+#include "Integrator/Internal/LightSampler/Lighting.h"
+#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Utility/Onb.h"
+#include "Internal/Utility/Warp.h"
+#include "Scene/Light.h"
+
+#include "../../../../RenderCore/Internal/MeshBuildTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using compute::float2;
+using compute::float3;
+
+constexpr double kPi = 3.14159265358979;
+
+std::shared_ptr<Light> MakeLight(const std::string &name, int type, float3 position, float3 dir, float3 up,
+                                 float3 size, float intensity) {
+    auto l = Light::CreateLight(name);
+    l->type = type;
+    l->position = position;
+    l->dir = dir;
+    l->up = up;
+    l->size = size;
+    l->intensity = intensity;
+    return l;
+}
+
+std::unique_ptr<LightUniformSampler> Build(const std::vector<std::shared_ptr<Light>> &lights) {
+    auto s = std::make_unique<LightUniformSampler>();
+    s->BuildFromLights(lights, nullptr);
+    return s;
+}
+
+struct Estimates {
+    double nee = 0, bsdf = 0, mis = 0;
+};
+
+// Irradiance at the origin with normal +z: NEE alone, cosine-sampled
+// scattered rays alone (full weight: their density above 1e7) and MIS.
+Estimates Irradiance(const LightSampler &sampler, int count, uint32_t seed) {
+    const float3 p{0, 0, 0}, n{0, 0, 1};
+    auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
+    SamplerState s1 = gen->init(compute::uint2{seed, 1u}, 0u, 1u);
+    SamplerState s2 = gen->init(compute::uint2{seed, 2u}, 1u, 1u);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    ShaderGlobals g;
+    g.position = p;
+    g.normal = g.geometricNormal = n;
+    Estimates e;
+    for (int i = 0; i < count; ++i) {
+        LightSample s;
+        sampler.SampleLightEmission(nullptr, s, g, s1, s2);
+        const float cosL = compute::dot(s.direction, n);
+        if (s.pdf > 0.0f && s.selectionPdf > 0.0f && cosL > 0.0f) {
+            const double f = s.radiance.x * cosL / (s.pdf * s.selectionPdf);
+            e.nee += f;
+            e.mis += f * (s.useMis ? kernel_math::PowerHeuristic(s.pdf, cosL / static_cast<float>(kPi)) : 1.0f);
+        }
+        const float r = std::sqrt(uni(rng)), phi = 2.0f * static_cast<float>(kPi) * uni(rng);
+        const float3 w{r * std::cos(phi), r * std::sin(phi), std::sqrt(std::max(0.0f, 1.0f - r * r))};
+        const float bsdfPdf = w.z / static_cast<float>(kPi);
+        if (!(bsdfPdf > 0.0f)) continue;
+        double full = 0, weighted = 0;
+        auto addFull = [&](const float3 &d, const float3 &, compute::uint) { full += d.x; };
+        auto addWeighted = [&](const float3 &d, const float3 &, compute::uint) { weighted += d.x; };
+        sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, 2e7f, addFull, 0u, 0u, false, false);
+        sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, bsdfPdf, addWeighted, 0u, 0u, false, false);
+        e.bsdf += full * w.z / bsdfPdf;
+        e.mis += weighted * w.z / bsdfPdf;
+    }
+    e.nee /= count;
+    e.bsdf /= count;
+    e.mis /= count;
+    return e;
+}
+
+// Irradiance at the origin (normal +z) from a tube of radiance L: the
+// lateral surface integrated on a fine grid (only its outer side emits,
+// and from outside no part of it hides another outer point).
+double CylinderIrradiance(float3 c, float3 axis, float3 e, double length, double radius, double L) {
+    const float3 X = compute::cross(e, axis);
+    const int nh = 400, nphi = 800;
+    double sum = 0;
+    for (int i = 0; i < nh; ++i)
+        for (int j = 0; j < nphi; ++j) {
+            const double h = -0.5 * length + (i + 0.5) * length / nh, phi = (j + 0.5) * 2 * kPi / nphi;
+            const float3 nrm = X * static_cast<float>(std::cos(phi)) + e * static_cast<float>(std::sin(phi));
+            const float3 x = c + nrm * static_cast<float>(radius) + axis * static_cast<float>(h);
+            const float3 v = float3{0, 0, 0} - x;
+            const double d2 = compute::dot(v, v), d = std::sqrt(d2);
+            const double cosL = compute::dot(nrm, v) / d, cosP = -v.z / d;
+            if (cosL > 0 && cosP > 0) sum += L * cosL * cosP / d2;
+        }
+    return sum * (length / nh) * (radius * 2 * kPi / nphi);
+}
+
+// Irradiance at the origin from a uniformly emitting solid (radiance per
+// unit path length `density`): the integral of cos / t^2 over the solid, by
+// uniform points of its bounding box.
+template <typename Inside>
+double SolidIrradiance(float3 lower, float3 upper, Inside inside, double density, int n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    const float3 ext = upper - lower;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const float3 x = lower + float3{uni(rng) * ext.x, uni(rng) * ext.y, uni(rng) * ext.z};
+        if (!inside(x)) continue;
+        const double t2 = compute::dot(x, x);
+        if (x.z > 0) sum += x.z / std::sqrt(t2) / t2;
+    }
+    return density * sum / n * ext.x * ext.y * ext.z;
+}
+
+TEST(LightShapeDispatch, IrradianceConvergesToIntegrals) {
+    struct Case {
+        std::string name;
+        std::shared_ptr<Light> light;
+        double expected;
+        double tolerance;
+    };
+    std::vector<Case> cases;
+    const float3 down{0, 0, -1}, y{0, 1, 0};
+    cases.push_back({"disk", MakeLight("d", Light::DISK, {0, 0, 1}, down, y, {0.5f, 0, 0}, 2.0f),
+                     kPi * 2.0 * 0.25 / 1.25, 0.015});
+    {
+        const float3 c{0.2f, 0.0f, 1.2f}, axis{1, 0, 0}, e{0, 0, 1};
+        cases.push_back({"cylinder", MakeLight("c", Light::CYLINDER, c, e, axis, {2.0f, 0.3f, 0}, 1.5f),
+                         CylinderIrradiance(c, axis, e, 2.0, 0.3, 1.5), 0.02});
+    }
+    {
+        const float3 c{0.3f, -0.2f, 1.0f};
+        const float R = 0.8f, r = 0.3f;
+        const auto inside = [&](const float3 &x) {
+            const float3 q = x - c;
+            const float ring = std::sqrt(q.x * q.x + q.y * q.y) - R;
+            return ring * ring + q.z * q.z < r * r;
+        };
+        cases.push_back({"torus", MakeLight("t", Light::TORUS, c, {1, 0, 0}, {0, 0, 1}, {R, r, 0}, 2.0f),
+                         SolidIrradiance(c - float3{1.1f, 1.1f, 0.3f}, c + float3{1.1f, 1.1f, 0.3f}, inside, 2.0,
+                                         4000000, 7u),
+                         0.02});
+    }
+    {
+        // The SDF light's radiance is path length / V, so its irradiance is
+        // the mean of cos / t^2 over the solid's points (times intensity).
+        const float3 c{0.1f, 0.0f, 0.9f}, s{4.0f, 4.0f, 4.0f};
+        kernel_math::Onb frame;
+        frame.Construct(float3{0, 0, 1}, float3{1, 0, 0});
+        const auto inside = [&](const float3 &x) { return SDF(frame.GetTransform(x - c), s) <= 0.0f; };
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> uni(-0.26f, 0.26f);
+        double sum = 0;
+        int count = 0;
+        while (count < 200000) {
+            const float3 x = c + float3{uni(rng), uni(rng), uni(rng)};
+            if (!inside(x)) continue;
+            ++count;
+            const double t2 = compute::dot(x, x);
+            if (x.z > 0) sum += x.z / std::sqrt(t2) / t2;
+        }
+        cases.push_back(
+            {"sdf", MakeLight("s", Light::SDF, c, {1, 0, 0}, {0, 0, 1}, s, 0.5f), 0.5 * sum / count, 0.03});
+    }
+    cases.push_back({"dome", MakeLight("dome", Light::DOME, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}, 1.5f),
+                     kPi * 1.5, 0.015});
+    for (const Case &c : cases) {
+        const auto sampler = Build({c.light});
+        ASSERT_EQ(sampler->LightCount(), 1u) << c.name;
+        ASSERT_GT(c.expected, 0.01) << c.name;
+        const int n = c.name == "sdf" ? 6000 : 60000;
+        const Estimates e = Irradiance(*sampler, n, 11u);
+        const double tol = c.name == "sdf" ? 0.05 : c.tolerance;
+        EXPECT_NEAR(e.nee, c.expected, tol * c.expected) << c.name;
+        EXPECT_NEAR(e.mis, c.expected, tol * c.expected) << c.name;
+        EXPECT_NEAR(e.bsdf, c.expected, 2.0 * tol * c.expected) << c.name;
+    }
+}
+
+TEST(LightShapeDispatch, LightsSeenDirectlyShowTheirRadiance) {
+    struct Case {
+        std::shared_ptr<Light> light;
+        float3 origin, direction;
+        float factor; // the shape's radiance factor along the ray
+    };
+    const float3 down{0, 0, -1}, y{0, 1, 0};
+    const LightShapeClosure torus = [] {
+        LightShapeClosure c;
+        c.position = float3{0, 0, 3};
+        c.up = float3{0, 0, 1};
+        c.direction = float3{1, 0, 0};
+        c.size = float3{1.0f, 0.25f, 0};
+        return c;
+    }();
+    LightEvaluation te;
+    const float3 toRing = compute::normalize(float3{1.0f, 0, 3.0f});
+    EvaluateTorusLight(te, torus, float3{0, 0, 0}, toRing);
+    const Case cases[] = {
+        {MakeLight("d", Light::DISK, {0, 0, 2}, down, y, {0.5f, 0, 0}, 3.0f), {0.1f, 0, 0}, {0, 0, 1}, 1.0f},
+        {MakeLight("c", Light::CYLINDER, {0, 0, 2}, {0, 0, 1}, {1, 0, 0}, {2, 0.3f, 0}, 3.0f),
+         {0, 0, 0},
+         {0, 0, 1},
+         1.0f},
+        {MakeLight("t", Light::TORUS, {0, 0, 3}, {1, 0, 0}, {0, 0, 1}, {1.0f, 0.25f, 0}, 3.0f),
+         {0, 0, 0},
+         toRing,
+         te.radiance.x},
+        {MakeLight("dome", Light::DOME, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}, 3.0f), {0, 0, 0}, {0, 1, 0},
+         1.0f},
+    };
+    ShaderGlobals g;
+    for (const Case &c : cases) {
+        const auto sampler = Build({c.light});
+        double seen = 0;
+        int calls = 0;
+        auto add = [&](const float3 &d, const float3 &, compute::uint) { seen += d.x, ++calls; };
+        sampler->EvaluateScatterLight(g, nullptr, c.origin, c.direction, 1e9f, 2e7f, add, 0u, 0u, false, false);
+        EXPECT_EQ(calls, 1) << c.light->name;
+        EXPECT_NEAR(seen, 3.0 * c.factor, 1e-4) << c.light->name;
+        // A surface in front of a finite light hides it.
+        if (c.light->type == Light::DOME) continue;
+        seen = 0;
+        sampler->EvaluateScatterLight(g, nullptr, c.origin, c.direction, 0.05f, 2e7f, add, 0u, 0u, false, false);
+        EXPECT_EQ(seen, 0.0) << c.light->name;
+    }
+    EXPECT_GT(te.radiance.x, 0.3f);
+}
+
+TEST(LightShapeDispatch, PortalsPassTheDomeAndEmptyLightsAreLeftOut) {
+    auto portal = MakeLight("p", Light::RECT, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {1, 1, 1}, 5.0f);
+    portal->portal = true;
+    const auto dome = MakeLight("dome", Light::DOME, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}, 0.7f);
+    const auto sampler = Build({portal, dome});
+    auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
+    SamplerState s1 = gen->init(compute::uint2{1u, 1u}, 0u, 1u);
+    SamplerState s2 = gen->init(compute::uint2{1u, 2u}, 1u, 1u);
+    ShaderGlobals g;
+    LightSample s;
+    sampler->SampleLightEmission(nullptr, 0u, s, g, s1, s2);
+    ASSERT_GT(s.pdf, 0.0f);
+    EXPECT_NEAR(s.radiance.x, 0.7f, 1e-6f); // the dome's emission, not the portal's
+
+    // No volume (a flat SDF light) and no volume record: left out.
+    const auto flat = MakeLight("f", Light::SDF, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, 1.0f);
+    const auto volume = MakeLight("v", Light::VOLUME, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}, 1.0f);
+    EXPECT_EQ(Build({flat, volume, dome})->LightCount(), 1u);
+}
+
+} // namespace
+} // namespace orvane
