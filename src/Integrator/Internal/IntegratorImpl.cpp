@@ -108,7 +108,8 @@ void IntegratorImpl::CreateComponents(const RenderSettings &settings, Device *de
         cameraType = CameraModelOf(config["CameraType"]);
         evaluatorType = EvaluatorOf(config["SurfaceEvaluator"], *device);
     }
-    cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType);
+    cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType,
+                                              settings.getFloat("targetRatio", 0.0f));
     materialHandler = MaterialHandler::Create(*device, stream, resource);
     surfaceEvaluator = SurfaceEvaluator::Create(evaluatorType, *device);
     if (surfaceEvaluator) surfaceEvaluator->Setup(resolution.x, resolution.y);

@@ -1,21 +1,30 @@
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 
+#include "Integrator/Internal/CameraModel/AreaRestirThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
 #include "Internal/ConfigFile.h"
 #include "Internal/Logger.h"
 
 namespace orvane {
 
-std::unique_ptr<CameraModel> CameraModel::GetCameraModel(compute::Device *, compute::uint2, const DeviceResource *,
-                                                         int32_t type, float targetRatio) {
-    // The learning models (progressive, guided physical, area-ReSTIR) are not
-    // available yet; the thin-lens camera is the one they refine.
-    if (type != CAMERA_THIN_LENS) {
-        if (type >= CAMERA_PROGRESSIVE_THIN_LENS && type <= CAMERA_AREA_RESTIR_THIN_LENS)
-            logger::warning("camera model {} is not available; using the thin-lens camera", type);
-        else
-            logger::warning("unknown camera model {}; using the thin-lens camera", type);
+std::unique_ptr<CameraModel> CameraModel::GetCameraModel(compute::Device *device, compute::uint2 resolution,
+                                                         const DeviceResource *resource, int32_t type,
+                                                         float targetRatio) {
+    switch (type) {
+    case CAMERA_THIN_LENS: return std::make_unique<ThinLensCamera>(targetRatio);
+    case CAMERA_PROGRESSIVE_THIN_LENS:
+        return std::make_unique<ProgressiveThinLensCamera>(device, resolution, resource, targetRatio);
+    case CAMERA_AREA_RESTIR_THIN_LENS:
+        return std::make_unique<AreaRestirThinLensCamera>(device, resolution, resource, targetRatio);
+    default: break;
     }
+    // The models not available yet fall back to the thin-lens camera, the
+    // one they refine.
+    if (type >= CAMERA_PROGRESSIVE_THIN_LENS && type <= CAMERA_AREA_RESTIR_THIN_LENS)
+        logger::warning("camera model {} is not available; using the thin-lens camera", type);
+    else
+        logger::warning("unknown camera model {}; using the thin-lens camera", type);
     return std::make_unique<ThinLensCamera>(targetRatio);
 }
 

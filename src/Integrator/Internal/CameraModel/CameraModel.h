@@ -44,10 +44,12 @@ public:
     CameraModel(const CameraModel &) = delete;
     CameraModel &operator=(const CameraModel &) = delete;
 
-    // The model of `type`: the thin-lens camera for 0. The other models are
-    // not available yet: every other value also gives the thin-lens camera,
-    // with a logged warning. Never null. targetRatio: the render setting
-    // "targetRatio" (0 when unset), frozen into the model.
+    // The model of `type`: 0 thin lens, 1 progressive thin lens, 3 area-ReSTIR
+    // thin lens. The physical lens camera (2) is not available yet: it and
+    // unknown values give the thin-lens camera with a logged warning. Never
+    // null; the area-ReSTIR camera throws std::invalid_argument for a null
+    // device or resource or an empty resolution. targetRatio: the render
+    // setting "targetRatio" (0 when unset), frozen into the model.
     static std::unique_ptr<CameraModel> GetCameraModel(compute::Device *device, compute::uint2 resolution,
                                                        const DeviceResource *resource, int32_t type,
                                                        float targetRatio = 0.0f);

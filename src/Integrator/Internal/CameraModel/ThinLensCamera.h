@@ -11,6 +11,8 @@
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 
+#include <cmath>
+
 namespace orvane {
 
 class ThinLensCamera : public CameraModel {
@@ -43,5 +45,27 @@ private:
 
     float targetRatio;
 };
+
+namespace thin_lens {
+
+// 1 when (x, y) lies in the axis-aligned ellipse of centre (cx, cy) and radii
+// (rx, ry), boundary included; else 0.
+inline float isInsideEllipsoid(const float &x, const float &y, const float &cx, const float &cy, const float &rx,
+                               const float &ry) noexcept {
+    const float dx = x - cx, dy = y - cy;
+    return dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1.0f ? 1.0f : 0.0f;
+}
+
+// A point of the unit disk at radius t = u.x^(1/k) and angle 4 pi u.y, with
+// its density over the disk's area, (k / 2 pi) t^(k - 2): radii follow
+// P(radius <= t) = t^k.
+inline compute::float2 sample(const compute::float2 &u, float &pdf, float k) noexcept {
+    const float t = std::pow(u.x, 1.0f / k);
+    const float angle = 2.0f * 6.2831855f * u.y;
+    pdf = k / 6.2831855f * std::pow(t, k - 2.0f);
+    return compute::float2{t * std::cos(angle), t * std::sin(angle)};
+}
+
+} // namespace thin_lens
 
 } // namespace orvane

@@ -1,6 +1,6 @@
 // The thin-lens camera: the pinhole projection formula, the gate fit, the
-// film window of tiled renders, panorama directions, focus and the aperture
-// test.
+// film window of tiled renders, panorama directions, focus, defocus blur and
+// the aperture test; and the camera factory.
 
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
 
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace orvane {
 namespace {
@@ -187,13 +188,114 @@ TEST(ThinLensCamera, BladeApertureAndSecondAperture) {
     EXPECT_EQ(ThinLensCamera::LensSampleWeight(cam, at(0.5f * r), outward, r), 0.0f);
 }
 
-TEST(CameraModel, FactoryFallsBackToThinLens) {
-    for (const int type : {0, 1, 3, 9, -1}) {
+TEST(ThinLensCamera, DefocusBlurFollowsThinLensFormula) {
+    // Every ray of a film point passes the focus point Q at depth s; at depth
+    // z it lies (1 - z / s) (L - P) from the chief ray, L its lens point, so
+    // the blur circle there has radius r |1 - z / s| with r = f / (2 fstop):
+    // it grows linearly with the aperture.
+    KernelCamera cam = MakeCamera();
+    cam.depthOfField = 1u;
+    const ThinLensCamera camera;
+    const float2 film{0.3f, 0.6f};
+    struct Case {
+        float fstop, depth;
+    };
+    for (const Case c : {Case{1.0f, 2.0f}, Case{2.0f, 2.0f}, Case{4.0f, 2.0f}, Case{1.0f, 10.0f}, Case{0.5f, 7.0f}}) {
+        cam.fstop = c.fstop;
+        const float r = cam.focalLength / (2.0f * c.fstop);
+        const float expected = r * std::abs(1.0f - c.depth / cam.focusDistance);
+        const auto atDepth = [&](const float3 &o, const float3 &d) {
+            const float t = (c.depth - compute::dot(o - cam.position[0], cam.forward[0])) /
+                            compute::dot(d, cam.forward[0]);
+            return o + d * t;
+        };
+        // The chief ray: the pinhole's direction through the lens centre.
+        KernelCamera pinhole = cam;
+        pinhole.depthOfField = 0u;
+        SamplerState s0 = Fresh();
+        float3 oc{}, dc{};
+        camera.GenerateCameraRay(0u, uint2{300u, 200u}, pinhole, s0, film, oc, dc);
+        const float3 centre = atDepth(oc, dc);
+        double sumSq = 0.0;
+        constexpr uint32_t kRays = 512;
+        for (uint32_t i = 0; i < kRays; ++i) {
+            SamplerState s = Fresh(i);
+            float3 o{}, d{};
+            camera.GenerateCameraRay(0u, uint2{300u, 200u}, cam, s, film, o, d);
+            const float lens = compute::length(o - cam.position[0]);
+            const float spread = compute::length(atDepth(o, d) - centre);
+            // Exactly proportional to the lens offset ...
+            EXPECT_NEAR(spread, lens * std::abs(1.0f - c.depth / cam.focusDistance), 2e-5f + 1e-4f * spread);
+            sumSq += double(spread) * spread;
+        }
+        // ... and over the uniform lens disk E[rho^2] = R^2 / 2.
+        const double rms = std::sqrt(sumSq / kRays);
+        EXPECT_NEAR(rms, expected / std::sqrt(2.0), 0.06 * expected) << c.fstop << " " << c.depth;
+    }
+}
+
+TEST(ThinLensCamera, CropWindowTilesReassembleTheImage) {
+    // A 2 x 2 tiling of a 40 x 20 image: each tile renders at 20 x 10 with
+    // its window and "targetRatio" 2. Every tile pixel must get the ray of
+    // the full image's pixel, for the pinhole and (same lens sample) the thin
+    // lens, cropped and fitted gates alike.
+    const uint2 full{40u, 20u}, tileSize{20u, 10u};
+    for (const uint32_t dof : {0u, 1u})
+        for (const uint32_t crop : {0u, 1u}) {
+            KernelCamera cam = MakeCamera();
+            cam.depthOfField = dof;
+            cam.cropAperture = crop;
+            const ThinLensCamera whole{0.0f}, tiled{2.0f};
+            for (uint32_t ty = 0; ty < 2; ++ty)
+                for (uint32_t tx = 0; tx < 2; ++tx) {
+                    KernelCamera tile = cam;
+                    tile.frame = compute::float4{0.5f * tx, 0.5f * ty, 0.5f * (tx + 1), 0.5f * (ty + 1)};
+                    for (uint32_t y = 0; y < tileSize.y; ++y)
+                        for (uint32_t x = 0; x < tileSize.x; ++x) {
+                            const uint2 px{tx * tileSize.x + x, ty * tileSize.y + y};
+                            const uint32_t index = px.y * full.x + px.x;
+                            SamplerState a = Fresh(index), b = Fresh(index);
+                            float3 o1{}, d1{}, o2{}, d2{};
+                            whole.GenerateCameraRay(0u, full, cam, a,
+                                                    float2{(px.x + 0.5f) / full.x, (px.y + 0.5f) / full.y}, o1, d1);
+                            tiled.GenerateCameraRay(0u, tileSize, tile, b,
+                                                    float2{(x + 0.5f) / tileSize.x, (y + 0.5f) / tileSize.y}, o2,
+                                                    d2);
+                            ExpectNear(o1, o2, 1e-6f, "tile origin");
+                            ExpectNear(d1, d2, 1e-6f, "tile direction");
+                        }
+                }
+        }
+}
+
+TEST(ThinLensCamera, DiskHelpers) {
+    EXPECT_EQ(thin_lens::isInsideEllipsoid(1.0f, 2.5f, 1.0f, 2.0f, 3.0f, 0.5f), 1.0f); // on the boundary
+    EXPECT_EQ(thin_lens::isInsideEllipsoid(3.9f, 2.0f, 1.0f, 2.0f, 3.0f, 0.5f), 1.0f);
+    EXPECT_EQ(thin_lens::isInsideEllipsoid(3.0f, 2.4f, 1.0f, 2.0f, 3.0f, 0.5f), 0.0f);
+    // Radius u.x^(1/k) at angle 4 pi u.y; density (k / 2 pi) t^(k - 2),
+    // uniform in area for k = 2.
+    float pdf = 0.0f;
+    const float2 p = thin_lens::sample(float2{0.25f, 0.125f}, pdf, 2.0f);
+    EXPECT_NEAR(p.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(p.y, 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(pdf, 1.0f / 3.1415927f);
+    const float2 q = thin_lens::sample(float2{0.125f, 0.0f}, pdf, 3.0f);
+    EXPECT_NEAR(q.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(pdf, 3.0f / 6.2831855f * 0.5f, 1e-6f);
+}
+
+TEST(CameraModel, Factory) {
+    // Models not available here fall back to the thin-lens camera.
+    for (const int type : {0, 2, 9, -1}) {
         const auto model = CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, type);
         ASSERT_TRUE(model) << type;
         EXPECT_NE(dynamic_cast<ThinLensCamera *>(model.get()), nullptr);
         EXPECT_EQ(model->AccumulationCoefficient(), 1.0f);
     }
+    // The area-ReSTIR camera needs a device and a resource to build its
+    // stores and passes; the failure propagates.
+    EXPECT_THROW(CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, CAMERA_AREA_RESTIR_THIN_LENS),
+                 std::invalid_argument);
     EXPECT_EQ(CameraModel::CameraTypeFromConfig("/nonexistent-folder"), CAMERA_THIN_LENS);
 }
 

@@ -1,0 +1,217 @@
+#pragma once
+// The area-ReSTIR thin-lens camera. Before every pass of the integrator's
+// main kernel it runs two kernels of its own:
+//  1. the candidate pass: every pixel draws one camera sample (a lens sample
+//     and a sub-pixel sample, both uniform on the unit square), traces it and
+//     scores it with a target function: the luminance emitted at the primary
+//     hit plus the luminance of the brightest of four light samples there;
+//  2. the resampling pass: every pixel resamples among its own candidate and
+//     those of up to 32 random pixels within 50 pixels, shifting each
+//     neighbour's lens sample so that it reaches the neighbour's primary hit
+//     through this pixel's focus point, with pairwise multiple importance
+//     sampling and the Jacobian of the shift.
+// GenerateCameraRay then traces each pixel's resampled camera sample and
+// returns its contribution weight. Nothing carries over between passes.
+//
+// The sub-pixel sample covers the 2 x 2 pixels around the pixel centre; film
+// positions go through the camera's `frame` window and the gate is fitted to
+// "targetRatio" when that is above 0, as the thin-lens camera does, so tiles
+// of a tiled render frame correctly. The stores describe the construction
+// resolution; a kernel of another size gets plain thin-lens rays.
+
+#include "Integrator/Internal/CameraModel/AreaRestirReservoir.h"
+#include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+#include "Integrator/Internal/LightSampler/LightSample.h"
+#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+#include "Scene/Camera.h"
+
+#include <orvane/compute/Kernel.h>
+#include <orvane/compute/Math.h>
+#include <orvane/compute/Ray.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace orvane {
+
+class LightSampler;
+class MaterialHandler;
+class RayTracer;
+class Sampler;
+class ShadowOpacity;
+
+namespace area_restir {
+
+inline constexpr float kTwoPi = 6.2831855f;
+inline constexpr uint32_t kNeighbourCount = 32u;
+inline constexpr float kNeighbourRadius = 50.0f;
+inline constexpr uint32_t kCandidateSeedOffset = 9u;
+inline constexpr uint32_t kSelectionSeedOffset = 64u;
+inline constexpr uint32_t kNeighbourSeedOffset = 24u;
+inline constexpr uint32_t kCandidateRayMask = 255u;
+inline constexpr uint32_t kNoSurface = 0xFFFFFFFFu;
+
+inline float luminance(const compute::float3 &c) noexcept {
+    return compute::dot(c, compute::float3{0.21f, 0.71f, 0.08f});
+}
+
+// Unit square to unit disk, polar: radius sqrt(u.x), angle 2 pi u.y.
+inline compute::float2 sample_disk(const compute::float2 &u) noexcept {
+    const float r = std::sqrt(u.x);
+    return compute::float2{r * std::cos(kTwoPi * u.y), r * std::sin(kTwoPi * u.y)};
+}
+
+// The inverse of sample_disk; the disk centre gives (0, 0).
+inline compute::float2 inverse_sample_disk(const compute::float2 &d) noexcept {
+    const float r = std::sqrt(d.x * d.x + d.y * d.y);
+    float phi = r > 0.0f ? std::atan2(d.y / r, d.x / r) : 0.0f;
+    if (phi < 0.0f) phi += kTwoPi;
+    return compute::float2{r * r, phi / kTwoPi};
+}
+
+inline float LensRadius(const KernelCamera &camera) noexcept { return camera.focalLength / (2.0f * camera.fstop); }
+
+// The world-space film point of a sub-pixel sample, the film lying at
+// focalLength in front of the lens. The sample covers the 2 x 2 pixels
+// around the pixel centre of an image of `size` pixels; (0.5, 0.5) is the
+// pixel centre. The gate is fitted to targetRatio when above 0, else to the
+// image aspect.
+inline compute::float3 GetSensorPoint(const KernelCamera &camera, compute::uint2 size, float targetRatio,
+                                      compute::uint2 pixel, const compute::float2 &uv) noexcept {
+    using namespace compute;
+    const float2 dims{static_cast<float>(size.x), static_cast<float>(size.y)};
+    float2 p = float2{static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f} +
+               (2.0f * uv - float2{1.0f, 1.0f});
+    p = p / dims;
+    p.x = camera.frame.x + p.x * (camera.frame.z - camera.frame.x);
+    p.y = camera.frame.y + p.y * (camera.frame.w - camera.frame.y);
+    p = p - float2{0.5f, 0.5f};
+    const float aspect = targetRatio > 0.0f ? targetRatio : dims.x / dims.y;
+    const float2 gate = ThinLensCamera::FitGate(camera, aspect);
+    return camera.position[0] + camera.forward[0] * camera.focalLength + camera.right[0] * (p.x * gate.x) +
+           camera.up[0] * (p.y * gate.y);
+}
+
+// The thin-lens ray of a camera sample; returns the focus point, where
+// every lens sample of this film point meets the chief ray.
+inline compute::float3 AreaRestirGenerateCameraRay(const KernelCamera &camera, compute::uint2 size,
+                                                   float targetRatio, compute::uint2 pixel,
+                                                   const compute::float2 &pixelSampleUV,
+                                                   const compute::float2 &lensSampleUV, compute::float3 &origin,
+                                                   compute::float3 &direction) noexcept {
+    using namespace compute;
+    const float3 P = camera.position[0];
+    const float3 s = GetSensorPoint(camera, size, targetRatio, pixel, pixelSampleUV);
+    const float3 d = normalize(s - P);
+    const float3 Q = P + d * (camera.focusDistance / dot(d, camera.forward[0]));
+    const float rho = LensRadius(camera);
+    const float2 disk = sample_disk(lensSampleUV);
+    origin = P + rho * camera.right[0] * disk.x + rho * camera.up[0] * disk.y;
+    direction = normalize(Q - origin);
+    return Q;
+}
+
+// Pairwise MIS weight of a neighbour's candidate shifted into the pixel:
+// target C there, B at its own pixel, D the Jacobian of the shift, M the
+// number of candidates (the pixel's own included).
+inline float NeighbourMisWeight(float C, float B, float D, float M) noexcept {
+    if (C == 0.0f) return 0.0f;
+    const float b = (M - 1.0f) * B / D;
+    return (1.0f / M) * b / (b + C);
+}
+
+// The share of the pixel's own candidate (target A) against one neighbour
+// to which it shifts with target G and Jacobian H.
+inline float CanonicalMisWeight(float A, float G, float H, float M) noexcept {
+    if (A == 0.0f) return 0.0f;
+    return (1.0f / M) * A / ((M - 1.0f) * G * H + A);
+}
+
+// The camera record with its shutter-open frame moved to time t, as the
+// thin-lens camera's time variant moves it.
+KernelCamera CameraAtTime(const KernelCamera &camera, float t) noexcept;
+
+} // namespace area_restir
+
+class AreaRestirThinLensCamera : public ThinLensCamera {
+public:
+    // Builds the two stores of resolution.x * resolution.y reservoirs, the
+    // tracer, light sampler, material handler and both passes. Throws
+    // std::invalid_argument without a device or resource, for a zero-area
+    // resolution and for stores beyond the 32-bit word range.
+    AreaRestirThinLensCamera(compute::Device *device, compute::uint2 resolution, const DeviceResource *resource,
+                             float targetRatio = 0.0f);
+    ~AreaRestirThinLensCamera() override;
+
+    // Enqueues the candidate pass, then the resampling pass, on `stream`.
+    void PreSampling(uint32_t frameIndex, compute::Stream *stream, const KernelCamera *camera) override;
+
+    // The ray of the pixel's resampled camera sample (the pixel is the
+    // running kernel's dispatch index); sampler and film position are not
+    // used. With a time the camera frame moves to that time.
+    float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
+                            SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
+                            compute::float3 &direction, float time) const override;
+    float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
+                            SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
+                            compute::float3 &direction) const override;
+
+    // ---- kernel-side pieces of the passes (one thread per pixel) ----
+    void CandidatePass(compute::uint2 pixel, uint32_t frameIndex, const KernelCamera &camera) const;
+    void ResamplingPass(compute::uint2 pixel, uint32_t frameIndex, const KernelCamera &camera) const;
+
+    // The primary hit's shading record, closure and emitted luminance.
+    struct PrimaryShading {
+        ShaderGlobals sg;
+        SurfaceClosure closure;
+        float emitted = 0.0f;
+    };
+    PrimaryShading ShadePrimaryHit(const compute::CommittedHit &hit, const compute::Ray &ray,
+                                   uint32_t frameIndex) const;
+    // Keeps the brightest of four light samples at the hit; `best` receives
+    // its luminance, `pdf` the combined density of the last sample drawn.
+    LightSample EvaluateNee(const compute::CommittedHit &hit, const ShaderGlobals &sg, const SurfaceClosure &closure,
+                            SamplerState &sampler, float &pdf, float &best) const;
+
+    struct ShiftResult {
+        bool valid = false;
+        float target = 0.0f;   // C: the shifted candidate's target at the destination
+        float jacobian = 1.0f; // D: destination over source lens-area element
+    };
+    // Shifts candidate `src` of pixel `ps` into pixel `pd` with sub-pixel
+    // sample `ud`: on success lensUV becomes the lens sample through which pd
+    // reaches src's primary hit.
+    ShiftResult EvaluateShiftedLensSample(const KernelCamera &camera, float lensRadius, uint32_t frameIndex,
+                                          const Reservoir &src, compute::uint2 ps, compute::uint2 pd,
+                                          const compute::float2 &ud, compute::float2 &lensUV) const;
+
+    const ReservoirStore &InitialReservoirs() const noexcept { return initialReservoirs; }
+    const ReservoirStore &ResampledReservoirs() const noexcept { return resampledReservoirs; }
+    compute::uint2 Resolution() const noexcept { return resolution; }
+
+private:
+    float Resampled(compute::uint sampleIndex, compute::uint2 size, const KernelCamera &camera,
+                    SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
+                    compute::float3 &direction) const;
+    compute::float3 EvaluateBsdf0(const SurfaceClosure &closure, const compute::float3 &wi,
+                                  const ShaderGlobals &sg) const;
+
+    compute::Shader<2, uint32_t, KernelCamera> candidateShader;
+    compute::Shader<2, uint32_t, KernelCamera> resamplingShader;
+    ReservoirStore initialReservoirs;
+    ReservoirStore resampledReservoirs;
+    std::unique_ptr<RayTracer> rayTracer;
+    std::unique_ptr<LightSampler> lightSampler;
+    compute::uint2 resolution;
+    const DeviceResource *resource;
+    // The thread-local LCG sampler of both passes.
+    std::unique_ptr<Sampler> lcg;
+    // Materials of the primary hits and the transparent-shadow set of the
+    // shadow rays, both of `resource`.
+    std::unique_ptr<MaterialHandler> materialHandler;
+    std::unique_ptr<ShadowOpacity> shadowOpacity;
+};
+
+} // namespace orvane

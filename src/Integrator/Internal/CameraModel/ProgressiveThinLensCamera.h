@@ -1,0 +1,164 @@
+#pragma once
+// A thin-lens camera that learns, over the sample passes of a progressive
+// render, where on the lens to sample.
+//
+// Learning, on a fixed 256 x 256 grid of screen cells covering the image
+// widened by one eighth on every side: every camera path's first surface
+// hit is projected back onto the film; out-of-focus samples (blur above
+// radiusThreshold) are summed into the cells. After each warm-up pass the
+// cells whose mean blur and mean value exceed the two thresholds are grouped
+// into connected components, each bounded by a box and then by a world-space
+// sphere. Ray generation turns the spheres that can be seen through the
+// aperture from the ray's focus point into a 16-lobe directional Gaussian
+// mixture and draws the lens point from it with a learned per-pixel
+// probability (an Adam-trained logit), else uniformly on the lens; the
+// returned weight pU / lerp(pU, pA, s) is the one-sample MIS weight against
+// uniform lens sampling, so the estimate converges to the thin-lens one.
+// Learned lens points that miss the lens are rejected and counted in the
+// accumulation coefficient (each attempt is one zero-valued sample); after
+// kMaxLensAttempts rejections a plain uniform lens sample of weight 1 is
+// taken. Optionally ("ProgressiveCameraPolynomial" = "On") a per-component
+// quadratic of the pixel position refines each lobe from pass 64 on.
+//
+// Per-path values (first hit, the sample's lens densities, ...) live in a
+// per-thread record: a camera path runs on one thread from GenerateCameraRay
+// to InKernelFinalize. The later callbacks do nothing (coefficient 1) on a
+// thread whose last ray did not come from this camera. Rays generated with a
+// shutter time are plain thin-lens rays (weight as such, coefficient 1) and
+// teach nothing. The film window `frame` and the "targetRatio" setting apply
+// as for the thin-lens camera.
+
+#include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+#include "Internal/MachineLearning/AdamOptimizer.h"
+
+#include <orvane/compute/Buffer.h>
+
+#include <memory>
+#include <vector>
+
+namespace orvane {
+
+// Per screen cell: value-weighted sums of the sample's defocus radius and
+// value (accumulation) and of its hit position and footprint (position).
+struct alignas(16) DoFRecord {
+    compute::float2 accumulation;
+    compute::float2 padding;
+    compute::float4 position;
+};
+static_assert(sizeof(DoFRecord) == 32);
+
+// An axis-aligned box; the empty box has min 9999999 and max -9999999.
+struct AABB {
+    float packed_min[3];
+    float packed_max[3];
+};
+
+namespace progressive_camera {
+
+// The film position (0..1 across the frame) at which the pinhole ray through
+// the lens centre of camera state `keyframe` sees `point`, the gate fitted to
+// `aspect`. Not defined for points in the lens plane.
+compute::float2 GetRasterPosition(const KernelCamera &camera, compute::float3 point, uint32_t keyframe,
+                                  float aspect) noexcept;
+
+// The polynomial record's loss -v ln N(P; mu, sigma) with mu = sphere.xyz +
+// (p0, p1, p2) and sigma = sphere.w 0.5 sigmoid(p3), p_j the polynomial j of
+// theta at the centred pixel position x; and its gradient over theta.
+float PolynomialLoss(const float theta[24], const compute::float4 &sphere, const compute::float2 &x,
+                     const compute::float3 &P, float v) noexcept;
+void PolynomialLossGradient(const float theta[24], const compute::float4 &sphere, const compute::float2 &x,
+                            const compute::float3 &P, float v, float gradient[24]) noexcept;
+
+// The selection loss -v ln lerp(x, y, sigmoid(z)) for record (x, y, z) and
+// its derivative in z.
+float SelectionLoss(const compute::float3 &record, float v) noexcept;
+float SelectionLossGradient(const compute::float3 &record, float v) noexcept;
+
+} // namespace progressive_camera
+
+class ProgressiveThinLensCamera : public ThinLensCamera {
+public:
+    static constexpr uint32_t kGridSize = 256u;
+    static constexpr uint32_t kCellCount = kGridSize * kGridSize;
+    static constexpr uint32_t kParamsPerComponent = 24u;
+    static constexpr uint32_t kMixtureSlots = 16u;
+    static constexpr int kMaxLensAttempts = 16;
+    static constexpr uint32_t kPolynomialStart = 64u;
+
+    // Throws std::invalid_argument for a zero width or height.
+    ProgressiveThinLensCamera(compute::Device *device, compute::uint2 resolution, const DeviceResource *resource,
+                              float targetRatio = 0.0f);
+    ~ProgressiveThinLensCamera() override;
+
+    void PreSampling(uint32_t sampleIndex, compute::Stream *stream, const KernelCamera *camera) override;
+    void PostSampling(uint32_t sampleIndex, compute::Stream *stream, const KernelCamera *camera) override;
+
+    float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
+                            SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
+                            compute::float3 &direction, float time) const override;
+    float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
+                            SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
+                            compute::float3 &direction) const override;
+    void SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &closure) const override;
+    float AccumulationCoefficient() const override;
+    void InKernelFinalize(compute::uint sampleIndex, const KernelCamera &camera,
+                          const compute::float3 &radiance) const override;
+
+    // Labels the candidate cells (label 0) of a width x height grid in place
+    // by a breadth-first flood over the 4-neighbourhood, returns the number
+    // of components. Without the polynomial model a component only grows
+    // while its cell box stays square within one cell.
+    static int ConnectedComponents(std::vector<int> &labels, uint32_t width, uint32_t height,
+                                   bool polynomialEnabled);
+
+    // ---- inspection (settings and learned state) ----
+    bool PolynomialEnabled() const noexcept { return polynomialEnabled; }
+    float RadiusThreshold() const noexcept { return radiusThreshold; }
+    float RadianceThreshold() const noexcept { return radianceThreshold; }
+    compute::uint2 Resolution() const noexcept { return resolution; }
+    uint32_t ComponentCount() const noexcept { return componentCount.read(0); }
+    const compute::Buffer<compute::float4> &ComponentGaussians() const noexcept { return componentGaussians; }
+    const compute::Buffer<uint32_t> &ComponentCountBuffer() const noexcept { return componentCount; }
+    const compute::Buffer<float> &SelectionLogits() const noexcept { return selectionLogits; }
+    const compute::Buffer<float> &PolynomialParameters() const noexcept { return polynomialParameters; }
+    const compute::Buffer<compute::float2> &CellWeights() const noexcept { return cellWeights; }
+    const compute::Buffer<DoFRecord> &DoFRecords() const noexcept { return dofRecords; }
+    const compute::Buffer<int> &ComponentLabels() const noexcept { return componentLabels; }
+
+private:
+    struct PathRecord;
+    // The values of the camera path running on this thread.
+    static thread_local PathRecord threadRecord;
+    PathRecord *Record() const noexcept; // this thread's record when it belongs to this camera
+    float GenerateLearned(const KernelCamera &camera, compute::uint2 resolution, SamplerState &sampler,
+                          compute::float2 film, compute::float3 &origin, compute::float3 &direction,
+                          PathRecord &record) const;
+    void WarmUpRecord(const KernelCamera &camera, const PathRecord &record, float v, float b, float d) const;
+    void PolynomialRecord(const PathRecord &record, float v) const;
+
+    // Learning passes (run on the host, in stream order).
+    void LabelCells();
+    void ResetBounds();
+    void GrowBounds();
+    void FitGaussians(uint32_t count);
+
+    compute::Buffer<DoFRecord> dofRecords;
+    compute::Buffer<compute::float2> cellWeights;
+    compute::Buffer<compute::float4> componentGaussians;
+    compute::Buffer<uint32_t> componentCount;
+    compute::Buffer<float> selectionLogits;
+    std::unique_ptr<AdamOptimizer> selectionOptimizer;
+    compute::Buffer<float> polynomialParameters;
+    std::unique_ptr<AdamOptimizer> polynomialOptimizer;
+    compute::Buffer<int> componentLabels;
+    compute::Buffer<AABB> componentBounds;
+    compute::uint2 resolution;
+    std::vector<int> hostLabels;
+    const DeviceResource *deviceResource;
+    bool polynomialEnabled = false;
+    float radiusThreshold = 0.1f;
+    float radianceThreshold = 5.0f;
+    bool fixedSelection = false; // "ProgressiveCameraSelectionProbability" = "Fixed"
+};
+
+} // namespace orvane

@@ -1,0 +1,335 @@
+// The progressive thin-lens camera: hand gradients against finite
+// differences, the connected-component labelling, the raster projection,
+// the shutter-time variant, and the estimate of a defocused highlight that
+// must converge to the thin-lens camera's while the camera learns.
+
+#include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
+
+#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Integrator/Internal/CameraModel/CameraModel.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+#include "Scene/Camera.h"
+
+#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+
+#include <orvane/compute/Kernel.h>
+#include <orvane/compute/Stream.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using compute::float2;
+using compute::float3;
+using compute::float4;
+using compute::uint2;
+
+TEST(ProgressiveThinLensCamera, PolynomialGradientMatchesFiniteDifferences) {
+    std::mt19937 rng{7u};
+    std::uniform_real_distribution<float> small{-0.3f, 0.3f};
+    for (int trial = 0; trial < 6; ++trial) {
+        float theta[24];
+        for (float &t : theta) t = small(rng);
+        const float4 sphere{0.2f, -0.1f, -3.0f, 0.8f + 0.1f * static_cast<float>(trial)};
+        const float2 x{small(rng), small(rng)};
+        const float3 P{0.3f + small(rng), small(rng), -3.0f + small(rng)};
+        const float v = 2.5f;
+        float gradient[24];
+        progressive_camera::PolynomialLossGradient(theta, sphere, x, P, v, gradient);
+        for (int k = 0; k < 24; ++k) {
+            float tp[24], tm[24];
+            const float h = 1e-2f;
+            for (int j = 0; j < 24; ++j) tp[j] = tm[j] = theta[j];
+            tp[k] += h;
+            tm[k] -= h;
+            const double fd = (static_cast<double>(progressive_camera::PolynomialLoss(tp, sphere, x, P, v)) -
+                               progressive_camera::PolynomialLoss(tm, sphere, x, P, v)) /
+                              (2.0 * h);
+            EXPECT_NEAR(gradient[k], fd, 2e-2 * std::max(1.0, std::abs(fd))) << "trial " << trial << " k " << k;
+        }
+    }
+}
+
+TEST(ProgressiveThinLensCamera, SelectionGradientMatchesFiniteDifferences) {
+    const float3 records[] = {{0.5f, 2.0f, 0.0f}, {0.5f, 0.1f, 1.5f}, {3.0f, 40.0f, -1.0f}, {1.0f, 1.0f, 0.3f}};
+    for (const float3 &r : records) {
+        const double h = 1e-3;
+        const float3 rp{r.x, r.y, r.z + static_cast<float>(h)}, rm{r.x, r.y, r.z - static_cast<float>(h)};
+        const double fd = (static_cast<double>(progressive_camera::SelectionLoss(rp, 3.0f)) -
+                           progressive_camera::SelectionLoss(rm, 3.0f)) /
+                          (2.0 * h);
+        EXPECT_NEAR(progressive_camera::SelectionLossGradient(r, 3.0f), fd, 2e-3 * std::max(1.0, std::abs(fd)));
+    }
+}
+
+// Labels of a grid with the candidate cells given as (x0, y0, x1, y1)
+// rectangles, inclusive.
+std::vector<int> Grid(uint32_t w, uint32_t h, std::initializer_list<std::array<int, 4>> rects) {
+    std::vector<int> labels(w * h, -1);
+    for (const auto &r : rects)
+        for (int y = r[1]; y <= r[3]; ++y)
+            for (int x = r[0]; x <= r[2]; ++x) labels[y * w + x] = 0;
+    return labels;
+}
+
+std::vector<int> ComponentSizes(const std::vector<int> &labels, int count) {
+    std::vector<int> sizes(count, 0);
+    for (int l : labels)
+        if (l > 0) ++sizes[l - 1];
+    return sizes;
+}
+
+TEST(ProgressiveThinLensCamera, ConnectedComponents) {
+    const struct Case {
+        const char *name;
+        std::vector<int> labels;
+        bool polynomial;
+        std::vector<int> sizes; // per label, in label order
+    } cases[] = {
+        {"strip, polynomial", Grid(256, 4, {{0, 1, 255, 1}}), true, {256}},
+        {"strip, square rule", Grid(256, 4, {{0, 1, 255, 1}}), false, std::vector<int>(128, 2)},
+        {"4x4 block", Grid(8, 8, {{2, 2, 5, 5}}), false, {16}},
+        {"2 wide 5 tall", Grid(8, 8, {{1, 1, 2, 5}}), false, {6, 4}},
+        {"5 wide 2 tall", Grid(8, 8, {{1, 1, 5, 2}}), false, {6, 4}},
+        {"diagonal neighbours", Grid(8, 8, {{1, 1, 1, 1}, {2, 2, 2, 2}}), true, {1, 1}},
+        {"border corners", Grid(4, 4, {{0, 0, 0, 0}, {3, 3, 3, 3}, {3, 0, 3, 0}}), false, {1, 1, 1}},
+        {"nothing", Grid(4, 4, {}), false, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> labels = c.labels;
+        const uint32_t w = c.labels.size() == 1024 ? 256 : (c.labels.size() == 64 ? 8 : 4);
+        const uint32_t h = static_cast<uint32_t>(c.labels.size()) / w;
+        const int n = ProgressiveThinLensCamera::ConnectedComponents(labels, w, h, c.polynomial);
+        EXPECT_EQ(ComponentSizes(labels, n), c.sizes) << c.name;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (c.labels[i] == -1) {
+                EXPECT_EQ(labels[i], -1) << c.name;
+            }
+        }
+    }
+    // 2 wide, 5 tall: the top 2 x 3 is the first component, the bottom 2 x 2 the second.
+    std::vector<int> labels = Grid(8, 8, {{1, 1, 2, 5}});
+    ProgressiveThinLensCamera::ConnectedComponents(labels, 8, 8, false);
+    EXPECT_EQ(labels[3 * 8 + 2], 1);
+    EXPECT_EQ(labels[4 * 8 + 1], 2);
+}
+
+KernelCamera MakeCamera() {
+    KernelCamera c;
+    c.focalLength = 0.05f;
+    c.apertureSize = float2{0.036f, 0.024f};
+    for (int k = 0; k < 2; ++k) {
+        c.position[k] = float3{0.0f, 0.0f, 0.0f};
+        c.forward[k] = float3{0.0f, 0.0f, -1.0f};
+        c.right[k] = float3{1.0f, 0.0f, 0.0f};
+        c.up[k] = float3{0.0f, 1.0f, 0.0f};
+    }
+    c.frame = float4{0.0f, 0.0f, 1.0f, 1.0f};
+    c.fstop = 0.1f; // lens radius 0.25: strong defocus
+    c.focusDistance = 10.0f;
+    c.depthOfField = 1u;
+    c.cropAperture = 1u;
+    return c;
+}
+
+const Sampler &PathSampler() {
+    static const auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
+    return *gen;
+}
+
+TEST(ProgressiveThinLensCamera, RasterPositionInvertsThePinholeRay) {
+    KernelCamera cam = MakeCamera();
+    cam.depthOfField = 0u;
+    cam.forward[0] = normalize(float3{0.2f, -0.1f, -1.0f});
+    cam.right[0] = normalize(cross(cam.forward[0], float3{0.0f, 1.0f, 0.0f}));
+    cam.up[0] = cross(cam.right[0], cam.forward[0]);
+    cam.position[0] = float3{1.0f, 2.0f, 3.0f};
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{64u, 32u}, nullptr};
+    for (const float2 film : {float2{0.5f, 0.5f}, float2{0.1f, 0.8f}, float2{0.97f, 0.03f}}) {
+        SamplerState s = PathSampler().init(uint2{1u, 1u}, 0u, 1u);
+        float3 o, d;
+        EXPECT_EQ(camera.GenerateCameraRay(0u, uint2{64u, 32u}, cam, s, film, o, d), 1.0f);
+        const float2 back = progressive_camera::GetRasterPosition(cam, o + d * 7.0f, 0u, 2.0f);
+        EXPECT_NEAR(back.x, film.x, 1e-4f);
+        EXPECT_NEAR(back.y, film.y, 1e-4f);
+    }
+    EXPECT_THROW((ProgressiveThinLensCamera{&test::TestDevice(), uint2{0u, 4u}, nullptr}), std::invalid_argument);
+}
+
+TEST(ProgressiveThinLensCamera, ShutterTimeRaysAreThinLensRaysThatTeachNothing) {
+    const KernelCamera cam = MakeCamera();
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{8u, 8u}, nullptr};
+    const ThinLensCamera thin;
+    camera.PreSampling(0u, nullptr, &cam);
+    SamplerState a = PathSampler().init(uint2{3u, 3u}, 0u, 1u), b = a;
+    float3 o1, d1, o2, d2;
+    const float w1 = camera.GenerateCameraRay(0u, uint2{8u, 8u}, cam, a, float2{0.3f, 0.6f}, o1, d1, 0.5f);
+    const float w2 = thin.GenerateCameraRay(0u, uint2{8u, 8u}, cam, b, float2{0.3f, 0.6f}, o2, d2, 0.5f);
+    EXPECT_EQ(w1, w2);
+    EXPECT_EQ(o1.x, o2.x);
+    EXPECT_EQ(d1.z, d2.z);
+    ShaderGlobals sg;
+    sg.position = float3{0.3f, 0.0f, -2.0f};
+    camera.SurfaceEvent(sg, SurfaceClosure{});
+    EXPECT_EQ(camera.AccumulationCoefficient(), 1.0f);
+    camera.InKernelFinalize(0u, cam, float3{100.0f, 100.0f, 100.0f});
+    float total = 0.0f;
+    for (size_t k = 0; k < camera.CellWeights().size(); ++k) total += camera.CellWeights().read(k).x;
+    EXPECT_EQ(total, 0.0f);
+}
+
+TEST(ProgressiveThinLensCamera, LearnedSamplingIsBoundedAndFallsBackToTheLens) {
+    // One huge lobe around the focus point: nearly every learned line misses
+    // the lens. With the selection probability at 1 each ray still ends,
+    // after at most kMaxLensAttempts rejections, on the lens.
+    const KernelCamera cam = MakeCamera();
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}, nullptr};
+    camera.PreSampling(0u, nullptr, &cam);
+    camera.ComponentGaussians().write(0, float4{0.0f, 0.0f, -10.0f, 50.0f});
+    camera.ComponentCountBuffer().write(0, 1u);
+    for (size_t i = 0; i < camera.SelectionLogits().size(); ++i) camera.SelectionLogits().write(i, 30.0f);
+    const float R = cam.focalLength / (2.0f * cam.fstop);
+    int fallbacks = 0;
+    for (uint32_t k = 0; k < 200; ++k) {
+        SamplerState s = PathSampler().init(uint2{1u, 2u}, k, 1u);
+        float3 o, d;
+        const float weight = camera.GenerateCameraRay(0u, uint2{4u, 4u}, cam, s, float2{0.4f, 0.6f}, o, d);
+        const float coefficient = camera.AccumulationCoefficient();
+        ASSERT_TRUE(std::isfinite(weight));
+        EXPECT_LE(length(o - cam.position[0]), R * 1.0001f);
+        EXPECT_NEAR(length(d), 1.0f, 1e-5f);
+        EXPECT_GE(coefficient, 1.0f);
+        EXPECT_LE(coefficient, 1.0f + ProgressiveThinLensCamera::kMaxLensAttempts);
+        if (coefficient == 1.0f + ProgressiveThinLensCamera::kMaxLensAttempts) {
+            EXPECT_EQ(weight, 1.0f);
+            ++fallbacks;
+        }
+    }
+    EXPECT_GT(fallbacks, 100);
+}
+
+// ---- convergence on a defocused highlight ----------------------------------------
+
+// An emitting sphere well in front of the focus plane, in front of a dim
+// wall at the focus distance.
+struct Scene {
+    float3 centre{0.25f, 0.1f, -2.0f};
+    float radius = 0.2f;
+    float bright = 60.0f;
+    float wall = 0.5f;
+
+    // Radiance along the ray and the first hit.
+    float Trace(const float3 &o, const float3 &d, float3 &hit) const {
+        const float3 oc = o - centre;
+        const float b = dot(oc, d), c = dot(oc, oc) - radius * radius;
+        const float disc = b * b - c;
+        if (disc >= 0.0f) {
+            const float t = -b - std::sqrt(disc);
+            if (t > 0.0f) {
+                hit = o + d * t;
+                return bright;
+            }
+        }
+        if (d.z < 0.0f) {
+            hit = o + d * ((-10.0f - o.z) / d.z);
+            return wall;
+        }
+        return 0.0f;
+    }
+};
+
+struct Estimate {
+    double mean = 0.0, standardError = 0.0;
+};
+
+// Per-pixel sums of the sample values v (radiance times camera weight) and
+// of the accumulation coefficients N; the pixel estimate is sum v / sum N,
+// as the film normalises it.
+struct PixelSums {
+    double v = 0.0, v2 = 0.0, n = 0.0, n2 = 0.0, vn = 0.0, count = 0.0;
+};
+
+// Renders `passes` one-sample passes of a w x h image with `camera` and
+// returns the mean of the pixel estimates over the pixels that see the
+// highlight's blur, with its standard error (delta method per pixel).
+Estimate Render(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32_t h, uint32_t passes,
+                uint32_t seed) {
+    const Scene scene;
+    std::vector<PixelSums> sums(w * h);
+    compute::Stream stream = test::TestDevice().create_stream();
+    auto shader = test::TestDevice().compile<2>([&](uint32_t pass) {
+        const uint2 pixel(compute::dispatch_x(), compute::dispatch_y());
+        SamplerState sampler = PathSampler().init(pixel, pass + seed, 1u);
+        const float2 film{(static_cast<float>(pixel.x) + 0.5f) / static_cast<float>(w),
+                          (static_cast<float>(pixel.y) + 0.5f) / static_cast<float>(h)};
+        float3 o, d;
+        const float cameraWeight = camera.GenerateCameraRay(pass, uint2{w, h}, cam, sampler, film, o, d);
+        float3 hit;
+        const float L = scene.Trace(o, d, hit);
+        if (L > 0.0f) {
+            ShaderGlobals sg;
+            sg.position = hit;
+            camera.SurfaceEvent(sg, SurfaceClosure{});
+        }
+        const double coefficient = camera.AccumulationCoefficient();
+        const float3 radiance{L * cameraWeight, L * cameraWeight, L * cameraWeight};
+        PixelSums &p = sums[pixel.y * w + pixel.x]; // one thread per pixel
+        const double v = radiance.x;
+        p.v += v, p.v2 += v * v, p.n += coefficient, p.n2 += coefficient * coefficient, p.vn += v * coefficient;
+        p.count += 1.0;
+        camera.InKernelFinalize(pass, cam, radiance);
+    });
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        camera.PreSampling(pass, &stream, &cam);
+        stream << shader(pass).dispatch(w, h);
+        camera.PostSampling(pass, &stream, &cam);
+    }
+    const float2 centre = progressive_camera::GetRasterPosition(cam, scene.centre, 0u, static_cast<float>(w) / h);
+    Estimate e;
+    double variance = 0.0;
+    int pixels = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const float2 film{(x + 0.5f) / w, (y + 0.5f) / h};
+            if (length((film - centre) * float2{static_cast<float>(w) / h, 1.0f}) >= 0.3f) continue;
+            const PixelSums &p = sums[y * w + x];
+            const double ratio = p.v / p.n, meanN = p.n / p.count;
+            const double residual = (p.v2 - 2.0 * ratio * p.vn + ratio * ratio * p.n2) / p.count;
+            e.mean += ratio;
+            variance += residual / (p.count * meanN * meanN);
+            ++pixels;
+        }
+    EXPECT_GT(pixels, 20);
+    e.mean /= pixels;
+    e.standardError = std::sqrt(variance) / pixels;
+    return e;
+}
+
+TEST(ProgressiveThinLensCamera, EstimateConvergesToTheThinLensCamera) {
+    const KernelCamera cam = MakeCamera();
+    constexpr uint32_t w = 48, h = 32, passes = 96;
+    ThinLensCamera thin;
+    const Estimate reference = Render(thin, cam, w, h, 2 * passes, 1000u);
+
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{w, h}, nullptr};
+    const Estimate learned = Render(camera, cam, w, h, passes, 0u);
+    // The camera has found the highlight and trained its selection.
+    EXPECT_GE(camera.ComponentCount(), 1u);
+    double logitSum = 0.0;
+    for (size_t i = 0; i < camera.SelectionLogits().size(); ++i) logitSum += std::abs(camera.SelectionLogits().read(i));
+    EXPECT_GT(logitSum, 0.0);
+    const double tolerance = 4.0 * std::hypot(reference.standardError, learned.standardError);
+    EXPECT_NEAR(learned.mean, reference.mean, tolerance)
+        << "reference " << reference.mean << " +- " << reference.standardError << ", learned " << learned.mean
+        << " +- " << learned.standardError;
+}
+
+} // namespace
+} // namespace orvane
