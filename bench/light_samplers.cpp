@@ -1,0 +1,86 @@
+// Light samples per second of each light sampler (uniform, adaptive, BVH,
+// BVH with RIS) for scenes of 1, 10, 1,000 and 100,000 small point lights
+// scattered over a 100 x 100 area, from random shading points on the
+// ground: one SampleLightEmission per item, on one thread, as next-event
+// estimation calls it.
+
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+#include "RenderCore/Internal/DeviceResource.h"
+#include "Scene/Light.h"
+
+#include <orvane/compute/Device.h>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+using namespace orvane;
+using namespace orvane::compute;
+
+namespace {
+
+compute::Device &BenchDevice() {
+    static compute::Device device{"cpu", compute::DeviceConfig{}};
+    return device;
+}
+
+// One scene per light count, built once.
+const DeviceResource &Scene(int lightCount) {
+    static std::map<int, std::unique_ptr<DeviceResource>> scenes;
+    auto &slot = scenes[lightCount];
+    if (!slot) {
+        slot = std::make_unique<DeviceResource>();
+        std::mt19937 rng(17u);
+        std::uniform_real_distribution<float> x(-50.0f, 50.0f), y(0.5f, 10.0f), e(-2.0f, 1.0f);
+        for (int i = 0; i < lightCount; ++i) {
+            auto l = Light::CreateLight("l" + std::to_string(i));
+            l->type = Light::POINT;
+            l->position = float3{x(rng), y(rng), x(rng)};
+            l->size = float3{0.0f, 0.0f, 0.0f};
+            l->intensity = std::pow(10.0f, e(rng));
+            slot->lights.push_back(l);
+        }
+        slot->sceneLower = float3{-50.0f, 0.0f, -50.0f};
+        slot->sceneUpper = float3{50.0f, 10.0f, 50.0f};
+    }
+    return *slot;
+}
+
+void LightSamples(benchmark::State &state) {
+    const int type = static_cast<int>(state.range(0));
+    const int lights = static_cast<int>(state.range(1));
+    const DeviceResource &resource = Scene(lights);
+    const std::unique_ptr<LightSampler> sampler = LightSampler::GetSampler(&BenchDevice(), &resource, type);
+    const auto generator = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &BenchDevice(), nullptr);
+    SamplerState s1 = generator->init(uint2{1u, 2u}, 0u, 1u);
+    SamplerState s2 = generator->init(uint2{3u, 4u}, 1u, 1u);
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<float> x(-50.0f, 50.0f);
+    ShaderGlobals g;
+    g.normal = g.geometricNormal = float3{0.0f, 1.0f, 0.0f};
+    float sink = 0.0f;
+    for (auto _ : state) {
+        g.position = float3{x(rng), 0.0f, x(rng)};
+        LightSample sample;
+        sampler->SampleLightEmission(nullptr, sample, g, s1, s2);
+        sink += sample.pdf;
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Arguments(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"type", "lights"});
+    for (int type : {LIGHT_SAMPLER_UNIFORM, LIGHT_SAMPLER_ADAPTIVE, LIGHT_SAMPLER_BVH, LIGHT_SAMPLER_BVH_RIS})
+        for (int lights : {1, 10, 1000, 100000}) b->Args({type, lights});
+}
+
+} // namespace
+
+BENCHMARK(LightSamples)->Apply(Arguments);
+
+BENCHMARK_MAIN();
