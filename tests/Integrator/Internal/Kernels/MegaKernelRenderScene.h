@@ -136,6 +136,50 @@ public:
         GetScene().AddLight(std::move(light));
     }
 
+    // A dome (environment) light of constant radiance, seen by camera rays
+    // when `cameraVisible`.
+    void AddDomeLight(const std::string &name, const float3 &radiance, bool cameraVisible = true) {
+        std::shared_ptr<Light> light = Light::CreateLight(name);
+        light->type = Light::DOME;
+        light->color = float4{radiance.x, radiance.y, radiance.z, 0.0f};
+        light->intensity = 1.0f;
+        light->multipliers = float4{1.0f, 1.0f, 1.0f, cameraVisible ? 1.0f : 0.0f};
+        light->ApplyNode();
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddLight(std::move(light));
+    }
+
+    // A closed convex polyhedron close to the sphere of `radius` around
+    // `centre` (a latitude-longitude mesh), faces outward.
+    void AddSphere(const std::string &name, const float3 &centre, float radius, const std::string &material,
+                   uint32_t rings = 24, uint32_t segments = 48) {
+        auto mesh = std::make_shared<Mesh>(name);
+        const float pi = 3.14159265f;
+        for (uint32_t i = 0; i <= rings; ++i) {
+            const float theta = pi * static_cast<float>(i) / static_cast<float>(rings);
+            for (uint32_t j = 0; j < segments; ++j) {
+                const float phi = 2.0f * pi * static_cast<float>(j) / static_cast<float>(segments);
+                mesh->vertices.push_back(centre + float3{std::sin(theta) * std::cos(phi),
+                                                         std::sin(theta) * std::sin(phi), std::cos(theta)} *
+                                                      radius);
+            }
+        }
+        for (uint32_t i = 0; i < rings; ++i)
+            for (uint32_t j = 0; j < segments; ++j) {
+                const uint32_t a = i * segments + j, b = i * segments + (j + 1) % segments;
+                const uint32_t c = a + segments, d = b + segments;
+                // Counter-clockwise seen from outside.
+                mesh->faceVertexCounts.push_back(3u);
+                mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(), {a, c, d});
+                mesh->faceVertexCounts.push_back(3u);
+                mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(), {a, d, b});
+            }
+        mesh->leftHanded = false;
+        mesh->materialId = material;
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddMesh(std::move(mesh));
+    }
+
     // A pinhole camera at `position` looking along `forward`, with a square
     // film of `filmSize` at focal length 1 (the tangent of the half angle is
     // filmSize / 2).
