@@ -50,6 +50,14 @@ inline float LayerAlbedo(const float3 &a, const float3 &b, float ior, float roug
     return std::pow(std::max(f0 * A + B, 0.0f), 0.9f);
 }
 
+// True when LayerAlbedo(a, b, ior, roughness) is certainly a finite number
+// >= 0: dot(a, b) is not NaN, the IOR lies in [0, 1e3] and the roughness
+// within +-1e3. A layer weight of +-0 times such an albedo is that same
+// zero, so a layer without weight need not compute its albedo.
+inline bool LayerAlbedoIsFinite(const float3 &a, const float3 &b, float ior, float roughness) noexcept {
+    return !std::isnan(compute::dot(a, b)) && ior >= 0.0f && ior <= 1e3f && std::abs(roughness) <= 1e3f;
+}
+
 // Schlick-style blend from a (at x = 1) to b (at x = 0) with exponent p.
 inline float SchlickLerp(float x, float a, float b, float p) noexcept {
     return a + (b - a) * std::pow(1.0f - compute::clamp(x, 0.0f, 1.0f), p);
@@ -122,8 +130,11 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     const float3 one{1.0f};
 
     // Coat.
-    const float Ec = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
-    const float c = 1.0f - in.coat * Ec;
+    const float coatShare =
+        in.coat == 0.0f && LayerAlbedoIsFinite(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness)
+            ? in.coat
+            : in.coat * LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
+    const float c = 1.0f - coatShare;
     const float3 T0{c};
     closure.emission = in.emission * T0;
 
@@ -135,10 +146,14 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     const float3 T1 = T0 * (1.0f - metalness);
 
     // Dielectric specular.
-    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+    const bool noSpecular = specTint.x == 0.0f && specTint.y == 0.0f && specTint.z == 0.0f &&
+                            LayerAlbedoIsFinite(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+    const float3 specShare =
+        noSpecular ? specTint
+                   : specTint * LayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
     closure.reflectionColor = specTint;
     closure.specularBaseSubsurface = T1;
-    const float3 T2 = T1 * (one - specTint * Es);
+    const float3 T2 = T1 * (one - specShare);
 
     // Transmission. With a depth the colour describes the interior medium and
     // is not dimmed by the layers above.

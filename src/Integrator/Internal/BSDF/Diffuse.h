@@ -16,10 +16,16 @@ using compute::sqr;
 // roughness, so roughness 0 is Lambert (colour / pi).
 inline compute::float3 OrenNayar(const compute::float3 &d1, const compute::float3 &d2, float roughness,
                                  const compute::float3 &colour) noexcept {
+    const float sigma = roughness * 6.2831855f;
+    const float sigma2 = sigma * sigma;
+    const float a = 1.0f - sigma2 / (2.0f * (sigma2 + 0.33f));
+    const float b = (0.45f * sigma2) / (sigma2 + 0.09f);
     const float sinTheta1 = SinTheta(d1);
     const float sinTheta2 = SinTheta(d2);
+    // maxCos is a finite number in [0, 2] and only ever multiplied by b, so
+    // for b = 0 (roughness 0: Lambert) the product is +0 whatever it is.
     float maxCos = 0.0f;
-    if ((sinTheta1 > 0.0001f) & (sinTheta2 > 0.0001f)) {
+    if ((b != 0.0f) & (sinTheta1 > 0.0001f) & (sinTheta2 > 0.0001f)) {
         maxCos = std::max(0.0f, (CosPhi(d1) * CosPhi(d2)) + (SinPhi(d1) * SinPhi(d2)));
     }
     // alpha is the larger polar angle, beta the smaller; for equal z both
@@ -32,10 +38,6 @@ inline compute::float3 OrenNayar(const compute::float3 &d1, const compute::float
         sinAlpha = sinTheta1;
         tanBeta = sinTheta2 / d2.z;
     }
-    const float sigma = roughness * 6.2831855f;
-    const float sigma2 = sigma * sigma;
-    const float a = 1.0f - sigma2 / (2.0f * (sigma2 + 0.33f));
-    const float b = (0.45f * sigma2) / (sigma2 + 0.09f);
     return (colour * 0.31830987f) * (a + ((b * maxCos) * sinAlpha) * tanBeta);
 }
 

@@ -21,16 +21,32 @@ const BSDFRegistration<StandardSurfaceBSDF> registration{BSDF_STANDARD_SURFACE};
 
 constexpr LobeWeightRules kRules{8.0f, true};
 
-} // namespace
-
-SurfaceSample StandardSurfaceBSDF::SampleClosure(SamplerState &sampler, SamplerState &, const float3 &wo,
-                                                 const SurfaceClosure *closure, const ShaderGlobals *sg,
-                                                 SubsurfaceProfile &profile, bool) const {
-    const SurfaceClosure &c = *closure;
+// The frames of a closure at a hit and wo in the closure frame: the same for
+// evaluation and sampling.
+struct ClosureFrame {
     Onb onb, onb_g;
-    onb.Construct(c.normal, sg->tangent);
-    onb_g.Construct(sg->normal, sg->tangent);
-    const float3 wo_l = compute::normalize(onb.GetTransform(wo));
+    float3 wo_l;
+};
+
+ClosureFrame MakeClosureFrame(const SurfaceClosure &c, const ShaderGlobals &sg, const float3 &wo) noexcept {
+    ClosureFrame f;
+    f.onb.Construct(c.normal, sg.tangent);
+    f.onb_g.Construct(sg.normal, sg.tangent);
+    f.wo_l = compute::normalize(f.onb.GetTransform(wo));
+    return f;
+}
+
+// The sampling rules differ from the evaluation's only for a back-facing
+// solid outside any interior; elsewhere both give the same weights.
+bool SamplingRulesDiffer(const SurfaceClosure &c, const SubsurfaceProfile &profile) noexcept {
+    return !profile.active && c.solid && c.backFacing;
+}
+
+SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const ClosureFrame &frame,
+                            const LobeProbabilities &P, const SurfaceClosure &c, const ShaderGlobals *sg,
+                            SubsurfaceProfile &profile) {
+    const Onb &onb = frame.onb, &onb_g = frame.onb_g;
+    const float3 &wo_l = frame.wo_l;
 
     // Both numbers are drawn whatever is sampled, so that the sampler's
     // dimensions stay aligned across paths.
@@ -38,7 +54,6 @@ SurfaceSample StandardSurfaceBSDF::SampleClosure(SamplerState &sampler, SamplerS
     const float2 u2 = sampler.get2D();
 
     SurfaceSample s;
-    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo_l, kRules);
     if (P.K == 0.0f) return s; // no lobe to choose: zero values, pdf 0
 
     LobeAccumulator acc;
@@ -100,19 +115,17 @@ SurfaceSample StandardSurfaceBSDF::SampleClosure(SamplerState &sampler, SamplerS
     return s;
 }
 
-SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *closure, const float3 &wi,
-                                                       const float3 &wo, const SubsurfaceProfile &profile,
-                                                       const ShaderGlobals *sg) const {
-    const SurfaceClosure &c = *closure;
-    Onb onb, onb_g;
-    onb.Construct(c.normal, sg->tangent);
-    onb_g.Construct(sg->normal, sg->tangent);
-    const float3 wo_l = compute::normalize(onb.GetTransform(wo));
+// Evaluation keeps the subsurface weight of a back-facing solid.
+constexpr LobeWeightRules kEvaluationRules{8.0f, false};
+
+SurfaceEvaluation EvaluateInFrame(const float3 &wi, const float3 &wo, const ClosureFrame &frame,
+                                  const LobeProbabilities &P, const SurfaceClosure &c, const SubsurfaceProfile &profile,
+                                  const ShaderGlobals *sg) {
+    const Onb &onb = frame.onb, &onb_g = frame.onb_g;
+    const float3 &wo_l = frame.wo_l;
     const float3 wi_l = compute::normalize(onb.GetTransform(wi));
 
     SurfaceEvaluation e;
-    // Evaluation keeps the subsurface weight of a back-facing solid.
-    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo_l, LobeWeightRules{8.0f, false});
     if (P.K == 0.0f) return e;
 
     const float cos_c = compute::dot(c.normal, wi);
@@ -135,6 +148,40 @@ SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *clo
     e.diffuse_value = e.diffuse_value * s + t;
     e.glossy_value = e.glossy_value * s;
     return e;
+}
+
+} // namespace
+
+SurfaceSample StandardSurfaceBSDF::SampleClosure(SamplerState &sampler, SamplerState &, const float3 &wo,
+                                                 const SurfaceClosure *closure, const ShaderGlobals *sg,
+                                                 SubsurfaceProfile &profile, bool) const {
+    const ClosureFrame frame = MakeClosureFrame(*closure, *sg, wo);
+    const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, frame.wo_l, kRules);
+    return SampleInFrame(sampler, wo, frame, P, *closure, sg, profile);
+}
+
+SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *closure, const float3 &wi,
+                                                       const float3 &wo, const SubsurfaceProfile &profile,
+                                                       const ShaderGlobals *sg) const {
+    const ClosureFrame frame = MakeClosureFrame(*closure, *sg, wo);
+    const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, frame.wo_l, kEvaluationRules);
+    return EvaluateInFrame(wi, wo, frame, P, *closure, profile, sg);
+}
+
+void StandardSurfaceBSDF::EvaluateAndSample(SamplerState &sampler, const float3 &wi, const float3 &wo,
+                                            const SurfaceClosure *closure, const ShaderGlobals *sg,
+                                            SubsurfaceProfile &profile, SurfaceEvaluation &evaluation,
+                                            SurfaceSample &sample) const {
+    const SurfaceClosure &c = *closure;
+    const ClosureFrame frame = MakeClosureFrame(c, *sg, wo);
+    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, frame.wo_l, kEvaluationRules);
+    evaluation = EvaluateInFrame(wi, wo, frame, P, c, profile, sg);
+    // The evaluation leaves the profile as it was, so the sampling weights
+    // are the same as the evaluation's wherever the rules agree.
+    if (SamplingRulesDiffer(c, profile))
+        sample = SampleInFrame(sampler, wo, frame, ComputeLobeProbabilities(c, *sg, profile, frame.wo_l, kRules), c,
+                               sg, profile);
+    else sample = SampleInFrame(sampler, wo, frame, P, c, sg, profile);
 }
 
 void StandardSurfaceBSDF::PathRegularization(const float &factor, const compute::uint4 &depthRecord,

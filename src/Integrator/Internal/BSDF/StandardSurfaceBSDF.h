@@ -33,6 +33,14 @@ public:
                                       const compute::float3 &wo, const SubsurfaceProfile &profile,
                                       const ShaderGlobals *sg) const override;
 
+    // EvaluateClosure(closure, wi, wo, profile, sg) into `evaluation`, then
+    // SampleClosure(sampler, _, wo, closure, sg, profile) into `sample`, with
+    // the same results and draws; the closure frames and lobe weights are
+    // computed once for both.
+    void EvaluateAndSample(SamplerState &sampler, const compute::float3 &wi, const compute::float3 &wo,
+                           const SurfaceClosure *closure, const ShaderGlobals *sg, SubsurfaceProfile &profile,
+                           SurfaceEvaluation &evaluation, SurfaceSample &sample) const;
+
     void PathRegularization(const float &factor, const compute::uint4 &depthRecord,
                             SurfaceClosure *closure) const override;
 

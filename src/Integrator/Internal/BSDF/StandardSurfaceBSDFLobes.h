@@ -82,7 +82,9 @@ inline LobeProbabilities ComputeLobeProbabilities(const SurfaceClosure &c, const
                               c.metalnessTransmissionSheen * c.specularColor);
     float w_diff = reduce_max(c.baseColor);
     float w_sheen = reduce_max(c.sheenColor);
-    float w_coat = FrDielectric(std::abs(wo_l.z), kCoatIOR) * c.coat;
+    // The Fresnel weight of the coat is a finite positive number for any wo_l
+    // that is not NaN, so a coat of +-0 weighs exactly c.coat without it.
+    float w_coat = c.coat == 0.0f && !std::isnan(wo_l.z) ? c.coat : FrDielectric(std::abs(wo_l.z), kCoatIOR) * c.coat;
 
     const bool inside = profile.active && profile.instance == sg.instanceIndex;
     if (inside && profile.mode == 0 && c.solid) w_sss = 0.0f;

@@ -80,10 +80,10 @@ StepOutcome EvaluateSurfaceHit(const MegaKernelContext &context, PathState &stat
     uint materialIndex = 0;
     if (config.motionBlur)
         FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
-                         state.visibilityMask, state.frame.x, state.time, kFillAll);
+                         state.visibilityMask, state.frame.x, state.time, kFillAll, &context.shadingTable);
     else
         FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
-                         state.visibilityMask, state.frame.x, kFillAll);
+                         state.visibilityMask, state.frame.x, kFillAll, &context.shadingTable);
     sg.coneWidth = state.ray.width + state.ray.spread * sg.hitDistance;
     sg.lightSample = nullptr;
 

@@ -42,6 +42,7 @@ MegaKernelContext::MegaKernelContext(const IntegratorImpl &integrator, const Dev
                                      const RenderSettings &settings)
     : resource{resource},
       recorder{resource, settings},
+      shadingTable{resource},
       profiler{integrator.GetProfiler()},
       lcgSampler{integrator.GetLCGSampler()},
       pathSampler{integrator.GetPathSampler()},

@@ -6,6 +6,7 @@
 // and never changed afterwards, so every pixel thread reads it without locks.
 
 #include "Integrator/Internal/Kernels/RadianceRecorder.h"
+#include "Integrator/Internal/Kernels/ShadingRecordTable.h"
 #include "Internal/Utility/AOVAccessor.h"
 #include "RenderCore/RenderSettings.h"
 
@@ -99,6 +100,8 @@ struct MegaKernelContext {
     // Per material index: whether the material is in the opacity set.
     std::vector<bool> opacityMaterial;
     HairContinuationBuffers hair;
+    // Per-instance data of the shading record, prepared once.
+    ShadingRecordTable shadingTable;
 
     InKernelProfiler *profiler;
     const Sampler *lcgSampler;

@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/Kernels/CurveShadingRecord.h"
 #include "Integrator/Internal/Kernels/InstanceTransform.h"
+#include "Integrator/Internal/Kernels/ShadingRecordTable.h"
 #include "Integrator/Internal/VolumeInstance.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/PackedVertex.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvane {
 
@@ -40,6 +42,24 @@ float3 OnbTangent(const float3 &n) noexcept {
     return frame.tangent;
 }
 
+// The three vertices' normals (or tangents, `second`) of a face. A flat face
+// often stores one packed vector at all three vertices; it is decoded once
+// then, which gives the very values three decodes would.
+void DecodeFaceVectors(VertexAttribute (&a)[3], bool second, float3 (&out)[3]) noexcept {
+    const size_t offset = second ? 2u * sizeof(compute::half) : 0u;
+    const auto packed = [&](int i) { return reinterpret_cast<const unsigned char *>(&a[i].normal_tangent) + offset; };
+    const size_t bytes = 2u * sizeof(compute::half);
+    const auto decode = [&](int i) {
+        const VertexAttributeAccessor accessor{a[i]};
+        return second ? accessor.decode_tangent() : accessor.decode_normal();
+    };
+    out[0] = decode(0);
+    out[1] = std::memcmp(packed(1), packed(0), bytes) == 0 ? out[0] : decode(1);
+    out[2] = std::memcmp(packed(2), packed(0), bytes) == 0   ? out[0]
+             : std::memcmp(packed(2), packed(1), bytes) == 0 ? out[1]
+                                                             : decode(2);
+}
+
 void FillCommon(ShaderGlobals &sg, const CommittedHit &hit, const Ray &ray, uint4 pathInfo, uint rayType,
                 uint sampleIndex) {
     sg.frameIndex = sampleIndex;
@@ -52,7 +72,7 @@ void FillCommon(ShaderGlobals &sg, const CommittedHit &hit, const Ray &ray, uint
 }
 
 void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
-                  const Ray &ray, bool timed, float time) {
+                  const Ray &ray, bool timed, float time, const ShadingRecordTable *table) {
     const DeviceResource *r = &resource;
     const compute::BindlessArrayView bindless = resource.geometryBindless->view();
     const size_t slots = bindless.size();
@@ -95,7 +115,8 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     sg.objectPosition = local;
     sg.position = m3 * local + t;
 
-    const float3x3 normalMatrix = compute::transpose(compute::inverse(m3));
+    const float3x3 *prepared = table != nullptr ? table->NormalMatrix(inst, m3) : nullptr;
+    const float3x3 normalMatrix = prepared != nullptr ? *prepared : compute::transpose(compute::inverse(m3));
     float3 ng = compute::cross(p1 - p0, p2 - p0);
     if (MaxAbsComponent(ng) < 1e-8f) ng = compute::cross(p0 - p1, p2 - p1);
     // Dividing by the largest component first keeps tiny triangles from
@@ -108,24 +129,28 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
                             attributes.read(3u * size_t{prim} + 2u)};
     const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
     if ((entity.meshFlags & MESH_ATTRIBUTE_NORMAL) != 0u) {
-        n = hit.interpolate(a0.decode_normal(), a1.decode_normal(), a2.decode_normal());
+        float3 v[3];
+        DecodeFaceVectors(a, false, v);
+        n = hit.interpolate(v[0], v[1], v[2]);
         if (compute::dot(ng, n) < 0.0f) n = -n;
     }
     sg.geometricNormal = compute::normalize(normalMatrix * ng);
     sg.normal = compute::normalize(normalMatrix * n);
 
     const float3 direction = compute::ray_direction(ray);
-    sg.backFacing = compute::dot(compute::normalize(direction), sg.geometricNormal) > 0.0f;
+    // sg.rayDirection is normalize(direction), written by the common part.
+    sg.backFacing = compute::dot(sg.rayDirection, sg.geometricNormal) > 0.0f;
     if (sg.backFacing) {
         sg.geometricNormal = -sg.geometricNormal;
         sg.normal = -sg.normal;
     }
     sg.normal = CorrectNormalBias(sg.geometricNormal, -direction, sg.normal);
 
-    if ((entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u)
-        sg.tangent = compute::normalize(
-            normalMatrix * hit.interpolate(a0.decode_tangent(), a1.decode_tangent(), a2.decode_tangent()));
-    else sg.tangent = OnbTangent(sg.normal);
+    if ((entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u) {
+        float3 v[3];
+        DecodeFaceVectors(a, true, v);
+        sg.tangent = compute::normalize(normalMatrix * hit.interpolate(v[0], v[1], v[2]));
+    } else sg.tangent = OnbTangent(sg.normal);
 
     if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u)
         sg.uv = hit.interpolate(a0.decode_uv(), a1.decode_uv(), a2.decode_uv());
@@ -177,10 +202,11 @@ void FillVolumeBound(ShaderGlobals &sg, uint &materialIdx, const Ray &ray) {
 }
 
 void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
-          const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, bool timed, float time, unsigned fillMask) {
+          const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, bool timed, float time, unsigned fillMask,
+          const ShadingRecordTable *table) {
     FillCommon(sg, hit, ray, pathInfo, rayType, sampleIndex);
     if (hit.is_triangle()) {
-        if ((fillMask & 1u) != 0u && resource.geometryBindless) FillTriangle(resource, sg, hit, materialIdx, ray, timed, time);
+        if ((fillMask & 1u) != 0u && resource.geometryBindless) FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
     } else if (hit.is_curve()) {
         FillCurveShaderGlobal(resource, sg, hit, materialIdx, ray, timed, time);
     } else if (hit.is_procedural()) {
@@ -194,15 +220,17 @@ void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit 
 } // namespace
 
 void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
-                      const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, float time, unsigned fillMask) {
+                      const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, float time, unsigned fillMask,
+                      const ShadingRecordTable *table) {
     if (!resource) return;
-    Fill(*resource, sg, hit, materialIdx, ray, pathInfo, rayType, sampleIndex, true, time, fillMask);
+    Fill(*resource, sg, hit, materialIdx, ray, pathInfo, rayType, sampleIndex, true, time, fillMask, table);
 }
 
 void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
-                      const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, unsigned fillMask) {
+                      const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, unsigned fillMask,
+                      const ShadingRecordTable *table) {
     if (!resource || resource->accels.empty()) return;
-    Fill(*resource, sg, hit, materialIdx, ray, pathInfo, rayType, sampleIndex, false, 0.0f, fillMask);
+    Fill(*resource, sg, hit, materialIdx, ray, pathInfo, rayType, sampleIndex, false, 0.0f, fillMask, table);
 }
 
 } // namespace orvane

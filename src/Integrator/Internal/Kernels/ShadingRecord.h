@@ -24,6 +24,10 @@
 // Choose the overload from the "motionBlur" setting: the timed one moves
 // motion instances (user id 2) and deforming meshes (user id 1) to the ray
 // time and blends curve key frames; the other reads the untimed transforms.
+//
+// `table` (optional, see ShadingRecordTable.h) supplies the per-instance
+// normal matrices a kernel prepared when it was built; the record is the same
+// with and without it.
 
 #include "Integrator/Internal/ShaderGlobals.h"
 
@@ -33,17 +37,20 @@
 namespace orvane {
 
 class DeviceResource;
+class ShadingRecordTable;
 
 // The fill with a ray time in [0, 1], the time the caller traced with.
 void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const compute::CommittedHit &hit,
                       compute::uint &materialIdx, const compute::Ray &ray, compute::uint4 pathInfo,
-                      compute::uint rayType, compute::uint sampleIndex, float time, unsigned fillMask);
+                      compute::uint rayType, compute::uint sampleIndex, float time, unsigned fillMask,
+                      const ShadingRecordTable *table = nullptr);
 
 // The fill without time. With no top-level accel in the scene it writes
 // nothing at all.
 void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const compute::CommittedHit &hit,
                       compute::uint &materialIdx, const compute::Ray &ray, compute::uint4 pathInfo,
-                      compute::uint rayType, compute::uint sampleIndex, unsigned fillMask);
+                      compute::uint rayType, compute::uint sampleIndex, unsigned fillMask,
+                      const ShadingRecordTable *table = nullptr);
 
 // The 32-bit mix that gives every mesh instance and curve strand its id:
 // seed ^ (value + 0x9e3779b9 + (value << 6) + (value >> 2)), wrapping, with

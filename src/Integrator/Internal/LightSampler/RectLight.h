@@ -115,12 +115,17 @@ inline const SphericalRect &CachedSphericalRect(const LightShapeClosure &c, cons
 
 inline float RectDensity(const SphericalRect &r) noexcept { return r.S > 0.0f ? 1.0f / r.S : 0.0f; }
 
-inline compute::float2 RectUV(const LightShapeClosure &c, const compute::float3 &q, float &uPrime,
-                              float &vPrime) noexcept {
-    const compute::float3 X = compute::cross(c.direction, c.up);
+// X is the width axis cross(c.direction, c.up).
+inline compute::float2 RectUV(const LightShapeClosure &c, const compute::float3 &X, const compute::float3 &q,
+                              float &uPrime, float &vPrime) noexcept {
     uPrime = compute::dot(q - c.position, X) / c.size.x;
     vPrime = compute::dot(q - c.position, c.up) / c.size.y;
     return compute::float2{uPrime + 0.5f, vPrime + 0.5f};
+}
+
+inline compute::float2 RectUV(const LightShapeClosure &c, const compute::float3 &q, float &uPrime,
+                              float &vPrime) noexcept {
+    return RectUV(c, compute::cross(c.direction, c.up), q, uPrime, vPrime);
 }
 
 // The point of the spherical rectangle for (u0, u1); returns the offset
@@ -188,13 +193,15 @@ inline void SampleRectLight(LightSample &sample, const LightShapeClosure &closur
     sample.pdf = detail::RectDensity(r);
     if (r.S == 0.0f) return;
     const compute::float3 o = detail::SampleSphericalRect(r, u);
-    sample.distance = compute::length(o);
+    // compute::length, spelled out so that it is inlined in this hot path.
+    sample.distance = std::sqrt(compute::dot(o, o));
     sample.direction = o / sample.distance;
     // One-sided: nothing behind the plane, nothing grazing it.
     if (compute::dot(r.d, closure.direction) > 0.0f || compute::dot(closure.direction, sample.direction) >= 0.0f)
         sample.pdf = 0.0f;
     float up = 0.0f, vp = 0.0f;
-    sample.uv = detail::RectUV(closure, p + o, up, vp);
+    // r.X is the rectangle's width axis, cross(direction, up).
+    sample.uv = detail::RectUV(closure, r.X, p + o, up, vp);
 }
 
 namespace detail {

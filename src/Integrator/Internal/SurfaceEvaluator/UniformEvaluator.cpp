@@ -1,7 +1,10 @@
 #include "Integrator/Internal/SurfaceEvaluator/UniformEvaluator.h"
 
 #include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "RenderCore/Internal/DeviceResource.h"
+
+#include <typeinfo>
 
 namespace orvane {
 
@@ -13,6 +16,12 @@ void UniformEvaluator::EvaluateSurface(const DeviceResource *resource, const Sur
     if (!resource || !resource->bsdfs) return;
     const bsdf::BSDF *b = (*resource->bsdfs)[bsdfType];
     if (!b) return;
+    // The default BSDF does both in one pass over the same frames.
+    if (typeid(*b) == typeid(StandardSurfaceBSDF)) {
+        static_cast<const StandardSurfaceBSDF *>(b)->EvaluateAndSample(pathSampler, wi, wo, &closure, &sg, profile,
+                                                                       evaluation, sample);
+        return;
+    }
     // Evaluation first: the sampling may write the profile, which the
     // evaluation must see as the path arrived with it.
     evaluation = b->EvaluateClosure(&closure, wi, wo, profile, &sg);

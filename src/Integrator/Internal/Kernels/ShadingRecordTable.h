@@ -1,0 +1,43 @@
+#pragma once
+// Per-instance data that every triangle hit of the shading record reads and
+// that depends only on the instance: its normal matrix (the transposed
+// inverse of the upper 3 x 3 of the object-to-world matrix). Prepared once
+// when a kernel is built, then only read, so pixel threads share it without
+// locks.
+//
+// Each entry keeps the matrix it was made from. A lookup passes the matrix
+// the hit reads now and gets the entry only when the two are the same bit
+// for bit, so an instance moved after the kernel was built (or one the table
+// does not hold) is never answered from stale data: the caller computes the
+// normal matrix itself, as it would without a table.
+
+#include <orvane/compute/Math.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace orvane {
+
+class DeviceResource;
+
+class ShadingRecordTable {
+public:
+    ShadingRecordTable() = default;
+    // Reads the instance transforms of every scene accel of `resource`
+    // (nothing for null).
+    explicit ShadingRecordTable(const DeviceResource *resource);
+
+    // The normal matrix of global instance id `instanceId` when the table
+    // holds it for exactly the object-to-world matrix `m3`; else null.
+    const compute::float3x3 *NormalMatrix(uint32_t instanceId, const compute::float3x3 &m3) const noexcept;
+
+private:
+    struct Entry {
+        compute::float3x3 source;
+        compute::float3x3 normalMatrix;
+    };
+    // Per accel of DeviceResource::accels, per instance.
+    std::vector<std::vector<Entry>> accels;
+};
+
+} // namespace orvane
