@@ -1,6 +1,7 @@
 #include "Integrator/Internal/Kernels/ShadowOpacity.h"
 
 #include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Integrator/Internal/MaterialHandler/PlanBinding.h"
 #include "Internal/Logger.h"
 #include "RenderCore/Internal/DeviceResource.h"
 #include "Scene/PlanBuilder.h"
@@ -26,9 +27,7 @@ ShadowOpacity::ShadowOpacity(const DeviceResource *res) : resource{res} {
         }
         const std::string name = "shadow opacity of material " + std::to_string(m);
         ShaderDiagnostics diagnostics{name};
-        PlanBuilder plan{name, &diagnostics, resource};
-        plan.SetResult(instance->EvaluateOpacity(plan, plan.SampleU(), plan.Globals(), true));
-        auto built = std::make_unique<ShaderPlan>(plan.Finish());
+        auto built = std::make_unique<ShaderPlan>(BuildOpacityPlan(*instance, diagnostics, resource, true, name));
         if (!built->Valid()) {
             logger::warning("the opacity of transparent-shadow material {} did not build; it blocks shadow rays", m);
             built.reset();
@@ -51,16 +50,7 @@ bool ShadowOpacity::Evaluate(uint32_t material, compute::float2 u, const ShaderG
     ShadingPoint point;
     point.globals = &sg;
     point.u = u;
-    point.resource = resource;
-    if (resource->parameterBlock) {
-        const auto view = resource->parameterBlock->view();
-        point.parameters = view.data();
-        point.parameterBytes = view.size();
-    } else {
-        const std::vector<uint8_t> &block = ShaderNode::GetParameterBlockData();
-        point.parameters = block.data();
-        point.parameterBytes = block.size();
-    }
+    BindPlanParameters(resource, point);
     if (plan->RequiredParameterBytes() > point.parameterBytes) {
         opacity = compute::float3{1.0f};
         return true;

@@ -1,5 +1,6 @@
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 
+#include "Integrator/Internal/MaterialHandler/PlanBinding.h"
 #include "RenderCore/Internal/DeviceResource.h"
 #include "Scene/ShaderDiagnostics.h"
 #include "Scene/ShaderNode.h"
@@ -10,23 +11,6 @@
 #include <string>
 
 namespace orvane {
-namespace {
-
-uint ResultBits(const float4 &result) {
-    uint bits;
-    std::memcpy(&bits, &result.x, sizeof bits);
-    return bits;
-}
-
-// The material's name for its diagnostics (the name map is keyed by name).
-std::string MaterialName(const DeviceResource &resource, uint32_t index) {
-    for (const auto &[name, i] : resource.materialIndices)
-        if (i == index) return name;
-    return "material " + std::to_string(index);
-}
-
-} // namespace
-
 void DefaultJITMaterialHandler::Build(compute::Device &, compute::Stream &, const DeviceResource *resource_) {
     resource = resource_;
     std::shared_ptr<const Polymorphic<MaterialInstance>> table = resource ? resource->materials : nullptr;
@@ -43,7 +27,7 @@ void DefaultJITMaterialHandler::Build(compute::Device &, compute::Stream &, cons
             plans.emplace_back();
             continue;
         }
-        ShaderDiagnostics diagnostics{MaterialName(*resource, i)};
+        ShaderDiagnostics diagnostics{MaterialNameOf(*resource, i)};
         plans.push_back(BuildSurfacePlans(*instance, diagnostics, resource));
     }
 }
@@ -53,26 +37,9 @@ const SurfacePlans *DefaultJITMaterialHandler::Plans(uint materialIndex) const {
     return materialIndex < plans.size() ? &plans[materialIndex] : nullptr;
 }
 
-void DefaultJITMaterialHandler::BindParameters(ShadingPoint &point) const {
-    point.resource = resource;
-    if (resource && resource->parameterBlock) {
-        const compute::ByteBufferView view = resource->parameterBlock->view();
-        point.parameters = view.data();
-        point.parameterBytes = view.size();
-    } else {
-        const auto &data = ShaderNode::Parameters().Data();
-        point.parameters = data.data();
-        point.parameterBytes = data.size();
-    }
-}
+void DefaultJITMaterialHandler::BindParameters(ShadingPoint &point) const { BindPlanParameters(resource, point); }
 
-void DefaultJITMaterialHandler::BindParameters(ShadingBatch &batch) const {
-    ShadingPoint point;
-    BindParameters(point);
-    batch.resource = point.resource;
-    batch.parameters = point.parameters;
-    batch.parameterBytes = point.parameterBytes;
-}
+void DefaultJITMaterialHandler::BindParameters(ShadingBatch &batch) const { BindPlanParameters(resource, batch); }
 
 uint DefaultJITMaterialHandler::FillSurfaceClosure(float2 u, const ShaderGlobals &sg, const uint &materialIndex,
                                                    SurfaceClosure *closure) const {
@@ -83,7 +50,7 @@ uint DefaultJITMaterialHandler::FillSurfaceClosure(float2 u, const ShaderGlobals
     point.u = u;
     point.closure = closure;
     BindParameters(point);
-    return ResultBits(p->closure.Run(point));
+    return ClosureResultBits(p->closure.Run(point));
 }
 
 void DefaultJITMaterialHandler::FillSurfaceClosures(uint materialIndex, const MaterialBatch &batch,
@@ -105,7 +72,7 @@ void DefaultJITMaterialHandler::FillSurfaceClosures(uint materialIndex, const Ma
         run.closures = batch.closures + first;
         p->closure.Run(run, workspace);
         if (batch.bsdfTypes)
-            for (uint32_t i = 0; i < count; ++i) batch.bsdfTypes[first + i] = ResultBits(results[i]);
+            for (uint32_t i = 0; i < count; ++i) batch.bsdfTypes[first + i] = ClosureResultBits(results[i]);
     }
 }
 

@@ -2,25 +2,42 @@
 
 namespace orvane {
 
+ShaderPlan BuildClosurePlan(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                            const DeviceResource *resource) {
+    PlanBuilder plan{diagnostics.MaterialName() + " closure", &diagnostics, resource};
+    plan.SetResult(instance.FillClosure(plan, plan.SampleU(), plan.Globals()));
+    return plan.Finish();
+}
+
+ShaderPlan BuildOpacityPlan(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                            const DeviceResource *resource, bool shadowRay, const std::string &label) {
+    PlanBuilder plan{label.empty() ? diagnostics.MaterialName() + " opacity" : label, &diagnostics, resource};
+    plan.SetResult(instance.EvaluateOpacity(plan, plan.SampleU(), plan.Globals(), shadowRay));
+    return plan.Finish();
+}
+
+ShaderPlan BuildTransmissionPlan(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                                 const DeviceResource *resource) {
+    PlanBuilder plan{diagnostics.MaterialName() + " transmission", &diagnostics, resource};
+    instance.FillTransmissionClosure(plan, plan.SampleU(), plan.Globals());
+    return plan.Finish();
+}
+
 SurfacePlans BuildSurfacePlans(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
                                const DeviceResource *resource) {
-    const std::string &name = diagnostics.MaterialName();
+    // In this order: with "jit" off each plan appends its parameter slots.
     SurfacePlans plans;
-    {
-        PlanBuilder plan{name + " closure", &diagnostics, resource};
-        plan.SetResult(instance.FillClosure(plan, plan.SampleU(), plan.Globals()));
-        plans.closure = plan.Finish();
-    }
-    {
-        PlanBuilder plan{name + " opacity", &diagnostics, resource};
-        plan.SetResult(instance.EvaluateOpacity(plan, plan.SampleU(), plan.Globals(), false));
-        plans.opacity = plan.Finish();
-    }
-    {
-        PlanBuilder plan{name + " transmission", &diagnostics, resource};
-        instance.FillTransmissionClosure(plan, plan.SampleU(), plan.Globals());
-        plans.transmission = plan.Finish();
-    }
+    plans.closure = BuildClosurePlan(instance, diagnostics, resource);
+    plans.opacity = BuildOpacityPlan(instance, diagnostics, resource, false);
+    plans.transmission = BuildTransmissionPlan(instance, diagnostics, resource);
+    return plans;
+}
+
+SurfacePlans BuildOpacityAndTransmissionPlans(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                                              const DeviceResource *resource) {
+    SurfacePlans plans;
+    plans.opacity = BuildOpacityPlan(instance, diagnostics, resource, false);
+    plans.transmission = BuildTransmissionPlan(instance, diagnostics, resource);
     return plans;
 }
 

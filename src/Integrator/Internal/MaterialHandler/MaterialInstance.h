@@ -44,9 +44,23 @@ struct SurfacePlans {
     ShaderPlan transmission;
 };
 
-// Builds the three plans; problems go to `diagnostics`, one record for the
-// whole material.
+// Builds the three plans (closure, opacity, transmission, in this order);
+// problems go to `diagnostics`, one record for the whole material.
 SurfacePlans BuildSurfacePlans(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
                                const DeviceResource *resource = nullptr);
+// The opacity and transmission plans only (the closure plan left empty), for
+// handlers that fill closures another way.
+SurfacePlans BuildOpacityAndTransmissionPlans(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                                              const DeviceResource *resource = nullptr);
+
+// The single plans. Plans are labelled with the diagnostics' material name
+// and the operation; `label` replaces the opacity plan's label when given.
+// shadowRay is the opacity flag of shadow rays.
+ShaderPlan BuildClosurePlan(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                            const DeviceResource *resource = nullptr);
+ShaderPlan BuildOpacityPlan(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                            const DeviceResource *resource, bool shadowRay, const std::string &label = {});
+ShaderPlan BuildTransmissionPlan(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
+                                 const DeviceResource *resource = nullptr);
 
 } // namespace orvane

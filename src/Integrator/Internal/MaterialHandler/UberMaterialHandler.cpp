@@ -1,6 +1,7 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
+#include "Integrator/Internal/MaterialHandler/PlanBinding.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialBuild.h"
 #include "Internal/Logger.h"
 #include "RenderCore/Internal/DeviceResource.h"
@@ -19,53 +20,6 @@
 namespace orvane {
 
 namespace {
-
-uint ResultBits(const float4 &result) {
-    uint bits;
-    std::memcpy(&bits, &result.x, sizeof bits);
-    return bits;
-}
-
-std::string MaterialName(const DeviceResource &resource, uint32_t index) {
-    for (const auto &[name, i] : resource.materialIndices)
-        if (i == index) return name;
-    return "material " + std::to_string(index);
-}
-
-// The opacity and transmission plans of a material whose closure the records
-// fill.
-SurfacePlans BuildOpacityPlans(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,
-                               const DeviceResource *resource) {
-    const std::string &name = diagnostics.MaterialName();
-    SurfacePlans plans;
-    {
-        PlanBuilder plan{name + " opacity", &diagnostics, resource};
-        plan.SetResult(instance.EvaluateOpacity(plan, plan.SampleU(), plan.Globals(), false));
-        plans.opacity = plan.Finish();
-    }
-    {
-        PlanBuilder plan{name + " transmission", &diagnostics, resource};
-        instance.FillTransmissionClosure(plan, plan.SampleU(), plan.Globals());
-        plans.transmission = plan.Finish();
-    }
-    return plans;
-}
-
-// Where plans read their parameters: the resource's device block, else the
-// process-wide host block.
-template <typename Target>
-void BindParameters(const DeviceResource *resource, Target &target) {
-    target.resource = resource;
-    if (resource && resource->parameterBlock) {
-        const compute::ByteBufferView view = resource->parameterBlock->view();
-        target.parameters = view.data();
-        target.parameterBytes = view.size();
-    } else {
-        const auto &data = ShaderNode::Parameters().Data();
-        target.parameters = data.data();
-        target.parameterBytes = data.size();
-    }
-}
 
 template <typename T>
 void Upload(const compute::Device &device, compute::Stream &stream, compute::Buffer<T> &buffer,
@@ -115,14 +69,14 @@ void UberMaterialHandler::Build(compute::Device &device, compute::Stream &stream
         const MaterialInstance *instance = (*builtTable)[i];
         if (instance && IsUberMaterial(*instance)) {
             uber[i] = 1;
-            ShaderDiagnostics diagnostics{MaterialName(*resource, i)};
-            plans[i] = BuildOpacityPlans(*instance, diagnostics, resource);
+            ShaderDiagnostics diagnostics{MaterialNameOf(*resource, i)};
+            plans[i] = BuildOpacityAndTransmissionPlans(*instance, diagnostics, resource);
             continue;
         }
         std::cout << i << " is not uber material!" << std::endl;
         nonUberMaterials.push_back(static_cast<int>(i));
         if (instance) {
-            ShaderDiagnostics diagnostics{MaterialName(*resource, i)};
+            ShaderDiagnostics diagnostics{MaterialNameOf(*resource, i)};
             plans[i] = BuildSurfacePlans(*instance, diagnostics, resource);
         }
     }
@@ -173,15 +127,15 @@ uint UberMaterialHandler::FillSurfaceClosure(float2 u, const ShaderGlobals &sg, 
     point.globals = &sg;
     point.u = u;
     point.closure = closure;
-    BindParameters(resource, point);
-    return ResultBits(plan.Run(point));
+    BindPlanParameters(resource, point);
+    return ClosureResultBits(plan.Run(point));
 }
 
 void UberMaterialHandler::RunClosurePlan(const SurfacePlans &p, const MaterialBatch &batch,
                                          PlanWorkspace &workspace) const {
     std::array<float4, ShaderPlan::kMaxLanes> results;
     ShadingBatch run;
-    BindParameters(resource, run);
+    BindPlanParameters(resource, run);
     run.results = results.data();
     for (uint32_t first = 0; first < batch.count; first += ShaderPlan::kMaxLanes) {
         const uint32_t count = std::min<uint32_t>(ShaderPlan::kMaxLanes, batch.count - first);
@@ -191,7 +145,7 @@ void UberMaterialHandler::RunClosurePlan(const SurfacePlans &p, const MaterialBa
         run.closures = batch.closures + first;
         p.closure.Run(run, workspace);
         if (batch.bsdfTypes)
-            for (uint32_t i = 0; i < count; ++i) batch.bsdfTypes[first + i] = ResultBits(results[i]);
+            for (uint32_t i = 0; i < count; ++i) batch.bsdfTypes[first + i] = ClosureResultBits(results[i]);
     }
 }
 
@@ -217,7 +171,7 @@ float3 UberMaterialHandler::EvaluateOpacity(uint materialIndex, const ShaderGlob
     ShadingPoint point;
     point.globals = &sg;
     point.u = u;
-    BindParameters(resource, point);
+    BindPlanParameters(resource, point);
     const float4 o = plan.Run(point);
     return float3{o.x, o.y, o.z};
 }
@@ -229,7 +183,7 @@ void UberMaterialHandler::FillTransmissionClosure(uint materialIndex, const Shad
     point.globals = &sg;
     point.u = u;
     point.transmission = &transmission;
-    BindParameters(resource, point);
+    BindPlanParameters(resource, point);
     plans[materialIndex].transmission.Run(point);
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+// What every runner of material plans needs: where the plans read their
+// parameters, how a closure plan's result names its BSDF type, and the name
+// a material's diagnostics carry.
+
+#include "RenderCore/Internal/DeviceResource.h"
+#include "Scene/ShaderNode.h"
+
+#include <orvane/compute/Vector.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace orvane {
+
+// The parameter block plans read: the resource's device copy when there is
+// one, else the process-wide host block. Target is a ShadingPoint or a
+// ShadingBatch.
+template <typename Target>
+void BindPlanParameters(const DeviceResource *resource, Target &target) {
+    target.resource = resource;
+    if (resource && resource->parameterBlock) {
+        const compute::ByteBufferView view = resource->parameterBlock->view();
+        target.parameters = view.data();
+        target.parameterBytes = view.size();
+    } else {
+        const auto &data = ShaderNode::Parameters().Data();
+        target.parameters = data.data();
+        target.parameterBytes = data.size();
+    }
+}
+
+// A closure plan's result holds the BSDF type bits in x.
+inline uint32_t ClosureResultBits(const compute::float4 &result) {
+    uint32_t bits;
+    std::memcpy(&bits, &result.x, sizeof bits);
+    return bits;
+}
+
+// The material's name for its diagnostics (the name map is keyed by name).
+inline std::string MaterialNameOf(const DeviceResource &resource, uint32_t index) {
+    for (const auto &[name, i] : resource.materialIndices)
+        if (i == index) return name;
+    return "material " + std::to_string(index);
+}
+
+} // namespace orvane
