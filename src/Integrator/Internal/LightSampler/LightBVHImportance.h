@@ -215,7 +215,7 @@ inline void LightBVHChildImportances(const LightBVHDescentNode &n, const LightBV
     const __m128 cosP =
         sel(_mm_cmpgt_ps(cosX, cosB), one, _mm_add_ps(_mm_mul_ps(cosX, cosB), _mm_mul_ps(sinX, sinB)));
     const __m128 phi = ld(n.phi);
-    __m128 importance = _mm_max_ps(_mm_set1_ps(0.0011f), _mm_div_ps(_mm_mul_ps(phi, cosP), d2));
+    __m128 importance = _mm_max_ps(_mm_set1_ps(0.001f), _mm_div_ps(_mm_mul_ps(phi, cosP), d2));
     if (rc.hasNormal) {
         const __m128 cosI = _mm_and_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wix, _mm_set1_ps(rc.n.x)),
                                                              _mm_mul_ps(wiy, _mm_set1_ps(rc.n.y))),

@@ -4,6 +4,10 @@
 // importance (clamped to [0.01, 0.99], so no child is ever unreachable),
 // one uniform number per level. The leaf ends the descent with the product
 // of the choices made.
+//
+// This is the plain form over the compact nodes; the samplers run the same
+// descent over precomputed descent nodes (LightBVHImportance.h), which must
+// give the same lights, probabilities and draws.
 
 #include "Integrator/Internal/LightSampler/LightBVHNode.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
