@@ -163,6 +163,24 @@ float3 HitPoint(const Ray &ray, float t) noexcept {
     return compute::ray_origin(ray) + compute::ray_direction(ray) * t;
 }
 
+void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
+          const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, bool timed, float time, unsigned fillMask,
+          const ShadingRecordTable *table) {
+    FillCommon(sg, hit, ray, pathInfo, rayType, sampleIndex);
+    if (hit.is_triangle()) {
+        if ((fillMask & 1u) != 0u && resource.geometryBindless) FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
+    } else if (hit.is_curve()) {
+        FillCurveShaderGlobal(resource, sg, hit, materialIdx, ray, timed, time);
+    } else if (hit.is_procedural()) {
+        // Points are the only procedural primitives of the scene accels, so
+        // they are tested first; a volume-accel box is what remains.
+        if (IsPointsHit(resource, hit.inst)) FillPointsRecord(resource, sg, hit, materialIdx, ray);
+        else if (!timed && IsVolumeBoundHit(resource, hit.inst)) FillVolumeBoundRecord(sg, materialIdx, ray);
+    }
+}
+
+} // namespace
+
 // A points instance of the scene accels: user id 1 and inside the range the
 // point upload placed.
 bool IsPointsHit(const DeviceResource &resource, uint inst) {
@@ -172,8 +190,8 @@ bool IsPointsHit(const DeviceResource &resource, uint inst) {
     return AccelInstanceUserId(&resource, inst) == kPointsUserId;
 }
 
-void FillPoints(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
-                const Ray &ray) {
+void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
+                      const Ray &ray) {
     sg.position = HitPoint(ray, sg.hitDistance);
     sg.uv = float2{0.5f, 0.5f};
     const PointsInstance pi = resource.pointsInstances->read(hit.inst - resource.pointsInstanceBase);
@@ -192,7 +210,7 @@ bool IsVolumeBoundHit(const DeviceResource &resource, uint inst) {
            resource.volumeAccel->instance_user_id(inst) == kVolumeBoundUserId;
 }
 
-void FillVolumeBound(ShaderGlobals &sg, uint &materialIdx, const Ray &ray) {
+void FillVolumeBoundRecord(ShaderGlobals &sg, uint &materialIdx, const Ray &ray) {
     sg.objectFlags = 0u;
     sg.position = HitPoint(ray, sg.hitDistance);
     // Whatever frame the record already held; the bound sets none of its own.
@@ -201,23 +219,6 @@ void FillVolumeBound(ShaderGlobals &sg, uint &materialIdx, const Ray &ray) {
     sg.backFacing = false;
 }
 
-void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
-          const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, bool timed, float time, unsigned fillMask,
-          const ShadingRecordTable *table) {
-    FillCommon(sg, hit, ray, pathInfo, rayType, sampleIndex);
-    if (hit.is_triangle()) {
-        if ((fillMask & 1u) != 0u && resource.geometryBindless) FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
-    } else if (hit.is_curve()) {
-        FillCurveShaderGlobal(resource, sg, hit, materialIdx, ray, timed, time);
-    } else if (hit.is_procedural()) {
-        // Points are the only procedural primitives of the scene accels, so
-        // they are tested first; a volume-accel box is what remains.
-        if (IsPointsHit(resource, hit.inst)) FillPoints(resource, sg, hit, materialIdx, ray);
-        else if (!timed && IsVolumeBoundHit(resource, hit.inst)) FillVolumeBound(sg, materialIdx, ray);
-    }
-}
-
-} // namespace
 
 void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
                       const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, float time, unsigned fillMask,

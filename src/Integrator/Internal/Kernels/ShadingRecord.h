@@ -52,6 +52,16 @@ void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const c
                       compute::uint rayType, compute::uint sampleIndex, unsigned fillMask,
                       const ShadingRecordTable *table = nullptr);
 
+// The fills of procedural hits, shared with the AOV kernels' records; they
+// expect hitDistance and rayDirection already filled. A points hit is an
+// instance of the scene accels with user id 1 inside the range the point
+// upload placed; a volume bound is a box of the volume accel (user id 2).
+bool IsPointsHit(const DeviceResource &resource, compute::uint inst);
+void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const compute::CommittedHit &hit,
+                      compute::uint &materialIdx, const compute::Ray &ray);
+bool IsVolumeBoundHit(const DeviceResource &resource, compute::uint inst);
+void FillVolumeBoundRecord(ShaderGlobals &sg, compute::uint &materialIdx, const compute::Ray &ray);
+
 // The 32-bit mix that gives every mesh instance and curve strand its id:
 // seed ^ (value + 0x9e3779b9 + (value << 6) + (value >> 2)), wrapping, with
 // logical shifts (the boost::hash_combine step).

@@ -1,5 +1,7 @@
 #include "Integrator/Internal/Kernels/AOV/AOVHitRecord.h"
 
+#include "Integrator/Internal/Kernels/ShadingRecord.h"
+
 #include "Integrator/Internal/Kernels/CurveEvaluator.h"
 #include "Integrator/Internal/Kernels/InstanceTransform.h"
 #include "Integrator/Internal/VolumeInstance.h"
@@ -205,35 +207,6 @@ void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const Committe
     }
 }
 
-bool IsPointsHit(const DeviceResource &resource, uint inst) {
-    if (!resource.pointsInstances || !resource.pointData) return false;
-    if (inst < resource.pointsInstanceBase || inst - resource.pointsInstanceBase >= resource.pointsInstances->size())
-        return false;
-    return AccelInstanceUserId(&resource, inst) == kPointsUserId;
-}
-
-void FillPoints(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &material,
-                const Ray &ray) {
-    sg.position = compute::ray_origin(ray) + sg.hitDistance * sg.rayDirection;
-    sg.uv = compute::float2{0.5f, 0.5f};
-    const PointsInstance pi = resource.pointsInstances->read(hit.inst - resource.pointsInstanceBase);
-    sg.objectFlags = pi.flags;
-    material = pi.materialIdx;
-    sg.backFacing = false;
-    const float3 centre = resource.pointData->read(size_t{pi.pointStart} + hit.prim).xyz();
-    sg.geometricNormal = compute::normalize(sg.position - centre);
-    sg.normal = sg.geometricNormal;
-    sg.tangent = FrameTangent(sg.normal);
-}
-
-void FillVolumeBound(ShaderGlobals &sg, uint &material, const Ray &ray) {
-    sg.objectFlags = 0u;
-    sg.position = compute::ray_origin(ray) + sg.hitDistance * sg.rayDirection;
-    sg.uv.y = compute::dot(compute::cross(sg.tangent, -sg.rayDirection), sg.geometricNormal);
-    material = 0u;
-    sg.backFacing = false;
-}
-
 } // namespace
 
 void FillAOVShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const CommittedHit &hit, uint &material,
@@ -253,9 +226,8 @@ void FillAOVShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, cons
         if (!resource->curves.empty() && resource->geometryBindless)
             FillCurve(*resource, sg, hit, material, ray, needMotion, posA, posB);
     } else if (hit.is_procedural()) {
-        if (IsPointsHit(*resource, hit.inst)) FillPoints(*resource, sg, hit, material, ray);
-        else if (resource->volumeInstances && AccelInstanceUserId(resource, hit.inst) == kVolumeBoundUserId)
-            FillVolumeBound(sg, material, ray);
+        if (IsPointsHit(*resource, hit.inst)) FillPointsRecord(*resource, sg, hit, material, ray);
+        else if (IsVolumeBoundHit(*resource, hit.inst)) FillVolumeBoundRecord(sg, material, ray);
     }
 }
 
