@@ -1,8 +1,30 @@
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace orvane {
+
+void LightVisibilityCache::FreeCounts::operator()(uint32_t *p) const noexcept { std::free(p); }
+
+// The table (64 MiB) is read at random positions by every candidate of every
+// light sample; on 4 KiB pages nearly every read misses the address cache.
+// It is placed on 2 MiB boundaries and the kernel is asked for huge pages
+// (a request only: without them the table works the same).
+std::unique_ptr<uint32_t[], LightVisibilityCache::FreeCounts> LightVisibilityCache::AllocateCounts() {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const size_t bytes = 2u * size_t{kPairs} * sizeof(uint32_t);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void *memory = std::aligned_alloc(kHugePage, rounded);
+    if (memory == nullptr) throw std::bad_alloc{};
+    (void)madvise(memory, rounded, MADV_HUGEPAGE);
+    std::memset(memory, 0, rounded);
+    return std::unique_ptr<uint32_t[], FreeCounts>{static_cast<uint32_t *>(memory)};
+}
 
 float LightVisibilityCache::CellSizeFor(float diagonal) noexcept {
     // log10 of a zero (or non-finite) diagonal has no meaning.
@@ -12,7 +34,7 @@ float LightVisibilityCache::CellSizeFor(float diagonal) noexcept {
 }
 
 void LightVisibilityCache::Reset(const compute::float3 &sceneLower, const compute::float3 &sceneUpper) {
-    counts = std::make_unique<uint32_t[]>(2u * size_t{kPairs}); // value-initialised: zero
+    counts = AllocateCounts();
     const float D = compute::length(sceneUpper - sceneLower);
     sceneDiagonal = std::isfinite(D) ? D : 1.0f;
     sceneCenter = (sceneLower + sceneUpper) * 0.5f;
@@ -21,7 +43,7 @@ void LightVisibilityCache::Reset(const compute::float3 &sceneLower, const comput
 }
 
 void LightVisibilityCache::Reset(const compute::float3 &centre, float diagonal, float cell) {
-    counts = std::make_unique<uint32_t[]>(2u * size_t{kPairs});
+    counts = AllocateCounts();
     sceneCenter = centre;
     sceneDiagonal = diagonal;
     cellSize = cell;

@@ -92,7 +92,13 @@ private:
         return std::atomic_ref<uint32_t>(counts[i]).load(std::memory_order_relaxed);
     }
 
-    std::unique_ptr<uint32_t[]> counts; // .x, .y per pair
+    struct FreeCounts {
+        void operator()(uint32_t *p) const noexcept;
+    };
+    // Allocates kPairs zeroed (x, y) entries.
+    static std::unique_ptr<uint32_t[], FreeCounts> AllocateCounts();
+
+    std::unique_ptr<uint32_t[], FreeCounts> counts; // .x, .y per pair
     float cellSize = 1.0f;
     float invCellSize = 1.0f;
     compute::float3 sceneCenter{0.0f, 0.0f, 0.0f};
