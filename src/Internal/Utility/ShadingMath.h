@@ -18,6 +18,9 @@ using namespace orvane::compute;
 // Self-Intersection", Ray Tracing Gems, 2019), with an integer scale of 8
 // where the published method uses 256. Components near zero, where ulps are
 // tiny, move by a fixed 2^-16 along n instead.
+// Luminance of linear rgb with the weights every kernel uses.
+inline float luminance(const float3 &rgb) noexcept { return rgb.x * 0.21f + rgb.y * 0.71f + rgb.z * 0.08f; }
+
 inline float3 offset_ray(const float3 &p, const float3 &n) noexcept {
     constexpr float origin = 1.0f / 32.0f;
     constexpr float floatScale = 1.0f / 65536.0f;

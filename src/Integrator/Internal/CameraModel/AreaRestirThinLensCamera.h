@@ -26,6 +26,8 @@
 #include "Integrator/Internal/ShaderGlobals.h"
 #include "Scene/Camera.h"
 
+#include "Internal/Utility/ShadingMath.h"
+
 #include <orvane/compute/Kernel.h>
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Ray.h>
@@ -53,9 +55,7 @@ inline constexpr uint32_t kNeighbourSeedOffset = 24u;
 inline constexpr uint32_t kCandidateRayMask = 255u;
 inline constexpr uint32_t kNoSurface = 0xFFFFFFFFu;
 
-inline float luminance(const compute::float3 &c) noexcept {
-    return compute::dot(c, compute::float3{0.21f, 0.71f, 0.08f});
-}
+using kernel_math::luminance;
 
 // Unit square to unit disk, polar: radius sqrt(u.x), angle 2 pi u.y.
 inline compute::float2 sample_disk(const compute::float2 &u) noexcept {

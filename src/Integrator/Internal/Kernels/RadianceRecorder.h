@@ -18,6 +18,8 @@
 
 #include "Internal/Utility/AOVAccessor.h"
 
+#include "Internal/Utility/ShadingMath.h"
+
 #include <orvane/compute/Math.h>
 
 namespace orvane {
@@ -25,11 +27,8 @@ namespace orvane {
 class DeviceResource;
 class RenderSettings;
 
-// Luminance of linear rgb with the weights every kernel of the integrator
-// uses: dot(rgb, (0.21, 0.71, 0.08)).
-inline float RadianceLuminance(const compute::float3 &rgb) noexcept {
-    return rgb.x * 0.21f + rgb.y * 0.71f + rgb.z * 0.08f;
-}
+// Luminance of linear rgb: dot(rgb, (0.21, 0.71, 0.08)).
+inline float RadianceLuminance(const compute::float3 &rgb) noexcept { return kernel_math::luminance(rgb); }
 
 // Scales both terms by clamp / luminance(a + b) when that luminance is above
 // a positive clamp; a clamp of 0 or below leaves them. The sum's colour is
