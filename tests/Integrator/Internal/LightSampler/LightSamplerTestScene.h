@@ -1,8 +1,10 @@
 #pragma once
-// Shared scaffolding of the light-sampler tests: scene lights, a device
-// resource holding them, and per-thread sample generators.
+// Shared scaffolding of the light-sampler tests: a device resource holding
+// scene lights, and per-thread sample generators (lights are made with
+// MakeTestLight of LightSamplerTestSupport.h).
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "LightSamplerTestSupport.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/ShaderGlobals.h"
 #include "RenderCore/Internal/DeviceResource.h"
@@ -16,19 +18,6 @@
 #include <vector>
 
 namespace orvane::test {
-
-inline std::shared_ptr<Light> MakeTestLight(const std::string &name, int type, compute::float3 position,
-                                            compute::float3 dir = {0, 0, 1}, compute::float3 size = {0, 0, 0},
-                                            float intensity = 1.0f) {
-    auto l = Light::CreateLight(name);
-    l->type = type;
-    l->position = position;
-    l->dir = dir;
-    l->up = compute::float3{0, 1, 0};
-    l->size = size;
-    l->intensity = intensity;
-    return l;
-}
 
 // A device resource that holds only lights and scene bounds (and, when
 // given, light-linking sets after "default").

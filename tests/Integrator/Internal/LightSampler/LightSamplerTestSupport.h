@@ -18,7 +18,8 @@
 namespace orvane::test {
 
 inline std::shared_ptr<Light> MakeTestLight(const std::string &name, int type, compute::float3 position,
-                                            compute::float3 dir, compute::float3 size, float intensity = 1.0f) {
+                                            compute::float3 dir = {0, 0, 1}, compute::float3 size = {0, 0, 0},
+                                            float intensity = 1.0f) {
     auto l = Light::CreateLight(name);
     l->type = type;
     l->position = position;
