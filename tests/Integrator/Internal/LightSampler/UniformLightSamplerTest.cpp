@@ -3,6 +3,7 @@
 // estimation, by scattered rays and by both with MIS, against closed forms.
 
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "LightIrradianceEstimates.h"
 
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/ShaderGlobals.h"
@@ -50,56 +51,6 @@ double CentredRectIrradiance(double a, double b, double d, double radiance) {
             Y / std::sqrt(1 + Y * Y) * std::atan(X / std::sqrt(1 + Y * Y)));
 }
 
-struct Estimates {
-    double nee = 0, bsdf = 0, mis = 0;
-};
-
-// Irradiance (first channel) at p with normal n from the sampler's lights:
-// NEE alone, cosine-sampled scattered rays alone (a density above 1e7 makes
-// the power heuristic give them full weight) and the two with MIS.
-Estimates Irradiance(const LightSampler &sampler, float3 p, float3 n, int count, uint32_t seed) {
-    auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
-    SamplerState s1 = gen->init(compute::uint2{seed, 1u}, 0u, 1u);
-    SamplerState s2 = gen->init(compute::uint2{seed, 2u}, 1u, 1u);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
-    kernel_math::Onb frame;
-    frame.Construct(n);
-    ShaderGlobals g;
-    g.position = p;
-    g.normal = g.geometricNormal = n;
-    Estimates e;
-    for (int i = 0; i < count; ++i) {
-        LightSample s;
-        sampler.SampleLightEmission(nullptr, s, g, s1, s2);
-        const float cosL = compute::dot(s.direction, n);
-        if (s.pdf > 0.0f && s.selectionPdf > 0.0f && cosL > 0.0f) {
-            const double f = s.radiance.x * cosL / (s.pdf * s.selectionPdf);
-            const float bsdfPdf = cosL / static_cast<float>(kPi);
-            e.nee += f;
-            e.mis += f * (s.useMis ? kernel_math::PowerHeuristic(s.pdf, bsdfPdf) : 1.0f);
-        }
-        // A cosine-distributed scattered ray that leaves the scene.
-        const float r = std::sqrt(uni(rng)), phi = 2.0f * static_cast<float>(kPi) * uni(rng);
-        const float3 w = frame.GetInverseTransform(
-            float3{r * std::cos(phi), r * std::sin(phi), std::sqrt(std::max(0.0f, 1.0f - r * r))});
-        const float cosB = compute::dot(w, n);
-        if (!(cosB > 0.0f)) continue;
-        const float bsdfPdf = cosB / static_cast<float>(kPi);
-        double full = 0, weighted = 0;
-        auto addFull = [&](const float3 &d, const float3 &, compute::uint) { full += d.x; };
-        auto addWeighted = [&](const float3 &d, const float3 &, compute::uint) { weighted += d.x; };
-        sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, 2e7f, addFull, 0u, 0u, false, false);
-        sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, bsdfPdf, addWeighted, 0u, 0u, false, false);
-        e.bsdf += full * cosB / bsdfPdf;
-        e.mis += weighted * cosB / bsdfPdf;
-    }
-    e.nee /= count;
-    e.bsdf /= count;
-    e.mis /= count;
-    return e;
-}
-
 std::unique_ptr<LightUniformSampler> Build(const std::vector<std::shared_ptr<Light>> &lights,
                                            const DeviceResource *resource = nullptr) {
     auto s = std::make_unique<LightUniformSampler>();
@@ -132,7 +83,7 @@ TEST(LightUniformSampler, IrradianceConvergesToClosedForms) {
     };
     for (const Case &c : cases) {
         const auto sampler = Build(c.lights);
-        const Estimates e = Irradiance(*sampler, float3{0, 0, 0}, float3{0, 0, 1}, 60000, 3u);
+        const test::Estimates e = test::Irradiance(*sampler, float3{0, 0, 0}, float3{0, 0, 1}, 60000, 3u);
         EXPECT_NEAR(e.nee, c.expected, 0.015 * c.expected) << c.name;
         EXPECT_NEAR(e.mis, c.expected, 0.015 * c.expected) << c.name;
         if (c.bsdfReaches) EXPECT_NEAR(e.bsdf, c.expected, 0.03 * c.expected) << c.name;
@@ -148,7 +99,7 @@ TEST(LightUniformSampler, SpotRectEstimatesAgree) {
     rect->softness = 0.5f;
     const auto sampler = Build({rect});
     ASSERT_TRUE(sampler->AnySpotLight());
-    const Estimates e = Irradiance(*sampler, float3{0, 0, 0}, float3{0, 0, 1}, 80000, 5u);
+    const test::Estimates e = test::Irradiance(*sampler, float3{0, 0, 0}, float3{0, 0, 1}, 80000, 5u);
     EXPECT_GT(e.nee, 0.1);
     EXPECT_NEAR(e.bsdf, e.nee, 0.03 * e.nee);
     EXPECT_NEAR(e.mis, e.nee, 0.02 * e.nee);
@@ -179,7 +130,7 @@ TEST(LightUniformSampler, CornellBoxLightEmitsItsRadianceOneSided) {
                                   0u, false, false);
     EXPECT_TRUE(seen.empty());
     // Irradiance on the floor under the centre.
-    const Estimates e = Irradiance(*sampler, float3{278, 0, 279.5f}, float3{0, 1, 0}, 20000, 9u);
+    const test::Estimates e = test::Irradiance(*sampler, float3{278, 0, 279.5f}, float3{0, 1, 0}, 20000, 9u);
     EXPECT_NEAR(e.nee, CentredRectIrradiance(130, 105, 548.7, 17.0), 0.01 * e.nee);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Integrator/Internal/LightSampler/Lighting.h"
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "../LightIrradianceEstimates.h"
 
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/ShaderGlobals.h"
@@ -48,48 +49,9 @@ std::unique_ptr<LightUniformSampler> Build(const std::vector<std::shared_ptr<Lig
     return s;
 }
 
-struct Estimates {
-    double nee = 0, bsdf = 0, mis = 0;
-};
-
-// Irradiance at the origin with normal +z: NEE alone, cosine-sampled
-// scattered rays alone (full weight: their density above 1e7) and MIS.
-Estimates Irradiance(const LightSampler &sampler, int count, uint32_t seed) {
-    const float3 p{0, 0, 0}, n{0, 0, 1};
-    auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
-    SamplerState s1 = gen->init(compute::uint2{seed, 1u}, 0u, 1u);
-    SamplerState s2 = gen->init(compute::uint2{seed, 2u}, 1u, 1u);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
-    ShaderGlobals g;
-    g.position = p;
-    g.normal = g.geometricNormal = n;
-    Estimates e;
-    for (int i = 0; i < count; ++i) {
-        LightSample s;
-        sampler.SampleLightEmission(nullptr, s, g, s1, s2);
-        const float cosL = compute::dot(s.direction, n);
-        if (s.pdf > 0.0f && s.selectionPdf > 0.0f && cosL > 0.0f) {
-            const double f = s.radiance.x * cosL / (s.pdf * s.selectionPdf);
-            e.nee += f;
-            e.mis += f * (s.useMis ? kernel_math::PowerHeuristic(s.pdf, cosL / static_cast<float>(kPi)) : 1.0f);
-        }
-        const float r = std::sqrt(uni(rng)), phi = 2.0f * static_cast<float>(kPi) * uni(rng);
-        const float3 w{r * std::cos(phi), r * std::sin(phi), std::sqrt(std::max(0.0f, 1.0f - r * r))};
-        const float bsdfPdf = w.z / static_cast<float>(kPi);
-        if (!(bsdfPdf > 0.0f)) continue;
-        double full = 0, weighted = 0;
-        auto addFull = [&](const float3 &d, const float3 &, compute::uint) { full += d.x; };
-        auto addWeighted = [&](const float3 &d, const float3 &, compute::uint) { weighted += d.x; };
-        sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, 2e7f, addFull, 0u, 0u, false, false);
-        sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, bsdfPdf, addWeighted, 0u, 0u, false, false);
-        e.bsdf += full * w.z / bsdfPdf;
-        e.mis += weighted * w.z / bsdfPdf;
-    }
-    e.nee /= count;
-    e.bsdf /= count;
-    e.mis /= count;
-    return e;
+// Irradiance at the origin with normal +z.
+test::Estimates Irradiance(const LightSampler &sampler, int count, uint32_t seed) {
+    return test::Irradiance(sampler, float3{0, 0, 0}, float3{0, 0, 1}, count, seed);
 }
 
 // Irradiance at the origin (normal +z) from a tube of radiance L: the
@@ -187,7 +149,7 @@ TEST(LightShapeDispatch, IrradianceConvergesToIntegrals) {
         ASSERT_EQ(sampler->LightCount(), 1u) << c.name;
         ASSERT_GT(c.expected, 0.01) << c.name;
         const int n = c.name == "sdf" ? 6000 : 60000;
-        const Estimates e = Irradiance(*sampler, n, 11u);
+        const test::Estimates e = Irradiance(*sampler, n, 11u);
         const double tol = c.name == "sdf" ? 0.05 : c.tolerance;
         EXPECT_NEAR(e.nee, c.expected, tol * c.expected) << c.name;
         EXPECT_NEAR(e.mis, c.expected, tol * c.expected) << c.name;

@@ -1,0 +1,72 @@
+#pragma once
+// Irradiance estimates of a light sampler at a shading point, shared by the
+// light-sampler tests: next-event estimation alone, cosine-sampled
+// scattered rays alone (a density above 1e7 makes the power heuristic give
+// them full weight) and the two with MIS.
+
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Utility/Onb.h"
+#include "Internal/Utility/Warp.h"
+
+#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace orvane::test {
+
+struct Estimates {
+    double nee = 0, bsdf = 0, mis = 0;
+};
+
+// Irradiance (first channel) at p with normal n from the sampler's lights.
+inline Estimates Irradiance(const LightSampler &sampler, compute::float3 p, compute::float3 n, int count,
+                             uint32_t seed) {
+    using compute::float3;
+    constexpr double kPi = 3.14159265358979;
+    auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &TestDevice(), nullptr);
+    SamplerState s1 = gen->init(compute::uint2{seed, 1u}, 0u, 1u);
+    SamplerState s2 = gen->init(compute::uint2{seed, 2u}, 1u, 1u);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    kernel_math::Onb frame;
+    frame.Construct(n);
+    ShaderGlobals g;
+    g.position = p;
+    g.normal = g.geometricNormal = n;
+    Estimates e;
+    for (int i = 0; i < count; ++i) {
+        LightSample s;
+        sampler.SampleLightEmission(nullptr, s, g, s1, s2);
+        const float cosL = compute::dot(s.direction, n);
+        if (s.pdf > 0.0f && s.selectionPdf > 0.0f && cosL > 0.0f) {
+            const double f = s.radiance.x * cosL / (s.pdf * s.selectionPdf);
+            const float bsdfPdf = cosL / static_cast<float>(kPi);
+            e.nee += f;
+            e.mis += f * (s.useMis ? kernel_math::PowerHeuristic(s.pdf, bsdfPdf) : 1.0f);
+        }
+        // A cosine-distributed scattered ray that leaves the scene.
+        const float r = std::sqrt(uni(rng)), phi = 2.0f * static_cast<float>(kPi) * uni(rng);
+        const float3 w = frame.GetInverseTransform(
+            float3{r * std::cos(phi), r * std::sin(phi), std::sqrt(std::max(0.0f, 1.0f - r * r))});
+        const float cosB = compute::dot(w, n);
+        if (!(cosB > 0.0f)) continue;
+        const float bsdfPdf = cosB / static_cast<float>(kPi);
+        double full = 0, weighted = 0;
+        auto addFull = [&](const float3 &d, const float3 &, compute::uint) { full += d.x; };
+        auto addWeighted = [&](const float3 &d, const float3 &, compute::uint) { weighted += d.x; };
+        sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, 2e7f, addFull, 0u, 0u, false, false);
+        sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, bsdfPdf, addWeighted, 0u, 0u, false, false);
+        e.bsdf += full * cosB / bsdfPdf;
+        e.mis += weighted * cosB / bsdfPdf;
+    }
+    e.nee /= count;
+    e.bsdf /= count;
+    e.mis /= count;
+    return e;
+}
+
+} // namespace orvane::test
