@@ -92,30 +92,13 @@ void BM_RISSample(benchmark::State &state) {
     RunNee(state, *sampler);
 }
 
-// The tree sampler's choice alone.
-struct TreeChoice : LightTreeSampler {
-    uint32_t LightCount() const override { return sceneLightCount; }
-    void SampleLightEmission(const DeviceResource *, compute::uint, LightSample &, const ShaderGlobals &,
-                             SamplerState &, SamplerState &) const override {}
-    void SampleLightEmission(const DeviceResource *, LightSample &, const ShaderGlobals &, SamplerState &,
-                             SamplerState &) const override {}
-    compute::uint FillLightShape(compute::uint, const DeviceResource *, LightShapeClosure &) const override {
-        return 0u;
-    }
-    compute::float3 EvaluateLightEmission(const DeviceResource *, compute::uint, compute::float2) const override {
-        return {};
-    }
-    void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const compute::float3 &,
-                              const compute::float3 &, float, float, ScatterLightCallback, compute::uint,
-                              compute::uint, bool, bool) const override {}
-};
 
 void BM_TreeChoice(benchmark::State &state) {
-    static std::map<int, std::unique_ptr<TreeChoice>> samplers;
+    static std::map<int, std::unique_ptr<LightTreeChoice>> samplers;
     const int n = static_cast<int>(state.range(0));
     auto &sampler = samplers[n];
     if (!sampler) {
-        sampler = std::make_unique<TreeChoice>();
+        sampler = std::make_unique<LightTreeChoice>();
         sampler->BuildFromLights(Lights(n));
     }
     SamplerState s1 = MakeState(1u), s2 = MakeState(2u);

@@ -11,9 +11,9 @@ using namespace compute;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kPiOver2 = 1.5707964f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = compute::pi;
+constexpr float kPiOver2 = 0.5f * compute::pi;
+constexpr float kTwoPi = compute::two_pi;
 
 float SafeAcos(float c) noexcept { return std::acos(std::clamp(c, -1.0f, 1.0f)); }
 

@@ -63,6 +63,27 @@ protected:
 // Tree construction over (light index, bounds) pairs: not performed by this
 // sampler, which keeps one flat node per light. Returns (0, empty bounds)
 // and changes nothing.
+// The tree's light choice with nothing else: the sampling, evaluation and
+// shape operations of a concrete sampler do nothing. For measuring and
+// checking the choice alone.
+class LightTreeChoice final : public LightTreeSampler {
+public:
+    uint32_t LightCount() const override { return sceneLightCount; }
+    void SampleLightEmission(const DeviceResource *, compute::uint, LightSample &, const ShaderGlobals &,
+                             SamplerState &, SamplerState &) const override {}
+    void SampleLightEmission(const DeviceResource *, LightSample &, const ShaderGlobals &, SamplerState &,
+                             SamplerState &) const override {}
+    compute::uint FillLightShape(compute::uint, const DeviceResource *, LightShapeClosure &) const override {
+        return 0u;
+    }
+    compute::float3 EvaluateLightEmission(const DeviceResource *, compute::uint, compute::float2) const override {
+        return {};
+    }
+    void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const compute::float3 &,
+                              const compute::float3 &, float, float, ScatterLightCallback, compute::uint,
+                              compute::uint, bool, bool) const override {}
+};
+
 std::pair<int, LightBounds>
 BuildBVH(const std::vector<LightTreeSampler::LightBVHNode> &nodes,
          const std::vector<std::pair<int, LightBounds>> &lights, int begin, int end, int depth);

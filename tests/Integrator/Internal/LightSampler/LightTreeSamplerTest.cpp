@@ -15,24 +15,6 @@ using compute::float3;
 using test::MakeSamplerState;
 using test::MakeTestLight;
 
-// The tree sampler leaves sampling the chosen light to a derived sampler;
-// the choice alone needs none of it.
-struct ChoiceOnly : LightTreeSampler {
-    uint32_t LightCount() const override { return sceneLightCount; }
-    void SampleLightEmission(const DeviceResource *, compute::uint, LightSample &, const ShaderGlobals &,
-                             SamplerState &, SamplerState &) const override {}
-    void SampleLightEmission(const DeviceResource *, LightSample &, const ShaderGlobals &, SamplerState &,
-                             SamplerState &) const override {}
-    compute::uint FillLightShape(compute::uint, const DeviceResource *, LightShapeClosure &) const override {
-        return 0u;
-    }
-    compute::float3 EvaluateLightEmission(const DeviceResource *, compute::uint, compute::float2) const override {
-        return {};
-    }
-    void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const compute::float3 &,
-                              const compute::float3 &, float, float, ScatterLightCallback, compute::uint,
-                              compute::uint, bool, bool) const override {}
-};
 
 TEST(LightTreeSampler, ChoiceMatchesItsProbabilities) {
     const float3 down{0, 0, -1};
@@ -53,7 +35,7 @@ TEST(LightTreeSampler, ChoiceMatchesItsProbabilities) {
     };
     ShaderGlobals g;
     for (const Case &c : cases) {
-        ChoiceOnly sampler;
+        LightTreeChoice sampler;
         sampler.BuildFromLights(c.lights);
         EXPECT_TRUE(sampler.LightingAvailable());
         EXPECT_EQ(sampler.InfiniteLightCount(), c.infinite) << c.name;
@@ -78,14 +60,14 @@ TEST(LightTreeSampler, ChoiceMatchesItsProbabilities) {
         }
     }
     // Mixed: the split is 1/2, then uniform within the kind.
-    ChoiceOnly mixed;
+    LightTreeChoice mixed;
     mixed.BuildFromLights(cases[0].lights);
     EXPECT_FLOAT_EQ(mixed.SelectionPdf(0), 0.25f);
     EXPECT_FLOAT_EQ(mixed.SelectionPdf(2), 0.5f / 3.0f);
 }
 
 TEST(LightTreeSampler, WithoutLightsNothingIsChosen) {
-    ChoiceOnly sampler;
+    LightTreeChoice sampler;
     sampler.BuildFromLights({});
     EXPECT_FALSE(sampler.LightingAvailable());
     SamplerState s1 = MakeSamplerState(1u, 1u), s2 = MakeSamplerState(1u, 2u);
