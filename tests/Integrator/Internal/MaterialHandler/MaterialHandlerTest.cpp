@@ -174,13 +174,19 @@ TEST_P(MaterialHandlerTest, BatchMatchesSingleHits) {
 }
 
 // A value edit reaches the next run through a refresh of the parameter block,
-// with the plans built before the edit.
+// with the plans built before the edit. With jit on, unlinked inputs are plan
+// constants: the plans keep the value they were built with until new plans
+// are made.
 TEST_P(MaterialHandlerTest, ParameterEditWithoutNewPlans) {
-    if (GetParam()) GTEST_SKIP() << "with jit on, unlinked inputs are plan constants";
     const auto handler = Create();
+    const float3 built = handler->EvaluateOpacity(1u, sg, float2{});
     standard->SetValue("opacity", float3{0.5f, 0.75f, 1.0f}, false);
     compute::Stream stream;
     EXPECT_TRUE(handler->RefreshParameters(stream));
+    if (GetParam()) {
+        ExpectNear(handler->EvaluateOpacity(1u, sg, float2{}), built, "jit keeps the built opacity");
+        return;
+    }
     ExpectNear(handler->EvaluateOpacity(1u, sg, float2{}), float3{0.5f, 0.75f, 1.0f}, "edited opacity");
 
     // The same through the resource's device block.
