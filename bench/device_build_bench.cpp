@@ -11,8 +11,8 @@
 // geometry upload) runs once before timing. Rates use wall-clock time: the
 // build may spread over worker threads.
 
-#include "RenderCore/Internal/BuildResult.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "RenderCore/BuildResult.h"
+#include "Internal/Records/DeviceResource.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"

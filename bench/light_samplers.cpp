@@ -6,8 +6,8 @@
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
-#include "Integrator/Internal/ShaderGlobals.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/Light.h"
 
 #include <orvane/compute/Device.h>

@@ -8,7 +8,7 @@
 #include "Integrator/Internal/LightSampler/LightTreeSampler.h"
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Scene/Light.h"
 
 #include <benchmark/benchmark.h>

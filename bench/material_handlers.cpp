@@ -8,10 +8,10 @@
 
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderNode.h"
-#include "Scene/ShaderSettings.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

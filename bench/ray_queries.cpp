@@ -11,11 +11,11 @@
 //   ray_queries --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
 //               --benchmark_report_aggregates_only=true
 
-#include "Integrator/Internal/Kernels/TracingUtility.h"
-#include "Integrator/Internal/Kernels/Visibility.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
+#include "Integrator/Internal/Kernels/Hit/Visibility.h"
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Compute.h>
 

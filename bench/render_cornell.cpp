@@ -7,9 +7,9 @@
 
 #include "CornellBoxScene.h"
 
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 #include "RenderCore/RenderCore.h"
-#include "RenderCore/RenderSettings.h"
+#include "Internal/RenderSettings.h"
 #include "Scene/Scene.h"
 
 #include <orvane/compute/Accel.h>

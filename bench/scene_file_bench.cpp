@@ -5,7 +5,7 @@
 
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
-#include "Scene/SceneDescription.h"
+#include "Scene/Files/SceneDescription.h"
 
 #include <benchmark/benchmark.h>
 

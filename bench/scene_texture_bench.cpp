@@ -8,7 +8,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/Utility/FileUtils.h"
-#include "RenderCore/Internal/TextureCompression.h"
+#include "Scene/Textures/TextureCompression.h"
 #include "Scene/Scene.h"
 
 #include <orvane/compute/Device.h>

@@ -10,14 +10,14 @@
 // comparison, one point at a time. The ratios of the rates are printed at the
 // end; use --benchmark_repetitions to get medians on a busy machine.
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
-#include "Integrator/Internal/ShaderGlobals.h"
-#include "Scene/GraphEvaluation.h"
-#include "Scene/GraphMaterial.h"
+#include "Internal/Records/ShaderGlobals.h"
+#include "Scene/ShaderGraph/GraphEvaluation.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Internal/ArithmeticNode.h"
-#include "Scene/ShaderGraph.h"
-#include "Scene/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderGraph.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <benchmark/benchmark.h>
 

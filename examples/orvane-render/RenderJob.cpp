@@ -3,10 +3,10 @@
 #include "Progress.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Camera.h"
-#include "Scene/DataStream.h"
+#include "Scene/Files/DataStream.h"
 #include "Scene/Scene.h"
-#include "Scene/SceneDescription.h"
-#include "Scene/Serde.h"
+#include "Scene/Files/SceneDescription.h"
+#include "Scene/Files/Serde.h"
 
 #include <pixkit/Exr.h>
 #include <pixkit/Image.h>

@@ -4,7 +4,7 @@
 // the accumulation, resizing the per-pixel state, and adding samples to the
 // AOV buffers. Integrators are chosen by number with CreateIntegrator.
 
-#include "Integrator/Internal/BSDF/BSDFType.h"
+#include "Internal/Records/BSDFType.h"
 
 #include <orvane/compute/Vector.h>
 

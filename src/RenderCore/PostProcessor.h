@@ -6,7 +6,7 @@
 // the graph; the render core keeps a pointer.
 
 #include "Scene/Internal/PostProcessNode.h"
-#include "Scene/NodeGraph.h"
+#include "Scene/ShaderGraph/NodeGraph.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -3,15 +3,15 @@
 #include "Internal/Logger.h"
 #include "Internal/SettingsFile.h"
 #include "RenderCore/Internal/AOVBuffers.h"
-#include "RenderCore/Internal/AOVNames.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "RenderCore/Internal/PostProcessStack.h"
+#include "Internal/AOVNames.h"
+#include "Internal/Records/DeviceResource.h"
+#include "RenderCore/Internal/PostProcess/PostProcessStack.h"
 #include "RenderCore/Internal/PreparationSlot.h"
-#include "RenderCore/Internal/TextureCompression.h"
+#include "Scene/Textures/TextureCompression.h"
 #include "RenderCore/PostProcessor.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneStatistics.h"
-#include "Scene/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Device.h>

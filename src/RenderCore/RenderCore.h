@@ -14,11 +14,11 @@
 #include "Integrator/Integrator.h"
 #include "Internal/AovTables.h"
 #include "Internal/TextureColorSpaces.h"
-#include "RenderCore/Internal/BuildResult.h"
-#include "RenderCore/Internal/ExrExport.h"
-#include "RenderCore/RenderSettings.h"
+#include "RenderCore/BuildResult.h"
+#include "RenderCore/ExrExport.h"
+#include "Internal/RenderSettings.h"
 #include "Scene/Camera.h"
-#include "Scene/ShaderSettings.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <atomic>
 #include <cstdint>

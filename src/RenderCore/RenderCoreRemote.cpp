@@ -1,13 +1,13 @@
 #include "RenderCore/RenderCoreRemote.h"
 
-#include "RenderCore/Internal/RemoteClientId.h"
-#include "RenderCore/Internal/RemoteConnection.h"
-#include "RenderCore/Internal/RemoteDiscovery.h"
-#include "RenderCore/Internal/RemoteFrame.h"
-#include "RenderCore/Internal/RemoteLog.h"
-#include "RenderCore/Internal/RemoteNodeList.h"
+#include "RenderCore/Internal/Remote/RemoteClientId.h"
+#include "RenderCore/Internal/Remote/RemoteConnection.h"
+#include "RenderCore/Internal/Remote/RemoteDiscovery.h"
+#include "RenderCore/Internal/Remote/RemoteFrame.h"
+#include "RenderCore/Internal/Remote/RemoteLog.h"
+#include "RenderCore/Internal/Remote/RemoteNodeList.h"
 #include "Scene/Scene.h"
-#include "Scene/SceneDescription.h"
+#include "Scene/Files/SceneDescription.h"
 
 #include <algorithm>
 #include <chrono>

@@ -23,10 +23,10 @@
 // scene, AOV list, settings, resolution and sample count are what the remote
 // client sends and keeps.
 
-#include "RenderCore/Internal/RemoteOptions.h"
-#include "RenderCore/Internal/RemoteSocket.h"
+#include "RenderCore/Internal/Remote/RemoteOptions.h"
+#include "RenderCore/Internal/Remote/RemoteSocket.h"
 #include "RenderCore/RenderCore.h"
-#include "Scene/DataStream.h"
+#include "Scene/Files/DataStream.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -9,7 +9,7 @@
 #include "Internal/Utility/FileUtils.h"
 #include "Internal/Utility/StringUtils.h"
 #include "Scene/Scene.h"
-#include "Scene/TextureCacheIndex.h"
+#include "Scene/Textures/TextureCacheIndex.h"
 
 // Header-only use of xxHash (as the texture cache file does): XXH3 is compiled
 // into this file, so nothing links against libxxhash.

@@ -4,7 +4,7 @@
 
 #include "Internal/Utility/MurmurHash3.h"
 #include "Scene/Curve.h"
-#include "Scene/Material.h"
+#include "Scene/ShaderGraph/Material.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 

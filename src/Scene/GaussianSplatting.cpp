@@ -1,6 +1,6 @@
 #include "Scene/GaussianSplatting.h"
 
-#include "Scene/PlyReader.h"
+#include "Scene/Files/PlyReader.h"
 
 #include <algorithm>
 #include <cmath>

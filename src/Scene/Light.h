@@ -7,7 +7,7 @@
 // Invariant set by the constructor: the graph name, the root name and `name`
 // are the same string, so `name` must not change after creation.
 
-#include "Scene/ShaderGraph.h"
+#include "Scene/ShaderGraph/ShaderGraph.h"
 
 #include <orvane/compute/Vector.h>
 

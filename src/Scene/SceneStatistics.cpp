@@ -1,9 +1,9 @@
 #include "Scene/SceneStatistics.h"
 
 #include "Scene/Curve.h"
-#include "Scene/Material.h"
+#include "Scene/ShaderGraph/Material.h"
 #include "Scene/Mesh.h"
-#include "Scene/Texture.h"
+#include "Scene/Textures/Texture.h"
 
 #include <iostream>
 

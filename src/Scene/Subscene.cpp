@@ -5,10 +5,10 @@
 #include "Internal/Logger.h"
 #include "Scene/Camera.h"
 #include "Scene/Light.h"
-#include "Scene/Material.h"
+#include "Scene/ShaderGraph/Material.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
-#include "Scene/Texture.h"
+#include "Scene/Textures/Texture.h"
 
 #include <utility>
 #include <vector>

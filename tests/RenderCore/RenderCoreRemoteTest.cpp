@@ -4,7 +4,7 @@
 #include "RenderCore/Support/RenderCoreFixture.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
-#include "Scene/SceneDescription.h"
+#include "Scene/Files/SceneDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the texture cache index in the texture directory: names made on a miss,
 // names read back on a hit, and a folder that cannot be made.
 
-#include "SceneTestSupport.h"
+#include "Scene/SceneTestSupport.h"
 
-#include "Scene/TextureCacheIndex.h"
+#include "Scene/Textures/TextureCacheIndex.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>

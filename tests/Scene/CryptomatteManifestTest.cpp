@@ -1,11 +1,11 @@
 // Cryptomatte manifests: compact JSON objects of names to "%08x" MurmurHash3
 // ids, which must parse back whatever characters the names hold.
 
-#include "SceneTestSupport.h"
+#include "Scene/SceneTestSupport.h"
 
 #include "Internal/Utility/MurmurHash3.h"
 #include "Scene/Curve.h"
-#include "Scene/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Mesh.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "Scene/GaussianSplatting.h"
 
-#include "Scene/PlySupport.h"
+#include "Scene/Files/PlySupport.h"
 
 #include <gtest/gtest.h>
 

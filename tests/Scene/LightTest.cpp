@@ -2,7 +2,7 @@
 // root node (defaults, colour temperature, the "pdf" rules, excluded sets),
 // and the IES node put in front of the emission.
 
-#include "SceneTestSupport.h"
+#include "Scene/SceneTestSupport.h"
 
 #include "Internal/Utility/ColorTransform.h"
 #include "Scene/Light.h"

@@ -3,18 +3,18 @@
 // brings, the editing guard across threads and moves, and the compression
 // switch.
 
-#include "SceneTestSupport.h"
+#include "Scene/SceneTestSupport.h"
 
 #include "Scene/Camera.h"
 #include "Scene/Curve.h"
 #include "Scene/GaussianSplatting.h"
-#include "Scene/GraphGeometryMaterial.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/GraphVolumeMaterial.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
 #include "Scene/Points.h"
-#include "Scene/Texture.h"
+#include "Scene/Textures/Texture.h"
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"
 

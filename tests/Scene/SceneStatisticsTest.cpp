@@ -2,14 +2,14 @@
 // for meshes, curves, textures and UDIM tiles, and the total printed at the
 // end.
 
-#include "SceneTestSupport.h"
+#include "Scene/SceneTestSupport.h"
 
 #include "Scene/Curve.h"
-#include "Scene/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
 #include "Scene/SceneStatistics.h"
-#include "Scene/Texture.h"
+#include "Scene/Textures/Texture.h"
 
 #include <sstream>
 

@@ -2,19 +2,19 @@
 // empty ids, look-up fallbacks, listing filters, and the resources of lights
 // and materials reaching LoadTexture through the virtual interface.
 
-#include "SceneTestSupport.h"
+#include "Scene/SceneTestSupport.h"
 
 #include "Internal/Support/LogCapture.h"
 #include "Scene/Camera.h"
 #include "Scene/Curve.h"
 #include "Scene/GaussianSplatting.h"
-#include "Scene/GraphGeometryMaterial.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/GraphVolumeMaterial.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
 #include "Scene/Points.h"
-#include "Scene/Texture.h"
+#include "Scene/Textures/Texture.h"
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"
 

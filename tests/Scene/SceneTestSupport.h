@@ -6,7 +6,7 @@
 #include "Internal/NodeRegistry.h"
 #include "Internal/Utility/FileUtils.h"
 #include "Scene/Scene.h"
-#include "Scene/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <pixkit/Image.h>
 

@@ -1,13 +1,13 @@
 // Sub-scene merging: the placement product, mesh placement with one and many
 // placements (with and without instances), and what else is merged.
 
-#include "SceneTestSupport.h"
+#include "Scene/SceneTestSupport.h"
 
 #include "Scene/Camera.h"
-#include "Scene/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
-#include "Scene/Texture.h"
+#include "Scene/Textures/Texture.h"
 
 namespace orvane {
 namespace {

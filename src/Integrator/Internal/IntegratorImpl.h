@@ -14,8 +14,8 @@
 // Frame vector of a pass: (frame index, seedPair.x, seedPair.y, target).
 
 #include "Integrator/Integrator.h"
-#include "Integrator/Internal/Kernels/MegaKernel.h"
-#include "RenderCore/RenderSettings.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernel.h"
+#include "Internal/RenderSettings.h"
 #include "Scene/Camera.h"
 
 #include <orvane/compute/Buffer.h>

@@ -2,7 +2,7 @@
 
 #include "Internal/AovTables.h"
 #include "Internal/Logger.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "RenderCore/Internal/AOVBuffers.h"
 
 #include "Internal/Logger.h"
-#include "RenderCore/Internal/AOVNames.h"
+#include "Internal/AOVNames.h"
 #include "RenderCore/PostProcessor.h"
-#include "RenderCore/RenderSettings.h"
+#include "Internal/RenderSettings.h"
 
 #include <unordered_set>
 

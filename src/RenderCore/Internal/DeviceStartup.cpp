@@ -4,7 +4,7 @@
 #include "Internal/Logger.h"
 #include "Internal/Utility/FileUtils.h"
 #include "RenderCore/Internal/SharedDevice.h"
-#include "RenderCore/Internal/SharedKernels.h"
+#include "Internal/ImageKernels/SharedKernels.h"
 #include "RenderCore/Internal/SharedResource.h"
 #include "RenderCore/Internal/StreamlineInitializer.h"
 #include "Scene/Scene.h"

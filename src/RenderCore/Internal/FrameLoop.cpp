@@ -3,12 +3,12 @@
 
 #include "Internal/Logger.h"
 #include "Internal/Utility/MurmurHash3.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "RenderCore/Internal/PostProcessStack.h"
+#include "Internal/Records/DeviceResource.h"
+#include "RenderCore/Internal/PostProcess/PostProcessStack.h"
 #include "RenderCore/Internal/PreparationSlot.h"
 #include "RenderCore/PostProcessor.h"
 #include "Scene/Scene.h"
-#include "Scene/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -9,10 +9,10 @@
 #include "RenderCore/RenderCore.h"
 
 #include "Internal/Logger.h"
-#include "RenderCore/Internal/AOVNames.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "RenderCore/Internal/PostProcessStack.h"
-#include "RenderCore/Internal/SharedKernels.h"
+#include "Internal/AOVNames.h"
+#include "Internal/Records/DeviceResource.h"
+#include "RenderCore/Internal/PostProcess/PostProcessStack.h"
+#include "Internal/ImageKernels/SharedKernels.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

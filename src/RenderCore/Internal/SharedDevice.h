@@ -7,7 +7,7 @@
 // cache, stream, device, context).
 
 #include "Internal/DeviceManager.h"
-#include "RenderCore/Internal/OrvaneLCIO.h"
+#include "RenderCore/Internal/ShaderCache/OrvaneLCIO.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -3,7 +3,7 @@
 // rotates X by "x_amount" degrees), published as the float3 "out". The mode
 // is read while building: each mode is a step function of its own.
 
-#include "Scene/ExecutableNode.h"
+#include "Scene/ShaderGraph/ExecutableNode.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "Scene/Internal/DielectricNode.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Internal/NodeRegistry.h"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 // layer left behind leaks into the hit; its opacity is the clamped "opacity"
 // alone. Only x of the float2 "roughness" is read.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 namespace orvane {
 

@@ -7,7 +7,7 @@
 // 16, without "global_scale". "auto_bump" is read by the surface material
 // (whether it derives a bump from the displacement graph), not here.
 
-#include "Scene/GeometryNode.h"
+#include "Scene/ShaderGraph/GeometryNode.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "Scene/Internal/GemSurfaceNode.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Utility/ShadingMath.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Accel.h>
 

@@ -17,7 +17,7 @@
 // Always counts as possibly transparent on the host, although the opacity of
 // every hit is (1, 1, 1).
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 #include <orvane/compute/Ray.h>
 

@@ -5,7 +5,7 @@
 // the const form. This mapping is the one place that says which member holds
 // what.
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 
 #include <type_traits>
 

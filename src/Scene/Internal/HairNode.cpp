@@ -1,6 +1,6 @@
 #include "Scene/Internal/HairNode.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Utility/Random.h"
 #include "Scene/Internal/HairClosureAccessor.h"

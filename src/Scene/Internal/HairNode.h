@@ -12,7 +12,7 @@
 // colour towards the diffuse colour, a cheap stand-in for indirect light.
 // Hair is always opaque.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 #include <string>
 

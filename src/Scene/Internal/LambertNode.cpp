@@ -1,6 +1,6 @@
 #include "Scene/Internal/LambertNode.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Internal/NodeRegistry.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // channel is 1, the base weight carrying its brightness; the opacity is one
 // minus the clamped "transmission_color", which reaches no closure member.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 namespace orvane {
 

@@ -18,7 +18,7 @@
 // pattern nodes may drive) and the sample are read per hit. "mode" 1 scales
 // the chosen closure's weight by total weight / chosen weight.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 #include <array>
 #include <string>

@@ -5,7 +5,7 @@
 // Image inputs and outputs are parameters of GRAPH_DATA_IMAGE, which carry no
 // value and exist only to be linked.
 
-#include "Scene/NodeGraph.h"
+#include "Scene/ShaderGraph/NodeGraph.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -1,7 +1,7 @@
 #include "Scene/Internal/ShaderGlobalsNode.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
-#include "Integrator/Internal/LightSampler/LightSample.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Records/LightSample.h"
 #include "Internal/NodeRegistry.h"
 
 #include <cmath>

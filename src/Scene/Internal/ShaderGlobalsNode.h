@@ -10,7 +10,7 @@
 // 12 tangent, 13 binormal, 14 render time x 24 (frames at 24 per second);
 // every other value publishes nothing.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 namespace orvane {
 

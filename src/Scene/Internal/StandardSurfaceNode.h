@@ -11,7 +11,7 @@
 // inputs; the coat colour, coat IOR, anisotropy, rotation and normal and the
 // thin-film inputs are declared (files store them) but drive nothing.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 namespace orvane {
 

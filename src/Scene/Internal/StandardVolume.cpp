@@ -1,10 +1,10 @@
 #include "Scene/Internal/StandardVolume.h"
 
-#include "Integrator/Internal/Volume/NanovdbAccessor.h"
-#include "Integrator/Internal/VolumeClosure.h"
-#include "Integrator/Internal/VolumeInstance.h"
+#include "Internal/Utility/NanovdbAccessor.h"
+#include "Internal/Records/VolumeClosure.h"
+#include "Internal/Records/VolumeInstance.h"
 #include "Internal/NodeRegistry.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 // inputs are declared (files store them, misspellings included) but drive
 // nothing.
 
-#include "Scene/VolumeNode.h"
+#include "Scene/ShaderGraph/VolumeNode.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 // this replaces an address computation per operand and lane by one
 // multiply-add.
 
-#include "Scene/ShaderPlan.h"
+#include "Scene/ShaderGraph/ShaderPlan.h"
 
 #include <cstddef>
 #include <cstring>

@@ -9,7 +9,7 @@
 // host-side opacity answer has no plan to report to and uses LinkedNodeOf,
 // which resolves the same way and stays silent.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 #include <fmt/format.h>
 

@@ -12,7 +12,7 @@
 // selects); both are reported with the material's diagnostics, as is a
 // constant index outside 0 to 9.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 #include <array>
 #include <string>

@@ -7,7 +7,7 @@
 // segment where it leaves. Camera and specular paths keep the plain opacity:
 // they refract through the BSDF instead.
 
-#include "Scene/ExecutableNode.h"
+#include "Scene/ShaderGraph/ExecutableNode.h"
 
 namespace orvane::transmission_opacity {
 

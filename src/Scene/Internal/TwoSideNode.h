@@ -9,7 +9,7 @@
 // on its hits FillClosure gives 0 and leaves the closure as the caller
 // prepared it, the opacity is (1, 1, 1) and no transmission record is made.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "Scene/Internal/VrayMtlNode.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
-#include "Integrator/Internal/BSDF/TransmissionClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Records/TransmissionClosure.h"
 #include "Internal/NodeRegistry.h"
 #include "Scene/Internal/TransmissionOpacity.h"
 

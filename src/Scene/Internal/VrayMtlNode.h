@@ -12,7 +12,7 @@
 // linked while its weight is unlinked and 0 drives the weight itself: the
 // weight becomes the colour's largest channel and the colour is normalised.
 
-#include "Scene/BSDFNode.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 
 namespace orvane {
 

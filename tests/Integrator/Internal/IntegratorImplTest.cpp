@@ -1,8 +1,8 @@
 #include "Integrator/Internal/IntegratorImpl.h"
 
-#include "IntegratorTestSupport.h"
+#include "Integrator/Internal/IntegratorTestSupport.h"
 #include "Internal/Support/LogCapture.h"
-#include "RenderCore/RenderSettings.h"
+#include "Internal/RenderSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // A hand-made AOV layout for the integrator's small kernels: AOVs are
 // registered one after the other, as the render core lays them out.
 
-#include "RenderCore/Internal/DeviceResource.h"
-#include "RenderCore/Internal/SharedKernels.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/ImageKernels/SharedKernels.h"
 
 #include <orvane/compute/Device.h>
 

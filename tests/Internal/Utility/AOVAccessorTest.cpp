@@ -2,7 +2,7 @@
 
 #include "Internal/Utility/AOVAccessor.h"
 
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "Internal/Support/LogCapture.h"
 #include "RenderCore/PostProcessor.h"
-#include "RenderCore/RenderSettings.h"
+#include "Internal/RenderSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Internal/Logger.h"
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Support/TempFolder.h"
-#include "RenderCore/Internal/SharedKernels.h"
+#include "Internal/ImageKernels/SharedKernels.h"
 
 #include <gtest/gtest.h>
 

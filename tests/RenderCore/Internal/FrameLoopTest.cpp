@@ -3,10 +3,10 @@
 // downloads and the failure paths of a preparation.
 #include "RenderCore/Support/RenderCoreFixture.h"
 
-#include "RenderCore/Internal/AOVNames.h"
-#include "RenderCore/Internal/TextureCompression.h"
+#include "Internal/AOVNames.h"
+#include "Scene/Textures/TextureCompression.h"
 #include "Scene/Scene.h"
-#include "Scene/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <chrono>
 #include <condition_variable>

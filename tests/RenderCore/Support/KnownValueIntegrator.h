@@ -13,8 +13,8 @@
 // ((n - 1) / 2, i, 1, 1) and an OWN_WEIGHT element to (2, 4, 6, n / 2).
 
 #include "Integrator/Integrator.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "RenderCore/RenderSettings.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/RenderSettings.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Stream.h>

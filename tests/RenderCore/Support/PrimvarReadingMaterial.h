@@ -2,8 +2,8 @@
 // A surface material whose graph reads the given primitive variables, for the
 // geometry build tests (which bind only the primvars a material reads).
 
-#include "Scene/GraphMaterial.h"
-#include "Scene/PrimvarAccessNode.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/PrimvarAccessNode.h"
 
 #include <memory>
 #include <string>

@@ -6,10 +6,10 @@
 // client that misbehaves makes the script fail instead of hanging the test;
 // Join() returns what went wrong ("" when the script ran to its end).
 
-#include "RenderCore/Internal/RemoteFrame.h"
-#include "RenderCore/Internal/RemoteLog.h"
-#include "RenderCore/Internal/RemoteSocket.h"
-#include "Scene/Zip.h"
+#include "RenderCore/Internal/Remote/RemoteFrame.h"
+#include "RenderCore/Internal/Remote/RemoteLog.h"
+#include "RenderCore/Internal/Remote/RemoteSocket.h"
+#include "Scene/Files/Zip.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

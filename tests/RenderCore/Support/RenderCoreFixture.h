@@ -7,7 +7,7 @@
 
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Support/TempFolder.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 #include "RenderCore/RenderCore.h"
 #include "RenderCore/Support/KnownValueIntegrator.h"
 

@@ -2,8 +2,8 @@
 // A surface root node for build tests that names a fixed list of textures and
 // shades nothing; registered under "textured_test_surface".
 
-#include "Scene/BSDFNode.h"
-#include "Scene/PlanBuilder.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
+#include "Scene/ShaderGraph/PlanBuilder.h"
 #include "Internal/NodeRegistry.h"
 
 #include <string>

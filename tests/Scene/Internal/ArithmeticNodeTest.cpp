@@ -2,12 +2,12 @@
 // points (X linked to the hit position, Y and the angle from the parameter
 // block) and compared with the formulas written out here.
 
-#include "../ShaderTestNodes.h"
+#include "Scene/ShaderGraph/ShaderTestNodes.h"
 
 #include "Internal/NodeRegistry.h"
-#include "Scene/GraphEvaluation.h"
+#include "Scene/ShaderGraph/GraphEvaluation.h"
 #include "Scene/Internal/ArithmeticNode.h"
-#include "Scene/ShaderGraph.h"
+#include "Scene/ShaderGraph/ShaderGraph.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // other lobe that a previous fill could have left), its clamped opacity and
 // host-side answer, and the transmission record it leaves alone.
 
-#include "SurfaceNodeTestSupport.h"
+#include "Scene/Internal/SurfaceNodeTestSupport.h"
 
 #include "Internal/NodeRegistry.h"
 #include "Scene/Internal/DielectricNode.h"

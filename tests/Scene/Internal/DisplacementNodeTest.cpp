@@ -3,10 +3,10 @@
 // publishes downstream (height x scale x 16), with values, links and dangling
 // links.
 
-#include "SurfaceTestNodes.h"
+#include "Scene/Internal/SurfaceTestNodes.h"
 
-#include "Scene/GraphEvaluation.h"
-#include "Scene/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/GraphEvaluation.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/Internal/DisplacementNode.h"
 
 #include <gtest/gtest.h>

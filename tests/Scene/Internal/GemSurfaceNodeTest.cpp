@@ -3,9 +3,9 @@
 // hands the scatter colour over only when there is geometry behind the
 // entry point, traced against acceleration structures of the kernel layer.
 
-#include "SurfaceTestNodes.h"
+#include "Scene/Internal/SurfaceTestNodes.h"
 
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/Internal/GemSurfaceNode.h"
 
 #include <orvane/compute/Accel.h>

@@ -3,7 +3,7 @@
 // depth, the second roughness, and the simplified closure of the glossy
 // filter.
 
-#include "SurfaceTestNodes.h"
+#include "Scene/Internal/SurfaceTestNodes.h"
 
 #include "Scene/Internal/HairClosureAccessor.h"
 #include "Scene/Internal/HairNode.h"

@@ -1,7 +1,7 @@
 // "lambert": the normalised base colour and base weight, the lobes it turns
 // off, and its cut-out opacity with the host-side answer.
 
-#include "SurfaceNodeTestSupport.h"
+#include "Scene/Internal/SurfaceNodeTestSupport.h"
 
 #include "Internal/NodeRegistry.h"
 #include "Scene/Internal/LambertNode.h"

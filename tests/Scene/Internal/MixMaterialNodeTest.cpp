@@ -2,7 +2,7 @@
 // hands on), the budgeted opacity, the compensated weight, weights driven
 // per hit, layers that do not take part, nesting and a layer cycle.
 
-#include "SurfaceTestNodes.h"
+#include "Scene/Internal/SurfaceTestNodes.h"
 
 #include "Scene/Internal/MixMaterialNode.h"
 

@@ -1,13 +1,13 @@
 // The shader-globals node: each "type" against the quantity of the shading
 // globals it publishes, over a grid of points, and its emission-only closure.
 
-#include "../ShaderTestNodes.h"
+#include "Scene/ShaderGraph/ShaderTestNodes.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
-#include "Integrator/Internal/LightSampler/LightSample.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Records/LightSample.h"
 #include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
-#include "Scene/GraphEvaluation.h"
-#include "Scene/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphEvaluation.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Internal/ShaderGlobalsNode.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // transmission and medium formulas, the transmission record, links, and value
 // edits that need no new plan.
 
-#include "SurfaceNodeTestSupport.h"
+#include "Scene/Internal/SurfaceNodeTestSupport.h"
 
 #include "Internal/NodeRegistry.h"
 #include "Scene/Internal/StandardSurfaceNode.h"

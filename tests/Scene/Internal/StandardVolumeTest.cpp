@@ -4,13 +4,13 @@
 // density, opacity scale, emission on camera and indirect paths, the closure,
 // and the blackbody helper.
 
-#include "../ShaderTestNodes.h"
+#include "Scene/ShaderGraph/ShaderTestNodes.h"
 
-#include "Integrator/Internal/VolumeClosure.h"
-#include "Integrator/Internal/VolumeInstance.h"
+#include "Internal/Records/VolumeClosure.h"
+#include "Internal/Records/VolumeInstance.h"
 #include "Internal/NodeRegistry.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/GraphVolumeMaterial.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/Internal/StandardVolume.h"
 
 #include <gtest/gtest.h>

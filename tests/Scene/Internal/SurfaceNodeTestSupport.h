@@ -3,12 +3,12 @@
 // into its three plans under chosen settings, a run of those plans for one
 // hit, and upstream nodes that publish a fixed colour.
 
-#include "../ShaderTestNodes.h"
+#include "Scene/ShaderGraph/ShaderTestNodes.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
-#include "Integrator/Internal/BSDF/TransmissionClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Records/TransmissionClosure.h"
 #include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
-#include "Scene/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // index chosen per hit (an int selects by value, a float by its bits), the
 // fallbacks with their warnings, the host opacity answer and nesting.
 
-#include "SurfaceTestNodes.h"
+#include "Scene/Internal/SurfaceTestNodes.h"
 
 #include "Scene/Internal/SurfaceSwitchNode.h"
 

@@ -13,14 +13,14 @@
 // selector. "test_constant" publishes its "value" on "out", as a float or,
 // with "as_int" 1, converted to an int.
 
-#include "../ShaderTestNodes.h"
+#include "Scene/ShaderGraph/ShaderTestNodes.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
-#include "Integrator/Internal/BSDF/TransmissionClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Records/TransmissionClosure.h"
 #include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
 #include "Internal/NodeRegistry.h"
-#include "Scene/BSDFNode.h"
-#include "Scene/GraphMaterial.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 
 #include <cstring>
 #include <memory>

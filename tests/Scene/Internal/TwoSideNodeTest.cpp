@@ -2,7 +2,7 @@
 // resolve, the host opacity answer, batches of mixed sides, nesting and a
 // side cycle.
 
-#include "SurfaceTestNodes.h"
+#include "Scene/Internal/SurfaceTestNodes.h"
 
 #include "Scene/Internal/TwoSideNode.h"
 

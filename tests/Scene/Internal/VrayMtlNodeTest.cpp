@@ -3,7 +3,7 @@
 // colour-driven weights), the shadow opacity against the transmission and
 // medium formulas, the host-side opacity answer, and the transmission record.
 
-#include "SurfaceNodeTestSupport.h"
+#include "Scene/Internal/SurfaceNodeTestSupport.h"
 
 #include "Internal/NodeRegistry.h"
 #include "Scene/Internal/VrayMtlNode.h"

@@ -4,13 +4,13 @@
 #include "CornellBoxScene.h"
 
 #include "Scene/Camera.h"
-#include "Scene/DataStream.h"
-#include "Scene/GraphMaterial.h"
+#include "Scene/Files/DataStream.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
-#include "Scene/SceneDescription.h"
-#include "Scene/ShaderNode.h"
+#include "Scene/Files/SceneDescription.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 // the next vertex.
 
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 
 #include <orvane/compute/Math.h>
 

@@ -10,7 +10,7 @@
 // Integrators answer Integrator::CreateBSDF with CreateBSDF.
 
 #include "Integrator/Internal/BSDF/BSDF.h"
-#include "Integrator/Internal/BSDF/BSDFType.h"
+#include "Internal/Records/BSDFType.h"
 
 #include <memory>
 

@@ -21,8 +21,8 @@
 //   mediumScatter               (unused) -> interior scattering colour
 //   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Records/ShaderGlobals.h"
 
 #include <orvane/compute/Math.h>
 

@@ -10,7 +10,7 @@
 // applies the full roughening); depth is the packed depth record, of which
 // only the rough-bounce count (low 8 bits of x) is read.
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 
 #include <orvane/compute/Math.h>
 

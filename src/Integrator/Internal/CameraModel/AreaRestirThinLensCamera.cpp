@@ -3,17 +3,17 @@
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
-#include "Integrator/Internal/Kernels/ShadingRecord.h"
-#include "Integrator/Internal/Kernels/ShadowOpacity.h"
-#include "Integrator/Internal/Kernels/TracingUtility.h"
-#include "Integrator/Internal/Kernels/Visibility.h"
+#include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/Kernels/Hit/ShadowOpacity.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
+#include "Integrator/Internal/Kernels/Hit/Visibility.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/Curves.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -21,9 +21,9 @@
 
 #include "Integrator/Internal/CameraModel/AreaRestirReservoir.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
-#include "Integrator/Internal/LightSampler/LightSample.h"
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Scene/Camera.h"
 
 #include "Internal/Utility/ShadingMath.h"

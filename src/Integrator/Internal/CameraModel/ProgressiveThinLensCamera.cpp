@@ -1,8 +1,8 @@
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Internal/ConfigFile.h"
 #include "Internal/MachineLearning/Polynomial.h"
 #include "Internal/MachineLearning/Sigmoid.h"

@@ -1,7 +1,7 @@
 #include "Integrator/Internal/LightSampler/LightAdaptiveSampler.h"
 
-#include "Integrator/Internal/ShaderGlobals.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <algorithm>
 #include <cmath>

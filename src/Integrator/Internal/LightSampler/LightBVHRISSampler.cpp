@@ -1,7 +1,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 
 #include "Internal/Utility/KernelConversion.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/Utility/KernelConversion.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/Light.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHImportance.h"
 #include "Integrator/Internal/LightSampler/LightBVHTraversal.h"
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 
 #include <array>
 #include <cstdint>

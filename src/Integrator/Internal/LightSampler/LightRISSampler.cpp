@@ -1,8 +1,8 @@
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
 
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "Integrator/Internal/ShaderGlobals.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/Light.h"
 
 #include <algorithm>

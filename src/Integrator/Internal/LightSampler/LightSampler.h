@@ -11,9 +11,9 @@
 // light choice and the shape's 2-D sample) and their LCG generator as s2 (the
 // extra draws of a few shapes). The draw order is part of the contract.
 
-#include "Integrator/Internal/LightSampler/LightSample.h"
-#include "Integrator/Internal/LightSampler/LightShape.h"
-#include "RenderCore/RenderSettings.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
+#include "Internal/RenderSettings.h"
 
 #include <orvane/compute/Math.h>
 

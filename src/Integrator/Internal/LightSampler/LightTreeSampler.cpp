@@ -1,7 +1,7 @@
 #include "Integrator/Internal/LightSampler/LightTreeSampler.h"
 
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/Light.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
 
-#include "Integrator/Internal/LightSampler/Lighting.h"
+#include "Integrator/Internal/LightSampler/Lights/Lighting.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/ColorTransform.h"
 #include "Internal/Utility/PackedVertex.h"
 #include "Internal/Utility/Warp.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/Light.h"
 
 #include <orvane/compute/Accel.h>

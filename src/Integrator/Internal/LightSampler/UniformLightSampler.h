@@ -18,8 +18,8 @@
 // of its own emission.
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
-#include "Integrator/Internal/LightSampler/MeshLight.h"
-#include "Integrator/Internal/VolumeInstance.h"
+#include "Integrator/Internal/LightSampler/Lights/MeshLight.h"
+#include "Internal/Records/VolumeInstance.h"
 
 #include <memory>
 #include <string>

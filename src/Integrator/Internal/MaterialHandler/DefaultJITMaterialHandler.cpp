@@ -1,9 +1,9 @@
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 
 #include "Integrator/Internal/MaterialHandler/PlanBinding.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/ShaderDiagnostics.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/ShaderDiagnostics.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <algorithm>
 #include <array>

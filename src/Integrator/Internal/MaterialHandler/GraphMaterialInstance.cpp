@@ -1,13 +1,13 @@
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Logger.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Utility/MurmurHash3.h"
-#include "Scene/ExecutableNode.h"
-#include "Scene/GraphGeometryMaterial.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderVariables.h"
+#include "Scene/ShaderGraph/ExecutableNode.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderVariables.h"
 
 #include <algorithm>
 

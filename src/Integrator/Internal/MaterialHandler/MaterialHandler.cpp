@@ -3,8 +3,8 @@
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/Logger.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 namespace orvane {
 

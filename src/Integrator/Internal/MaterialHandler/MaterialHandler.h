@@ -15,10 +15,10 @@
 // RefreshParameters) take effect without rebuilding the plans; an edit of a
 // link needs a new handler.
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
-#include "Integrator/Internal/BSDF/TransmissionClosure.h"
-#include "Integrator/Internal/ShaderGlobals.h"
-#include "Scene/ShaderPlan.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Records/TransmissionClosure.h"
+#include "Internal/Records/ShaderGlobals.h"
+#include "Scene/ShaderGraph/ShaderPlan.h"
 
 #include <cstddef>
 #include <cstdint>

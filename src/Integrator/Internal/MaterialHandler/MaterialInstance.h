@@ -5,7 +5,7 @@
 // material handlers build one plan per operation and material and dispatch
 // over them by material index.
 
-#include "Scene/PlanBuilder.h"
+#include "Scene/ShaderGraph/PlanBuilder.h"
 
 #include <cstdint>
 

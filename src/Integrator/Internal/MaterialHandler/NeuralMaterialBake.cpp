@@ -7,10 +7,10 @@
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/PackedVertex.h"
 #include "Internal/Utility/Random.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "RenderCore/Internal/GeometryRecords.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/GeometryRecords.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -16,10 +16,10 @@
 // in the BakeContext, so render cores compiling on other threads meanwhile
 // see their own settings.
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialDecoder.h"
-#include "Integrator/Internal/ShaderGlobals.h"
-#include "Scene/ShaderSettings.h"
+#include "Internal/Records/ShaderGlobals.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Math.h>

@@ -7,9 +7,9 @@
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHash.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/FileUtils.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -1,6 +1,6 @@
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHandlerClosure.h"
 
-#include "Integrator/Internal/BSDF/BSDFType.h"
+#include "Internal/Records/BSDFType.h"
 #include "Internal/Utility/Onb.h"
 
 #include <cmath>

@@ -4,9 +4,9 @@
 // tangent-space normal, the four colours, and the remaining parameters mapped
 // as the standard-surface node maps its inputs.
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialDecoder.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 
 #include <cstdint>
 

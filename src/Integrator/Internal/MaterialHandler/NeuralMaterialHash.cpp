@@ -1,9 +1,9 @@
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHash.h"
 
 #include "Internal/Utility/MurmurHash3.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/GraphNode.h"
-#include "Scene/NodeParam.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphNode.h"
+#include "Scene/ShaderGraph/NodeParam.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // parameters, how a closure plan's result names its BSDF type, and the name
 // a material's diagnostics carry.
 
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Vector.h>
 

@@ -1,9 +1,9 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialBuild.h"
 
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include "Internal/Utility/ColorTransform.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/ShadingMath.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <algorithm>
 #include <cmath>

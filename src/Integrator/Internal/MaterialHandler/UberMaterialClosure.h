@@ -11,9 +11,9 @@
 // slots are ignored. `weight` and the members the node does not own are left
 // as they were.
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialData.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Buffer.h>

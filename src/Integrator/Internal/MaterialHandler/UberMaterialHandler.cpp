@@ -4,9 +4,9 @@
 #include "Integrator/Internal/MaterialHandler/PlanBinding.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialBuild.h"
 #include "Internal/Logger.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/ShaderDiagnostics.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/ShaderDiagnostics.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -1,8 +1,8 @@
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 
-#include "Integrator/Internal/DepthRecord.h"
-#include "Integrator/Internal/Kernels/TracingUtility.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Integrator/Internal/Kernels/Path/DepthRecord.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
+#include "Internal/Records/DeviceResource.h"
 
 #if __has_include("Integrator/Internal/Volume/VolumeHandler.h")
 #include "Integrator/Internal/Volume/VolumeHandler.h"

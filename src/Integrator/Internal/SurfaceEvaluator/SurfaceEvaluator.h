@@ -9,10 +9,10 @@
 // evaluator that keeps per-path state keeps it per thread.
 
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 
 #include <orvane/compute/Math.h>
 

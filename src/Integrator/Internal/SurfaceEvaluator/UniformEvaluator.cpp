@@ -2,7 +2,7 @@
 
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <typeinfo>
 

@@ -3,7 +3,7 @@
 // of Kernels/Visibility.h; the binary and transparent testers differ only in
 // the walk.
 
-#include "Integrator/Internal/Kernels/Visibility.h"
+#include "Integrator/Internal/Kernels/Hit/Visibility.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 
 namespace orvane {

@@ -2,8 +2,8 @@
 
 #include "Integrator/Internal/VisibilityTester/BinaryVisibilityTester.h"
 #include "Integrator/Internal/VisibilityTester/TransparentVisibilityTester.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "RenderCore/RenderSettings.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/RenderSettings.h"
 
 namespace orvane {
 

@@ -11,7 +11,7 @@
 // Visibility is kernel-side: const, any thread; every surface reached while
 // there are transparent-shadow materials draws one get2D from the sampler.
 
-#include "Integrator/Internal/Kernels/ShadowOpacity.h"
+#include "Integrator/Internal/Kernels/Hit/ShadowOpacity.h"
 
 #include <orvane/compute/Math.h>
 

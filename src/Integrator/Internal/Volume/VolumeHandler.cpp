@@ -1,7 +1,7 @@
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 
-#include "Integrator/Internal/VolumeInstance.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/VolumeInstance.h"
+#include "Internal/Records/DeviceResource.h"
 
 namespace orvane {
 namespace {

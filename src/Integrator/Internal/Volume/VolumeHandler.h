@@ -12,11 +12,11 @@
 // runs on one thread from Initialize to its end, so per-path nested-volume
 // state is kept per thread.
 
-#include "Integrator/Internal/LightSampler/LightSample.h"
+#include "Internal/Records/LightSample.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Integrator/Internal/Volume/VolumeSample.h"
-#include "Integrator/Internal/VolumeClosure.h"
+#include "Internal/Records/VolumeClosure.h"
 
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Ray.h>

@@ -5,7 +5,7 @@
 // (Closure()). A kernel record: the field order is fixed and a declared
 // record is all zero; a walk that passes through writes weight (1, 1, 1).
 
-#include "Integrator/Internal/VolumeClosure.h"
+#include "Internal/Records/VolumeClosure.h"
 
 #include <orvane/compute/Math.h>
 

@@ -8,7 +8,7 @@
 // from a shading point. Points are disk coordinates (x along
 // cross(direction, up), y along up, divided by the radius).
 
-#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "Internal/Records/LightShape.h"
 
 #include <orvane/compute/Math.h>
 

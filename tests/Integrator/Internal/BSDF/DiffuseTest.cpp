@@ -1,6 +1,6 @@
 #include "Integrator/Internal/BSDF/Diffuse.h"
 
-#include "BSDFTestSupport.h"
+#include "Integrator/Internal/BSDF/BSDFTestSupport.h"
 
 #include <gtest/gtest.h>
 

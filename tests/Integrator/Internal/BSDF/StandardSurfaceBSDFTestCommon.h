@@ -3,7 +3,7 @@
 // the statistical checks (sampling against evaluation, value/pdf agreement,
 // white furnace) run on any BSDF and transformed closure.
 
-#include "BSDFTestSupport.h"
+#include "Integrator/Internal/BSDF/BSDFTestSupport.h"
 
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Integrator/Internal/Sampler/PCG32Generator.h"

@@ -1,4 +1,4 @@
-#include "StandardSurfaceBSDFTestCommon.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDFTestCommon.h"
 
 #include "Integrator/Internal/BSDF/BSDFFactory.h"
 #include "Integrator/Internal/BSDF/ClosureTransform.h"

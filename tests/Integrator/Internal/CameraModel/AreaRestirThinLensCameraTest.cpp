@@ -6,13 +6,13 @@
 
 #include "Integrator/Internal/CameraModel/AreaRestirThinLensCamera.h"
 
-#include "Integrator/Internal/Kernels/TracingUtility.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
-#include "../Kernels/MegaKernelRenderScene.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 
-#include "Integrator/Internal/BSDF/SurfaceClosure.h"
+#include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Scene/Camera.h"
 
-#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+#include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 
 #include <orvane/compute/Kernel.h>
 #include <orvane/compute/Stream.h>

@@ -7,7 +7,7 @@
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Scene/Camera.h"
 
-#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+#include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Integrator/Internal/LightSampler/LightAdaptiveSampler.h"
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
-#include "LightSamplerTestScene.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 
 #include <gtest/gtest.h>
 

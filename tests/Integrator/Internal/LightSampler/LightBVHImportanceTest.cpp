@@ -10,7 +10,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHTraversal.h"
 
-#include "LightSamplerTestScene.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 
 #include <gtest/gtest.h>
 

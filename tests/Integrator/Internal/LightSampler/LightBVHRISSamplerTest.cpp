@@ -8,7 +8,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
 
-#include "LightSamplerTestScene.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 
-#include "LightSamplerTestScene.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Warp.h"
 
-#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+#include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 
 #include <algorithm>
 #include <cmath>

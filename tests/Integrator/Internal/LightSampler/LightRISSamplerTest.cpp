@@ -5,7 +5,7 @@
 
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
 
-#include "LightSamplerTestSupport.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
 
 #include <gtest/gtest.h>
 

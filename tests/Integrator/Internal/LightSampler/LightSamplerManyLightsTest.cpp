@@ -6,7 +6,7 @@
 #include "Integrator/Internal/LightSampler/LightTreeSampler.h"
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
 
-#include "LightSamplerTestSupport.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // MakeTestLight of LightSamplerTestSupport.h).
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
-#include "LightSamplerTestSupport.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
-#include "Integrator/Internal/ShaderGlobals.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/Light.h"
 
-#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+#include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 
 #include <memory>
 #include <random>

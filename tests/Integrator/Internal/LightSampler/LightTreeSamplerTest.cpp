@@ -4,7 +4,7 @@
 
 #include "Integrator/Internal/LightSampler/LightTreeSampler.h"
 
-#include "LightSamplerTestSupport.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
 
 #include <gtest/gtest.h>
 

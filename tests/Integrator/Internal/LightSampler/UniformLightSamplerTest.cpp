@@ -3,15 +3,15 @@
 // estimation, by scattered rays and by both with MIS, against closed forms.
 
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
-#include "LightIrradianceEstimates.h"
+#include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
 
 #include "Integrator/Internal/Sampler/Sampler.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Warp.h"
 #include "Scene/Light.h"
 
-#include "../../../RenderCore/Internal/MeshBuildTestSupport.h"
+#include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // batch form against the single-hit form, the safe default of an index
 // outside the table, and parameter edits without new plans.
 
-#include "../../../Scene/Internal/SurfaceNodeTestSupport.h"
+#include "Scene/Internal/SurfaceNodeTestSupport.h"
 
-#include "Integrator/Internal/BSDF/BSDFType.h"
+#include "Internal/Records/BSDFType.h"
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

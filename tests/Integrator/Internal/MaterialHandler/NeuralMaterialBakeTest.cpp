@@ -5,14 +5,14 @@
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialBake.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHash.h"
-#include "NeuralMaterialTestFiles.h"
+#include "Integrator/Internal/MaterialHandler/NeuralMaterialTestFiles.h"
 
 #include "Internal/Logger.h"
 #include "Internal/Utility/PackedVertex.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "RenderCore/Internal/GeometryRecords.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/GeometryRecords.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>
 

@@ -6,7 +6,7 @@
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialDecoder.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHandlerClosure.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHandlerLatent.h"
-#include "NeuralMaterialTestFiles.h"
+#include "Integrator/Internal/MaterialHandler/NeuralMaterialTestFiles.h"
 
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Buffer.h>

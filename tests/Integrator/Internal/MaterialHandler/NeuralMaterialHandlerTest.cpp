@@ -7,13 +7,13 @@
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHandler.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHandlerFiles.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHash.h"
-#include "NeuralMaterialTestFiles.h"
+#include "Integrator/Internal/MaterialHandler/NeuralMaterialTestFiles.h"
 
 #include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
 #include "Internal/Logger.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

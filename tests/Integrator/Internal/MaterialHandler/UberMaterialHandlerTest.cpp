@@ -4,7 +4,7 @@
 // their own plans, parameter edits without new plans, the safe default of a
 // tag outside the table, and the factory's choice by material count.
 
-#include "../../../Scene/Internal/SurfaceNodeTestSupport.h"
+#include "Scene/Internal/SurfaceNodeTestSupport.h"
 
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
@@ -12,9 +12,9 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialBuild.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/NodeRegistry.h"
-#include "RenderCore/Internal/DeviceResource.h"
-#include "Scene/GraphMaterial.h"
-#include "Scene/ShaderNode.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Image.h>

@@ -4,7 +4,7 @@
 // pass. The handlers agree; an opaque occluder leaves the floor in shadow and
 // a half-opaque one lets half of the light through.
 
-#include "../Kernels/MegaKernelRenderScene.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
 #include <gtest/gtest.h>
 

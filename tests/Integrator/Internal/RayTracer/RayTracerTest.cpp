@@ -1,12 +1,12 @@
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 
-#include "Integrator/Internal/Kernels/TracingUtility.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Integrator/Internal/Volume/VolumeSample.h"
 
-#include "../Kernels/TraceTestScene.h"
+#include "Integrator/Internal/Kernels/Hit/TraceTestScene.h"
 
 #include <gtest/gtest.h>
 

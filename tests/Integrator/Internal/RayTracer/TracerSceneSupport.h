@@ -2,7 +2,7 @@
 // A device resource holding one top-level accel of quads, for the ray-tracer
 // tests: each quad is one mesh instance (instance id = its position).
 
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/Compute.h>

@@ -4,7 +4,7 @@
 
 #include "Integrator/Internal/BSDF/BSDFFactory.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Device.h>
 

@@ -1,11 +1,11 @@
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 
-#include "Integrator/Internal/Kernels/TracingUtility.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/VisibilityTester/BinaryVisibilityTester.h"
 #include "Integrator/Internal/VisibilityTester/TransparentVisibilityTester.h"
-#include "RenderCore/RenderSettings.h"
+#include "Internal/RenderSettings.h"
 
-#include "../Kernels/ShadowTestScene.h"
+#include "Integrator/Internal/Kernels/Hit/ShadowTestScene.h"
 
 #include <gtest/gtest.h>
 

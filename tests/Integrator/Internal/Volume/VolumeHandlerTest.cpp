@@ -2,8 +2,8 @@
 // clear medium passes every segment unchanged.
 
 #include "Integrator/Internal/Volume/VolumeHandler.h"
-#include "Integrator/Internal/VolumeInstance.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/VolumeInstance.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Device.h>
 

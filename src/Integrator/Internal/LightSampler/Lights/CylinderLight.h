@@ -11,8 +11,8 @@
 // the far side of the tube (or any wall seen from inside it) has density 0
 // both when sampled and when evaluated.
 
-#include "Integrator/Internal/LightSampler/LightSample.h"
-#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
 
 #include <orvane/compute/Math.h>
 

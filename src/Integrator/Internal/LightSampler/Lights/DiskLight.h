@@ -11,9 +11,9 @@
 // technique with probability w = sqrt(clamp(size.z / 90, 0, 1)); both report
 // the mixture density pc' + w (pA' - pc') of the direction.
 
-#include "Integrator/Internal/LightSampler/LightSample.h"
-#include "Integrator/Internal/LightSampler/LightShape.h"
-#include "Integrator/Internal/LightSampler/PointLight.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/PointLight.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Warp.h"
 

@@ -8,8 +8,8 @@
 // the one toward a point drawn from a lobe, and its density is the mixture's
 // density of such directions.
 
-#include "Integrator/Internal/LightSampler/LightSample.h"
-#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 
 #include <orvane/compute/Math.h>

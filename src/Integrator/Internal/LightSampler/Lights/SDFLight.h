@@ -14,8 +14,8 @@
 // the crossings in (entry, exit) pairs; an unpaired last crossing is
 // ignored. A light of no volume (V <= 0) gives density 0.
 
-#include "Integrator/Internal/LightSampler/LightSample.h"
-#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
 #include "Internal/Utility/Onb.h"
 
 #include <orvane/compute/Math.h>

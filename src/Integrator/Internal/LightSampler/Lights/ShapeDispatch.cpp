@@ -2,13 +2,13 @@
 // Gaussian-splat and volume lights: what Build keeps of each, the loose box
 // of the finite ones, and the per-type sampling and evaluation calls.
 
-#include "Integrator/Internal/LightSampler/Lighting.h"
+#include "Integrator/Internal/LightSampler/Lights/Lighting.h"
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/Distributions/Distribution2D.h"
 #include "Internal/Utility/Onb.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/Light.h"
 
 #include <orvane/compute/BindlessArray.h>

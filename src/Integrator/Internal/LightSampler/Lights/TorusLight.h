@@ -10,8 +10,8 @@
 //
 // Frame: Onb::Construct(up, direction) (normal = up).
 
-#include "Integrator/Internal/LightSampler/LightSample.h"
-#include "Integrator/Internal/LightSampler/LightShape.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
 #include "Integrator/Internal/LightSampler/Lights/TorusIntersection.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Random.h"

@@ -8,9 +8,9 @@
 // mirroring map has a negative determinant, not a negative density). No MIS:
 // rays collect volume emission in the integrators' volume code.
 
-#include "Integrator/Internal/LightSampler/LightSample.h"
-#include "Integrator/Internal/LightSampler/LightShape.h"
-#include "Integrator/Internal/VolumeInstance.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
+#include "Internal/Records/VolumeInstance.h"
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 #include "Internal/Utility/Random.h"
 

@@ -1,7 +1,7 @@
 #include "Integrator/Internal/RayTracer/RelativisticRayTracer/RelativisticRayTracer.h"
 
-#include "Integrator/Internal/Kernels/TracingUtility.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <cmath>
 

@@ -18,7 +18,7 @@
 // zeros instead of faulting; GridProblem checks the header once, when a grid
 // is handed over, so that a grid of another kind is rejected with a reason.
 
-#include "Integrator/Internal/Volume/NanovdbByteReader.h"
+#include "Internal/Utility/NanovdbByteReader.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Math.h>

@@ -1,12 +1,12 @@
 #include "Integrator/Internal/RayTracer/VectorFieldRayTracer/VectorFieldRayTracer.h"
 
-#include "Integrator/Internal/Kernels/TracingUtility.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/RayTracer/VectorFieldRayTracer/DataHub.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Integrator/Internal/Volume/VolumeSample.h"
 #include "Internal/ConfigFile.h"
 #include "Internal/Logger.h"
-#include "RenderCore/Internal/DeviceResource.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"
 

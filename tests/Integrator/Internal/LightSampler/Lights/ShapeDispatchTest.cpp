@@ -4,17 +4,17 @@
 // independent numerical integral; a light seen directly shows its radiance;
 // portals pass the dome; lights without data are left out.
 
-#include "Integrator/Internal/LightSampler/Lighting.h"
+#include "Integrator/Internal/LightSampler/Lights/Lighting.h"
 #include "Integrator/Internal/LightSampler/UniformLightSampler.h"
-#include "../LightIrradianceEstimates.h"
+#include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
 
 #include "Integrator/Internal/Sampler/Sampler.h"
-#include "Integrator/Internal/ShaderGlobals.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Warp.h"
 #include "Scene/Light.h"
 
-#include "../../../../RenderCore/Internal/MeshBuildTestSupport.h"
+#include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 
 #include <gtest/gtest.h>
 

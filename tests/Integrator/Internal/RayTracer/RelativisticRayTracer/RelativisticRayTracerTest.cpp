@@ -4,7 +4,7 @@
 
 #include "Integrator/Internal/RayTracer/RelativisticRayTracer/RelativisticRayTracer.h"
 
-#include "Integrator/Internal/Kernels/TracingUtility.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 #include "Integrator/Internal/RayTracer/TracerSceneSupport.h"
 #include "Integrator/Internal/Volume/VolumeSample.h"

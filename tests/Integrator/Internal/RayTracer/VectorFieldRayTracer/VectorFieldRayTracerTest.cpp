@@ -5,7 +5,7 @@
 
 #include "Integrator/Internal/RayTracer/VectorFieldRayTracer/VectorFieldRayTracer.h"
 
-#include "Integrator/Internal/Kernels/TracingUtility.h"
+#include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/RayTracer/TracerSceneSupport.h"
 #include "Integrator/Internal/RayTracer/VectorFieldRayTracer/DataHub.h"
 #include "Integrator/Internal/RayTracer/VectorFieldRayTracer/Vec3GridSupport.h"

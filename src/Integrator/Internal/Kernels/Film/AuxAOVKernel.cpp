@@ -1,0 +1,60 @@
+#include "Integrator/Internal/Kernels/Film/AuxAOVKernel.h"
+
+#include "Integrator/Internal/CameraModel/CameraModel.h"
+#include "Integrator/Internal/Kernels/Film/AuxAOVPass.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Internal/AOVNames.h"
+#include "Internal/Records/DeviceResource.h"
+
+namespace orvane {
+
+using namespace compute;
+
+bool AuxAOVKernelNeeded(const DeviceResource &resource) {
+    for (FEATURE_AOV_TYPE type :
+         {AOV_MOTION_VECTOR, AOV_BACKWARD_MOTION_VECTOR, AOV_AO, AOV_CRYPTO_PRIM, AOV_CRYPTO_MAT})
+        if (resource.aovs.count(AOVName(type))) return true;
+    for (const auto &[name, aov] : resource.aovs)
+        if (aov.isCustom) return true;
+    return false;
+}
+
+std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorImpl &integrator, const Device &device,
+                                                              const DeviceResource *resource,
+                                                              const RenderSettings &settings) {
+    const bool motionBlur = settings.getBool("motionBlur", false);
+    auto frozenSettings = std::make_shared<const RenderSettings>(settings);
+    const uint2 resolution = integrator.Resolution();
+    // Everything the pass looks up by name is resolved here, once.
+    auto pass = std::make_shared<const AuxAOVPass>(integrator, resource, *frozenSettings);
+    auto shader = device.compile<2>([pass, motionBlur, frozenSettings, resolution,
+                                     lcgSampler = integrator.GetLCGSampler(),
+                                     pathSampler = integrator.GetPathSampler(),
+                                     cameraModel = integrator.GetCameraModel()](uint4 f, KernelCamera camera) {
+        const uint2 p = dispatch_id().xy();
+        const uint2 seeded = p + uint2{f.y, f.z};
+        SamplerState lcg = lcgSampler->init(seeded, f.x << 10u, f.w);
+        SamplerState path = pathSampler->init(seeded, f.x, f.w);
+        const float3 filter = IntegratorImpl::ImportanceSampleFilter(frozenSettings->filterType,
+                                                                     frozenSettings->filterSizeFloat, path.get2D());
+        const float2 size{static_cast<float>(resolution.x), static_cast<float>(resolution.y)};
+        const float2 pixel{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f};
+        const float2 raster = (pixel + float2{filter.x, filter.y}) / size;
+        // The auxiliary pass is given half the filter offset.
+        const float2 film = (pixel + 0.5f * float2{filter.x, filter.y}) / size;
+        float3 origin{0.0f}, direction{0.0f};
+        std::optional<float> time;
+        if (motionBlur) {
+            // The time is the first draw of the LCG sequence.
+            time = lcg.get1D();
+            cameraModel->GenerateCameraRay(f.x, resolution, camera, path, raster, origin, direction, *time);
+        } else {
+            cameraModel->GenerateCameraRay(f.x, resolution, camera, path, raster, origin, direction);
+        }
+        // The camera weight is not used: the auxiliary AOVs carry the filter weight alone.
+        pass->Run(camera, lcg, film, p, origin, direction, filter.z, time);
+    });
+    return std::make_shared<IntegratorImpl::PassShader>(std::move(shader));
+}
+
+} // namespace orvane

@@ -1,0 +1,100 @@
+#include "Integrator/Internal/Kernels/Film/PixelFilter.h"
+
+#include "Integrator/Internal/IntegratorImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace orvane {
+
+using namespace compute;
+
+std::vector<AliasEntry> BuildAliasTable(const std::vector<float> &probabilities) {
+    const size_t n = probabilities.size();
+    std::vector<AliasEntry> table(n);
+    std::vector<float> scaled(n);
+    std::vector<uint32_t> small, large;
+    for (size_t i = 0; i < n; ++i) {
+        table[i].entryPdf = probabilities[i];
+        scaled[i] = probabilities[i] * static_cast<float>(n);
+        (scaled[i] >= 1.0f ? large : small).push_back(static_cast<uint32_t>(i));
+    }
+    while (!small.empty() && !large.empty()) {
+        const uint32_t s = small.back();
+        small.pop_back();
+        const uint32_t l = large.back();
+        large.pop_back();
+        table[s].aliasIdx = l;
+        table[s].aliasProbability = 1.0f - scaled[s];
+        table[s].aliasPdf = probabilities[l];
+        scaled[l] -= 1.0f - scaled[s];
+        (scaled[l] >= 1.0f ? large : small).push_back(l);
+    }
+    return table;
+}
+
+namespace {
+
+float Mitchell(float t) noexcept {
+    if (t <= 1.0f) return (7.0f * t * t * t - 12.0f * t * t + 5.3333335f) * 0.16666667f;
+    if (t <= 2.0f) return (12.0f * t * t - 2.3333333f * t * t * t - 20.0f * t + 10.666667f) * 0.16666667f;
+    return 1e-5f;
+}
+
+} // namespace
+
+std::vector<float> FilterBinProbabilities(FILM_FILTER_TYPE type, float width) {
+    std::vector<float> p;
+    if (type == FILM_FILTER_GAUSSIAN) {
+        const float sigma = width / 3.0f;
+        auto phi = [sigma](float x) { return (std::erf(x / (sigma * 1.4142135f)) + 1.0f) * 0.5f; };
+        const float norm = phi(1.0f) - phi(-1.0f);
+        for (uint32_t i = 0; i < kFilterBins; ++i) {
+            const float x0 = static_cast<float>(i) * 0.125f - 1.0f;
+            p.push_back((phi(x0 + 0.125f) - phi(x0)) / norm);
+        }
+    } else if (type == FILM_FILTER_MITCHELL_NETRAVALI) {
+        float sum = 0.0f;
+        for (uint32_t i = 0; i < kFilterBins; ++i) {
+            const float t = std::fabs((static_cast<float>(i) * 0.13333334f - 1.0f) / width);
+            p.push_back(std::max(Mitchell(t), 1e-5f));
+            sum += p.back();
+        }
+        for (float &v : p) v /= sum;
+    }
+    return p;
+}
+
+void GenerateFilterCDF(std::array<float2, 64> &table, float width) {
+    float sum = 0.0f;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const float t = (static_cast<float>(i) * 0.03125f * 2.0f) / width;
+        const float v = Mitchell(t);
+        table[i] = float2{v, v > 0.0f ? 1.0f : -1.0f};
+        sum += std::fabs(v);
+    }
+    float running = 0.0f;
+    for (float2 &entry : table) {
+        running += std::fabs(entry.x) / sum;
+        entry.x = running;
+    }
+}
+
+PixelFilterSampler::PixelFilterSampler(FILM_FILTER_TYPE type, float width) : type{type}, width{width} {
+    const std::vector<float> p = FilterBinProbabilities(type, width);
+    if (p.empty()) return;
+    const std::vector<AliasEntry> entries = BuildAliasTable(p);
+    std::copy(entries.begin(), entries.end(), table.begin());
+}
+
+float3 IntegratorImpl::ImportanceSampleFilter(FILM_FILTER_TYPE type, float width, float2 u) {
+    // Kernels call this per sample with the same two host values; each
+    // thread keeps the last table it built, so there is no lock and no
+    // allocation per sample.
+    thread_local std::optional<PixelFilterSampler> cached;
+    if (!cached || cached->Type() != type || cached->Width() != width) cached.emplace(type, width);
+    return cached->Sample(u);
+}
+
+} // namespace orvane

@@ -1,0 +1,98 @@
+#pragma once
+// Importance sampling of the pixel reconstruction filter: camera samples are
+// placed around the pixel centre in proportion to the filter and then count
+// with weight 1, so no per-sample filter weighting is needed.
+//
+//   box (0):       offset = (u - 0.5) * width
+//   Gaussian (1), Mitchell-Netravali B = C = 1/3 (2): per axis, one of 16
+//                  bins of width 0.125 tiling [-1, 1] is drawn from an alias
+//                  table of the bins' filter mass, the offset is uniform
+//                  inside the bin
+//   other values:  the pixel centre
+//
+// The tables are built on the host, once per (type, width).
+
+#include "Internal/RenderSettings.h"
+
+#include <orvane/compute/Math.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace orvane {
+
+// One slot of a Walker alias table.
+struct AliasEntry {
+    uint32_t aliasIdx = 0;
+    float aliasProbability = 0.0f; // the chance to jump to aliasIdx
+    float entryPdf = 0.0f;         // this slot's own probability
+    float aliasPdf = 0.0f;         // the alias slot's probability
+};
+
+// Walker's method with two work stacks; the input must sum to 1.
+std::vector<AliasEntry> BuildAliasTable(const std::vector<float> &probabilities);
+
+// Draws a slot with u in [0, 1): its index, its probability and u remapped to
+// a fresh uniform number inside the slot.
+inline void SampleAliasTable(const AliasEntry *table, uint32_t count, float u, uint32_t &index, float &pdf,
+                             float &remapped) noexcept {
+    const float n = static_cast<float>(count);
+    const uint32_t i = static_cast<uint32_t>(compute::min(u, 0.99999f) * n);
+    const float f = compute::clamp(u * n - static_cast<float>(i), 1e-5f, 0.99999f);
+    const AliasEntry &e = table[i];
+    if (f < e.aliasProbability) {
+        index = e.aliasIdx;
+        pdf = e.aliasPdf;
+        remapped = f / e.aliasProbability;
+    } else {
+        index = i;
+        pdf = e.entryPdf;
+        remapped = (f - e.aliasProbability) / (1.0f - e.aliasProbability);
+    }
+}
+
+inline constexpr uint32_t kFilterBins = 16;
+
+// The 16 bin probabilities of the Gaussian (sigma = width / 3, mass on
+// [-1, 1]) or the Mitchell filter (sampled at -1 + 2i/15 over width, the
+// negative lobe raised to 1e-5); empty for any other type.
+std::vector<float> FilterBinProbabilities(FILM_FILTER_TYPE type, float width);
+
+// A 64-entry tabulation of the Mitchell filter (B = C = 1/3) on t = i / (16
+// width): x the running sum of |filter| normalised to end at 1, y the sign
+// of the filter value (1 positive, -1 otherwise). Host side; kept for tools,
+// no kernel reads it.
+void GenerateFilterCDF(std::array<compute::float2, 64> &table, float width);
+
+class PixelFilterSampler {
+public:
+    PixelFilterSampler(FILM_FILTER_TYPE type, float width);
+
+    FILM_FILTER_TYPE Type() const noexcept { return type; }
+    float Width() const noexcept { return width; }
+
+    // (offset x, offset y, weight 1) from two uniform numbers.
+    compute::float3 Sample(compute::float2 u) const noexcept {
+        switch (type) {
+        case FILM_FILTER_BOX: return compute::float3{(u.x - 0.5f) * width, (u.y - 0.5f) * width, 1.0f};
+        case FILM_FILTER_GAUSSIAN:
+        case FILM_FILTER_MITCHELL_NETRAVALI: return compute::float3{Axis(u.x), Axis(u.y), 1.0f};
+        default: return compute::float3{0.0f, 0.0f, 1.0f};
+        }
+    }
+
+private:
+    float Axis(float u) const noexcept {
+        uint32_t k = 0;
+        float pdf = 0.0f, r = 0.0f;
+        SampleAliasTable(table.data(), kFilterBins, u, k, pdf, r);
+        return -1.0f + static_cast<float>(k) * 0.125f + r * 0.125f;
+    }
+
+    FILM_FILTER_TYPE type;
+    float width;
+    std::array<AliasEntry, kFilterBins> table{};
+};
+
+} // namespace orvane

@@ -1,0 +1,34 @@
+#include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
+
+#include "Internal/RenderSettings.h"
+
+namespace orvane {
+
+using namespace compute;
+
+RadianceRecorder::RadianceRecorder(const DeviceResource *resource, const RenderSettings &settings)
+    : aovs{resource},
+      beauty{aovs.Find("beauty")},
+      directClamp{settings.directClamp},
+      indirectClamp{settings.indirectClamp},
+      lightPaths{aovs.HasLPE()} {}
+
+float3 RadianceRecorder::Record(float weight, uint pixel, float3 radianceA, float3 radianceB, bool indirect,
+                                float confidence, uint codeA, uint codeB, uint lightGroup, bool addToBeauty) const {
+    (void)confidence;
+    // Which clamp acts depends on the indirect flag alone; the two never both
+    // act on one contribution.
+    ClampByLuminance(radianceA, radianceB, indirect ? indirectClamp : directClamp);
+    const float3 sum = radianceA + radianceB;
+    // Beauty's fourth channel is the path's own business (alpha).
+    if (addToBeauty) aovs.AddValue(beauty, pixel, sum * weight, 0.0f);
+    if (lightPaths) {
+        if (length(radianceA) > 0.0f && codeA > 0u)
+            aovs.AddRadiance(pixel, radianceA * weight, weight, codeA, indirect, lightGroup);
+        if (length(radianceB) > 0.0f && codeB > 0u)
+            aovs.AddRadiance(pixel, radianceB * weight, weight, codeB, indirect, lightGroup);
+    }
+    return sum;
+}
+
+} // namespace orvane

@@ -1,0 +1,39 @@
+#include "Integrator/Internal/Kernels/Film/ResetKernels.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+using namespace compute;
+
+std::vector<ResetRegion> CollectResetRegions(const DeviceResource &resource, uint2 resolution) {
+    std::vector<ResetRegion> regions;
+    regions.reserve(resource.aovs.size());
+    const uint64_t pixels = uint64_t{resolution.x} * resolution.y;
+    for (const auto &[name, aov] : resource.aovs) {
+        const bool ownSize = aov.width != 0u && aov.height != 0u;
+        regions.push_back({aov.offset, ownSize ? uint64_t{aov.width} * aov.height : pixels});
+    }
+    std::sort(regions.begin(), regions.end(),
+              [](const ResetRegion &a, const ResetRegion &b) { return a.offset < b.offset; });
+    return regions;
+}
+
+ResetKernel BuildResetKernel(const Device &device, const DeviceResource *resource, uint2 resolution) {
+    ResetKernel out;
+    const uint64_t pixels = uint64_t{resolution.x} * resolution.y;
+    std::vector<ResetRegion> regions = CollectResetRegions(*resource, resolution);
+    out.dispatchSize = pixels;
+    for (const ResetRegion &r : regions) out.dispatchSize = std::max(out.dispatchSize, r.count);
+    out.shader = device.compile<1>([resource, pixels, regions = std::move(regions)]() {
+        const uint64_t i = dispatch_x();
+        if (i < pixels && resource->pixelWeights) resource->pixelWeights->write(i, 0.0f);
+        if (!resource->aovBuffer) return;
+        const BufferView<float4> aov = resource->aovBuffer->view();
+        for (const ResetRegion &r : regions)
+            if (i < r.count) aov.write(r.offset + i, float4{0.0f});
+    });
+    return out;
+}
+
+} // namespace orvane

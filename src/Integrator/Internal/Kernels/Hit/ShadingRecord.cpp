@@ -1,0 +1,237 @@
+#include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+
+#include "Integrator/Internal/Kernels/Hit/CurveShadingRecord.h"
+#include "Integrator/Internal/Kernels/Hit/InstanceTransform.h"
+#include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
+#include "Internal/Records/VolumeInstance.h"
+#include "Internal/Utility/Onb.h"
+#include "Internal/Utility/PackedVertex.h"
+#include "Internal/Utility/ShadingMath.h"
+#include "Internal/Records/DeviceResource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace orvane {
+
+using compute::CommittedHit;
+using compute::float2;
+using compute::float3;
+using compute::float3x3;
+using compute::float4x4;
+using compute::Ray;
+using compute::uint;
+using compute::uint4;
+
+namespace {
+
+// User ids the device scene build gives instances.
+constexpr uint kDeformingMeshUserId = 1u; // triangles: vertices move along their velocities
+constexpr uint kMotionInstanceUserId = 2u; // triangles: SRT key frames
+constexpr uint kPointsUserId = 1u;         // procedural spheres of a point set (scene accels)
+constexpr uint kVolumeBoundUserId = 2u;    // procedural boxes of the volume accel
+
+float MaxAbsComponent(const float3 &v) noexcept {
+    return std::max(std::abs(v.x), std::max(std::abs(v.y), std::abs(v.z)));
+}
+
+float3 OnbTangent(const float3 &n) noexcept {
+    Onb frame;
+    frame.Construct(n);
+    return frame.tangent;
+}
+
+// The three vertices' normals (or tangents, `second`) of a face. A flat face
+// often stores one packed vector at all three vertices; it is decoded once
+// then, which gives the very values three decodes would.
+void DecodeFaceVectors(VertexAttribute (&a)[3], bool second, float3 (&out)[3]) noexcept {
+    const size_t offset = second ? 2u * sizeof(compute::half) : 0u;
+    const auto packed = [&](int i) { return reinterpret_cast<const unsigned char *>(&a[i].normal_tangent) + offset; };
+    const size_t bytes = 2u * sizeof(compute::half);
+    const auto decode = [&](int i) {
+        const VertexAttributeAccessor accessor{a[i]};
+        return second ? accessor.decode_tangent() : accessor.decode_normal();
+    };
+    out[0] = decode(0);
+    out[1] = std::memcmp(packed(1), packed(0), bytes) == 0 ? out[0] : decode(1);
+    out[2] = std::memcmp(packed(2), packed(0), bytes) == 0   ? out[0]
+             : std::memcmp(packed(2), packed(1), bytes) == 0 ? out[1]
+                                                             : decode(2);
+}
+
+void FillCommon(ShaderGlobals &sg, const CommittedHit &hit, const Ray &ray, uint4 pathInfo, uint rayType,
+                uint sampleIndex) {
+    sg.frameIndex = sampleIndex;
+    sg.depthRecord = pathInfo;
+    sg.rayDirection = compute::normalize(compute::ray_direction(ray));
+    sg.hitDistance = hit.committed_ray_t;
+    sg.visibilityMask = rayType;
+    sg.coneWidth = 0.0f;
+    sg.idHash = hit.inst;
+}
+
+void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
+                  const Ray &ray, bool timed, float time, const ShadingRecordTable *table) {
+    const DeviceResource *r = &resource;
+    const compute::BindlessArrayView bindless = resource.geometryBindless->view();
+    const size_t slots = bindless.size();
+    const uint inst = hit.inst;
+    const uint prim = hit.prim;
+
+    sg.barycentrics = hit.bary;
+    sg.instanceIndex = inst;
+    sg.primitiveIndex = prim;
+
+    const uint userId = timed ? AccelInstanceUserId(r, inst) : 0u;
+    float4x4 m;
+    if (timed && userId == kMotionInstanceUserId) AccelInstanceMotionTransform(r, hit, time, m);
+    else m = AccelInstanceTransform(r, inst);
+
+    const uint entityIndex = bindless.buffer<uint>(slots - 2u).read(inst);
+    const MeshEntity entity = bindless.buffer<MeshEntity>(slots - 1u).read(entityIndex);
+    sg.idHash = hash_instance_id(entity.idHash, inst);
+    sg.objectFlags = entity.meshFlags & 0xFFFFu;
+    sg.lightingSet = entity.meshFlags >> 16u;
+
+    const size_t slot = 5u * size_t{entity.dataIdx};
+    if (!resource.meshFaceMaterials.empty() && (entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS) != 0u)
+        materialIdx = bindless.buffer<uint>(slot + 4u).read(prim);
+    else materialIdx = entity.materialIdx;
+
+    const float3 t = m[3].xyz();
+    const float3x3 m3 = compute::make_float3x3(m);
+
+    const compute::Triangle tri = bindless.buffer<compute::Triangle>(slot + 0u).read(prim);
+    const compute::BufferView<float3> positions = bindless.buffer<float3>(slot + 1u);
+    float3 p0 = positions.read(tri.i0), p1 = positions.read(tri.i1), p2 = positions.read(tri.i2);
+    if (timed && userId == kDeformingMeshUserId) {
+        const compute::BufferView<float3> velocities = bindless.buffer<float3>(slot + 3u);
+        p0 += velocities.read(tri.i0) * time;
+        p1 += velocities.read(tri.i1) * time;
+        p2 += velocities.read(tri.i2) * time;
+    }
+    const float3 local = hit.interpolate(p0, p1, p2);
+    sg.objectPosition = local;
+    sg.position = m3 * local + t;
+
+    const float3x3 *prepared = table != nullptr ? table->NormalMatrix(inst, m3) : nullptr;
+    const float3x3 normalMatrix = prepared != nullptr ? *prepared : compute::transpose(compute::inverse(m3));
+    float3 ng = compute::cross(p1 - p0, p2 - p0);
+    if (MaxAbsComponent(ng) < 1e-8f) ng = compute::cross(p0 - p1, p2 - p1);
+    // Dividing by the largest component first keeps tiny triangles from
+    // underflowing in the normalisation.
+    ng = compute::normalize(ng / MaxAbsComponent(ng));
+    float3 n = ng;
+
+    const compute::BufferView<VertexAttribute> attributes = bindless.buffer<VertexAttribute>(slot + 2u);
+    VertexAttribute a[3] = {attributes.read(3u * size_t{prim} + 0u), attributes.read(3u * size_t{prim} + 1u),
+                            attributes.read(3u * size_t{prim} + 2u)};
+    const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
+    if ((entity.meshFlags & MESH_ATTRIBUTE_NORMAL) != 0u) {
+        float3 v[3];
+        DecodeFaceVectors(a, false, v);
+        n = hit.interpolate(v[0], v[1], v[2]);
+        if (compute::dot(ng, n) < 0.0f) n = -n;
+    }
+    sg.geometricNormal = compute::normalize(normalMatrix * ng);
+    sg.normal = compute::normalize(normalMatrix * n);
+
+    const float3 direction = compute::ray_direction(ray);
+    // sg.rayDirection is normalize(direction), written by the common part.
+    sg.backFacing = compute::dot(sg.rayDirection, sg.geometricNormal) > 0.0f;
+    if (sg.backFacing) {
+        sg.geometricNormal = -sg.geometricNormal;
+        sg.normal = -sg.normal;
+    }
+    sg.normal = CorrectNormalBias(sg.geometricNormal, -direction, sg.normal);
+
+    if ((entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u) {
+        float3 v[3];
+        DecodeFaceVectors(a, true, v);
+        sg.tangent = compute::normalize(normalMatrix * hit.interpolate(v[0], v[1], v[2]));
+    } else sg.tangent = OnbTangent(sg.normal);
+
+    if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u)
+        sg.uv = hit.interpolate(a0.decode_uv(), a1.decode_uv(), a2.decode_uv());
+    else sg.uv = float2{0.5f, 0.5f};
+}
+
+// The hit point from the ray as stored: committed_ray_t is in units of the
+// (possibly unnormalised) direction.
+float3 HitPoint(const Ray &ray, float t) noexcept {
+    return compute::ray_origin(ray) + compute::ray_direction(ray) * t;
+}
+
+void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
+          const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, bool timed, float time, unsigned fillMask,
+          const ShadingRecordTable *table) {
+    FillCommon(sg, hit, ray, pathInfo, rayType, sampleIndex);
+    if (hit.is_triangle()) {
+        if ((fillMask & 1u) != 0u && resource.geometryBindless) FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
+    } else if (hit.is_curve()) {
+        FillCurveShaderGlobal(resource, sg, hit, materialIdx, ray, timed, time);
+    } else if (hit.is_procedural()) {
+        // Points are the only procedural primitives of the scene accels, so
+        // they are tested first; a volume-accel box is what remains.
+        if (IsPointsHit(resource, hit.inst)) FillPointsRecord(resource, sg, hit, materialIdx, ray);
+        else if (!timed && IsVolumeBoundHit(resource, hit.inst)) FillVolumeBoundRecord(sg, materialIdx, ray);
+    }
+}
+
+} // namespace
+
+// A points instance of the scene accels: user id 1 and inside the range the
+// point upload placed.
+bool IsPointsHit(const DeviceResource &resource, uint inst) {
+    if (!resource.pointsInstances || !resource.pointData) return false;
+    if (inst < resource.pointsInstanceBase || inst - resource.pointsInstanceBase >= resource.pointsInstances->size())
+        return false;
+    return AccelInstanceUserId(&resource, inst) == kPointsUserId;
+}
+
+void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
+                      const Ray &ray) {
+    sg.position = HitPoint(ray, sg.hitDistance);
+    sg.uv = float2{0.5f, 0.5f};
+    const PointsInstance pi = resource.pointsInstances->read(hit.inst - resource.pointsInstanceBase);
+    sg.objectFlags = pi.flags & 0xFFFFu;
+    materialIdx = pi.materialIdx;
+    sg.backFacing = false;
+    const float3 centre = resource.pointData->read(size_t{pi.pointStart} + hit.prim).xyz();
+    sg.geometricNormal = compute::normalize(sg.position - centre);
+    sg.normal = sg.geometricNormal;
+    sg.tangent = OnbTangent(sg.normal);
+}
+
+// A box of the volume accel (volume bounds are placed there with user id 2).
+bool IsVolumeBoundHit(const DeviceResource &resource, uint inst) {
+    return resource.volumeInstances && resource.volumeAccel &&
+           resource.volumeAccel->instance_user_id(inst) == kVolumeBoundUserId;
+}
+
+void FillVolumeBoundRecord(ShaderGlobals &sg, uint &materialIdx, const Ray &ray) {
+    sg.objectFlags = 0u;
+    sg.position = HitPoint(ray, sg.hitDistance);
+    // Whatever frame the record already held; the bound sets none of its own.
+    sg.uv.y = compute::dot(compute::cross(sg.tangent, -sg.rayDirection), sg.geometricNormal);
+    materialIdx = 0u;
+    sg.backFacing = false;
+}
+
+
+void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
+                      const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, float time, unsigned fillMask,
+                      const ShadingRecordTable *table) {
+    if (!resource) return;
+    Fill(*resource, sg, hit, materialIdx, ray, pathInfo, rayType, sampleIndex, true, time, fillMask, table);
+}
+
+void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
+                      const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, unsigned fillMask,
+                      const ShadingRecordTable *table) {
+    if (!resource || resource->accels.empty()) return;
+    Fill(*resource, sg, hit, materialIdx, ray, pathInfo, rayType, sampleIndex, false, 0.0f, fillMask, table);
+}
+
+} // namespace orvane

@@ -1,0 +1,178 @@
+#pragma once
+// Closest-hit queries of one ray against the whole device scene.
+//
+// The device scene holds several top-level accels; an instance is named by a
+// global id whose upper 8 bits are its accel's position in
+// DeviceResource::accels and whose lower 24 bits its position in that accel.
+// AccelClosestHit searches every accel in turn, each only up to the closest
+// hit found so far, so the result is the closest hit over all of them (of two
+// hits at one distance, the one of the lower accel). It can skip one surface,
+// the one a ray leaves: a hit whose global id and primitive both equal the
+// skip pair is passed over and the search of that accel resumes beyond it.
+//
+// Hit kinds: triangle and curve hits come back as surface hits (hit_type 1; a
+// curve hit has bary.y < 0), hits of sphere- and box-kind procedural
+// primitives (point sets, volume boxes) keep the procedural kind (hit_type 2)
+// so that the shading-record fill can tell them apart.
+//
+// Kernel-side code: plain functions, called per ray from any number of
+// threads; they read the accel list of the resource at the call, and nothing
+// is allocated.
+
+#include "Internal/Records/DeviceResource.h"
+
+#include <orvane/compute/Accel.h>
+#include <orvane/compute/AccelOption.h>
+#include <orvane/compute/Ray.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace orvane {
+
+// Bits of a global instance id.
+inline constexpr uint32_t kInstanceAccelShift = 24u;
+inline constexpr uint32_t kInstanceLocalMask = 0xFFFFFFu;
+// The skip pair that skips nothing, and the miss marker of a SurfaceHit.
+inline constexpr uint32_t kNoSkip = 0xFFFFFFFFu;
+// Smallest advance past a skipped hit. Beyond about t = 256 this no longer
+// changes a float, so the advance grows with the distance (see SkipPastHit).
+inline constexpr float kSkipStep = 1e-5f;
+// Retries of one accel's search past the skipped surface; a ray that keeps
+// finding it (a surface folded onto itself at the float resolution of t) ends
+// that accel's search instead of looping.
+inline constexpr uint32_t kMaxSkipRetries = 16u;
+
+// The global id of instance `local` of accel `accelIndex`.
+constexpr uint32_t GlobalInstanceId(uint32_t accelIndex, uint32_t local) noexcept {
+    return local + (accelIndex << kInstanceAccelShift);
+}
+
+// The start of the search interval after a skipped hit at distance t: at
+// least kSkipStep beyond it, and at least a few units in the last place of t
+// so that the interval always moves forward.
+inline float SkipPastHit(float t) noexcept {
+    const float relative = std::max(kSkipStep, std::abs(t) * 4.0f * 1.1920929e-7f);
+    const float next = t + relative;
+    return next > t ? next : std::nextafter(t, std::numeric_limits<float>::infinity());
+}
+
+// The curve bases a query of the resource must intersect: none without
+// curves, else the one the curves were built with (piecewise linear when the
+// resource's linear-curve flag is set, cubic B-spline otherwise).
+inline compute::CurveBasisSet TraceCurveBases(const DeviceResource *resource) noexcept {
+    compute::CurveBasisSet bases = compute::CurveBasisSet::make_none();
+    if (resource != nullptr && !resource->curves.empty())
+        bases.mark(resource->linearCurveMode ? compute::CurveBasis::PIECEWISE_LINEAR
+                                             : compute::CurveBasis::CUBIC_BSPLINE);
+    return bases;
+}
+
+// Trace options with the visibility mask and the resource's curve basis.
+inline compute::AccelTraceOptions MakeTraceOptions(const DeviceResource *resource, uint32_t mask) noexcept {
+    compute::AccelTraceOptions options;
+    options.visibility_mask = mask;
+    options.curve_bases = TraceCurveBases(resource);
+    return options;
+}
+
+// The closest hit over all accels as a CommittedHit: inst is the global id,
+// hit_type 0 miss (inst 0xFFFFFFFF, committed_ray_t = the ray's t_max), 1
+// triangle or curve, 2 procedural. A hit at exactly t_max is a miss.
+inline compute::CommittedHit AccelClosestCommittedHit(const DeviceResource *resource, const compute::Ray &ray,
+                                                      uint32_t skipInstance, uint32_t skipPrimitive,
+                                                      const compute::AccelTraceOptions &options, bool motion,
+                                                      float time) noexcept {
+    compute::CommittedHit result{};
+    result.inst = compute::miss_instance;
+    result.hit_type = compute::HitType::miss;
+    result.committed_ray_t = compute::ray_t_max(ray);
+    const auto &accels = resource->accels;
+    const size_t n = accels.size();
+    float tMax = compute::ray_t_max(ray);
+    for (size_t i = 0; i < n; ++i) {
+        if (!accels[i]) continue;
+        const compute::Accel &accel = *accels[i];
+        compute::Ray search = ray;
+        compute::ray_set_t_max(search, tMax);
+        for (uint32_t retry = 0;; ++retry) {
+            const compute::CommittedHit hit =
+                motion ? accel.trace_closest(search, time, options) : accel.trace_closest(search, options);
+            if (hit.hit_type == compute::HitType::miss) break;
+            const uint32_t g = GlobalInstanceId(static_cast<uint32_t>(i), hit.inst);
+            if (g != skipInstance || hit.prim != skipPrimitive) {
+                if (hit.committed_ray_t < result.committed_ray_t) {
+                    result = hit;
+                    result.inst = g;
+                    tMax = hit.committed_ray_t;
+                }
+                break;
+            }
+            if (retry + 1u >= kMaxSkipRetries) break;
+            compute::ray_set_t_min(search, SkipPastHit(hit.committed_ray_t));
+            if (!(compute::ray_t_min(search) < tMax)) break;
+        }
+    }
+    return result;
+}
+
+// Whether any accel has a hit on the ray's interval (no skip pair: callers
+// that skip a surface confirm with the closest-hit query).
+inline bool AccelAnyHit(const DeviceResource *resource, const compute::Ray &ray,
+                        const compute::AccelTraceOptions &options, bool motion, float time) noexcept {
+    for (const auto &accel : resource->accels) {
+        if (!accel) continue;
+        if (motion ? accel->trace_any(ray, time, options) : accel->trace_any(ray, options)) return true;
+    }
+    return false;
+}
+
+// The closest hit over all accels as a SurfaceHit (the kernel language's
+// record; the hit kind is dropped).
+inline compute::SurfaceHit AccelClosestHit(const DeviceResource *resource, const compute::Ray &ray,
+                                           const uint32_t &skipInstance, const uint32_t &skipPrimitive,
+                                           const compute::AccelTraceOptions &options, bool motion,
+                                           const float &time) noexcept {
+    const compute::CommittedHit h =
+        AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, options, motion, time);
+    return compute::SurfaceHit{h.inst, h.prim, h.bary, h.committed_ray_t};
+}
+
+// The first surface along the ray that matches `mask`, static geometry.
+// skipInstance, skipPrimitive and pathValue are accepted for the callers'
+// convenience and not used: nothing is skipped (callers move the origin off
+// the surface they leave).
+inline compute::CommittedHit Trace(uint32_t skipInstance, uint32_t skipPrimitive, const DeviceResource *resource,
+                                   const compute::Ray &ray, uint32_t &pathValue, uint32_t mask) noexcept {
+    (void)skipInstance;
+    (void)skipPrimitive;
+    (void)pathValue;
+    return AccelClosestCommittedHit(resource, ray, kNoSkip, kNoSkip, MakeTraceOptions(resource, mask), false, 0.0f);
+}
+
+// As Trace, with motion-blurred geometry at `time` in [0, 1].
+inline compute::CommittedHit TraceTemporal(uint32_t skipInstance, uint32_t skipPrimitive,
+                                           const DeviceResource *resource, const compute::Ray &ray,
+                                           uint32_t &pathValue, uint32_t mask, const float &time) noexcept {
+    (void)skipInstance;
+    (void)skipPrimitive;
+    (void)pathValue;
+    return AccelClosestCommittedHit(resource, ray, kNoSkip, kNoSkip, MakeTraceOptions(resource, mask), true, time);
+}
+
+// Mask 255, no curves. Without any accel: a zero record (hit_type 0, inst 0).
+inline compute::CommittedHit TraceSimple(const DeviceResource *resource, const compute::Ray &ray) noexcept {
+    if (resource->accels.empty()) return compute::CommittedHit{};
+    return AccelClosestCommittedHit(resource, ray, kNoSkip, kNoSkip, compute::AccelTraceOptions{}, false, 0.0f);
+}
+
+// Mask 255, no curves, motion-blurred geometry at `time`.
+inline compute::CommittedHit TraceSimple(const DeviceResource *resource, const compute::Ray &ray,
+                                         const float &time) noexcept {
+    return AccelClosestCommittedHit(resource, ray, kNoSkip, kNoSkip, compute::AccelTraceOptions{}, true, time);
+}
+
+} // namespace orvane

@@ -1,0 +1,171 @@
+#include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
+
+#include "Integrator/Internal/BSDF/BSDF.h"
+#include "Internal/Records/BSDFType.h"
+#include "Integrator/Internal/CameraModel/CameraModel.h"
+#include "Integrator/Internal/Kernels/Path/AlphaStep.h"
+#include "Integrator/Internal/Kernels/Path/DirectLighting.h"
+#include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/NextBounce.h"
+#include "Integrator/Internal/Kernels/Path/PathState.h"
+#include "Integrator/Internal/Kernels/Path/PathWeights.h"
+#include "Integrator/Internal/Kernels/Path/ScatteredLight.h"
+#include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/Kernels/Path/StochasticOpacity.h"
+#include "Integrator/Internal/Kernels/Path/SurfaceEmission.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
+#include "Internal/InKernelProfiler.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/Camera.h"
+
+#include <cmath>
+#include <string>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+// The shading-record fill of the mega-kernel: everything.
+constexpr unsigned kFillAll = 0xFFFFFFFFu;
+
+const std::string kSurfaceSection{"Surface"};
+const std::string kLightingSection{"Lighting"};
+const std::string kShaderSection{"Shader"};
+const std::string kTracingSection{"Tracing"};
+
+bool AnyNaN(const float3 &v) noexcept { return any(isnan(v)); }
+
+// The shading record points at the step's light sample only while the step
+// runs.
+struct LightSampleScope {
+    ShaderGlobals &sg;
+    LightSampleScope(ShaderGlobals &globals, const LightSample &light) : sg{globals} { sg.lightSample = &light; }
+    ~LightSampleScope() { sg.lightSample = nullptr; }
+    LightSampleScope(const LightSampleScope &) = delete;
+    LightSampleScope &operator=(const LightSampleScope &) = delete;
+};
+
+void GuardNaN(SurfaceSample &sample, SurfaceEvaluation &evaluation) {
+    if (std::isnan(sample.pdf) || AnyNaN(sample.glossy_value) || AnyNaN(sample.diffuse_value)) sample.pdf = 0.0f;
+    if (std::isnan(evaluation.pdf) || AnyNaN(evaluation.glossy_value) || AnyNaN(evaluation.diffuse_value))
+        evaluation.pdf = 0.0f;
+}
+
+} // namespace
+
+StepOutcome EvaluateSurfaceHit(const MegaKernelContext &context, PathState &state, const KernelCamera &camera) {
+    const MegaKernelConfig &config = context.config;
+    InKernelProfiler *profiler = context.profiler;
+    ShaderGlobals &sg = state.shaderGlobals;
+
+    // 1. Light scattered along the segment just traced.
+    if (state.lastPdf > 0.0f) {
+        const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
+                                      state.Depth().scattered_light_indirect(), state.confidence,
+                                      state.diffuseType, state.specularType, state.lastPdf,
+                                      state.lastLightingSet, state.lastShadowSet};
+        state.radiance = state.radiance +
+                         AccumulateScatteredLight(context, sg, state.ray.origin, state.ray.direction,
+                                                  state.hit.committed_ray_t, path, state.weight, state.pixelIndex,
+                                                  false, state.visibilityMask == 1u);
+    }
+
+    // 2-4. Shading record and ray-cone footprint.
+    if (profiler) profiler->Tic(kSurfaceSection);
+    uint materialIndex = 0;
+    if (config.motionBlur)
+        FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
+                         state.visibilityMask, state.frame.x, state.time, kFillAll, &context.shadingTable);
+    else
+        FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
+                         state.visibilityMask, state.frame.x, kFillAll, &context.shadingTable);
+    sg.coneWidth = state.ray.width + state.ray.spread * sg.hitDistance;
+    sg.lightSample = nullptr;
+
+    // 5. Stochastic opacity.
+    if (config.opacity) {
+        const StepOutcome opacity = StochasticOpacity(context, state, materialIndex);
+        if (profiler) profiler->Toc();
+        if (opacity != StepOutcome::Proceed) return opacity;
+    } else if (profiler) {
+        profiler->Toc();
+    }
+
+    // 6-7. Bounce limits.
+    if (context.DepthLimitReached(state.Depth())) return StepOutcome::EndPath;
+    if (config.arnoldStyle && state.lobes.stopFlag) return StepOutcome::EndPath;
+
+    // 8. Light sample.
+    if (profiler) profiler->Tic(kLightingSection);
+    LightSample light{};
+    SampleSurfaceLight(context, state, light);
+    const LightSampleScope lightScope{sg, light};
+    if (profiler) profiler->Toc();
+
+    // 9-12. Closure.
+    if (profiler) profiler->Tic(kShaderSection);
+    const float2 u = state.sampler1.get2D();
+    SurfaceClosure closure{};
+    closure.weight = 1.0f;
+    const uint bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
+    if (state.subsurface.active) closure.emission = float3{0.0f};
+    const bsdf::BSDF *bsdfObject = context.resource->bsdfs ? (*context.resource->bsdfs)[bsdfTag] : nullptr;
+    if (bsdfObject != nullptr) bsdfObject->TransformClosure(&sg, &closure);
+    if (config.glossyFilter > 0.0f) {
+        if (!config.arnoldStyle) {
+            if (bsdfObject != nullptr) {
+                const float factor = 1.0f + (state.confidence - 1.0f) * config.glossyFilter;
+                bsdfObject->PathRegularization(factor, state.depthData, &closure);
+            }
+        } else {
+            FoldSubsurfaceIntoDiffuse(state, closure);
+        }
+    }
+
+    // 13. First-hit feature AOVs.
+    if (!state.Depth().ever_hit()) WriteFirstHitAOVs(context, state, closure, camera);
+
+    // 14. Sample the next direction and evaluate towards the light.
+    SurfaceSample sample{};
+    SurfaceEvaluation evaluation{};
+    const float3 wo = -state.ray.direction;
+    context.surfaceEvaluator->EvaluateSurface(context.resource, closure, sg, light.direction, wo, state.sampler0,
+                                              state.sampler1, bsdfTag, state.subsurface, sample, evaluation);
+
+    // 15. Shadow ray.
+    if (profiler) {
+        profiler->Toc();
+        profiler->Tic(kTracingSection);
+    }
+    if (light.pdf > 0.0f) ShadowStep(context, state, light, evaluation);
+    if (profiler) profiler->Toc();
+
+    // 16. Pixel alpha, once per path.
+    if (!state.Depth().alpha_determined() && AlphaStep(state, light) == StepOutcome::EndPath)
+        return StepOutcome::EndPath;
+
+    // 17-18. Camera notification and emission.
+    context.cameraModel->SurfaceEvent(sg, closure);
+    if (!AnyNaN(closure.emission) && reduce_max(closure.emission) > 0.0f)
+        RecordSurfaceEmission(context, state, closure.emission);
+
+    // 19-21. Path bookkeeping and NaN guards.
+    const bool entering = sample.glossy_event == LIGHT_PATH_TRANSMISSION && dot(closure.normal, sample.wi) < 0.0f;
+    if (config.arnoldStyle) LobeLimitedWeights(state, closure, sample, evaluation, entering, config.depth);
+    else MergeComponents(state, sample, evaluation);
+    GuardNaN(sample, evaluation);
+
+    // 22-23. Direct light.
+    if (context.lightSampler != nullptr) context.lightSampler->RecordSampleResult(sg, light, 1.0f, state.sampler0);
+    if (evaluation.pdf > 0.0f && light.pdf > 0.0f) RecordDirectLight(context, state, light, evaluation, config.arnoldStyle);
+
+    // 24-28. The next ray.
+    return NextBounce(context, state, closure, sample, bsdfTag, entering, config.arnoldStyle);
+}
+
+} // namespace orvane

@@ -1,0 +1,82 @@
+#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+
+#include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/RayTracer/RayTracer.h"
+#include "Internal/AOVNames.h"
+#include "Internal/Records/DeviceResource.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+
+MegaKernelAOVs::Feature FeatureSlot(const AOVAccessor &aovs, const std::string &name) {
+    return {aovs.Find(name), aovs.HasCustomResolution(name)};
+}
+
+MegaKernelAOVs FindSlots(const AOVAccessor &aovs) {
+    MegaKernelAOVs s;
+    s.beauty = aovs.Find("beauty");
+    s.albedo = aovs.Find(AOVName(AOV_ALBEDO));
+    s.background = aovs.Find("background");
+    s.diffuseEmission = aovs.Find("diffuse_emission");
+    s.specularEmission = aovs.Find("specular_emission");
+    s.depth = FeatureSlot(aovs, AOVName(AOV_DEPTH));
+    s.albedoFeature = FeatureSlot(aovs, AOVName(AOV_ALBEDO));
+    s.tangent = FeatureSlot(aovs, "tangent");
+    s.uv = FeatureSlot(aovs, "uv");
+    s.bary = FeatureSlot(aovs, "bary");
+    s.rayDir = FeatureSlot(aovs, "rayDir");
+    s.facing = FeatureSlot(aovs, "facing");
+    s.p = FeatureSlot(aovs, AOVName(AOV_P));
+    s.roughness = FeatureSlot(aovs, "roughness");
+    s.normal = FeatureSlot(aovs, AOVName(AOV_NORMAL));
+    return s;
+}
+
+} // namespace
+
+MegaKernelContext::MegaKernelContext(const IntegratorImpl &integrator, const DeviceResource *resource,
+                                     const RenderSettings &settings)
+    : resource{resource},
+      recorder{resource, settings},
+      shadingTable{resource},
+      profiler{integrator.GetProfiler()},
+      lcgSampler{integrator.GetLCGSampler()},
+      pathSampler{integrator.GetPathSampler()},
+      lightSampler{integrator.GetLightSampler()},
+      cameraModel{integrator.GetCameraModel()},
+      surfaceEvaluator{integrator.GetSurfaceEvaluator()},
+      volumeHandler{integrator.GetVolumeHandler()},
+      rayTracer{integrator.GetRayTracer()},
+      subsurfaceWalker{integrator.GetSubsurfaceWalker()},
+      materialHandler{integrator.GetMaterialHandler()},
+      visibilityTester{integrator.GetVisibilityTester()} {
+    MegaKernelConfig &c = config;
+    c.motionBlur = settings.getBool("motionBlur", false);
+    c.arnoldStyle = settings.getBool("ArnoldStyle", false);
+    c.adaptiveSampling = settings.getBool("adaptiveSampling", false);
+    c.denoise = settings.postProcess.denoise;
+    c.lightingAvailable = lightSampler != nullptr && lightSampler->LightingAvailable();
+    c.lightCount = lightSampler != nullptr ? lightSampler->LightCount() : 0u;
+    c.overwriteRay = rayTracer != nullptr && rayTracer->OverwriteRay();
+    // A negative depth from a host counts as 0: every path ends at its first hit.
+    c.depth = static_cast<uint32_t>(std::max(settings.depth, 0));
+    c.auxLimit = std::max(c.depth, 16u);
+    c.glossyFilter = settings.glossyFilter;
+    c.shadowBias = settings.shadowBias;
+    c.filterType = settings.filterType;
+    c.filterSize = settings.filterSizeFloat;
+    if (resource != nullptr) {
+        for (uint32_t id : resource->opacityMaterials) {
+            if (id >= opacityMaterial.size()) opacityMaterial.resize(size_t{id} + 1, false);
+            opacityMaterial[id] = true;
+        }
+        c.opacity = !resource->opacityMaterials.empty() && materialHandler != nullptr;
+    }
+    aovSlots = FindSlots(recorder.Accessor());
+}
+
+} // namespace orvane

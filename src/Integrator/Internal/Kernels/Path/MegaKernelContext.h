@@ -1,0 +1,119 @@
+#pragma once
+// Everything the mega-kernel's steps read besides the per-path state: the
+// integrator's components, the host decisions frozen when the kernel was
+// built (settings, which components and AOVs exist, the opacity materials,
+// the light count) and the radiance recorder. Built once per CompileShaders
+// and never changed afterwards, so every pixel thread reads it without locks.
+
+#include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
+#include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
+#include "Internal/Utility/AOVAccessor.h"
+#include "Internal/RenderSettings.h"
+
+#include <orvane/compute/Buffer.h>
+#include <orvane/compute/Math.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace orvane {
+
+class CameraModel;
+class DeviceResource;
+class InKernelProfiler;
+class IntegratorImpl;
+class LightSampler;
+class MaterialHandler;
+class RayTracer;
+class Sampler;
+class SubsurfaceWalker;
+class SurfaceEvaluator;
+class VisibilityTester;
+class VolumeHandler;
+
+// Host facts and settings, frozen into the kernel.
+struct MegaKernelConfig {
+    bool motionBlur = false;
+    bool arnoldStyle = false;
+    bool adaptiveSampling = false;
+    // The post-process denoiser is on: camera misses also write "albedo".
+    bool denoise = false;
+    bool lightingAvailable = false;
+    bool overwriteRay = false;
+    // Some material has an opacity shader: stochastic opacity is recorded.
+    bool opacity = false;
+    // The bounce limits: rough bounces against depth, delta + transmission +
+    // subsurface bounces against max(depth, 16), all bounces against 64.
+    uint32_t depth = 3;
+    uint32_t auxLimit = 16;
+    uint32_t totalLimit = 64;
+    float glossyFilter = 1.0f;
+    float shadowBias = 0.0001f;
+    FILM_FILTER_TYPE filterType = FILM_FILTER_GAUSSIAN;
+    float filterSize = 1.0f;
+    // Bound of the mesh-light lookup at emissive triangle hits.
+    uint32_t lightCount = 0;
+};
+
+// The AOV slots the kernel writes, looked up once.
+struct MegaKernelAOVs {
+    struct Feature {
+        AOVAccessor::Slot slot;
+        // Addressed by a film position of the AOV's own raster.
+        bool custom = false;
+    };
+    AOVAccessor::Slot beauty, albedo, background, diffuseEmission, specularEmission;
+    Feature depth, albedoFeature, tangent, uv, bary, rayDir, facing, p, roughness, normal;
+};
+
+// The results of the hair pre-pass that paths continue from; all null when
+// the integrator has no hair pre-pass.
+struct HairContinuationBuffers {
+    const compute::Buffer<compute::float4> *radiance = nullptr;
+    const compute::Buffer<compute::float3> *origin = nullptr;
+    const compute::Buffer<compute::float3> *direction = nullptr;
+    const compute::Buffer<compute::float4> *continuation = nullptr;
+    explicit operator bool() const noexcept { return radiance != nullptr; }
+};
+
+struct MegaKernelContext {
+    // Reads the components of `integrator` (which must outlive the context),
+    // the settings and the resource's registered AOVs and materials.
+    MegaKernelContext(const IntegratorImpl &integrator, const DeviceResource *resource,
+                      const RenderSettings &settings);
+
+    // True when the material has an opacity shader (the opacity-material set).
+    bool HasOpacityShader(compute::uint materialIndex) const noexcept {
+        return materialIndex < opacityMaterial.size() && opacityMaterial[materialIndex];
+    }
+    // First-hit bounce limits reached: the path ends before shading.
+    template <typename Depth>
+    bool DepthLimitReached(const Depth &d) const noexcept {
+        return d.rough_depth() >= config.depth || d.aux_depth() >= config.auxLimit ||
+               d.total_depth() >= config.totalLimit;
+    }
+
+    const DeviceResource *resource;
+    MegaKernelConfig config;
+    MegaKernelAOVs aovSlots;
+    RadianceRecorder recorder;
+    // Per material index: whether the material is in the opacity set.
+    std::vector<bool> opacityMaterial;
+    HairContinuationBuffers hair;
+    // Per-instance data of the shading record, prepared once.
+    ShadingRecordTable shadingTable;
+
+    InKernelProfiler *profiler;
+    const Sampler *lcgSampler;
+    const Sampler *pathSampler;
+    const LightSampler *lightSampler;
+    const CameraModel *cameraModel;
+    const SurfaceEvaluator *surfaceEvaluator;
+    const VolumeHandler *volumeHandler; // null without media
+    const RayTracer *rayTracer;
+    const SubsurfaceWalker *subsurfaceWalker; // may be null
+    const MaterialHandler *materialHandler;
+    const VisibilityTester *visibilityTester;
+};
+
+} // namespace orvane

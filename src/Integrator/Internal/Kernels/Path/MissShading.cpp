@@ -1,0 +1,42 @@
+#include "Integrator/Internal/Kernels/Path/MissShading.h"
+
+#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathState.h"
+#include "Integrator/Internal/Kernels/Path/ScatteredLight.h"
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+// Length of a segment that leaves the scene.
+constexpr float kEscapeLength = 1e13f;
+
+} // namespace
+
+void ShadeMiss(const MegaKernelContext &context, PathState &state) {
+    if (!(state.lastPdf > 0.0f)) return;
+    const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
+                                  state.Depth().scattered_light_indirect(), state.confidence, state.diffuseType,
+                                  state.specularType, state.lastPdf, state.lastLightingSet, state.lastShadowSet};
+    const float3 le = AccumulateScatteredLight(context, state.shaderGlobals, state.ray.origin, state.ray.direction,
+                                               kEscapeLength, path, state.weight, state.pixelIndex, false,
+                                               state.visibilityMask == 1u);
+    state.radiance = state.radiance + le;
+    if (context.config.denoise && !state.Depth().indirect())
+        context.recorder.Accessor().AddValue(context.aovSlots.albedo, state.pixelIndex, le * state.weight,
+                                             state.weight);
+}
+
+void WriteBackground(const MegaKernelContext &context, PathState &state) {
+    if (!context.aovSlots.background) return;
+    const ScatterPathWeights unweighted{};
+    const float3 bg = AccumulateScatteredLight(context, state.shaderGlobals, state.ray.origin, state.ray.direction,
+                                               kEscapeLength, unweighted, state.weight, state.pixelIndex, true,
+                                               false);
+    context.recorder.Accessor().AddValue(context.aovSlots.background, state.pixelIndex, bg * state.weight,
+                                         state.weight);
+}
+
+} // namespace orvane

@@ -1,0 +1,45 @@
+#include "Integrator/Internal/Kernels/Path/ScatteredLight.h"
+
+#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
+
+namespace orvane {
+
+using namespace compute;
+
+float3 AccumulateScatteredLight(const MegaKernelContext &context, const ShaderGlobals &sg, const float3 &origin,
+                                const float3 &direction, float length, const ScatterPathWeights &path, float weight,
+                                uint pixelIndex, bool skip, bool cameraRay) {
+    if (!context.config.lightingAvailable) return float3{0.0f};
+    float3 result{0.0f};
+    float3 diffuseSum{0.0f};
+    float3 specularSum{0.0f};
+    // Before the first bounce has typed the path both throughputs hold the
+    // camera's (1, 1, 1): only the diffuse one carries the path then, as for
+    // surface and medium emission, or a light seen directly would count twice.
+    const bool typed = path.diffuseType > 0u || path.specularType > 0u;
+    const float3 throughputSpecular = typed ? path.throughputSpecular : float3{0.0f};
+    auto perLight = [&](const float3 &diffuse, const float3 &specular, uint group) {
+        if (group > 0u) {
+            const float3 d = diffuse * path.throughputDiffuse;
+            const float3 s = specular * throughputSpecular;
+            result = result + context.recorder.Record(weight, pixelIndex, d, s, path.indirect, path.confidence,
+                                                      path.diffuseType, path.specularType, group, false);
+            if (!skip) context.surfaceEvaluator->RecordRadiance(d, s);
+        } else {
+            diffuseSum = diffuseSum + diffuse;
+            specularSum = specularSum + specular;
+        }
+    };
+    context.lightSampler->EvaluateScatterLight(sg, context.resource, origin, direction, length, path.lastPdf, perLight,
+                                               path.lightingSet, path.shadowSet, skip, cameraRay);
+    diffuseSum = diffuseSum * path.throughputDiffuse;
+    specularSum = specularSum * throughputSpecular;
+    result = result + context.recorder.Record(weight, pixelIndex, diffuseSum, specularSum, path.indirect,
+                                              path.confidence, path.diffuseType, path.specularType, 0u, false);
+    if (!skip) context.surfaceEvaluator->RecordRadiance(diffuseSum, specularSum);
+    return result;
+}
+
+} // namespace orvane

@@ -1,0 +1,37 @@
+#include "Integrator/Internal/Kernels/Path/StochasticOpacity.h"
+
+#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathState.h"
+#include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "Internal/Utility/ShadingMath.h"
+
+namespace orvane {
+
+using namespace compute;
+
+StepOutcome StochasticOpacity(const MegaKernelContext &context, PathState &state, uint materialIndex) {
+    float3 opacity{1.0f};
+    const float2 u = state.sampler0.get2D();
+    if (context.HasOpacityShader(materialIndex))
+        opacity = clamp(context.materialHandler->EvaluateOpacity(materialIndex, state.shaderGlobals, u, false), 0.0f,
+                        1.0f);
+    // The exit of a subsurface walk is never passed through.
+    if (state.subsurface.active) opacity = float3{1.0f};
+    const float t = PassThroughProbability(opacity);
+    if (t > 0.001f && (u.y <= t || t >= 0.999f)) {
+        const float3 w = (float3{1.0f} - opacity) / t;
+        state.throughputDiffuse = state.throughputDiffuse * w;
+        state.throughputSpecular = state.throughputSpecular * w;
+        // The geometric normal faces the incoming ray: -Ng points past the surface.
+        state.ray.origin = kernel_math::offset_ray(state.shaderGlobals.position, -state.shaderGlobals.geometricNormal);
+        state.ray.tMin = 1e-5f;
+        return StepOutcome::NextIteration;
+    }
+    const float3 w = opacity / (1.0f - t);
+    if (any(isnan(w))) return StepOutcome::EndPath;
+    state.throughputDiffuse = state.throughputDiffuse * w;
+    state.throughputSpecular = state.throughputSpecular * w;
+    return StepOutcome::Proceed;
+}
+
+} // namespace orvane

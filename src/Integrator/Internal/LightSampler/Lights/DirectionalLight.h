@@ -1,0 +1,67 @@
+#pragma once
+// Directional light: a delta light (opening angle size.x = 0 degrees) or a
+// disc of that full angular diameter, sampled uniformly in its cone. The
+// disc's radiance factor equals its density 1/Omega, so the light delivers
+// the same irradiance whatever its opening angle.
+
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/PointLight.h"
+#include "Internal/Utility/Onb.h"
+
+#include <orvane/compute/Math.h>
+
+#include <cmath>
+
+namespace orvane {
+
+inline constexpr float kLightDegToRad = 0.017453292f;
+
+// Opening angles whose half-angle cosine rounds to 1 (below about 0.028
+// degrees) have no finite disc density: they are treated as delta lights.
+inline bool DirectionalLightIsDelta(const LightShapeClosure &closure) noexcept {
+    return closure.size.x == 0.0f || !(std::cos(closure.size.x * 0.5f * kLightDegToRad) < 1.0f);
+}
+
+inline void SampleDirectionalLight(LightSample &sample, const LightShapeClosure &closure,
+                                   const compute::float3 & /*p*/, const compute::float2 &u) noexcept {
+    sample.distance = kInfiniteLightDistance;
+    if (DirectionalLightIsDelta(closure)) {
+        sample.useMis = false;
+        sample.pdf = 1.0f;
+        sample.direction = -closure.direction;
+        sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+        return;
+    }
+    sample.useMis = true;
+    const float cm = std::cos(closure.size.x * 0.5f * kLightDegToRad);
+    sample.pdf = 1.0f / (kLightTwoPi * (1.0f - cm));
+    sample.radiance = compute::float3{sample.pdf, sample.pdf, sample.pdf};
+    kernel_math::Onb frame;
+    frame.Construct(-closure.direction);
+    const float cosTheta = cm + u.x * (1.0f - cm);
+    const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
+    const float phi = kLightTwoPi * u.y;
+    sample.direction =
+        frame.GetInverseTransform(compute::float3{std::cos(phi) * sinTheta, std::sin(phi) * sinTheta, cosTheta});
+}
+
+// Writes nothing for a delta light (no ray can reach it). Any other opening
+// angle, also 180 degrees and more, is evaluated over the same cone that
+// sampling covers, so the two densities always agree.
+inline void EvaluateDirectionalLight(LightEvaluation &eval, const LightShapeClosure &closure,
+                                     const compute::float3 & /*p*/, const compute::float3 &w) noexcept {
+    const float thetaMax = closure.size.x * 0.5f * kLightDegToRad;
+    if (DirectionalLightIsDelta(closure)) return;
+    const float cosTheta = compute::dot(-closure.direction, w);
+    const float cm = std::cos(thetaMax);
+    eval.distance = kInfiniteLightDistance;
+    if (cosTheta > cm) {
+        eval.pdf = 1.0f / (kLightTwoPi * (1.0f - cm));
+        eval.radiance = compute::float3{eval.pdf, eval.pdf, eval.pdf};
+    } else {
+        eval.pdf = 0.0f;
+    }
+}
+
+} // namespace orvane

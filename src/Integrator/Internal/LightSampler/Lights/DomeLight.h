@@ -1,0 +1,89 @@
+#pragma once
+// Dome light: the environment at infinity, its emission looked up by a
+// latitude-longitude position (u, v) in the dome's frame. With an importance
+// image (a Distribution2D over the (u, v) square) directions are drawn in
+// proportion to it; without one they are uniform over the sphere.
+//
+// Dome frame: N = up, B = normalize(cross(up, -direction)), T = cross(N, B)
+// (direction with its component along up removed). For a direction w toward
+// the dome, l = -(w.T, w.B, w.N); u = fract(phi / (2 pi) - 0.5) with
+// phi = atan2(l.y, l.x) in [0, 2 pi), v = acos(l.z) / pi. So v = 0 is -up,
+// v = 1 is +up; along the horizon u = 0 is +T and u = 0.25 is +B. A density
+// p over the square is p / (2 pi^2 sin(theta)) per unit solid angle.
+
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
+#include "Internal/Utility/Distributions/Distribution2D.h"
+#include "Internal/Utility/Onb.h"
+
+#include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+namespace detail {
+inline constexpr float kDomePi = compute::pi;
+inline constexpr float kDomeInvPi = compute::inv_pi;
+inline constexpr float kDomeTwoPi = compute::two_pi;
+inline constexpr float kDomeInvFourPi = compute::inv_four_pi;
+inline constexpr float kDomeTwoPiSquared = 19.73921f;
+
+inline kernel_math::Onb DomeFrame(const LightShapeClosure &c) noexcept {
+    kernel_math::Onb frame;
+    frame.Construct(c.up, -c.direction);
+    return frame;
+}
+} // namespace detail
+
+// `image` is the dome's importance image, or null when it has none.
+inline void SampleDomeLight(LightSample &sample, const Distribution2D *image, const LightShapeClosure &closure,
+                            const compute::float3 & /*p*/, const compute::float2 &u) noexcept {
+    sample.useMis = true;
+    sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    if (image != nullptr) {
+        image->Sample(u, sample.uv, sample.pdf);
+        const float theta = sample.uv.y * detail::kDomePi;
+        const float phi = (sample.uv.x + 0.5f) * 2.0f * detail::kDomePi;
+        const float sinTheta = std::sin(theta);
+        sample.pdf = sinTheta == 0.0f ? 0.0f : sample.pdf / (detail::kDomeTwoPiSquared * sinTheta);
+        const compute::float3 l{sinTheta * std::cos(phi), sinTheta * std::sin(phi), std::cos(theta)};
+        sample.direction = detail::DomeFrame(closure).GetInverseTransform(-l);
+    } else {
+        // Uniform over the sphere with world z as the pole; uv is the
+        // direction's world azimuth / (2 pi) and polar angle / pi.
+        const float z = 1.0f - 2.0f * u.x;
+        const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const float phi = detail::kDomeTwoPi * u.y;
+        sample.direction = compute::float3{r * std::cos(phi), r * std::sin(phi), z};
+        float azimuth = std::atan2(sample.direction.y, sample.direction.x);
+        if (azimuth < 0.0f) azimuth += detail::kDomeTwoPi;
+        sample.uv = compute::float2{azimuth / detail::kDomeTwoPi,
+                                    std::acos(std::clamp(z, -1.0f, 1.0f)) * detail::kDomeInvPi};
+        sample.pdf = detail::kDomeInvFourPi;
+    }
+    sample.distance = kInfiniteLightDistance;
+}
+
+inline void EvaluateDomeLight(LightEvaluation &eval, const Distribution2D *image, const LightShapeClosure &closure,
+                              const compute::float3 & /*p*/, const compute::float3 &w) noexcept {
+    eval.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    eval.distance = kInfiniteLightDistance;
+    if (image == nullptr) {
+        eval.pdf = detail::kDomeInvFourPi;
+        return;
+    }
+    const compute::float3 l = -detail::DomeFrame(closure).GetTransform(w);
+    float phi = std::atan2(l.y, l.x);
+    if (phi < 0.0f) phi += detail::kDomeTwoPi;
+    const float uRaw = phi * detail::kDomeInvPi * 0.5f - 0.5f;
+    const float lz = std::clamp(l.z, -1.0f, 1.0f);
+    eval.uv = compute::float2{uRaw - std::floor(uRaw), std::acos(lz) * detail::kDomeInvPi};
+    // sin(theta) from the direction's component across the pole: exact to
+    // the last bits near the poles, where sqrt(1 - cos^2) is not.
+    const float sinTheta = std::sqrt(l.x * l.x + l.y * l.y);
+    eval.pdf = sinTheta < 1e-5f ? 0.0f : image->Pdf(eval.uv) / (detail::kDomeTwoPiSquared * sinTheta);
+}
+
+} // namespace orvane

@@ -1,0 +1,111 @@
+#pragma once
+// Mesh light: an instance of a scene mesh that emits through its material.
+// A triangle is chosen uniformly by index and a point uniformly on it, so the
+// area density is 1 / (N A), A the chosen triangle's world-space area; the
+// solid-angle density is that times d^2 / max(cos, 1e-7). Emission is
+// one-sided, toward the triangle normal (turned toward a non-zero
+// orientation hint `direction`); sampling and hits from the back side both
+// get density 0. A degenerate triangle (zero area) contributes nothing.
+//
+// The triangles are taken from the device scene once, when the light sampler
+// is built, and kept in world space (MeshLightGeometry).
+
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
+#include "Internal/Utility/Random.h"
+#include "Internal/Utility/Warp.h"
+
+#include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace orvane {
+
+struct MeshLightTriangle {
+    compute::float3 p0, p1, p2; // world space
+    compute::float2 uv0, uv1, uv2;
+};
+
+// One mesh light's triangles, in the order of the mesh's primitive indices.
+struct MeshLightGeometry {
+    const MeshLightTriangle *triangles = nullptr;
+    uint32_t count = 0;
+    uint32_t materialIndex = 0;
+    bool hasUv = false; // else every point has uv (0.5, 0.5)
+};
+
+namespace detail {
+// The emitting normal of a triangle (zero for a degenerate one) and its area.
+inline compute::float3 MeshLightNormal(const MeshLightTriangle &t, const compute::float3 &hint,
+                                       float &area) noexcept {
+    const compute::float3 c = compute::cross(t.p1 - t.p0, t.p2 - t.p0);
+    const float len = compute::length(c);
+    area = 0.5f * len;
+    if (!(len > 0.0f) || !std::isfinite(len)) {
+        area = 0.0f;
+        return compute::float3{0.0f, 0.0f, 0.0f};
+    }
+    compute::float3 n = c / len;
+    const float hintMax = std::max({std::abs(hint.x), std::abs(hint.y), std::abs(hint.z)});
+    if (compute::dot(n, hint) < 0.0f && hintMax > 0.0f) n = -n;
+    return n;
+}
+} // namespace detail
+
+// Fills direction, distance, uv, pdf, useMis and the material point's
+// normal (for the caller's emission lookup). radiance is left to the
+// caller (the material's emission). Returns false when nothing can be
+// sampled (no triangles, or a degenerate one): pdf is then 0.
+inline bool SampleMeshLight(const MeshLightGeometry &mesh, LightSample &sample, const LightShapeClosure &closure,
+                            const compute::float3 &p, const compute::float2 &u, compute::float3 &point,
+                            compute::float3 &normal) noexcept {
+    sample.useMis = true;
+    sample.pdf = 0.0f;
+    if (mesh.count == 0u || mesh.triangles == nullptr) return false;
+    uint32_t state = rng_init(u.y);
+    const float a = rng_next(state);
+    const float b = rng_next(state);
+    const compute::float2 xi{b, a};
+    const uint32_t i = std::min(static_cast<uint32_t>(u.x * static_cast<float>(mesh.count)), mesh.count - 1u);
+    const MeshLightTriangle &t = mesh.triangles[i];
+    float area = 0.0f;
+    normal = detail::MeshLightNormal(t, closure.direction, area);
+    if (area == 0.0f) return false;
+    const compute::float2 bc = kernel_math::UniformSampleTriangle(xi);
+    const float b2 = 1.0f - bc.x - bc.y;
+    point = bc.x * t.p0 + bc.y * t.p1 + b2 * t.p2;
+    const compute::float3 d = point - p;
+    sample.distance = compute::length(d);
+    sample.direction = d / sample.distance;
+    sample.uv = mesh.hasUv ? bc.x * t.uv0 + bc.y * t.uv1 + b2 * t.uv2 : compute::float2{0.5f, 0.5f};
+    const float areaPdf = 1.0f / (static_cast<float>(mesh.count) * area);
+    const float cosLight = -compute::dot(sample.direction, normal);
+    sample.pdf = cosLight > 0.0f ? sample.distance * sample.distance / std::max(cosLight, 1e-7f) * areaPdf : 0.0f;
+    return true;
+}
+
+// The density with which SampleMeshLight would pick the point of triangle
+// `prim` at distance t along w (0 from the back side or on a degenerate
+// triangle), and its uv from the hit's barycentrics (weights of corners 1
+// and 2).
+inline void EvaluateMeshLight(LightEvaluation &eval, const MeshLightGeometry &mesh, const LightShapeClosure &closure,
+                              uint32_t prim, compute::float2 bary, float t, const compute::float3 &w,
+                              compute::float3 &normal) noexcept {
+    eval.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    eval.pdf = 0.0f;
+    eval.distance = t;
+    if (prim >= mesh.count || mesh.triangles == nullptr) return;
+    const MeshLightTriangle &tri = mesh.triangles[prim];
+    float area = 0.0f;
+    normal = detail::MeshLightNormal(tri, closure.direction, area);
+    eval.uv = mesh.hasUv ? (1.0f - bary.x - bary.y) * tri.uv0 + bary.x * tri.uv1 + bary.y * tri.uv2
+                         : compute::float2{0.5f, 0.5f};
+    if (area == 0.0f) return;
+    const float cosLight = -compute::dot(w, normal);
+    if (!(cosLight > 0.0f)) return;
+    eval.pdf = t * t / std::max(cosLight, 1e-7f) / (static_cast<float>(mesh.count) * area);
+}
+
+} // namespace orvane

@@ -1,0 +1,95 @@
+#pragma once
+// Point and sphere lights (type LIGHT_POINT; a sphere when size.x, the
+// radius, is not 0), and uniform sampling of a cone of directions.
+// The sphere is sampled uniformly over the cone of directions from the
+// shading point that meet it; sampling and evaluation share that density.
+// A point inside the sphere is not lit by it (density 0 both ways).
+
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
+#include "Internal/Utility/Onb.h"
+
+#include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+inline constexpr float kLightTwoPi = 6.2831855f;
+
+// A direction uniform over the cone of half-angle acos(cosMax) around +z,
+// and the cone's density 1 / (2 pi (1 - cosMax)). u.x = 0 gives the rim,
+// u.x = 1 the axis.
+inline compute::float3 uniformSampleCone(const compute::float2 &u, float cosMax, float &density) noexcept {
+    const float cosTheta = cosMax + u.x * (1.0f - cosMax);
+    const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
+    const float phi = kLightTwoPi * u.y;
+    density = 1.0f / (kLightTwoPi * (1.0f - cosMax));
+    return compute::float3{std::cos(phi) * sinTheta, std::sin(phi) * sinTheta, cosTheta};
+}
+
+// A delta light: pdf 1, radiance factor 1/d^2, no MIS.
+inline void SamplePointLight(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &p,
+                             const compute::float2 & /*u*/) noexcept {
+    sample.useMis = false;
+    const compute::float3 d = closure.position - p;
+    sample.distance = compute::length(d);
+    sample.direction = d / sample.distance;
+    const float f = 1.0f / (sample.distance * sample.distance);
+    sample.radiance = compute::float3{f, f, f};
+    sample.pdf = 1.0f;
+}
+
+namespace detail {
+// The cone of directions from p that meet the sphere.
+struct SphereCone {
+    kernel_math::Onb frame;
+    float dist2 = 0.0f, dist = 0.0f, r2 = 0.0f, cosMax = 1.0f;
+};
+inline SphereCone MakeSphereCone(const LightShapeClosure &closure, const compute::float3 &p) noexcept {
+    SphereCone c;
+    const compute::float3 d = closure.position - p;
+    c.dist2 = compute::dot(d, d);
+    c.dist = std::sqrt(c.dist2);
+    c.r2 = closure.size.x * closure.size.x;
+    const float sin2Max = std::clamp(c.r2 / c.dist2, 0.0f, 1.0f);
+    c.cosMax = std::sqrt(1.0f - sin2Max);
+    c.frame.Construct(d / c.dist);
+    return c;
+}
+// The nearer parameter at which the line from p along a direction at
+// cos(theta) to the axis meets the sphere (negative inside the sphere).
+inline float SphereDistance(const SphereCone &c, float cosTheta) noexcept {
+    return c.dist * cosTheta - std::sqrt(std::max(0.0f, c.r2 - c.dist2 * (1.0f - cosTheta * cosTheta)));
+}
+} // namespace detail
+
+inline void SampleSphereLight(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &p,
+                              const compute::float2 &u) noexcept {
+    sample.useMis = true;
+    sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    const detail::SphereCone c = detail::MakeSphereCone(closure, p);
+    const compute::float3 l = uniformSampleCone(u, c.cosMax, sample.pdf);
+    sample.direction = c.frame.GetInverseTransform(l);
+    sample.distance = detail::SphereDistance(c, l.z);
+    // A cone without opening (a zero radius, or a sphere too small to
+    // resolve) has no density; from inside the sphere the nearer root lies
+    // behind the point, which no shadow ray can reach.
+    if (!(c.cosMax < 1.0f) || !(sample.distance > 0.0f)) sample.pdf = 0.0f;
+}
+
+inline void EvaluateSphereLight(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
+                                const compute::float3 &w) noexcept {
+    eval.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    const detail::SphereCone c = detail::MakeSphereCone(closure, p);
+    const float cosTheta = compute::dot(c.frame.normal, w);
+    if (cosTheta < c.cosMax || !(c.cosMax < 1.0f)) {
+        eval.pdf = 0.0f;
+        return;
+    }
+    eval.distance = detail::SphereDistance(c, cosTheta);
+    eval.pdf = eval.distance > 0.0f ? 1.0f / (kLightTwoPi * (1.0f - c.cosMax)) : 0.0f;
+}
+
+} // namespace orvane

@@ -1,0 +1,272 @@
+#pragma once
+// Rectangle light: a one-sided planar emitter of full width size.x and
+// height size.y around `position`, emitting toward +`direction`, with the
+// height measured along `up` and the width along cross(direction, up).
+//
+// SampleRectLight / EvaluateRectLight sample uniformly in solid angle by the
+// area-preserving parametrisation of spherical rectangles (Urena, Fajardo and
+// King 2013): density 1/S, S the rectangle's solid angle. The radiance factor
+// is 1, so the light delivers exactly its emitted radiance (no area or pi
+// factor).
+//
+// The spread-aware pair (...MIS, used when the scene has a spot light) mixes
+// that technique with uniform sampling of the cone of half-angle size.z
+// (degrees, clamped to [0.01, 90]) around -direction, by weight
+// t = sqrt(clamp(size.z / 90, 0, 1)). Both functions report the same
+// mixture density of the direction, t / S + (1 - t) pc [inside the cone],
+// for every direction that meets the front of the rectangle, and 0 for any
+// other.
+//
+// (u, v) of a point q: (dot(q - c, X) / w + 0.5, dot(q - c, Y) / h + 0.5).
+
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/PointLight.h"
+#include "Internal/Utility/Onb.h"
+
+#include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace orvane {
+
+namespace detail {
+
+// Spherical-rectangle set-up from point p.
+struct SphericalRect {
+    compute::float3 X, Y, Z; // Z possibly flipped to face away from p
+    compute::float3 d;       // corner s0 - p
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0, z0 = 0;
+    float b0 = 0, b1 = 0, k = 0, S = 0;
+};
+
+inline SphericalRect MakeSphericalRect(const LightShapeClosure &c, const compute::float3 &p) noexcept {
+    SphericalRect r;
+    const float w = c.size.x, h = c.size.y;
+    r.X = compute::cross(c.direction, c.up);
+    r.Y = c.up;
+    r.Z = c.direction;
+    const compute::float3 s0 = c.position - r.X * (0.5f * w) - r.Y * (0.5f * h);
+    r.d = s0 - p;
+    r.z0 = compute::dot(r.d, r.Z);
+    if (r.z0 < 0.0f) {
+        r.Z = -r.Z;
+        r.z0 = -r.z0;
+    }
+    r.x0 = compute::dot(r.d, r.X);
+    r.y0 = compute::dot(r.d, r.Y);
+    r.x1 = r.x0 + w;
+    r.y1 = r.y0 + h;
+    const compute::float4 diff = compute::float4{r.x0, r.y1, r.x1, r.y0} - compute::float4{r.x1, r.y0, r.x0, r.y1};
+    compute::float4 m = compute::float4{r.y0, r.x1, r.y1, r.x0} * diff;
+    const compute::float4 len2 = r.z0 * r.z0 * diff * diff + m * m;
+    m = compute::float4{m.x / std::sqrt(len2.x), m.y / std::sqrt(len2.y), m.z / std::sqrt(len2.z),
+                        m.w / std::sqrt(len2.w)};
+    const float g0 = std::acos(std::clamp(-m.x * m.y, -1.0f, 1.0f));
+    const float g1 = std::acos(std::clamp(-m.y * m.z, -1.0f, 1.0f));
+    const float g2 = std::acos(std::clamp(-m.z * m.w, -1.0f, 1.0f));
+    const float g3 = std::acos(std::clamp(-m.w * m.x, -1.0f, 1.0f));
+    r.b0 = m.x;
+    r.b1 = m.z;
+    r.k = kLightTwoPi - g2 - g3;
+    r.S = g0 + g1 - r.k;
+    // A point in the rectangle's plane (or a degenerate rectangle) sees no
+    // solid angle; rounding must not turn that into a tiny or NaN density.
+    if (!(r.S > 0.0f) || !std::isfinite(r.S)) r.S = 0.0f;
+    return r;
+}
+
+// The set-up depends only on the rectangle and the point, and a path asks for
+// it many times from one point (every candidate of a resampled light choice,
+// the shadow sample and the density of the bounce that reaches the light), so
+// each thread keeps the last one it made. The key is every input the set-up
+// reads, compared bit for bit: a hit returns exactly what MakeSphericalRect
+// would compute.
+struct SphericalRectMemo {
+    static constexpr int kKeyWords = 14;
+    uint32_t key[kKeyWords] = {};
+    bool valid = false;
+    SphericalRect rect;
+};
+
+inline void SphericalRectKey(const LightShapeClosure &c, const compute::float3 &p,
+                             uint32_t (&key)[SphericalRectMemo::kKeyWords]) noexcept {
+    const float values[SphericalRectMemo::kKeyWords] = {c.position.x,  c.position.y,  c.position.z, c.direction.x,
+                                                        c.direction.y, c.direction.z, c.up.x,       c.up.y,
+                                                        c.up.z,        c.size.x,      c.size.y,     p.x,
+                                                        p.y,           p.z};
+    std::memcpy(key, values, sizeof(values));
+}
+
+inline const SphericalRect &CachedSphericalRect(const LightShapeClosure &c, const compute::float3 &p) noexcept {
+    thread_local SphericalRectMemo memo;
+    uint32_t key[SphericalRectMemo::kKeyWords];
+    SphericalRectKey(c, p, key);
+    if (!memo.valid || std::memcmp(key, memo.key, sizeof(key)) != 0) {
+        memo.rect = MakeSphericalRect(c, p);
+        std::memcpy(memo.key, key, sizeof(key));
+        memo.valid = true;
+    }
+    return memo.rect;
+}
+
+inline float RectDensity(const SphericalRect &r) noexcept { return r.S > 0.0f ? 1.0f / r.S : 0.0f; }
+
+// X is the width axis cross(c.direction, c.up).
+inline compute::float2 RectUV(const LightShapeClosure &c, const compute::float3 &X, const compute::float3 &q,
+                              float &uPrime, float &vPrime) noexcept {
+    uPrime = compute::dot(q - c.position, X) / c.size.x;
+    vPrime = compute::dot(q - c.position, c.up) / c.size.y;
+    return compute::float2{uPrime + 0.5f, vPrime + 0.5f};
+}
+
+inline compute::float2 RectUV(const LightShapeClosure &c, const compute::float3 &q, float &uPrime,
+                              float &vPrime) noexcept {
+    return RectUV(c, compute::cross(c.direction, c.up), q, uPrime, vPrime);
+}
+
+// The point of the spherical rectangle for (u0, u1); returns the offset
+// from p to it.
+inline compute::float3 SampleSphericalRect(const SphericalRect &r, const compute::float2 &u) noexcept {
+    const float au = u.x * r.S + r.k;
+    const float fu = (std::cos(au) * r.b0 - r.b1) / std::sin(au);
+    float cu = (1.0f / std::sqrt(fu * fu + r.b0 * r.b0)) * (fu < 0.0f ? 1.0f : -1.0f);
+    cu = std::clamp(cu, -1.0f, 1.0f);
+    float xu = -(cu * r.z0) / std::max(std::sqrt(1.0f - cu * cu), 1e-7f);
+    xu = std::clamp(xu, r.x0, r.x1);
+    const float e = std::sqrt(xu * xu + r.z0 * r.z0);
+    const float h0 = r.y0 / std::sqrt(e * e + r.y0 * r.y0);
+    const float h1 = r.y1 / std::sqrt(e * e + r.y1 * r.y1);
+    const float hv = h0 + u.y * (h1 - h0);
+    const float yv = hv * hv < 0.999999f ? hv * e / std::sqrt(1.0f - hv * hv) : r.y1;
+    return xu * r.X + yv * r.Y + r.z0 * r.Z;
+}
+
+// The spread cone: half-angle size.z degrees (clamped), its cosine and
+// density (kept finite for spreads whose cosine rounds to 1), and the
+// mixing weight of the rectangle technique.
+struct SpreadCone {
+    float cosSpread = 1.0f, density = 0.0f, t = 1.0f;
+};
+inline SpreadCone MakeSpreadCone(const LightShapeClosure &c) noexcept {
+    SpreadCone s;
+    const float theta = std::clamp(c.size.z, 0.01f, 90.0f) * 0.017453292f;
+    s.cosSpread = std::cos(theta);
+    s.density = 1.0f / (kLightTwoPi * std::max(1.0f - s.cosSpread, 1e-7f));
+    s.t = std::sqrt(std::clamp(c.size.z / 90.0f, 0.0f, 1.0f));
+    return s;
+}
+
+// The mixture density of a direction w that meets the front of the
+// rectangle (pr = 1/S from the same point).
+inline float RectMixtureDensity(const LightShapeClosure &c, const SpreadCone &s, float pr,
+                                const compute::float3 &w) noexcept {
+    const float pc = -compute::dot(c.direction, w) >= s.cosSpread ? s.density : 0.0f;
+    return s.t * pr + (1.0f - s.t) * pc;
+}
+
+// Where the ray (p, w) meets the front of the rectangle: true with the
+// distance and the (u, v) of the point.
+inline bool RectFrontHit(const LightShapeClosure &c, const compute::float3 &p, const compute::float3 &w, float &t,
+                         compute::float2 &uv) noexcept {
+    t = 0.0f;
+    const float cosN = compute::dot(c.direction, w);
+    if (!(cosN < 0.0f)) return false;
+    t = compute::dot(c.position - p, c.direction) / cosN;
+    if (!(t > 0.0f)) return false;
+    float up = 0.0f, vp = 0.0f;
+    const compute::float2 q = RectUV(c, p + w * t, up, vp);
+    if (!(std::max(std::abs(up), std::abs(vp)) < 0.5f)) return false;
+    uv = q;
+    return true;
+}
+
+} // namespace detail
+
+inline void SampleRectLight(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &p,
+                            const compute::float2 &u) noexcept {
+    sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    const detail::SphericalRect &r = detail::CachedSphericalRect(closure, p);
+    sample.pdf = detail::RectDensity(r);
+    if (r.S == 0.0f) return;
+    const compute::float3 o = detail::SampleSphericalRect(r, u);
+    // compute::length, spelled out so that it is inlined in this hot path.
+    sample.distance = std::sqrt(compute::dot(o, o));
+    sample.direction = o / sample.distance;
+    // One-sided: nothing behind the plane, nothing grazing it.
+    if (compute::dot(r.d, closure.direction) > 0.0f || compute::dot(closure.direction, sample.direction) >= 0.0f)
+        sample.pdf = 0.0f;
+    float up = 0.0f, vp = 0.0f;
+    // r.X is the rectangle's width axis, cross(direction, up).
+    sample.uv = detail::RectUV(closure, r.X, p + o, up, vp);
+}
+
+namespace detail {
+// The common start of both evaluations: unit radiance, density 0, and the
+// distance and uv of the ray's hit on the front; false when it misses it.
+inline bool BeginRectEvaluation(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
+                                const compute::float3 &w) noexcept {
+    eval.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    eval.pdf = 0.0f;
+    float t = 0.0f;
+    compute::float2 uv{};
+    const bool hit = RectFrontHit(closure, p, w, t, uv);
+    eval.distance = t;
+    if (hit) eval.uv = uv;
+    return hit;
+}
+} // namespace detail
+
+inline void EvaluateRectLight(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
+                              const compute::float3 &w) noexcept {
+    if (!detail::BeginRectEvaluation(eval, closure, p, w)) return;
+    eval.pdf = detail::RectDensity(detail::CachedSphericalRect(closure, p));
+}
+
+// xi chooses the technique (an extra uniform number).
+inline void SampleRectLightMIS(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &p,
+                               const compute::float2 &u, float xi) noexcept {
+    sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    sample.pdf = 0.0f;
+    const detail::SphericalRect &r = detail::CachedSphericalRect(closure, p);
+    const float pr = detail::RectDensity(r);
+    if (pr == 0.0f || compute::dot(r.d, closure.direction) > 0.0f) return; // no solid angle, or behind
+    const detail::SpreadCone s = detail::MakeSpreadCone(closure);
+    if (xi < s.t) {
+        const compute::float3 o = detail::SampleSphericalRect(r, u);
+        sample.distance = compute::length(o);
+        sample.direction = o / sample.distance;
+    } else {
+        float unused = 0.0f;
+        const compute::float3 l = uniformSampleCone(u, s.cosSpread, unused);
+        kernel_math::Onb frame;
+        frame.Construct(-closure.direction);
+        sample.direction = compute::normalize(frame.GetInverseTransform(l));
+        sample.distance = compute::dot(closure.position - p, closure.direction) /
+                          compute::dot(sample.direction, closure.direction);
+    }
+    // Both techniques report the mixture density of the direction, which is
+    // 0 unless it meets the front of the rectangle.
+    float t = 0.0f;
+    compute::float2 uv{};
+    if (!detail::RectFrontHit(closure, p, sample.direction, t, uv)) {
+        float up = 0.0f, vp = 0.0f;
+        sample.uv = detail::RectUV(closure, p + sample.direction * sample.distance, up, vp);
+        return;
+    }
+    sample.uv = uv;
+    sample.pdf = detail::RectMixtureDensity(closure, s, pr, sample.direction);
+}
+
+inline void EvaluateRectLightMIS(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
+                                 const compute::float3 &w) noexcept {
+    if (!detail::BeginRectEvaluation(eval, closure, p, w)) return;
+    const float pr = detail::RectDensity(detail::CachedSphericalRect(closure, p));
+    if (pr == 0.0f) return;
+    eval.pdf = detail::RectMixtureDensity(closure, detail::MakeSpreadCone(closure), pr, w);
+}
+
+} // namespace orvane

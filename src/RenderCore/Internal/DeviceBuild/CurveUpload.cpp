@@ -1,0 +1,403 @@
+#include "RenderCore/Internal/DeviceBuild/CurveUpload.h"
+
+#include "Internal/Logger.h"
+#include "Internal/Utility/MurmurHash3.h"
+#include "RenderCore/Internal/DeviceBuild/MeshResource.h"
+#include "Scene/Curve.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/Primvar.h"
+#include "Scene/Scene.h"
+
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Curve.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <numeric>
+
+namespace orvane {
+
+using compute::AccelBuildRequest;
+using compute::AccelMotionOption;
+using compute::AccelOption;
+using compute::AccelUsageHint;
+using compute::BindlessArray;
+using compute::Buffer;
+using compute::CurveBasis;
+using compute::float2;
+using compute::float3;
+using compute::float4;
+using compute::float4x4;
+using compute::uint2;
+
+namespace {
+
+uint16_t Half(float f) noexcept { return compute::float_to_half_bits(f); }
+
+float Clamp01(float x) noexcept { return std::clamp(x, 0.0f, 1.0f); } // NaN handled by callers
+
+// The strand's uv from a per-strand "uv" primvar of float2 values, else the
+// centre of the uv square.
+float2 StrandUv(const Curve &curve, uint32_t strand) {
+    const auto it = curve.primvars.find("uv");
+    if (it != curve.primvars.end() && it->second.dataType == PrimvarDataType::Float2 &&
+        (uint64_t{strand} + 1u) * sizeof(float2) <= it->second.data.size())
+        return it->second.Elements<float2>()[strand];
+    return float2{0.5f, 0.5f};
+}
+
+CurveSegmentRecord MakeRecord(float start, float end, uint32_t strand, float2 uv) {
+    CurveSegmentRecord r;
+    r.start = Half(start);
+    r.end = Half(end);
+    r.strand = strand;
+    r.u = uv.x;
+    r.v = uv.y;
+    return r;
+}
+
+AccelOption CurveOption(bool motionKeys) {
+    AccelOption option;
+    option.hint = AccelUsageHint::FAST_TRACE;
+    option.allow_compaction = false;
+    option.allow_update = false;
+    option.motion = AccelMotionOption{motionKeys ? 2u : 0u, 0.0f, 1.0f};
+    return option;
+}
+
+uint32_t LightLinkSetOf(DeviceResource &resource, const std::string &name) {
+    const auto it = resource.lightLinkSets.find(name);
+    if (it != resource.lightLinkSets.end()) return it->second;
+    const uint32_t next = static_cast<uint32_t>(resource.lightLinkSets.size());
+    resource.lightLinkSets.emplace(name, next);
+    return next;
+}
+
+// The sample at time 0, else the earliest one; the identity without samples.
+float4x4 PlacementMatrix(const std::map<float, TransformMatrix> &samples) {
+    if (samples.empty()) return compute::make_float4x4(1.0f);
+    const auto atZero = samples.find(0.0f);
+    return (atZero != samples.end() ? atZero->second : samples.begin()->second).matrix;
+}
+
+// Why a curve set cannot be uploaded; empty when it can.
+std::string CurveInputProblem(const Curve &curve) {
+    if (curve.controlPoints.empty() || curve.strandSizes.empty()) return "it has no control points";
+    const uint64_t total = std::accumulate(curve.strandSizes.begin(), curve.strandSizes.end(), uint64_t{0});
+    if (total != curve.controlPoints.size())
+        return "its strand sizes add up to " + std::to_string(total) + " points, but it has " +
+               std::to_string(curve.controlPoints.size());
+    if (std::none_of(curve.strandSizes.begin(), curve.strandSizes.end(), [](uint32_t c) { return c >= 2u; }))
+        return "no strand has two or more points";
+    return {};
+}
+
+// The end positions when there is one per control point; a host that gives
+// another count is told once and the set is built without them.
+bool UsableEndPositions(const Curve &curve) {
+    if (curve.endPositions.empty()) return false;
+    if (curve.endPositions.size() == curve.controlPoints.size()) return true;
+    logger::warning("Curve '{}': {} end positions for {} control points; the end positions are ignored.", curve.id,
+                    curve.endPositions.size(), curve.controlPoints.size());
+    return false;
+}
+
+// The first key frame's points with x, y, z from the end positions.
+float4 AtEnd(const Curve &curve, size_t i) {
+    const float3 p = curve.endPositions[i];
+    return float4{p.x, p.y, p.z, curve.controlPoints[i].w};
+}
+
+template <typename PointOf>
+void AppendExtendedStrand(std::vector<float4> &out, size_t first, uint32_t m, PointOf point) {
+    const float4 p0 = point(first), p1 = point(first + 1u);
+    const float4 q0 = point(first + m - 1u), q1 = point(first + m - 2u);
+    out.push_back(float4{2.0f * p0.x - p1.x, 2.0f * p0.y - p1.y, 2.0f * p0.z - p1.z, p0.w});
+    for (uint32_t i = 0; i < m; ++i) out.push_back(point(first + i));
+    out.push_back(float4{2.0f * q0.x - q1.x, 2.0f * q0.y - q1.y, 2.0f * q0.z - q1.z, q0.w});
+}
+
+// Builds and uploads one curve set; true when it was placed.
+class CurveSetUpload {
+public:
+    CurveSetUpload(GeometryBuildTarget &target, CurveBasis basis, std::vector<uint32_t> &instanceTable,
+                   std::vector<CurveInstance> &records, uint32_t &next)
+        : target{target}, basis{basis}, instanceTable{instanceTable}, records{records}, next{next} {}
+
+    void Run(const Curve &curve) {
+        DeviceResource &r = target.resource;
+        compute::Device &device = target.device;
+        compute::Stream &stream = target.stream;
+        BindlessArray &bindless = *r.geometryBindless;
+        const std::string &id = curve.id;
+
+        const bool motionBlur = target.options.motionBlur;
+        if (!ChargeBuildBudget(target.budget, id, ApproximateCurveMemory(curve, motionBlur, 5.0),
+                               BUILD_ASSET_KIND::GEOMETRY))
+            return;
+        const uint32_t baseSlots = r.meshEntityCount;
+        const uint32_t dataIdx = baseSlots + static_cast<uint32_t>(records.size());
+        const size_t slot = 5u * size_t{dataIdx};
+        if (slot + 5u + 6u > bindless.size()) {
+            logger::error("Curve '{}' is not uploaded: the geometry bindless array has no slots left.", id);
+            return;
+        }
+
+        std::unordered_set<std::string> names;
+        for (const auto &[name, primvar] : curve.primvars) names.insert(name);
+
+        const bool hasEnd = UsableEndPositions(curve);
+        const bool motionKeys = motionBlur && hasEnd;
+        CurveDeviceArrays arrays = basis == CurveBasis::PIECEWISE_LINEAR ? BuildLinearCurveArrays(curve, motionKeys)
+                                                                         : BuildCubicCurveArrays(curve, motionKeys);
+        if (arrays.skippedStrands != 0u)
+            logger::warning("Curve '{}': {} strands of fewer than two points are not drawn.", id,
+                            arrays.skippedStrands);
+
+        CurveInstance record;
+        record.dataIdx = dataIdx;
+        record.idHash = MurmurHash3_x86_32(id.data(), static_cast<int>(id.size()), 0u);
+        record.flags = (curve.GetFlags() & 0xFFFFu) | (LightLinkSetOf(r, curve.auxiliaryName) << 16u);
+
+        auto segments = std::make_shared<Buffer<uint32_t>>(device.create_buffer<uint32_t>(arrays.segmentStarts.size()));
+        auto segmentRecords = std::make_shared<Buffer<float4>>(device.create_buffer<float4>(arrays.records.size()));
+        auto points = std::make_shared<Buffer<float4>>(device.create_buffer<float4>(arrays.controlPoints.size()));
+        auto primitive = std::make_shared<compute::Curve>(
+            device.create_curve(basis, *points, *segments, CurveOption(motionKeys)));
+        if (motionKeys) record.flags |= CURVE_ATTRIBUTE_MOTION_KEYS;
+        stream << segmentRecords->copy_from(arrays.records.data()) << points->copy_from(arrays.controlPoints.data())
+               << segments->copy_from(arrays.segmentStarts.data());
+        if (!motionKeys && hasEnd) {
+            auto ends = std::make_shared<Buffer<float3>>(device.create_buffer<float3>(curve.endPositions.size()));
+            stream << ends->copy_from(curve.endPositions.data());
+            record.flags |= CURVE_ATTRIBUTE_VELOCITY;
+            bindless.emplace_on_update(slot + 3u, *ends);
+            r.curveVectors[id] = std::move(ends);
+        }
+        stream << primitive->build(AccelBuildRequest::FORCE_BUILD);
+        stream.synchronize();
+
+        record.materialIdx = MaterialIndexOf(r, curve.materialId);
+        r.materialUsage[record.materialIdx] |= 2u;
+
+        bindless.emplace_on_update(slot + 1u, *points);
+        bindless.emplace_on_update(slot + 0u, *segments);
+        bindless.emplace_on_update(slot + 2u, *segmentRecords);
+        if (curve.primvars.count("uv")) {
+            names.erase("uv");
+            record.flags |= CURVE_ATTRIBUTE_UV;
+        }
+
+        const uint32_t count = static_cast<uint32_t>(std::max<size_t>(1u, curve.instanceTransforms.size()));
+        BuildCurvePrimvars(target, curve, names, next, next + count);
+
+        const uint32_t position = static_cast<uint32_t>(records.size());
+        records.push_back(record);
+        r.curveInstanceIds[id] = uint2{next, count};
+        const uint8_t mask = curve.GetVisibilityMask();
+        auto place = [&](const float4x4 &matrix) {
+            const uint32_t instance = next++;
+            if (instance < instanceTable.size()) instanceTable[instance] = position;
+            AccelForInstance(r, device, instance).emplace_back(*primitive, matrix, mask, true, arrays.pointsPerKey);
+        };
+        if (curve.instanceTransforms.empty()) place(PlacementMatrix(curve.motionTransforms));
+        else
+            for (const TransformMatrix &t : curve.instanceTransforms) place(t.matrix);
+
+        r.curves[id] = std::move(primitive);
+        r.curveControlPoints[id] = std::move(points);
+        r.curveSegments[id] = std::move(segments);
+        r.curvePoints[id] = std::move(segmentRecords);
+    }
+
+private:
+    GeometryBuildTarget &target;
+    CurveBasis basis;
+    std::vector<uint32_t> &instanceTable;
+    std::vector<CurveInstance> &records;
+    uint32_t &next;
+};
+
+void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
+    DeviceResource &r = target.resource;
+    compute::Device &device = target.device;
+    if (!r.geometryBindless)
+        r.geometryBindless = std::make_shared<BindlessArray>(device.create_bindless_array(target.options.geometrySlots));
+    BindlessArray &bindless = *r.geometryBindless;
+
+    // Entries of an earlier build are no longer addressed by any instance:
+    // the geometry rebuild emptied the accels and replaced the bindless array.
+    r.curves.clear();
+    r.curvePoints.clear();
+    r.curveVectors.clear();
+    r.curveControlPoints.clear();
+    r.curveSegments.clear();
+    r.curveInstanceIds.clear();
+
+    std::vector<const Curve *> curves;
+    target.scene.GetAllCurves(curves);
+    std::erase(curves, nullptr);
+    if (curves.empty()) return;
+    std::sort(curves.begin(), curves.end(), [](const Curve *a, const Curve *b) { return a->id < b->id; });
+
+    const uint32_t first = TotalAccelInstances(r);
+    size_t tableSize = first;
+    std::vector<const Curve *> usable;
+    for (const Curve *curve : curves) {
+        if (const std::string problem = CurveInputProblem(*curve); !problem.empty()) {
+            logger::warning("Curve '{}' is not uploaded: {}.", curve->id, problem);
+            continue;
+        }
+        usable.push_back(curve);
+        tableSize += std::max<size_t>(1u, curve->instanceTransforms.size());
+    }
+
+    std::vector<uint32_t> instanceTable(std::max<size_t>(1u, tableSize), 0u);
+    std::vector<CurveInstance> records;
+    uint32_t next = first;
+    CurveSetUpload upload{target, basis, instanceTable, records, next};
+    for (const Curve *curve : usable) upload.Run(*curve);
+
+    const std::vector<CurveInstance> stored = records.empty() ? std::vector<CurveInstance>(1u) : records;
+    r.curveInstances = std::make_shared<Buffer<CurveInstance>>(device.create_buffer<CurveInstance>(stored.size()));
+    r.curveIndices = std::make_shared<Buffer<uint32_t>>(device.create_buffer<uint32_t>(instanceTable.size()));
+    target.stream << r.curveInstances->copy_from(stored.data()) << r.curveIndices->copy_from(instanceTable.data());
+    bindless.emplace_on_update(bindless.size() - 3u, *r.curveInstances);
+    bindless.emplace_on_update(bindless.size() - 4u, *r.curveIndices);
+    target.stream << bindless.update();
+    for (const auto &accel : r.accels)
+        if (accel) target.stream << accel->build(AccelBuildRequest::FORCE_BUILD);
+    target.stream.synchronize();
+}
+
+} // namespace
+
+CurveDeviceArrays BuildCubicCurveArrays(const Curve &curve, bool motionKeys) {
+    CurveDeviceArrays out;
+    std::vector<float4> endKey;
+    size_t first = 0;
+    for (uint32_t s = 0; s < curve.strandSizes.size(); ++s) {
+        const uint32_t m = curve.strandSizes[s];
+        if (m < 2u) {
+            if (m == 1u) ++out.skippedStrands;
+            first += m;
+            continue;
+        }
+        const uint32_t b = static_cast<uint32_t>(out.controlPoints.size());
+        AppendExtendedStrand(out.controlPoints, first, m, [&](size_t i) { return curve.controlPoints[i]; });
+        if (motionKeys) AppendExtendedStrand(endKey, first, m, [&](size_t i) { return AtEnd(curve, i); });
+        const uint32_t n = m + 2u;
+        const float2 uv = StrandUv(curve, s);
+        out.records.resize(out.controlPoints.size());
+        const float span = static_cast<float>(n - 4u);
+        for (uint32_t j = 0; j + 3u < n; ++j) {
+            out.segmentStarts.push_back(b + j);
+            // A strand of one segment spans the whole parameter range.
+            const float start = span > 0.0f ? Clamp01((static_cast<float>(j) - 1.0f) / span) : 0.0f;
+            const float end = span > 0.0f ? Clamp01(static_cast<float>(j) / span) : 1.0f;
+            out.records[b + j] = MakeRecord(start, end, s, uv);
+        }
+        first += m;
+    }
+    out.pointsPerKey = static_cast<uint32_t>(out.controlPoints.size());
+    if (motionKeys) {
+        out.controlPoints.insert(out.controlPoints.end(), endKey.begin(), endKey.end());
+        out.keyframes = 2u;
+    }
+    return out;
+}
+
+CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys) {
+    CurveDeviceArrays out;
+    out.controlPoints = curve.controlPoints;
+    out.records.resize(curve.controlPoints.size());
+    size_t first = 0;
+    for (uint32_t s = 0; s < curve.strandSizes.size(); ++s) {
+        const uint32_t m = curve.strandSizes[s];
+        const float2 uv = StrandUv(curve, s);
+        if (m == 1u) ++out.skippedStrands;
+        const float span = static_cast<float>(m) - 1.0f;
+        for (uint32_t i = 0; i < m; ++i) {
+            const float start = span > 0.0f ? Clamp01((static_cast<float>(i) - 1.0f) / span) : 0.0f;
+            const float end = span > 0.0f ? Clamp01(static_cast<float>(i) / span) : 0.0f;
+            out.records[first + i] = MakeRecord(start, end, s, uv);
+            if (i + 1u < m) out.segmentStarts.push_back(static_cast<uint32_t>(first + i));
+        }
+        first += m;
+    }
+    out.pointsPerKey = static_cast<uint32_t>(curve.controlPoints.size());
+    if (motionKeys) {
+        for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
+        out.keyframes = 2u;
+    }
+    return out;
+}
+
+uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double factor) {
+    uint64_t points = 0, extended = 0, segments = 0;
+    for (const uint32_t c : curve.strandSizes) {
+        points += c;
+        if (c >= 1u) extended += uint64_t{c} + 2u;
+        if (c >= 2u) segments += uint64_t{c} - 1u;
+    }
+    const bool hasEnd = !curve.endPositions.empty();
+    uint64_t bytes = 4u * segments + (motionBlur && hasEnd ? 64u : 32u) * extended;
+    if (!motionBlur && hasEnd) bytes += 12u * points;
+    for (const auto &[name, primvar] : curve.primvars) bytes += primvar.data.size();
+    return static_cast<uint64_t>(static_cast<double>(bytes) * factor);
+}
+
+compute::ByteBuffer LoadCurveUniformPrimvar(compute::Device &device, compute::Stream &stream, const Primvar &primvar,
+                                            uint32_t count) {
+    const size_t element = primvar.dataType == PrimvarDataType::Float2                                    ? 8u
+                           : primvar.dataType == PrimvarDataType::Float3 || primvar.dataType == PrimvarDataType::Float4 ? 16u
+                                                                                                                         : 4u;
+    const size_t bytes = std::max<size_t>(element, size_t{count} * element);
+    std::vector<uint8_t> host(bytes, 0u);
+    std::memcpy(host.data(), primvar.data.data(), std::min(bytes, primvar.data.size()));
+    compute::ByteBuffer buffer = device.create_byte_buffer(bytes);
+    stream << buffer.copy_from(host.data());
+    stream.synchronize();
+    return buffer;
+}
+
+void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
+                        uint32_t firstInstance, uint32_t endInstance) {
+    const auto *graph = dynamic_cast<const GraphMaterial *>(target.scene.GetMaterial(curve.materialId));
+    if (!graph) return;
+    std::unordered_set<std::string> required;
+    graph->RequiredPrimvars(required);
+    DeviceResource &r = target.resource;
+    BindlessArray &bindless = *r.geometryBindless;
+    const uint32_t strands = static_cast<uint32_t>(curve.strandSizes.size());
+    for (const std::string &name : names) {
+        if (!required.count(name)) continue;
+        const auto it = curve.primvars.find(name);
+        if (it == curve.primvars.end()) continue;
+        const Primvar &primvar = it->second;
+        if (primvar.varyingType != PrimvarVaryingType::Uniform) {
+            logger::warning("unsupported curve primvar varying: {}", name);
+            continue;
+        }
+        const uint32_t k = static_cast<uint32_t>(r.primvarBuffers.size());
+        if (size_t{k} + 6u >= bindless.size()) {
+            logger::error("Curve '{}': no geometry bindless slot is left for primvar '{}'.", curve.id, name);
+            continue;
+        }
+        r.primvarBuffers.push_back(LoadCurveUniformPrimvar(target.device, target.stream, primvar, strands));
+        bindless.emplace_on_update(bindless.size() - 6u - k, r.primvarBuffers.back());
+        target.meshData.primvarBindings[graph->Name()][name].push_back(
+            PrimvarBinding{static_cast<int32_t>(primvar.varyingType), static_cast<int32_t>(primvar.dataType),
+                           firstInstance, endInstance, k});
+    }
+}
+
+void RebuildCubicCurves(GeometryBuildTarget &target) {
+    if (target.device.backend_name() == "dx") return;
+    UploadCurves(target, CurveBasis::CUBIC_BSPLINE);
+}
+
+void RebuildLinearCurves(GeometryBuildTarget &target) { UploadCurves(target, CurveBasis::PIECEWISE_LINEAR); }
+
+} // namespace orvane

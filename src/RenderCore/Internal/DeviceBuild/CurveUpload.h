@@ -1,0 +1,110 @@
+#pragma once
+// The curve uploads of a geometry rebuild: every curve set of the scene, in
+// ascending byte order of its id, is charged against the rebuild's memory
+// budget, turned into one curve primitive (uniform cubic B-spline or
+// piecewise linear, chosen by the render setting "linearCurve"), given a
+// CurveInstance record and placed as one instance per instance transform (or
+// one instance) after the instances that already exist.
+//
+// Cubic sets get one extrapolated point before and after every strand
+// (2 p0 - p1 and 2 p(m-1) - p(m-2)), so the B-spline segments span exactly the
+// input points; linear sets use their points unchanged.
+//
+// Per curve set with data index d (the mesh count plus its record position)
+// the geometry bindless array holds
+//   5d + 0  segment starts (uint32, one per segment: its first control point)
+//   5d + 1  control points (float4, all key frames one after another)
+//   5d + 2  segment records (CurveSegmentRecord, read at a segment's start)
+//   5d + 3  the raw end-of-shutter positions (float3), only with
+//           CURVE_ATTRIBUTE_VELOCITY (motion blur off)
+// and, for all sets, the curve records at size - 3 and the table from global
+// instance id to record position at size - 4.
+//
+// DeviceResource tables by curve id: curves (the primitives), curveSegments
+// (segment starts), curveControlPoints (key-frame control points), curvePoints
+// (the segment records as 16-byte float4 elements), curveVectors (the raw end
+// positions); curveInstanceIds holds (first global instance id, count).
+
+#include "RenderCore/Internal/DeviceBuild/MeshUpload.h"
+
+#include <orvane/compute/AccelOption.h>
+#include <orvane/compute/Buffer.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace orvane {
+
+class Curve;
+struct Primvar;
+
+// Where a segment lies along its strand and which strand it belongs to. The
+// record of a segment sits at the index of its first control point; the
+// parameters are binary16 bits (rounded to nearest).
+struct alignas(16) CurveSegmentRecord {
+    uint16_t start = 0;  // strand parameter in [0, 1] where the segment starts
+    uint16_t end = 0;    // ... and where it ends
+    uint32_t strand = 0; // the strand's index within its curve set
+    float u = 0.0f;      // the strand's uv ("uv" primvar, else (0.5, 0.5))
+    float v = 0.0f;
+};
+static_assert(sizeof(CurveSegmentRecord) == 16 && alignof(CurveSegmentRecord) == 16);
+
+// The host arrays of one curve set as they go to the device.
+struct CurveDeviceArrays {
+    std::vector<compute::float4> controlPoints; // every key frame, key 0 first
+    std::vector<uint32_t> segmentStarts;
+    std::vector<CurveSegmentRecord> records;     // one per control point of a key frame
+    uint32_t pointsPerKey = 0;                   // control points of one key frame
+    uint32_t keyframes = 1;                      // 1, or 2 with motion keys
+    uint32_t skippedStrands = 0;                 // strands of fewer than two points
+};
+
+// Cubic B-spline layout. A strand of m >= 2 points becomes m + 2 extended
+// points and m - 1 segments; the record of segment j of a strand of n
+// extended points holds (clamp((j-1)/(n-4)), clamp(j/(n-4))), a one-segment
+// strand (0, 1); its three last records stay zero. Strands of fewer than two
+// points have no neighbour to extrapolate from and are left out (their strand
+// index is still counted). With `motionKeys` a second key frame is built the
+// same way from the end positions (radii from the first key).
+CurveDeviceArrays BuildCubicCurveArrays(const Curve &curve, bool motionKeys);
+
+// Piecewise-linear layout: the points unchanged, m - 1 segments per strand of
+// m points, every record written: point i of the strand holds
+// (clamp((i-1)/(m-1)), clamp(i/(m-1))); a single point holds (0, 0).
+CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys);
+
+// Estimated device bytes of a curve set: with P points, E' = sum(c + 2) over
+// strands of c >= 1 points and G = sum(c - 1) over strands of c >= 2,
+// 4G + 64E' with motion keys (motion blur on and end positions), else
+// 4G + 32E' (+ 12P for the raw end positions when motion blur is off and
+// they exist), plus every primvar's data bytes; all times `factor`, truncated.
+uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double factor);
+
+// Copies one per-strand primitive variable into a new byte buffer of `count`
+// elements of its element size and waits for the stream (a primvar holding
+// fewer bytes fills the rest with zero).
+compute::ByteBuffer LoadCurveUniformPrimvar(compute::Device &device, compute::Stream &stream, const Primvar &primvar,
+                                            uint32_t count);
+
+// Uploads the per-strand primvars among `names` that the curve's graph
+// material requires, each into the next primvar buffer k (geometry bindless
+// slot size - 6 - k), and binds it for global instances [first, end) under
+// (material id, primvar name). Primvars of another interpolation are
+// reported ("unsupported curve primvar varying: {}") and left out.
+void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
+                        uint32_t firstInstance, uint32_t endInstance);
+
+// The cubic upload. Does nothing on the "dx" backend, which has no cubic
+// curve primitive. A set that does not fit the budget is named in it and
+// skipped; a set without points, with strand sizes that do not add up to its
+// points, or without a strand of two points, is skipped with a warning.
+void RebuildCubicCurves(GeometryBuildTarget &target);
+
+// The linear upload, on every backend; instances carry the number of control
+// points of a key frame as their user id, as the cubic ones do.
+void RebuildLinearCurves(GeometryBuildTarget &target);
+
+} // namespace orvane

@@ -1,0 +1,96 @@
+// RenderCore::FullyRebuild: the device build of whatever the scene's
+// modification bits ask for, in the order materials, geometry, textures,
+// lights, on the calling thread with the scene lock set.
+#include "RenderCore/RenderCore.h"
+
+#include "Internal/Records/DeviceResource.h"
+#include "RenderCore/Internal/DeviceBuild/CurveUpload.h"
+#include "RenderCore/Internal/DeviceBuild/DeviceSceneRebuild.h"
+#include "RenderCore/Internal/DeviceBuild/MeshUpload.h"
+#include "RenderCore/Internal/DeviceBuild/PointUpload.h"
+#include "RenderCore/Internal/DeviceBuild/IncrementalMeshUpdate.h"
+#include "RenderCore/Internal/DeviceBuild/LightingBuild.h"
+#include "RenderCore/Internal/DeviceBuild/MaterialBuild.h"
+#include "RenderCore/Internal/DeviceBuild/ResourceImportance.h"
+#include "RenderCore/Internal/DeviceBuild/SplatUpload.h"
+#include "RenderCore/Internal/DeviceBuild/TextureBuild.h"
+#include "RenderCore/Internal/DeviceBuild/VolumeUpload.h"
+#include "Scene/Scene.h"
+
+#include <orvane/compute/Device.h>
+
+namespace orvane {
+
+namespace {
+
+// Releases the scene lock however the rebuild ends.
+class RebuildLock {
+public:
+    explicit RebuildLock(Scene &scene) : scene(scene) { scene.SetLock(true); }
+    ~RebuildLock() { scene.SetLock(false); }
+    RebuildLock(const RebuildLock &) = delete;
+    RebuildLock &operator=(const RebuildLock &) = delete;
+
+private:
+    Scene &scene;
+};
+
+} // namespace
+
+BuildResult RenderCore::FullyRebuild() {
+    RebuildLock lock{*scene};
+    scene->FinishLoading();
+    accumulatedSamples = 0;
+
+    BuildResult &result = ThreadBuildResult();
+    ResetBuildBudget(result, GetDeviceFreeMemory(*device));
+
+    if (device->backend_name() == "dx" && settings->getBool("motionBlur", false)) {
+        settings->setBool("motionBlur", false);
+        LogWarning("Motion blur is not supported on DX backend, disabling.");
+    }
+
+    UpdateFogVolume(*scene, settings->fog, settings->fogDensity, settings->fogPhase);
+    AddSplatProxyLights(*scene);
+
+    ComputeResourceImportance(*scene, CurrentKernelCamera(), settings->resourceOptimization, resourceLOD);
+
+    // Bits raised from here on (an edit while the rebuild runs) outlive it.
+    const uint64_t consumed = scene->ModifySequence();
+    const uint32_t flags = scene->GetModifyFlag();
+    if (flags & Scene::MODIFY_MATERIAL) {
+        shaderSettings = ShaderSettingsOf(*settings);
+        MaterialBuildOutput output;
+        BuildMaterials(*scene, *deviceResource, &shaderSettings, integrator.get(), output);
+        usedBSDFTypes = std::move(output.usedBSDFTypes);
+        needsPreparation = true;
+    }
+    if (flags & Scene::MODIFY_GEOMETRY) {
+        GeometryUploaders uploaders;
+        uploaders.cubicCurves = RebuildCubicCurves;
+        uploaders.linearCurves = RebuildLinearCurves;
+        uploaders.points = RebuildPoints;
+        uploaders.gaussianSplats = RebuildGaussianSplats;
+        uploaders.volumes = RebuildVolumes;
+        GeometryBuildOptions options;
+        options.motionBlur = settings->getBool("motionBlur", false);
+        options.linearCurve = settings->getBool("linearCurve", false);
+        GeometryBuildTarget target{*scene, *deviceResource, deviceResource->geometryTables, *device, *stream, result,
+                                   options};
+        if (ApplyGeometryChanges(target, uploaders)) needsPreparation = true;
+    }
+    if (flags & Scene::MODIFY_TEXTURE) {
+        BuildTextures(*scene, *deviceResource, *device, *stream, &result, resourceLOD);
+        needsPreparation = true;
+    }
+    if (flags & Scene::MODIFY_LIGHT) {
+        shaderSettings = ShaderSettingsOf(*settings);
+        BuildLighting(*scene, *deviceResource, *settings, &shaderSettings, *device, *stream);
+        needsPreparation = true;
+    }
+    preparationFailed = false;
+    scene->ClearModifyFlags(consumed);
+    return result;
+}
+
+} // namespace orvane

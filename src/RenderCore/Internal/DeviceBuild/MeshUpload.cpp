@@ -1,0 +1,294 @@
+#include "RenderCore/Internal/DeviceBuild/MeshUpload.h"
+
+#include "Internal/Logger.h"
+#include "Internal/Utility/MurmurHash3.h"
+#include "RenderCore/Internal/DeviceBuild/MeshBuildContext.h"
+#include "RenderCore/Internal/DeviceBuild/MeshResource.h"
+#include "RenderCore/Internal/DeviceBuild/TextureBuild.h"
+#include "Scene/ShaderGraph/Material.h"
+#include "Scene/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/Textures/Texture.h"
+
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Mesh.h>
+#include <orvane/compute/MotionInstance.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace orvane {
+
+using compute::Accel;
+using compute::AccelBuildRequest;
+using compute::AccelMotionMode;
+using compute::AccelMotionOption;
+using compute::AccelOption;
+using compute::AccelUsageHint;
+using compute::BindlessArray;
+using compute::Buffer;
+using compute::float3;
+using compute::float4;
+using compute::float4x4;
+using compute::MotionInstanceTransformSRT;
+using compute::uint2;
+
+namespace {
+
+constexpr float kSceneBoundsStart = 1e9f;
+
+AccelOption InstanceAccelOption() {
+    AccelOption option;
+    option.hint = AccelUsageHint::FAST_TRACE;
+    option.allow_compaction = false;
+    option.allow_update = false;
+    option.motion = AccelMotionOption{0u, 0.0f, 1.0f};
+    return option;
+}
+
+MotionInstanceTransformSRT ToSRT(const TransformMatrix &t, float quaternionSign) {
+    MotionInstanceTransformSRT srt{};
+    srt.quaternion[0] = quaternionSign * t.rotation.x;
+    srt.quaternion[1] = quaternionSign * t.rotation.y;
+    srt.quaternion[2] = quaternionSign * t.rotation.z;
+    srt.quaternion[3] = quaternionSign * t.rotation.w;
+    for (int i = 0; i < 3; ++i) {
+        srt.scale[i] = t.scale[i];
+        srt.translation[i] = t.translation[i];
+    }
+    return srt;
+}
+
+// The matrix of the sample at time 0, else of the earliest sample; the
+// identity without samples.
+float4x4 KeyZeroMatrix(const std::map<float, TransformMatrix> &samples) {
+    if (samples.empty()) return compute::make_float4x4(1.0f);
+    const auto atZero = samples.find(0.0f);
+    return (atZero != samples.end() ? atZero->second : samples.begin()->second).matrix;
+}
+
+uint32_t LightLinkSetOf(DeviceResource &resource, const std::string &name) {
+    const auto it = resource.lightLinkSets.find(name);
+    if (it != resource.lightLinkSets.end()) return it->second;
+    const uint32_t next = static_cast<uint32_t>(resource.lightLinkSets.size());
+    resource.lightLinkSets.emplace(name, next);
+    return next;
+}
+
+// Places the instances of one built mesh; returns how many.
+class InstancePlacer {
+public:
+    InstancePlacer(GeometryBuildTarget &target, std::vector<uint32_t> &instanceTable)
+        : target{target}, instanceTable{instanceTable} {}
+
+    uint32_t Place(const Mesh &mesh, const compute::Mesh &geometry, uint32_t dataIdx, uint8_t mask) {
+        const bool motionBlur = target.options.motionBlur;
+        const size_t samples = mesh.motionTransforms.size();
+        if (motionBlur && geometry.motion_keyframe_count() >= 2u) {
+            Add(geometry, KeyZeroMatrix(mesh.motionTransforms), dataIdx, mask, 1u);
+            return 1u;
+        }
+        if (motionBlur && samples >= 2u) {
+            // Keys 0 and 1 are the shutter's ends; a mesh sampled elsewhere
+            // moves between its first and last samples.
+            const TransformMatrix &first = mesh.motionTransforms.begin()->second;
+            const TransformMatrix &last = std::prev(mesh.motionTransforms.end())->second;
+            const float sign = compute::dot(first.rotation, last.rotation) < 0.0f ? -1.0f : 1.0f;
+            compute::MotionInstance motion =
+                target.device.create_motion_instance(geometry, AccelMotionOption{2u, 0.0f, 1.0f, AccelMotionMode::SRT});
+            motion.set_keyframe(0u, ToSRT(first, 1.0f));
+            motion.set_keyframe(1u, ToSRT(last, sign));
+            target.stream << motion.build();
+            target.resource.motionInstances.push_back(motion);
+            Add(target.resource.motionInstances.back(), compute::make_float4x4(1.0f), dataIdx, mask, 2u);
+            return 1u;
+        }
+        if (mesh.instanceTransforms.empty()) {
+            Add(geometry, KeyZeroMatrix(mesh.motionTransforms), dataIdx, mask, 0u);
+            return 1u;
+        }
+        for (size_t j = 0; j < mesh.instanceTransforms.size(); ++j) {
+            float4x4 m = mesh.instanceTransforms[j].matrix;
+            m[0].w = static_cast<float>(j); // the instance's number, read back by the shading fill
+            Add(geometry, m, dataIdx, mask, 0u);
+        }
+        return static_cast<uint32_t>(mesh.instanceTransforms.size());
+    }
+
+    uint32_t next = 0; // the next global instance id
+
+private:
+    template <typename Geometry>
+    void Add(const Geometry &geometry, const float4x4 &matrix, uint32_t dataIdx, uint8_t mask, uint32_t userId) {
+        const uint32_t id = next++;
+        if (id < instanceTable.size()) instanceTable[id] = dataIdx;
+        AccelForInstance(target.resource, target.device, id).emplace_back(geometry, matrix, mask, true, userId);
+    }
+
+    GeometryBuildTarget &target;
+    std::vector<uint32_t> &instanceTable;
+};
+
+// The temporary record whose textures displacement materials sample.
+std::unique_ptr<DeviceResource> MakeDisplacementResource(GeometryBuildTarget &target) {
+    auto resource = std::make_unique<DeviceResource>();
+    resource->textureBindless = std::make_shared<BindlessArray>(target.device.create_bindless_array(textureBindlessSlots));
+    resource->parameterBlock = std::make_shared<compute::ByteBuffer>(target.device.create_byte_buffer(parameterBlockBytes));
+    if (!target.scene.Economy()) {
+        std::vector<const Texture *> textures;
+        target.scene.GetAllTextures(textures, Scene::TEXTURE_PURPOSE_DISPLACEMENT);
+        for (const Texture *texture : textures)
+            UploadTextureIntoBindless(target.device, target.stream, resource.get(), texture, 0u, true);
+        target.stream << resource->textureBindless->update();
+        target.stream.synchronize();
+    }
+    return resource;
+}
+
+} // namespace
+
+uint64_t ApproximateMeshMemory(const Mesh &mesh) noexcept {
+    const uint64_t vertexBytes = uint64_t{mesh.vertices.size()} * sizeof(float3);
+    const uint64_t faces = mesh.faceVertexCounts.size();
+    return 2u * ((vertexBytes & ~uint64_t{15}) + 72u * faces + 24u * faces);
+}
+
+Accel &AccelForInstance(DeviceResource &resource, const compute::Device &device, uint32_t instance) {
+    const size_t index = instance >> 24u;
+    while (resource.accels.size() <= index)
+        resource.accels.push_back(std::make_shared<Accel>(device.create_accel(InstanceAccelOption())));
+    if (!resource.accels[index]) resource.accels[index] = std::make_shared<Accel>(device.create_accel(InstanceAccelOption()));
+    return *resource.accels[index];
+}
+
+uint32_t TotalAccelInstances(const DeviceResource &resource) noexcept {
+    uint32_t total = 0;
+    for (const auto &accel : resource.accels)
+        if (accel) total += static_cast<uint32_t>(accel->size());
+    return total;
+}
+
+void Load4x4To4x3(const float4x4 &m, float4 out[3]) noexcept {
+    for (int i = 0; i < 3; ++i) out[i] = float4{m[i].x, m[i].y, m[i].z, m[3][i]};
+}
+
+void ResetMeshTables(GeometryBuildTarget &target) {
+    DeviceResource &r = target.resource;
+    // The new array first: the old one names buffers that are freed below.
+    r.geometryBindless = std::make_shared<BindlessArray>(target.device.create_bindless_array(target.options.geometrySlots));
+    r.meshEntities.reset();
+    r.instanceEntities.reset();
+    r.meshInstanceIds.clear();
+    r.motionInstances.clear();
+    r.meshes.clear();
+    r.meshTriangles.clear();
+    r.meshPositions.clear();
+    r.meshVertexAttributes.clear();
+    r.meshVelocities.clear();
+    r.meshTransforms.clear();
+    r.meshFaceMaterials.clear();
+    r.primvarBuffers.clear();
+    r.meshEntityCount = 0;
+    target.meshData.meshEntityRecords.clear();
+    target.meshData.primvarBindings.clear();
+}
+
+void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volumeMeshes) {
+    Scene &scene = target.scene;
+    DeviceResource &resource = target.resource;
+    ResetMeshTables(target);
+
+    std::vector<const Mesh *> meshes;
+    scene.GetAllMeshes(meshes);
+    std::sort(meshes.begin(), meshes.end(), [](const Mesh *a, const Mesh *b) { return a->id < b->id; });
+
+    resource.sceneLower = float3{kSceneBoundsStart};
+    resource.sceneUpper = float3{-kSceneBoundsStart};
+    size_t instanceSlots = 0;
+    for (const Mesh *mesh : meshes) {
+        const auto [lo, hi] = mesh->GetBounds();
+        resource.sceneLower = compute::min(resource.sceneLower, lo);
+        resource.sceneUpper = compute::max(resource.sceneUpper, hi);
+        instanceSlots += std::max<size_t>(1u, mesh->instanceTransforms.size());
+    }
+    std::vector<MeshEntity> records(std::max<size_t>(1u, meshes.size()));
+    std::vector<uint32_t> instanceTable(std::max<size_t>(1u, instanceSlots), 0u);
+
+    const std::unique_ptr<DeviceResource> displacementResource = MakeDisplacementResource(target);
+    MeshBuildContext context{target.device};
+    context.deviceResource = displacementResource.get();
+    context.scene = &scene;
+
+    InstancePlacer placer{target, instanceTable};
+    uint32_t meshCount = 0;
+    uint64_t faceTotal = 0;
+    for (const Mesh *mesh : meshes) {
+        const std::string &id = mesh->id;
+        if (const std::string problem = MeshTopologyProblem(*mesh); !problem.empty()) {
+            logger::warning("Mesh '{}' is not uploaded: {}.", id, problem);
+            continue;
+        }
+        const uint64_t faces = mesh->faceVertexCounts.size();
+        if (faceTotal + faces > kMaxUploadFaces) {
+            logger::warning("Mesh '{}' is not uploaded: the meshes of the scene would have more than {} faces.", id,
+                            kMaxUploadFaces);
+            target.budget.failedAssets.push_back(id);
+            target.budget.success = false;
+            continue;
+        }
+        if (!ChargeBuildBudget(target.budget, id, ApproximateMeshMemory(*mesh), BUILD_ASSET_KIND::GEOMETRY)) continue;
+        faceTotal += faces;
+
+        const uint32_t firstInstance = placer.next;
+        resource.meshInstanceIds[id] = uint2{firstInstance, 1u};
+        MeshEntity entity;
+        entity.dataIdx = meshCount;
+        entity.idHash = MurmurHash3_x86_32(id.data(), static_cast<int>(id.size()), 0u);
+        entity.meshFlags = (LightLinkSetOf(resource, mesh->auxiliaryName) << 16u) | (mesh->GetFlags() & 0xFFFFu);
+        entity.materialIdx = MaterialIndexOf(resource, mesh->materialId);
+        resource.materialUsage[entity.materialIdx] |= 1u;
+        const std::vector<const Material *> materials{scene.GetMaterial(mesh->materialId)};
+
+        bool built = false;
+        if (mesh->subdivisionLevel > 0 && !scene.Economy()) {
+            const std::unique_ptr<Mesh> refined = mesh->GenerateSubdividedMesh();
+            built = BuildMeshResource(target.stream, resource, target.meshData, entity, *refined, materials, context,
+                                      target.options.motionBlur, false);
+        } else {
+            built = BuildMeshResource(target.stream, resource, target.meshData, entity, *mesh, materials, context,
+                                      target.options.motionBlur, true);
+        }
+        if (!built) {
+            resource.meshInstanceIds.erase(id);
+            continue;
+        }
+        ++meshCount;
+        records[entity.dataIdx] = entity;
+        target.meshData.meshEntityRecords[id] = entity;
+
+        uint8_t mask = mesh->GetVisibilityMask();
+        if (mesh->treatAsVolume) {
+            volumeMeshes.push_back(mesh);
+            mask = 0u;
+        }
+        const uint32_t placed = placer.Place(*mesh, *resource.meshes.at(id), entity.dataIdx, mask);
+        resource.meshInstanceIds[id] = uint2{firstInstance, placed};
+    }
+    resource.meshEntityCount = meshCount;
+
+    if (TotalAccelInstances(resource) != 0u) {
+        BindlessArray &bindless = *resource.geometryBindless;
+        resource.meshEntities = std::make_shared<Buffer<MeshEntity>>(target.device.create_buffer<MeshEntity>(records.size()));
+        resource.instanceEntities =
+            std::make_shared<Buffer<uint32_t>>(target.device.create_buffer<uint32_t>(instanceTable.size()));
+        bindless.emplace_on_update(bindless.size() - 1u, *resource.meshEntities);
+        bindless.emplace_on_update(bindless.size() - 2u, *resource.instanceEntities);
+        target.stream << resource.meshEntities->copy_from(records.data())
+                      << resource.instanceEntities->copy_from(instanceTable.data()) << bindless.update();
+        for (const auto &accel : resource.accels)
+            if (accel) target.stream << accel->build(AccelBuildRequest::FORCE_BUILD);
+        target.stream.synchronize();
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,226 @@
+#include "RenderCore/Internal/DeviceBuild/TextureBuild.h"
+
+#include "Internal/Logger.h"
+#include "RenderCore/BuildResult.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/Textures/TextureCompression.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/Light.h"
+#include "Scene/Scene.h"
+#include "Scene/Textures/Texture.h"
+
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Image.h>
+#include <orvane/compute/Sampler.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace orvane {
+
+bool IsUdimName(const std::string &name) noexcept {
+    return name.find("UDIM") != std::string::npos || name.find("udim") != std::string::npos;
+}
+
+std::string UdimTileName(const std::string &name, uint32_t tile) {
+    std::string result = name;
+    const std::string number = std::to_string(tile);
+    for (const char *token : {"<UDIM>", "<udim>"}) {
+        const std::string t{token};
+        for (size_t at = result.find(t); at != std::string::npos; at = result.find(t, at + number.size()))
+            result.replace(at, t.size(), number);
+    }
+    return result;
+}
+
+void FindTextureTiles(const Scene &scene, const std::string &name, std::vector<std::string> &names) {
+    for (uint32_t v = 0; v < 10; ++v)
+        for (uint32_t u = 0; u < 10; ++u) {
+            std::string tile = UdimTileName(name, 1001u + u + 10u * v);
+            if (scene.GetTexture(tile)) names.push_back(std::move(tile));
+        }
+}
+
+uint32_t NextTextureSlot(const DeviceResource &resource) {
+    std::vector<bool> taken(resource.textureSlots.size() + 1, false);
+    for (const auto &[name, slot] : resource.textureSlots)
+        if (slot < taken.size()) taken[slot] = true;
+    return static_cast<uint32_t>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+}
+
+namespace {
+
+// Whether the texture's bytes hold the level that `view` describes, at the
+// texture's offset for level `level`.
+bool LevelInData(const Texture &texture, uint32_t level, const compute::ImageView<float> &view) {
+    const int64_t offset = texture.MipmapOffset(level);
+    return offset >= 0 && static_cast<uint64_t>(offset) <= texture.SizeInBytes() &&
+           view.size_bytes() <= texture.SizeInBytes() - static_cast<uint64_t>(offset);
+}
+
+} // namespace
+
+void UploadTextureIntoBindless(compute::Device &device, compute::Stream &stream, DeviceResource *resource,
+                               const Texture *texture, uint32_t lod, bool allLevels) {
+    if (!resource || !texture || !texture->valid || texture->type == TEXTURE_TYPE_NONE ||
+        resource->textureImages.count(texture->path))
+        return;
+    if (!resource->textureBindless) {
+        logger::error("texture '{}': no texture bindless array to bind it in", texture->path);
+        return;
+    }
+    const compute::PixelStorage storage = TextureTypeToStorageType(texture->type);
+    const uint32_t lastLevel = static_cast<uint32_t>(std::max(0, texture->mipLevels));
+    const compute::uint2 full = texture->resolution;
+    // The processor backend would alias the host pixels; this layer's images
+    // own their memory, so it gets the same one-level copy.
+    const bool oneLevel = !allLevels || device.backend_name() == "fallback";
+
+    std::shared_ptr<compute::Image<float>> image;
+    if (!oneLevel) {
+        image = std::make_shared<compute::Image<float>>(device.create_image<float>(storage, full, lastLevel + 1u));
+        if (image->mip_levels() != lastLevel + 1u) {
+            logger::error("texture '{}': its {} levels do not fit a {}x{} image", texture->path, lastLevel + 1u,
+                          full.x, full.y);
+            return;
+        }
+        for (uint32_t level = 0; level <= lastLevel; ++level)
+            if (!LevelInData(*texture, level, image->view(level))) {
+                logger::error("texture '{}': level {} lies outside its {} bytes", texture->path, level,
+                              texture->SizeInBytes());
+                return;
+            }
+        for (uint32_t level = 0; level <= lastLevel; ++level)
+            stream << image->view(level).copy_from(texture->Data() + texture->MipmapOffset(level));
+    } else {
+        const uint32_t level = std::min(lod, lastLevel);
+        const compute::uint2 size{full.x >> level, full.y >> level};
+        if (size.x == 0u || size.y == 0u) {
+            logger::error("texture '{}': level {} of {}x{} has no pixels", texture->path, level, full.x, full.y);
+            return;
+        }
+        image = std::make_shared<compute::Image<float>>(device.create_image<float>(storage, size, 1u));
+        if (!LevelInData(*texture, level, image->view(0))) {
+            logger::error("texture '{}': level {} lies outside its {} bytes", texture->path, level,
+                          texture->SizeInBytes());
+            return;
+        }
+        if (level != 0u)
+            logger::message("texture '{}': LOD {}, resolution {}x{} (full: {}x{})", texture->path, level, size.x,
+                            size.y, full.x, full.y);
+        stream << image->view(0).copy_from(texture->Data() + texture->MipmapOffset(level)) << compute::synchronize();
+    }
+
+    const uint32_t slot = NextTextureSlot(*resource);
+    if (slot >= resource->textureBindless->size()) {
+        logger::error("texture '{}': all {} texture slots are taken", texture->path, resource->textureBindless->size());
+        return;
+    }
+    resource->textureBindless->emplace_on_update(slot, *image, compute::TextureSampler::anisotropic_edge());
+    resource->textureImages[texture->path] = std::move(image);
+    resource->textureSlots[texture->path] = slot;
+}
+
+namespace {
+
+// The textures to upload, each once, in the order first named.
+class TextureCollector {
+public:
+    explicit TextureCollector(std::unordered_map<std::string, const Texture *> candidates)
+        : candidates{std::move(candidates)} {}
+
+    void CollectTexture(const std::string &name) {
+        if (listed.count(name)) return;
+        const auto it = candidates.find(name);
+        if (it == candidates.end()) return;
+        listed.insert(name);
+        uploads.push_back(it->second);
+    }
+
+    // UDIM names stand for their tiles 1001 to 1990 (a name with the marker
+    // but no token is looked up as it is, once).
+    void CollectTextureTiles(const std::string &name) {
+        if (!IsUdimName(name)) {
+            CollectTexture(name);
+            return;
+        }
+        for (uint32_t v = 0; v < 99; ++v)
+            for (uint32_t u = 0; u < 10; ++u) CollectTexture(UdimTileName(name, 1001u + u + 10u * v));
+    }
+
+    void CollectGraph(const NodeGraph &graph) {
+        std::vector<std::string> names;
+        graph.GetTextureList(names);
+        for (const std::string &name : names) CollectTextureTiles(name);
+    }
+
+    const std::vector<const Texture *> &Uploads() const { return uploads; }
+
+private:
+    std::unordered_map<std::string, const Texture *> candidates;
+    std::unordered_set<std::string> listed;
+    std::vector<const Texture *> uploads;
+};
+
+constexpr uint32_t kLightTextureSide = 2048u;
+
+} // namespace
+
+void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &device, compute::Stream &stream,
+                   BuildResult *result, ResourceLOD &resourceLOD) {
+    std::vector<const Texture *> textures;
+    scene.GetAllTextures(textures, Scene::TEXTURE_PURPOSE_ALL);
+    std::unordered_map<std::string, const Texture *> candidates;
+    for (const Texture *texture : textures)
+        if (texture) candidates.emplace(texture->path, texture);
+    TextureCollector collector{std::move(candidates)};
+
+    std::vector<std::shared_ptr<const Material>> materials;
+    scene.GetAllMaterials(materials);
+    std::erase(materials, nullptr);
+    std::sort(materials.begin(), materials.end(), [](const auto &a, const auto &b) { return a->Name() < b->Name(); });
+
+    std::vector<std::shared_ptr<const Light>> lights;
+    scene.GetAllLights(lights);
+    std::erase(lights, nullptr);
+    // The light graphs must reflect the lights' settings before their texture
+    // lists are read.
+    for (const auto &light : lights)
+        if (const auto changeable = scene.GetLight(light->name)) changeable->ApplyNode();
+    std::sort(lights.begin(), lights.end(), [](const auto &a, const auto &b) { return a->name < b->name; });
+
+    for (const auto &material : materials) {
+        const auto *graph = dynamic_cast<const GraphMaterial *>(material.get());
+        if (!graph) continue;
+        collector.CollectGraph(*graph);
+        if (const GraphGeometryMaterial *displacement = graph->AttachedGeometryMaterial())
+            collector.CollectGraph(*displacement);
+    }
+    for (const auto &light : lights) collector.CollectGraph(*light);
+
+    // Dense volume textures were bound by the volume rebuild, which runs
+    // first; they keep their slots (and textures avoid them).
+    std::erase_if(resource.textureSlots, [&](const auto &entry) { return !resource.denseVolumes.count(entry.first); });
+    std::erase_if(resource.textureImages, [&](const auto &entry) { return !resource.denseVolumes.count(entry.first); });
+
+    for (const Texture *texture : collector.Uploads()) {
+        if (result && !ChargeBuildBudget(*result, texture->path, texture->SizeInBytes(), BUILD_ASSET_KIND::TEXTURE))
+            continue;
+        const uint32_t side = std::max(texture->resolution.x, texture->resolution.y);
+        if (scene.GetTexturePurpose(texture->path) == Scene::TEXTURE_PURPOSE_LIGHT && side > kLightTextureSide)
+            resourceLOD[texture->path] = static_cast<uint32_t>(
+                std::ceil(std::log2(static_cast<float>(side) / static_cast<float>(kLightTextureSide))));
+        const auto lod = resourceLOD.find(texture->path);
+        UploadTextureIntoBindless(device, stream, &resource, texture, lod == resourceLOD.end() ? 0u : lod->second,
+                                  false);
+    }
+    if (resource.textureBindless) stream << resource.textureBindless->update();
+    stream.synchronize();
+}
+
+} // namespace orvane

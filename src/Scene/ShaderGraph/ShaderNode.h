@@ -1,0 +1,47 @@
+#pragma once
+// A graph node with a type token that builds plan steps. Holds the
+// process-wide state that plan building shares: the parameter block that
+// nodes take slots in, and the settings they consult. Plan building is
+// therefore serialised across the process (one preparation at a time), and
+// graphs must not be edited while it runs.
+
+#include "Scene/ShaderGraph/GraphNode.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
+
+#include <string>
+
+namespace orvane {
+
+class ShaderNode : public GraphNode {
+public:
+    explicit ShaderNode(std::string name);
+    ~ShaderNode() override;
+
+    // The token the node's class registers under.
+    virtual const std::string &TypeToken() const = 0;
+
+    // The name of the graph that created the node (empty for nodes made
+    // outside a ShaderGraph, and in displacement graphs).
+    const std::string &GraphName() const { return graphName; }
+    void SetGraphName(std::string name) { graphName = std::move(name); }
+
+    // The settings consulted while plans are built; the render core sets them
+    // before each preparation. Until then (or after a null) the defaults.
+    static void SetGlobalSettings(const ShaderSettings *settings);
+    static const ShaderSettings &Settings();
+
+    // Empties the parameter block before a preparation builds its plans.
+    static void ResetParameterBlock();
+    static const std::vector<uint8_t> &GetParameterBlockData();
+    static ParameterBlock &Parameters();
+    // Copies the block to the device parameter buffer; false, with an error
+    // logged and nothing written, when it does not fit (the preparation must
+    // then stop).
+    static bool UploadParameterBlock(compute::ByteBufferView deviceBuffer, compute::Stream &stream);
+
+private:
+    std::string graphName;
+};
+
+} // namespace orvane

@@ -1,0 +1,205 @@
+#include "Integrator/Internal/Kernels/Film/PixelFilter.h"
+
+#include "Integrator/Internal/IntegratorImpl.h"
+
+#include <gtest/gtest.h>
+
+#include "Internal/Utility/SamplingStats.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using compute::float2;
+using compute::float3;
+
+TEST(PixelFilterTest, BoxSpreadsOverASquareOfTheWidth) {
+    struct Case {
+        float width;
+        float2 u;
+        float2 offset;
+    };
+    for (const Case &c : {Case{1.0f, {0.0f, 0.0f}, {-0.5f, -0.5f}}, Case{1.0f, {0.5f, 0.5f}, {0.0f, 0.0f}},
+                          Case{2.0f, {0.75f, 0.25f}, {0.5f, -0.5f}}}) {
+        const float3 f = IntegratorImpl::ImportanceSampleFilter(FILM_FILTER_BOX, c.width, c.u);
+        EXPECT_FLOAT_EQ(f.x, c.offset.x);
+        EXPECT_FLOAT_EQ(f.y, c.offset.y);
+        EXPECT_EQ(f.z, 1.0f);
+    }
+}
+
+TEST(PixelFilterTest, OtherTypesSampleThePixelCentre) {
+    const float3 f = IntegratorImpl::ImportanceSampleFilter(static_cast<FILM_FILTER_TYPE>(3), 1.0f, float2{0.9f, 0.1f});
+    EXPECT_EQ(f.x, 0.0f);
+    EXPECT_EQ(f.y, 0.0f);
+    EXPECT_EQ(f.z, 1.0f);
+}
+
+TEST(PixelFilterTest, GaussianBinsAreSymmetricAndSumToOne) {
+    const std::vector<float> p = FilterBinProbabilities(FILM_FILTER_GAUSSIAN, 3.0f);
+    ASSERT_EQ(p.size(), 16u);
+    EXPECT_NEAR(std::accumulate(p.begin(), p.end(), 0.0), 1.0, 1e-5);
+    for (size_t i = 0; i < 16; ++i) EXPECT_NEAR(p[i], p[15 - i], 1e-6f) << i;
+    EXPECT_GT(p[7], p[0]);
+}
+
+TEST(PixelFilterTest, MitchellPeaksInTheMiddleAndFloorsItsNegativeLobe) {
+    const std::vector<float> one = FilterBinProbabilities(FILM_FILTER_MITCHELL_NETRAVALI, 1.0f);
+    const size_t peak = std::max_element(one.begin(), one.end()) - one.begin();
+    EXPECT_TRUE(peak == 7 || peak == 8);
+    EXPECT_NEAR(one[7], one[8], 1e-6f);
+    for (float v : one) EXPECT_GT(v, 1e-3f); // no bin reaches the floor at width 1
+    // Width 0.5: bins 0-3 and 12-15 sit where the filter is negative or 0.
+    const std::vector<float> half = FilterBinProbabilities(FILM_FILTER_MITCHELL_NETRAVALI, 0.5f);
+    for (size_t i : {0u, 3u, 12u, 15u}) EXPECT_LT(half[i], 1e-4f) << i;
+}
+
+TEST(PixelFilterTest, AliasTableDrawsEachSlotWithItsProbability) {
+    const std::vector<float> p = {0.05f, 0.4f, 0.0f, 0.15f, 0.3f, 0.1f};
+    const std::vector<AliasEntry> table = BuildAliasTable(p);
+    constexpr int kDraws = 60000;
+    std::vector<int> counts(p.size(), 0);
+    double remappedSum = 0.0;
+    for (int k = 0; k < kDraws; ++k) {
+        uint32_t index = 0;
+        float pdf = 0.0f, remapped = 0.0f;
+        SampleAliasTable(table.data(), static_cast<uint32_t>(table.size()), (k + 0.5f) / kDraws, index, pdf,
+                         remapped);
+        ASSERT_LT(index, p.size());
+        EXPECT_EQ(pdf, p[index]);
+        ASSERT_GE(remapped, 0.0f);
+        ASSERT_LE(remapped, 1.0f);
+        remappedSum += remapped;
+        ++counts[index];
+    }
+    // Stratified u: the frequencies match to within the clamp at slot edges.
+    for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(counts[i] / double(kDraws), p[i], 2e-3) << i;
+    EXPECT_NEAR(remappedSum / kDraws, 0.5, 5e-3);
+}
+
+TEST(PixelFilterTest, FilteredOffsetsStayInsideThePixelNeighbourhood) {
+    for (FILM_FILTER_TYPE type : {FILM_FILTER_GAUSSIAN, FILM_FILTER_MITCHELL_NETRAVALI})
+        for (float width : {0.5f, 1.0f, 4.0f}) {
+            const PixelFilterSampler sampler{type, width};
+            double mean = 0.0;
+            for (int i = 0; i < 1024; ++i) {
+                const float3 f = sampler.Sample(float2{(i + 0.5f) / 1024.0f, 1.0f - (i + 0.5f) / 1024.0f});
+                EXPECT_GE(f.x, -1.0f);
+                EXPECT_LE(f.x, 1.0f);
+                EXPECT_EQ(f.z, 1.0f);
+                mean += f.x;
+            }
+            EXPECT_NEAR(mean / 1024.0, 0.0, 0.02) << type << " " << width; // symmetric filters
+        }
+}
+
+// The filter each sampler must reproduce, written from its definition: the
+// mass of bin i of [-1, 1] (Gaussian, sigma = width / 3), or the Mitchell-
+// Netravali value (B = C = 1/3) at -1 + 2i/15 scaled by 1 / width, its
+// negative lobe floored at 1e-5; both normalised over the 16 bins.
+std::vector<double> ReferenceBins(FILM_FILTER_TYPE type, double width) {
+    std::vector<double> p(16);
+    for (int i = 0; i < 16; ++i) {
+        if (type == FILM_FILTER_GAUSSIAN) {
+            const double s = width / 3.0 * std::sqrt(2.0);
+            const double x0 = -1.0 + 0.125 * i;
+            p[i] = std::erf((x0 + 0.125) / s) - std::erf(x0 / s);
+        } else {
+            const double t = std::abs((-1.0 + 2.0 * i / 15.0) / width);
+            const double b = 1.0 / 3.0, c = 1.0 / 3.0;
+            double k = 0.0;
+            if (t < 1.0)
+                k = ((12 - 9 * b - 6 * c) * t * t * t + (-18 + 12 * b + 6 * c) * t * t + (6 - 2 * b)) / 6.0;
+            else if (t < 2.0)
+                k = ((-b - 6 * c) * t * t * t + (6 * b + 30 * c) * t * t + (-12 * b - 48 * c) * t + (8 * b + 24 * c)) /
+                    6.0;
+            p[i] = std::max(k, 1e-5);
+        }
+    }
+    const double sum = std::accumulate(p.begin(), p.end(), 0.0);
+    for (double &v : p) v /= sum;
+    return p;
+}
+
+// Pearson's statistic of counts against expected probabilities; bins
+// expecting fewer than 5 samples are pooled into one. Returns (statistic,
+// degrees of freedom + 1).
+std::pair<double, size_t> ChiSquare(const std::vector<uint64_t> &counts, const std::vector<double> &p, uint64_t n) {
+    double chi2 = 0.0, pooledExpected = 0.0, pooledCount = 0.0;
+    size_t bins = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const double e = p[i] * static_cast<double>(n);
+        if (e < 5.0) {
+            pooledExpected += e;
+            pooledCount += static_cast<double>(counts[i]);
+            continue;
+        }
+        chi2 += (counts[i] - e) * (counts[i] - e) / e;
+        ++bins;
+    }
+    if (pooledExpected > 0.0) {
+        chi2 += (pooledCount - pooledExpected) * (pooledCount - pooledExpected) / std::max(pooledExpected, 1.0);
+        ++bins;
+    }
+    return {chi2, bins};
+}
+
+// Histograms of both offset axes, 32 bins over the sampled range (two per
+// table bin, so that a wrong placement inside a bin shows too), against the
+// filter shape.
+TEST(PixelFilterTest, OffsetHistogramsReproduceTheFilterShape) {
+    struct Case {
+        FILM_FILTER_TYPE type;
+        float width;
+    };
+    const Case cases[] = {{FILM_FILTER_BOX, 1.0f},      {FILM_FILTER_BOX, 2.0f},
+                          {FILM_FILTER_GAUSSIAN, 1.0f}, {FILM_FILTER_GAUSSIAN, 3.0f},
+                          {FILM_FILTER_MITCHELL_NETRAVALI, 1.0f}, {FILM_FILTER_MITCHELL_NETRAVALI, 0.5f}};
+    constexpr uint64_t kSamples = 200000;
+    constexpr size_t kBins = 32;
+    for (const Case &c : cases) {
+        const double half = c.type == FILM_FILTER_BOX ? 0.5 * c.width : 1.0;
+        std::vector<double> expected(kBins, 1.0 / kBins);
+        if (c.type != FILM_FILTER_BOX) {
+            const std::vector<double> bins = ReferenceBins(c.type, c.width);
+            for (size_t j = 0; j < kBins; ++j) expected[j] = 0.5 * bins[j / 2];
+        }
+        test::Uniform uniform{1234u + static_cast<uint64_t>(c.type) * 17u + static_cast<uint64_t>(c.width * 8.0f)};
+        std::vector<uint64_t> hx(kBins, 0), hy(kBins, 0);
+        for (uint64_t k = 0; k < kSamples; ++k) {
+            const float3 f = IntegratorImpl::ImportanceSampleFilter(c.type, c.width, float2{uniform.next(), uniform.next()});
+            ASSERT_EQ(f.z, 1.0f);
+            ASSERT_GE(f.x, -half);
+            ASSERT_LE(f.x, half);
+            ASSERT_GE(f.y, -half);
+            ASSERT_LE(f.y, half);
+            auto bin = [half](float v) {
+                return std::min<size_t>(kBins - 1, static_cast<size_t>((v + half) / (2.0 * half) * kBins));
+            };
+            ++hx[bin(f.x)];
+            ++hy[bin(f.y)];
+        }
+        for (const auto *h : {&hx, &hy}) {
+            const auto [chi2, bins] = ChiSquare(*h, expected, kSamples);
+            EXPECT_LT(chi2, test::chi_square_limit(bins)) << c.type << " width " << c.width;
+        }
+    }
+}
+
+TEST(PixelFilterTest, MitchellCdfTableRisesToOne) {
+    std::array<float2, 64> table{};
+    GenerateFilterCDF(table, 1.0f);
+    EXPECT_EQ(table[0].y, 1.0f);
+    for (size_t i = 1; i < table.size(); ++i) EXPECT_GE(table[i].x, table[i - 1].x) << i;
+    EXPECT_NEAR(table[63].x, 1.0f, 1e-5f);
+    // Beyond t = 1 the filter turns negative: t = 24/16 carries sign -1.
+    EXPECT_EQ(table[24].y, -1.0f);
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,52 @@
+// The firefly clamps of radiance recording.
+
+#include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/RenderSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using compute::float3;
+
+struct ClampCase {
+    float directClamp, indirectClamp;
+    bool indirect;
+    float3 a, b;
+    float expectedScale;
+};
+
+class RadianceClamp : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(RadianceClamp, ScalesBothTermsByOneFactor) {
+    const ClampCase c = GetParam();
+    DeviceResource resource;
+    RenderSettings settings;
+    settings.directClamp = c.directClamp;
+    settings.indirectClamp = c.indirectClamp;
+    const RadianceRecorder recorder{&resource, settings};
+    const float3 sum = recorder.Record(0.5f, 0u, c.a, c.b, c.indirect, 1.0f, 1u, 2u, 0u, true);
+    const float3 expected = (c.a + c.b) * c.expectedScale;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(sum[i], expected[i], 1e-5f * std::abs(expected[i]) + 1e-7f) << i;
+}
+
+// (10, 40, 160)-ish mixes of luminance 40: 0.21 r + 0.71 g + 0.08 b.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RadianceClamp,
+    ::testing::Values(
+        // An indirect contribution of luminance 40 under indirectClamp 10 is scaled by 0.25 ...
+        ClampCase{0.0f, 10.0f, true, float3{40.0f, 0.0f, 0.0f}, float3{0.0f, 40.0f, 40.0f}, 0.25f},
+        // ... a direct one passes unchanged without a direct clamp ...
+        ClampCase{0.0f, 10.0f, false, float3{40.0f, 0.0f, 0.0f}, float3{0.0f, 40.0f, 40.0f}, 1.0f},
+        // ... and is scaled by the direct clamp when one is set.
+        ClampCase{20.0f, 10.0f, false, float3{40.0f, 0.0f, 0.0f}, float3{0.0f, 40.0f, 40.0f}, 0.5f},
+        // Below the clamp, and negative luminance, nothing changes.
+        ClampCase{0.0f, 10.0f, true, float3{5.0f}, float3{0.0f}, 1.0f},
+        ClampCase{1.0f, 1.0f, false, float3{-50.0f}, float3{0.0f}, 1.0f},
+        // A clamp of 0 or below is off.
+        ClampCase{-1.0f, 0.0f, true, float3{1000.0f}, float3{1000.0f}, 1.0f}));
+
+} // namespace
+} // namespace orvane

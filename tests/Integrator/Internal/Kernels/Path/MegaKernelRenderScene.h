@@ -1,0 +1,248 @@
+#pragma once
+// Small scenes rendered through a real render core with the mega-kernel
+// integrator, for render-level tests: quads of standard-surface materials,
+// rect lights and a pinhole camera, built through the public Scene API and
+// the device scene build.
+
+#include "Internal/Support/TempFolder.h"
+#include "Internal/Utility/FileUtils.h"
+#include "RenderCore/RenderCore.h"
+#include "Internal/RenderSettings.h"
+#include "Scene/Camera.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/Light.h"
+#include "Scene/Mesh.h"
+#include "Scene/Scene.h"
+
+#include <orvane/compute/Math.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+using compute::float3;
+using compute::float4;
+
+struct SurfaceSpec {
+    float3 baseColor{0.0f};
+    float3 emission{0.0f};
+    float opacity = 1.0f;
+};
+
+// One render core of the mega-kernel integrator on the CPU backend, with the
+// library folder and shader cache in private folders.
+class MegaKernelRender {
+public:
+    MegaKernelRender() {
+        setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
+        utility::OverrideLibraryDirectory(folder.path.string());
+        RenderCore::Initialize("", "cpu", -1);
+        core = std::make_unique<RenderCore>(INTEGRATOR_MEGA_KERNEL);
+        // Tests set what they need; no clamp unless asked for.
+        Settings().indirectClamp = 0.0f;
+        Settings().directClamp = 0.0f;
+        Settings().filterType = FILM_FILTER_BOX;
+    }
+    ~MegaKernelRender() {
+        core.reset();
+        utility::OverrideLibraryDirectory("");
+    }
+
+    RenderSettings &Settings() { return core->GetRenderSettingInterface(); }
+    Scene &GetScene() { return *core->GetScene(); }
+
+    void AddMaterial(const std::string &name, const SurfaceSpec &spec) {
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+        const std::string root = name + "_surface";
+        const auto &node = material->CreateNode("standard_surface", root);
+        ASSERT_TRUE(node) << "standard_surface is not registered";
+        node->SetValue("base", 1.0f, false);
+        node->SetValue("base_color", spec.baseColor, false);
+        node->SetValue("specular", 0.0f, false);
+        node->SetValue("emission", 1.0f, false);
+        node->SetValue("emission_color", spec.emission, false);
+        if (spec.opacity != 1.0f) node->SetValue("opacity", float3{spec.opacity}, false);
+        material->SetRoot(root);
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddMaterial(std::move(material));
+    }
+
+    // A quad whose visible (front) side faces `facing`.
+    void AddQuad(const std::string &name, std::array<float3, 4> corners, const float3 &facing,
+                 const std::string &material, uint32_t flags = 0) {
+        const float3 n = compute::cross(corners[1] - corners[0], corners[2] - corners[0]);
+        if (compute::dot(n, facing) < 0.0f) std::swap(corners[1], corners[3]);
+        auto mesh = std::make_shared<Mesh>(name);
+        for (const float3 &v : corners) mesh->vertices.push_back(v);
+        mesh->faceVertexCounts = {4u};
+        mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
+        mesh->leftHanded = false;
+        mesh->materialId = material;
+        if (flags != 0) mesh->SetFlag(flags, true);
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddMesh(std::move(mesh));
+    }
+
+    // The square |x|, |y| <= half in the plane z = height, facing `facing`.
+    void AddSquareZ(const std::string &name, float height, float half, const float3 &facing,
+                    const std::string &material, uint32_t flags = 0) {
+        AddQuad(name,
+                {float3{-half, -half, height}, float3{half, -half, height}, float3{half, half, height},
+                 float3{-half, half, height}},
+                facing, material, flags);
+    }
+
+    // The cube [-1, 1]^3 seen from inside.
+    void AddClosedBox(const std::string &material) {
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-1.0f, 1.0f}) {
+                std::array<float3, 4> c;
+                const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                for (int i = 0; i < 4; ++i) {
+                    float3 p{0.0f};
+                    p[axis] = side;
+                    p[(axis + 1) % 3] = uv[i][0];
+                    p[(axis + 2) % 3] = uv[i][1];
+                    c[i] = p;
+                }
+                float3 inward{0.0f};
+                inward[axis] = -side;
+                AddQuad("wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward, material);
+            }
+    }
+
+    // A one-sided rect light of the given radiance, emitting towards `facing`;
+    // seen by camera rays only when `cameraVisible` (the light's fourth
+    // multiplier).
+    void AddRectLight(const std::string &name, const float3 &centre, const float3 &facing, const float3 &up,
+                      float width, float height, const float3 &radiance, bool cameraVisible = false) {
+        std::shared_ptr<Light> light = Light::CreateLight(name);
+        light->type = Light::RECT;
+        light->color = float4{radiance.x, radiance.y, radiance.z, 0.0f};
+        light->intensity = 1.0f;
+        light->position = centre;
+        light->dir = facing;
+        light->up = up;
+        light->size = {width, height, 1.0f};
+        light->multipliers = float4{1.0f, 1.0f, 1.0f, cameraVisible ? 1.0f : 0.0f};
+        light->ApplyNode();
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddLight(std::move(light));
+    }
+
+    // A dome (environment) light of constant radiance, seen by camera rays
+    // when `cameraVisible`.
+    void AddDomeLight(const std::string &name, const float3 &radiance, bool cameraVisible = true) {
+        std::shared_ptr<Light> light = Light::CreateLight(name);
+        light->type = Light::DOME;
+        light->color = float4{radiance.x, radiance.y, radiance.z, 0.0f};
+        light->intensity = 1.0f;
+        light->multipliers = float4{1.0f, 1.0f, 1.0f, cameraVisible ? 1.0f : 0.0f};
+        light->ApplyNode();
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddLight(std::move(light));
+    }
+
+    // A closed convex polyhedron close to the sphere of `radius` around
+    // `centre` (a latitude-longitude mesh), faces outward.
+    void AddSphere(const std::string &name, const float3 &centre, float radius, const std::string &material,
+                   uint32_t rings = 24, uint32_t segments = 48) {
+        auto mesh = std::make_shared<Mesh>(name);
+        const float pi = 3.14159265f;
+        for (uint32_t i = 0; i <= rings; ++i) {
+            const float theta = pi * static_cast<float>(i) / static_cast<float>(rings);
+            for (uint32_t j = 0; j < segments; ++j) {
+                const float phi = 2.0f * pi * static_cast<float>(j) / static_cast<float>(segments);
+                mesh->vertices.push_back(centre + float3{std::sin(theta) * std::cos(phi),
+                                                         std::sin(theta) * std::sin(phi), std::cos(theta)} *
+                                                      radius);
+            }
+        }
+        for (uint32_t i = 0; i < rings; ++i)
+            for (uint32_t j = 0; j < segments; ++j) {
+                const uint32_t a = i * segments + j, b = i * segments + (j + 1) % segments;
+                const uint32_t c = a + segments, d = b + segments;
+                // Counter-clockwise seen from outside.
+                mesh->faceVertexCounts.push_back(3u);
+                mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(), {a, c, d});
+                mesh->faceVertexCounts.push_back(3u);
+                mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(), {a, d, b});
+            }
+        mesh->leftHanded = false;
+        mesh->materialId = material;
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddMesh(std::move(mesh));
+    }
+
+    // A pinhole camera at `position` looking along `forward`, with a square
+    // film of `filmSize` at focal length 1 (the tangent of the half angle is
+    // filmSize / 2).
+    void SetCamera(const float3 &position, const float3 &forward, const float3 &up, float filmSize) {
+        camera = std::make_shared<Camera>();
+        camera->name = "camera";
+        camera->focalLength = 1.0f;
+        camera->apertureSize = {filmSize, filmSize};
+        camera->clippingPlanes = {1e-4f, 1e7f};
+        const float3 f = compute::normalize(forward);
+        const float3 r = compute::normalize(compute::cross(f, up));
+        const float3 u = compute::cross(r, f);
+        for (int i = 0; i < 2; ++i) {
+            camera->position[i] = position;
+            camera->forward[i] = f;
+            camera->right[i] = r;
+            camera->up[i] = u;
+        }
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddCamera(camera);
+    }
+
+    // Builds, prepares and takes `spp` samples at width x height; false with
+    // a test failure when any stage fails.
+    bool Render(uint32_t width, uint32_t height, uint32_t spp, const std::vector<std::string> &aovs = {}) {
+        core->SetCamera(static_cast<const CameraParameters *>(camera.get()));
+        std::vector<std::string> names{"beauty"};
+        names.insert(names.end(), aovs.begin(), aovs.end());
+        core->SetAOVs(names);
+        core->Resize(width, height);
+        const BuildResult build = core->FullyRebuild();
+        EXPECT_TRUE(build.success);
+        if (!build.success) return false;
+        bool ready = false;
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt) ready = core->IsSamplingReady(true);
+        EXPECT_TRUE(ready);
+        if (!ready) return false;
+        core->Sample(spp, spp);
+        EXPECT_EQ(core->AccumulatedSamples(), spp);
+        return core->AccumulatedSamples() == spp;
+    }
+
+    std::vector<float4> Download(const std::string &aov) {
+        uint32_t w = 0, h = 0;
+        EXPECT_TRUE(core->GetAOVResolution(aov, w, h)) << aov;
+        std::vector<float4> pixels(size_t{w} * h, float4{-1.0f});
+        core->DownloadPixels(pixels.data(), aov);
+        return pixels;
+    }
+
+    // Mean of the pixels (all four channels).
+    static float4 Mean(const std::vector<float4> &pixels) {
+        float4 sum{0.0f};
+        for (const float4 &p : pixels) sum = sum + p;
+        return sum / static_cast<float>(pixels.empty() ? 1 : pixels.size());
+    }
+
+    std::unique_ptr<RenderCore> core;
+
+private:
+    TempFolder cache;
+    TempFolder folder;
+    std::shared_ptr<Camera> camera;
+};
+
+} // namespace orvane::test

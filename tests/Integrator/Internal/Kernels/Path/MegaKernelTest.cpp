@@ -1,0 +1,254 @@
+// What a user sees of the mega-kernel path tracer: images of small scenes
+// rendered through a render core, checked against closed-form answers.
+
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace orvane::test {
+namespace {
+
+// The radiance inside a closed diffuse enclosure of albedo a and emission Le
+// when paths are shaded at `depth` hits: Le (1 + a + ... + a^(depth - 1)).
+float FurnacePartialSum(float le, float a, int depth) {
+    float sum = 0.0f, term = le;
+    for (int k = 0; k < depth; ++k, term *= a) sum += term;
+    return sum;
+}
+
+void ExpectNear3(const float4 &value, const float3 &expected, float relative, const std::string &what) {
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(value[c], expected[c], relative * std::max(expected[c], 1e-3f)) << what << " channel " << c;
+}
+
+// A camera inside an emissive diffuse box: no light sampling, every hit
+// adds its emission with the path throughput, one channel per albedo.
+struct FurnaceCase {
+    int depth;
+    bool motionBlur = false;
+};
+
+class MegaKernelFurnace : public ::testing::TestWithParam<FurnaceCase> {};
+
+TEST_P(MegaKernelFurnace, EnclosureRadianceIsTheGeometricSeries) {
+    const int depth = GetParam().depth;
+    const float3 albedo{0.2f, 0.5f, 0.8f};
+    const float le = 0.25f;
+    MegaKernelRender render;
+    render.Settings().depth = depth;
+    // A static scene looks the same with motion blur (timed traces and fills).
+    render.Settings().setBool("motionBlur", GetParam().motionBlur);
+    render.AddMaterial("wall", {albedo, float3{le}, 1.0f});
+    render.AddClosedBox("wall");
+    render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(render.Render(6, 6, 48));
+    const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
+    ExpectNear3(mean,
+                float3{FurnacePartialSum(le, albedo.x, depth), FurnacePartialSum(le, albedo.y, depth),
+                       FurnacePartialSum(le, albedo.z, depth)},
+                0.02f, "depth " + std::to_string(depth));
+    // Every camera ray ends on an opaque wall.
+    EXPECT_NEAR(mean.w, 1.0f, 1e-4f);
+}
+
+// Depth 30 stands for infinite depth: 0.8^30 < 0.0013, so the sum is
+// Le / (1 - a) to well inside the tolerance.
+INSTANTIATE_TEST_SUITE_P(Depths, MegaKernelFurnace,
+                         ::testing::Values(FurnaceCase{1}, FurnaceCase{2}, FurnaceCase{3}, FurnaceCase{30},
+                                           FurnaceCase{3, true}));
+
+TEST(MegaKernel, InfiniteDepthFurnaceIsEmissionOverOneMinusAlbedo) {
+    MegaKernelRender render;
+    render.Settings().depth = 40;
+    render.AddMaterial("wall", {float3{0.5f}, float3{0.3f}, 1.0f});
+    render.AddClosedBox("wall");
+    render.SetCamera(float3{0.1f, -0.2f, 0.0f}, float3{1.0f, 0.3f, 0.2f}, float3{0.0f, 0.0f, 1.0f}, 1.5f);
+    ASSERT_TRUE(render.Render(5, 5, 32));
+    ExpectNear3(MegaKernelRender::Mean(render.Download("beauty")), float3{0.3f / (1.0f - 0.5f)}, 0.02f, "furnace");
+}
+
+TEST(MegaKernel, DepthZeroShowsNothingNotEvenEmitters) {
+    MegaKernelRender render;
+    render.Settings().depth = 0;
+    render.AddMaterial("wall", {float3{0.5f}, float3{2.0f}, 1.0f});
+    render.AddClosedBox("wall");
+    render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(render.Render(4, 4, 4));
+    for (const float4 &p : render.Download("beauty")) {
+        EXPECT_EQ(p.x, 0.0f);
+        EXPECT_EQ(p.y, 0.0f);
+        EXPECT_EQ(p.z, 0.0f);
+        EXPECT_EQ(p.w, 0.0f);
+    }
+}
+
+// Emission 40 on albedo 0.9 at depth 3: the first two hits are direct light
+// (fewer than two rough bounces), the third (0.81 x 40 = 32.4) indirect.
+struct ClampCase {
+    float directClamp;
+    float indirectClamp;
+    float expected;
+};
+
+class MegaKernelClamp : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(MegaKernelClamp, ClampsScaleContributionsByLuminance) {
+    const ClampCase c = GetParam();
+    MegaKernelRender render;
+    render.Settings().depth = 3;
+    render.Settings().directClamp = c.directClamp;
+    render.Settings().indirectClamp = c.indirectClamp;
+    render.AddMaterial("wall", {float3{0.9f}, float3{40.0f}, 1.0f});
+    render.AddClosedBox("wall");
+    render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(render.Render(4, 4, 16));
+    ExpectNear3(MegaKernelRender::Mean(render.Download("beauty")), float3{c.expected}, 0.01f, "clamp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clamps, MegaKernelClamp,
+                         ::testing::Values(ClampCase{0.0f, 0.0f, 40.0f + 36.0f + 32.4f},
+                                           ClampCase{0.0f, 10.0f, 40.0f + 36.0f + 10.0f},
+                                           ClampCase{20.0f, 0.0f, 20.0f + 20.0f + 32.4f}));
+
+// The form factor of a point to a parallel rectangle whose corner lies above
+// it at height 1, with sides x and y (Siegel and Howell).
+double CornerFormFactor(double x, double y) {
+    const double a = std::sqrt(1.0 + x * x), b = std::sqrt(1.0 + y * y);
+    return (x / a * std::atan(y / a) + y / b * std::atan(x / b)) / (2.0 * std::numbers::pi);
+}
+
+TEST(MegaKernel, DiffusePlaneUnderARectLightMatchesTheAnalyticIrradiance) {
+    const float albedo = 0.6f;
+    const float3 radiance{2.0f, 1.0f, 0.5f};
+    const float half = 0.75f; // the light is 1.5 x 1.5 at height 1
+    MegaKernelRender render;
+    render.Settings().depth = 1;
+    render.AddMaterial("floor", {float3{albedo}, float3{0.0f}, 1.0f});
+    render.AddSquareZ("floor", 0.0f, 5.0f, float3{0.0f, 0.0f, 1.0f}, "floor");
+    render.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f},
+                        2.0f * half, 2.0f * half, radiance);
+    // A narrow view straight down onto the point under the light's centre.
+    render.SetCamera(float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.02f);
+    ASSERT_TRUE(render.Render(4, 4, 256, {"depth", "normal", "albedo", "p"}));
+    // Outgoing radiance of a Lambertian point: albedo / pi x E, E = pi L F.
+    const float f = static_cast<float>(4.0 * CornerFormFactor(half, half));
+    ExpectNear3(MegaKernelRender::Mean(render.Download("beauty")), radiance * (albedo * f), 0.03f, "rect light");
+    // The first-hit feature AOVs of the floor straight below the camera.
+    ExpectNear3(MegaKernelRender::Mean(render.Download("depth")), float3{0.5f}, 1e-3f, "depth");
+    ExpectNear3(MegaKernelRender::Mean(render.Download("albedo")), float3{albedo}, 1e-3f, "albedo");
+    const float4 normal = MegaKernelRender::Mean(render.Download("normal"));
+    EXPECT_NEAR(normal.z, 1.0f, 1e-4f);
+    const float4 p = MegaKernelRender::Mean(render.Download("p"));
+    EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+}
+
+TEST(MegaKernel, CameraRaysThatMissShowTheLightTheySeeWithAlphaZero) {
+    const float3 radiance{3.0f, 2.0f, 1.0f};
+    MegaKernelRender render;
+    // Geometry out of view, so that the scene has an instance.
+    render.AddMaterial("grey", {float3{0.5f}, float3{0.0f}, 1.0f});
+    render.AddSquareZ("behind", -5.0f, 1.0f, float3{0.0f, 0.0f, 1.0f}, "grey");
+    render.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f},
+                        4.0f, 4.0f, radiance, true);
+    render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
+    ASSERT_TRUE(render.Render(4, 4, 8));
+    const float4 beauty = MegaKernelRender::Mean(render.Download("beauty"));
+    ExpectNear3(beauty, radiance, 0.01f, "seen light");
+    EXPECT_EQ(beauty.w, 0.0f);
+}
+
+// Stochastic opacity keeps the expected throughput: a half-opaque emitter in
+// front of an opaque one shows each with probability 1/2 and weight 1.
+TEST(MegaKernel, HalfOpaqueSurfacesKeepTheMeanThroughput) {
+    MegaKernelRender render;
+    render.Settings().depth = 1;
+    render.AddMaterial("veil", {float3{0.0f}, float3{4.0f, 0.0f, 0.0f}, 0.5f});
+    render.AddMaterial("back", {float3{0.0f}, float3{0.0f, 0.0f, 2.0f}, 1.0f});
+    render.AddMaterial("clear", {float3{0.0f}, float3{0.0f, 5.0f, 0.0f}, 0.0f});
+    render.AddSquareZ("clear", 0.5f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "clear");
+    render.AddSquareZ("veil", 1.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "veil");
+    render.AddSquareZ("back", 2.0f, 4.0f, float3{0.0f, 0.0f, -1.0f}, "back");
+    render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
+    ASSERT_TRUE(render.Render(8, 8, 64));
+    // 4096 binary draws: the standard error of a 1/2 mean is under 1%. The
+    // fully transparent surface in front is never seen.
+    const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
+    EXPECT_NEAR(mean.x, 2.0f, 0.12f);
+    EXPECT_EQ(mean.y, 0.0f);
+    EXPECT_NEAR(mean.z, 1.0f, 0.06f);
+    EXPECT_NEAR(mean.w, 1.0f, 1e-4f);
+}
+
+// Holdout (flag 128) and shadow matte (flag 256) objects add no radiance of
+// their own; the alpha they leave depends on the flags and, for a combined
+// holdout shadow matte, on whether the light is fully blocked.
+struct MatteCase {
+    uint32_t flags;
+    bool occluded;
+    float alpha;
+    bool shaded;
+};
+
+class MegaKernelMatte : public ::testing::TestWithParam<MatteCase> {};
+
+TEST_P(MegaKernelMatte, AlphaFollowsTheObjectFlags) {
+    const MatteCase c = GetParam();
+    MegaKernelRender render;
+    render.Settings().depth = 1;
+    render.AddMaterial("floor", {float3{0.5f}, float3{0.0f}, 1.0f});
+    render.AddSquareZ("floor", 0.0f, 5.0f, float3{0.0f, 0.0f, 1.0f}, "floor", c.flags);
+    render.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f,
+                        1.0f, float3{5.0f});
+    // Above the camera: blocks the light, out of the camera's view.
+    if (c.occluded) render.AddSquareZ("roof", 1.0f, 20.0f, float3{0.0f, 0.0f, -1.0f}, "floor");
+    render.SetCamera(float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+    ASSERT_TRUE(render.Render(4, 4, 16));
+    const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
+    EXPECT_NEAR(mean.w, c.alpha, 1e-5f);
+    if (c.shaded) EXPECT_GT(mean.x, 0.05f);
+    else EXPECT_EQ(mean.x + mean.y + mean.z, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, MegaKernelMatte,
+                         ::testing::Values(MatteCase{0u, false, 1.0f, true}, MatteCase{128u, false, 0.0f, false},
+                                           MatteCase{256u, false, 1.0f, false}, MatteCase{384u, false, 0.0f, false},
+                                           MatteCase{384u, true, 1.0f, false}));
+
+// Lobe-limited weights: with at most one diffuse earlier vertex, a diffuse
+// enclosure gathers only the emission of the first three hits,
+// Le (1 + a + a^2), whatever the depth.
+TEST(MegaKernel, LobeLimitedFurnaceStopsAfterTwoDiffuseBounces) {
+    MegaKernelRender render;
+    render.Settings().depth = 30;
+    render.Settings().setBool("ArnoldStyle", true);
+    const float a = 0.5f, le = 0.4f;
+    render.AddMaterial("wall", {float3{a}, float3{le}, 1.0f});
+    render.AddClosedBox("wall");
+    render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(render.Render(4, 4, 16));
+    ExpectNear3(MegaKernelRender::Mean(render.Download("beauty")), float3{le * (1.0f + a + a * a)}, 0.02f,
+                "lobe-limited furnace");
+}
+
+
+// Light-path AOVs receive each contribution under its component and depth
+// class: in the furnace the first two hits are direct emission, the rest
+// indirect.
+TEST(MegaKernel, LightPathAOVsSplitEmissionByDepthClass) {
+    const float a = 0.5f, le = 0.2f;
+    MegaKernelRender render;
+    render.Settings().depth = 4;
+    render.AddMaterial("wall", {float3{a}, float3{le}, 1.0f});
+    render.AddClosedBox("wall");
+    render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(render.Render(4, 4, 8, {"emission_d_*", "emission_i_*"}));
+    const float4 direct = MegaKernelRender::Mean(render.Download("emission_d_*"));
+    const float4 indirect = MegaKernelRender::Mean(render.Download("emission_i_*"));
+    EXPECT_NEAR(direct.x, le * (1.0f + a), 1e-3f);
+    EXPECT_NEAR(indirect.x, le * (a * a + a * a * a), 1e-3f);
+}
+
+} // namespace
+} // namespace orvane::test

@@ -1,0 +1,129 @@
+// The memory budget of a full rebuild and the rebuild's own steps, with a
+// fixed free-memory answer standing in for the device's.
+#include "RenderCore/Support/RenderCoreFixture.h"
+#include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
+#include "Internal/Records/DeviceResource.h"
+
+#include <orvane/compute/Accel.h>
+
+#include "RenderCore/BuildResult.h"
+#include "Scene/Scene.h"
+
+#include <limits>
+#include <thread>
+
+namespace orvane::test {
+namespace {
+
+constexpr uint64_t kNoBudget = std::numeric_limits<uint64_t>::max();
+
+TEST(BuildBudget, FreeMemoryAnswers) {
+    const std::vector<std::pair<std::string, uint64_t>> rows = {
+        {"1000", 1000},
+        {"0", 0},
+        {"18446744073709551615", kNoBudget},
+        {"18446744073709551616", kNoBudget}, // overflows 64 bits
+        {"", kNoBudget},
+        {"12a", kNoBudget},
+        {" 12", kNoBudget},
+        {"-5", kNoBudget},
+    };
+    for (const auto &[answer, value] : rows) EXPECT_EQ(ParseFreeMemoryAnswer(answer), value) << '"' << answer << '"';
+}
+
+TEST(BuildBudget, AssetsAreChargedUntilTheBudgetIsSpent) {
+    BuildResult r;
+    ResetBuildBudget(r, 100);
+    EXPECT_TRUE(r.success);
+    EXPECT_TRUE(ChargeBuildBudget(r, "meshA", 60, BUILD_ASSET_KIND::GEOMETRY));
+    EXPECT_TRUE(ChargeBuildBudget(r, "tex", 40, BUILD_ASSET_KIND::TEXTURE)) << "exactly the remaining budget fits";
+    EXPECT_FALSE(ChargeBuildBudget(r, "meshB", 1, BUILD_ASSET_KIND::GEOMETRY));
+    EXPECT_TRUE(ChargeBuildBudget(r, "empty", 0, BUILD_ASSET_KIND::GEOMETRY));
+    EXPECT_FALSE(ChargeBuildBudget(r, "tex2", 7, BUILD_ASSET_KIND::TEXTURE));
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.failedAssets, (std::vector<std::string>{"meshB", "tex2"}));
+    EXPECT_EQ(r.geometryMemory, 60u);
+    EXPECT_EQ(r.textureMemory, 40u);
+    EXPECT_EQ(r.remainingMemory, 0u);
+    EXPECT_EQ(r.freeMemory, 100u);
+
+    ResetBuildBudget(r, 5);
+    EXPECT_TRUE(r.success);
+    EXPECT_TRUE(r.failedAssets.empty());
+    EXPECT_EQ(r.geometryMemory + r.textureMemory, 0u);
+}
+
+TEST(BuildBudget, EachThreadHasItsOwnRecord) {
+    ResetBuildBudget(ThreadBuildResult(), 10);
+    std::thread([] { ResetBuildBudget(ThreadBuildResult(), 99); }).join();
+    EXPECT_EQ(ThreadBuildResult().freeMemory, 10u);
+}
+
+class FullyRebuildTest : public RenderCoreTest {
+protected:
+    void TearDown() override {
+        OverrideDeviceFreeMemory(std::nullopt);
+        RenderCoreTest::TearDown();
+    }
+};
+
+TEST_F(FullyRebuildTest, ReportsTheFreeMemoryAndClearsTheSceneState) {
+    RenderCore &core = MakeCore();
+    core.Resize(4, 4);
+    ASSERT_FALSE(core.IsSamplingReady(true));
+    ASSERT_TRUE(core.IsSamplingReady(true));
+    core.Sample(3, 3);
+
+    OverrideDeviceFreeMemory("123456");
+    core.GetScene()->MarkGeometryModified("mesh", Scene::GEOM_DATA);
+    const BuildResult result = core.FullyRebuild();
+    EXPECT_TRUE(result.success);
+    EXPECT_TRUE(result.failedAssets.empty());
+    EXPECT_EQ(result.freeMemory, 123456u);
+    EXPECT_EQ(result.remainingMemory, 123456u);
+    EXPECT_EQ(core.GetScene()->GetModifyFlag(), Scene::MODIFY_NONE);
+    EXPECT_TRUE(core.GetScene()->GeometryModifications().empty());
+    EXPECT_FALSE(core.GetScene()->SceneLocked());
+    EXPECT_EQ(core.AccumulatedSamples(), 0u);
+    EXPECT_FALSE(core.IsSamplingReady(true)) << "the rebuild asks for a new preparation";
+
+    OverrideDeviceFreeMemory("not a number");
+    EXPECT_EQ(core.FullyRebuild().freeMemory, kNoBudget) << "an unreadable answer disables the budget";
+    EXPECT_TRUE(core.IsSamplingReady(true)) << "nothing was pending";
+}
+
+TEST_F(FullyRebuildTest, UploadsTheScenesMeshesIntoTracedAccels) {
+    RenderCore &core = MakeCore();
+    {
+        auto guard = core.GetScene()->BeginEditing();
+        // A unit quad in the plane z = 2, facing the origin.
+        core.GetScene()->AddMesh(MakeMesh("quad", {{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}}, {4}, {0, 1, 2, 3}));
+    }
+    const BuildResult result = core.FullyRebuild();
+    ASSERT_TRUE(result.success);
+    const DeviceResource *resource = core.GetDeviceResource();
+    ASSERT_NE(resource, nullptr);
+    ASSERT_FALSE(resource->accels.empty());
+    ASSERT_TRUE(resource->accels.front());
+    const compute::Accel &accel = *resource->accels.front();
+    const auto hit = accel.trace_closest(compute::make_ray(float3{0.25f, 0.5f, 0.0f}, float3{0.0f, 0.0f, 1.0f}));
+    ASSERT_FALSE(hit.miss());
+    EXPECT_NEAR(hit.committed_ray_t, 2.0f, 1e-5f);
+    EXPECT_TRUE(accel.trace_closest(compute::make_ray(float3{3.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f})).miss());
+}
+
+TEST_F(FullyRebuildTest, MotionBlurIsSwitchedOffOnDx) {
+    for (const char *backend : {"dx", "cuda"}) {
+        RenderCore &core = MakeCore(backend);
+        core.GetRenderSettingInterface().setBool("motionBlur", true);
+        LogCapture log;
+        core.FullyRebuild();
+        const bool dx = std::string(backend) == "dx";
+        EXPECT_EQ(core.GetRenderSettingInterface().getBool("motionBlur", false), !dx) << backend;
+        EXPECT_EQ(log.Text().find("Motion blur is not supported on DX backend, disabling.") != std::string::npos, dx)
+            << backend;
+    }
+}
+
+} // namespace
+} // namespace orvane::test

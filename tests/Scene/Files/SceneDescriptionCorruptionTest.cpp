@@ -1,0 +1,166 @@
+// Damaged scene files: every truncation, every byte forced to 0xFF and
+// random bit flips (fixed seed). Reading must end in a SceneFormatError or a
+// complete scene, never a crash, another exception or a changed target
+// scene. Also built with AddressSanitizer, so out-of-bounds accesses fail
+// the run even where they would not crash.
+
+#include "Internal/Logger.h"
+#include "Scene/Files/SceneDescriptionTestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace orvane {
+namespace {
+
+using namespace orvane::test;
+
+// Damaged node types make the registry print a line per attempt; the loops
+// here would flood the test log, so standard error goes to /dev/null while
+// they run (and the logger is silenced). AddressSanitizer keeps reporting
+// to the real standard error.
+class QuietStderr {
+public:
+    QuietStderr() {
+        logger::set_log_level(0);
+        std::fflush(stderr);
+        saved = ::dup(2);
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(saved)));
+#endif
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, 2);
+            ::close(null);
+        }
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            ::dup2(saved, 2);
+#if defined(__SANITIZE_ADDRESS__)
+            __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(2)));
+#endif
+            ::close(saved);
+        }
+        logger::set_log_level(4);
+    }
+
+private:
+    int saved = -1;
+};
+
+enum class Outcome { Parsed, Refused, OtherError };
+
+Outcome TryFill(Scene &target, std::vector<uint8_t> bytes, std::string *message) {
+    try {
+        FillSceneContent(&target, std::make_shared<MemoryDataStream>(bytes));
+        return Outcome::Parsed;
+    } catch (const SceneFormatError &) {
+        return Outcome::Refused;
+    } catch (const std::exception &e) {
+        *message = e.what();
+        return Outcome::OtherError;
+    }
+}
+
+Outcome TryParse(std::vector<uint8_t> bytes, std::string *message) {
+    try {
+        std::unique_ptr<Scene> scene(
+            SceneDescription::DeserializeScene("fuzz", std::make_shared<MemoryDataStream>(bytes)));
+        return scene ? Outcome::Parsed : Outcome::OtherError;
+    } catch (const SceneFormatError &) {
+        return Outcome::Refused;
+    } catch (const std::exception &e) {
+        *message = e.what();
+        return Outcome::OtherError;
+    }
+}
+
+class SceneDescriptionCorruption : public ::testing::Test {
+protected:
+    void SetUp() override { bytes = SaveToBytes(*MakeTestScene()); }
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(SceneDescriptionCorruption, EveryTruncationIsRefusedAndLeavesTheSceneAlone) {
+    ASSERT_GT(bytes.size(), 1000u);
+    Scene target("target", true);
+    target.AddMesh(std::make_shared<Mesh>("own"));
+    target.ClearModifyFlags();
+    size_t refused = 0;
+    std::vector<std::string> others;
+    {
+        QuietStderr quiet;
+        for (size_t n = 0; n < bytes.size(); ++n) {
+            std::string message;
+            const Outcome o = TryFill(target, std::vector<uint8_t>(bytes.begin(), bytes.begin() + n), &message);
+            if (o == Outcome::Refused) ++refused;
+            else others.push_back("length " + std::to_string(n) + ": " + message);
+        }
+    }
+    EXPECT_EQ(refused, bytes.size());
+    for (const std::string &o : others) ADD_FAILURE() << o;
+    // Nothing was added: any add would have raised a modification bit.
+    EXPECT_EQ(target.GetModifyFlag(), Scene::MODIFY_NONE);
+    EXPECT_FALSE(target.HasLight());
+    EXPECT_FALSE(target.HasCurve());
+    std::vector<const Mesh *> meshes;
+    target.GetAllMeshes(meshes);
+    EXPECT_EQ(meshes.size(), 1u);
+}
+
+TEST_F(SceneDescriptionCorruption, EveryByteForcedToAllOnes) {
+    std::vector<std::string> others;
+    size_t refused = 0;
+    {
+        QuietStderr quiet;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            std::vector<uint8_t> damaged = bytes;
+            if (damaged[i] == 0xFF) continue;
+            damaged[i] = 0xFF;
+            std::string message;
+            const Outcome o = TryParse(std::move(damaged), &message);
+            if (o == Outcome::OtherError) others.push_back("byte " + std::to_string(i) + ": " + message);
+            if (o == Outcome::Refused) ++refused;
+        }
+    }
+    for (const std::string &o : others) ADD_FAILURE() << o;
+    EXPECT_GT(refused, 0u);
+}
+
+TEST_F(SceneDescriptionCorruption, RandomBitFlips) {
+    std::mt19937 rng(20261221u);
+    std::uniform_int_distribution<size_t> position(0, bytes.size() - 1);
+    std::uniform_int_distribution<int> bit(0, 7), flips(1, 4);
+    std::vector<std::string> others;
+    size_t refused = 0, parsed = 0;
+    {
+        QuietStderr quiet;
+        for (int trial = 0; trial < 3000; ++trial) {
+            std::vector<uint8_t> damaged = bytes;
+            const int n = flips(rng);
+            for (int k = 0; k < n; ++k) damaged[position(rng)] ^= static_cast<uint8_t>(1u << bit(rng));
+            std::string message;
+            const Outcome o = TryParse(std::move(damaged), &message);
+            if (o == Outcome::OtherError) others.push_back("trial " + std::to_string(trial) + ": " + message);
+            (o == Outcome::Refused ? refused : parsed) += 1;
+        }
+    }
+    for (const std::string &o : others) ADD_FAILURE() << o;
+    // Flips inside pixel or vertex data parse; flips in counts must not.
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(parsed, 0u);
+}
+
+} // namespace
+} // namespace orvane
