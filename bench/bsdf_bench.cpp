@@ -6,7 +6,7 @@
 // the same way; "Transform" adds the per-hit closure transform.
 
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
-#include "Integrator/Internal/BSDF/VRayBSDF.h"
+#include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
 #include "Integrator/Internal/Sampler/PCG32Generator.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightTreeSampler.h"
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Scene/Light.h"

@@ -1,10 +1,10 @@
 #pragma once
 // Host-side translations between AOV names: feature AOVs by type, display
 // names of the built-in light-path rules, and the names of the cryptomatte
-// rank layers. They read the process-wide tables of Internal/AovTables.h and
+// rank layers. They read the process-wide tables of Internal/AOVTables.h and
 // never change them.
 
-#include "Internal/AovTables.h"
+#include "Internal/AOVTables.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/SettingsFile.h"
-#include "RenderCore/Internal/AOVBuffers.h"
+#include "RenderCore/Internal/AOVTable.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
 #include "RenderCore/Internal/PostProcess/PostProcessStack.h"

@@ -12,7 +12,7 @@
 // preparation-thread slot are process-wide.
 
 #include "Integrator/Integrator.h"
-#include "Internal/AovTables.h"
+#include "Internal/AOVTables.h"
 #include "Internal/TextureColorSpaces.h"
 #include "RenderCore/BuildResult.h"
 #include "RenderCore/ExrExport.h"

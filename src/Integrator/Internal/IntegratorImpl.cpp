@@ -5,7 +5,7 @@
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Film/AdaptiveSampling.h"
 #include "Integrator/Internal/Kernels/Film/AuxAOVKernel.h"
-#include "Integrator/Internal/Kernels/Film/NormalisationKernels.h"
+#include "Integrator/Internal/Kernels/Film/NormalizationKernels.h"
 #include "Integrator/Internal/Kernels/Film/ResetKernels.h"
 #include "Integrator/Internal/Kernels/Film/VarianceKernels.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"

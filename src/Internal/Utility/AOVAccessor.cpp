@@ -1,6 +1,6 @@
 #include "Internal/Utility/AOVAccessor.h"
 
-#include "Internal/AovTables.h"
+#include "Internal/AOVTables.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 

@@ -4,7 +4,7 @@
 #include "Integrator/Internal/BSDF/ClosureTransform.h"
 #include "Integrator/Internal/BSDF/Diffuse.h"
 #include "Integrator/Internal/BSDF/MicrofacetTransmission.h"
-#include "Integrator/Internal/BSDF/PathRegularisation.h"
+#include "Integrator/Internal/BSDF/PathRegularization.h"
 #include "Integrator/Internal/BSDF/Sheen.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
 #include "Internal/Utility/Warp.h"

@@ -5,7 +5,7 @@
 // sample passes: a shading point's epoch is its sample index / 2, and
 // PostSampling rebuilds the grid after every second pass.
 
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
 #include <memory>

@@ -14,7 +14,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHBuild.h"
 #include "Integrator/Internal/LightSampler/LightBVHImportance.h"
 #include "Integrator/Internal/LightSampler/LightBVHTraversal.h"
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Internal/Records/ShaderGlobals.h"
 
 #include <array>

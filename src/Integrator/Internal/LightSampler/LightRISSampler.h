@@ -19,7 +19,7 @@
 
 #include "Integrator/Internal/LightSampler/LightBVHBounds.h" // box3f, LightBounds
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/Kernels/Film/PixelFilter.h" // AliasEntry, BuildAliasTable
 
 #include <vector>

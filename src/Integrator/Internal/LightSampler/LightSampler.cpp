@@ -3,7 +3,7 @@
 #include "Integrator/Internal/LightSampler/LightAdaptiveSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Logger.h"
 

@@ -1,5 +1,5 @@
 #include "Integrator/Internal/BSDF/ClosureTransform.h"
-#include "Integrator/Internal/BSDF/PathRegularisation.h"
+#include "Integrator/Internal/BSDF/PathRegularization.h"
 
 #include <gtest/gtest.h>
 

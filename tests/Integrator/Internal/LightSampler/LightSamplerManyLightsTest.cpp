@@ -4,7 +4,7 @@
 
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightTreeSampler.h"
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
 

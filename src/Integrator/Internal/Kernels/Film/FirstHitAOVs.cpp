@@ -1,6 +1,6 @@
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Scene/Camera.h"
 

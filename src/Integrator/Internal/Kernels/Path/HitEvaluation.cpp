@@ -6,7 +6,7 @@
 #include "Integrator/Internal/Kernels/Path/AlphaStep.h"
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/NextBounce.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/Kernels/Path/PathWeights.h"

@@ -5,7 +5,7 @@
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/Kernels/Path/TracingStep.h"

@@ -1,7 +1,7 @@
 #include "Integrator/Internal/Kernels/Path/NextBounce.h"
 
 #include "Internal/Records/BSDFType.h"
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Internal/Utility/ShadingMath.h"
 

@@ -1,6 +1,6 @@
 #include "Integrator/Internal/Kernels/Path/ScatteredLight.h"
 
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 

@@ -1,6 +1,6 @@
 #include "Integrator/Internal/Kernels/Path/StochasticOpacity.h"
 
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Internal/Utility/ShadingMath.h"

@@ -1,7 +1,7 @@
 #include "Integrator/Internal/Kernels/Path/SurfaceEmission.h"
 
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"

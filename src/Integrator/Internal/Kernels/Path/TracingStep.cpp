@@ -2,7 +2,7 @@
 
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"

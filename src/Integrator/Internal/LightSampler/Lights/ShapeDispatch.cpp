@@ -3,7 +3,7 @@
 // of the finite ones, and the per-type sampling and evaluation calls.
 
 #include "Integrator/Internal/LightSampler/Lights/Lighting.h"
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/Distributions/Distribution2D.h"

@@ -5,7 +5,7 @@
 // portals pass the dome; lights without data are left out.
 
 #include "Integrator/Internal/LightSampler/Lights/Lighting.h"
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
 
 #include "Integrator/Internal/Sampler/Sampler.h"

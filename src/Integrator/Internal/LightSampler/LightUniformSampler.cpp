@@ -1,4 +1,4 @@
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 
 #include "Integrator/Internal/LightSampler/Lights/Lighting.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"

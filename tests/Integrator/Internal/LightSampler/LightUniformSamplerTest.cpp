@@ -2,7 +2,7 @@
 // and choice, and irradiance at a diffuse point estimated by next-event
 // estimation, by scattered rays and by both with MIS, against closed forms.
 
-#include "Integrator/Internal/LightSampler/UniformLightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
 
 #include "Integrator/Internal/Sampler/Sampler.h"

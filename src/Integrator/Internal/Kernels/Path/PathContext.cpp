@@ -1,4 +1,4 @@
-#include "Integrator/Internal/Kernels/Path/MegaKernelContext.h"
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
 
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"

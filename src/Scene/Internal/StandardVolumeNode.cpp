@@ -1,4 +1,4 @@
-#include "Scene/Internal/StandardVolume.h"
+#include "Scene/Internal/StandardVolumeNode.h"
 
 #include "Internal/Utility/NanovdbAccessor.h"
 #include "Internal/Records/VolumeClosure.h"

@@ -1,4 +1,4 @@
-#include "Integrator/Internal/Kernels/Film/NormalisationKernels.h"
+#include "Integrator/Internal/Kernels/Film/NormalizationKernels.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "Internal/LutTransform.h"
+#include "Internal/LUTTransform.h"
 
 #include "Internal/Logger.h"
 

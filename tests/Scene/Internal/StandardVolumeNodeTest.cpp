@@ -11,7 +11,7 @@
 #include "Internal/NodeRegistry.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
-#include "Scene/Internal/StandardVolume.h"
+#include "Scene/Internal/StandardVolumeNode.h"
 
 #include <gtest/gtest.h>
 #include <nanovdb/util/GridBuilder.h>

@@ -1,6 +1,6 @@
 // The AOV table built from request lists: registered names, sizes,
 // normalisations, statistic links and the element count of the buffer.
-#include "RenderCore/Internal/AOVBuffers.h"
+#include "RenderCore/Internal/AOVTable.h"
 
 #include "Internal/Support/LogCapture.h"
 #include "RenderCore/PostProcessor.h"

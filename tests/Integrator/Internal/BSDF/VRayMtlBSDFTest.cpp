@@ -3,7 +3,7 @@
 #include "Integrator/Internal/BSDF/BSDFFactory.h"
 #include "Integrator/Internal/BSDF/ClosureTransform.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
-#include "Integrator/Internal/BSDF/VRayBSDF.h"
+#include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RenderCore/Internal/AOVBuffers.h"
+#include "RenderCore/Internal/AOVTable.h"
 
 #include "Internal/Logger.h"
 #include "Internal/AOVNames.h"

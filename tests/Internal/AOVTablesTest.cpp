@@ -1,4 +1,4 @@
-#include "Internal/AovTables.h"
+#include "Internal/AOVTables.h"
 
 #include <gtest/gtest.h>
 
