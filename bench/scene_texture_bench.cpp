@@ -3,7 +3,7 @@
 // with a new scene and waited for, with the process texture cache flushed
 // before every round so each round decodes every file. "decode" runs without
 // a texture device (level 0 only); "mips" gives loading a CPU texture device,
-// so every texture also builds its mip chain there (serialised on the
+// so every texture also builds its mip chain there (serialized on the
 // device, as on a GPU).
 
 #include "Internal/Logger.h"

@@ -1,7 +1,7 @@
 // Shading points per second of a shader graph run as an evaluation plan
 // (shader_globals -> ten arithmetic nodes), against the same arithmetic
 // written directly in C++ and measured in the same run; and of a whole
-// surface material (the same chain feeding the base colour of a
+// surface material (the same chain feeding the base color of a
 // standard_surface node, run as the material's closure plan) against the
 // chain plus the same closure fill written directly. The plan reads its
 // parameters from the parameter block; the direct code reads the same values
@@ -34,7 +34,7 @@ using namespace orvane;
 namespace {
 
 constexpr int kNodes = 10;
-// A chain without transcendental functions (multiply, add, normalise,
+// A chain without transcendental functions (multiply, add, normalize,
 // subtract, max, average, reflect, min, complement, multiply) and one of
 // additions only, the plan's worst case: each step does almost nothing.
 constexpr std::array<int, kNodes> kMixedModes = {3, 0, 24, 1, 8, 2, 27, 7, 5, 3};

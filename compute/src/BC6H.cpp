@@ -3,7 +3,7 @@
 //
 // Decoding: the mode's header fields give the endpoints (in transformed modes
 // the later endpoints are sign-extended deltas from the first), each is
-// unquantised to 16 bits, interpolated with the index weight, and scaled by
+// unquantized to 16 bits, interpolated with the index weight, and scaled by
 // 31/64 into the bits of a half float (which therefore never reaches
 // infinity).
 //
@@ -246,7 +246,7 @@ double assign_indices(Mode11 &m, const Targets &h) noexcept {
     return total;
 }
 
-// Nearest 10-bit endpoint to a value of the unquantised (16-bit) domain.
+// Nearest 10-bit endpoint to a value of the unquantized (16-bit) domain.
 uint quantize10(double x) noexcept {
     const double q = std::floor((x - 32.0) / 64.0);
     uint best = 0;
@@ -283,10 +283,10 @@ bool refine(const Mode11 &m, const double target[16][3], double x[2][3]) noexcep
     return true;
 }
 
-// One colour: with a shared weight w the interpolation gives
+// One color: with a shared weight w the interpolation gives
 // (64 - w) a + w b + 32 for endpoints a and b (away from the ends of the
 // range), and an odd w reaches every residue, so searching the endpoint
-// distance per channel finds the colour's half bits exactly.
+// distance per channel finds the color's half bits exactly.
 Mode11 constant_block(const std::array<int, 3> &h) noexcept {
     Mode11 best;
     for (uint i = 0; i < 16; ++i) {
@@ -294,7 +294,7 @@ Mode11 constant_block(const std::array<int, 3> &h) noexcept {
         Mode11 m;
         double total = 0.0;
         for (uint c = 0; c < 3; ++c) {
-            const double x = h[c] * 64.0 / 31.0; // the unquantised value that finishes to h
+            const double x = h[c] * 64.0 / 31.0; // the unquantized value that finishes to h
             double best_err = INFINITY;
             for (int k = -64; k <= 64 && best_err > 0.0; ++k) {
                 const int a0 = static_cast<int>(std::floor((x - 32.0 - w * k) / 64.0));
@@ -323,7 +323,7 @@ Mode11 constant_block(const std::array<int, 3> &h) noexcept {
 
 void encode_bc6h_block(const float4 rgb[16], std::byte out[16]) noexcept {
     Targets h;
-    double target[16][3]; // in the unquantised domain: finish() maps x to x * 31 / 64
+    double target[16][3]; // in the unquantized domain: finish() maps x to x * 31 / 64
     bool constant = true;
     for (uint t = 0; t < 16; ++t)
         for (uint c = 0; c < 3; ++c) {

@@ -245,9 +245,9 @@ void principal_endpoints(const Texels &px, const float w[4], float e[2][4]) noex
     }
 }
 
-// A block of one colour: for every p-bit pair and shared index, the best
-// endpoints per channel near the colour. The p-bits and the index are shared
-// by the channels, so a few colours (pure red, for one) end one 8-bit step
+// A block of one color: for every p-bit pair and shared index, the best
+// endpoints per channel near the color. The p-bits and the index are shared
+// by the channels, so a few colors (pure red, for one) end one 8-bit step
 // away; most are exact.
 Mode6 constant_block(const std::array<float, 4> &color, const float w[4]) noexcept {
     Mode6 best;

@@ -1,9 +1,9 @@
 // Decoders of BC1 to BC5 and the dispatch over every block-compressed storage.
 //
-// BC1: two RGB565 colours c0, c1 and 2-bit indices; c0 > c1 gives four
-// colours (c0, c1, 2/3 c0 + 1/3 c1, 1/3 c0 + 2/3 c1), otherwise three and
+// BC1: two RGB565 colors c0, c1 and 2-bit indices; c0 > c1 gives four
+// colors (c0, c1, 2/3 c0 + 1/3 c1, 1/3 c0 + 2/3 c1), otherwise three and
 // transparent black. BC2 and BC3 put an alpha block (4-bit explicit alpha, or
-// a BC4 block) before a BC1 colour block that always has four colours. BC4
+// a BC4 block) before a BC1 color block that always has four colors. BC4
 // holds two 8-bit values and 3-bit indices: a0 > a1 gives eight values
 // interpolated in sevenths, otherwise six in fifths plus 0 and 1. BC5 is two
 // BC4 blocks, red then green.
@@ -32,13 +32,13 @@ float3 rgb565(uint c) noexcept {
                   static_cast<float>((b << 3) | (b >> 2))} / 255.0f;
 }
 
-float4 bc1_texel(const std::byte *p, uint t, bool always_four_colours) noexcept {
+float4 bc1_texel(const std::byte *p, uint t, bool always_four_colors) noexcept {
     const uint c0 = load16(p), c1 = load16(p + 2);
     const uint index = (load32(p + 4) >> (2u * t)) & 3u;
     const float3 a = rgb565(c0), b = rgb565(c1);
     if (index == 0u) return float4{a, 1.0f};
     if (index == 1u) return float4{b, 1.0f};
-    if (always_four_colours || c0 > c1)
+    if (always_four_colors || c0 > c1)
         return float4{index == 2u ? (2.0f * a + b) / 3.0f : (a + 2.0f * b) / 3.0f, 1.0f};
     return index == 2u ? float4{(a + b) * 0.5f, 1.0f} : float4{0.0f};
 }

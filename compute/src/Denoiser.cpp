@@ -30,7 +30,7 @@ bool known(FilterQuality q) {
 
 // ---- kernel-side records and functions --------------------------------------------
 //
-// Working colour: rgb and, in w, the variance of the pixel's luminance as an
+// Working color: rgb and, in w, the variance of the pixel's luminance as an
 // estimate of the noise it still carries; w < 0 marks a missing sample (the
 // input was not finite, or nothing valid was near).
 //
@@ -174,11 +174,11 @@ inline size_t pixel_index(uint x, uint y, uint width) noexcept { return size_t{y
 
 // ---- the kernels ------------------------------------------------------------------
 
-// Noisy pixels into working colour; non-finite ones become missing.
-void load_noisy(BufferView<float4> input, BufferView<float4> colour, LoadRecord r) {
+// Noisy pixels into working color; non-finite ones become missing.
+void load_noisy(BufferView<float4> input, BufferView<float4> color, LoadRecord r) {
     const size_t i = pixel_index(dispatch_x(), dispatch_y(), r.width);
     const float3 c = decode(input.read(i).xyz(), r.color_space) * r.scale;
-    colour.write(i, finite(c) ? make_float4(c, 0.0f) : make_float4(0.0f, 0.0f, 0.0f, missing));
+    color.write(i, finite(c) ? make_float4(c, 0.0f) : make_float4(0.0f, 0.0f, 0.0f, missing));
 }
 
 void load_guides(BufferView<float4> normal, BufferView<float4> albedo, BufferView<Guide> guides, GuideRecord r) {
@@ -345,10 +345,10 @@ void atrous_step(BufferView<float4> src, BufferView<float4> dst, BufferView<Guid
     dst.write(i, out);
 }
 
-// Working colour to the output; a pixel left missing is written as black.
-void store_result(BufferView<float4> colour, BufferView<float4> input, BufferView<float4> output, StoreRecord r) {
+// Working color to the output; a pixel left missing is written as black.
+void store_result(BufferView<float4> color, BufferView<float4> input, BufferView<float4> output, StoreRecord r) {
     const size_t i = pixel_index(dispatch_x(), dispatch_y(), r.width);
-    const float4 c = colour.read(i);
+    const float4 c = color.read(i);
     const float3 v = c.w < 0.0f ? make_float3(0.0f) : encode(c.xyz() * r.inv_scale, r.color_space);
     if (r.write_alpha) {
         output.write(i, make_float4(v, input.read(i).w));

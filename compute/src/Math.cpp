@@ -116,7 +116,7 @@ float half_bits_to_float(uint16_t h) noexcept {
     if (e == 0) {
         if (m == 0) {
             x = sign;
-        } else { // subnormal: normalise
+        } else { // subnormal: normalize
             int shift = 0;
             uint32_t mm = m;
             while (!(mm & 0x400u)) { mm <<= 1; ++shift; }

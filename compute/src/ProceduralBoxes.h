@@ -22,7 +22,7 @@ struct ProceduralBoxes {
     // The hit distance of box prim's sphere or box (by kind) within
     // [t_min, t_max], or NaN: the sphere's first surface crossing, the box's
     // entry or t_min inside it. n is set to the object-space outward normal
-    // there (unnormalised; zero inside a box).
+    // there (unnormalized; zero inside a box).
     float surface_hit(uint prim, float time, const float org[3], const float dir[3], float t_min, float t_max,
                       float n[3]) const noexcept;
 };

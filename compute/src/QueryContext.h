@@ -12,7 +12,7 @@ namespace orvane::compute::detail {
 struct AccelState;
 
 // Plain traces set only rtc and callbacks (null); queries set every field.
-// No default initialisers: a trace fills the context per ray.
+// No default initializers: a trace fills the context per ray.
 struct QueryContext {
     RTCIntersectContext rtc; // first, so that the Embree context is this object
     const QueryCallbacks *callbacks; // null for plain traces

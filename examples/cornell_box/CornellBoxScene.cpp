@@ -120,15 +120,15 @@ CameraSpec ReadCamera(const json &d) {
 std::map<std::string, Vec> ReadMaterials(const json &d) {
     const json &m = Member(d, "materials", "");
     if (!m.is_object() || m.empty()) Fail("materials", "is not a non-empty object");
-    std::map<std::string, Vec> colours;
+    std::map<std::string, Vec> colors;
     for (const auto &[name, value] : m.items()) {
         const std::string field = "materials." + name + ".base_color";
         const Vec c = Vector3(Member(value, "base_color", "materials." + name), field);
         for (double x : c)
             if (x < 0.0 || x > 1.0) Fail(field, "a reflectance must lie in [0, 1]");
-        colours[name] = c;
+        colors[name] = c;
     }
-    return colours;
+    return colors;
 }
 
 LightSpec ReadLight(const json &d) {
@@ -201,12 +201,12 @@ void BuildCornellBox(const json &description, Scene &scene) {
     // Created completely before the scene is touched: a node type missing
     // from the registry must not leave a half-built scene.
     std::vector<std::shared_ptr<GraphMaterial>> graphs;
-    for (const auto &[name, colour] : materials) {
+    for (const auto &[name, color] : materials) {
         std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
         const std::string root = name + "_lambert";
         const auto &node = material->CreateNode("lambert", root);
         if (!node) throw CornellBoxError("cornell box: the \"lambert\" node type is not registered");
-        node->SetValue("color", ToFloat3(colour), false);
+        node->SetValue("color", ToFloat3(color), false);
         node->SetValue("diffuse_weight", 1.0f, false);
         material->SetRoot(root);
         graphs.push_back(std::move(material));

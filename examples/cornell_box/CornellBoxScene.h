@@ -6,10 +6,10 @@
 // - every quad a mesh of one four-corner face named like the quad, bound to
 //   its material; corners are listed counter-clockwise around the visible
 //   side, so the meshes are right-handed (leftHanded = false);
-// - every material a "lambert" graph of the given colour with diffuse
+// - every material a "lambert" graph of the given color with diffuse
 //   weight 1: a pure diffuse reflector of exactly that reflectance;
 // - the light a one-sided RECT light at the quad's centre facing `facing`,
-//   with the quad's edge lengths as size, colour = radiance, intensity 1,
+//   with the quad's edge lengths as size, color = radiance, intensity 1,
 //   so its emitted radiance is exactly the given RGB;
 // - the camera a pinhole at `position` looking at `look_at`, right-handed:
 //   right = forward x up; the film gate gives the vertical field of view.

@@ -61,7 +61,7 @@ public:
     virtual void Resize(compute::Device *device, compute::uint2 resolution, bool varianceNeeded) = 0;
     // Runs `count` sample passes numbered from `firstSample` up, each handed
     // `targetSamples`, adds the camera model's coefficient of every sample to
-    // the pixel's entry of `pixelWeights`, and synchronises the stream.
+    // the pixel's entry of `pixelWeights`, and synchronizes the stream.
     virtual void Sample(uint32_t firstSample, const KernelCamera *camera, compute::Device &device,
                         compute::Stream &stream, uint32_t count, uint32_t targetSamples,
                         PostProcessor *progressiveProcessor) = 0;

@@ -21,7 +21,7 @@ struct Configuration::Impl {
 
 namespace {
 
-// Serialisation as the hash and the text form need it: non-ASCII bytes as they
+// Serialization as the hash and the text form need it: non-ASCII bytes as they
 // are, invalid UTF-8 an error (type error 316).
 std::string Dump(const json &value, int indent) {
     return value.dump(indent, ' ', false, json::error_handler_t::strict);

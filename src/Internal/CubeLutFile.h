@@ -1,5 +1,5 @@
 #pragma once
-// Reading of colour look-up tables in the Cube LUT text layout. Only the
+// Reading of color look-up tables in the Cube LUT text layout. Only the
 // lattice rows are taken: lines starting with "#", "TITLE", "DOMAIN" or "LUT_"
 // are skipped (the declared size and domain are not used), every other line
 // that starts with three numbers is a row, and the lattice size is the integer

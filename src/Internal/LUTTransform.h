@@ -1,5 +1,5 @@
 #pragma once
-// Grades linear RGBA pixels with a three-dimensional colour look-up table read
+// Grades linear RGBA pixels with a three-dimensional color look-up table read
 // from a Cube LUT file. The table is applied in ACEScct space: red, green and
 // blue are encoded with the ACEScct curve, clamped to [0, 1], looked up with
 // trilinear interpolation from eight point reads of the lattice, and decoded

@@ -1,5 +1,5 @@
 #pragma once
-// The core's one process-wide logger, "orv_console": a colour console sink on
+// The core's one process-wide logger, "orv_console": a color console sink on
 // standard output, level info, flushed after every message at info or above.
 // The front ends below check the level before formatting, so a disabled
 // message costs one comparison.

@@ -7,7 +7,7 @@ namespace orvane::node_registry {
 
 namespace {
 // Created by the first registration that reaches it, whatever the order in which
-// the node classes' static initialisers run.
+// the node classes' static initializers run.
 std::unordered_map<std::string, NodeFactory> &Registry() {
     static std::unordered_map<std::string, NodeFactory> registry;
     return registry;

@@ -28,7 +28,7 @@ extern std::unordered_map<std::string, std::string> alternativeAssetPaths;
 
 // Texture loading runs as tasks of this group inside this arena: half the
 // hardware threads, one slot kept for the calling thread, normal priority. The
-// arena is constructed at load but initialised by its user before each use.
+// arena is constructed at load but initialized by its user before each use.
 extern tbb::task_arena textureLoadingArena;
 extern tbb::task_group textureLoadingGroup;
 // Half the hardware threads, but at least one: an arena needs a slot for the

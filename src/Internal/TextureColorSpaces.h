@@ -1,5 +1,5 @@
 #pragma once
-// The colour spaces of images and the table of colour-space names that texture
+// The color spaces of images and the table of color-space names that texture
 // nodes accept.
 
 #include <cstdint>
@@ -18,11 +18,11 @@ enum class COLOR_SPACE : uint32_t {
     ACES_SRGB = 6, // ACES-fitted tone mapping with the sRGB curve (a target only)
 };
 
-// Texture colour-space names, exact and case-sensitive; they map onto RAW, SRGB,
+// Texture color-space names, exact and case-sensitive; they map onto RAW, SRGB,
 // ACESCG and LINEAR only. Filled at load, only searched afterwards.
 extern const std::unordered_map<std::string, COLOR_SPACE> color_space_aliases;
 
-// The colour space of a name of the table; RAW for a name that is not in it.
+// The color space of a name of the table; RAW for a name that is not in it.
 COLOR_SPACE ColorSpaceFromAlias(const std::string &name);
 
 } // namespace orvane

@@ -1,5 +1,5 @@
 // RenderCore::ExportExr: every AOV (but the "_aux" companions) as one part of
-// a multi-part EXR file, normalised exactly as a download gives it, with the
+// a multi-part EXR file, normalized exactly as a download gives it, with the
 // sample count, the frame time and the cryptomatte descriptions as metadata.
 #include "RenderCore/ExrExport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The host's progressive post-process graph: nodes of fog, denoising and bloom
 // that a host composes and hands to a render core, which asks it for the AOVs
-// it reads when the AOV buffers are built, initialises every node in each
+// it reads when the AOV buffers are built, initializes every node in each
 // preparation and runs the root node after every sampling call. The host owns
 // the graph; the render core keeps a pointer.
 
@@ -35,7 +35,7 @@ public:
     // core.
     PostProcessNode &AddNode(std::unique_ptr<PostProcessNode> node);
 
-    // With a root node: initialises every node (in name order) for frames of
+    // With a root node: initializes every node (in name order) for frames of
     // that size and clears the recompile flag. Without one: nothing.
     void Initialize(compute::Device &device, const DeviceResource *resource, uint32_t width, uint32_t height);
     // Runs the root node (only the root) on the frame just sampled.

@@ -58,7 +58,7 @@ public:
     // instance and sampling is ready; `targetSamples` is the total the host
     // aims at, handed to the integrator.
     virtual void Sample(uint32_t count, uint32_t targetSamples);
-    // Copies one AOV as float4 per pixel, normalised, into `destination`,
+    // Copies one AOV as float4 per pixel, normalized, into `destination`,
     // which must hold GetAOVResolution's width x height float4. A name that
     // is registered neither as given (cut at "@") nor under its display name
     // is ignored.
@@ -98,7 +98,7 @@ public:
     void *PostProcessOutput() const;
     // Makes width x height float4 host pixels the stack's output image.
     void OverrideOutput(const void *pixels, uint32_t width, uint32_t height, COLOR_SPACE target);
-    // Writes every AOV but the "_aux" companions, normalised, as one part each
+    // Writes every AOV but the "_aux" companions, normalized, as one part each
     // of a multi-part EXR file; false when there is nothing to write or the
     // file could not be written.
     bool ExportExr(const std::string &path, const ExrExportConfig &config);
@@ -152,7 +152,7 @@ protected:
     // and request list, and resizes the integrator.
     void BuildAOVBuffers();
     // The preparation proper: kernel compilation, parameter upload and the
-    // progressive graph's initialisation, with the scene locked.
+    // progressive graph's initialization, with the scene locked.
     void PrepareSampling();
     // The start of a preparation after the readiness test decided on one.
     void StartPreparation(bool synchronous);
@@ -163,7 +163,7 @@ protected:
     const AOV *ResolveAOV(const std::string &aovName) const;
     // Whether DownloadPixels of that AOV runs the post-process stack.
     bool DownloadRunsPostProcess(const AOV &aov) const;
-    // Copies the AOV normalised into w x h float4 of host memory.
+    // Copies the AOV normalized into w x h float4 of host memory.
     void CopyNormalizedAOV(const AOV &aov, void *destination);
     COLOR_SPACE SourceColorSpace() const;
     // The AOV table and buffers for a w x h render, installed only when the

@@ -66,13 +66,13 @@ GaussianSplatting *GaussianSplatting::Load(const std::string &path) {
     const size_t positions = ply.RequestFloatProperties("vertex", {"x", "y", "z"});
     const size_t scales = ply.RequestFloatProperties("vertex", {"scale_0", "scale_1", "scale_2"});
     const size_t rotations = ply.RequestFloatProperties("vertex", {"rot_0", "rot_1", "rot_2", "rot_3"});
-    const size_t colours = ply.RequestFloatProperties("vertex", {"f_dc_0", "f_dc_1", "f_dc_2", "opacity"});
+    const size_t colors = ply.RequestFloatProperties("vertex", {"f_dc_0", "f_dc_1", "f_dc_2", "opacity"});
     ply.Read(file);
 
     const std::vector<float> &p = ply.Data(positions);
     const std::vector<float> &s = ply.Data(scales);
     const std::vector<float> &r = ply.Data(rotations);
-    const std::vector<float> &c = ply.Data(colours);
+    const std::vector<float> &c = ply.Data(colors);
     const size_t count = static_cast<size_t>(ply.Count(positions));
 
     auto set = std::make_unique<GaussianSplatting>(path);

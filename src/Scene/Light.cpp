@@ -36,7 +36,7 @@ void Light::ApplyNode() {
     root->SetValue("portal", portal ? 1 : 0, false);
 
     // The intensity is not folded in: the node multiplies it itself. A NaN
-    // temperature is not above 0 and leaves the colour alone.
+    // temperature is not above 0 and leaves the color alone.
     float3 emission = color.xyz();
     if (temperature > 0.0f) emission = emission * ColorTemperatureToRGB(temperature);
     root->SetValue("emission", emission, false);

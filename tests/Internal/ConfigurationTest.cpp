@@ -139,7 +139,7 @@ TEST(Configuration, NanIsWrittenAsNull) {
     EXPECT_EQ(c.serialize(), "{\n    \"f\": null\n}");
 }
 
-TEST(Configuration, InvalidUtf8FailsAtSerialisationButStaysStored) {
+TEST(Configuration, InvalidUtf8FailsAtSerializationButStaysStored) {
     Configuration c;
     c.setString("s", "\xe9t\xe9");
     ExpectTypeError([&] { c.serialize(); }, 316, "");

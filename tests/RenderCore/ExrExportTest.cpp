@@ -1,6 +1,6 @@
 // ExportExr written through pixkit and read back with OpenEXR: one part per
 // AOV without the "_aux" companions, channel counts, pixel types, the
-// normalised pixels, the metadata and the cryptomatte descriptions.
+// normalized pixels, the metadata and the cryptomatte descriptions.
 #include "RenderCore/Support/RenderCoreFixture.h"
 
 #include "Scene/Scene.h"
@@ -102,7 +102,7 @@ TEST_F(RenderCoreTest, ExportWritesEveryAOVAsAPart) {
         EXPECT_EQ(p.width, w.width) << name;
     }
 
-    // Pixels as a download normalises them (16 samples numbered 0..15).
+    // Pixels as a download normalizes them (16 samples numbered 0..15).
     const Part &rgba = parts.at("rgba");
     EXPECT_EQ(rgba.channels.at("R")[5], 7.5f);
     EXPECT_EQ(rgba.channels.at("G")[5], 5.0f);

@@ -80,7 +80,7 @@ TEST(GaussianSplatting, TestSetIsFixedAndDeterministic) {
 
 TEST_F(SplatFiles, LoadsEveryFormat) {
     const std::vector<SplatValues> vertices = {
-        // position, log scales, rotation (w, x, y, z), DC colour, opacity logit
+        // position, log scales, rotation (w, x, y, z), DC color, opacity logit
         {1, 2, 3, 0, std::log(2.0f), std::log(0.5f), 2, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0},
         {-1, 0, 4, 0, 0, 0, 0, 3, 0, 4, -0.5f, 0, 0.5f, 100},
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -100}, // all-zero rotation
@@ -98,7 +98,7 @@ TEST_F(SplatFiles, LoadsEveryFormat) {
         EXPECT_TRUE(s0.quat.x == 0 && s0.quat.y == 0 && s0.quat.z == 0 && s0.quat.w == 1) << format;
         EXPECT_FLOAT_EQ(s0.radiance.y, 0.2f) << format;
         EXPECT_EQ(s0.radiance.w, 0.5f) << format;
-        // (w, x, y, z) = (0, 3, 0, 4) normalises to x 0.6, z 0.8.
+        // (w, x, y, z) = (0, 3, 0, 4) normalizes to x 0.6, z 0.8.
         EXPECT_FLOAT_EQ(s1.quat.x, 0.6f) << format;
         EXPECT_FLOAT_EQ(s1.quat.z, 0.8f) << format;
         EXPECT_EQ(s1.quat.w, 0.0f) << format;

@@ -1,5 +1,5 @@
 // The scene light: its graph invariants, what ApplyNode writes into the
-// root node (defaults, colour temperature, the "pdf" rules, excluded sets),
+// root node (defaults, color temperature, the "pdf" rules, excluded sets),
 // and the IES node put in front of the emission.
 
 #include "Scene/SceneTestSupport.h"
@@ -94,7 +94,7 @@ TEST_F(LightTest, NewLightAppliedWritesTheDefaults) {
     EXPECT_EQ(Param(*light, "pdf").stringValue, ""); // a single node: not written
 }
 
-TEST_F(LightTest, EmissionTakesTheColourTemperature) {
+TEST_F(LightTest, EmissionTakesTheColorTemperature) {
     std::shared_ptr<Light> light = Light::CreateLight("warm");
     light->color = float4{0.5f, 1.0f, 2.0f, 0.0f};
     light->intensity = 7.0f; // not folded into the emission

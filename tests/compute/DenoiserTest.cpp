@@ -168,7 +168,7 @@ TEST(Denoiser, LowersTheNoiseOfAFlatImageFourfold) {
 TEST(Denoiser, KeepsGuideEdges) {
     // The clean value steps from 0.2 to 0.8 at x = 64; the guide that marks the
     // edge is either the albedo or the normal (with the other one flat). The
-    // colour alone keeps the edge from a few pixels away; only the guides keep
+    // color alone keeps the edge from a few pixels away; only the guides keep
     // the pixels next to it.
     enum class Edge { albedo, normal };
     for (Edge edge : {Edge::albedo, Edge::normal}) {
@@ -283,7 +283,7 @@ TEST(Denoiser, NonFiniteSamplesDoNotSpread) {
     EXPECT_EQ(not_black, 0u);
 }
 
-TEST(Denoiser, ConstantImagesComeBackInEveryColourSpace) {
+TEST(Denoiser, ConstantImagesComeBackInEveryColorSpace) {
     for (ColorSpace space : {ColorSpace::hdr, ColorSpace::ldr_linear, ColorSpace::ldr_srgb}) {
         const float4 value = make_float4(0.7f, 0.25f, 0.04f, 0.5f);
         Buffer<float4> beauty = upload(std::vector<float4>(pixels, value));

@@ -31,7 +31,7 @@ struct BlockBuilder {
 
 enum class Pattern { gradient, noisy };
 
-// Source texels: a colour ramp along the diagonal (every block's colours lie
+// Source texels: a color ramp along the diagonal (every block's colors lie
 // on a line, as two-endpoint formats need), or the ramp with strong
 // independent noise per channel (uniform, +-0.1 in 8-bit images, +-20% in
 // HDR ones). HDR sources span 0.01 to 100.
@@ -106,7 +106,7 @@ TEST(TexCompress, TheExtensionIsFoundByName) {
 }
 
 TEST(TexCompress, RoundTripsStayWithinTheFormatsError) {
-    // A colour ramp compresses to within about one 8-bit step (for BC6H, in
+    // A color ramp compresses to within about one 8-bit step (for BC6H, in
     // log2 units, a few per cent); strong noise costs what two endpoints per
     // block allow. The small image has partial edge blocks and steeper ramps.
     struct Case {
@@ -151,11 +151,11 @@ TEST(TexCompress, Bc7WeighsAlphaByItsImportance) {
     EXPECT_GT(alpha_equal, alpha_heavy);
 }
 
-TEST(TexCompress, ConstantColoursDecodeNearlyExactly) {
+TEST(TexCompress, ConstantColorsDecodeNearlyExactly) {
     Device device = cpu();
     Stream stream = device.create_stream();
     auto *ext = device.extension<TexCompressExt>();
-    // Every 8-bit value in every channel of BC7 (one block per colour), and
+    // Every 8-bit value in every channel of BC7 (one block per color), and
     // HDR values from tiny to the largest half for BC6H.
     Image<float> ldr{PixelStorage::BYTE4, 4u, 4u * 256u};
     for (uint y = 0; y < 4u * 256u; ++y)
@@ -178,7 +178,7 @@ TEST(TexCompress, ConstantColoursDecodeNearlyExactly) {
         float tolerance; // 8-bit formats: in [0, 1]; BC6H: in half-float steps
     };
     const Case cases[] = {
-        // Mode 6 shares its p-bits and index over the channels: some colours
+        // Mode 6 shares its p-bits and index over the channels: some colors
         // (pure red, say) are one 8-bit step away.
         // BC6H: exact but for the smallest values, whose half bits the
         // 10-bit endpoints near zero cannot all reach.
@@ -262,7 +262,7 @@ TEST(BlockCodec, DecodesWorkedBlocks) {
     // and green 63 with shared p-bit 0, i.e. 126 of 7 bits = 253.
     BlockBuilder bc7_mode1 = BlockBuilder{}.put(2, 2).put(13, 6);
     for (int c = 0; c < 2; ++c) bc7_mode1.put(0, 6).put(0, 6).put(63, 6).put(63, 6);
-    // BC6H mode 11: endpoints 0 and 1023 (unquantised 0 and 0xFFFF), indices
+    // BC6H mode 11: endpoints 0 and 1023 (unquantized 0 and 0xFFFF), indices
     // 0, 15 and 8 (weight 34): 65504 at the top, and
     // ((34 * 65535 + 32) >> 6) * 31 >> 6 = 0x41DF = 2.935546875 between.
     BlockBuilder bc6_mode11 = BlockBuilder{}.put(0x03, 5).put(0, 30).put(1023, 10).put(1023, 10).put(1023, 10);

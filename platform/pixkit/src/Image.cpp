@@ -51,17 +51,17 @@ void OpaqueValue(uint32_t bytes, uint8_t out[4]) {
 }
 
 // Widens pixels of `from` channels to `to` channels: a grey value is repeated
-// into the colour channels, missing colour channels are 0 and a missing alpha
+// into the color channels, missing color channels are 0 and a missing alpha
 // (the last of 2 grey channels or of 4) is opaque.
 void GrowChannels(std::vector<uint8_t> &pixels, size_t count, uint32_t from, uint32_t to, uint32_t bytes) {
     std::vector<uint8_t> out(count * to * bytes, 0);
     uint8_t one[4];
     OpaqueValue(bytes, one);
-    const uint32_t colours = to == 2 ? 1 : std::min<uint32_t>(to, 3);
+    const uint32_t colors = to == 2 ? 1 : std::min<uint32_t>(to, 3);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t *src = pixels.data() + i * from * bytes;
         uint8_t *dst = out.data() + i * to * bytes;
-        for (uint32_t c = 0; c < colours; ++c) {
+        for (uint32_t c = 0; c < colors; ++c) {
             const uint32_t source = from == 1 ? 0 : c;
             if (source < from) std::memcpy(dst + c * bytes, src + source * bytes, bytes);
         }
@@ -76,7 +76,7 @@ namespace {
 
 bool LoadImageFile(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
                    uint32_t &bytesPerChannel, uint32_t resolutionLimit) {
-    // Texture files hold straight (unassociated) colour; without this hint the
+    // Texture files hold straight (unassociated) color; without this hint the
     // reader premultiplies by alpha.
     OIIO::ImageSpec hints;
     hints.attribute("oiio:UnassociatedAlpha", 1);

@@ -159,7 +159,7 @@ void IntegratorImpl::CompileResetKernel(Device *device, const DeviceResource *re
 }
 
 void IntegratorImpl::CompileNormalizationKernels(Device *device, const DeviceResource *resource) {
-    NormalisationKernels kernels = BuildNormalisationKernels(*device, resource);
+    NormalizationKernels kernels = BuildNormalizationKernels(*device, resource);
     beautyNormalizeShader = std::make_shared<PlainShader>(std::move(kernels.beauty));
     normalizeShader = std::make_shared<ImageShader>(std::move(kernels.normalize));
     unnormalizeShader = std::make_shared<ImageShader>(std::move(kernels.unnormalize));

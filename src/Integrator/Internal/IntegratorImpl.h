@@ -4,7 +4,7 @@
 // camera model, material handler, surface evaluator, ray tracer, subsurface
 // walker, visibility tester, volume handler, profiler), builds them afresh at
 // every CompileShaders, compiles the small per-pixel kernels (reset,
-// normalisation, auxiliary AOVs, variance, adaptive sampling) and the
+// normalization, auxiliary AOVs, variance, adaptive sampling) and the
 // mega-kernel, and runs the sample loop.
 //
 // Kernel builders (the mega-kernel, subclasses) read the components through
@@ -137,7 +137,7 @@ protected:
     // replacing those of the previous preparation.
     void CreateComponents(const RenderSettings &settings, compute::Device *device, const DeviceResource *resource);
     void CompileResetKernel(compute::Device *device, const DeviceResource *resource);
-    // The beauty, image and cryptomatte (un)normalisation kernels.
+    // The beauty, image and cryptomatte (un)normalization kernels.
     virtual void CompileNormalizationKernels(compute::Device *device, const DeviceResource *resource);
     // Empties aovShader when no registered AOV needs the auxiliary pass.
     void CompileAOVKernel(compute::Device *device, const DeviceResource *resource, const RenderSettings &settings);

@@ -16,7 +16,7 @@ namespace {
 std::mutex managerMutex;
 std::unique_ptr<SharedKernels> globalManager;
 
-// The weight factor of the normalisation: the reciprocal of a positive
+// The weight factor of the normalization: the reciprocal of a positive
 // weight; a weight of 0 or below is applied as it is.
 inline float NormalizeFactor(float w) noexcept { return w > 0.0f ? 1.0f / w : w; }
 

@@ -61,7 +61,7 @@ public:
     //   PIXEL_WEIGHT: v *= w when w > 0, v /= w when w < 0, unchanged at 0
     //   other modes:  v.xyz *= v.w when v.w > 0, else unchanged
     // (A weight of 0 zeroes the element in Normalize and cannot be undone,
-    // which is why downloads normalise a copy.)
+    // which is why downloads normalize a copy.)
     compute::Command Unnormalize(compute::BufferView<compute::float4> image, compute::BufferView<float> weight,
                                  AOV_NORMALIZATION mode) const;
     // (id, coverage, id, coverage): only the coverages y and w are scaled, as

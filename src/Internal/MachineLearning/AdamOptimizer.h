@@ -9,7 +9,7 @@
 // count when counts are kept; a parameter with no contribution in the pass
 // is left as it is, moments included (a sparse step), so it stays finite.
 //
-// The parameter buffer is kept by view: it must outlive the optimiser and
+// The parameter buffer is kept by view: it must outlive the optimizer and
 // must not be replaced.
 
 #include <orvane/compute/Buffer.h>

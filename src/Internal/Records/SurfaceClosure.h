@@ -3,7 +3,7 @@
 // the node's BSDF_TYPE reads it. The meanings below are those of the
 // standard-surface node; the hair and gem nodes store their own quantities in
 // some members. A kernel record: the field order is fixed and the caller
-// zero-initialises it before a node fills it.
+// zero-initializes it before a node fills it.
 //
 // The members fall into a few of their own and five lobe records, stored
 // flat in this order: diffuse (diffuseRoughness, baseColor), specular
@@ -70,7 +70,7 @@ struct SurfaceClosure {
     float specularRoughness = 0.0f;
     compute::float3 specularColor{};
     compute::float3 transmissionScatter{};
-    // Reflection colour of the dielectric BSDFs; the V-Ray BSDF receives
+    // Reflection color of the dielectric BSDFs; the V-Ray BSDF receives
     // (Fresnel switch, 0, 0) here.
     compute::float3 reflectionColor{};
     float specularIOR = 0.0f;
@@ -83,7 +83,7 @@ struct SurfaceClosure {
     compute::float3 transmissionColor{};
     float transmissionIOR = 0.0f;
     float dispersion = 0.0f;
-    // Depth at which the transmission colour is reached.
+    // Depth at which the transmission color is reached.
     float transmissionDepth = 0.0f;
     compute::float3 mediumScatter{};
     // The surface bounds a solid (is not thin-walled).

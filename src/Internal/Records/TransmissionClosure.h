@@ -1,7 +1,7 @@
 #pragma once
 // What a surface node tells the medium tracking about the interior behind it
 // (filled by FillTransmissionClosure). A kernel record: the field order is
-// fixed and the caller zero-initialises it.
+// fixed and the caller zero-initializes it.
 
 #include <orvane/compute/Math.h>
 

@@ -8,7 +8,7 @@
 namespace orvane {
 
 struct VolumeClosure {
-    // Single-scattering albedo (a colour weight).
+    // Single-scattering albedo (a color weight).
     compute::float3 albedo{};
     // Not written by the volume nodes; kept for the walk's own use.
     compute::float3 secondary{};

@@ -1,13 +1,13 @@
 #pragma once
 // The blue-noise array: 48 independent void-and-cluster dither masks of
 // 128 x 128 texels, compiled into the library. Each layer holds every value
-// 4r for r = 0 .. 16,383 exactly once, so read as unsigned-normalised 16-bit
+// 4r for r = 0 .. 16,383 exactly once, so read as unsigned-normalized 16-bit
 // values the offsets range from 0 to 65,532 / 65,535 and never reach 1.
 // Layout: layer-major, then row y, then column x: texel (x, y) of layer z is
 // entry (z * 128 + y) * 128 + x.
 //
 // On the device the array is a 128 x 128 x 48 volume of one 16-bit
-// unsigned-normalised channel, held here as its texel buffer.
+// unsigned-normalized channel, held here as its texel buffer.
 
 #include <orvane/compute/Buffer.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// Colour transforms. Kernel side: linear ACEScg (AP1 primaries) to and from
+// Color transforms. Kernel side: linear ACEScg (AP1 primaries) to and from
 // linear Rec.709, and the sRGB transfer function (IEC 61966-2-1) both ways.
-// Host side: colour temperatures in kelvin to RGB. "Linear" means linear
+// Host side: color temperatures in kelvin to RGB. "Linear" means linear
 // Rec.709 primaries with the D65 white point.
 
 #include <orvane/compute/Math.h>
@@ -47,13 +47,13 @@ inline compute::float3 TransformColorSRGBToLinear(const compute::float3 &c) noex
     return r;
 }
 
-// The colour of a light of temperature T (limited to 1667 .. 25000 K) as
+// The color of a light of temperature T (limited to 1667 .. 25000 K) as
 // linear Rec.709 with its largest channel 1: the Planckian locus by the cubic
 // fits of Kim et al., pulled toward white the farther T is from 6500 K.
 compute::float3 ColorTemperatureToRGB(float temperature);
 
-// A Catmull-Rom spline through tabulated blackbody colours from 1000 to
-// 10000 K (clamped outside); not normalised, and between rows it may leave
+// A Catmull-Rom spline through tabulated blackbody colors from 1000 to
+// 10000 K (clamped outside); not normalized, and between rows it may leave
 // [0, 1] slightly.
 compute::float3 BlackbodyTemperatureToRGB(float temperature);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Id hashes to floats and colours for cryptomatte and id AOVs.
+// Id hashes to floats and colors for cryptomatte and id AOVs.
 
 #include <orvane/compute/Math.h>
 

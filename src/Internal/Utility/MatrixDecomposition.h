@@ -16,7 +16,7 @@ namespace orvane {
 void ExtractSRT(compute::float4x4 transform, float *scale, float *rotation, float *translation);
 
 // Roll, pitch and yaw in degrees (rotations about x, y and z) of a quaternion,
-// which is normalised first.
+// which is normalized first.
 void QuaternionToEulerAngles(const float *quaternion, float *angles);
 
 } // namespace orvane

@@ -1,7 +1,7 @@
 #pragma once
 // Fractal noise: octaves of the texture-driven gradient noise with a
 // per-octave frequency factor (lacunarity), a fixed amplitude decay of 0.55
-// and an optional domain warp, remapped to [0, 1]. There is no normalisation
+// and an optional domain warp, remapped to [0, 1]. There is no normalization
 // by the total amplitude (below 1 / 0.45); the final clamp bounds the sum.
 
 #include "Internal/Utility/NoiseGradient.h"

@@ -5,7 +5,7 @@
 // The two- and three-channel variants dot rotated copies of each gradient
 // (g.yzx, g.zxy) with the corner offset, which decorrelates the channels at
 // no extra lookup. Zero at every lattice point, periodic with period 256 on
-// every axis, neither normalised nor clamped.
+// every axis, neither normalized nor clamped.
 
 #include "Internal/Utility/NoiseTables.h"
 

@@ -11,7 +11,7 @@ namespace orvane::kernel_noise {
 using namespace orvane::compute;
 
 // One octave of simplex noise with the raw hash33 vectors as gradients
-// (neither normalised nor from a fixed set), surflets of radius^2 0.6 and
+// (neither normalized nor from a fixed set), surflets of radius^2 0.6 and
 // falloff power 4. Signed and not remapped; it can exceed 1 in magnitude.
 inline float SimplexNoiseRaw(const float3 &p) noexcept {
     constexpr float F = 0.33333334f; // skew factor 1/3

@@ -14,7 +14,7 @@ constexpr int kGradients[16][3] = {
     {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0},  {0, -1, 1}, {-1, 1, 0}, {0, -1, -1},
 };
 
-// (g + 1) / 2 as unsigned-normalised 8 bits: -1 -> 0, 0 -> 128 (0.5 rounds
+// (g + 1) / 2 as unsigned-normalized 8 bits: -1 -> 0, 0 -> 128 (0.5 rounds
 // up), 1 -> 255.
 uint8_t encode_gradient(int g) { return g < 0 ? 0 : (g == 0 ? 128 : 255); }
 

@@ -43,9 +43,9 @@ const NoiseTables &GetNoiseTables();
 // std::uniform_int_distribution driven by std::minstd_rand seeded with 1.
 std::array<uint32_t, 512> BuildNoisePermutation();
 
-// Point-filtered, repeat-addressed reads of the two textures at normalised
+// Point-filtered, repeat-addressed reads of the two textures at normalized
 // coordinates, as the shared images are sampled: texel floor(u * 256) mod 256,
-// channels as unsigned-normalised floats.
+// channels as unsigned-normalized floats.
 inline compute::float4 sample_permutation(const NoiseTables &t, compute::float2 uv) noexcept {
     const uint32_t x = static_cast<uint32_t>(float_to_int(std::floor(uv.x * 256.0f))) & 255u;
     const uint32_t y = static_cast<uint32_t>(float_to_int(std::floor(uv.y * 256.0f))) & 255u;

@@ -32,7 +32,7 @@ struct Onb {
         tangent = cross(binormal, normal);
     }
 
-    // n is kept as given (not normalised); t must not be parallel to n.
+    // n is kept as given (not normalized); t must not be parallel to n.
     void Construct(const float3 &n, const float3 &t) noexcept {
         normal = n;
         binormal = normalize(cross(n, t));
@@ -44,7 +44,7 @@ struct Onb {
         return float3{dot(v, tangent), dot(v, binormal), dot(v, normal)};
     }
 
-    // Frame coordinates to world vector; not normalised.
+    // Frame coordinates to world vector; not normalized.
     float3 GetInverseTransform(const float3 &v) const noexcept {
         return v.x * tangent + v.y * binormal + v.z * normal;
     }

@@ -31,7 +31,7 @@ public:
     }
     compute::float2 decode_uv() const noexcept { return attribute.uv; }
 
-    // Expects a unit vector; nothing is normalised or clamped when encoding.
+    // Expects a unit vector; nothing is normalized or clamped when encoding.
     void set_normal(const compute::float3 &n) noexcept {
         attribute.normal_tangent.x = compute::half(std::atan2(n.z, n.x));
         attribute.normal_tangent.y = compute::half(n.y);

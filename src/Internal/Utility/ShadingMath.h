@@ -44,7 +44,7 @@ inline float2 reflect(const float2 &i, const float2 &n) noexcept { return i - 2.
 
 // Refraction of wi (pointing toward the surface) through a boundary with
 // normal n, eta being the index on the incident side over the far side. Writes
-// the normalised refracted direction and returns true, or on total internal
+// the normalized refracted direction and returns true, or on total internal
 // reflection writes the mirror direction and returns false.
 template <size_t N>
 inline bool refract(Vector<float, N> &wt, const Vector<float, N> &wi, const Vector<float, N> &n, float eta) noexcept {
@@ -145,8 +145,8 @@ inline void ApplyNormalIntensity(float3 &n, float k) noexcept {
         n.x = n.x * k;
         n.y = n.y * k;
     }
-    const float3 normalised = normalize(n);
-    n = std::abs(n.x) + std::abs(n.y) > 1e-5f ? normalised : float3{0.0f, 0.0f, 1.0f};
+    const float3 normalized = normalize(n);
+    n = std::abs(n.x) + std::abs(n.y) > 1e-5f ? normalized : float3{0.0f, 0.0f, 1.0f};
 }
 
 inline float Sin2Theta(const float3 &w) noexcept { return std::max(0.0f, 1.0f - w.z * w.z); }

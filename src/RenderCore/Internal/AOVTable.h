@@ -1,7 +1,7 @@
 #pragma once
 // The AOV table of a render core: which AOVs a request list (plus what the
 // settings and the progressive post-processor imply) registers, each with its
-// run of the shared float4 AOV buffer, its normalisation and its statistic
+// run of the shared float4 AOV buffer, its normalization and its statistic
 // links. Kept apart from the device buffers so that the table can be built
 // into a temporary and installed only when it is complete.
 //
@@ -36,7 +36,7 @@ struct AOVTable {
 // not hold yet). Throws std::invalid_argument or std::out_of_range for an "@"
 // factor that is no unsigned number; a cryptomatte request with a factor
 // other than 0 is refused (logged, not registered), since its rank layers
-// are normalised by the per-pixel weights of the render size.
+// are normalized by the per-pixel weights of the render size.
 AOVTable BuildAOVTable(std::vector<std::string> &requested, const RenderSettings &settings,
                        const PostProcessor *processor, uint32_t width, uint32_t height);
 

@@ -2,9 +2,9 @@
 // post-process stack's output.
 //
 // A download never writes the accumulation buffer: the AOV's run is copied
-// into a scratch buffer, normalised there and downloaded. Repeated downloads
+// into a scratch buffer, normalized there and downloaded. Repeated downloads
 // therefore give identical values, sampling continues from exactly the sums
-// it had, and elements whose weight is 0 or below (which normalisation cannot
+// it had, and elements whose weight is 0 or below (which normalization cannot
 // undo) are never touched.
 #include "RenderCore/RenderCore.h"
 
@@ -22,9 +22,9 @@ namespace orvane {
 using namespace compute;
 
 bool RenderCore::DownloadRunsPostProcess(const AOV &aov) const {
-    const bool colourAOV = !aov.lightPathRule.empty() || aov.name == "beauty";
+    const bool colorAOV = !aov.lightPathRule.empty() || aov.name == "beauty";
     const PostProcessConfig &config = settings->postProcess;
-    return colourAOV && (config.denoise || config.bloom) && device->backend_name() != "fallback";
+    return colorAOV && (config.denoise || config.bloom) && device->backend_name() != "fallback";
 }
 
 void RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {

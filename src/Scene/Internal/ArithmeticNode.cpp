@@ -143,7 +143,7 @@ constexpr std::array<StepFunction, sizeof...(Modes)> MakeStepFunctions(std::inte
 constexpr auto kStepFunctions = MakeStepFunctions(std::make_integer_sequence<int, kModeCount>{});
 
 // Any mode outside 0..42 computes X + Y, as mode 0 does.
-int Normalised(int mode) { return mode >= 0 && mode < kModeCount ? mode : 0; }
+int Normalized(int mode) { return mode >= 0 && mode < kModeCount ? mode : 0; }
 
 const node_registry::AutoRegister registration{
     "arithmetic", [](const std::string &name) -> ShaderNode * { return new ArithmeticNode(name); }};
@@ -165,7 +165,7 @@ const std::string &ArithmeticNode::TypeToken() const {
 }
 
 float3 ArithmeticNode::Apply(int mode, float3 x, float3 y, float degrees) {
-    return kOperations[Normalised(mode)](x, y, degrees);
+    return kOperations[Normalized(mode)](x, y, degrees);
 }
 
 void ArithmeticNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, ExecutedSet &executed,
@@ -177,7 +177,7 @@ void ArithmeticNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &no
     const Var<float> a = GetParam<float>("x_amount", plan, variables, label);
     // Only the declared constant chooses the operation: a link to "mode" or
     // an animated "mode" has no effect.
-    const int mode = Normalised(Inputs().at("mode").intValue);
+    const int mode = Normalized(Inputs().at("mode").intValue);
     ComputeVariable &out = Output(variables, plan, "out", label);
     plan.Emit(kStepFunctions[mode], {x, y, a, out.Publish<float3>(plan)});
 }

@@ -11,8 +11,8 @@ namespace orvane {
 
 namespace {
 
-// ops: globals, dispersion, transmission depth, specular colour, transmission
-// colour, transmission scatter, ior
+// ops: globals, dispersion, transmission depth, specular color, transmission
+// color, transmission scatter, ior
 void GemClosureStep(const uint32_t *ops, const PlanLane &lane) {
     const ShaderGlobals &sg = lane.Globals(ops[0]);
     SurfaceClosure &c = lane.Closure();

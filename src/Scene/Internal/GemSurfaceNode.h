@@ -3,8 +3,8 @@
 // closure members that BSDF reads and returns BSDF_GEM, with two decisions
 // per hit:
 // - dispersion acts only until the path's first delta or transmission
-//   bounce (later bounces would split the colours again and again);
-// - the scatter colour is handed over (in subsurfaceRadius) only when a
+//   bounce (later bounces would split the colors again and again);
+// - the scatter color is handed over (in subsurfaceRadius) only when a
 //   probe ray, continuing the incoming ray into the stone from just below
 //   the entry point, finds geometry behind it: an open face with nothing
 //   behind it keeps the caller's value. "transmission_depth" 0 or less turns

@@ -1,15 +1,15 @@
 #pragma once
-// "hair": hair and fur fibres for the hair BSDF. Colour comes from melanin
+// "hair": hair and fur fibres for the hair BSDF. Color comes from melanin
 // and pheomelanin concentrations; the melanin varies at random between hit
 // objects ("melanin_randomness", keyed by ShaderGlobals::idHash so that a
-// strand keeps its colour from sample to sample); three lobe tints and an
+// strand keeps its color from sample to sample); three lobe tints and an
 // optional diffuse part complete it. The values go into the surface closure
 // through HairClosureAccessor.
 //
 // FillClosure gives BSDF_HAIR, except while the glossy filter is on (decided
 // when the plan is built) and the path has made a rough bounce: then it gives
-// the standard surface with the closure's base colour blended from the hair
-// colour towards the diffuse colour, a cheap stand-in for indirect light.
+// the standard surface with the closure's base color blended from the hair
+// color towards the diffuse color, a cheap stand-in for indirect light.
 // Hair is always opaque.
 
 #include "Scene/ShaderGraph/BSDFNode.h"

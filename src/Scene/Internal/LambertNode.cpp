@@ -12,7 +12,7 @@ namespace {
 
 using compute::clamp;
 
-// ops: globals, diffuse weight, colour
+// ops: globals, diffuse weight, color
 void FillStep(const uint32_t *ops, const PlanLane &l) {
     SurfaceClosure &c = l.Closure();
     const ShaderGlobals &sg = l.Globals(ops[0]);
@@ -46,7 +46,7 @@ void FillStep(const uint32_t *ops, const PlanLane &l) {
     c.subsurfaceAnisotropy = 0.0f;
 }
 
-// ops: transmission colour, out
+// ops: transmission color, out
 void OpacityStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[1], float3{1.0f, 1.0f, 1.0f} - clamp(l.Read<float3>(ops[0]), 0.0f, 1.0f));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // "lambert": a purely diffuse surface with cut-out transparency, shaded by
 // the standard-surface BSDF with every lobe but the base switched off. The
-// colour is clamped, weighted and then normalised so that its largest
+// color is clamped, weighted and then normalized so that its largest
 // channel is 1, the base weight carrying its brightness; the opacity is one
 // minus the clamped "transmission_color", which reaches no closure member.
 

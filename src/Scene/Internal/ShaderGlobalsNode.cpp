@@ -15,7 +15,7 @@ using compute::cross;
 using compute::dot;
 using compute::normalize;
 
-// Each quantity: ops globals, emission colour (or time), out.
+// Each quantity: ops globals, emission color (or time), out.
 void UvStep(const uint32_t *ops, const PlanLane &f) {
     const float3 c = f.Read<float3>(ops[1]);
     f.Store(ops[2], f.Globals(ops[0]).uv * float2{c.x, c.y});
@@ -29,7 +29,7 @@ void RayDirectionStep(const uint32_t *ops, const PlanLane &f) {
 void NormalStep(const uint32_t *ops, const PlanLane &f) {
     f.Store(ops[2], f.Globals(ops[0]).normal * f.Read<float3>(ops[1]));
 }
-// ops: globals, colour, out, time
+// ops: globals, color, out, time
 void TimeStep(const uint32_t *ops, const PlanLane &f) { f.Store(ops[2], f.Read<float>(ops[3]) * f.Read<float3>(ops[1])); }
 void FramesStep(const uint32_t *ops, const PlanLane &f) {
     f.Store(ops[2], f.Read<float>(ops[3]) * 24.0f * f.Read<float3>(ops[1]));
@@ -52,7 +52,7 @@ void BinormalStep(const uint32_t *ops, const PlanLane &f) {
     f.Store(ops[2], normalize(cross(sg.normal, sg.tangent)));
 }
 
-// ops: emission, emission colour
+// ops: emission, emission color
 void EmissionClosureStep(const uint32_t *ops, const PlanLane &f) {
     SurfaceClosure &c = f.Closure();
     c.emission = f.Read<float>(ops[0]) * f.Read<float3>(ops[1]);

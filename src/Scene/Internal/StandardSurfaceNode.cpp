@@ -95,7 +95,7 @@ const PlanStep *FillStep(const PlanStep *step, PlanFrame &frame) {
     return step + 1;
 }
 
-// ops: IOR, depth, colour, roughness, scatter
+// ops: IOR, depth, color, roughness, scatter
 void TransmissionStep(const uint32_t *ops, const PlanLane &l) {
     TransmissionClosure &t = l.Transmission();
     t.transmissionColor = l.Read<float3>(ops[2]);
@@ -159,7 +159,7 @@ const std::string &StandardSurfaceNode::TypeToken() const {
 }
 
 bool StandardSurfaceNode::HasTransmission() const {
-    // A linked colour alone does not count (it does for the V-Ray-style node).
+    // A linked color alone does not count (it does for the V-Ray-style node).
     return InputLinks().count("transmission") || Inputs().at("transmission").floatValue > 0.0f;
 }
 

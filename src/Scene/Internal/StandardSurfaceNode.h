@@ -8,7 +8,7 @@
 // "transmission", "transmission_depth" (whether there is transmission, and a
 // medium), "thin_walled" and "opacity", and the glossyFilter setting.
 // Everything else is read per hit. The closure fill is one step over all its
-// inputs; the coat colour, coat IOR, anisotropy, rotation and normal and the
+// inputs; the coat color, coat IOR, anisotropy, rotation and normal and the
 // thin-film inputs are declared (files store them) but drive nothing.
 
 #include "Scene/ShaderGraph/BSDFNode.h"
@@ -36,7 +36,7 @@ private:
     bool HasDepth() const;
 };
 
-// The colour of light after `b` units of a medium that reaches `color` at
+// The color of light after `b` units of a medium that reaches `color` at
 // depth `a`: white when not `enabled`; a linear blend from white below the
 // depth, 2 exp(-b / a) x color from it on.
 float3 TransmissionColor(float3 color, float a, float b, bool enabled);

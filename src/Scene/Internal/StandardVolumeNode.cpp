@@ -36,7 +36,7 @@ void TemperatureGridStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[0], (l.Volume().materialIdx & kVolumeHasTemperatureGrid) != 0);
 }
 
-// ops: globals, colour, scale, out
+// ops: globals, color, scale, out
 void GridEmissionStep(const uint32_t *ops, const PlanLane &l) {
     float3 e{};
     if (l.Volume().materialIdx & kVolumeHasTemperatureGrid) {
@@ -47,7 +47,7 @@ void GridEmissionStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[3], max(e, 0.0f));
 }
 
-// ops: colour, scale, out
+// ops: color, scale, out
 void LinkedEmissionStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[2], max(l.Read<float3>(ops[0]) * l.Read<float>(ops[1]), 0.0f));
 }

@@ -16,7 +16,7 @@ const node_registry::AutoRegister registration{
 
 const std::array<std::string, SurfaceSwitchNode::kInputCount> &SurfaceSwitchNode::InputNames() {
     // Built once, on first use, and only read afterwards (thread-safe static
-    // initialisation), so switch nodes may be made on any thread.
+    // initialization), so switch nodes may be made on any thread.
     static const std::array<std::string, kInputCount> names = [] {
         std::array<std::string, kInputCount> n;
         for (int i = 0; i < kInputCount; ++i) n[i] = "input_" + std::to_string(i);

@@ -18,7 +18,7 @@ inline bool SeesThrough(const ShaderGlobals &sg) {
 // ops: opacity, out
 void ClampStep(const uint32_t *ops, const PlanLane &l) { l.Store(ops[1], clamp(l.Read<float3>(ops[0]), 0.0f, 1.0f)); }
 
-// ops: globals, opacity, transmission, metalness, colour, out
+// ops: globals, opacity, transmission, metalness, color, out
 void ThinStep(const uint32_t *ops, const PlanLane &l) {
     float3 out = l.Read<float3>(ops[1]);
     if (SeesThrough(l.Globals(ops[0]))) {
@@ -28,7 +28,7 @@ void ThinStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[5], clamp(out, 0.0f, 1.0f));
 }
 
-// ops: globals, opacity, transmission, metalness, colour, scatter, depth, out
+// ops: globals, opacity, transmission, metalness, color, scatter, depth, out
 void MediumStep(const uint32_t *ops, const PlanLane &l) {
     const ShaderGlobals &sg = l.Globals(ops[0]);
     float3 out = l.Read<float3>(ops[1]);

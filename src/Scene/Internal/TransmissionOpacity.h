@@ -2,7 +2,7 @@
 // The shadow opacity of a surface with a refracted lobe, shared by the
 // standard-surface and V-Ray-style nodes. After a rough bounce, and for
 // visibility rays, transmission lets light through: a thin surface by
-// (1 - transmission x colour), a surface bounding a medium of some depth not
+// (1 - transmission x color), a surface bounding a medium of some depth not
 // at all where the ray enters and by the medium's transmittance over the
 // segment where it leaves. Camera and specular paths keep the plain opacity:
 // they refract through the BSDF instead.
@@ -25,9 +25,9 @@ struct Inputs {
 // node adds its own opacity inputs.
 ParamSet UpstreamInputs(bool transmissive, bool hasDepth);
 
-// Opacity `out` after a medium of per-channel colour `c` x weight `w`
-// reached at `depth`, with scattering colour `s`, over `distance` along the
-// ray: the extinction that gives colour c at the depth (floored at 1e-7),
+// Opacity `out` after a medium of per-channel color `c` x weight `w`
+// reached at `depth`, with scattering color `s`, over `distance` along the
+// ray: the extinction that gives color c at the depth (floored at 1e-7),
 // whose absorption part is raised uniformly where scattering exceeds it.
 float3 MediumOpacity(float3 out, float w, float3 c, float3 s, float depth, float distance);
 

@@ -13,15 +13,15 @@ namespace orvane {
 namespace {
 
 // Below this a refraction IOR counts as unset (the reflection IOR is used),
-// and a colour-driven weight as zero (the colour is left as it is).
+// and a color-driven weight as zero (the color is left as it is).
 constexpr float kUnset = 1e-5f;
 
 // Build-time choices of the closure step.
 enum ClosureFlag : uint32_t {
     kLinkedBump = 1,
     kUseRoughness = 2,
-    kColourDrivenTransmission = 4,
-    kColourDrivenSheen = 8,
+    kColorDrivenTransmission = 4,
+    kColorDrivenSheen = 8,
 };
 
 // Operands of the closure step, in the order the inputs are read.
@@ -64,8 +64,8 @@ enum ClosureOperand : uint32_t {
 
 inline float Roughness(float glossiness, bool useRoughness) { return useRoughness ? glossiness : 1.0f - glossiness; }
 
-// A colour that carries its layer's weight: the weight is its largest
-// channel, and the colour keeps only its hue.
+// A color that carries its layer's weight: the weight is its largest
+// channel, and the color keeps only its hue.
 inline void DriveWeight(float3 &color, float &weight) {
     weight = std::max(std::max(color.x, color.y), color.z);
     if (weight > kUnset) color = color / weight;
@@ -102,14 +102,14 @@ void FillStep(const uint32_t *ops, const PlanLane &l) {
     c.transmissionIOR = transmissionIOR < kUnset ? fresnelIOR : transmissionIOR;
     c.mediumScatter = l.Read<float3>(ops[kMediumScatter]);
     c.solid = true;
-    if (flags & kColourDrivenTransmission) DriveWeight(transmissionColor, mts.y);
+    if (flags & kColorDrivenTransmission) DriveWeight(transmissionColor, mts.y);
     c.transmissionColor = transmissionColor;
     c.subsurfaceColor = l.Read<float3>(ops[kSubsurfaceColor]);
     c.subsurfaceRadius = l.Read<float3>(ops[kSubsurfaceRadius]) * l.Read<float>(ops[kSubsurfaceScale]);
     c.subsurfaceAnisotropy = l.Read<float>(ops[kSubsurfaceAnisotropy]);
     float3 sheenColor = l.Read<float3>(ops[kSheenColor]);
     c.sheenRoughness = l.Read<float>(ops[kSheenRoughness]);
-    if (flags & kColourDrivenSheen) DriveWeight(sheenColor, mts.z);
+    if (flags & kColorDrivenSheen) DriveWeight(sheenColor, mts.z);
     c.sheenColor = sheenColor;
     c.metalnessTransmissionSheen = mts;
     c.transmissionScatter = l.Read<float3>(ops[kTransmissionScatter]);
@@ -122,7 +122,7 @@ void OpacityStep(const uint32_t *ops, const PlanLane &l) {
 }
 
 // ops: use roughness (immediate), fresnel IOR, transmission IOR, depth,
-// colour, reflection glossiness, scatter
+// color, reflection glossiness, scatter
 void TransmissionStep(const uint32_t *ops, const PlanLane &l) {
     TransmissionClosure &t = l.Transmission();
     const float transmissionIOR = l.Read<float>(ops[2]);
@@ -201,7 +201,7 @@ bool VrayMtlNode::HasDepth() const {
 
 bool VrayMtlNode::UsesRoughness() const { return Inputs().at("use_roughness").intValue != 0; }
 
-bool VrayMtlNode::ColourDrivesWeight(const char *color, const char *weight) const {
+bool VrayMtlNode::ColorDrivesWeight(const char *color, const char *weight) const {
     return InputLinks().count(color) && !InputLinks().count(weight) && Inputs().at(weight).floatValue == 0.0f;
 }
 
@@ -217,8 +217,8 @@ Var<uint> VrayMtlNode::FillClosure(PlanBuilder &plan, Var<float2>, GlobalsRef sg
     uint32_t flags = 0;
     if (linkedBump) flags |= kLinkedBump;
     if (UsesRoughness()) flags |= kUseRoughness;
-    if (ColourDrivesWeight("transmission_color", "transmission")) flags |= kColourDrivenTransmission;
-    if (ColourDrivesWeight("sheen_color", "sheen")) flags |= kColourDrivenSheen;
+    if (ColorDrivesWeight("transmission_color", "transmission")) flags |= kColorDrivenTransmission;
+    if (ColorDrivesWeight("sheen_color", "sheen")) flags |= kColorDrivenSheen;
 
     std::vector<uint32_t> ops(kClosureOperands, 0);
     ops[kGlobals] = sg;

@@ -1,16 +1,16 @@
 #pragma once
 // "vray_mat": a V-Ray-style material (diffuse layer, reflection described by
-// glossiness and a Fresnel switch, refraction with colour, depth and scatter,
+// glossiness and a Fresnel switch, refraction with color, depth and scatter,
 // coat, sheen, subsurface, emission and a scalar opacity with a multiplier),
 // shaded by the V-Ray-style BSDF.
 //
 // Decided while building: which inputs are linked, the switches
 // "fresnel_reflections" and "use_roughness" (glossiness inputs hold
 // roughness when non-zero, else roughness = 1 - glossiness), whether there is
-// refraction (a linked weight or colour, or a weight above 0) and a medium
-// depth, and the glossyFilter setting. A refraction or sheen colour that is
+// refraction (a linked weight or color, or a weight above 0) and a medium
+// depth, and the glossyFilter setting. A refraction or sheen color that is
 // linked while its weight is unlinked and 0 drives the weight itself: the
-// weight becomes the colour's largest channel and the colour is normalised.
+// weight becomes the color's largest channel and the color is normalized.
 
 #include "Scene/ShaderGraph/BSDFNode.h"
 
@@ -36,8 +36,8 @@ private:
     bool HasTransmission() const;
     bool HasDepth() const;
     bool UsesRoughness() const;
-    // A linked colour with an unlinked weight whose constant is 0.
-    bool ColourDrivesWeight(const char *color, const char *weight) const;
+    // A linked color with an unlinked weight whose constant is 0.
+    bool ColorDrivesWeight(const char *color, const char *weight) const;
 };
 
 } // namespace orvane

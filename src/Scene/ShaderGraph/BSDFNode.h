@@ -20,7 +20,7 @@ public:
 
     // The BSDF that shades this surface (host side, per material).
     virtual BSDF_TYPE BSDFId() const = 0;
-    // Opacity per colour channel for shadow and transparency tests (1 blocks).
+    // Opacity per color channel for shadow and transparency tests (1 blocks).
     virtual Var<float3> EvaluateOpacity(PlanBuilder &plan, Var<float2> u, GlobalsRef sg,
                                         const NodeMap &nodes) const = 0;
     // Host side: whether the surface can ever be other than fully opaque.

@@ -2,7 +2,7 @@
 // A graph node with a type token that builds plan steps. Holds the
 // process-wide state that plan building shares: the parameter block that
 // nodes take slots in, and the settings they consult. Plan building is
-// therefore serialised across the process (one preparation at a time), and
+// therefore serialized across the process (one preparation at a time), and
 // graphs must not be edited while it runs.
 
 #include "Scene/ShaderGraph/GraphNode.h"

@@ -26,9 +26,9 @@ namespace orvane {
 // (nothing produces them); 1023 is "no pixel type", also the placeholder of a
 // failed load. Values are stored in scene and cache files: keep them stable.
 enum TEXTURE_TYPE : uint32_t {
-    TEXTURE_TYPE_BC6H = 4,    // HDR colour blocks, made from TEXTURE_TYPE_RGBA32F
+    TEXTURE_TYPE_BC6H = 4,    // HDR color blocks, made from TEXTURE_TYPE_RGBA32F
     TEXTURE_TYPE_BC7 = 5,     // blocks made from TEXTURE_TYPE_RGBA8
-    TEXTURE_TYPE_R8 = 6,      // 8-bit unsigned normalised, 1 channel
+    TEXTURE_TYPE_R8 = 6,      // 8-bit unsigned normalized, 1 channel
     TEXTURE_TYPE_RG8 = 7,
     TEXTURE_TYPE_RGBA8 = 8,
     TEXTURE_TYPE_R16F = 9,    // half floats

@@ -2,7 +2,7 @@
 // The ".kstx" texture cache file: a 32-byte little-endian header followed by
 // the block-compressed levels of one texture, level 0 first. The header
 // carries the XXH3-64 hash (seed 0) of the source file's bytes, so a cache
-// file made from another version of the source is recognised and replaced.
+// file made from another version of the source is recognized and replaced.
 // Level offsets are not stored; the reader rebuilds them from the type and
 // the resolution. Bytes after the data are ignored.
 //

@@ -7,7 +7,7 @@
 // All device work of these services runs on `compression::device` and
 // `compression::stream`, which the render core points at its own device and
 // stream. Texture loading runs on several threads; `compression::textureMutex`
-// serialises every use of that device and stream by Compress and
+// serializes every use of that device and stream by Compress and
 // GenerateMipmaps, and SetDevice takes it too, so a render core can never
 // swap the device under a running compression.
 
@@ -77,7 +77,7 @@ compute::PixelStorage TextureTypeToStorageType(TEXTURE_TYPE type) noexcept;
 
 // Block-compresses one image of `size` pixels, tightly packed at `pixels`
 // (float RGBA when `hdr`, 8-bit RGBA otherwise), into BC6H (`hdr`) or BC7
-// blocks (alpha weighed like colour): ceil(w/4) * ceil(h/4) blocks of 16
+// blocks (alpha weighed like color): ceil(w/4) * ceil(h/4) blocks of 16
 // bytes, row of blocks after row of blocks. `out` receives exactly the
 // blocks; it is left empty when no device is set, the device has no
 // compression extension, or the compression fails (the error is printed on

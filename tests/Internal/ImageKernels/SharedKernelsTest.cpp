@@ -1,4 +1,4 @@
-// The shared utility shaders: the six normalisation operations (weight-0 and
+// The shared utility shaders: the six normalization operations (weight-0 and
 // negative rows included), zeroing in runs, the 2 x 2 downsample and the
 // image/buffer copies.
 #include "Internal/ImageKernels/SharedKernels.h"
@@ -39,7 +39,7 @@ TEST_F(SharedKernelsTest, NormalizeAndItsInverse) {
         float4 value;
         float weight;
         float4 normalized;
-        float4 restored; // after Unnormalize of the normalised value
+        float4 restored; // after Unnormalize of the normalized value
     };
     const float4 v{2.0f, 4.0f, 6.0f, 8.0f};
     const std::vector<Row> rows = {

@@ -19,7 +19,7 @@ TEST(ColorTransform, GamutMatricesKeepWhiteAndInvertEachOther) {
     for (const float3 c : {float3{1, 0, 0}, float3{0.2f, 0.7f, 0.1f}, float3{0, 0, 3}}) {
         expect_near(TransformColorACEScgToLinear(TransformColorLinearToACEScg(c)), c, 1e-4f, "round trip");
     }
-    // Out-of-gamut colours pass through unclamped.
+    // Out-of-gamut colors pass through unclamped.
     EXPECT_LT(TransformColorACEScgToLinear(float3{0, 1, 0}).x, 0.0f);
 }
 

@@ -61,7 +61,7 @@ TEST(Onb, WorkedFrames) {
     f.Construct(float3{1, 0, 0});
     expect_near(f.binormal, {0, 1, 0}, 1e-6f, "binormal from x");
     expect_near(f.tangent, {0, 0, -1}, 1e-6f, "tangent from x");
-    // The two-argument form keeps the normal unnormalised.
+    // The two-argument form keeps the normal unnormalized.
     Onb g;
     g.Construct(float3{0, 0, 2}, float3{1, 0, 0});
     expect_near(g.normal, {0, 0, 2}, 0.0f, "normal kept");

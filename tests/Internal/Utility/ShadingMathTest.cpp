@@ -53,7 +53,7 @@ TEST(ShadingMath, RefractionAndTotalInternalReflection) {
     EXPECT_TRUE(refract(wt, float3{0, 0, -1}, float3{0, 0, 1}, 1.5f));
     expect_near(wt, {0, 0, -1}, 1e-6f, "normal incidence");
 
-    // Snell: eta sin(theta_i) = sin(theta_t), the direction normalised.
+    // Snell: eta sin(theta_i) = sin(theta_t), the direction normalized.
     const float3 wi = normalize(float3{0.6f, 0, -0.8f});
     EXPECT_TRUE(refract(wt, wi, float3{0, 0, 1}, 1.0f / 1.5f));
     EXPECT_NEAR(length(wt), 1.0f, 1e-6f);
@@ -117,7 +117,7 @@ TEST(ShadingMath, CorrectNormalBiasKeepsTheReflectionAboveTheSurface) {
     // For random shading normals the repair raises the mirrored view
     // direction whenever it changes the normal, and nearly always lifts it to
     // the surface (the method solves for the threshold in the plane of n and
-    // ng, then clamps and normalises, so it may stop just short of it).
+    // ng, then clamps and normalizes, so it may stop just short of it).
     Uniform rng{5};
     int corrected = 0, above = 0;
     for (int i = 0; i < 20000; ++i) {

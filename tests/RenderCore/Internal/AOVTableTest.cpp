@@ -1,5 +1,5 @@
 // The AOV table built from request lists: registered names, sizes,
-// normalisations, statistic links and the element count of the buffer.
+// normalizations, statistic links and the element count of the buffer.
 #include "RenderCore/Internal/AOVTable.h"
 
 #include "Internal/Support/LogCapture.h"

@@ -9,7 +9,7 @@
 //   OWN_WEIGHT runs     += (2, 4, 6, 1) * 0.5
 //   cryptomatte layers  = (id(i), coverage + 0.5, id(i), coverage + 0.25)
 //   NONE runs           = (7, 7, 7, 7)
-// so after n samples from 0 a PIXEL_WEIGHT pixel normalises to
+// so after n samples from 0 a PIXEL_WEIGHT pixel normalizes to
 // ((n - 1) / 2, i, 1, 1) and an OWN_WEIGHT element to (2, 4, 6, n / 2).
 
 #include "Integrator/Integrator.h"

@@ -1,6 +1,6 @@
-// The gem node: the closure it fills (clamped reflection colour, dispersion
+// The gem node: the closure it fills (clamped reflection color, dispersion
 // only before the first delta or transmission bounce) and the probe ray that
-// hands the scatter colour over only when there is geometry behind the
+// hands the scatter color over only when there is geometry behind the
 // entry point, traced against acceleration structures of the kernel layer.
 
 #include "Scene/Internal/SurfaceTestNodes.h"

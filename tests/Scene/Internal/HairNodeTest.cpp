@@ -1,5 +1,5 @@
 // The hair node: the fibre parameters it stores through the hair closure
-// accessor, the melanin varied per hit object, the diffuse colour limited by
+// accessor, the melanin varied per hit object, the diffuse color limited by
 // depth, the second roughness, and the simplified closure of the glossy
 // filter.
 
@@ -134,10 +134,10 @@ TEST_P(HairNodeTest, MelaninVariesByHitObject) {
     EXPECT_EQ(HairNode::RandomizedMelanin(0.9f, 0.0f, 77u), 0.9f);
 }
 
-// The diffuse colour is black from "diffuse_depth" delta, transmission and
+// The diffuse color is black from "diffuse_depth" delta, transmission and
 // subsurface bounces on; rough bounces do not count. (The glossy filter is
-// off: after a rough bounce it would replace the stored diffuse colour.)
-TEST_P(HairNodeTest, DiffuseColourByDepth) {
+// off: after a rough bounce it would replace the stored diffuse color.)
+TEST_P(HairNodeTest, DiffuseColorByDepth) {
     settings.glossyFilter = 0.0f;
     node->SetValue("diffuse_color", float3{0.5f, 0.6f, 0.7f}, false);
     struct Case {
@@ -159,7 +159,7 @@ TEST_P(HairNodeTest, DiffuseColourByDepth) {
 }
 
 // With the glossy filter on, a hit after a rough bounce is handed to the
-// standard surface with the base colour blended towards the diffuse colour.
+// standard surface with the base color blended towards the diffuse color.
 TEST_P(HairNodeTest, GlossyFilterSimplifiesAfterARoughBounce) {
     node->SetValue("base_color", float3{1.0f, 0.0f, 0.5f}, false);
     node->SetValue("diffuse_color", float3{0.0f, 0.0f, 1.0f}, false);

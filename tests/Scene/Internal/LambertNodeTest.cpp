@@ -1,4 +1,4 @@
-// "lambert": the normalised base colour and base weight, the lobes it turns
+// "lambert": the normalized base color and base weight, the lobes it turns
 // off, and its cut-out opacity with the host-side answer.
 
 #include "Scene/Internal/SurfaceNodeTestSupport.h"
@@ -13,8 +13,8 @@ namespace {
 
 using test::ExpectNear;
 
-// The closure from `start`: c = clamp(colour) x weight, m its largest
-// channel; base colour c / m (or c when m is 0) with base weight m, every
+// The closure from `start`: c = clamp(color) x weight, m its largest
+// channel; base color c / m (or c when m is 0) with base weight m, every
 // other lobe off.
 SurfaceClosure Expected(SurfaceClosure c, const ShaderGlobals &sg, float3 color, float weight) {
     float3 k{std::clamp(color.x, 0.0f, 1.0f), std::clamp(color.y, 0.0f, 1.0f), std::clamp(color.z, 0.0f, 1.0f)};
@@ -45,7 +45,7 @@ SurfaceClosure Expected(SurfaceClosure c, const ShaderGlobals &sg, float3 color,
 
 class LambertTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(LambertTest, NormalisedBaseColour) {
+TEST_P(LambertTest, NormalizedBaseColor) {
     test::ScopedSettings settings{GetParam()};
     const ShaderGlobals sg = test::GridPoint(11);
     struct Case {

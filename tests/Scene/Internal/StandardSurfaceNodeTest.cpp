@@ -296,7 +296,7 @@ TEST_P(StandardSurfaceTest, LinkedInputs) {
     test::SurfaceMaterial m{"standard_surface"};
     m.Link("normal", float3{0, 1, 0});
     m.Link("base_color", float3{0.1f, 0.2f, 0.3f});
-    m.Link("metalness", float3{0.3f, 0.6f, 0.9f}); // a float from a colour: its mean
+    m.Link("metalness", float3{0.3f, 0.6f, 0.9f}); // a float from a color: its mean
     m.Link("thin_walled", float3{1, 1, 1});         // only the constant counts
     const test::SurfaceResult r = test::Shade(m.Build(), test::GridPoint(3));
     ExpectNear(r.closure.normal, float3{0, 1, 0}, "normal");

@@ -1,7 +1,7 @@
 #pragma once
 // What the surface-node tests share: a material with one surface root built
 // into its three plans under chosen settings, a run of those plans for one
-// hit, and upstream nodes that publish a fixed colour.
+// hit, and upstream nodes that publish a fixed color.
 
 #include "Scene/ShaderGraph/ShaderTestNodes.h"
 

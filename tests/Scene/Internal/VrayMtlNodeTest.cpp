@@ -1,6 +1,6 @@
 // "vray_mat" through its material's plans: the closure against the mapping
 // written out below (glossiness to roughness, Fresnel switch, IOR fallback,
-// colour-driven weights), the shadow opacity against the transmission and
+// color-driven weights), the shadow opacity against the transmission and
 // medium formulas, the host-side opacity answer, and the transmission record.
 
 #include "Scene/Internal/SurfaceNodeTestSupport.h"
@@ -132,15 +132,15 @@ TEST_P(VrayMtlTest, DefaultValues) {
     EXPECT_TRUE(r.closure.solid);
 }
 
-// A linked colour with an unlinked weight of 0 drives its layer's weight.
-TEST_P(VrayMtlTest, ColourDrivenWeights) {
+// A linked color with an unlinked weight of 0 drives its layer's weight.
+TEST_P(VrayMtlTest, ColorDrivenWeights) {
     test::ScopedSettings settings{GetParam()};
     struct Case {
         const char *name;
         float transmission, sheen;
         float3 color;
         float weight;   // expected y (refraction) and z (sheen) of metalnessTransmissionSheen
-        float3 closure; // expected transmission and sheen colours
+        float3 closure; // expected transmission and sheen colors
     } cases[] = {
         {"weights 0: the largest channel, colour normalised", 0, 0, {0.2f, 0.5f, 0.25f}, 0.5f, {0.4f, 1.0f, 0.5f}},
         {"weights set: colour unchanged", 0.5f, 0.5f, {0.2f, 0.5f, 0.25f}, 0.5f, {0.2f, 0.5f, 0.25f}},

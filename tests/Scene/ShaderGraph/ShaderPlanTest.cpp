@@ -420,7 +420,7 @@ TEST_F(ShaderPlanTest, BatchesAgreeWithSingleHits) {
     ShaderGraph graph;
     graph.CreateNode("shader_globals", "g")->SetValue("type", 1, false);
     auto *arith = graph.CreateNode("arithmetic", "a").get();
-    arith->SetValue("mode", 24, false); // normalise the position
+    arith->SetValue("mode", 24, false); // normalize the position
     graph.ConnectNodes("a", "X", "g", "out");
 
     PlanBuilder plan{"batch", &diagnostics};

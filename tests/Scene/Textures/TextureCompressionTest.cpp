@@ -167,7 +167,7 @@ TEST(Downsample, OddSourcesLeaveTheirLastRowAndColumnUnread) {
     EXPECT_FLOAT_EQ(dst.read(uint2{1, 1}).x, 27.5f); // (22 + 23 + 32 + 33) / 4
 }
 
-// Compresses an image whose 4 x 4 blocks each have a colour of their own
+// Compresses an image whose 4 x 4 blocks each have a color of their own
 // (with a gentle ramp inside), so that a block out of place shows, and
 // decodes the blocks again.
 struct RoundTrip {

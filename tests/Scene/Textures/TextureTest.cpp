@@ -36,7 +36,7 @@ void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
         .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Pixels of a smooth pattern in which every colour is one point on a line
+// Pixels of a smooth pattern in which every color is one point on a line
 // (as the two-endpoint block formats need), opaque, so that every mip level
 // differs and block compression stays within its usual error. Alpha is kept
 // at 1: PNG files round-trip partial alpha only to within one step.
@@ -54,7 +54,7 @@ image::RawImageData Pattern(uint32_t w, uint32_t h, uint32_t channels, uint32_t 
                 const size_t i = (size_t{y} * w + x) * channels + c;
                 if (bytesPerChannel == 1) img.pixels[i] = static_cast<uint8_t>(std::lround(v * 255.0f));
                 else {
-                    const float f = alpha ? 1.0f : 8.0f * v; // HDR colour
+                    const float f = alpha ? 1.0f : 8.0f * v; // HDR color
                     std::memcpy(&img.pixels[i * 4], &f, 4);
                 }
             }

@@ -84,7 +84,7 @@ void ExpectSceneMatches(Scene &scene, const json &d) {
     ASSERT_EQ(lights.size(), 1u);
     const Light &light = *lights.front();
     EXPECT_EQ(light.type, Light::RECT);
-    // Emitted radiance = intensity x colour: exactly the described RGB.
+    // Emitted radiance = intensity x color: exactly the described RGB.
     EXPECT_EQ(light.intensity, 1.0f);
     EXPECT_EQ(light.temperature, 0.0f);
     ExpectNear3(light.color.xyz(), Float3Of(d["light"]["radiance"]), 0.0f, "radiance");

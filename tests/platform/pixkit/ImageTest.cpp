@@ -33,8 +33,8 @@ std::vector<float> FloatPixels(uint32_t count) {
     return values;
 }
 
-TEST_F(Image, PngWithPartialAlphaKeepsStraightColour) {
-    // Texture colour is stored unpremultiplied; a reader that associates alpha
+TEST_F(Image, PngWithPartialAlphaKeepsStraightColor) {
+    // Texture color is stored unpremultiplied; a reader that associates alpha
     // would darken every translucent texel.
     const RawImageData rgba = Gradient(8, 4, 4);
     ASSERT_TRUE(SaveImage(Path("rgba.png"), rgba, 4, 1)) << LastError();

@@ -15,7 +15,7 @@
 namespace orvane::compute {
 
 namespace detail {
-// Aligned, zero-initialised storage shared by a buffer and nothing else.
+// Aligned, zero-initialized storage shared by a buffer and nothing else.
 struct Allocation {
     void *data = nullptr;
     size_t bytes = 0;

@@ -5,7 +5,7 @@
 //
 // The filter is an a-trous wavelet filter (a 5 x 5 B3-spline kernel whose taps
 // spread by 1, 2, 4, ... pixels per iteration) with edge-stopping weights from
-// the normals, the albedo and the colour's luminance relative to a per-pixel
+// the normals, the albedo and the color's luminance relative to a per-pixel
 // estimate of its noise, as in spatiotemporal variance-guided filtering
 // (Schied et al. 2017) without the temporal part. It is linear in the beauty's
 // scale and indifferent to the guides' scale, because the renderer may hand it
@@ -49,7 +49,7 @@ public:
     };
     // hdr: linear, unbounded. ldr_linear: linear in [0, 1], output clamped.
     // ldr_srgb: sRGB-encoded in [0, 1]; decoded to linear for filtering and
-    // encoded again on output. Normals ignore the colour space.
+    // encoded again on output. Normals ignore the color space.
     enum class ImageColorSpace : uint32_t {
         hdr = 0,
         ldr_linear = 1,

@@ -1,6 +1,6 @@
 #pragma once
 // 2-D images with mip levels. Device memory is host memory: all levels of an
-// image live in one zero-initialised allocation, level 0 first, each level
+// image live in one zero-initialized allocation, level 0 first, each level
 // tightly packed in its storage (rows of texels, or rows of 4 x 4 blocks for
 // block-compressed storages). An image's element type T (float, int or
 // uint) is what kernels read and write; see PixelFormat.h for the

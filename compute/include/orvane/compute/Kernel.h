@@ -9,7 +9,7 @@
 //
 // Block kernels (compile_block) get one block at a time with its shared
 // storage, and run the block's threads phase by phase with for_each_thread:
-// the end of each phase is the block's synchronisation point.
+// the end of each phase is the block's synchronization point.
 
 #include <orvane/compute/Command.h>
 #include <orvane/compute/Math.h>

@@ -13,7 +13,7 @@
 // - a curve hit is a surface hit whose second coordinate is negative:
 //   bary = (u, -1), u the parameter along the hit segment;
 // - committed_ray_t is the ray parameter of the hit, which an instance
-//   transform does not change (the direction is transformed unnormalised).
+//   transform does not change (the direction is transformed unnormalized).
 
 #include <orvane/compute/Math.h>
 

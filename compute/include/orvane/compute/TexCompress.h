@@ -7,7 +7,7 @@
 // multiples of 4 repeat the last column and row.
 //
 // Sources are read as floats: BC1, BC3 and BC7 take RGBA, BC4 the red and
-// BC5 the red and green channels, quantised to 8 bits (so an 8-bit source
+// BC5 the red and green channels, quantized to 8 bits (so an 8-bit source
 // compresses as its bytes); BC6H takes RGB of any storage (FLOAT4 for HDR).
 // Each call validates its arguments, then submits the compression to the
 // stream; a failed validation is logged, submits nothing and returns
@@ -30,7 +30,7 @@ public:
     Result compress_bc4(Stream &stream, const ImageView<float> &src, BufferView<uint> result) const;
     Result compress_bc5(Stream &stream, const ImageView<float> &src, BufferView<uint> result) const;
     Result compress_bc6h(Stream &stream, const ImageView<float> &src, BufferView<uint> result) const;
-    // alpha_importance weighs alpha errors against colour errors (1: equal).
+    // alpha_importance weighs alpha errors against color errors (1: equal).
     Result compress_bc7(Stream &stream, const ImageView<float> &src, BufferView<uint> result,
                         float alpha_importance) const;
 

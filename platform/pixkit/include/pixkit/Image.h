@@ -25,7 +25,7 @@ struct RawImageData {
 // `resolutionLimit` above 0 scales images whose longer side exceeds it down to
 // that side, keeping the aspect ratio. `compress` is cleared unless the result
 // can be block-compressed (4 channels of 1 or 4 bytes). Pixel values are not
-// converted between colour spaces.
+// converted between color spaces.
 PIXKIT_API bool LoadImage(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
                uint32_t &bytesPerChannel, uint32_t resolutionLimit);
 

@@ -15,7 +15,7 @@ struct Registry {
 };
 
 // Function-local so that registrations from other files' static
-// initialisers find it constructed whatever the initialisation order.
+// initializers find it constructed whatever the initialization order.
 Registry &GetRegistry() {
     static Registry registry;
     return registry;

@@ -2,7 +2,7 @@
 // The layer transforms of the two layered BSDFs and the helpers they share.
 //
 // A surface node fills the SurfaceClosure with material parameters (layer
-// amounts, colours, roughnesses, IORs); a transform rewrites the same members
+// amounts, colors, roughnesses, IORs); a transform rewrites the same members
 // in place into per-lobe weights, layer by layer from the top (coat, metal /
 // reflection, dielectric specular, transmission, sheen, diffuse and
 // subsurface). Each layer takes its share of the throughput that reaches it
@@ -13,12 +13,12 @@
 // Member roles of the flat record (entry -> after the transform):
 //   specularBaseSubsurface      (specular, base, subsurface) -> dielectric lobe weight
 //   metalnessTransmissionSheen  (metalness, transmission, sheen) -> metal lobe weight
-//   specularColor               specular colour -> metal lobe colour
+//   specularColor               specular color -> metal lobe color
 //   transmissionScatter         transmission scatter -> metal lobe edge tint
 //   reflectionColor             (unused / V-Ray Fresnel switch) -> dielectric lobe tint
 //   extraRoughness              extra / refraction roughness -> transmission roughness
-//   transmissionColor           transmission colour -> transmission lobe weight
-//   mediumScatter               (unused) -> interior scattering colour
+//   transmissionColor           transmission color -> transmission lobe weight
+//   mediumScatter               (unused) -> interior scattering color
 //   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
 
 #include "Internal/Records/SurfaceClosure.h"
@@ -81,9 +81,9 @@ inline float Poly7(float g, const float (&k)[8]) noexcept {
 }
 } // namespace detail
 
-// Random-walk parameters from the subsurface colour, radius and phase
+// Random-walk parameters from the subsurface color, radius and phase
 // anisotropy g (a fit over g of the single-scattering albedo that reproduces
-// the colour as multiple-scattering albedo). alpha stays below 1; a radius
+// the color as multiple-scattering albedo). alpha stays below 1; a radius
 // component of 0 gives sigma_t = 1e16 / (1 - g) there.
 inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, float g, float3 &sigma_t,
                                   float3 &alpha) noexcept {
@@ -116,7 +116,7 @@ inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, fl
 
 // The standard-surface layer transform (see the file comment for the member
 // roles). With compensatedDiffuse (the "QVM_COMP" render setting, fixed when
-// the kernel is built) the diffuse colour is min(base_color * base, 1 - S)
+// the kernel is built) the diffuse color is min(base_color * base, 1 - S)
 // instead of base_color * (1 - subsurface) * base.
 inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
                                             bool compensatedDiffuse) noexcept {
@@ -155,7 +155,7 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     closure.specularBaseSubsurface = T1;
     const float3 T2 = T1 * (one - specShare);
 
-    // Transmission. With a depth the colour describes the interior medium and
+    // Transmission. With a depth the color describes the interior medium and
     // is not dimmed by the layers above.
     closure.mediumScatter = in.transmissionScatter;
     closure.extraRoughness = compute::clamp(in.specularRoughness + in.extraRoughness, 0.0f, 1.0f);
@@ -188,10 +188,10 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
 // The V-Ray-style layer transform. Entry convention of the vray_mat node:
 // specularBaseSubsurface = (reflection, diffuse, subsurface) amounts,
 // metalnessTransmissionSheen = (metalness, transmission, sheen) amounts,
-// specularColor = reflection colour, transmissionScatter = transmission
+// specularColor = reflection color, transmissionScatter = transmission
 // scatter, reflectionColor.x > 0.5 = Fresnel reflections on, extraRoughness =
 // refraction roughness. With Fresnel reflections off the reflection layer is a
-// plain conductor-like lobe of colour lerp(Cr * wr, Cd * wr, metalness).
+// plain conductor-like lobe of color lerp(Cr * wr, Cd * wr, metalness).
 inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closure) noexcept {
     const SurfaceClosure in = closure;
     const float wr = in.specularBaseSubsurface.x;
@@ -205,7 +205,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     const float3 Cr = in.specularColor;
     const float3 zero{0.0f}, one{1.0f};
 
-    // Coat (IOR 1.5, no colour).
+    // Coat (IOR 1.5, no color).
     const float Ec = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
     const float a = 1.0f - in.coat * Ec;
     const float3 A0{a};
@@ -230,7 +230,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     const float3 T = fresnel ? (Cr * wr) * t : Cr * wr;
     const float3 A1 = A0 * (1.0f - m) * (one - T);
 
-    // Refraction; with a depth the colour is the interior absorption colour.
+    // Refraction; with a depth the color is the interior absorption color.
     closure.mediumScatter = in.transmissionScatter;
     closure.dispersion = 0.0f;
     closure.extraRoughness = compute::clamp(in.extraRoughness, 0.0f, 1.0f);

@@ -1,6 +1,6 @@
 #pragma once
 // The clear-coat lobe: a dielectric Trowbridge-Reitz reflection whose Fresnel
-// colour (times tint and weight) is scaled by MicrofacetFresnelRescale, a
+// color (times tint and weight) is scaled by MicrofacetFresnelRescale, a
 // compensation of the energy that single scattering loses (the form of Kulla
 // and Conty, "Revisiting Physically Based Shading at Imageworks", 2017, with
 // fitted albedos). Local shading frame; wo is the viewing direction, wi the
@@ -26,7 +26,7 @@ inline float Pow(float x) noexcept {
     }
 }
 
-// Energy factor for Fresnel colour F at cosine mu and roughness r: 1 for
+// Energy factor for Fresnel color F at cosine mu and roughness r: 1 for
 // F = 0, 1 / E(mu, r) for F = 1. Nothing is clamped.
 template <typename T>
 inline T MicrofacetFresnelRescale(const T &F, float mu, float r) noexcept {

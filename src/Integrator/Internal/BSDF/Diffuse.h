@@ -13,9 +13,9 @@ using compute::sqr;
 // Oren-Nayar reflectance of the local-frame direction pair (d1, d2), without
 // the cosine factor. Symmetric in d1 and d2; both are expected above the
 // surface (nothing is tested). The Oren-Nayar angle is sigma = 2 pi
-// roughness, so roughness 0 is Lambert (colour / pi).
+// roughness, so roughness 0 is Lambert (color / pi).
 inline compute::float3 OrenNayar(const compute::float3 &d1, const compute::float3 &d2, float roughness,
-                                 const compute::float3 &colour) noexcept {
+                                 const compute::float3 &color) noexcept {
     const float sigma = roughness * 6.2831855f;
     const float sigma2 = sigma * sigma;
     const float a = 1.0f - sigma2 / (2.0f * (sigma2 + 0.33f));
@@ -38,7 +38,7 @@ inline compute::float3 OrenNayar(const compute::float3 &d1, const compute::float
         sinAlpha = sinTheta1;
         tanBeta = sinTheta2 / d2.z;
     }
-    return (colour * 0.31830987f) * (a + ((b * maxCos) * sinAlpha) * tanBeta);
+    return (color * 0.31830987f) * (a + ((b * maxCos) * sinAlpha) * tanBeta);
 }
 
 } // namespace orvane::bsdf

@@ -23,7 +23,7 @@ namespace orvane::bsdf {
 // normal m (slope-space method) and refracts about it, or mirrors about it on
 // total internal reflection. For a refraction the density is the visible-
 // normal density times the Jacobian |wi.m| / (wi.m + eta' wo.m)^2 of the
-// generalised half vector; value times |wi.z| over pdf is tint G / G1.
+// generalized half vector; value times |wi.z| over pdf is tint G / G1.
 inline compute::float3 SampleMicrofacetTransmission(bool inside, const compute::float2 &u, const compute::float3 &wo,
                                                     float roughness, const compute::float3 &tint, float anisotropy,
                                                     float rotation, float eta, compute::float3 &value,
@@ -100,7 +100,7 @@ inline void EvaluateMicrofacetTransmission(bool inside, const compute::float3 &w
     }
 }
 
-// Colour-weighted fraction of light that passes the microsurface unmasked in
+// Color-weighted fraction of light that passes the microsurface unmasked in
 // both directions: G1(wi) G1(wo) tint, with the unrotated directions.
 inline compute::float3 EvaluateTransmissionProbability(const bool &inside, const compute::float3 &wi,
                                                        const compute::float3 &wo, const float &roughness,

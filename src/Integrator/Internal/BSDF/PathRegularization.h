@@ -1,5 +1,5 @@
 #pragma once
-// Path regularisation of the layered BSDFs: once a path has bounced off a
+// Path regularization of the layered BSDFs: once a path has bounced off a
 // rough surface, the light paths through near-mirror specular, refraction and
 // subsurface scattering are the ones that are hard to sample, so a
 // transformed closure is simplified in place: near-mirror specular is dropped
@@ -24,7 +24,7 @@ inline uint32_t RoughDepth(const compute::uint4 &depth) noexcept { return depth.
 namespace detail {
 // The specular step shared by both BSDFs: below roughness 0.1 the lobe goes,
 // otherwise roughness^e with e = lerp(1/(4d), 1, x).
-inline void RegulariseSpecular(float x, uint32_t d, SurfaceClosure &closure) noexcept {
+inline void RegularizeSpecular(float x, uint32_t d, SurfaceClosure &closure) noexcept {
     if (closure.specularRoughness < 0.1f) {
         closure.specularBaseSubsurface = compute::float3{0.0f};
         closure.metalnessTransmissionSheen = compute::float3{0.0f};
@@ -37,20 +37,20 @@ inline void RegulariseSpecular(float x, uint32_t d, SurfaceClosure &closure) noe
 } // namespace detail
 
 // Standard surface: subsurface is folded into diffuse on every rough path.
-inline void RegulariseStandardSurfaceClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
+inline void RegularizeStandardSurfaceClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
     const uint32_t d = RoughDepth(depth);
     if (d == 0) return;
-    detail::RegulariseSpecular(x, d, closure);
+    detail::RegularizeSpecular(x, d, closure);
     closure.transmissionColor = compute::float3{0.0f};
     closure.baseColor += closure.subsurfaceColor;
     closure.subsurfaceColor = compute::float3{0.0f};
 }
 
 // V-Ray style: subsurface is folded only for x < 0.8 on solid closures.
-inline void RegulariseVRayClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
+inline void RegularizeVRayClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
     const uint32_t d = RoughDepth(depth);
     if (d == 0) return;
-    detail::RegulariseSpecular(x, d, closure);
+    detail::RegularizeSpecular(x, d, closure);
     closure.transmissionColor = compute::float3{0.0f};
     if (x < 0.8f && closure.solid) {
         closure.baseColor += closure.subsurfaceColor;

@@ -23,7 +23,7 @@ inline float Cotangent2(float cosTheta, float sin2Theta) noexcept {
 // is neither the normal nor perpendicular to wi. roughness is clamped to
 // [1e-5, 1]; the width is roughness^2.
 inline void EvaluateSheen(const compute::float3 &wi, const compute::float3 &wo, float roughness,
-                          const compute::float3 &colour, compute::float3 &value, float &pdf) noexcept {
+                          const compute::float3 &color, compute::float3 &value, float &pdf) noexcept {
     using namespace compute;
     const float r = clamp(roughness, 0.00001f, 1.0f);
     const float alpha = r * r;
@@ -42,16 +42,16 @@ inline void EvaluateSheen(const compute::float3 &wi, const compute::float3 &wo, 
     const float s4 = s2 * s2;
     const float c2 = Cotangent2(ch, s2);
     const float D = ((std::exp(-c2 * k) * k) * 0.31830987f) / std::max(s4, 0.00001f);
-    value = colour * ((0.25f * (D * G)) / ci);
+    value = color * ((0.25f * (D * G)) / ci);
     pdf = 0.15915494f;
 }
 
 // Samples wi uniformly over the hemisphere and evaluates it with
 // EvaluateSheen (so a sampled direction that fails its tests gets pdf 0).
 inline compute::float3 SampleSheen(const compute::float2 &u, const compute::float3 &wo, float roughness,
-                                   const compute::float3 &colour, compute::float3 &value, float &pdf) noexcept {
+                                   const compute::float3 &color, compute::float3 &value, float &pdf) noexcept {
     const compute::float3 wi = UniformSampleHemisphere(u);
-    EvaluateSheen(wi, wo, roughness, colour, value, pdf);
+    EvaluateSheen(wi, wo, roughness, color, value, pdf);
     return wi;
 }
 

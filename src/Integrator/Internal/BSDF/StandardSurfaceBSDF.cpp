@@ -63,7 +63,7 @@ SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const Closu
         if (c.solid) {
             // Entry into (or exit from) the random walk, through the surface in
             // the frame of the unperturbed normal; complete by itself, with
-            // weight 1 / P_sss (the colour is applied by the walk).
+            // weight 1 / P_sss (the color is applied by the walk).
             s.diffuse_event = 4;
             s.glossy_event = 0;
             const float3 w_l = -CosineSampleHemisphere(u2);
@@ -186,7 +186,7 @@ void StandardSurfaceBSDF::EvaluateAndSample(SamplerState &sampler, const float3 
 
 void StandardSurfaceBSDF::PathRegularization(const float &factor, const compute::uint4 &depthRecord,
                                              SurfaceClosure *closure) const {
-    RegulariseStandardSurfaceClosure(factor, depthRecord, *closure);
+    RegularizeStandardSurfaceClosure(factor, depthRecord, *closure);
 }
 
 void StandardSurfaceBSDF::TransformClosure(const ShaderGlobals *sg, SurfaceClosure *closure) const {

@@ -27,7 +27,7 @@ public:
                                 const SurfaceClosure *closure, const ShaderGlobals *sg, SubsurfaceProfile &profile,
                                 bool flag) const override;
 
-    // The transmission lobe takes part in the normalisation but is never
+    // The transmission lobe takes part in the normalization but is never
     // evaluated (a refraction is only ever sampled).
     SurfaceEvaluation EvaluateClosure(const SurfaceClosure *closure, const compute::float3 &wi,
                                       const compute::float3 &wo, const SubsurfaceProfile &profile,

@@ -6,7 +6,7 @@
 //
 // Both BSDFs sample a one-sample mixture of six lobes (specular, diffuse,
 // coat, transmission, sheen, subsurface): a lobe is picked with probability
-// proportional to its scalar weight (the largest component of its colour
+// proportional to its scalar weight (the largest component of its color
 // weight), and for the chosen direction the values and pdfs of the lobes that
 // were not picked are added, so that the pdf of a sample is the mixture
 // density that evaluation reports for the same direction.
@@ -67,7 +67,7 @@ struct LobeWeightRules {
 };
 
 // Scalar lobe weights of a transformed closure and the interior rules of the
-// profile, normalised. wo_l is wo in the closure frame (for the coat's
+// profile, normalized. wo_l is wo in the closure frame (for the coat's
 // Fresnel weight). Inside the same instance's interior: a transmission
 // interior of a solid has no subsurface lobe, a subsurface walk has no
 // transmission or specular lobe, and neither has diffuse, coat or sheen.
@@ -258,8 +258,8 @@ inline void EvaluateReflectingLobes(const compute::float3 &wi, const compute::fl
 }
 
 // The interior behind a deep transmissive surface, entered by a refraction:
-// extinction from the transmission colour reached at the given depth,
-// scattering from the interior scatter colour, absorption shifted up so that
+// extinction from the transmission color reached at the given depth,
+// scattering from the interior scatter color, absorption shifted up so that
 // no channel is negative.
 inline void SetupTransmissionInterior(const SurfaceClosure &c, const ShaderGlobals &sg,
                                       SubsurfaceProfile &profile) noexcept {

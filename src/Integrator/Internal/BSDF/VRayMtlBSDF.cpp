@@ -58,8 +58,8 @@ SurfaceSample VRayMtlBSDF::SampleClosure(SamplerState &sampler, SamplerState &, 
     if (SampleLayeredLobe(u, u2, wo, wo_l, onb, onb_g, c, *sg, P, 3u, acc, s, profile)) {
         // One of the five reflecting or transmitting lobes is in acc and s.
     } else if (P.sss > 0.0f) {
-        // Walk entry through the surface, in the closure frame; the colour is
-        // applied by the walk, so the value is uncoloured.
+        // Walk entry through the surface, in the closure frame; the color is
+        // applied by the walk, so the value is uncolored.
         s.diffuse_event = 4;
         s.glossy_event = 0;
         acc.f_g = float3{0.0f};
@@ -108,8 +108,8 @@ SurfaceEvaluation VRayMtlBSDF::EvaluateClosure(const SurfaceClosure *closure, co
     if (!below) EvaluateReflectingLobes(wi, wo, wi_l, wo_l, onb_g, c, *sg, P, e);
     e.diffuse_value *= s;
     e.glossy_value *= s;
-    // The exit of a walk, seen from inside: uncoloured (the walk applies the
-    // colour) and not scaled by the shading terms.
+    // The exit of a walk, seen from inside: uncolored (the walk applies the
+    // color) and not scaled by the shading terms.
     if (P.sss > 0.0f && sg->backFacing && below) {
         const float a = std::abs(cos_g) * kInvPi;
         e.diffuse_value += float3{a};
@@ -121,7 +121,7 @@ SurfaceEvaluation VRayMtlBSDF::EvaluateClosure(const SurfaceClosure *closure, co
 
 void VRayMtlBSDF::PathRegularization(const float &factor, const compute::uint4 &depthRecord,
                                      SurfaceClosure *closure) const {
-    RegulariseVRayClosure(factor, depthRecord, *closure);
+    RegularizeVRayClosure(factor, depthRecord, *closure);
 }
 
 void VRayMtlBSDF::TransformClosure(const ShaderGlobals *sg, SurfaceClosure *closure) const {

@@ -205,7 +205,7 @@ ProgressiveThinLensCamera::ProgressiveThinLensCamera(Device *device, uint2 res, 
 }
 
 ProgressiveThinLensCamera::~ProgressiveThinLensCamera() {
-    // The optimisers view the parameter buffers: release them first.
+    // The optimizers view the parameter buffers: release them first.
     polynomialOptimizer.reset();
     selectionOptimizer.reset();
     if (threadRecord.owner == this) threadRecord.owner = nullptr;

@@ -187,9 +187,9 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         }
         if (!SnapshotShapeData(e, resource)) continue;
 
-        float3 colour = light->color.xyz();
-        if (light->temperature > 0.0f) colour = colour * ColorTemperatureToRGB(light->temperature);
-        e.emission = light->intensity * colour;
+        float3 color = light->color.xyz();
+        if (light->temperature > 0.0f) color = color * ColorTemperatureToRGB(light->temperature);
+        e.emission = light->intensity * color;
         e.spot = light->spot;
         if (e.spot) {
             const float outer = light->spotAngle * kDegToRad;

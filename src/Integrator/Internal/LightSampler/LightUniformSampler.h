@@ -5,7 +5,7 @@
 // exist, then a light of that kind uniformly.
 //
 // Build takes a host snapshot of everything the kernel side reads: each
-// light's shape record, its emission (intensity x colour, with the colour
+// light's shape record, its emission (intensity x color, with the color
 // temperature applied) and spot cone, a loose box around each finite light,
 // the world-space triangles of each mesh light and the build-time data of
 // the dome, Gaussian-splat, SDF and volume lights. Lights whose data are
@@ -77,7 +77,7 @@ protected:
         std::shared_ptr<const Light> light;
         compute::uint type = 0;
         LightShapeClosure closure;
-        compute::float3 emission{}; // intensity x emission colour
+        compute::float3 emission{}; // intensity x emission color
         bool spot = false;
         float spotCosOuter = -1.0f, spotCosInner = -1.0f;
         compute::float3 boxLower{}, boxUpper{}; // finite lights; a mesh light's box is unreachable

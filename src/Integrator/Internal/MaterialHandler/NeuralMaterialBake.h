@@ -106,7 +106,7 @@ struct BakePoint {
 bool Bake3DPoint(const Bake3DInputs &mesh, uint32_t index, uint32_t size, BakePoint &point);
 
 // The decoder parameters of a filled closure: the tangent-space normal from
-// the closure normal's x and y, and the four colours. The other members stay
+// the closure normal's x and y, and the four colors. The other members stay
 // zero.
 StandardMaterialParameters convertClosureToStandardParameters(const orvane::SurfaceClosure &closure);
 

@@ -12,7 +12,7 @@ using orvane::compute::float3;
 
 namespace {
 
-// NaN gives 0, so a decoded colour is always a number.
+// NaN gives 0, so a decoded color is always a number.
 float Clamp01(float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 float3 Clamp01(const Output &o, size_t k) noexcept { return float3{Clamp01(o[k]), Clamp01(o[k + 1]), Clamp01(o[k + 2])}; }
 
@@ -21,15 +21,15 @@ NetworkWeights MakeDefaultWeights() {
     // Output biases in output order (see DecodeOutputs).
     const float b2[kOutputs] = {
         0.0f, 0.0f,             // tangent-space normal: flat
-        0.8f, 0.8f, 0.8f,       // base colour
-        1.0f, 1.0f, 1.0f,       // subsurface colour
-        1.0f, 1.0f, 1.0f,       // specular colour
-        1.0f, 1.0f, 1.0f,       // transmission colour
+        0.8f, 0.8f, 0.8f,       // base color
+        1.0f, 1.0f, 1.0f,       // subsurface color
+        1.0f, 1.0f, 1.0f,       // specular color
+        1.0f, 1.0f, 1.0f,       // transmission color
         0.0f, 0.0f,             // metalness, coat
         1.0f, 1.0f,             // specular weight, base weight
         0.0f, 0.0f,             // subsurface weight, diffuse roughness
         0.1f, 0.2f,             // coat roughness, specular roughness
-        0.25f,                  // specular IOR, normalised: 1 + 2 * 0.25 = 1.5
+        0.25f,                  // specular IOR, normalized: 1 + 2 * 0.25 = 1.5
         0.0f, 0.0f,             // transmission weight, depth
         0.0f, 0.0f, 0.0f,       // transmission scatter
         0.0f, 0.0f, 0.0f,       // extra roughness, dispersion, thin walled

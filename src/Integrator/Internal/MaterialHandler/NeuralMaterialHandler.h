@@ -55,7 +55,7 @@ public:
     explicit NeuralMaterialHandler(NeuralMaterialSettings settings = {});
 
     // Decodes the hit's latent into the closure (weight 1, the normal, the
-    // four colours and the other standard-surface members) and returns the
+    // four colors and the other standard-surface members) and returns the
     // standard-surface BSDF type. u is not used. A material index outside
     // the table leaves the closure unchanged and returns 0.
     uint FillSurfaceClosure(float2 u, const ShaderGlobals &sg, const uint &materialIndex,

@@ -4,7 +4,7 @@
 // UberMaterialData record. The record takes the root standard_surface node's
 // stored values (linked or not); only four inputs follow links, to a texture:
 // "base_color", "normal" (directly or through a normal_map),
-// "specular_roughness" and "metalness", plus a "tex_ptex" base colour.
+// "specular_roughness" and "metalness", plus a "tex_ptex" base color.
 
 #include "Integrator/Internal/MaterialHandler/UberMaterialData.h"
 

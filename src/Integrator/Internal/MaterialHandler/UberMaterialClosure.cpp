@@ -25,7 +25,7 @@ bool ReadByteBuffer(const compute::ByteBufferView &buffer, size_t offset, size_t
     return buffer.data() != nullptr && offset + bytes <= buffer.size();
 }
 
-// The Ptex base colour (before the sRGB decoding): face id and face
+// The Ptex base color (before the sRGB decoding): face id and face
 // coordinates from the mesh's primvars when the material binds them for the
 // hit's instance, else the triangle index and the barycentrics.
 float3 PtexBaseColor(const DeviceResource &resource, const UberMaterialBuffers &buffers, const UberMaterialData &d,

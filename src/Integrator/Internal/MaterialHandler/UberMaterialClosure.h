@@ -1,13 +1,13 @@
 #pragma once
 // Kernel side of the uber material handler: fills a SurfaceClosure from a
-// material's UberMaterialData record, then lets its Ptex base colour and its
+// material's UberMaterialData record, then lets its Ptex base color and its
 // four texture slots override members.
 //
 // The mapping is the standard-surface node's, with the uber path's own
-// simplifications: base, subsurface, specular and transmission colours are
+// simplifications: base, subsurface, specular and transmission colors are
 // clamped to [0, 1]; the normal is always the shading normal (a normal link
-// acts only through texture slot 1); a base-colour texture replaces the
-// record's colour instead of multiplying it; links other than the texture
+// acts only through texture slot 1); a base-color texture replaces the
+// record's color instead of multiplying it; links other than the texture
 // slots are ignored. `weight` and the members the node does not own are left
 // as they were.
 

@@ -2,7 +2,7 @@
 // The records of the uber material handler: one UberMaterialData per
 // material (the standard-surface parameters of a plain standard-surface
 // graph, its four texture slots and its Ptex binding), and the primvar
-// bindings through which a Ptex base colour finds a mesh's face ids and face
+// bindings through which a Ptex base color finds a mesh's face ids and face
 // coordinates. Kernel records: the field order is fixed (float3 takes 16
 // bytes).
 //

@@ -3,7 +3,7 @@
 // points (the volume light's 64 lobes fitted to a volume's emission). The
 // directional forms are in Gaussian3DDirectional.h.
 //
-// A mixture never normalises its weights: sampling walks them in index
+// A mixture never normalizes its weights: sampling walks them in index
 // order as they stand (the first lobe whose weight exceeds the remaining
 // number; lobe 0 when none does), and densities use them as they stand.
 // Normal variates use the cosine branch of Box-Muller with ln(1 - u) so that
@@ -17,7 +17,7 @@
 namespace orvane::detail_gaussian {
 // The integral over t > 0 of t^2 N(t w) along a unit direction w, for a
 // normal density of covariance Sigma around d: with a = w' Sigma^-1 w,
-// b = w' Sigma^-1 d, c = d' Sigma^-1 d and C the density's normalisation,
+// b = w' Sigma^-1 d, c = d' Sigma^-1 d and C the density's normalization,
 // C exp(-(c - b^2/a)/2) s sqrt(2 pi) [(m^2 + s^2) Phi(m/s) + m s phi(m/s)],
 // m = b / a, s = 1 / sqrt(a): the density over unit directions of the
 // direction toward a point drawn from the Gaussian.

@@ -61,7 +61,7 @@ void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &setti
         resource.lightGroups.try_emplace(light->group, static_cast<uint32_t>(resource.lightGroups.size()));
         switch (light->type) {
         case Light::DOME:
-            // A dome light that is its root node alone emits a constant colour:
+            // A dome light that is its root node alone emits a constant color:
             // uniform sampling is already exact.
             if (light->Nodes().size() > 1 && builders.forLight) builders.forLight(*light, resource, device, stream);
             break;

@@ -3,7 +3,7 @@
 // passes over the triangles. The accumulation adds a per-triangle value,
 // weighted by the triangle's area, into a per-vertex accumulator (float3
 // elements of 16 bytes, zero-filled before, seen as 32-bit words and added to
-// with the compare-and-swap float add); the resolve normalises the sums of a
+// with the compare-and-swap float add); the resolve normalizes the sums of a
 // triangle's three vertices into the per-corner output (entry 3t + k).
 // Triangles of area below 1e-20 add nothing.
 
@@ -35,7 +35,7 @@ inline bool AnyNaN(compute::float3 v) noexcept {
     return compute::isnan(v.x) || compute::isnan(v.y) || compute::isnan(v.z);
 }
 
-// The tangent of a face without usable uvs, from its (unnormalised) normal c:
+// The tangent of a face without usable uvs, from its (unnormalized) normal c:
 // a perpendicular p taken from whichever of the x or z components dominates,
 // then normalize(cross(p, c)).
 inline compute::float3 FallbackTangent(compute::float3 c) noexcept {
@@ -44,10 +44,10 @@ inline compute::float3 FallbackTangent(compute::float3 c) noexcept {
     return compute::normalize(compute::cross(SafeNormalize(p), c));
 }
 
-// The face tangent from the uv parametrisation: with dp the position and du
+// The face tangent from the uv parametrization: with dp the position and du
 // the uv differences of corners 0 and 1 from corner 2 (the uv differences
 // scaled by 10), T = (dp_a * du_b.y - dp_b * du_a.y) / det(du_a, du_b), safely
-// normalised; the fallback tangent when 1 / det is not finite.
+// normalized; the fallback tangent when 1 / det is not finite.
 inline compute::float3 FaceTangent(compute::float3 p0, compute::float3 p1, compute::float3 p2, compute::float2 uv0,
                                    compute::float2 uv1, compute::float2 uv2, compute::float3 c) noexcept {
     const compute::float2 duA = 10.0f * (uv0 - uv2);
@@ -62,14 +62,14 @@ inline compute::float3 FaceTangent(compute::float3 p0, compute::float3 p1, compu
 
 // w = normalize(c) * area added to the three vertices.
 NormalAccumulationShader NormalAccumulationKernel(const compute::Device &device);
-// Corner normal = the normalised vertex sum; a zero sum (the vertex has only
+// Corner normal = the normalized vertex sum; a zero sum (the vertex has only
 // degenerate or cancelling triangles) resolves to (0, 1, 0), the default
 // normal of the attribute encoding.
 ResolveShader NormalResolveKernel(const compute::Device &device);
 // The face tangent (uv-derived with the has-uv flag, the fallback tangent
 // otherwise; (1, 0, 0) when NaN) times the area, added to the three vertices.
 TangentAccumulationShader TangentAccumulationKernel(const compute::Device &device);
-// Corner tangent = the safely normalised vertex sum; a NaN corner takes the
+// Corner tangent = the safely normalized vertex sum; a NaN corner takes the
 // value of another corner of its triangle (corner 0 from 1, else 2, else
 // (1, 0, 0); corner 2 from 0; corner 1 from 2). Not made orthogonal to the
 // normals.

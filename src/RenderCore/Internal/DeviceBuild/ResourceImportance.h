@@ -30,7 +30,7 @@ using ResourceLOD = std::unordered_map<std::string, uint32_t>;
 float BoxScreenCoverage(const KernelCamera &camera, const compute::float3 &lower,
                         const compute::float3 &upper) noexcept;
 
-// The level of a mesh of importance c at optimisation level L: with the
+// The level of a mesh of importance c at optimization level L: with the
 // threshold T = 0.1 L + 0.1, L (1 - c / T) rounded to nearest when c < T,
 // else 0. So a mesh covering at least T is at full resolution and an
 // invisible one gets level L.

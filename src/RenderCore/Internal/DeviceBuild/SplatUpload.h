@@ -3,7 +3,7 @@
 // splats gets an acceleration structure of its own (not one of the instance
 // accels), in which splat i is instance i of one shared proxy, a regular
 // icosahedron scaled to enclose the unit sphere, placed with T * R * S: the
-// splat's position, its normalised rotation and its scale times the number of
+// splat's position, its normalized rotation and its scale times the number of
 // standard deviations at which opacity * exp(-L^2 / 2) falls to 0.01. The
 // instances are non-opaque (visibility mask 255, user id 0), so a ray query
 // reports every splat whose proxy the ray crosses. The splat records are

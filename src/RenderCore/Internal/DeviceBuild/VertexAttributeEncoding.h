@@ -19,7 +19,7 @@ using VertexAttributeEncodingShader =
 
 // The record of one corner: normal (0, 1, 0), uv (0, 0) and tangent (1, 0, 0)
 // unless the mask has bit 2 (normal), 1 (uv) or 4 (tangent); set through the
-// accessor in the order normal, uv, tangent, nothing normalised.
+// accessor in the order normal, uv, tangent, nothing normalized.
 inline VertexAttribute EncodeVertexAttribute(compute::uint mask, compute::float3 normal, compute::float2 uv,
                                              compute::float3 tangent) noexcept {
     VertexAttribute attribute{};

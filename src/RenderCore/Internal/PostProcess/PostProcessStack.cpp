@@ -15,9 +15,9 @@ using namespace compute;
 PostProcessStack::PostProcessStack(Device &device) {
     // Stands in for the denoiser's doubled output: each work-buffer pixel
     // becomes a 2 x 2 block of the output image.
-    upscaleShader = device.compile<2>([](ImageView<float> output, BufferView<float4> colour, uint sourceWidth) {
+    upscaleShader = device.compile<2>([](ImageView<float> output, BufferView<float4> color, uint sourceWidth) {
         const uint2 p = dispatch_id().xy();
-        output.write(p, colour.read(size_t{p.y / 2u} * sourceWidth + p.x / 2u));
+        output.write(p, color.read(size_t{p.y / 2u} * sourceWidth + p.x / 2u));
     });
 }
 
@@ -54,7 +54,7 @@ void PostProcessStack::Initialize(int deviceIndex, Device &device, const DeviceR
         warnedMissingSteps = true;
     }
     const size_t n = size_t{w} * h;
-    colourBuffer = n ? device.create_buffer<float4>(n) : Buffer<float4>{};
+    colorBuffer = n ? device.create_buffer<float4>(n) : Buffer<float4>{};
     const uint2 size = OutputSize();
     if (!outputImage || any(outputImage.size() != size)) {
         if (currentOutput == &outputImage) currentOutput = nullptr;
@@ -64,8 +64,8 @@ void PostProcessStack::Initialize(int deviceIndex, Device &device, const DeviceR
 
 Command PostProcessStack::Execute(Stream *, const DeviceResource *resource, const std::string &aovName, uint32_t,
                                   COLOR_SPACE, COLOR_SPACE) {
-    if (!colourBuffer || !outputImage || !resource || !resource->aovBuffer || !resource->pixelWeights) return Command{};
-    const size_t n = colourBuffer.size();
+    if (!colorBuffer || !outputImage || !resource || !resource->aovBuffer || !resource->pixelWeights) return Command{};
+    const size_t n = colorBuffer.size();
     const auto it = resource->aovs.find(aovName);
     const size_t offset = it != resource->aovs.end() ? it->second.offset : 0u;
     if (offset + n > resource->aovBuffer->size() || resource->pixelWeights->size() < n) {
@@ -75,11 +75,11 @@ Command PostProcessStack::Execute(Stream *, const DeviceResource *resource, cons
     }
     const SharedKernels *kernels = SharedKernels::Manager();
     std::vector<Command> steps;
-    steps.push_back(colourBuffer.view().copy_from(resource->aovBuffer->view(offset, n)));
-    steps.push_back(kernels->Normalize(colourBuffer.view(), resource->pixelWeights->view(),
+    steps.push_back(colorBuffer.view().copy_from(resource->aovBuffer->view(offset, n)));
+    steps.push_back(kernels->Normalize(colorBuffer.view(), resource->pixelWeights->view(),
                                        AOV_NORMALIZATION::PIXEL_WEIGHT));
-    if (config.OutputScale() == 1u) steps.push_back(kernels->FillImage(outputImage, colourBuffer.view()));
-    else steps.push_back(upscaleShader(outputImage.view(0u), colourBuffer.view(), width).dispatch(outputImage.size()));
+    if (config.OutputScale() == 1u) steps.push_back(kernels->FillImage(outputImage, colorBuffer.view()));
+    else steps.push_back(upscaleShader(outputImage.view(0u), colorBuffer.view(), width).dispatch(outputImage.size()));
     currentOutput = &outputImage;
     return Command{[steps = std::move(steps)] {
                        for (const Command &c : steps) c.execute();

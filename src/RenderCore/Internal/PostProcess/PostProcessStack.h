@@ -7,9 +7,9 @@
 // the same output (OverrideOutput).
 //
 // This build holds the chain's frame: configuration, sizes, the work buffer,
-// the weight normalisation and the output and override images. The denoiser,
-// bloom, look-up table and colour conversions are not built yet; while the
-// configuration asks for them the chain passes the normalised AOV through
+// the weight normalization and the output and override images. The denoiser,
+// bloom, look-up table and color conversions are not built yet; while the
+// configuration asks for them the chain passes the normalized AOV through
 // (an upscaled output repeats each pixel 2 x 2) and says so once in the log.
 
 #include "Internal/TextureColorSpaces.h"
@@ -41,7 +41,7 @@ public:
     void Initialize(int deviceIndex, compute::Device &device, const DeviceResource *resource, uint32_t width,
                     uint32_t height, const PostProcessConfig &config);
     // The chain for one AOV ("beauty" reads the first run) as one command for
-    // the caller's stream, which must be synchronised before the output is
+    // the caller's stream, which must be synchronized before the output is
     // read. Before any Initialize: an empty command.
     compute::Command Execute(compute::Stream *stream, const DeviceResource *resource, const std::string &aovName,
                              uint32_t sampleCount, COLOR_SPACE source, COLOR_SPACE target);
@@ -62,7 +62,7 @@ public:
 private:
     static uint32_t Fingerprint(const PostProcessConfig &config);
 
-    compute::Buffer<compute::float4> colourBuffer;
+    compute::Buffer<compute::float4> colorBuffer;
     compute::Buffer<compute::float4> overrideBuffer;
     compute::Image<float> overrideImage;
     compute::Image<float> outputImage;

@@ -39,7 +39,7 @@ void Log(compute::LogLevel level, fmt::format_string<Args...> format, Args &&...
 }
 
 // The lock-table key and the identity of a store folder: one absolute,
-// normalised spelling per path.
+// normalized spelling per path.
 std::string AbsoluteKey(const fs::path &path) {
     std::error_code ec;
     fs::path absolute = fs::absolute(path, ec);

@@ -24,7 +24,7 @@ ShaderGlobals HeadOn() {
     return sg;
 }
 
-// A standard-surface closure as the node fills it: base 1, white base colour,
+// A standard-surface closure as the node fills it: base 1, white base color,
 // specular 1 of IOR 1.5, everything else off.
 SurfaceClosure StandardInput() {
     SurfaceClosure c;
@@ -46,10 +46,10 @@ SurfaceClosure StandardInput() {
     return c;
 }
 
-// A vray_mat closure: reflection 1 with Fresnel, diffuse 1, white colours.
+// A vray_mat closure: reflection 1 with Fresnel, diffuse 1, white colors.
 SurfaceClosure VRayInput(bool fresnel) {
     SurfaceClosure c = StandardInput();
-    c.specularColor = float3{1.0f}; // reflection colour
+    c.specularColor = float3{1.0f}; // reflection color
     c.reflectionColor = float3{fresnel ? 1.0f : 0.0f, 0.0f, 0.0f};
     c.baseColor = float3{0.5f, 0.6f, 0.7f};
     return c;
@@ -103,7 +103,7 @@ TEST(SubsurfaceAlbedoRemap, AlphaBelowOneAndRadiusZero) {
         EXPECT_FLOAT_EQ(sigma.x, 1e16f / (1.0f - g));
         EXPECT_FLOAT_EQ(sigma.y, 1.0f / (1.0f - g));
         EXPECT_FLOAT_EQ(sigma.z, 0.5f / (1.0f - g));
-        // Brighter colours need a higher single-scattering albedo.
+        // Brighter colors need a higher single-scattering albedo.
         EXPECT_LT(alpha.x, alpha.y) << g;
         EXPECT_LT(alpha.y, alpha.z) << g;
     }
@@ -210,8 +210,8 @@ TEST(StandardSurfaceTransform, CompensatedDiffuseSetting) {
 
 TEST(VRayTransform, ReflectionSwitch) {
     ShaderGlobals sg = HeadOn();
-    // Fresnel off, metalness 0, black reflection colour: a conductor lobe of
-    // weight a and colour black; the base is attenuated by the coat alone.
+    // Fresnel off, metalness 0, black reflection color: a conductor lobe of
+    // weight a and color black; the base is attenuated by the coat alone.
     SurfaceClosure off = VRayInput(false);
     off.specularColor = float3{0.0f};
     off.coat = 1.0f;
@@ -234,7 +234,7 @@ TEST(VRayTransform, ReflectionSwitch) {
     EXPECT_TRUE(metal.solid);
     EXPECT_EQ(metal.dispersion, 0.0f);
 
-    // A refraction depth keeps the colour under a full coat and metal.
+    // A refraction depth keeps the color under a full coat and metal.
     SurfaceClosure deep = metal;
     deep = VRayInput(true);
     deep.metalnessTransmissionSheen = float3{1.0f, 0.5f, 0.0f};
@@ -266,7 +266,7 @@ TEST(VRayTransform, FresnelLayerWeightsAndZeroRadius) {
     EXPECT_FLOAT_EQ(c.extraRoughness, 1.0f);
 }
 
-TEST(PathRegularisation, SpecularTransmissionAndSubsurface) {
+TEST(PathRegularization, SpecularTransmissionAndSubsurface) {
     struct Case {
         bool vray;
         uint32_t depth;
@@ -298,8 +298,8 @@ TEST(PathRegularisation, SpecularTransmissionAndSubsurface) {
         c.sheenColor = float3{0.6f};
         c.coat = 0.7f;
         const uint4 depth{k.depth | 0x300u, 5u, 0u, 0u}; // only the low 8 bits count
-        if (k.vray) RegulariseVRayClosure(k.x, depth, c);
-        else RegulariseStandardSurfaceClosure(k.x, depth, c);
+        if (k.vray) RegularizeVRayClosure(k.x, depth, c);
+        else RegularizeStandardSurfaceClosure(k.x, depth, c);
         if (k.expectRoughness < 0.0f) {
             ExpectNear3(c.specularBaseSubsurface, float3{0.0f}, 0.0f, "dielectric removed");
             ExpectNear3(c.metalnessTransmissionSheen, float3{0.0f}, 0.0f, "metal removed");
@@ -315,7 +315,7 @@ TEST(PathRegularisation, SpecularTransmissionAndSubsurface) {
     }
 }
 
-TEST(PathRegularisation, NoRoughBounceChangesNothing) {
+TEST(PathRegularization, NoRoughBounceChangesNothing) {
     for (bool vray : {false, true}) {
         SurfaceClosure c;
         c.specularRoughness = 0.01f;
@@ -323,8 +323,8 @@ TEST(PathRegularisation, NoRoughBounceChangesNothing) {
         c.transmissionColor = float3{0.5f};
         c.subsurfaceColor = float3{0.4f};
         const uint4 depth{0x100u, 3u, 2u, 1u}; // rough count 0 in the low byte
-        if (vray) RegulariseVRayClosure(0.0f, depth, c);
-        else RegulariseStandardSurfaceClosure(0.0f, depth, c);
+        if (vray) RegularizeVRayClosure(0.0f, depth, c);
+        else RegularizeStandardSurfaceClosure(0.0f, depth, c);
         EXPECT_EQ(c.specularRoughness, 0.01f);
         ExpectNear3(c.specularBaseSubsurface, float3{0.3f}, 0.0f, "specular");
         ExpectNear3(c.transmissionColor, float3{0.5f}, 0.0f, "transmission");

@@ -25,33 +25,33 @@ TEST(OrenNayar, CoefficientsMatchReferenceValues) {
                           {0.25f, 0.55898333f, 0.43416363f},
                           {0.5f, 0.51617706f, 0.44593358f},
                           {1.0f, 0.50414491f, 0.44897646f}};
-    const float3 colour{0.8f, 0.5f, 0.2f};
+    const float3 color{0.8f, 0.5f, 0.2f};
     const float theta = 0.7f;
     const float3 d = SphericalDirection(theta, 0.3);
     for (const Case &c : cases) {
-        // Along the normal maxCos is 0: colour A / pi.
-        const float3 n = OrenNayar(float3{0, 0, 1}, d, c.roughness, colour);
+        // Along the normal maxCos is 0: color A / pi.
+        const float3 n = OrenNayar(float3{0, 0, 1}, d, c.roughness, color);
         EXPECT_NEAR(n.x, 0.8f * 0.31830987f * c.a, 1e-6f) << c.roughness;
         // Opposite azimuths: maxCos 0 as well.
-        const float3 o = OrenNayar(d, SphericalDirection(0.4, 0.3 + 3.14159265), c.roughness, colour);
+        const float3 o = OrenNayar(d, SphericalDirection(0.4, 0.3 + 3.14159265), c.roughness, color);
         EXPECT_NEAR(o.y, 0.5f * 0.31830987f * c.a, 1e-6f) << c.roughness;
-        // d1 = d2: colour / pi (A + B sin^2 / cos).
+        // d1 = d2: color / pi (A + B sin^2 / cos).
         const float s = std::sin(theta), co = std::cos(theta);
-        const float3 same = OrenNayar(d, d, c.roughness, colour);
+        const float3 same = OrenNayar(d, d, c.roughness, color);
         EXPECT_NEAR(same.z, 0.2f * 0.31830987f * (c.a + c.b * s * s / co), 2e-6f) << c.roughness;
     }
 }
 
 TEST(OrenNayar, RoughnessZeroIsLambertAndEveryRoughnessIsReciprocal) {
-    const float3 colour{0.9f, 0.4f, 0.1f};
+    const float3 color{0.9f, 0.4f, 0.1f};
     for (const auto &p : kPairs) {
         const float3 d1 = LocalDirection(p[0], p[1]), d2 = LocalDirection(p[2], p[3]);
-        const float3 lambert = OrenNayar(d1, d2, 0.0f, colour);
-        EXPECT_EQ(lambert.x, colour.x * 0.31830987f);
-        EXPECT_EQ(lambert.y, colour.y * 0.31830987f);
-        EXPECT_EQ(lambert.z, colour.z * 0.31830987f);
+        const float3 lambert = OrenNayar(d1, d2, 0.0f, color);
+        EXPECT_EQ(lambert.x, color.x * 0.31830987f);
+        EXPECT_EQ(lambert.y, color.y * 0.31830987f);
+        EXPECT_EQ(lambert.z, color.z * 0.31830987f);
         for (float r : kRoughness) {
-            const float3 a = OrenNayar(d1, d2, r, colour), b = OrenNayar(d2, d1, r, colour);
+            const float3 a = OrenNayar(d1, d2, r, color), b = OrenNayar(d2, d1, r, color);
             EXPECT_EQ(a.x, b.x) << r;
             EXPECT_EQ(a.y, b.y) << r;
             EXPECT_EQ(a.z, b.z) << r;

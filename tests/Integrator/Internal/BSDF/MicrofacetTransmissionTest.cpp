@@ -24,7 +24,7 @@ const float kEta = 1.5f;
 const float3 kTint{0.9f, 0.7f, 0.5f};
 
 // Density of the sampler's directions, written independently from the
-// microfacet geometry: refraction through the generalised half vector plus
+// microfacet geometry: refraction through the generalized half vector plus
 // mirror reflection about the half vector where that facet reflects totally;
 // both from the visible-normal density of wo.
 struct BranchDensities {

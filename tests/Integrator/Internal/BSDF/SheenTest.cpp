@@ -13,7 +13,7 @@ namespace {
 
 const float kRoughness[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.0f, 1.5f};
 const float kViewTheta[] = {5.0f, 30.0f, 60.0f, 85.0f};
-const float3 kColour{1.0f, 0.6f, 0.3f};
+const float3 kColor{1.0f, 0.6f, 0.3f};
 
 TEST(Sheen, SampledValueAndPdfEqualTheEvaluation) {
     UniformSource source{23u};
@@ -24,11 +24,11 @@ TEST(Sheen, SampledValueAndPdfEqualTheEvaluation) {
                 const float2 u = source.next2();
                 float3 sv, ev;
                 float sp, ep;
-                const float3 wi = SampleSheen(u, wo, r, kColour, sv, sp);
+                const float3 wi = SampleSheen(u, wo, r, kColor, sv, sp);
                 const float3 expected = UniformSampleHemisphere(u);
                 EXPECT_EQ(wi.x, expected.x);
                 EXPECT_EQ(wi.z, expected.z);
-                EvaluateSheen(wi, wo, r, kColour, ev, ep);
+                EvaluateSheen(wi, wo, r, kColor, ev, ep);
                 EXPECT_EQ(sp, ep);
                 EXPECT_EQ(sv.x, ev.x);
                 EXPECT_EQ(sv.z, ev.z);
@@ -58,12 +58,12 @@ TEST(Sheen, WhiteFurnaceAtMostOne) {
 TEST(Sheen, EdgeCases) {
     float3 v;
     float p;
-    EvaluateSheen(float3{0, 0, 1}, float3{0, 0, 1}, 0.5f, kColour, v, p);
+    EvaluateSheen(float3{0, 0, 1}, float3{0, 0, 1}, 0.5f, kColor, v, p);
     EXPECT_EQ(v.x, 0.0f);
     EXPECT_EQ(p, 0.0f);
-    EvaluateSheen(float3{0, 0.6f, -0.8f}, LocalDirection(30, 0), 0.5f, kColour, v, p);
+    EvaluateSheen(float3{0, 0.6f, -0.8f}, LocalDirection(30, 0), 0.5f, kColor, v, p);
     EXPECT_EQ(p, 0.0f);
-    EvaluateSheen(LocalDirection(30, 0), float3{0, 0.6f, -0.8f}, 0.5f, kColour, v, p);
+    EvaluateSheen(LocalDirection(30, 0), float3{0, 0.6f, -0.8f}, 0.5f, kColor, v, p);
     EXPECT_EQ(p, 0.0f);
     const float3 wi = LocalDirection(60, 0), wo = LocalDirection(40, 150);
     EvaluateSheen(wi, wo, 0.0f, float3{0.0f}, v, p);
@@ -71,14 +71,14 @@ TEST(Sheen, EdgeCases) {
     EXPECT_EQ(p, 0.15915494f);
     float3 a, b;
     float pa, pb;
-    EvaluateSheen(wi, wo, -2.0f, kColour, a, pa);
-    EvaluateSheen(wi, wo, 0.00001f, kColour, b, pb);
+    EvaluateSheen(wi, wo, -2.0f, kColor, a, pa);
+    EvaluateSheen(wi, wo, 0.00001f, kColor, b, pb);
     EXPECT_EQ(a.x, b.x);
-    EvaluateSheen(wi, wo, 4.0f, kColour, a, pa);
-    EvaluateSheen(wi, wo, 1.0f, kColour, b, pb);
+    EvaluateSheen(wi, wo, 4.0f, kColor, a, pa);
+    EvaluateSheen(wi, wo, 1.0f, kColor, b, pb);
     EXPECT_EQ(a.x, b.x);
     // Not reciprocal: the value is divided by wi.z alone.
-    EvaluateSheen(wo, wi, 1.0f, kColour, a, pa);
+    EvaluateSheen(wo, wi, 1.0f, kColor, a, pa);
     EXPECT_NEAR(a.x * wo.z, b.x * wi.z, 1e-6f * b.x);
     EXPECT_EQ(Cotangent2(0.5f, 0.0f), 0.25f / 0.00001f);
 }

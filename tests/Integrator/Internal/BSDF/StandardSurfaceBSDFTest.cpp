@@ -196,7 +196,7 @@ TEST(StandardSurfaceBSDF, WhiteFurnaceAtMostOne) {
 
 // With the compensated diffuse weight ("QVM_COMP") a thin-walled diffuse
 // reflection plus its diffuse transmission never exceed the light received,
-// whatever the subsurface colour; without it a coloured subsurface leaves the
+// whatever the subsurface color; without it a colored subsurface leaves the
 // diffuse weight dimmed in every channel.
 TEST(StandardSurfaceBSDF, CompensatedDiffuseFurnace) {
     StandardSurfaceBSDF compensated{true}, plain;
@@ -402,7 +402,7 @@ TEST(StandardSurfaceBSDF, DeepTransmissionEntersInterior) {
         EXPECT_NEAR(P.spec + P.trans, 1.0f, 1e-6f);
     }
     EXPECT_GT(refractions, 50);
-    // Refraction is normalised but never evaluated.
+    // Refraction is normalized but never evaluated.
     Params glassOnly;
     glassOnly.base = 0.0f;
     glassOnly.transmission = 1.0f;

@@ -216,7 +216,7 @@ TEST(VRayMtlBSDF, LobeWeightsFollowParameters) {
     coatOnly.diffuse = 0.0f;
     coatOnly.reflection = 1.0f;
     coatOnly.reflectionColor = float3{0.04f};
-    coatOnly.fresnel = false; // conductor lobe of weight a and colour 0.04
+    coatOnly.fresnel = false; // conductor lobe of weight a and color 0.04
     coatOnly.coat = 1.0f;
     const float3 up{0, 0, 1};
     const ShaderGlobals sgUp = MakeShadingPoint(up);

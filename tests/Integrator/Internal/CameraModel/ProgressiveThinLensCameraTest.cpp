@@ -251,7 +251,7 @@ struct Estimate {
 
 // Per-pixel sums of the sample values v (radiance times camera weight) and
 // of the accumulation coefficients N; the pixel estimate is sum v / sum N,
-// as the film normalises it.
+// as the film normalizes it.
 struct PixelSums {
     double v = 0.0, v2 = 0.0, n = 0.0, n2 = 0.0, vn = 0.0, count = 0.0;
 };

@@ -30,14 +30,14 @@ using compute::float3;
 constexpr double kPi = 3.14159265358979;
 
 std::shared_ptr<Light> MakeLight(const std::string &name, int type, float3 position, float3 dir, float3 size,
-                                 float3 colour = {1, 1, 1}, float intensity = 1.0f) {
+                                 float3 color = {1, 1, 1}, float intensity = 1.0f) {
     auto l = Light::CreateLight(name);
     l->type = type;
     l->position = position;
     l->dir = dir;
     l->up = float3{0, 1, 0};
     l->size = size;
-    l->color = compute::float4{colour.x, colour.y, colour.z, 0.0f};
+    l->color = compute::float4{color.x, color.y, color.z, 0.0f};
     l->intensity = intensity;
     return l;
 }

@@ -1,5 +1,5 @@
 // The uber material handler against the per-material handler on plain
-// standard-surface materials, its own simplifications (clamped colours,
+// standard-surface materials, its own simplifications (clamped colors,
 // texture slots that replace, UDIM tile tables), the materials it leaves to
 // their own plans, parameter edits without new plans, the safe default of a
 // tag outside the table, and the factory's choice by material count.
@@ -171,7 +171,7 @@ TEST_P(UberMaterialHandlerTest, AgreesWithPerMaterialPlans) {
 }
 
 // What the uber path does differently from the graph, by design.
-TEST_P(UberMaterialHandlerTest, ClampsColoursAndIgnoresLinks) {
+TEST_P(UberMaterialHandlerTest, ClampsColorsAndIgnoresLinks) {
     GraphMaterial &m = table.AddStandard(1);
     GraphNode &s = *m.RootNode();
     s.SetValue("base_color", float3{1.5f, 0.5f, -0.2f}, false);
@@ -198,7 +198,7 @@ TEST_P(UberMaterialHandlerTest, ClampsColoursAndIgnoresLinks) {
     EXPECT_EQ(c.weight, 0.0f) << "the uber path leaves the weight to the caller";
 }
 
-// Texture slots: a registered base-colour texture replaces the colour (sRGB
+// Texture slots: a registered base-color texture replaces the color (sRGB
 // decoded), roughness and metalness read the red channel, UDIM textures get a
 // 100-entry tile table looked up by the uv's tile.
 TEST_P(UberMaterialHandlerTest, TextureSlotsAndUdimTables) {

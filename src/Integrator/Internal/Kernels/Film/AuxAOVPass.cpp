@@ -176,7 +176,7 @@ void AuxAOVPass::Run(const KernelCamera &camera, SamplerState &sampler, float2 f
             const size_t element = static_cast<size_t>(static_cast<uint32_t>(ids[i])) + pixelIndex;
             if (element >= buffer.size()) continue; // an offset past the buffer is dropped, not written
             // Weighted like every accumulated AOV, so that samples of weight
-            // other than 1 do not bias the normalised value.
+            // other than 1 do not bias the normalized value.
             const float3 v = values[i] * weight;
             buffer.write(element, buffer.read(element) + float4{v.x, v.y, v.z, weight});
         }

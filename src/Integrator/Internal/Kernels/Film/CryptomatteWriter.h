@@ -50,8 +50,8 @@ inline void WriteCryptomatte(compute::uint id, compute::uint pixelIndex, const c
         break;
     }
     const size_t preview = element(previewOffset);
-    const compute::float3 colour = hash_to_rgb(id) * weight;
-    buffer.write(preview, buffer.read(preview) + float4{colour.x, colour.y, colour.z, weight});
+    const compute::float3 color = hash_to_rgb(id) * weight;
+    buffer.write(preview, buffer.read(preview) + float4{color.x, color.y, color.z, weight});
 }
 
 inline void WriteCryptomatte(compute::uint id, compute::uint pixelIndex, const compute::BufferView<compute::float4> &buffer,

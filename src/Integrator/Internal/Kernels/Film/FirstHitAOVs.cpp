@@ -18,16 +18,16 @@ float3 ClosureAlbedo(const SurfaceClosure &closure, const float3 &viewDirection,
            s.color * s.lobeWeightsB + s.tint * s.lobeWeightsA * fresnel;
 }
 
-void WriteFirstHitAOVs(const MegaKernelContext &context, const PathState &state, const SurfaceClosure &closure,
+void WriteFirstHitAOVs(const PathContext &context, const PathState &state, const SurfaceClosure &closure,
                        const KernelCamera &camera) {
     const AOVAccessor &aovs = context.recorder.Accessor();
-    const MegaKernelAOVs &slots = context.aovSlots;
+    const PathAOVSlots &slots = context.aovSlots;
     const ShaderGlobals &sg = state.shaderGlobals;
     const float w = state.weight;
     const float2 film = (float2{static_cast<float>(state.pixel.x) + 0.5f, static_cast<float>(state.pixel.y) + 0.5f} +
                          0.5f * state.filterOffset) /
                         float2{static_cast<float>(state.resolution.x), static_cast<float>(state.resolution.y)};
-    auto add = [&](const MegaKernelAOVs::Feature &f, const float3 &value) {
+    auto add = [&](const PathAOVSlots::Feature &f, const float3 &value) {
         if (!f.slot) return;
         if (f.custom) aovs.AddValue(f.slot, film, value * w, w);
         else aovs.AddValue(f.slot, state.pixelIndex, value * w, w);

@@ -10,15 +10,15 @@
 
 namespace orvane {
 
-struct MegaKernelContext;
+struct PathContext;
 struct PathState;
 struct KernelCamera;
 
-void WriteFirstHitAOVs(const MegaKernelContext &context, const PathState &state, const SurfaceClosure &closure,
+void WriteFirstHitAOVs(const PathContext &context, const PathState &state, const SurfaceClosure &closure,
                        const KernelCamera &camera);
 
 // The closure's albedo estimate: emission + diffuse + subsurface +
-// transmission colours + metal colour x metal weight + dielectric tint x
+// transmission colors + metal color x metal weight + dielectric tint x
 // dielectric weight x (1 - |cos view|)^5.
 compute::float3 ClosureAlbedo(const SurfaceClosure &closure, const compute::float3 &viewDirection,
                               const compute::float3 &normal);

@@ -15,7 +15,7 @@ std::optional<uint64_t> OffsetOf(const DeviceResource &resource, const char *nam
 }
 
 template <float4 (*Convert)(float4, float)>
-NormalisationKernels::ImageShader BuildImageKernel(const Device &device, const DeviceResource *resource) {
+NormalizationKernels::ImageShader BuildImageKernel(const Device &device, const DeviceResource *resource) {
     return device.compile<1>([resource](BufferView<float4> image) {
         const uint i = dispatch_x();
         image.write(i, Convert(image.read(i), resource->pixelWeights->read(i)));
@@ -24,8 +24,8 @@ NormalisationKernels::ImageShader BuildImageKernel(const Device &device, const D
 
 } // namespace
 
-NormalisationKernels BuildNormalisationKernels(const Device &device, const DeviceResource *resource) {
-    NormalisationKernels out;
+NormalizationKernels BuildNormalizationKernels(const Device &device, const DeviceResource *resource) {
+    NormalizationKernels out;
     // "beauty" is always registered first, at offset 0.
     const uint64_t beautyOffset = OffsetOf(*resource, "beauty").value_or(0u);
     const std::optional<uint64_t> backgroundOffset = OffsetOf(*resource, "background");
@@ -33,14 +33,14 @@ NormalisationKernels BuildNormalisationKernels(const Device &device, const Devic
         const uint i = dispatch_x();
         const float w = resource->pixelWeights->read(i);
         const BufferView<float4> aov = resource->aovBuffer->view();
-        float4 b = NormaliseBeautyPixel(aov.read(beautyOffset + i), w);
+        float4 b = NormalizeBeautyPixel(aov.read(beautyOffset + i), w);
         if (backgroundOffset) b = CompositeBackground(b, aov.read(*backgroundOffset + i), w);
         aov.write(beautyOffset + i, b);
     });
-    out.normalize = BuildImageKernel<NormalisePixel>(device, resource);
-    out.unnormalize = BuildImageKernel<UnnormalisePixel>(device, resource);
-    out.normalizeCryptomatte = BuildImageKernel<NormaliseCryptomattePixel>(device, resource);
-    out.unnormalizeCryptomatte = BuildImageKernel<UnnormaliseCryptomattePixel>(device, resource);
+    out.normalize = BuildImageKernel<NormalizePixel>(device, resource);
+    out.unnormalize = BuildImageKernel<UnnormalizePixel>(device, resource);
+    out.normalizeCryptomatte = BuildImageKernel<NormalizeCryptomattePixel>(device, resource);
+    out.unnormalizeCryptomatte = BuildImageKernel<UnnormalizeCryptomattePixel>(device, resource);
     return out;
 }
 

@@ -60,7 +60,7 @@ inline constexpr uint32_t kFilterBins = 16;
 std::vector<float> FilterBinProbabilities(FILM_FILTER_TYPE type, float width);
 
 // A 64-entry tabulation of the Mitchell filter (B = C = 1/3) on t = i / (16
-// width): x the running sum of |filter| normalised to end at 1, y the sign
+// width): x the running sum of |filter| normalized to end at 1, y the sign
 // of the filter value (1 positive, -1 otherwise). Host side; kept for tools,
 // no kernel reads it.
 void GenerateFilterCDF(std::array<compute::float2, 64> &table, float width);

@@ -31,7 +31,7 @@ class RenderSettings;
 inline float RadianceLuminance(const compute::float3 &rgb) noexcept { return kernel_math::luminance(rgb); }
 
 // Scales both terms by clamp / luminance(a + b) when that luminance is above
-// a positive clamp; a clamp of 0 or below leaves them. The sum's colour is
+// a positive clamp; a clamp of 0 or below leaves them. The sum's color is
 // kept and its luminance becomes the clamp value.
 inline void ClampByLuminance(compute::float3 &a, compute::float3 &b, float clampValue) noexcept {
     if (!(clampValue > 0.0f)) return;

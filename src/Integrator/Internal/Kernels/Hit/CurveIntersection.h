@@ -94,7 +94,7 @@ inline compute::float3 dnormalize(compute::float3 p, compute::float3 dp) noexcep
 // The infinite cylinder of the given radius around the line through start
 // and end, against a ray from the origin along d. On a crossing, interval is
 // the entry and exit distance, u0/u1 their parameters along the chord (0 at
-// start, 1 at end, unclamped) and Ng0/Ng1 the unnormalised outward normals.
+// start, 1 at end, unclamped) and Ng0/Ng1 the unnormalized outward normals.
 // A ray parallel to the axis gets the whole line as its interval and counts as
 // a hit when it runs inside; u and Ng are then left untouched.
 inline bool cylinder_intersect(compute::float3 start, compute::float3 end, float radius, compute::float3 d,

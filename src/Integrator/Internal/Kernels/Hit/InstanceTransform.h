@@ -20,7 +20,7 @@
 #include <cstdint>
 
 // R of a unit quaternion q = (x, y, z, w), w the scalar part; q is not
-// normalised.
+// normalized.
 template <typename T>
 inline orvane::compute::float4x4 quaternionToRotationMatrix(const orvane::compute::Vector<T, 4> &q) noexcept {
     const T xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
@@ -67,7 +67,7 @@ inline compute::MotionInstanceTransformSRT AccelInstanceMotionSrt(const DeviceRe
     return zero;
 }
 
-// Spherical interpolation of unit quaternions (x, y, z, w); a normalised
+// Spherical interpolation of unit quaternions (x, y, z, w); a normalized
 // linear blend when they are nearly equal (dot > 0.9995). q1 is not negated
 // for a negative dot: the device scene build puts both keys on one
 // hemisphere.

@@ -120,7 +120,7 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     float3 ng = compute::cross(p1 - p0, p2 - p0);
     if (MaxAbsComponent(ng) < 1e-8f) ng = compute::cross(p0 - p1, p2 - p1);
     // Dividing by the largest component first keeps tiny triangles from
-    // underflowing in the normalisation.
+    // underflowing in the normalization.
     ng = compute::normalize(ng / MaxAbsComponent(ng));
     float3 n = ng;
 
@@ -158,7 +158,7 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
 }
 
 // The hit point from the ray as stored: committed_ray_t is in units of the
-// (possibly unnormalised) direction.
+// (possibly unnormalized) direction.
 float3 HitPoint(const Ray &ray, float t) noexcept {
     return compute::ray_origin(ray) + compute::ray_direction(ray) * t;
 }

@@ -19,7 +19,7 @@ using namespace compute;
 // Object flag: the object receives no shadow rays.
 inline constexpr uint kNoShadowReceiverFlag = 32u;
 
-void SampleSurfaceLight(const MegaKernelContext &context, PathState &state, LightSample &light) {
+void SampleSurfaceLight(const PathContext &context, PathState &state, LightSample &light) {
     if (!context.config.lightingAvailable) return;
     context.lightSampler->SampleLightEmission(context.resource, light, state.shaderGlobals, state.sampler1,
                                               state.sampler0);
@@ -27,7 +27,7 @@ void SampleSurfaceLight(const MegaKernelContext &context, PathState &state, Ligh
     if (light.pdf > 0.0f) light.radiance = light.radiance / (light.pdf * light.selectionPdf);
 }
 
-float3 QueryShadowTransmission(const MegaKernelContext &context, PathState &state, const float3 &origin,
+float3 QueryShadowTransmission(const PathContext &context, PathState &state, const float3 &origin,
                                const float3 &direction, float distance) {
     const VisibilityTester &tester = *context.visibilityTester;
     if (context.config.motionBlur)
@@ -37,7 +37,7 @@ float3 QueryShadowTransmission(const MegaKernelContext &context, PathState &stat
                              state.sampler0, context.rayTracer);
 }
 
-void ShadowStep(const MegaKernelContext &context, PathState &state, LightSample &light,
+void ShadowStep(const PathContext &context, PathState &state, LightSample &light,
                 const SurfaceEvaluation &evaluation) {
     ShaderGlobals &sg = state.shaderGlobals;
     light.transmittance = float3{1.0f};
@@ -65,7 +65,7 @@ void ShadowStep(const MegaKernelContext &context, PathState &state, LightSample 
     else light.radiance = light.radiance * t;
 }
 
-void RecordDirectLight(const MegaKernelContext &context, PathState &state, LightSample &light,
+void RecordDirectLight(const PathContext &context, PathState &state, LightSample &light,
                        const SurfaceEvaluation &evaluation, bool pathWeighted) {
     if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->RecordRadiance(light.radiance);
     const float mis = kernel_math::PowerHeuristic(light.pdf, evaluation.pdf);

@@ -11,17 +11,17 @@
 
 namespace orvane {
 
-struct MegaKernelContext;
+struct PathContext;
 struct PathState;
 
 // Samples a light for the hit of `state` (nothing without lighting, leaving
-// the zero sample) and normalises it: shadow transmission (1, 1, 1), and for
+// the zero sample) and normalizes it: shadow transmission (1, 1, 1), and for
 // pdf > 0 radiance / (pdf * selection probability).
-void SampleSurfaceLight(const MegaKernelContext &context, PathState &state, LightSample &light);
+void SampleSurfaceLight(const PathContext &context, PathState &state, LightSample &light);
 
 // Transmission of the shadow segment from origin along direction over
 // distance, leaving the path's current hit.
-compute::float3 QueryShadowTransmission(const MegaKernelContext &context, PathState &state,
+compute::float3 QueryShadowTransmission(const PathContext &context, PathState &state,
                                         const compute::float3 &origin, const compute::float3 &direction,
                                         float distance);
 
@@ -31,13 +31,13 @@ compute::float3 QueryShadowTransmission(const MegaKernelContext &context, PathSt
 // origin sits on the far side of the surface for a transmission or
 // subsurface evaluation, and only lights behind the geometric normal get
 // the shadow bias.
-void ShadowStep(const MegaKernelContext &context, PathState &state, LightSample &light,
+void ShadowStep(const PathContext &context, PathState &state, LightSample &light,
                 const SurfaceEvaluation &evaluation);
 
 // Records the light sample's contribution (the caller tests both pdfs > 0).
 // pathWeighted: the evaluation already carries the path weights (the
 // lobe-limited mode), so the throughputs are not applied again.
-void RecordDirectLight(const MegaKernelContext &context, PathState &state, LightSample &light,
+void RecordDirectLight(const PathContext &context, PathState &state, LightSample &light,
                        const SurfaceEvaluation &evaluation, bool pathWeighted);
 
 } // namespace orvane

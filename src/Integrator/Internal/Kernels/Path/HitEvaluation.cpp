@@ -58,8 +58,8 @@ void GuardNaN(SurfaceSample &sample, SurfaceEvaluation &evaluation) {
 
 } // namespace
 
-StepOutcome EvaluateSurfaceHit(const MegaKernelContext &context, PathState &state, const KernelCamera &camera) {
-    const MegaKernelConfig &config = context.config;
+StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera) {
+    const PathConfig &config = context.config;
     InKernelProfiler *profiler = context.profiler;
     ShaderGlobals &sg = state.shaderGlobals;
 

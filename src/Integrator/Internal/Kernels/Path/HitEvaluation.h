@@ -9,12 +9,12 @@
 namespace orvane {
 
 struct KernelCamera;
-struct MegaKernelContext;
+struct PathContext;
 struct PathState;
 enum class StepOutcome;
 
 // Proceed with the ray record at the next segment, NextIteration after a
 // pass-through, EndPath when the path ends at this hit.
-StepOutcome EvaluateSurfaceHit(const MegaKernelContext &context, PathState &state, const KernelCamera &camera);
+StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera);
 
 } // namespace orvane

@@ -17,7 +17,7 @@ namespace orvane {
 
 struct KernelRay {
     compute::float3 origin{};
-    // Not required to be normalised.
+    // Not required to be normalized.
     compute::float3 direction{};
     // Lower bound of the next traced segment; the loop resets it to 0 after
     // building the segment, steps that offset a continuation set it.

@@ -64,9 +64,9 @@ void ContinueFromHair(const HairContinuationBuffers &hair, PathState &state) {
 }
 
 // One path of one pixel: start-up, the bounce loop and the pixel's records.
-void RunPath(const MegaKernelContext &context, const Buffer<int32_t> *convergenceMask, uint4 frame,
+void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask, uint4 frame,
              const KernelCamera &camera) {
-    const MegaKernelConfig &config = context.config;
+    const PathConfig &config = context.config;
     if (context.profiler) context.profiler->InKernelInitialize(kProfilerSections);
     const uint2 pixel = dispatch_id().xy();
     const uint2 resolution = dispatch_size().xy();
@@ -148,9 +148,9 @@ void RunPath(const MegaKernelContext &context, const Buffer<int32_t> *convergenc
     if (context.profiler) context.profiler->InKernelFinalize();
 }
 
-std::shared_ptr<const MegaKernelContext> MakeContext(const IntegratorImpl &integrator, const DeviceResource *resource,
+std::shared_ptr<const PathContext> MakeContext(const IntegratorImpl &integrator, const DeviceResource *resource,
                                                      const RenderSettings &settings, const HairPassBuffers *hairPass) {
-    auto context = std::make_shared<MegaKernelContext>(integrator, resource, settings);
+    auto context = std::make_shared<PathContext>(integrator, resource, settings);
     // The continuation is recorded only when the pre-pass exists.
     if (hairPass != nullptr && integrator.HairShader())
         context->hair = {&hairPass->radiance, &hairPass->origin, &hairPass->direction, &hairPass->continuation};
@@ -178,7 +178,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const MegaKernelContext> context;
+    std::shared_ptr<const PathContext> context;
     uint2 resolution;
     Shader<2, uint4, KernelCamera> shader;
 };

@@ -15,7 +15,7 @@ constexpr float kEscapeLength = 1e13f;
 
 } // namespace
 
-void ShadeMiss(const MegaKernelContext &context, PathState &state) {
+void ShadeMiss(const PathContext &context, PathState &state) {
     if (!(state.lastPdf > 0.0f)) return;
     const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
                                   state.Depth().scattered_light_indirect(), state.confidence, state.diffuseType,
@@ -29,7 +29,7 @@ void ShadeMiss(const MegaKernelContext &context, PathState &state) {
                                              state.weight);
 }
 
-void WriteBackground(const MegaKernelContext &context, PathState &state) {
+void WriteBackground(const PathContext &context, PathState &state) {
     if (!context.aovSlots.background) return;
     const ScatterPathWeights unweighted{};
     const float3 bg = AccumulateScatteredLight(context, state.shaderGlobals, state.ray.origin, state.ray.direction,

@@ -5,16 +5,16 @@
 
 namespace orvane {
 
-struct MegaKernelContext;
+struct PathContext;
 struct PathState;
 
 // Adds the light the escaping ray reaches (nothing after a subsurface exit or
 // a volume scatter, where the pdf of the direction is 0) and, with the
 // denoiser on, the directly seen miss to "albedo". The path then ends.
-void ShadeMiss(const MegaKernelContext &context, PathState &state);
+void ShadeMiss(const PathContext &context, PathState &state);
 
 // "background" += the lights along the ray as the path left it, unweighted
 // by the path; nothing when the AOV is not registered.
-void WriteBackground(const MegaKernelContext &context, PathState &state);
+void WriteBackground(const PathContext &context, PathState &state);
 
 } // namespace orvane

@@ -11,7 +11,7 @@ namespace orvane {
 
 using namespace compute;
 
-StepOutcome NextBounce(const MegaKernelContext &context, PathState &state, const SurfaceClosure &closure,
+StepOutcome NextBounce(const PathContext &context, PathState &state, const SurfaceClosure &closure,
                        const SurfaceSample &sample, uint bsdfTag, bool entering, bool assignWeights) {
     (void)context;
     if (!(sample.pdf > kMinimumSamplePdf)) return StepOutcome::EndPath;

@@ -13,7 +13,7 @@
 
 namespace orvane {
 
-struct MegaKernelContext;
+struct PathContext;
 struct PathState;
 enum class StepOutcome;
 
@@ -32,7 +32,7 @@ inline constexpr compute::uint kVisibilityDeltaOther = 16u;
 // counts as a transmission bounce. `assignWeights`: the sample's weights
 // already hold the whole path weight (lobe-limited mode), so they are
 // assigned instead of multiplied in.
-StepOutcome NextBounce(const MegaKernelContext &context, PathState &state, const SurfaceClosure &closure,
+StepOutcome NextBounce(const PathContext &context, PathState &state, const SurfaceClosure &closure,
                        const SurfaceSample &sample, compute::uint bsdfTag, bool entering, bool assignWeights);
 
 } // namespace orvane

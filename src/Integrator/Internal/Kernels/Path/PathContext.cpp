@@ -12,12 +12,12 @@ namespace orvane {
 
 namespace {
 
-MegaKernelAOVs::Feature FeatureSlot(const AOVAccessor &aovs, const std::string &name) {
+PathAOVSlots::Feature FeatureSlot(const AOVAccessor &aovs, const std::string &name) {
     return {aovs.Find(name), aovs.HasCustomResolution(name)};
 }
 
-MegaKernelAOVs FindSlots(const AOVAccessor &aovs) {
-    MegaKernelAOVs s;
+PathAOVSlots FindSlots(const AOVAccessor &aovs) {
+    PathAOVSlots s;
     s.beauty = aovs.Find("beauty");
     s.albedo = aovs.Find(AOVName(AOV_ALBEDO));
     s.background = aovs.Find("background");
@@ -38,7 +38,7 @@ MegaKernelAOVs FindSlots(const AOVAccessor &aovs) {
 
 } // namespace
 
-MegaKernelContext::MegaKernelContext(const IntegratorImpl &integrator, const DeviceResource *resource,
+PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource *resource,
                                      const RenderSettings &settings)
     : resource{resource},
       recorder{resource, settings},
@@ -54,7 +54,7 @@ MegaKernelContext::MegaKernelContext(const IntegratorImpl &integrator, const Dev
       subsurfaceWalker{integrator.GetSubsurfaceWalker()},
       materialHandler{integrator.GetMaterialHandler()},
       visibilityTester{integrator.GetVisibilityTester()} {
-    MegaKernelConfig &c = config;
+    PathConfig &c = config;
     c.motionBlur = settings.getBool("motionBlur", false);
     c.arnoldStyle = settings.getBool("ArnoldStyle", false);
     c.adaptiveSampling = settings.getBool("adaptiveSampling", false);

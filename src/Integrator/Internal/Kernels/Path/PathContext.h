@@ -1,9 +1,10 @@
 #pragma once
-// Everything the mega-kernel's steps read besides the per-path state: the
+// Everything a path's steps read besides the per-path state: the
 // integrator's components, the host decisions frozen when the kernel was
 // built (settings, which components and AOVs exist, the opacity materials,
-// the light count) and the radiance recorder. Built once per CompileShaders
-// and never changed afterwards, so every pixel thread reads it without locks.
+// the light count) and the radiance recorder. Every integrator that runs the
+// path steps (the mega-kernel first) builds one per CompileShaders and never
+// changes it afterwards, so every pixel thread reads it without locks.
 
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
@@ -32,7 +33,7 @@ class VisibilityTester;
 class VolumeHandler;
 
 // Host facts and settings, frozen into the kernel.
-struct MegaKernelConfig {
+struct PathConfig {
     bool motionBlur = false;
     bool arnoldStyle = false;
     bool adaptiveSampling = false;
@@ -56,7 +57,7 @@ struct MegaKernelConfig {
 };
 
 // The AOV slots the kernel writes, looked up once.
-struct MegaKernelAOVs {
+struct PathAOVSlots {
     struct Feature {
         AOVAccessor::Slot slot;
         // Addressed by a film position of the AOV's own raster.
@@ -76,10 +77,10 @@ struct HairContinuationBuffers {
     explicit operator bool() const noexcept { return radiance != nullptr; }
 };
 
-struct MegaKernelContext {
+struct PathContext {
     // Reads the components of `integrator` (which must outlive the context),
     // the settings and the resource's registered AOVs and materials.
-    MegaKernelContext(const IntegratorImpl &integrator, const DeviceResource *resource,
+    PathContext(const IntegratorImpl &integrator, const DeviceResource *resource,
                       const RenderSettings &settings);
 
     // True when the material has an opacity shader (the opacity-material set).
@@ -94,8 +95,8 @@ struct MegaKernelContext {
     }
 
     const DeviceResource *resource;
-    MegaKernelConfig config;
-    MegaKernelAOVs aovSlots;
+    PathConfig config;
+    PathAOVSlots aovSlots;
     RadianceRecorder recorder;
     // Per material index: whether the material is in the opacity set.
     std::vector<bool> opacityMaterial;

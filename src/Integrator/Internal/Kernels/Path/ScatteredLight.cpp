@@ -8,7 +8,7 @@ namespace orvane {
 
 using namespace compute;
 
-float3 AccumulateScatteredLight(const MegaKernelContext &context, const ShaderGlobals &sg, const float3 &origin,
+float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals &sg, const float3 &origin,
                                 const float3 &direction, float length, const ScatterPathWeights &path, float weight,
                                 uint pixelIndex, bool skip, bool cameraRay) {
     if (!context.config.lightingAvailable) return float3{0.0f};

@@ -12,7 +12,7 @@
 
 namespace orvane {
 
-struct MegaKernelContext;
+struct PathContext;
 
 // The path values a scattered-light evaluation is weighted and typed with.
 struct ScatterPathWeights {
@@ -34,7 +34,7 @@ struct ScatterPathWeights {
 // recorded one by one, the others once as a sum. With `skip` the surface
 // evaluator is not told, and the light sampler leaves out the local lights;
 // `cameraRay` is true for a camera ray. Nothing without lighting.
-compute::float3 AccumulateScatteredLight(const MegaKernelContext &context, const ShaderGlobals &sg,
+compute::float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals &sg,
                                          const compute::float3 &origin, const compute::float3 &direction,
                                          float length, const ScatterPathWeights &path, float weight,
                                          compute::uint pixelIndex, bool skip, bool cameraRay);

@@ -9,7 +9,7 @@ namespace orvane {
 
 using namespace compute;
 
-StepOutcome StochasticOpacity(const MegaKernelContext &context, PathState &state, uint materialIndex) {
+StepOutcome StochasticOpacity(const PathContext &context, PathState &state, uint materialIndex) {
     float3 opacity{1.0f};
     const float2 u = state.sampler0.get2D();
     if (context.HasOpacityShader(materialIndex))

@@ -9,14 +9,14 @@
 
 namespace orvane {
 
-struct MegaKernelContext;
+struct PathContext;
 struct PathState;
 enum class StepOutcome;
 
 // NextIteration after a pass-through (the ray record starts past the
 // surface with the same direction), EndPath for a NaN weight, Proceed for an
 // opaque hit (both throughputs scaled). Draws one get2D from sampler 0.
-StepOutcome StochasticOpacity(const MegaKernelContext &context, PathState &state, compute::uint materialIndex);
+StepOutcome StochasticOpacity(const PathContext &context, PathState &state, compute::uint materialIndex);
 
 // The pass-through probability of an opacity clamped to [0, 1].
 inline float PassThroughProbability(const compute::float3 &opacity) noexcept {

@@ -14,7 +14,7 @@ using namespace compute;
 // is recorded.
 inline constexpr uint kCameraEmitterGroup = 0xFFFFFFFFu;
 
-void RecordSurfaceEmission(const MegaKernelContext &context, PathState &state, const float3 &emission) {
+void RecordSurfaceEmission(const PathContext &context, PathState &state, const float3 &emission) {
     float3 e = emission;
     uint lightGroup = 0;
     bool found = false;

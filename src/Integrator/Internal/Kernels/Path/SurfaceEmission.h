@@ -9,10 +9,10 @@
 
 namespace orvane {
 
-struct MegaKernelContext;
+struct PathContext;
 struct PathState;
 
 // `emission` is the closure emission (no NaN, some component > 0).
-void RecordSurfaceEmission(const MegaKernelContext &context, PathState &state, const compute::float3 &emission);
+void RecordSurfaceEmission(const PathContext &context, PathState &state, const compute::float3 &emission);
 
 } // namespace orvane

@@ -21,7 +21,7 @@ namespace {
 const std::string kTracingSection{"Tracing"};
 
 // Light gathered in a medium along the segment, recorded as volume light.
-void RecordMediumEmission(const MegaKernelContext &context, PathState &state, const float3 &le) {
+void RecordMediumEmission(const PathContext &context, PathState &state, const float3 &le) {
     const float3 t = state.throughputDiffuse + (state.Typed() ? state.throughputSpecular : float3{0.0f});
     state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, le * t, float3{0.0f},
                                                               state.Depth().scattered_light_indirect(),
@@ -29,7 +29,7 @@ void RecordMediumEmission(const MegaKernelContext &context, PathState &state, co
                                                               0u, false);
 }
 
-StepOutcome ContinueSubsurface(const MegaKernelContext &context, PathState &state) {
+StepOutcome ContinueSubsurface(const PathContext &context, PathState &state) {
     // A light the exit ray meets directly adds no emission.
     state.lastPdf = 0.0f;
     if (context.subsurfaceWalker != nullptr) {
@@ -58,14 +58,14 @@ StepOutcome ContinueSubsurface(const MegaKernelContext &context, PathState &stat
     return StepOutcome::Proceed;
 }
 
-void CopyTracedRay(const MegaKernelContext &context, PathState &state) {
+void CopyTracedRay(const PathContext &context, PathState &state) {
     if (!context.config.overwriteRay) return;
     state.ray.direction = ray_direction(state.traced);
     state.ray.origin = ray_origin(state.traced);
 }
 
 // Next-event estimation from the scatter point inside a medium.
-void InScatteredLight(const MegaKernelContext &context, PathState &state, VolumeSample &vs) {
+void InScatteredLight(const PathContext &context, PathState &state, VolumeSample &vs) {
     if (!context.config.lightingAvailable) return;
     const LightSample ls = context.volumeHandler->SampleVolumeLighting(
         context.resource, state.sampler0, context.lightSampler, vs.position, ray_direction(state.traced),
@@ -78,7 +78,7 @@ void InScatteredLight(const MegaKernelContext &context, PathState &state, Volume
     vs.emission = vs.emission + (vs.lightNumerator * ls.radiance * sv * tr) / (vs.lightDenominator * ls.pdf);
 }
 
-StepOutcome ScatterInMedium(const MegaKernelContext &context, PathState &state, const VolumeSample &vs) {
+StepOutcome ScatterInMedium(const PathContext &context, PathState &state, const VolumeSample &vs) {
     state.lastPdf = 0.0f;
     state.ray.origin = vs.position;
     const auto depth = state.Depth();
@@ -102,7 +102,7 @@ StepOutcome ScatterInMedium(const MegaKernelContext &context, PathState &state, 
     return StepOutcome::NextIteration;
 }
 
-StepOutcome TraceScene(const MegaKernelContext &context, PathState &state) {
+StepOutcome TraceScene(const PathContext &context, PathState &state) {
     const RayTracer &tracer = *context.rayTracer;
     if (context.volumeHandler != nullptr) {
         VolumeSample vs{};
@@ -130,7 +130,7 @@ StepOutcome TraceScene(const MegaKernelContext &context, PathState &state) {
 
 } // namespace
 
-StepOutcome TraceNextEvent(const MegaKernelContext &context, PathState &state) {
+StepOutcome TraceNextEvent(const PathContext &context, PathState &state) {
     if (state.subsurface.active) return ContinueSubsurface(context, state);
     return TraceScene(context, state);
 }

@@ -8,13 +8,13 @@
 
 namespace orvane {
 
-struct MegaKernelContext;
+struct PathContext;
 struct PathState;
 enum class StepOutcome;
 
 // Proceed with state.hit holding the next hit (a miss included), NextIteration
 // after a volume scatter, EndPath when the walk leaves into nothing or a
 // scatter passes the bounce limits.
-StepOutcome TraceNextEvent(const MegaKernelContext &context, PathState &state);
+StepOutcome TraceNextEvent(const PathContext &context, PathState &state);
 
 } // namespace orvane

@@ -4,7 +4,7 @@
 // height measured along `up` and the width along cross(direction, up).
 //
 // SampleRectLight / EvaluateRectLight sample uniformly in solid angle by the
-// area-preserving parametrisation of spherical rectangles (Urena, Fajardo and
+// area-preserving parametrization of spherical rectangles (Urena, Fajardo and
 // King 2013): density 1/S, S the rectangle's solid angle. The radiance factor
 // is 1, so the light delivers exactly its emitted radiance (no area or pi
 // factor).

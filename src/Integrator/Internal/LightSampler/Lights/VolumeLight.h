@@ -1,6 +1,6 @@
 #pragma once
 // Volume light: a volume object whose material emits. A point is drawn from
-// a mixture of 64 isotropic Gaussians fitted to the emission in normalised
+// a mixture of 64 isotropic Gaussians fitted to the emission in normalized
 // volume coordinates ([0, 1]^3 over the volume's box; 320 floats: centre and
 // standard deviation of lobe i at 4 i, the weights from 256); points outside
 // the box are rejected with density 0. The density is per unit world volume:
@@ -60,7 +60,7 @@ private:
 };
 
 // Fills direction, distance, pdf and useMis (false) and returns the sampled
-// normalised volume coordinate in `point` for the caller's emission lookup
+// normalized volume coordinate in `point` for the caller's emission lookup
 // (radiance is left to the caller). Returns false, with pdf 0 and nothing
 // else written, when the point falls outside the box. Only u.y is used: it
 // seeds the private random stream.

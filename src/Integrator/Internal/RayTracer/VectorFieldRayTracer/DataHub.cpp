@@ -9,7 +9,7 @@ namespace orvane {
 
 namespace {
 
-// Function-local so that the hub is usable from other static initialisers.
+// Function-local so that the hub is usable from other static initializers.
 struct HubState {
     std::mutex mutex;
     DataHub::DistortionVolume volume;

@@ -138,7 +138,7 @@ public:
     // The field at an index-space position (voxel (i, j, k) sits at the
     // integer point (i, j, k)): the eight surrounding voxels' unit directions
     // and lengths are blended trilinearly, each on its own, and the result is
-    // the blended direction normalised and scaled by the blended length, so
+    // the blended direction normalized and scaled by the blended length, so
     // two equally long vectors blend to one of that length. A corner shorter
     // than 1e-5 counts as direction +z. The base voxel is floor(p), so that
     // negative positions interpolate the voxels around them.

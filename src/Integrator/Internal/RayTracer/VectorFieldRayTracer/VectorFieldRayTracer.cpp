@@ -61,7 +61,7 @@ float4x4 PlacementAtZero(const VolumeBound &bound) {
     return (atZero != samples.end() ? atZero->second : samples.begin()->second).matrix;
 }
 
-// The matrix that maps the normalised box [-0.5, 0.5]^3 onto the asset's
+// The matrix that maps the normalized box [-0.5, 0.5]^3 onto the asset's
 // world box.
 float4x4 BoxMatrix(const VolumeAsset &asset) {
     const float4 M = asset.boundsMax, m = asset.boundsMin;

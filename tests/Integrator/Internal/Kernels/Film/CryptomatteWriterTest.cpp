@@ -1,5 +1,5 @@
 // The cryptomatte writer: first-come slots over three layers, coverage
-// summed per id, the preview accumulating the id colour.
+// summed per id, the preview accumulating the id color.
 
 #include "Integrator/Internal/Kernels/Film/CryptomatteWriter.h"
 

@@ -26,32 +26,32 @@ const std::vector<PixelCase> kPixels = {
     {float4{250.0f, 125.0f, 0.0f, 9.0f}, 500.0f},
 };
 
-class NormalisationKernelsTest : public ::testing::Test {
+class NormalizationKernelsTest : public ::testing::Test {
 protected:
-    NormalisationKernelsTest() : layout(static_cast<uint32_t>(kPixels.size()), 1) {
+    NormalizationKernelsTest() : layout(static_cast<uint32_t>(kPixels.size()), 1) {
         layout.Register("beauty");
         resource = layout.Finish();
         for (size_t i = 0; i < kPixels.size(); ++i) layout.Weight(i) = kPixels[i].weight;
-        kernels = BuildNormalisationKernels(test::IntegratorTestDevice(), resource);
+        kernels = BuildNormalizationKernels(test::IntegratorTestDevice(), resource);
         image = device().create_buffer<float4>(kPixels.size());
     }
     compute::Device &device() { return test::IntegratorTestDevice(); }
     void Load(const std::vector<float4> &values) {
         for (size_t i = 0; i < values.size(); ++i) image.write(i, values[i]);
     }
-    void Run(const NormalisationKernels::ImageShader &shader) {
+    void Run(const NormalizationKernels::ImageShader &shader) {
         stream << shader(image.view()).dispatch(static_cast<uint32_t>(kPixels.size()));
         stream.synchronize();
     }
 
     test::AOVLayout layout;
     DeviceResource *resource = nullptr;
-    NormalisationKernels kernels;
+    NormalizationKernels kernels;
     compute::Buffer<float4> image;
     compute::Stream stream;
 };
 
-TEST_F(NormalisationKernelsTest, UnsampledPixelIsBlackWithAlphaOne) {
+TEST_F(NormalizationKernelsTest, UnsampledPixelIsBlackWithAlphaOne) {
     Load({kPixels[0].value, {}, {}, {}});
     Run(kernels.normalize);
     const float4 v = image.read(0);
@@ -65,7 +65,7 @@ TEST_F(NormalisationKernelsTest, UnsampledPixelIsBlackWithAlphaOne) {
     EXPECT_EQ(u.w, 0.0f);
 }
 
-TEST_F(NormalisationKernelsTest, NormaliseThenUnnormaliseRestoresSumsAndSetsAlphaToWeight) {
+TEST_F(NormalizationKernelsTest, NormalizeThenUnnormalizeRestoresSumsAndSetsAlphaToWeight) {
     std::vector<float4> values;
     for (const PixelCase &c : kPixels) values.push_back(c.value);
     Load(values);
@@ -85,7 +85,7 @@ TEST_F(NormalisationKernelsTest, NormaliseThenUnnormaliseRestoresSumsAndSetsAlph
     }
 }
 
-TEST_F(NormalisationKernelsTest, CryptomatteIdsStayBitIdentical) {
+TEST_F(NormalizationKernelsTest, CryptomatteIdsStayBitIdentical) {
     // Ids are hashes stored as float bits: NaN payloads, denormals, huge values.
     const uint32_t ids[][2] = {{0x7fc12345u, 0x00000001u}, {0x3f800001u, 0xff7fffffu},
                                {0x7f800000u, 0x80000000u}, {0x12345678u, 0x7fbfffffu}};
@@ -106,7 +106,7 @@ TEST_F(NormalisationKernelsTest, CryptomatteIdsStayBitIdentical) {
     EXPECT_EQ(image.read(0).y, 0.0f);
 }
 
-TEST(BeautyNormalisationTest, CompositesBackgroundUnderCoverage) {
+TEST(BeautyNormalizationTest, CompositesBackgroundUnderCoverage) {
     // Two pixels, weight 2 and 0; beauty coverage 1 of weight 2 = alpha 0.5.
     test::AOVLayout layout(2, 1);
     layout.Register("beauty");
@@ -116,7 +116,7 @@ TEST(BeautyNormalisationTest, CompositesBackgroundUnderCoverage) {
     layout.At("beauty", 0) = float4{2.0f, 4.0f, 0.0f, 1.0f};
     layout.At("background", 0) = float4{4.0f, 0.0f, 8.0f, 2.0f};
     layout.At("beauty", 1) = float4{5.0f, 5.0f, 5.0f, 5.0f};
-    NormalisationKernels kernels = BuildNormalisationKernels(test::IntegratorTestDevice(), resource);
+    NormalizationKernels kernels = BuildNormalizationKernels(test::IntegratorTestDevice(), resource);
     compute::Stream stream;
     stream << kernels.beauty().dispatch(2u);
     const float4 b = layout.At("beauty", 0);

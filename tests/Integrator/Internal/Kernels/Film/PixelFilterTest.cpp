@@ -101,7 +101,7 @@ TEST(PixelFilterTest, FilteredOffsetsStayInsideThePixelNeighbourhood) {
 // The filter each sampler must reproduce, written from its definition: the
 // mass of bin i of [-1, 1] (Gaussian, sigma = width / 3), or the Mitchell-
 // Netravali value (B = C = 1/3) at -1 + 2i/15 scaled by 1 / width, its
-// negative lobe floored at 1e-5; both normalised over the 16 bins.
+// negative lobe floored at 1e-5; both normalized over the 16 bins.
 std::vector<double> ReferenceBins(FILM_FILTER_TYPE type, double width) {
     std::vector<double> p(16);
     for (int i = 0; i < 16; ++i) {

@@ -57,7 +57,7 @@ TEST(QuaternionMaths, RotationMatrixAndInterpolation) {
     const float eighth = 0.125f * 3.14159265f; // half of the 45 degrees
     EXPECT_NEAR(half.z, std::sin(eighth), 1e-6f);
     EXPECT_NEAR(half.w, std::cos(eighth), 1e-6f);
-    // Equal keys take the normalised blend and keep the rotation.
+    // Equal keys take the normalized blend and keep the rotation.
     const float4 same = QuaternionSlerp(quarterZ, quarterZ, 0.3f);
     EXPECT_NEAR(same.z, s, 1e-6f);
     EXPECT_NEAR(same.w, s, 1e-6f);

@@ -112,7 +112,7 @@ TEST_F(ShadingRecordTest, TriangleNormalsStayPerpendicularAndFaceTheRay) {
     const Case cases[] = {{"front", 1.0f, false}, {"back", -1.0f, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // An unnormalised direction: distances are in its units.
+        // An unnormalized direction: distances are in its units.
         const Ray ray = compute::make_ray(world + n * (3.0f * c.side), n * (-2.0f * c.side));
         const CommittedHit hit = Trace(ray);
         ASSERT_TRUE(hit.is_triangle());

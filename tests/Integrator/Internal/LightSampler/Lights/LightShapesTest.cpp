@@ -441,7 +441,7 @@ TEST(LightShapes, VolumeLightDensityPerWorldVolume) {
             g.sigma = 0.1f;
             EXPECT_NEAR(s.pdf, g.pdf(point) / 24.0f, 1e-4f * s.pdf) << sx;
             EXPECT_FALSE(s.useMis);
-            // The world point is the mapped normalised coordinate.
+            // The world point is the mapped normalized coordinate.
             const float3 P = float3{10.0f, 0.0f, 10.0f} + s.direction * s.distance - float3{10.0f, 0.0f, 0.0f};
             EXPECT_NEAR(P.x, sx * (point.x - 0.5f) + 1.0f, 1e-4f);
             EXPECT_NEAR(P.z, 4.0f * (point.z - 0.5f), 1e-4f);

@@ -98,7 +98,7 @@ TEST_F(VectorFieldScene, CameraRaysBendByTheHandComputedAmount) {
     }
 }
 
-TEST_F(VectorFieldScene, GridMatrixMapsTheWorldBoxOntoTheNormalisedBox) {
+TEST_F(VectorFieldScene, GridMatrixMapsTheWorldBoxOntoTheNormalizedBox) {
     const VectorFieldRayTracer tracer{&scene.device, VectorFieldSettings{}};
     const float3 corner = transform_point(tracer.WorldToGrid(), float3{1.0f, -1.0f, 1.0f});
     EXPECT_NEAR(corner.x, 0.5f, 1e-6f);
