@@ -11,7 +11,7 @@
 // end; use --benchmark_repetitions to get medians on a busy machine.
 
 #include "Internal/Records/SurfaceClosure.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Scene/ShaderGraph/GraphEvaluation.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"

@@ -5,7 +5,7 @@
 
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Records/LightSample.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Scene/ShaderGraph/GraphEvaluation.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Internal/ShaderGlobalsNode.h"

@@ -7,7 +7,7 @@
 
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Records/TransmissionClosure.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 
 #include <gtest/gtest.h>

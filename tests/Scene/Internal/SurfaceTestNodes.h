@@ -17,7 +17,7 @@
 
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Records/TransmissionClosure.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Internal/NodeRegistry.h"
 #include "Scene/ShaderGraph/BSDFNode.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"

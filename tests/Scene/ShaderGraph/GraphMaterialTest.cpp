@@ -5,7 +5,7 @@
 #include "Scene/ShaderGraph/ShaderTestNodes.h"
 
 #include "Internal/Records/SurfaceClosure.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Internal/Records/VolumeClosure.h"
 #include "Internal/NodeRegistry.h"
 #include "Scene/ShaderGraph/GeometryNode.h"

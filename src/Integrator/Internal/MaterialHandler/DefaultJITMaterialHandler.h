@@ -6,7 +6,7 @@
 // material, whatever index the hit carries.
 
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 
 #include <memory>
 #include <vector>

@@ -12,7 +12,7 @@
 // wrote (published as the output "bias" of the node "closure") and replaces
 // the closure's normal with the bumped one.
 
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 
 #include <memory>
 

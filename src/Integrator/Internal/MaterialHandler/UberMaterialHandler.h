@@ -12,7 +12,7 @@
 // through RefreshParameters, without new plans.
 
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialClosure.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialData.h"
 

@@ -9,7 +9,7 @@
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHash.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialTestFiles.h"
 
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"

@@ -1,7 +1,7 @@
 #include "RenderCore/Internal/DeviceBuild/MaterialBuild.h"
 
 #include "Integrator/Integrator.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/BSDFNode.h"

@@ -3,7 +3,7 @@
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Film/AOVHitRecord.h"
 #include "Integrator/Internal/Kernels/Hit/RasterProjection.h"
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/MurmurHash3.h"

@@ -1,6 +1,6 @@
 #include "Integrator/Internal/Kernels/Hit/ShadowOpacity.h"
 
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Integrator/Internal/MaterialHandler/PlanBinding.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"

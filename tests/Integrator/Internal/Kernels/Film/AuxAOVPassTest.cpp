@@ -4,7 +4,7 @@
 
 #include "Integrator/Internal/Kernels/Film/AuxAOVPass.h"
 
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/LCGGenerator.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"

@@ -3,7 +3,7 @@
 // of unit squares stacked along z, each square with a material of known
 // constant opacity. Materials 1-5 are in the transparent-shadow set; 6 is not.
 
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Scene/Geometry.h"

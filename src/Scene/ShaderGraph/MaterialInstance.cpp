@@ -1,4 +1,4 @@
-#include "Integrator/Internal/MaterialHandler/MaterialInstance.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 
 namespace orvane {
 

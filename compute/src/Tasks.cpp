@@ -1,0 +1,41 @@
+#include <orvane/compute/Tasks.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+namespace orvane::compute {
+
+struct TaskArena::Impl {
+    tbb::task_arena arena;
+    Impl(int concurrency, unsigned reserved) : arena{concurrency, reserved, tbb::task_arena::priority::normal} {}
+};
+
+TaskArena::TaskArena(int max_concurrency, unsigned reserved_for_callers)
+    : impl{std::make_unique<Impl>(max_concurrency, reserved_for_callers)} {}
+TaskArena::~TaskArena() = default;
+
+void TaskArena::initialize() { impl->arena.initialize(); }
+int TaskArena::max_concurrency() const { return impl->arena.max_concurrency(); }
+void TaskArena::execute(const std::function<void()> &f) { impl->arena.execute(f); }
+
+struct TaskGroup::Impl {
+    tbb::task_group group;
+};
+
+TaskGroup::TaskGroup() : impl{std::make_unique<Impl>()} {}
+TaskGroup::~TaskGroup() = default;
+
+void TaskGroup::run(std::function<void()> task) { impl->group.run(std::move(task)); }
+void TaskGroup::wait() { impl->group.wait(); }
+
+void isolate(const std::function<void()> &f) { tbb::this_task_arena::isolate(f); }
+
+void parallel_for(size_t begin, size_t end, size_t grain, const std::function<void(size_t, size_t)> &body) {
+    if (begin >= end) return;
+    tbb::parallel_for(tbb::blocked_range<size_t>{begin, end, grain == 0 ? 1 : grain},
+                      [&](const tbb::blocked_range<size_t> &r) { body(r.begin(), r.end()); });
+}
+
+} // namespace orvane::compute
