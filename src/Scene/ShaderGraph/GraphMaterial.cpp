@@ -1,9 +1,22 @@
 #include "Scene/ShaderGraph/GraphMaterial.h"
 
-#include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
+#include "Internal/Logger.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Scene/ShaderGraph/PrimvarAccessNode.h"
 
+#include <atomic>
+
 namespace orvane {
+
+namespace {
+
+// Constant-initialised, so a maker registered by another library file's
+// static initialiser is never overwritten by this one's.
+std::atomic<GraphMaterial::InstanceMaker> instanceMaker{nullptr};
+
+} // namespace
+
+void GraphMaterial::RegisterInstanceMaker(InstanceMaker maker) noexcept { instanceMaker.store(maker); }
 
 std::unique_ptr<GraphMaterial> GraphMaterial::Create(const std::string &name) {
     return std::unique_ptr<GraphMaterial>{new GraphMaterial{name}};
@@ -17,7 +30,12 @@ const BSDFNode *GraphMaterial::SurfaceRoot() const { return dynamic_cast<const B
 
 std::unique_ptr<MaterialInstance> GraphMaterial::CreateInstance(const DeviceResource *resource,
                                                                 std::shared_ptr<const Material> self) const {
-    return std::make_unique<GraphMaterialInstance>(resource, std::move(self));
+    const InstanceMaker maker = instanceMaker.load();
+    if (maker == nullptr) {
+        logger::error("material '{}': no material instance can be made (no material handler is registered)", Name());
+        return nullptr;
+    }
+    return maker(resource, std::move(self));
 }
 
 BSDF_TYPE GraphMaterial::BSDFId() const {

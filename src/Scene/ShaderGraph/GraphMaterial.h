@@ -17,6 +17,16 @@ class GraphMaterial : public Material, public ShaderGraph {
 public:
     static std::unique_ptr<GraphMaterial> Create(const std::string &name);
 
+    // What makes the kernel-side instance of a graph material. The instances
+    // belong to the material handlers, a layer above the scene, which
+    // registers its maker when the library loads; the scene never includes
+    // them.
+    using InstanceMaker = std::unique_ptr<MaterialInstance> (*)(const DeviceResource *resource,
+                                                                 std::shared_ptr<const Material> self);
+    static void RegisterInstanceMaker(InstanceMaker maker) noexcept;
+
+    // The registered maker's instance; null, with an error logged, when no
+    // maker is registered.
     std::unique_ptr<MaterialInstance> CreateInstance(const DeviceResource *resource,
                                                      std::shared_ptr<const Material> self) const override;
     // The root's BSDF, BSDF_STANDARD_SURFACE without a surface root.

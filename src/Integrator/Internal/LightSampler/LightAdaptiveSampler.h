@@ -6,6 +6,7 @@
 // PostSampling rebuilds the grid after every second pass.
 
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
 #include <memory>

@@ -26,6 +26,17 @@ void WriteClosureNormal(const uint32_t *ops, const PlanLane &lane) {
     lane.Closure().normal = float3{n.x, n.y, n.z};
 }
 
+// Graph materials make their instances through this maker.
+std::unique_ptr<MaterialInstance> MakeGraphMaterialInstance(const DeviceResource *resource,
+                                                            std::shared_ptr<const Material> self) {
+    return std::make_unique<GraphMaterialInstance>(resource, std::move(self));
+}
+
+const bool instanceMakerRegistered = [] {
+    GraphMaterial::RegisterInstanceMaker(&MakeGraphMaterialInstance);
+    return true;
+}();
+
 const std::string kContext = "default";
 
 } // namespace

@@ -55,42 +55,6 @@ void LightDistributionGrid::Record(uint32_t epoch, const float3 &p, uint32_t lig
     }
 }
 
-uint32_t LightDistributionGrid::Sample(uint32_t epoch, const float3 &p, SamplerState &sampler,
-                                       float &pdf) const noexcept {
-    if (lightCount == 0u) {
-        pdf = 0.0f;
-        return 0u;
-    }
-    const size_t base = Base(1u - epoch % 2u);
-    const LightDistributionTreeNode *node = &nodes[HashPos(p) + base];
-    uint32_t lo = 0, hi = lightCount, mid = (lo + hi) >> 1;
-    pdf = 1.0f;
-    // The weight of the even split: 1 in epoch 0, falling as epochs pass.
-    const float w = 1.0f / (0.01f * static_cast<float>(epoch) + 1.0f);
-    const float u0 = sampler.get1D();
-    while (node->left != 0u && hi > lo) {
-        const LightDistributionTreeNode &L = nodes[node->left + base];
-        const LightDistributionTreeNode &Rn = nodes[node->right + base];
-        float a = 0.01f * static_cast<float>(L.contribution), b = 0.01f * static_cast<float>(Rn.contribution);
-        const float f = 0.5f * std::max(a, b) + 1.0f;
-        a = a + w * (f - a);
-        b = b + w * (f - b);
-        const float pL = a / (a + b);
-        if (sampler.get1D() < pL) {
-            pdf *= pL;
-            hi = mid;
-            node = &L;
-        } else {
-            pdf *= 1.0f - pL;
-            lo = mid;
-            node = &Rn;
-        }
-        mid = (lo + hi) >> 1;
-    }
-    pdf *= 1.0f / static_cast<float>(hi - lo);
-    return std::min(hi - 1u, lo + float_to_uint(static_cast<float>(hi - lo) * u0));
-}
-
 float LightDistributionGrid::Pdf(uint32_t epoch, const float3 &p, uint32_t light) const noexcept {
     if (light >= lightCount) return 0.0f;
     const size_t base = Base(1u - epoch % 2u);

@@ -16,9 +16,11 @@
 // Record and Sample may run on many threads at once (counts are relaxed
 // atomic adds); Build must not overlap them.
 
-#include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Internal/Utility/KernelConversion.h"
 
 #include <orvane/compute/Math.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <memory>
@@ -57,9 +59,11 @@ public:
     // Reports `contribution` (at least 1, truncated) for the light at p.
     void Record(uint32_t epoch, const compute::float3 &p, uint32_t light, float contribution) const noexcept;
     // Draws a light index for p (one number before the descent, one per
-    // level) and writes its probability. A grid without lights gives 0 with
-    // probability 0.
-    uint32_t Sample(uint32_t epoch, const compute::float3 &p, SamplerState &sampler, float &pdf) const noexcept;
+    // level, from `sampler.get1D()`) and writes its probability. A grid
+    // without lights gives 0 with probability 0. A template so that any
+    // per-thread sample generator can drive it without a call per draw.
+    template <typename Random>
+    uint32_t Sample(uint32_t epoch, const compute::float3 &p, Random &sampler, float &pdf) const noexcept;
     // The probability with which Sample returns `light` at p.
     float Pdf(uint32_t epoch, const compute::float3 &p, uint32_t light) const noexcept;
 
@@ -81,5 +85,42 @@ private:
     std::unique_ptr<LightDistributionTreeNode[]> nodes; // 2 x kNodesPerCell x tableSize
     uint32_t nodeCounters[2] = {0, 0};
 };
+
+template <typename Random>
+uint32_t LightDistributionGrid::Sample(uint32_t epoch, const compute::float3 &p, Random &sampler,
+                                       float &pdf) const noexcept {
+    if (lightCount == 0u) {
+        pdf = 0.0f;
+        return 0u;
+    }
+    const size_t base = Base(1u - epoch % 2u);
+    const LightDistributionTreeNode *node = &nodes[HashPos(p) + base];
+    uint32_t lo = 0, hi = lightCount, mid = (lo + hi) >> 1;
+    pdf = 1.0f;
+    // The weight of the even split: 1 in epoch 0, falling as epochs pass.
+    const float w = 1.0f / (0.01f * static_cast<float>(epoch) + 1.0f);
+    const float u0 = sampler.get1D();
+    while (node->left != 0u && hi > lo) {
+        const LightDistributionTreeNode &L = nodes[node->left + base];
+        const LightDistributionTreeNode &Rn = nodes[node->right + base];
+        float a = 0.01f * static_cast<float>(L.contribution), b = 0.01f * static_cast<float>(Rn.contribution);
+        const float f = 0.5f * std::max(a, b) + 1.0f;
+        a = a + w * (f - a);
+        b = b + w * (f - b);
+        const float pL = a / (a + b);
+        if (sampler.get1D() < pL) {
+            pdf *= pL;
+            hi = mid;
+            node = &L;
+        } else {
+            pdf *= 1.0f - pL;
+            lo = mid;
+            node = &Rn;
+        }
+        mid = (lo + hi) >> 1;
+    }
+    pdf *= 1.0f / static_cast<float>(hi - lo);
+    return std::min(hi - 1u, lo + float_to_uint(static_cast<float>(hi - lo) * u0));
+}
 
 } // namespace orvane
