@@ -14,9 +14,9 @@
 
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/RayStatistics.h>
+#include <orvane/compute/Tasks.h>
 
 #include <benchmark/benchmark.h>
-#include <tbb/parallel_for.h>
 
 #include <atomic>
 #include <chrono>
@@ -58,14 +58,14 @@ CornellRender &Render() {
 double RawRaysPerSecond(const Accel &accel, uint64_t rays) {
     std::atomic<uint64_t> hits{0};
     const auto start = std::chrono::steady_clock::now();
-    tbb::parallel_for(tbb::blocked_range<uint64_t>(0, rays, 4096), [&](const tbb::blocked_range<uint64_t> &r) {
-        uint64_t state = 0x9E3779B97F4A7C15ull * (r.begin() + 1);
+    parallel_for(0, rays, 4096, [&](size_t first, size_t last) {
+        uint64_t state = 0x9E3779B97F4A7C15ull * (first + 1);
         auto next = [&state] {
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             return static_cast<float>(state >> 40) * (1.0f / 16777216.0f);
         };
         uint64_t local = 0;
-        for (uint64_t i = r.begin(); i != r.end(); ++i) {
+        for (size_t i = first; i != last; ++i) {
             const float3 o{1.0f + 554.0f * next(), 1.0f + 546.0f * next(), 1.0f + 557.0f * next()};
             const float3 d = normalize(float3{next() - 0.5f, next() - 0.5f, next() - 0.5f} + float3{1e-6f});
             if (!accel.trace_closest(make_ray(o, d, 0.0f, 1e12f)).miss()) ++local;

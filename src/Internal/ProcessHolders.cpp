@@ -17,9 +17,8 @@ int TextureLoadingConcurrency(unsigned hardwareThreads) noexcept {
     return std::max(1, static_cast<int>(hardwareThreads / 2));
 }
 
-tbb::task_arena textureLoadingArena{TextureLoadingConcurrency(std::thread::hardware_concurrency()), 1,
-                                    tbb::task_arena::priority::normal};
-tbb::task_group textureLoadingGroup;
+compute::TaskArena textureLoadingArena{TextureLoadingConcurrency(std::thread::hardware_concurrency()), 1};
+compute::TaskGroup textureLoadingGroup;
 
 std::mutex textureLoadLogLock;
 std::mutex textureCompressionLock;

@@ -5,8 +5,7 @@
 // record, the shared kernels and resources, the shader nodes' parameter block
 // and name lists, the distortion volume) are defined with those classes.
 
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
+#include <orvane/compute/Tasks.h>
 
 #include <mutex>
 #include <string>
@@ -29,8 +28,8 @@ extern std::unordered_map<std::string, std::string> alternativeAssetPaths;
 // Texture loading runs as tasks of this group inside this arena: half the
 // hardware threads, one slot kept for the calling thread, normal priority. The
 // arena is constructed at load but initialized by its user before each use.
-extern tbb::task_arena textureLoadingArena;
-extern tbb::task_group textureLoadingGroup;
+extern compute::TaskArena textureLoadingArena;
+extern compute::TaskGroup textureLoadingGroup;
 // Half the hardware threads, but at least one: an arena needs a slot for the
 // thread that waits in it.
 int TextureLoadingConcurrency(unsigned hardwareThreads) noexcept;

@@ -8,7 +8,7 @@
 #include "Scene/Scene.h"
 #include "Scene/Textures/Texture.h"
 
-#include <oneapi/tbb/task_arena.h>
+#include <orvane/compute/Tasks.h>
 
 #include <algorithm>
 #include <atomic>
@@ -117,7 +117,7 @@ void TextureLoadTask::operator()() const {
         // loops of this same task scheduler. Without isolation the thread
         // holding the mutex may pick up another load while it waits for its
         // loop, and that load would wait for the mutex forever.
-        tbb::this_task_arena::isolate(
+        compute::isolate(
             [&] { texture = Texture::LoadTexture(resolved, compress, resolutionLimit, cachePath); });
     } catch (const std::exception &e) {
         // One bad file must not abort the wait of every scene: it becomes the

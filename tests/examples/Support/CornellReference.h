@@ -13,13 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
-
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane::test {
@@ -159,10 +158,18 @@ struct CornellReference {
         struct Sum {
             double r = 0, g = 0, b = 0;
         };
-        const Sum total = tbb::parallel_reduce(
-            tbb::blocked_range<int>(0, width * height), Sum{},
-            [&](const tbb::blocked_range<int> &range, Sum acc) {
-                for (int pixel = range.begin(); pixel != range.end(); ++pixel) {
+        // Plain threads over interleaved rows, each with its own sum: no
+        // renderer or task-library code, and every pixel draws from its own
+        // seed, so the estimate does not depend on the thread count beyond
+        // the order of the final additions.
+        const int pixels = width * height;
+        const int workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        std::vector<Sum> sums(workers);
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w)
+            threads.emplace_back([&, w] {
+                Sum &acc = sums[w];
+                for (int pixel = w; pixel < pixels; pixel += workers) {
                     Rng rng{0x9E3779B97F4A7C15ull * (pixel + 1)};
                     const int px = pixel % width, py = pixel / width;
                     for (int s = 0; s < spp; ++s) {
@@ -175,14 +182,14 @@ struct CornellReference {
                         acc.b += l.z;
                     }
                 }
-                return acc;
-            },
-            [](Sum a, const Sum &b) {
-                a.r += b.r;
-                a.g += b.g;
-                a.b += b.b;
-                return a;
             });
+        for (std::thread &t : threads) t.join();
+        Sum total;
+        for (const Sum &s : sums) {
+            total.r += s.r;
+            total.g += s.g;
+            total.b += s.b;
+        }
         const double n = static_cast<double>(width) * height * spp;
         return {total.r / n, total.g / n, total.b / n};
     }
