@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Refuses includes that reach up the layers. Bottom to top:
+#   kernel layer   compute/
+#   platform       platform/
+#   foundation     src/Internal/
+#   scene          src/Scene/
+#   integrator     src/Integrator/
+#   render core    src/RenderCore/
+#   hosts          examples/, maya/, HdOrvane/, houdini/
+# A file may include its own layer and the layers below it. The task library
+# (oneTBB) and Embree are included only by the kernel layer (its own tests
+# and benchmarks too). Tests, benchmarks and tools sit above every layer.
+#
+# Usage: scripts/check-layers.sh [tree]   (default: this checkout)
+# Prints one line per refused include (file:line, the two layers, the
+# include) and exits 1 when there is any; exits 0 on a clean tree.
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root"
+
+folders=()
+for d in compute platform src examples maya HdOrvane houdini tests bench tools; do
+  [ -d "$d" ] && folders+=("$d")
+done
+[ ${#folders[@]} -gt 0 ] || { echo "check-layers: no source folders under $root" >&2; exit 2; }
+
+find "${folders[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.inl' \) | LC_ALL=C sort > "${TMPDIR:-/tmp}/check-layers.$$"
+trap 'rm -f "${TMPDIR:-/tmp}/check-layers.$$"' EXIT
+
+awk -v list="${TMPDIR:-/tmp}/check-layers.$$" '
+function layer_of(path) {
+    if (path ~ /^compute\//) return 0
+    if (path ~ /^platform\//) return 1
+    if (path ~ /^src\/Internal\//) return 2
+    if (path ~ /^src\/Scene\//) return 3
+    if (path ~ /^src\/Integrator\//) return 4
+    if (path ~ /^src\/RenderCore\//) return 5
+    if (path ~ /^(examples|maya|HdOrvane|houdini)\//) return 6
+    return -1
+}
+# a/b/../c -> a/c, ./ dropped
+function normalize(path,    n, parts, out, k, i) {
+    n = split(path, parts, "/")
+    k = 0
+    for (i = 1; i <= n; ++i) {
+        if (parts[i] == "" || parts[i] == ".") continue
+        if (parts[i] == "..") { if (k > 0) --k; continue }
+        out[++k] = parts[i]
+    }
+    path = ""
+    for (i = 1; i <= k; ++i) path = path (i > 1 ? "/" : "") out[i]
+    return path
+}
+# The layer an include names: found next to the including file first (as
+# the compiler looks), then from src/, then by the kernel layer and
+# platform prefixes; -1 when it is none of ours.
+function included_layer(file, inc, quoted,    dir, p) {
+    if (quoted) {
+        dir = file; sub(/\/[^\/]*$/, "", dir)
+        p = normalize(dir "/" inc)
+        if (p in exists) return layer_of(p)
+        p = normalize("src/" inc)
+        if (inc ~ /^(Internal|Scene|Integrator|RenderCore)\// ) return layer_of(p)
+    }
+    if (inc ~ /^orvane\/compute\//) return 0
+    if (inc ~ /^(pixkit|streamline)\//) return 1
+    return -1
+}
+BEGIN {
+    names[0] = "kernel layer"; names[1] = "platform layer"; names[2] = "foundation layer"
+    names[3] = "scene layer"; names[4] = "integrator layer"; names[5] = "render-core layer"; names[6] = "host layer"
+    while ((getline f < list) > 0) { exists[f] = 1; files[++count] = f }
+    close(list)
+    bad = 0
+    for (i = 1; i <= count; ++i) {
+        file = files[i]
+        from = layer_of(file)
+        kernelOwn = file ~ /^compute\// || file ~ /^tests\/compute\// || file ~ /^bench\/compute_/
+        line = 0
+        while ((getline text < file) > 0) {
+            ++line
+            if (text !~ /^[ \t]*#[ \t]*include/) continue
+            if (match(text, /"[^"]+"/)) { inc = substr(text, RSTART + 1, RLENGTH - 2); quoted = 1 }
+            else if (match(text, /<[^>]+>/)) { inc = substr(text, RSTART + 1, RLENGTH - 2); quoted = 0 }
+            else continue
+            if (!kernelOwn && inc ~ /^(tbb\/|oneapi\/tbb|embree[0-9]*\/|embree)/) {
+                printf "%s:%d: includes <%s>: oneTBB and Embree are used through the kernel layer only\n", file, line, inc
+                bad = 1
+                continue
+            }
+            if (from < 0) continue
+            to = included_layer(file, inc, quoted)
+            if (to > from) {
+                shown = quoted ? "\"" inc "\"" : "<" inc ">"
+                printf "%s:%d: the %s includes %s of the %s above it\n", file, line, names[from], shown, names[to]
+                bad = 1
+            }
+        }
+        close(file)
+    }
+    exit bad
+}'
