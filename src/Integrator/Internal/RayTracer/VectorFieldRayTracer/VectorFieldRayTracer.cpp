@@ -1,7 +1,7 @@
 #include "Integrator/Internal/RayTracer/VectorFieldRayTracer/VectorFieldRayTracer.h"
 
 #include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
-#include "Integrator/Internal/RayTracer/VectorFieldRayTracer/DataHub.h"
+#include "Integrator/DataHub.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Integrator/Internal/Volume/VolumeSample.h"
 #include "Internal/ConfigFile.h"

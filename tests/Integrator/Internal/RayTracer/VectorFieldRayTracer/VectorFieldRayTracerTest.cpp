@@ -7,7 +7,7 @@
 
 #include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/RayTracer/TracerSceneSupport.h"
-#include "Integrator/Internal/RayTracer/VectorFieldRayTracer/DataHub.h"
+#include "Integrator/DataHub.h"
 #include "Integrator/Internal/RayTracer/VectorFieldRayTracer/Vec3GridSupport.h"
 #include "Internal/ConfigFile.h"
 #include "Internal/Support/LogCapture.h"

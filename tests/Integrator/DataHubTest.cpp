@@ -1,7 +1,7 @@
 // The distortion-volume hand-over: set, replace, clear, and readers that
 // never see a bound of one hand-over with the asset of another.
 
-#include "Integrator/Internal/RayTracer/VectorFieldRayTracer/DataHub.h"
+#include "Integrator/DataHub.h"
 
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"

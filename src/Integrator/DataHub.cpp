@@ -1,4 +1,4 @@
-#include "Integrator/Internal/RayTracer/VectorFieldRayTracer/DataHub.h"
+#include "Integrator/DataHub.h"
 
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"
