@@ -66,7 +66,11 @@ TEST(RemoteConnection, ClaimIsGrantedOnlyByExactlyLocked) {
         }};
         test::RemoteLogCapture log;
         {
-            Client client{node};
+            // The pieces are 2 ms apart; a settle time well above that keeps
+            // a loaded machine from splitting "LOCKED" and its line feed.
+            RemoteOptions options = Short();
+            options.replySettle = 100ms;
+            Client client{node, options};
             EXPECT_EQ(client.connection.Claim("abc123"), c.granted) << c.name;
             if (c.closeAfter) {
                 EXPECT_TRUE(log.Has("no response to CLAIM, node may have disconnected")) << log.Text();
