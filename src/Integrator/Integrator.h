@@ -1,6 +1,6 @@
 #pragma once
 // The interface through which a render core drives its integrator: component
-// set-up and kernel compilation for the current settings and scene, clearing
+// set-up and kernel compilation for the current options and scene, clearing
 // the accumulation, resizing the per-pixel state, and adding samples to the
 // AOV buffers. Integrators are chosen by number with CreateIntegrator.
 

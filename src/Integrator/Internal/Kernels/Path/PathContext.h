@@ -1,7 +1,7 @@
 #pragma once
 // Everything a path's steps read besides the per-path state: the
 // integrator's components, the host decisions frozen when the kernel was
-// built (settings, which components and AOVs exist, the opacity materials,
+// built (the options, which components and AOVs exist, the opacity materials,
 // the light count) and the radiance recorder. Every integrator that runs the
 // path steps (the mega-kernel first) builds one per CompileShaders and never
 // changes it afterwards, so every pixel thread reads it without locks.
