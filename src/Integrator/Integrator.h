@@ -1,6 +1,6 @@
 #pragma once
 // The interface through which a render core drives its integrator: component
-// set-up and kernel compilation for the current settings and scene, clearing
+// set-up and kernel compilation for the current options and scene, clearing
 // the accumulation, resizing the per-pixel state, and adding samples to the
 // AOV buffers. Integrators are chosen by number with CreateIntegrator.
 
@@ -21,7 +21,7 @@ namespace orvane {
 
 class DeviceResource;
 class PostProcessor;
-class RenderSettings;
+struct IntegratorOptions;
 struct KernelCamera;
 namespace bsdf {
 class BSDF;
@@ -40,12 +40,12 @@ public:
 
     // True once CompileShaders has completed.
     virtual bool Compiled() const = 0;
-    // Creates the components from the settings and "renderer.ini", records and
-    // compiles every kernel (the variance pass too with "adaptiveSampling"),
+    // Creates the components from the options and "renderer.ini", records and
+    // compiles every kernel (the variance pass too with adaptive sampling),
     // and marks the integrator compiled. Shader nodes append their parameters
     // to the process-wide parameter block meanwhile.
     virtual void CompileShaders(compute::Device &device, const DeviceResource *resource,
-                                const RenderSettings &settings) = 0;
+                                const IntegratorOptions &options) = 0;
     // The integrator's BSDF object of that type; empty for an unknown type.
     virtual std::shared_ptr<bsdf::BSDF> CreateBSDF(BSDF_TYPE type) = 0;
 

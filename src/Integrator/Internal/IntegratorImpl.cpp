@@ -92,13 +92,14 @@ std::shared_ptr<bsdf::BSDF> IntegratorImpl::CreateBSDF(BSDF_TYPE type) {
 
 // ---- component set-up ----
 
-void IntegratorImpl::CreateComponents(const RenderSettings &settings, Device *device, const DeviceResource *resource) {
+void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *device,
+                                      const DeviceResource *resource) {
     // The factories upload on a stream of their own, released on return.
     Stream stream = device->create_stream();
     lcgSampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, device, &stream);
-    pathSampler = Sampler::GetSampler(settings.usePCG32Sampler ? SAMPLER_TYPE_PCG32 : SAMPLER_TYPE_PMJ02, 0u, device,
+    pathSampler = Sampler::GetSampler(options.usePCG32Sampler ? SAMPLER_TYPE_PCG32 : SAMPLER_TYPE_PMJ02, 0u, device,
                                       &stream);
-    lightSampler = LightSampler::GetSampler(device, resource, settings.lightSamplerType);
+    lightSampler = LightSampler::GetSampler(device, resource, options.lightSamplerType);
 
     ConfigFile config{"renderer.ini"};
     const bool configValid = config.Valid();
@@ -109,15 +110,14 @@ void IntegratorImpl::CreateComponents(const RenderSettings &settings, Device *de
         evaluatorType = EvaluatorOf(config["SurfaceEvaluator"], *device);
     }
     cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType,
-                                              settings.getFloat("targetRatio", 0.0f));
+                                              options.targetRatio);
     materialHandler = MaterialHandler::Create(*device, stream, resource);
     surfaceEvaluator = SurfaceEvaluator::Create(evaluatorType, *device);
     if (surfaceEvaluator) surfaceEvaluator->Setup(resolution.x, resolution.y);
     rayTracer = RayTracer::CreateTracer(device, RAY_TRACER_LINEAR);
-    const bool guidedWalk = settings.getString("SubsurfaceWalker", "") == "Guided";
     subsurfaceWalker = SubsurfaceWalker::CreateSubsurfaceWalker(
-        guidedWalk ? SUBSURFACE_WALKER_GUIDED : SUBSURFACE_WALKER_UNIFORM, *device);
-    visibilityTester = VisibilityTester::CreateVisibilityTester(settings, resource);
+        options.guidedSubsurfaceWalker ? SUBSURFACE_WALKER_GUIDED : SUBSURFACE_WALKER_UNIFORM, *device);
+    visibilityTester = VisibilityTester::CreateVisibilityTester(options, resource);
     if (configValid && config["TracerType"] == "VectorField")
         rayTracer = RayTracer::CreateTracer(device, RAY_TRACER_VECTOR_FIELD);
     // Empty when the scene holds no volume data.
@@ -128,25 +128,26 @@ void IntegratorImpl::CreateComponents(const RenderSettings &settings, Device *de
 
 // ---- shader compilation ----
 
-void IntegratorImpl::CompileShaders(Device &device, const DeviceResource *resource, const RenderSettings &settings) {
+void IntegratorImpl::CompileShaders(Device &device, const DeviceResource *resource,
+                                    const IntegratorOptions &options) {
     // The per-pass kernels point at the components that are about to be
     // replaced: they go first, and should a step below throw, the integrator
     // reports itself not compiled instead of sampling with stale kernels.
     compiled = false;
     megaKernelShader.reset();
     aovShader.reset();
-    CreateComponents(settings, &device, resource);
+    CreateComponents(options, &device, resource);
     CompileResetKernel(&device, resource);
     CompileNormalizationKernels(&device, resource);
-    CompileAOVKernel(&device, resource, settings);
+    CompileAOVKernel(&device, resource, options);
     // The flag and the convergence mask come before the mega-kernel, which
     // binds the mask when adaptive sampling is on; on the first preparation
     // Resize ran before the flag was known and allocated no mask.
-    useAdaptiveSampling = settings.getBool("adaptiveSampling", false);
+    useAdaptiveSampling = options.adaptiveSampling;
     if (useAdaptiveSampling) EnsureConvergenceMask(&device);
-    CompileMegaKernel(&device, resource, settings);
+    CompileMegaKernel(&device, resource, options);
     varianceEnabled = varianceEnabled || useAdaptiveSampling;
-    if (varianceEnabled) CompileVarianceShader(&device, resource, settings);
+    if (varianceEnabled) CompileVarianceShader(&device, resource, options);
     compiled = true;
     const auto [first, second] = DrawSeedPair();
     seedPair = uint2{second, first};
@@ -167,27 +168,29 @@ void IntegratorImpl::CompileNormalizationKernels(Device *device, const DeviceRes
     unnormalizeCryptomatteShader = std::make_shared<ImageShader>(std::move(kernels.unnormalizeCryptomatte));
 }
 
-void IntegratorImpl::CompileAOVKernel(Device *device, const DeviceResource *resource, const RenderSettings &settings) {
+void IntegratorImpl::CompileAOVKernel(Device *device, const DeviceResource *resource,
+                                      const IntegratorOptions &options) {
     if (!AuxAOVKernelNeeded(*resource)) {
         aovShader.reset();
         return;
     }
-    aovShader = BuildAuxAOVKernel(*this, *device, resource, settings);
+    aovShader = BuildAuxAOVKernel(*this, *device, resource, options);
 }
 
-void IntegratorImpl::CompileMegaKernel(Device *device, const DeviceResource *resource, const RenderSettings &settings) {
+void IntegratorImpl::CompileMegaKernel(Device *device, const DeviceResource *resource,
+                                       const IntegratorOptions &options) {
     MegaKernelFactory factory;
     {
         std::lock_guard lock{megaKernelFactoryMutex};
         factory = megaKernelFactoryOverride;
     }
-    std::unique_ptr<MegaKernel> kernel = factory ? factory(*this, *device, resource, settings)
-                                                 : CreateMegaKernel(*this, *device, resource, settings);
+    std::unique_ptr<MegaKernel> kernel = factory ? factory(*this, *device, resource, options)
+                                                 : CreateMegaKernel(*this, *device, resource, options);
     megaKernelShader = std::move(kernel);
 }
 
 void IntegratorImpl::CompileVarianceShader(Device *device, const DeviceResource *resource,
-                                           const RenderSettings &settings) {
+                                           const IntegratorOptions &options) {
     varianceShaders.clear();
     if (varianceEnabled) {
         for (auto &[size, targets] : CollectVarianceTargets(*resource)) {
@@ -199,8 +202,8 @@ void IntegratorImpl::CompileVarianceShader(Device *device, const DeviceResource 
         }
     }
     if (useAdaptiveSampling) {
-        adaptiveMinimumSample = static_cast<uint32_t>(std::max(0, settings.getInt("minimumSample", 256)));
-        adaptiveErrorThreshold = settings.getFloat("errorThreshold", 0.01f);
+        adaptiveMinimumSample = static_cast<uint32_t>(std::max(0, options.minimumSample));
+        adaptiveErrorThreshold = options.errorThreshold;
         const auto debug = resource->aovs.find("debugAdaptive");
         const std::optional<uint64_t> debugOffset =
             debug == resource->aovs.end() ? std::nullopt : std::optional<uint64_t>{debug->second.offset};

@@ -14,8 +14,8 @@
 // Frame vector of a pass: (frame index, seedPair.x, seedPair.y, target).
 
 #include "Integrator/Integrator.h"
+#include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernel.h"
-#include "Internal/RenderSettings.h"
 #include "Scene/Camera.h"
 
 #include <orvane/compute/Buffer.h>
@@ -69,7 +69,7 @@ public:
     // What CompileShaders uses instead of CreateMegaKernel, for tests that run
     // the sample loop with a kernel of their own; empty restores the default.
     using MegaKernelFactory = std::function<std::unique_ptr<MegaKernel>(
-        const IntegratorImpl &, compute::Device &, const DeviceResource *, const RenderSettings &)>;
+        const IntegratorImpl &, compute::Device &, const DeviceResource *, const IntegratorOptions &)>;
     static void OverrideMegaKernelFactory(MegaKernelFactory factory);
 
     // The device is not used: nothing is allocated before the first Resize.
@@ -81,7 +81,7 @@ public:
     // ---- Integrator ----
     bool Compiled() const override { return compiled; }
     void CompileShaders(compute::Device &device, const DeviceResource *resource,
-                        const RenderSettings &settings) override;
+                        const IntegratorOptions &options) override;
     // bsdf::CreateBSDF's object for the type; empty outside 0..5.
     std::shared_ptr<bsdf::BSDF> CreateBSDF(BSDF_TYPE type) override;
     // Clears the convergence mask (when it exists), the pixel weights and every
@@ -127,22 +127,23 @@ public:
     // Kernel side: the auxiliary AOVs ("motion_vector", "ao", the cryptomatte
     // and custom AOVs) of one camera sample; nothing for a converged pixel
     // with adaptive sampling on. `time` is present exactly with motion blur.
-    void RenderAuxAOVs(const KernelCamera &camera, const RenderSettings &settings, const DeviceResource *resource,
+    void RenderAuxAOVs(const KernelCamera &camera, const IntegratorOptions &options, const DeviceResource *resource,
                        SamplerState &sampler, compute::float2 filmPosition, compute::uint2 pixel,
                        compute::float3 origin, compute::float3 direction, float weight,
                        std::optional<float> time) const;
 
 protected:
-    // Creates every component from the settings and "renderer.ini",
+    // Creates every component from the options and "renderer.ini",
     // replacing those of the previous preparation.
-    void CreateComponents(const RenderSettings &settings, compute::Device *device, const DeviceResource *resource);
+    void CreateComponents(const IntegratorOptions &options, compute::Device *device, const DeviceResource *resource);
     void CompileResetKernel(compute::Device *device, const DeviceResource *resource);
     // The beauty, image and cryptomatte (un)normalization kernels.
     virtual void CompileNormalizationKernels(compute::Device *device, const DeviceResource *resource);
     // Empties aovShader when no registered AOV needs the auxiliary pass.
-    void CompileAOVKernel(compute::Device *device, const DeviceResource *resource, const RenderSettings &settings);
-    void CompileMegaKernel(compute::Device *device, const DeviceResource *resource, const RenderSettings &settings);
-    void CompileVarianceShader(compute::Device *device, const DeviceResource *resource, const RenderSettings &settings);
+    void CompileAOVKernel(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
+    void CompileMegaKernel(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
+    void CompileVarianceShader(compute::Device *device, const DeviceResource *resource,
+                               const IntegratorOptions &options);
     // A new int buffer of one element per pixel unless the mask already has
     // exactly that size.
     void EnsureConvergenceMask(compute::Device *device);

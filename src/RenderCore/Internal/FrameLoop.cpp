@@ -1,6 +1,7 @@
 // RenderCore's readiness test, preparation and sampling step.
 #include "RenderCore/RenderCore.h"
 
+#include "Integrator/IntegratorOptions.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/MurmurHash3.h"
 #include "Internal/Records/DeviceResource.h"
@@ -102,7 +103,9 @@ void RenderCore::PrepareSampling() {
     ShaderNode::SetGlobalSettings(&shaderSettings);
     ShaderNode::ResetParameterBlock();
     accumulatedSamples = 0;
-    integrator->CompileShaders(*device, deviceResource.get(), *settings);
+    // The integrator reads the settings through this record alone, taken here
+    // once for the whole compilation.
+    integrator->CompileShaders(*device, deviceResource.get(), IntegratorOptions::From(*settings));
     if (!ShaderNode::UploadParameterBlock(deviceResource->parameterBlock->view(), *stream)) {
         // Logged by the upload; the kernels cannot run without their parameters.
         needsPreparation = true;

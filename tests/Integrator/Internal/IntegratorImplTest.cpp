@@ -1,5 +1,6 @@
 #include "Integrator/Internal/IntegratorImpl.h"
 
+#include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/IntegratorTestSupport.h"
 #include "Internal/Support/LogCapture.h"
 #include "Internal/RenderSettings.h"
@@ -65,7 +66,7 @@ protected:
     void SetUp() override {
         IntegratorImpl::OverrideMegaKernelFactory(
             [this](const IntegratorImpl &integrator, compute::Device &, const DeviceResource *resource,
-                   const RenderSettings &) {
+                   const IntegratorOptions &) {
                 return std::make_unique<StandInMegaKernel>(integrator, resource, value, &frames);
             });
     }
@@ -74,7 +75,7 @@ protected:
     void Prepare(IntegratorImpl &integrator, test::AOVLayout &layout, const RenderSettings &settings,
                  bool variance = false) {
         integrator.Resize(&device(), uint2{layout.width, layout.height}, variance);
-        integrator.CompileShaders(device(), layout.resource.get(), settings);
+        integrator.CompileShaders(device(), layout.resource.get(), IntegratorOptions::From(settings));
     }
     compute::Device &device() { return test::IntegratorTestDevice(); }
 
@@ -255,9 +256,10 @@ TEST_F(IntegratorImplTest, AFailedCompilationLeavesTheIntegratorNotCompiled) {
     Prepare(integrator, layout, RenderSettings{});
     ASSERT_TRUE(integrator.Compiled());
     IntegratorImpl::OverrideMegaKernelFactory(
-        [](const IntegratorImpl &, compute::Device &, const DeviceResource *, const RenderSettings &)
+        [](const IntegratorImpl &, compute::Device &, const DeviceResource *, const IntegratorOptions &)
             -> std::unique_ptr<MegaKernel> { throw std::runtime_error("recording failed"); });
-    EXPECT_THROW(integrator.CompileShaders(device(), layout.resource.get(), RenderSettings{}), std::runtime_error);
+    EXPECT_THROW(integrator.CompileShaders(device(), layout.resource.get(), IntegratorOptions::From(RenderSettings{})),
+                 std::runtime_error);
     EXPECT_FALSE(integrator.Compiled());
 }
 
@@ -267,7 +269,8 @@ TEST(IntegratorCompileTest, WithoutASceneTheMegaKernelAddsNothing) {
     layout.Finish();
     IntegratorImpl integrator{&test::IntegratorTestDevice()};
     integrator.Resize(&test::IntegratorTestDevice(), uint2{3, 2}, false);
-    integrator.CompileShaders(test::IntegratorTestDevice(), layout.resource.get(), RenderSettings{});
+    integrator.CompileShaders(test::IntegratorTestDevice(), layout.resource.get(),
+                              IntegratorOptions::From(RenderSettings{}));
     ASSERT_TRUE(integrator.Compiled());
     EXPECT_NE(integrator.GetCameraModel(), nullptr);
     EXPECT_NE(integrator.GetMaterialHandler(), nullptr);

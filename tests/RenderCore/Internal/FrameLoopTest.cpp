@@ -201,7 +201,7 @@ TEST_F(RenderCoreTest, ThreadedPreparationKeepsASettingsChangeMadeMeanwhile) {
     RenderCore &core = MakeCore();
     core.Resize(4, 4);
     auto gate = std::make_shared<Gate>();
-    factory.log->onCompile = [gate](const RenderSettings &) { gate->Pass(); };
+    factory.log->onCompile = [gate](const IntegratorOptions &) { gate->Pass(); };
 
     EXPECT_FALSE(core.IsSamplingReady(false));
     gate->WaitEntered();
@@ -227,7 +227,7 @@ TEST_F(RenderCoreTest, AFailingPreparationIsLoggedUnlocksAndCanBeRetried) {
         RenderCore &core = MakeCore();
         core.Resize(4, 4);
         const int before = factory.log->compiles;
-        factory.log->onCompile = [](const RenderSettings &) { throw std::runtime_error("kernel recording failed"); };
+        factory.log->onCompile = [](const IntegratorOptions &) { throw std::runtime_error("kernel recording failed"); };
         LogCapture log;
         EXPECT_FALSE(core.IsSamplingReady(synchronous));
         WaitIdle(core);

@@ -13,8 +13,8 @@
 // ((n - 1) / 2, i, 1, 1) and an OWN_WEIGHT element to (2, 4, 6, n / 2).
 
 #include "Integrator/Integrator.h"
+#include "Integrator/IntegratorOptions.h"
 #include "Internal/Records/DeviceResource.h"
-#include "Internal/RenderSettings.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Stream.h>
@@ -35,7 +35,7 @@ struct IntegratorLog {
     bool varianceNeeded = false;
     int lastDepth = 0;
     // Runs inside CompileShaders (may block or throw).
-    std::function<void(const RenderSettings &)> onCompile;
+    std::function<void(const IntegratorOptions &)> onCompile;
 };
 
 inline float CryptoId(size_t i) { return std::bit_cast<float>(static_cast<uint32_t>(0x3f000000u + i)); }
@@ -45,12 +45,12 @@ public:
     explicit KnownValueIntegrator(std::shared_ptr<IntegratorLog> log) : log(std::move(log)) {}
 
     bool Compiled() const override { return compiled; }
-    void CompileShaders(compute::Device &, const DeviceResource *r, const RenderSettings &settings) override {
+    void CompileShaders(compute::Device &, const DeviceResource *r, const IntegratorOptions &options) override {
         resource = r;
         compiled = false;
         ++log->compiles;
-        log->lastDepth = settings.depth;
-        if (log->onCompile) log->onCompile(settings);
+        log->lastDepth = options.depth;
+        if (log->onCompile) log->onCompile(options);
         compiled = true;
     }
     std::shared_ptr<bsdf::BSDF> CreateBSDF(BSDF_TYPE) override { return nullptr; }

@@ -22,8 +22,8 @@ namespace orvane {
 
 class DeviceResource;
 class RayTracer;
-class RenderSettings;
 class SamplerState;
+struct IntegratorOptions;
 
 class VisibilityTester {
 public:
@@ -46,8 +46,8 @@ public:
     const ShadowOpacity &Opacity() const noexcept { return opacity; }
 
     // The transparent tester when the resource has transparent-shadow
-    // materials and settings.glossyFilter > 0, else the binary one.
-    static std::unique_ptr<VisibilityTester> CreateVisibilityTester(const RenderSettings &settings,
+    // materials and options.glossyFilter > 0, else the binary one.
+    static std::unique_ptr<VisibilityTester> CreateVisibilityTester(const IntegratorOptions &options,
                                                                     const DeviceResource *resource);
 
 protected:

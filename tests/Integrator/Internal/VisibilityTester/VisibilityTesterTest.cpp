@@ -1,5 +1,6 @@
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 
+#include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/VisibilityTester/BinaryVisibilityTester.h"
 #include "Integrator/Internal/VisibilityTester/TransparentVisibilityTester.h"
@@ -26,7 +27,7 @@ TEST_F(VisibilityTesterTest, FactoryChoosesByTheSetAndGlossyFilter) {
     for (const Case &c : cases) {
         resource.opacityMaterials = c.withSet ? full : std::set<uint32_t>{};
         settings.glossyFilter = c.glossyFilter;
-        const auto tester = VisibilityTester::CreateVisibilityTester(settings, &resource);
+        const auto tester = VisibilityTester::CreateVisibilityTester(IntegratorOptions::From(settings), &resource);
         ASSERT_NE(tester, nullptr);
         EXPECT_EQ(dynamic_cast<TransparentVisibilityTester *>(tester.get()) != nullptr, c.transparent);
         EXPECT_EQ(dynamic_cast<BinaryVisibilityTester *>(tester.get()) != nullptr, !c.transparent);

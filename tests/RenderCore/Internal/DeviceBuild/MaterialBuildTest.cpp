@@ -1,6 +1,7 @@
 #include "RenderCore/Internal/DeviceBuild/MaterialBuild.h"
 
 #include "Integrator/Integrator.h"
+#include "Integrator/IntegratorOptions.h"
 #include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Records/DeviceResource.h"
@@ -58,7 +59,7 @@ std::shared_ptr<const Material> Fixed(const std::string &name, BSDF_TYPE type, b
 class RecordingIntegrator : public Integrator {
 public:
     bool Compiled() const override { return false; }
-    void CompileShaders(compute::Device &, const DeviceResource *, const RenderSettings &) override {}
+    void CompileShaders(compute::Device &, const DeviceResource *, const IntegratorOptions &) override {}
     std::shared_ptr<bsdf::BSDF> CreateBSDF(BSDF_TYPE type) override {
         requested.push_back(type);
         return nullptr;

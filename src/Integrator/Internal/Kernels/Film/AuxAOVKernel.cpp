@@ -21,13 +21,13 @@ bool AuxAOVKernelNeeded(const DeviceResource &resource) {
 
 std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorImpl &integrator, const Device &device,
                                                               const DeviceResource *resource,
-                                                              const RenderSettings &settings) {
-    const bool motionBlur = settings.getBool("motionBlur", false);
-    auto frozenSettings = std::make_shared<const RenderSettings>(settings);
+                                                              const IntegratorOptions &options) {
+    const bool motionBlur = options.motionBlur;
+    auto frozenOptions = std::make_shared<const IntegratorOptions>(options);
     const uint2 resolution = integrator.Resolution();
     // Everything the pass looks up by name is resolved here, once.
-    auto pass = std::make_shared<const AuxAOVPass>(integrator, resource, *frozenSettings);
-    auto shader = device.compile<2>([pass, motionBlur, frozenSettings, resolution,
+    auto pass = std::make_shared<const AuxAOVPass>(integrator, resource, *frozenOptions);
+    auto shader = device.compile<2>([pass, motionBlur, frozenOptions, resolution,
                                      lcgSampler = integrator.GetLCGSampler(),
                                      pathSampler = integrator.GetPathSampler(),
                                      cameraModel = integrator.GetCameraModel()](uint4 f, KernelCamera camera) {
@@ -35,8 +35,8 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
         const uint2 seeded = p + uint2{f.y, f.z};
         SamplerState lcg = lcgSampler->init(seeded, f.x << 10u, f.w);
         SamplerState path = pathSampler->init(seeded, f.x, f.w);
-        const float3 filter = IntegratorImpl::ImportanceSampleFilter(frozenSettings->filterType,
-                                                                     frozenSettings->filterSizeFloat, path.get2D());
+        const float3 filter = IntegratorImpl::ImportanceSampleFilter(frozenOptions->filterType,
+                                                                     frozenOptions->filterSize, path.get2D());
         const float2 size{static_cast<float>(resolution.x), static_cast<float>(resolution.y)};
         const float2 pixel{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f};
         const float2 raster = (pixel + float2{filter.x, filter.y}) / size;

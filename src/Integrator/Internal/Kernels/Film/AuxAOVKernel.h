@@ -20,6 +20,6 @@ bool AuxAOVKernelNeeded(const DeviceResource &resource);
 std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorImpl &integrator,
                                                               const compute::Device &device,
                                                               const DeviceResource *resource,
-                                                              const RenderSettings &settings);
+                                                              const IntegratorOptions &options);
 
 } // namespace orvane

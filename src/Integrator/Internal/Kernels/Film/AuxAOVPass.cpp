@@ -61,20 +61,20 @@ std::vector<uint32_t> AuxAOVPass::MaterialIds(const DeviceResource &resource) {
 }
 
 AuxAOVPass::AuxAOVPass(const IntegratorImpl &integrator, const DeviceResource *resource,
-                       const RenderSettings &settings)
+                       const IntegratorOptions &options)
     : AuxAOVPass{integrator.GetRayTracer(), integrator.Resolution(), &integrator.ConvergenceMask(), resource,
-                 settings} {}
+                 options} {}
 
 AuxAOVPass::AuxAOVPass(const RayTracer *tracer, uint2 resolution, const Buffer<int32_t> *convergenceMask,
-                       const DeviceResource *resource, const RenderSettings &settings)
+                       const DeviceResource *resource, const IntegratorOptions &options)
     : resource{resource}, tracer{tracer}, convergenceMask{convergenceMask}, aovs{resource},
       resolution{resolution} {
     if (resource == nullptr || resource->accels.empty() || !resource->accels.front() ||
         resource->accels.front()->size() == 0u || tracer == nullptr || !resource->aovBuffer)
         return;
-    motionBlur = settings.getBool("motionBlur", false);
-    adaptiveSampling = settings.getBool("adaptiveSampling", false);
-    aoDistance = settings.aoDistance;
+    motionBlur = options.motionBlur;
+    adaptiveSampling = options.adaptiveSampling;
+    aoDistance = options.aoDistance;
     motion = aovs.Find(AOVName(AOV_MOTION_VECTOR));
     motionCustomRaster = aovs.HasCustomResolution(AOVName(AOV_MOTION_VECTOR));
     backwardMotion = aovs.Find(AOVName(AOV_BACKWARD_MOTION_VECTOR));
@@ -185,11 +185,11 @@ void AuxAOVPass::Run(const KernelCamera &camera, SamplerState &sampler, float2 f
 
 // For callers that record their own auxiliary kernel: the pass is set up at
 // every call, so per-pixel kernels should build one AuxAOVPass instead.
-void IntegratorImpl::RenderAuxAOVs(const KernelCamera &camera, const RenderSettings &settings,
+void IntegratorImpl::RenderAuxAOVs(const KernelCamera &camera, const IntegratorOptions &options,
                                    const DeviceResource *resource, SamplerState &sampler, float2 filmPosition,
                                    uint2 pixel, float3 origin, float3 direction, float weight,
                                    std::optional<float> time) const {
-    const AuxAOVPass pass{*this, resource, settings};
+    const AuxAOVPass pass{*this, resource, options};
     pass.Run(camera, sampler, filmPosition, pixel, origin, direction, weight, time);
 }
 

@@ -21,13 +21,13 @@
 // nothing.
 //
 // Everything the render decides (which AOVs exist, offsets and rasters, the
-// settings, the materials' ids and custom-AOV writers) is looked up once, at
+// options, the materials' ids and custom-AOV writers) is looked up once, at
 // construction; the pass must be built again when any of it changes. Run is
 // kernel-side: const, any thread, one thread per pixel.
 
+#include "Integrator/IntegratorOptions.h"
 #include "Internal/Utility/AOVAccessor.h"
 #include "Integrator/Internal/Kernels/Film/CryptomatteWriter.h"
-#include "Internal/RenderSettings.h"
 #include "Scene/Camera.h"
 
 #include <orvane/compute/Buffer.h>
@@ -48,11 +48,11 @@ class SamplerState;
 class AuxAOVPass {
 public:
     // With the integrator's ray tracer, resolution and convergence mask.
-    AuxAOVPass(const IntegratorImpl &integrator, const DeviceResource *resource, const RenderSettings &settings);
+    AuxAOVPass(const IntegratorImpl &integrator, const DeviceResource *resource, const IntegratorOptions &options);
     // With explicit components; `convergenceMask` (one int per pixel) is read
-    // only with "adaptiveSampling" and may be null.
+    // only with adaptive sampling and may be null.
     AuxAOVPass(const RayTracer *tracer, compute::uint2 resolution, const compute::Buffer<int32_t> *convergenceMask,
-               const DeviceResource *resource, const RenderSettings &settings);
+               const DeviceResource *resource, const IntegratorOptions &options);
 
     // False when the pass records nothing (no accel, or no auxiliary AOV).
     bool Active() const noexcept { return active; }

@@ -12,7 +12,7 @@
 //
 // The tables are built on the host, once per (type, width).
 
-#include "Internal/RenderSettings.h"
+#include "Integrator/IntegratorOptions.h"
 
 #include <orvane/compute/Math.h>
 

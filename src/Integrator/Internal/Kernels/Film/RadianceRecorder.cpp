@@ -1,16 +1,16 @@
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 
-#include "Internal/RenderSettings.h"
+#include "Integrator/IntegratorOptions.h"
 
 namespace orvane {
 
 using namespace compute;
 
-RadianceRecorder::RadianceRecorder(const DeviceResource *resource, const RenderSettings &settings)
+RadianceRecorder::RadianceRecorder(const DeviceResource *resource, const IntegratorOptions &options)
     : aovs{resource},
       beauty{aovs.Find("beauty")},
-      directClamp{settings.directClamp},
-      indirectClamp{settings.indirectClamp},
+      directClamp{options.directClamp},
+      indirectClamp{options.indirectClamp},
       lightPaths{aovs.HasLPE()} {}
 
 float3 RadianceRecorder::Record(float weight, uint pixel, float3 radianceA, float3 radianceB, bool indirect,

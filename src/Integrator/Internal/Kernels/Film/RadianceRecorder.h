@@ -1,6 +1,6 @@
 #pragma once
 // The one place where an integrator hands over light it found along a path:
-// the firefly clamp of the render settings, the optional add to "beauty",
+// the firefly clamp of the options, the optional add to "beauty",
 // and the split into the light-path AOVs. Every contribution arrives as two
 // radiance terms with a light-path component code each (1 diffuse, 2
 // specular, 3 transmission, 4 sss, 5 emission, 6 volume; 0 none), the
@@ -25,7 +25,7 @@
 namespace orvane {
 
 class DeviceResource;
-class RenderSettings;
+struct IntegratorOptions;
 
 // Luminance of linear rgb: dot(rgb, (0.21, 0.71, 0.08)).
 inline float RadianceLuminance(const compute::float3 &rgb) noexcept { return kernel_math::luminance(rgb); }
@@ -45,7 +45,7 @@ inline void ClampByLuminance(compute::float3 &a, compute::float3 &b, float clamp
 
 class RadianceRecorder {
 public:
-    RadianceRecorder(const DeviceResource *resource, const RenderSettings &settings);
+    RadianceRecorder(const DeviceResource *resource, const IntegratorOptions &options);
 
     // confidence is accepted for the callers' symmetry and not read.
     compute::float3 Record(float weight, compute::uint pixel, compute::float3 radianceA, compute::float3 radianceB,

@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 
+#include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Internal/Records/BSDFType.h"
 #include "Integrator/Internal/BSDF/DummyBSDF.h"
@@ -17,7 +18,6 @@
 #include "Internal/Utility/Warp.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
-#include "Internal/RenderSettings.h"
 #include "Scene/Camera.h"
 
 #include <orvane/compute/Device.h>
@@ -310,7 +310,7 @@ const bsdf::BSDF *FindHairBSDF(const DeviceResource *resource) {
 
 std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl &integrator, Device &device,
                                                             const DeviceResource *resource,
-                                                            const RenderSettings &settings,
+                                                            const IntegratorOptions &options,
                                                             const HairPassBuffers &buffers) {
     buffers.direction = Buffer<float3>{};
     buffers.origin = Buffer<float3>{};
@@ -330,17 +330,17 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl
     HairAOVs slots{aovs.Find(AOVName(AOV_DEPTH)), aovs.Find("tangent"),        aovs.Find("uv"),
                    aovs.Find("bary"),             aovs.Find("rayDir"),         aovs.Find("facing"),
                    aovs.Find(AOVName(AOV_ALBEDO)), aovs.Find(AOVName(AOV_P)), aovs.Find(AOVName(AOV_NORMAL))};
-    const bool adaptive = settings.getBool("adaptiveSampling", false);
+    const bool adaptive = options.adaptiveSampling;
     const LightSampler *lights = integrator.GetLightSampler();
     auto pass = std::make_shared<const HairPass>(HairPass{
         resource, integrator.GetLCGSampler(), integrator.GetPathSampler(), lights, integrator.GetCameraModel(),
         integrator.GetRayTracer(), integrator.GetMaterialHandler(), integrator.GetVisibilityTester(), hair,
         static_cast<uint>(BSDF_HAIR), adaptive ? &integrator.ConvergenceMask() : nullptr, buffers, std::move(aovs),
-        slots, settings.getBool("motionBlur", false), lights != nullptr && lights->LightingAvailable(),
-        integrator.GetRayTracer() != nullptr && integrator.GetRayTracer()->OverwriteRay(), settings.glossyFilter,
-        settings.shadowBias, settings.directClamp > 0.0f ? settings.directClamp : kNoClamp,
-        settings.indirectClamp > 0.0f ? settings.indirectClamp : kNoClamp, settings.filterType,
-        settings.filterSizeFloat});
+        slots, options.motionBlur, lights != nullptr && lights->LightingAvailable(),
+        integrator.GetRayTracer() != nullptr && integrator.GetRayTracer()->OverwriteRay(), options.glossyFilter,
+        options.shadowBias, options.directClamp > 0.0f ? options.directClamp : kNoClamp,
+        options.indirectClamp > 0.0f ? options.indirectClamp : kNoClamp, options.filterType,
+        options.filterSize});
     const bool empty = resource->accels.empty() || !resource->accels.front() || resource->accels.front()->size() == 0;
     auto shader = device.compile<2>([pass, empty](uint4 frame, KernelCamera camera) {
         if (!empty) RunHairPath(*pass, frame, camera);

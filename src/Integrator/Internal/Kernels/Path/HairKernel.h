@@ -29,7 +29,7 @@ class BSDF;
 namespace orvane {
 
 class DeviceResource;
-class RenderSettings;
+struct IntegratorOptions;
 
 // The per-pixel results of the pre-pass, one element per pixel:
 //   radiance     rgb the radiance gathered in the hair (unweighted), w 1 when
@@ -56,7 +56,7 @@ const bsdf::BSDF *FindHairBSDF(const DeviceResource *resource);
 // at run time; both must outlive it.
 std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl &integrator,
                                                             compute::Device &device, const DeviceResource *resource,
-                                                            const RenderSettings &settings,
+                                                            const IntegratorOptions &options,
                                                             const HairPassBuffers &buffers);
 
 } // namespace orvane

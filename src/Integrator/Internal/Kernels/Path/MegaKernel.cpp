@@ -149,8 +149,8 @@ void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask,
 }
 
 std::shared_ptr<const PathContext> MakeContext(const IntegratorImpl &integrator, const DeviceResource *resource,
-                                                     const RenderSettings &settings, const HairPassBuffers *hairPass) {
-    auto context = std::make_shared<PathContext>(integrator, resource, settings);
+                                               const IntegratorOptions &options, const HairPassBuffers *hairPass) {
+    auto context = std::make_shared<PathContext>(integrator, resource, options);
     // The continuation is recorded only when the pre-pass exists.
     if (hairPass != nullptr && integrator.HairShader())
         context->hair = {&hairPass->radiance, &hairPass->origin, &hairPass->direction, &hairPass->continuation};
@@ -160,8 +160,8 @@ std::shared_ptr<const PathContext> MakeContext(const IntegratorImpl &integrator,
 class CompiledMegaKernel final : public MegaKernel {
 public:
     CompiledMegaKernel(const IntegratorImpl &integrator, Device &device, const DeviceResource *resource,
-                       const RenderSettings &settings, const HairPassBuffers *hairPass)
-        : context{MakeContext(integrator, resource, settings, hairPass)}, resolution{integrator.Resolution()} {
+                       const IntegratorOptions &options, const HairPassBuffers *hairPass)
+        : context{MakeContext(integrator, resource, options, hairPass)}, resolution{integrator.Resolution()} {
         // Without a top-level structure holding instances the kernel does
         // nothing at all.
         if (!HasInstances(resource)) return;
@@ -186,14 +186,14 @@ private:
 } // namespace
 
 std::unique_ptr<MegaKernel> CreateMegaKernel(const IntegratorImpl &integrator, Device &device,
-                                             const DeviceResource *resource, const RenderSettings &settings) {
-    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, settings, nullptr);
+                                             const DeviceResource *resource, const IntegratorOptions &options) {
+    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, options, nullptr);
 }
 
 std::unique_ptr<MegaKernel> CreateMegaKernel(const IntegratorImpl &integrator, Device &device,
-                                             const DeviceResource *resource, const RenderSettings &settings,
+                                             const DeviceResource *resource, const IntegratorOptions &options,
                                              const HairPassBuffers *hairPass) {
-    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, settings, hairPass);
+    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, options, hairPass);
 }
 
 } // namespace orvane

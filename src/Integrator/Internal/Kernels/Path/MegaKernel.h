@@ -1,7 +1,7 @@
 #pragma once
 // The mega-kernel path tracer: one 2-D kernel, one thread per pixel, one
 // whole path per pass. Built by IntegratorImpl::CompileShaders from the
-// integrator's components and the settings of that moment (every "host"
+// integrator's components and the options of that moment (every "host"
 // decision is frozen into the object), and run once per sample pass.
 
 #include <orvane/compute/Vector.h>
@@ -17,8 +17,8 @@ namespace orvane {
 
 class DeviceResource;
 class IntegratorImpl;
-class RenderSettings;
 struct HairPassBuffers;
+struct IntegratorOptions;
 struct KernelCamera;
 
 class MegaKernel {
@@ -32,12 +32,12 @@ public:
 // Records (builds) the mega-kernel for the integrator's current components.
 // Never null: with no top-level accel or no instance the kernel body is empty.
 std::unique_ptr<MegaKernel> CreateMegaKernel(const IntegratorImpl &integrator, compute::Device &device,
-                                             const DeviceResource *resource, const RenderSettings &settings);
+                                             const DeviceResource *resource, const IntegratorOptions &options);
 // The same, continuing every pixel's path from the results of the hair
 // pre-pass in `hairPass` when the integrator has a hair shader (see
 // HairKernel.h); the buffers must outlive the kernel.
 std::unique_ptr<MegaKernel> CreateMegaKernel(const IntegratorImpl &integrator, compute::Device &device,
-                                             const DeviceResource *resource, const RenderSettings &settings,
+                                             const DeviceResource *resource, const IntegratorOptions &options,
                                              const HairPassBuffers *hairPass);
 
 } // namespace orvane

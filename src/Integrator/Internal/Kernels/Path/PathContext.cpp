@@ -39,9 +39,9 @@ PathAOVSlots FindSlots(const AOVAccessor &aovs) {
 } // namespace
 
 PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource *resource,
-                                     const RenderSettings &settings)
+                                     const IntegratorOptions &options)
     : resource{resource},
-      recorder{resource, settings},
+      recorder{resource, options},
       shadingTable{resource},
       profiler{integrator.GetProfiler()},
       lcgSampler{integrator.GetLCGSampler()},
@@ -55,20 +55,20 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
       materialHandler{integrator.GetMaterialHandler()},
       visibilityTester{integrator.GetVisibilityTester()} {
     PathConfig &c = config;
-    c.motionBlur = settings.getBool("motionBlur", false);
-    c.arnoldStyle = settings.getBool("ArnoldStyle", false);
-    c.adaptiveSampling = settings.getBool("adaptiveSampling", false);
-    c.denoise = settings.postProcess.denoise;
+    c.motionBlur = options.motionBlur;
+    c.arnoldStyle = options.arnoldStyle;
+    c.adaptiveSampling = options.adaptiveSampling;
+    c.denoise = options.denoise;
     c.lightingAvailable = lightSampler != nullptr && lightSampler->LightingAvailable();
     c.lightCount = lightSampler != nullptr ? lightSampler->LightCount() : 0u;
     c.overwriteRay = rayTracer != nullptr && rayTracer->OverwriteRay();
     // A negative depth from a host counts as 0: every path ends at its first hit.
-    c.depth = static_cast<uint32_t>(std::max(settings.depth, 0));
+    c.depth = static_cast<uint32_t>(std::max(options.depth, 0));
     c.auxLimit = std::max(c.depth, 16u);
-    c.glossyFilter = settings.glossyFilter;
-    c.shadowBias = settings.shadowBias;
-    c.filterType = settings.filterType;
-    c.filterSize = settings.filterSizeFloat;
+    c.glossyFilter = options.glossyFilter;
+    c.shadowBias = options.shadowBias;
+    c.filterType = options.filterType;
+    c.filterSize = options.filterSize;
     if (resource != nullptr) {
         for (uint32_t id : resource->opacityMaterials) {
             if (id >= opacityMaterial.size()) opacityMaterial.resize(size_t{id} + 1, false);

@@ -1,15 +1,15 @@
 #pragma once
 // Everything a path's steps read besides the per-path state: the
 // integrator's components, the host decisions frozen when the kernel was
-// built (settings, which components and AOVs exist, the opacity materials,
+// built (the options, which components and AOVs exist, the opacity materials,
 // the light count) and the radiance recorder. Every integrator that runs the
 // path steps (the mega-kernel first) builds one per CompileShaders and never
 // changes it afterwards, so every pixel thread reads it without locks.
 
+#include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 #include "Internal/Utility/AOVAccessor.h"
-#include "Internal/RenderSettings.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Math.h>
@@ -32,7 +32,7 @@ class SurfaceEvaluator;
 class VisibilityTester;
 class VolumeHandler;
 
-// Host facts and settings, frozen into the kernel.
+// Host facts and options, frozen into the kernel.
 struct PathConfig {
     bool motionBlur = false;
     bool arnoldStyle = false;
@@ -79,9 +79,9 @@ struct HairContinuationBuffers {
 
 struct PathContext {
     // Reads the components of `integrator` (which must outlive the context),
-    // the settings and the resource's registered AOVs and materials.
+    // the options and the resource's registered AOVs and materials.
     PathContext(const IntegratorImpl &integrator, const DeviceResource *resource,
-                      const RenderSettings &settings);
+                      const IntegratorOptions &options);
 
     // True when the material has an opacity shader (the opacity-material set).
     bool HasOpacityShader(compute::uint materialIndex) const noexcept {

@@ -98,7 +98,7 @@ protected:
 TEST_F(AuxAOVPassTest, MotionVectorsAreHalfTheProjectedDisplacement) {
     for (const char *name : {"motion_vector", "backward_motion_vector"}) Register(name);
     Allocate();
-    const AuxAOVPass pass{tracer.get(), uint2{kWidth, kHeight}, nullptr, &resource, settings};
+    const AuxAOVPass pass{tracer.get(), uint2{kWidth, kHeight}, nullptr, &resource, IntegratorOptions::From(settings)};
     ASSERT_TRUE(pass.Active());
     Sample(pass, uint2{2, 5}, 0.5f);
     // One world unit is 8 / 5 pixels: the vector is 0.5 x 1.6 px along x.
@@ -125,7 +125,7 @@ TEST_F(AuxAOVPassTest, CryptomatteOcclusionAndConvergence) {
     compute::Buffer<int32_t> converged{kPixels};
     for (uint32_t i = 0; i < kPixels; ++i) converged.write(i, i == 9u ? 1 : 0);
     settings.setBool("adaptiveSampling", true);
-    const AuxAOVPass pass{tracer.get(), uint2{kWidth, kHeight}, &converged, &resource, settings};
+    const AuxAOVPass pass{tracer.get(), uint2{kWidth, kHeight}, &converged, &resource, IntegratorOptions::From(settings)};
     Sample(pass, uint2{0, 0}, 1.0f);
     Sample(pass, uint2{0, 0}, 0.5f);
     EXPECT_EQ(At("crypto_prim00", 0).x, hash_to_float(Hash("floor")));
@@ -151,7 +151,7 @@ TEST_F(AuxAOVPassTest, CustomAOVsAreWeightedLikeTheirWeight) {
     resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
     resource.materials->emplace(std::make_shared<MaskMaterial>(static_cast<int>(resource.aovs.at("mask").offset),
                                                                static_cast<int>(resource.aovs.at("mask2").offset)));
-    const AuxAOVPass pass{tracer.get(), uint2{kWidth, kHeight}, nullptr, &resource, settings};
+    const AuxAOVPass pass{tracer.get(), uint2{kWidth, kHeight}, nullptr, &resource, IntegratorOptions::From(settings)};
     ASSERT_TRUE(pass.Active());
     Sample(pass, uint2{3, 2}, 0.5f);
     const float4 mask = At("mask", 2 * kWidth + 3), mask2 = At("mask2", 2 * kWidth + 3);

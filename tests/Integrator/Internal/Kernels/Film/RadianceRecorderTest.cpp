@@ -1,6 +1,7 @@
 // The firefly clamps of radiance recording.
 
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
+#include "Integrator/IntegratorOptions.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/RenderSettings.h"
 
@@ -26,7 +27,7 @@ TEST_P(RadianceClamp, ScalesBothTermsByOneFactor) {
     RenderSettings settings;
     settings.directClamp = c.directClamp;
     settings.indirectClamp = c.indirectClamp;
-    const RadianceRecorder recorder{&resource, settings};
+    const RadianceRecorder recorder{&resource, IntegratorOptions::From(settings)};
     const float3 sum = recorder.Record(0.5f, 0u, c.a, c.b, c.indirect, 1.0f, 1u, 2u, 0u, true);
     const float3 expected = (c.a + c.b) * c.expectedScale;
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(sum[i], expected[i], 1e-5f * std::abs(expected[i]) + 1e-7f) << i;

@@ -1,6 +1,7 @@
 // When the hair pre-pass exists at all: only for scenes with curves and a
 // hair BSDF in the BSDF table.
 
+#include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/BSDF/DummyBSDF.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
@@ -59,7 +60,7 @@ TEST(HairKernel, NoCurvesMeansNoPrePassAndNoBuffers) {
     Buffer<float4> radiance{4}, continuation{4};
     Buffer<float3> origin{4}, direction{4};
     const HairPassBuffers buffers{radiance, origin, direction, continuation};
-    EXPECT_EQ(BuildHairKernel(integrator, HairDevice(), &resource, RenderSettings{}, buffers), nullptr);
+    EXPECT_EQ(BuildHairKernel(integrator, HairDevice(), &resource, IntegratorOptions::From(RenderSettings{}), buffers), nullptr);
     EXPECT_EQ(radiance.size(), 0u);
     EXPECT_EQ(origin.size(), 0u);
     EXPECT_EQ(direction.size(), 0u);

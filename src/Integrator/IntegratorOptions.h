@@ -1,0 +1,50 @@
+#pragma once
+// What an integrator and its kernel builders read from the render settings,
+// taken once per preparation by From. Nothing under the integrator reads the
+// settings' key/value part by name: every key is looked up here, so that a
+// default or a spelling exists in one place only, and the kernels are built
+// from a plain record that a caller (or another integrator) may copy and
+// change before it compiles with it.
+//
+// Each field names the typed field or key it comes from and its default; the
+// defaults of a default-constructed record are those of default settings.
+// "renderer.ini" is not read here: the components that depend on it read it
+// themselves when they are created.
+
+#include "Internal/RenderSettings.h"
+
+#include <cstdint>
+
+namespace orvane {
+
+struct IntegratorOptions {
+    // ---- typed fields ----
+    FILM_FILTER_TYPE filterType = FILM_FILTER_GAUSSIAN;       // filterType, Gaussian
+    float filterSize = 1.0f;                                  // filterSizeFloat, 1
+    float shadowBias = 0.0001f;                               // shadowBias, 1e-4
+    int32_t depth = 3;                                        // depth, 3 (negative reaches the kernel as 0)
+    float aoDistance = 1.0f;                                  // aoDistance, 1
+    float glossyFilter = 1.0f;                                // glossyFilter, 1
+    float directClamp = 0.0f;                                 // directClamp, 0 (off)
+    float indirectClamp = 10.0f;                              // indirectClamp, 10 (0: off)
+    LIGHT_SAMPLER_TYPE lightSamplerType = LIGHT_SAMPLER_AUTO; // lightSamplerType, auto
+    bool usePCG32Sampler = false;                             // usePCG32Sampler, false (PMJ02)
+    int32_t photonRange = 200;                                // photonRange, 200
+    bool denoise = false;                                     // postProcess.denoise, false
+
+    // ---- keys of the key/value part ----
+    bool motionBlur = false;             // "motionBlur", false
+    bool adaptiveSampling = false;       // "adaptiveSampling", false
+    bool arnoldStyle = false;            // "ArnoldStyle", false
+    float targetRatio = 0.0f;            // "targetRatio", 0
+    bool guidedSubsurfaceWalker = false; // "SubsurfaceWalker" == "Guided", false
+    // Read only with "adaptiveSampling" on; the default otherwise.
+    int32_t minimumSample = 256;   // "minimumSample", 256 (the variance pass clamps it to 0 and up)
+    float errorThreshold = 0.01f;  // "errorThreshold", 0.01
+
+    // The one place that reads them. A key of the wrong kind throws the
+    // settings' type error, as the kernel builders' own reads used to.
+    static IntegratorOptions From(const RenderSettings &settings);
+};
+
+} // namespace orvane
