@@ -22,8 +22,8 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     // fails the preparation as before.
     o.targetRatio = settings.getFloat("targetRatio", 0.0f);
     o.guidedSubsurfaceWalker = settings.getString("SubsurfaceWalker", "") == "Guided";
-    o.motionBlur = settings.getBool("motionBlur", false);
-    o.adaptiveSampling = settings.getBool("adaptiveSampling", false);
+    o.motionBlur = settings.motionBlur();
+    o.adaptiveSampling = settings.adaptiveSampling();
     o.arnoldStyle = settings.getBool("ArnoldStyle", false);
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there: a value of another kind must not fail the render.

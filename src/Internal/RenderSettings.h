@@ -63,8 +63,16 @@ public:
     RenderSettings &operator=(const RenderSettings &other);
     ~RenderSettings() = default;
 
-    // The "jit" key: shader nodes write constant parameters into the code.
+    // Keys of the key/value part that more than one part of the core reads,
+    // each read here only, so its spelling and default exist once.
+    // "jit": shader nodes write constant parameters into the code.
     bool jit() const { return getBool("jit", false); }
+    // "motionBlur": geometry keeps its motion keys and rays carry a time.
+    bool motionBlur() const { return getBool("motionBlur", false); }
+    // "adaptiveSampling": converged pixels stop taking samples.
+    bool adaptiveSampling() const { return getBool("adaptiveSampling", false); }
+    // "time": the frame time of the render (shaders, EXR metadata).
+    float time() const { return getFloat("time", 0.0f); }
 
     // The 32-bit MurmurHash3 (seed 0) of every typed field, the post-process
     // fields and the document hashes of both JSON parts: what the preparation

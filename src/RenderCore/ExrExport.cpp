@@ -81,7 +81,7 @@ bool RenderCore::ExportExr(const std::string &path, const ExrExportConfig &confi
     keys.emplace_back("orvane/spp"), values.push_back(std::to_string(accumulatedSamples));
     if (settings) {
         char frame[64];
-        std::snprintf(frame, sizeof(frame), "%f", static_cast<double>(settings->getFloat("time", 0.0f)));
+        std::snprintf(frame, sizeof(frame), "%f", static_cast<double>(settings->time()));
         keys.emplace_back("orvane/frame"), values.emplace_back(frame);
     }
     if (scene && deviceResource->aovs.count("crypto_prim"))

@@ -72,7 +72,7 @@ ShaderSettings RenderCore::ShaderSettingsOf(const RenderSettings &s) {
     ShaderSettings out;
     out.jit = s.jit();
     out.glossyFilter = s.glossyFilter;
-    out.time = s.getFloat("time", 0.0f);
+    out.time = s.time();
     out.compensatedDiffuse = s.getBool("QVM_COMP", false);
     return out;
 }

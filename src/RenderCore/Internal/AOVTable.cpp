@@ -137,7 +137,7 @@ AOVTable BuildAOVTable(std::vector<std::string> &requested, const RenderSettings
         b.Register(AOVName(AOV_NORMAL), AOV_NORMALIZATION::PIXEL_WEIGHT, false, "", 0u, 0u);
     }
 
-    if (settings.getBool("adaptiveSampling", false)) {
+    if (settings.adaptiveSampling()) {
         b.table.varianceNeeded = true;
         if (!b.Has("beauty_var")) {
             b.Register("beauty_var", AOV_NORMALIZATION::OWN_WEIGHT, false, "", 0u, 0u);

@@ -45,7 +45,7 @@ BuildResult RenderCore::FullyRebuild() {
     BuildResult &result = ThreadBuildResult();
     ResetBuildBudget(result, GetDeviceFreeMemory(*device));
 
-    if (device->backend_name() == "dx" && settings->getBool("motionBlur", false)) {
+    if (device->backend_name() == "dx" && settings->motionBlur()) {
         settings->setBool("motionBlur", false);
         LogWarning("Motion blur is not supported on DX backend, disabling.");
     }
@@ -73,7 +73,7 @@ BuildResult RenderCore::FullyRebuild() {
         uploaders.gaussianSplats = RebuildGaussianSplats;
         uploaders.volumes = RebuildVolumes;
         GeometryBuildOptions options;
-        options.motionBlur = settings->getBool("motionBlur", false);
+        options.motionBlur = settings->motionBlur();
         options.linearCurve = settings->getBool("linearCurve", false);
         GeometryBuildTarget target{*scene, *deviceResource, deviceResource->geometryTables, *device, *stream, result,
                                    options};
