@@ -1,9 +1,13 @@
 #include <orvane/compute/Tasks.h>
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
+
+#include <memory>
+#include <mutex>
 
 namespace orvane::compute {
 
@@ -29,6 +33,27 @@ TaskGroup::~TaskGroup() = default;
 
 void TaskGroup::run(std::function<void()> task) { impl->group.run(std::move(task)); }
 void TaskGroup::wait() { impl->group.wait(); }
+
+namespace {
+
+std::mutex limitMutex;
+std::unique_ptr<tbb::global_control> limit; // guarded by limitMutex
+
+} // namespace
+
+bool set_thread_limit(int threads) {
+    if (threads < 0) return false;
+    std::lock_guard lock{limitMutex};
+    limit.reset();
+    if (threads > 0)
+        limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                      static_cast<size_t>(threads));
+    return true;
+}
+
+int thread_limit() {
+    return static_cast<int>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+}
 
 void isolate(const std::function<void()> &f) { tbb::this_task_arena::isolate(f); }
 
