@@ -25,6 +25,9 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.motionBlur = settings.motionBlur();
     o.adaptiveSampling = settings.adaptiveSampling();
     o.arnoldStyle = settings.getBool("ArnoldStyle", false);
+    o.cameraType = settings.getString("CameraType", "");
+    o.surfaceEvaluator = settings.getString("SurfaceEvaluator", "");
+    o.tracerType = settings.getString("TracerType", "");
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there: a value of another kind must not fail the render.
     if (o.adaptiveSampling) {

@@ -14,6 +14,7 @@
 #include "Internal/RenderSettings.h"
 
 #include <cstdint>
+#include <string>
 
 namespace orvane {
 
@@ -38,6 +39,12 @@ struct IntegratorOptions {
     bool arnoldStyle = false;            // "ArnoldStyle", false
     float targetRatio = 0.0f;            // "targetRatio", 0
     bool guidedSubsurfaceWalker = false; // "SubsurfaceWalker" == "Guided", false
+    // Component choices. Empty when the settings do not name one; the
+    // component set-up then takes the one "renderer.ini" names, so a host's
+    // setting wins over the file.
+    std::string cameraType;       // "CameraType", "" (Progressive, Physical, AreaRestir; else thin lens)
+    std::string surfaceEvaluator; // "SurfaceEvaluator", "" (Guiding, Focal, G3D, NASGGuided; else uniform)
+    std::string tracerType;       // "TracerType", "" (VectorField; else linear)
     // Read only with "adaptiveSampling" on; the default otherwise.
     int32_t minimumSample = 256;   // "minimumSample", 256 (the variance pass clamps it to 0 and up)
     float errorThreshold = 0.01f;  // "errorThreshold", 0.01

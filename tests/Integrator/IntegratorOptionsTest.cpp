@@ -71,6 +71,17 @@ TEST(IntegratorOptions, FromTakesEveryFieldAndKeyWithItsDefault) {
          [](O o) { return o.errorThreshold; }, 0.01f, 0.01f},
     };
     const IntegratorOptions fromDefaults = IntegratorOptions::From(RenderSettings{});
+    EXPECT_EQ(fromDefaults.cameraType, "") << "renderer.ini decides";
+    EXPECT_EQ(fromDefaults.surfaceEvaluator, "");
+    EXPECT_EQ(fromDefaults.tracerType, "");
+    RenderSettings chosen;
+    chosen.setString("CameraType", "Progressive");
+    chosen.setString("SurfaceEvaluator", "Focal");
+    chosen.setString("TracerType", "VectorField");
+    const IntegratorOptions choices = IntegratorOptions::From(chosen);
+    EXPECT_EQ(choices.cameraType, "Progressive");
+    EXPECT_EQ(choices.surfaceEvaluator, "Focal");
+    EXPECT_EQ(choices.tracerType, "VectorField");
     for (const Row &row : rows) {
         EXPECT_EQ(row.read(fromDefaults), row.byDefault) << row.name << " from default settings";
         EXPECT_EQ(row.read(IntegratorOptions{}), row.byDefault) << row.name << " of a new record";

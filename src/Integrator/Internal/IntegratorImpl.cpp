@@ -101,14 +101,14 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
                                       &stream);
     lightSampler = LightSampler::GetSampler(device, resource, options.lightSamplerType);
 
+    // A choice the settings make wins over the one of "renderer.ini".
     ConfigFile config{"renderer.ini"};
     const bool configValid = config.Valid();
-    CAMERA_MODEL cameraType = CAMERA_THIN_LENS;
-    SurfaceEvaluatorType evaluatorType = SURFACE_EVALUATOR_UNIFORM;
-    if (configValid) {
-        cameraType = CameraModelOf(config["CameraType"]);
-        evaluatorType = EvaluatorOf(config["SurfaceEvaluator"], *device);
-    }
+    const auto choice = [&](const std::string &set, const char *key) {
+        return !set.empty() ? set : configValid ? config[key] : std::string{};
+    };
+    const CAMERA_MODEL cameraType = CameraModelOf(choice(options.cameraType, "CameraType"));
+    const SurfaceEvaluatorType evaluatorType = EvaluatorOf(choice(options.surfaceEvaluator, "SurfaceEvaluator"), *device);
     cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType,
                                               options.targetRatio);
     materialHandler = MaterialHandler::Create(*device, stream, resource);
@@ -118,7 +118,7 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     subsurfaceWalker = SubsurfaceWalker::CreateSubsurfaceWalker(
         options.guidedSubsurfaceWalker ? SUBSURFACE_WALKER_GUIDED : SUBSURFACE_WALKER_UNIFORM, *device);
     visibilityTester = VisibilityTester::CreateVisibilityTester(options, resource);
-    if (configValid && config["TracerType"] == "VectorField")
+    if (choice(options.tracerType, "TracerType") == "VectorField")
         rayTracer = RayTracer::CreateTracer(device, RAY_TRACER_VECTOR_FIELD);
     // Empty when the scene holds no volume data.
     volumeHandler.reset();

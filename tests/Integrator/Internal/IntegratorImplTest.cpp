@@ -2,7 +2,11 @@
 
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/IntegratorTestSupport.h"
+#include "Integrator/Internal/CameraModel/AreaRestirThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/ThinLensCamera.h"
 #include "Internal/Support/LogCapture.h"
+#include "Internal/Support/TempFolder.h"
 #include "Internal/RenderSettings.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +288,32 @@ TEST(IntegratorCompileTest, WithoutASceneTheMegaKernelAddsNothing) {
         EXPECT_EQ(layout.Weight(i), 0.0f);
         EXPECT_EQ(layout.At("beauty", i).w, 0.0f);
     }
+}
+
+// A component the settings choose wins over the one "renderer.ini" names;
+// without one in the settings the file's choice holds.
+using IntegratorComponentChoice = test::LibraryFolderTest;
+TEST_F(IntegratorComponentChoice, SettingsWinOverRendererIni) {
+    test::AOVLayout layout(2, 2);
+    layout.Register("beauty");
+    layout.Finish();
+    const auto camera = [&](const char *ini, const char *setting) -> std::string {
+        WriteIni(ini);
+        RenderSettings settings;
+        if (setting) settings.setString("CameraType", setting);
+        IntegratorImpl integrator{&test::IntegratorTestDevice()};
+        integrator.Resize(&test::IntegratorTestDevice(), uint2{2, 2}, false);
+        integrator.CompileShaders(test::IntegratorTestDevice(), layout.resource.get(), IntegratorOptions::From(settings));
+        const CameraModel &model = *integrator.GetCameraModel();
+        return typeid(model) == typeid(ProgressiveThinLensCamera)  ? "progressive"
+               : typeid(model) == typeid(AreaRestirThinLensCamera) ? "area-restir"
+               : typeid(model) == typeid(ThinLensCamera)           ? "thin lens"
+                                                                   : typeid(model).name();
+    };
+    EXPECT_EQ(camera("", nullptr), "thin lens");
+    EXPECT_EQ(camera("CameraType = Progressive\n", nullptr), "progressive");
+    EXPECT_EQ(camera("CameraType = Progressive\n", "AreaRestir"), "area-restir");
+    EXPECT_EQ(camera("", "Progressive"), "progressive");
 }
 
 TEST(IntegratorFactoryTest, EveryTypeYieldsTheMegaKernelIntegrator) {

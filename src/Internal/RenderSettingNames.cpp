@@ -1,0 +1,279 @@
+#include "Internal/RenderSettingNames.h"
+
+#include "Internal/SettingsFile.h"
+#include "Internal/Utility/StringUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+
+namespace orvane {
+
+namespace {
+
+using Kind = RenderSettingKind;
+
+// A parsed value; only the member of the setting's kind is meaningful.
+struct Value {
+    bool b = false;
+    long long i = 0;
+    float f = 0.0f;
+    std::string s;
+};
+
+struct Entry {
+    RenderSettingName name;
+    long long low = LLONG_MIN; // whole numbers: the accepted range
+    long long high = LLONG_MAX;
+    std::vector<std::string> choices; // text: the accepted values (any when empty)
+    std::function<void(RenderSettings &, const Value &)> set;
+};
+
+template <typename Field>
+std::function<void(RenderSettings &, const Value &)> Typed(Field RenderSettings::*field) {
+    return [field](RenderSettings &s, const Value &v) {
+        if constexpr (std::is_same_v<Field, bool>) s.*field = v.b;
+        else if constexpr (std::is_same_v<Field, float>) s.*field = v.f;
+        else s.*field = static_cast<Field>(v.i);
+    };
+}
+
+template <typename Field>
+std::function<void(RenderSettings &, const Value &)> PostProcess(Field PostProcessConfig::*field) {
+    return [field](RenderSettings &s, const Value &v) {
+        if constexpr (std::is_same_v<Field, bool>) s.postProcess.*field = v.b;
+        else s.postProcess.*field = v.f;
+    };
+}
+
+std::function<void(RenderSettings &, const Value &)> Key(const char *key, Kind kind) {
+    return [key, kind](RenderSettings &s, const Value &v) {
+        switch (kind) {
+        case Kind::Bool: s.setBool(key, v.b); break;
+        case Kind::Int: s.setInt(key, static_cast<int>(v.i)); break;
+        case Kind::Float: s.setFloat(key, v.f); break;
+        case Kind::String: s.setString(key, v.s); break;
+        }
+    };
+}
+
+const std::vector<Entry> &Table() {
+    static const std::vector<Entry> table = [] {
+        std::vector<Entry> t;
+        const auto add = [&t](const char *name, Kind kind, const char *meaning,
+                              std::function<void(RenderSettings &, const Value &)> set, long long low = LLONG_MIN,
+                              long long high = LLONG_MAX) {
+            if (kind == Kind::Int && low == LLONG_MIN) low = INT_MIN, high = INT_MAX;
+            t.push_back(Entry{{name, kind, meaning, ""}, low, high, {}, std::move(set)});
+        };
+        // A text setting of a few accepted values, written "a|b|c".
+        const auto choose = [&t](const char *name, const char *meaning, const char *choices) {
+            std::vector<std::string> list;
+            utility::StringSplit(choices, "|", list);
+            t.push_back(Entry{{name, Kind::String, meaning, choices}, 0, 0, std::move(list), Key(name, Kind::String)});
+        };
+        // Typed fields, by their field names.
+        add("depth", Kind::Int, "bounces of a path", Typed(&RenderSettings::depth), 0, INT_MAX);
+        add("lightSamplerType", Kind::Int, "light selection: 0 by the scene, 1 uniform, 2 adaptive, 3 BVH, 4 BVH-RIS",
+            Typed(&RenderSettings::lightSamplerType), 0, 4);
+        add("filterType", Kind::Int, "pixel filter: 0 box, 1 Gaussian, 2 Mitchell-Netravali",
+            Typed(&RenderSettings::filterType), 0, 2);
+        add("filterSizeFloat", Kind::Float, "pixel filter width in pixels", Typed(&RenderSettings::filterSizeFloat));
+        add("directClamp", Kind::Float, "largest direct contribution of a sample (0: no clamp)",
+            Typed(&RenderSettings::directClamp));
+        add("indirectClamp", Kind::Float, "largest indirect contribution of a sample (0: no clamp)",
+            Typed(&RenderSettings::indirectClamp));
+        add("glossyFilter", Kind::Float, "strength of path regularization", Typed(&RenderSettings::glossyFilter));
+        add("shadowBias", Kind::Float, "offset of shadow rays leaving back faces", Typed(&RenderSettings::shadowBias));
+        add("aoDistance", Kind::Float, "reach of the \"ao\" AOV", Typed(&RenderSettings::aoDistance));
+        add("usePCG32Sampler", Kind::Bool, "paths draw from PCG32 instead of PMJ02",
+            Typed(&RenderSettings::usePCG32Sampler));
+        add("useACEScg", Kind::Bool, "textures and colors in ACEScg", Typed(&RenderSettings::useACEScg));
+        add("fog", Kind::Bool, "the scene is filled with fog", Typed(&RenderSettings::fog));
+        add("fogDensity", Kind::Float, "density of the fog", Typed(&RenderSettings::fogDensity));
+        add("fogPhase", Kind::Float, "anisotropy of the fog's scattering", Typed(&RenderSettings::fogPhase));
+        add("resourceOptimization", Kind::Int, "level-of-detail choice for meshes and textures",
+            Typed(&RenderSettings::resourceOptimization), 0, UINT_MAX);
+        add("photonRange", Kind::Int, "photon-mapping gather range", Typed(&RenderSettings::photonRange), 0, INT_MAX);
+        add("photonUseGuide", Kind::Bool, "photon emission is guided", Typed(&RenderSettings::photonUseGuide));
+        add("dataFormat", Kind::Int, "bits per channel of exported data", Typed(&RenderSettings::dataFormat));
+        add("denoise", Kind::Bool, "the beauty is denoised when taken out", PostProcess(&PostProcessConfig::denoise));
+        add("upscale", Kind::Bool, "with denoise: the output doubles in each direction",
+            PostProcess(&PostProcessConfig::upscale));
+        add("bloom", Kind::Bool, "bloom on the beauty", PostProcess(&PostProcessConfig::bloom));
+        add("bloomScale", Kind::Float, "bloom size", PostProcess(&PostProcessConfig::bloomScale));
+        add("bloomIntensity", Kind::Float, "bloom strength", PostProcess(&PostProcessConfig::bloomIntensity));
+        add("bloomThreshold", Kind::Float, "brightness where bloom starts", PostProcess(&PostProcessConfig::bloomThreshold));
+        add("lut", Kind::Bool, "the look-up table named by \"LUT\" in renderer.ini grades the output",
+            PostProcess(&PostProcessConfig::lut));
+        // Keys of the key/value part.
+        add("adaptiveSampling", Kind::Bool, "converged pixels stop taking samples", Key("adaptiveSampling", Kind::Bool));
+        add("minimumSample", Kind::Int, "samples before a pixel may converge", Key("minimumSample", Kind::Int), 0,
+            INT_MAX);
+        add("errorThreshold", Kind::Float, "error below which a pixel has converged",
+            Key("errorThreshold", Kind::Float));
+        add("motionBlur", Kind::Bool, "rays carry a time; geometry moves", Key("motionBlur", Kind::Bool));
+        add("ArnoldStyle", Kind::Bool, "lobe-limited path weights", Key("ArnoldStyle", Kind::Bool));
+        choose("CameraType", "camera model", "ThinLens|Progressive|AreaRestir|Physical");
+        add("targetRatio", Kind::Float, "learned camera models: target sample ratio", Key("targetRatio", Kind::Float));
+        choose("SurfaceEvaluator", "surface evaluator (guiding of BSDF sampling)",
+               "Uniform|Guiding|Focal|G3D|NASGGuided");
+        choose("SubsurfaceWalker", "subsurface walker", "Uniform|Guided");
+        choose("TracerType", "ray tracer", "Linear|VectorField");
+        add("linearCurve", Kind::Bool, "curves are linear segments instead of B-splines", Key("linearCurve", Kind::Bool));
+        add("QVM_COMP", Kind::Bool, "the standard surface's compensated diffuse", Key("QVM_COMP", Kind::Bool));
+        add("jit", Kind::Bool, "constant shader parameters are written into the code", Key("jit", Kind::Bool));
+        add("time", Kind::Float, "frame time", Key("time", Kind::Float));
+        add("DenoiserX", Kind::Bool, "the denoiser's extra guide AOVs", Key("DenoiserX", Kind::Bool));
+        return t;
+    }();
+    return table;
+}
+
+std::string Lower(const std::string &s) {
+    std::string r = s;
+    for (char &c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+size_t EditDistance(const std::string &a, const std::string &b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string UnknownName(const std::string &name) {
+    std::string message = "unknown render setting \"" + name + "\"";
+    const std::string lower = Lower(name);
+    // The known name within two edits (ignoring case), or whose start is
+    // within one edit of the whole misspelt name ("lightSamplr").
+    const char *closest = nullptr;
+    size_t best = 3;
+    for (const Entry &e : Table()) {
+        const std::string known = Lower(e.name.name);
+        size_t d = EditDistance(lower, known);
+        if (lower.size() >= 4 && known.size() > lower.size())
+            d = std::min(d, EditDistance(lower, known.substr(0, lower.size())) + 1);
+        if (d < best) best = d, closest = e.name.name;
+    }
+    if (closest != nullptr) message += " (did you mean \"" + std::string(closest) + "\"?)";
+    return message;
+}
+
+const char *KindName(Kind kind) {
+    switch (kind) {
+    case Kind::Bool: return "true or false";
+    case Kind::Int: return "a whole number";
+    case Kind::Float: return "a number";
+    default: return "text";
+    }
+}
+
+Value Parse(const Entry &e, const std::string &text) {
+    Value v;
+    const auto wrong = [&]() {
+        return RenderSettingError("render setting \"" + std::string(e.name.name) + "\" takes " + KindName(e.name.kind) +
+                                  ", not \"" + text + "\"");
+    };
+    switch (e.name.kind) {
+    case Kind::Bool:
+        if (text == "true") v.b = true;
+        else if (text == "false") v.b = false;
+        else throw wrong();
+        break;
+    case Kind::Int: {
+        const char *first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+        const char *last = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(first, last, v.i);
+        if (!isInteger(text) || ptr != last) throw wrong();
+        if (ec == std::errc::result_out_of_range || v.i < e.low || v.i > e.high)
+            throw RenderSettingError("render setting \"" + std::string(e.name.name) + "\" must lie between " +
+                                     std::to_string(e.low) + " and " + std::to_string(e.high) + ", not " + text);
+        break;
+    }
+    case Kind::Float: {
+        if (!isFloat(text) && !isInteger(text)) throw wrong();
+        const char *first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+        const char *last = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(first, last, v.f);
+        if (ec != std::errc{} || ptr != last || !std::isfinite(v.f)) throw wrong();
+        break;
+    }
+    case Kind::String:
+        if (!e.choices.empty() && std::find(e.choices.begin(), e.choices.end(), text) == e.choices.end()) {
+            std::string list;
+            for (const std::string &c : e.choices) list += (list.empty() ? "" : ", ") + c;
+            throw RenderSettingError("render setting \"" + std::string(e.name.name) + "\" takes one of " + list +
+                                     ", not \"" + text + "\"");
+        }
+        v.s = text;
+        break;
+    }
+    return v;
+}
+
+} // namespace
+
+const std::vector<RenderSettingName> &RenderSettingNames() {
+    static const std::vector<RenderSettingName> names = [] {
+        std::vector<RenderSettingName> n;
+        for (const Entry &e : Table()) n.push_back(e.name);
+        return n;
+    }();
+    return names;
+}
+
+void SetRenderSetting(RenderSettings &settings, const std::string &name, const std::string &value) {
+    const auto &table = Table();
+    const auto it = std::find_if(table.begin(), table.end(), [&](const Entry &e) { return name == e.name.name; });
+    if (it == table.end()) throw RenderSettingError(UnknownName(name));
+    const Value v = Parse(*it, value); // throws before anything is stored
+    it->set(settings, v);
+}
+
+void ApplyRenderSettingsFile(RenderSettings &settings, const std::string &path) {
+    std::ifstream file(path);
+    if (!file) throw RenderSettingError("cannot read the settings file \"" + path + "\"");
+    // Checked in full before the first value is stored.
+    std::vector<std::pair<const Entry *, Value>> values;
+    std::string line;
+    unsigned number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        const size_t comment = line.find_first_of(";#");
+        if (comment != std::string::npos) line.erase(comment);
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), text = line.substr(eq + 1);
+        TrimWhitespace(key);
+        TrimWhitespace(text);
+        if (key.empty()) continue;
+        const auto &table = Table();
+        const auto it = std::find_if(table.begin(), table.end(), [&](const Entry &e) { return key == e.name.name; });
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (it == table.end()) throw RenderSettingError(where + UnknownName(key));
+        try {
+            values.emplace_back(&*it, Parse(*it, text));
+        } catch (const RenderSettingError &e) {
+            throw RenderSettingError(where + e.what());
+        }
+    }
+    if (file.bad()) throw RenderSettingError("cannot read the settings file \"" + path + "\"");
+    for (const auto &[entry, v] : values) entry->set(settings, v);
+}
+
+} // namespace orvane
