@@ -14,6 +14,12 @@ namespace orvane::logger {
 // until the library is unloaded. It is not entered in spdlog's registry.
 spdlog::logger &default_logger();
 
+// Detail for whoever debugs the core; hidden at the default level.
+template <typename... Args>
+void debug(spdlog::format_string_t<Args...> fmt, Args &&...args) {
+    default_logger().debug(fmt, std::forward<Args>(args)...);
+}
+
 template <typename... Args>
 void message(spdlog::format_string_t<Args...> fmt, Args &&...args) {
     default_logger().info(fmt, std::forward<Args>(args)...);

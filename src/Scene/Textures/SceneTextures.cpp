@@ -43,11 +43,11 @@ std::atomic<uint64_t> textureLoadFinished{0};
 // One waiter in the task group at a time; later waiters queue behind it.
 std::mutex finishLoadingLock;
 
-void LogTextureLoadLine(const std::string &line) {
-    std::lock_guard lock{textureLoadLogLock};
-    std::cerr << line << '\n';
-    std::cerr.flush();
-}
+// The loader's trace, for whoever debugs texture loading: at the logger's
+// debug level, built only when that level is on.
+bool TraceTextureLoads() { return logger::default_logger().should_log(spdlog::level::debug); }
+
+void LogTextureLoadLine(const std::string &line) { logger::debug("{}", line); }
 
 uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -105,8 +105,9 @@ void TextureLoadTask::operator()() const {
     const bool light = purpose == Scene::TEXTURE_PURPOSE_LIGHT;
     const bool compress = !light && scene->textureCompression.load(); // read now, not at queue time
     const auto start = std::chrono::steady_clock::now();
-    LogTextureLoadLine("[scene_texture] begin #" + std::to_string(number) + " logical=" + path +
-                       " resolved=" + resolved + " compress=" + (compress ? "1" : "0"));
+    if (TraceTextureLoads())
+        LogTextureLoadLine("[scene_texture] begin #" + std::to_string(number) + " logical=" + path +
+                           " resolved=" + resolved + " compress=" + (compress ? "1" : "0"));
 
     std::shared_ptr<Texture> texture;
     try {
@@ -136,11 +137,12 @@ void TextureLoadTask::operator()() const {
     }
     const uint64_t ms = MillisecondsSince(start);
     const uint64_t finished = textureLoadFinished.fetch_add(1) + 1;
-    LogTextureLoadLine("[scene_texture] end #" + std::to_string(number) + " logical=" + path +
-                       " ms=" + std::to_string(ms) + " loaded=" + (texture->valid ? "1" : "0") +
-                       " res=" + std::to_string(texture->resolution.x) + "x" + std::to_string(texture->resolution.y) +
-                       " bytes=" + std::to_string(texture->data.size()) +
-                       " finished_total=" + std::to_string(finished));
+    if (TraceTextureLoads())
+        LogTextureLoadLine("[scene_texture] end #" + std::to_string(number) + " logical=" + path +
+                           " ms=" + std::to_string(ms) + " loaded=" + (texture->valid ? "1" : "0") +
+                           " res=" + std::to_string(texture->resolution.x) + "x" +
+                           std::to_string(texture->resolution.y) + " bytes=" + std::to_string(texture->data.size()) +
+                           " finished_total=" + std::to_string(finished));
 }
 
 std::vector<std::string> Scene::TexturePaths(const std::string &path) {
@@ -205,22 +207,24 @@ void Scene::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) {
     }
     for (std::string &p : toLoad) {
         const uint64_t number = textureLoadNextId.fetch_add(1) + 1;
-        LogTextureLoadLine("[scene_texture] queue #" + std::to_string(number) + " path=" + p + " source=" + path +
-                           " queued_total=" + std::to_string(textureLoadNextId.load()));
+        if (TraceTextureLoads())
+            LogTextureLoadLine("[scene_texture] queue #" + std::to_string(number) + " path=" + p + " source=" + path +
+                               " queued_total=" + std::to_string(textureLoadNextId.load()));
         TextureLoadTask task{this, purpose, std::move(p), number};
         textureLoadingArena.execute([&task] { textureLoadingGroup.run(std::move(task)); });
     }
 }
 
 void Scene::FinishLoading() {
-    LogTextureLoadLine("[scene_texture] FinishLoading wait " + CountersText());
+    if (TraceTextureLoads()) LogTextureLoadLine("[scene_texture] FinishLoading wait " + CountersText());
     const auto start = std::chrono::steady_clock::now();
     {
         std::lock_guard lock{finishLoadingLock};
         textureLoadingArena.execute([] { textureLoadingGroup.wait(); });
     }
     const uint64_t ms = MillisecondsSince(start);
-    LogTextureLoadLine("[scene_texture] FinishLoading done ms=" + std::to_string(ms) + " " + CountersText());
+    if (TraceTextureLoads())
+        LogTextureLoadLine("[scene_texture] FinishLoading done ms=" + std::to_string(ms) + " " + CountersText());
 }
 
 void Scene::FlushAssets() {

@@ -47,7 +47,8 @@ TEXTURE_TYPE ImageTextureType(uint32_t bytes, uint32_t channels) {
     }
 }
 
-void PtexLine(const std::string &line) { std::cerr << "[ptex_load] " << line << std::endl; }
+// The Ptex loader's trace, at the logger's debug level.
+void PtexLine(const std::string &line) { logger::debug("[ptex_load] {}", line); }
 
 } // namespace
 

@@ -35,4 +35,18 @@ private:
     std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
 };
 
+// Sets the process-wide logger's level while it lives, then restores it.
+class LogLevelScope {
+public:
+    explicit LogLevelScope(spdlog::level::level_enum level) : previous(logger::default_logger().level()) {
+        logger::default_logger().set_level(level);
+    }
+    ~LogLevelScope() { logger::default_logger().set_level(previous); }
+    LogLevelScope(const LogLevelScope &) = delete;
+    LogLevelScope &operator=(const LogLevelScope &) = delete;
+
+private:
+    spdlog::level::level_enum previous;
+};
+
 } // namespace orvane::test

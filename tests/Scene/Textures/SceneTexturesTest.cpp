@@ -3,6 +3,7 @@
 // shared by scenes, placeholders for files that are missing or whose cache
 // file outlived them, the load counters and the "[scene_texture]" lines.
 
+#include "Internal/Support/LogCapture.h"
 #include "Scene/SceneTestSupport.h"
 
 #include "Scene/Textures/Texture.h"
@@ -174,11 +175,13 @@ TEST_F(SceneTextures, CountersAndTraceLines) {
     const Scene::TextureLoadCounters before = Scene::GetTextureLoadCounters();
     EXPECT_EQ(before.queued, before.finished);
 
-    ::testing::internal::CaptureStderr();
+    // The trace is the logger's, at debug level.
+    test::LogLevelScope debug{spdlog::level::debug};
+    test::LogCapture capture;
     scene.LoadTexture(file, Scene::TEXTURE_PURPOSE_SURFACE);  // compressed
     scene.LoadTexture(missing, Scene::TEXTURE_PURPOSE_LIGHT); // never compressed
     scene.FinishLoading();
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.Text();
 
     const Scene::TextureLoadCounters after = Scene::GetTextureLoadCounters();
     EXPECT_EQ(after.queued, before.queued + 2);
@@ -221,9 +224,9 @@ TEST_F(SceneTextures, CountersAndTraceLines) {
     EXPECT_TRUE(wait[0].rfind("[scene_texture] FinishLoading wait queued=" + std::to_string(after.queued), 0) == 0);
 
     // Nothing queued: both lines show the same counters.
-    ::testing::internal::CaptureStderr();
+    capture.Clear();
     scene.FinishLoading();
-    const std::string idle = ::testing::internal::GetCapturedStderr();
+    const std::string idle = capture.Text();
     EXPECT_EQ(Lines(idle, "[scene_texture] FinishLoading wait"),
               (std::vector<std::string>{"[scene_texture] FinishLoading wait" + counters}));
     EXPECT_TRUE(std::regex_match(Lines(idle, "[scene_texture] FinishLoading done").at(0),
