@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 namespace orvane::examples {
 
@@ -18,6 +19,19 @@ std::string FormatProgress(uint32_t done, uint32_t total, double elapsedSeconds)
     return line;
 }
 
+std::string FormatPathRate(double pathsPerSecond) {
+    if (!(pathsPerSecond > 0.0) || !std::isfinite(pathsPerSecond)) return "? paths/s";
+    const char *units[] = {"", " k", " M", " G"};
+    int unit = 0;
+    while (pathsPerSecond >= 1000.0 && unit < 3) {
+        pathsPerSecond /= 1000.0;
+        ++unit;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g%s paths/s", pathsPerSecond, units[unit]);
+    return text;
+}
+
 uint32_t NextSampleStep(uint32_t done, uint32_t total, double secondsPerSample, double stepSeconds) {
     if (done >= total) return 0;
     const uint32_t left = total - done;
@@ -25,6 +39,37 @@ uint32_t NextSampleStep(uint32_t done, uint32_t total, double secondsPerSample, 
     const double wanted = std::floor(stepSeconds / secondsPerSample);
     if (!(wanted >= 1.0)) return 1;
     return wanted >= left ? left : static_cast<uint32_t>(wanted);
+}
+
+ProgressReporter::ProgressReporter(std::ostream &out, bool terminal, bool quiet, uint32_t total,
+                                   double pathsPerSample)
+    : out{out}, terminal{terminal}, quiet{quiet}, total{total}, pathsPerSample{pathsPerSample} {}
+
+std::string ProgressReporter::Line(uint32_t done, double elapsedSeconds) const {
+    std::string line = FormatProgress(done, total, elapsedSeconds);
+    if (done > 0) line += ", " + FormatPathRate(done * pathsPerSample / elapsedSeconds);
+    return line;
+}
+
+void ProgressReporter::Update(uint32_t done, double elapsedSeconds) {
+    if (quiet) return;
+    if (terminal) {
+        // Back to the line's start, the new text, the rest of the old erased.
+        out << "\rorvane-render: " << Line(done, elapsedSeconds) << "\x1b[K" << std::flush;
+        return;
+    }
+    const int tenth = total == 0 ? 10 : static_cast<int>(uint64_t{done} * 10u / total);
+    if (tenth == lastTenth) return;
+    lastTenth = tenth;
+    out << "orvane-render: " << Line(done, elapsedSeconds) << std::endl;
+}
+
+void ProgressReporter::Finish(uint32_t done, double elapsedSeconds) {
+    if (quiet) return;
+    if (terminal) out << "\r\x1b[K";
+    char line[160];
+    std::snprintf(line, sizeof line, "rendered %u samples in %.2f s, ", done, elapsedSeconds);
+    out << "orvane-render: " << line << FormatPathRate(done * pathsPerSample / elapsedSeconds) << std::endl;
 }
 
 } // namespace orvane::examples

@@ -1,12 +1,16 @@
 #include "RenderJob.h"
 
+#include "OutputFiles.h"
 #include "Progress.h"
+#include "Internal/RenderSettingNames.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Camera.h"
 #include "Scene/Files/DataStream.h"
 #include "Scene/Scene.h"
 #include "Scene/Files/SceneDescription.h"
 #include "Scene/Files/Serde.h"
+
+#include <orvane/compute/Tasks.h>
 
 #include <pixkit/Exr.h>
 #include <pixkit/Image.h>
@@ -78,12 +82,12 @@ CameraParameters TopRowFirst(const CameraParameters &camera) {
     return flipped;
 }
 
-void Sample(RenderCore &core, uint32_t total, std::ostream &err) {
+void Sample(RenderCore &core, uint32_t total, ProgressReporter &progress) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     uint32_t done = 0;
     double secondsPerSample = 0.0;
-    err << "orvane-render: " << FormatProgress(0, total, 0.0) << std::endl;
+    progress.Update(0, 0.0);
     while (done < total) {
         const uint32_t step = NextSampleStep(done, total, secondsPerSample);
         const uint32_t before = core.AccumulatedSamples();
@@ -93,16 +97,53 @@ void Sample(RenderCore &core, uint32_t total, std::ostream &err) {
         done += step;
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         secondsPerSample = elapsed / done;
-        err << "orvane-render: " << FormatProgress(done, total, elapsed) << std::endl;
+        progress.Update(done, elapsed);
+    }
+    progress.Finish(done, std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// The host levels of RenderCore::SetLogLevel for each verbosity.
+unsigned LogLevel(RenderOptions::Verbosity v) {
+    switch (v) {
+    case RenderOptions::Verbosity::Quiet: return 2;   // errors
+    case RenderOptions::Verbosity::Verbose: return 4; // info
+    case RenderOptions::Verbosity::Debug: return 6;   // trace: everything
+    default: return 3;                                // warnings and errors
     }
 }
 
+// Applies the --set and --settings options in their order. Throws
+// RenderError naming the file, line and setting of the first bad one.
+void ApplySettings(const RenderOptions &options, RenderSettings &settings) {
+    try {
+        for (const RenderOptions::Setting &s : options.settings) {
+            if (!s.file.empty()) ApplyRenderSettingsFile(settings, s.file);
+            else SetRenderSetting(settings, s.key, s.value);
+        }
+    } catch (const RenderSettingError &e) {
+        throw RenderError(e.what());
+    }
+}
+
+// Lifts the thread cap of a run when the run ends, so that a host running
+// several renders in one process gets its own choice each time.
+struct ThreadLimit {
+    explicit ThreadLimit(int threads) { compute::set_thread_limit(threads); }
+    ~ThreadLimit() { compute::set_thread_limit(0); }
+    ThreadLimit(const ThreadLimit &) = delete;
+    ThreadLimit &operator=(const ThreadLimit &) = delete;
+};
+
 } // namespace
 
-RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err) {
-    const std::string prefix = OutputPrefix(options);
+std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
+    RenderCore::SetLogLevel(LogLevel(options.verbosity));
     CheckSceneFile(options.scenePath);
-    CheckOutputFolder(prefix);
+    CheckOutputFolder(OutputPrefix(options));
+    {
+        RenderSettings scratch; // settings files are checked before the device starts
+        ApplySettings(options, scratch);
+    }
 
     RenderCore::Initialize("", kRenderBackend, -1);
     auto core = std::make_unique<RenderCore>(static_cast<INTEGRATOR_TYPE>(options.integrator));
@@ -112,6 +153,7 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
                           std::to_string(options.integrator) + ") is not available in this build");
 
     RenderSettings &settings = core->GetRenderSettingInterface();
+    ApplySettings(options, settings);
     if (options.depth) settings.depth = *options.depth;
     const CameraParameters camera = TopRowFirst(*core->GetScene()->GetCamera(""));
     core->SetCamera(&camera);
@@ -133,8 +175,17 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     bool ready = false;
     for (int attempt = 0; attempt < 3 && !ready; ++attempt) ready = core->IsSamplingReady(true);
     if (!ready) throw RenderError("the integrator could not prepare the render (see the log above)");
+    return core;
+}
 
-    Sample(*core, options.samples, err);
+RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err, bool terminal) {
+    const bool quiet = options.verbosity == RenderOptions::Verbosity::Quiet;
+    const std::string prefix = OutputPrefix(options);
+    const ThreadLimit threads{options.threads};
+    const std::unique_ptr<RenderCore> core = PrepareRender(options);
+
+    ProgressReporter progress{err, terminal, quiet, options.samples, double(options.width) * options.height};
+    Sample(*core, options.samples, progress);
 
     RenderOutcome outcome;
     outcome.samples = core->AccumulatedSamples();
@@ -148,20 +199,28 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
 
     // Full float everywhere: the beauty's mean should be readable back from
     // the file, and a half would round depths of scene-unit millimetres.
+    // Both files under temporary names first: a failure of either, or an
+    // interrupt, leaves neither behind.
+    OutputFiles files;
     ExrExportConfig exr;
     std::vector<std::string> names;
     core->GetAOVNames(names);
     for (const std::string &name : names) exr.pixelTypes[name] = image::EXR_PIXEL_FLOAT;
-    if (!core->ExportExr(outcome.exrPath, exr)) throw RenderError("cannot write \"" + outcome.exrPath + "\"");
+    if (!core->ExportExr(files.Add(outcome.exrPath), exr))
+        throw RenderError("cannot write \"" + outcome.exrPath + "\"");
 
     image::RawImageData png;
     png.width = w;
     png.height = h;
     png.fileChannels = 3;
     png.pixels = ToneMap(beauty);
-    if (!image::SaveImage(outcome.pngPath, png, 3, 1)) throw RenderError("cannot write \"" + outcome.pngPath + "\"");
+    if (!image::SaveImage(files.Add(outcome.pngPath), png, 3, 1))
+        throw RenderError("cannot write \"" + outcome.pngPath + "\"");
+    std::string error;
+    if (!files.Commit(error)) throw RenderError(error);
 
     outcome.beautyMean = MeanPixelValue(beauty);
+    if (quiet) return outcome;
     if (outcome.beautyMean.nonFinitePixels != 0)
         err << "orvane-render: warning: " << outcome.beautyMean.nonFinitePixels
             << " beauty pixels are not finite" << std::endl;
@@ -172,7 +231,7 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     return outcome;
 }
 
-int RenderMain(int argc, const char *const *argv, std::ostream &out, std::ostream &err) {
+int RenderMain(int argc, const char *const *argv, std::ostream &out, std::ostream &err, bool terminal) {
     RenderOptions options;
     try {
         options = ParseRenderOptions(argc, argv);
@@ -185,7 +244,7 @@ int RenderMain(int argc, const char *const *argv, std::ostream &out, std::ostrea
         return 0;
     }
     try {
-        RunRender(options, out, err);
+        RunRender(options, out, err, terminal);
     } catch (const std::exception &e) {
         err << "orvane-render: " << e.what() << std::endl;
         return 1;

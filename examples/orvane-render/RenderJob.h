@@ -10,8 +10,13 @@
 #include "RenderOptions.h"
 
 #include <iosfwd>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+namespace orvane {
+class RenderCore;
+}
 
 namespace orvane::examples {
 
@@ -31,14 +36,21 @@ struct RenderOutcome {
 // The backend the host renders on.
 inline constexpr const char *kRenderBackend = "cpu";
 
+// Everything before the first sample: the checks, the render core with the
+// scene loaded, the settings applied, the device build and the integrator's
+// preparation. Throws RenderError as RunRender does.
+std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options);
+
 // Runs the render. Throws RenderError for a missing or malformed scene, an
-// unwritable output folder, an integrator this build lacks, a device build
-// or preparation that failed, or an image that could not be written. Checks
-// what it can (scene, output folder) before the device is started.
-RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err);
+// unwritable output folder, a bad settings file, an integrator this build
+// lacks, a device build or preparation that failed, or an image that could
+// not be written; no output file is left behind then. Checks what it can
+// (scene, output folder, settings files) before the device is started.
+// `terminal`: `err` is a terminal, so progress is redrawn in place.
+RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err, bool terminal = false);
 
 // The whole program: parses the arguments, runs, reports. Returns 0 on
 // success, 2 for a usage error, 1 for any other failure.
-int RenderMain(int argc, const char *const *argv, std::ostream &out, std::ostream &err);
+int RenderMain(int argc, const char *const *argv, std::ostream &out, std::ostream &err, bool terminal = false);
 
 } // namespace orvane::examples

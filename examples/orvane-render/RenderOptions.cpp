@@ -1,6 +1,9 @@
 #include "RenderOptions.h"
 
+#include "Internal/RenderSettingNames.h"
+
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -46,6 +49,7 @@ std::vector<std::string> SplitList(std::string_view option, std::string_view tex
 RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
     RenderOptions o;
     bool haveScene = false;
+    bool verbositySet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -91,6 +95,40 @@ RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
             o.outputPrefix = prefix;
         } else if (name == "--aovs") {
             o.aovs = SplitList(name, next());
+        } else if (name == "--threads") {
+            const std::string_view text = next();
+            if (!text.empty() && (text.front() == '-' || text == "0"))
+                throw UsageError("--threads must be at least 1, not " + std::string(text));
+            o.threads = ParseNumber<int>(name, text, 1, kMaxThreads);
+        } else if (name == "--set") {
+            const std::string_view assignment = next();
+            const size_t eq = assignment.find('=');
+            if (eq == std::string_view::npos || eq == 0)
+                throw UsageError("--set expects key=value, not \"" + std::string(assignment) + "\"");
+            RenderOptions::Setting s;
+            s.key = assignment.substr(0, eq);
+            s.value = assignment.substr(eq + 1);
+            try {
+                RenderSettings scratch; // checks name and value before any rendering
+                SetRenderSetting(scratch, s.key, s.value);
+            } catch (const RenderSettingError &e) {
+                throw UsageError(std::string("--set: ") + e.what());
+            }
+            o.settings.push_back(std::move(s));
+        } else if (name == "--settings") {
+            const std::string_view file = next();
+            if (file.empty()) throw UsageError("--settings needs a file");
+            RenderOptions::Setting s;
+            s.file = file;
+            o.settings.push_back(std::move(s));
+        } else if (name == "--quiet" || name == "--verbose" || name == "--debug") {
+            if (haveValue) throw UsageError(std::string(name) + " takes no value");
+            const auto v = name == "--quiet"     ? RenderOptions::Verbosity::Quiet
+                           : name == "--verbose" ? RenderOptions::Verbosity::Verbose
+                                                 : RenderOptions::Verbosity::Debug;
+            if (verbositySet && o.verbosity != v) throw UsageError("--quiet, --verbose and --debug exclude each other");
+            o.verbosity = v;
+            verbositySet = true;
         } else {
             throw UsageError("unknown option \"" + std::string(name) + "\"");
         }
@@ -99,9 +137,10 @@ RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
     return o;
 }
 
-const char *RenderUsage() {
-    return "usage: orvane-render <scene.kss> [--integrator N] [--spp N] [--width W] [--height H]\n"
-           "                     [--depth D] [--out prefix] [--aovs name,name,...]\n"
+std::string RenderUsage() {
+    std::string text = "usage: orvane-render <scene.kss> [--integrator N] [--spp N] [--width W] [--height H]\n"
+           "                     [--depth D] [--out prefix] [--aovs name,name,...] [--threads N]\n"
+           "                     [--set key=value]... [--settings FILE]... [--quiet | --verbose | --debug]\n"
            "  --integrator N  0 mega-kernel (default), 1 wavefront, 3 separable photon mapping\n"
            "  --spp N         samples per pixel (default 16)\n"
            "  --width W       image width in pixels (default 512)\n"
@@ -109,7 +148,27 @@ const char *RenderUsage() {
            "  --depth D       bounces (default: the render settings' value)\n"
            "  --out prefix    writes prefix.exr (every AOV) and prefix.png (the beauty, tone-mapped);\n"
            "                  default: the scene file's name without extension\n"
-           "  --aovs list     AOVs besides the beauty (default albedo,normal,depth; empty for none)\n";
+           "  --aovs list     AOVs besides the beauty (default albedo,normal,depth; empty for none)\n"
+           "  --threads N     worker threads (default: every hardware thread)\n"
+           "  --set key=value sets a render setting (repeatable; see the list below)\n"
+           "  --settings FILE applies a settings file of key=value lines, as renderer.ini is written\n"
+           "                  (repeatable; --set and --settings apply in the order given, --depth last)\n"
+           "  --quiet         print errors only\n"
+           "  --verbose       also print the core's information lines\n"
+           "  --debug         print everything the core logs\n"
+           "exit codes: 0 rendered and written, 1 the render or its output failed, 2 bad command line\n"
+           "render settings (--set, --settings):\n";
+    for (const RenderSettingName &s : RenderSettingNames()) {
+        const std::string kind = s.kind == RenderSettingKind::Bool    ? "true|false"
+                                 : s.kind == RenderSettingKind::Int   ? "integer"
+                                 : s.kind == RenderSettingKind::Float ? "number"
+                                 : *s.choices                         ? s.choices
+                                                                      : "text";
+        char line[240];
+        std::snprintf(line, sizeof line, "  %-20s %-11s %s\n", s.name, kind.c_str(), s.meaning);
+        text += line;
+    }
+    return text;
 }
 
 std::string OutputPrefix(const RenderOptions &options) {

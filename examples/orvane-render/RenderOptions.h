@@ -2,6 +2,8 @@
 // The command line of orvane-render:
 //   orvane-render <scene.kss> [--integrator N] [--spp N] [--width W]
 //                 [--height H] [--depth D] [--out prefix] [--aovs a,b,...]
+//                 [--threads N] [--set key=value]... [--settings FILE]...
+//                 [--quiet | --verbose | --debug]
 // Options take their value as the next argument or after "=".
 
 #include <cstdint>
@@ -29,18 +31,33 @@ struct RenderOptions {
     // AOVs besides "beauty", which is always rendered.
     std::vector<std::string> aovs{"albedo", "normal", "depth"};
     bool help = false;                  // --help / -h: print the usage and do nothing else
+    int threads = 0;                    // worker threads; 0: every hardware thread
+    // Render settings, applied in command-line order after "renderer.ini"
+    // and before --depth: a settings file (`file` set) or one --set.
+    struct Setting {
+        std::string file;
+        std::string key, value;
+    };
+    std::vector<Setting> settings;
+    // What reaches the user: errors only, warnings too (default), the
+    // core's info lines too, or everything the core logs.
+    enum class Verbosity { Quiet, Normal, Verbose, Debug } verbosity = Verbosity::Normal;
 };
 
 inline constexpr uint32_t kMaxImageSide = 16384;
 inline constexpr uint32_t kMaxSamples = 1u << 20;
 inline constexpr int32_t kMaxDepth = 1024;
+inline constexpr int kMaxThreads = 4096;
 
 // Parses argv[1..argc-1]. Throws UsageError for an unknown option, a missing
-// or malformed value, a value out of range, no scene or more than one.
+// or malformed value, a value out of range, no scene or more than one, and
+// for a --set naming an unknown render setting or a value of the wrong
+// kind (settings files are read when the render starts).
 RenderOptions ParseRenderOptions(int argc, const char *const *argv);
 
-// The text printed for --help and after a usage error.
-const char *RenderUsage();
+// The text printed for --help and after a usage error, with every render
+// setting --set takes.
+std::string RenderUsage();
 
 // The output prefix the options ask for (the scene's stem when empty).
 std::string OutputPrefix(const RenderOptions &options);

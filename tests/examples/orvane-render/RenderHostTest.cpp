@@ -7,8 +7,16 @@
 #include "RenderOptions.h"
 
 #include "CornellBoxScene.h"
+#include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
+#include "Integrator/Internal/LightSampler/LightBVHSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
+#include "Internal/Support/LogCapture.h"
 #include "Internal/Support/TempFolder.h"
+#include "RenderCore/RenderCore.h"
 #include "RenderCore/Support/KnownValueIntegrator.h"
+
+#include <orvane/compute/Tasks.h>
 
 #include <pixkit/Image.h>
 
@@ -28,6 +36,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace orvane::examples {
@@ -61,6 +71,22 @@ TEST(RenderOptions, ParsesEveryOption) {
     EXPECT_EQ(all.aovs, (std::vector<std::string>{"albedo", "depth"}));
     EXPECT_TRUE(Parse({"a.kss", "--aovs="}).aovs.empty());
     EXPECT_TRUE(Parse({"--help"}).help);
+
+    EXPECT_EQ(defaults.threads, 0) << "every hardware thread";
+    EXPECT_EQ(defaults.verbosity, RenderOptions::Verbosity::Normal);
+    const RenderOptions more = Parse({"a.kss", "--threads", "2", "--set", "lightSamplerType=1", "--settings", "s.ini",
+                                      "--set=adaptiveSampling=true", "--verbose"});
+    EXPECT_EQ(more.threads, 2);
+    EXPECT_EQ(more.verbosity, RenderOptions::Verbosity::Verbose);
+    ASSERT_EQ(more.settings.size(), 3u) << "kept in command-line order";
+    EXPECT_EQ(more.settings[0].key, "lightSamplerType");
+    EXPECT_EQ(more.settings[0].value, "1");
+    EXPECT_EQ(more.settings[1].file, "s.ini");
+    EXPECT_EQ(more.settings[2].key, "adaptiveSampling");
+    EXPECT_EQ(more.settings[2].value, "true");
+    EXPECT_EQ(Parse({"a.kss", "--quiet"}).verbosity, RenderOptions::Verbosity::Quiet);
+    EXPECT_EQ(Parse({"a.kss", "--debug", "--debug"}).verbosity, RenderOptions::Verbosity::Debug);
+    EXPECT_EQ(Parse({"a.kss", "--set", "CameraType=Progressive"}).settings[0].value, "Progressive");
 }
 
 TEST(RenderOptions, RefusesBadCommandLines) {
@@ -85,6 +111,25 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.kss", "--integrator", "4"}, "between"},
         {{"a.kss", "--out="}, "non-empty"},
         {{"a.kss", "--aovs", "albedo,,depth"}, "empty name"},
+        {{"a.kss", "--threads", "0"}, "--threads must be at least 1, not 0"},
+        {{"a.kss", "--threads", "-2"}, "--threads must be at least 1, not -2"},
+        {{"a.kss", "--threads", "two"}, "whole number"},
+        {{"a.kss", "--set", "depth"}, "--set expects key=value"},
+        {{"a.kss", "--set", "=3"}, "--set expects key=value"},
+        {{"a.kss", "--set", "lightSamplr=1"},
+         "unknown render setting \"lightSamplr\" (did you mean \"lightSamplerType\"?)"},
+        {{"a.kss", "--set", "noSuchThing=1"}, "unknown render setting \"noSuchThing\""},
+        {{"a.kss", "--set", "depth=deep"}, "render setting \"depth\" takes a whole number, not \"deep\""},
+        {{"a.kss", "--set", "depth=2.5"}, "takes a whole number"},
+        {{"a.kss", "--set", "adaptiveSampling=yes"}, "\"adaptiveSampling\" takes true or false"},
+        {{"a.kss", "--set", "glossyFilter=soft"}, "\"glossyFilter\" takes a number"},
+        {{"a.kss", "--set", "glossyFilter=inf"}, "takes a number"},
+        {{"a.kss", "--set", "lightSamplerType=9"}, "\"lightSamplerType\" must lie between 0 and 4, not 9"},
+        {{"a.kss", "--set", "CameraType=Fisheye"}, "\"CameraType\" takes one of ThinLens, Progressive"},
+        {{"a.kss", "--set", "SubsurfaceWalker="}, "takes one of Uniform, Guided"},
+        {{"a.kss", "--settings="}, "--settings needs a file"},
+        {{"a.kss", "--quiet", "--debug"}, "exclude each other"},
+        {{"a.kss", "--verbose=1"}, "takes no value"},
     };
     for (const auto &c : cases) {
         try {
@@ -137,6 +182,40 @@ TEST(Progress, ReportsDoneElapsedAndRemaining) {
                  {3, 64, std::numeric_limits<double>::quiet_NaN(), 1}, {3, 64, 1e-12, 61}};
     for (const auto &c : cases)
         EXPECT_EQ(NextSampleStep(c.done, c.total, c.secondsPerSample), c.step) << c.done << " " << c.secondsPerSample;
+}
+
+TEST(Progress, ATerminalGetsOneLineALogATenthAtATime) {
+    const auto report = [](bool terminal, bool quiet) {
+        std::ostringstream out;
+        ProgressReporter progress{out, terminal, quiet, 100, 1000.0};
+        progress.Update(0, 0.0);
+        for (uint32_t done = 1; done <= 100; ++done) progress.Update(done, done * 0.01);
+        progress.Finish(100, 1.0);
+        return out.str();
+    };
+    const auto lines = [](const std::string &text) {
+        std::vector<std::string> l;
+        std::istringstream in{text};
+        for (std::string line; std::getline(in, line);) l.push_back(line);
+        return l;
+    };
+    const std::vector<std::string> log = lines(report(false, false));
+    ASSERT_EQ(log.size(), 12u) << "the start, each tenth, the summary";
+    EXPECT_EQ(log[0], "orvane-render: samples 0/100, elapsed 0.0 s, remaining ?");
+    EXPECT_EQ(log[1], "orvane-render: samples 10/100, elapsed 0.1 s, remaining 0.9 s, 100 k paths/s");
+    EXPECT_EQ(log[10], "orvane-render: samples 100/100, elapsed 1.0 s, remaining 0.0 s, 100 k paths/s");
+    EXPECT_EQ(log[11], "orvane-render: rendered 100 samples in 1.00 s, 100 k paths/s");
+
+    const std::string terminal = report(true, false);
+    const std::vector<std::string> shown = lines(terminal);
+    ASSERT_EQ(shown.size(), 1u) << "redrawn in place, one line feed at the end";
+    EXPECT_EQ(std::count(terminal.begin(), terminal.end(), '\r'), 102);
+    EXPECT_NE(shown[0].find("\x1b[Korvane-render: rendered 100 samples in 1.00 s"), std::string::npos);
+
+    EXPECT_EQ(report(false, true), "");
+    EXPECT_EQ(report(true, true), "");
+    EXPECT_EQ(FormatPathRate(0.0), "? paths/s");
+    EXPECT_EQ(FormatPathRate(2.5e6), "2.5 M paths/s");
 }
 
 // Whole runs, in-process, with the cache and "renderer.ini" folders private.
@@ -290,6 +369,125 @@ TEST_F(RenderRun, AnImageThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(Run({scene.c_str(), "--spp", "1", "--width", "4", "--height", "4", "--out", prefix.c_str()}), 1);
     EXPECT_NE(err.str().find("cannot write \"" + prefix + ".exr\""), std::string::npos) << err.str();
     EXPECT_EQ(out.str().find("mean pixel value"), std::string::npos);
+}
+
+// Settings reach the integrator the render prepares: --set and --settings in
+// their order, --depth after them.
+TEST_F(RenderRun, SettingsReachTheIntegratorItBuilds) {
+    const std::string scene = Scene();
+    const std::string file = folder.Write("bvh.ini", "; light choice\nlightSamplerType = 3   # BVH\n\ndepth=7\n");
+    const auto lightSampler = [&](std::vector<const char *> args) -> std::string {
+        args.insert(args.begin(), {"orvane-render", scene.c_str(), "--width", "4", "--height", "4"});
+        const RenderOptions options = ParseRenderOptions(static_cast<int>(args.size()), args.data());
+        const std::unique_ptr<RenderCore> core = PrepareRender(options);
+        const auto *integrator = dynamic_cast<IntegratorImpl *>(core->GetIntegrator());
+        if (integrator == nullptr || integrator->GetLightSampler() == nullptr) return "none";
+        const LightSampler &s = *integrator->GetLightSampler();
+        return typeid(s) == typeid(LightUniformSampler) ? "uniform"
+               : typeid(s) == typeid(LightBVHSampler)   ? "bvh"
+               : typeid(s) == typeid(LightBVHRISSampler) ? "bvh-ris"
+                                                         : typeid(s).name();
+    };
+    EXPECT_EQ(lightSampler({}), "bvh-ris") << "the scene's own choice";
+    EXPECT_EQ(lightSampler({"--set", "lightSamplerType=1"}), "uniform");
+    EXPECT_EQ(lightSampler({"--settings", file.c_str()}), "bvh");
+    EXPECT_EQ(lightSampler({"--settings", file.c_str(), "--set", "lightSamplerType=1"}), "uniform") << "in order";
+    EXPECT_EQ(lightSampler({"--set", "lightSamplerType=1", "--settings", file.c_str()}), "bvh") << "in order";
+
+    test::KnownValueIntegratorFactory factory;
+    const std::string prefix = folder.Path("depth");
+    ASSERT_EQ(Run({scene.c_str(), "--settings", file.c_str(), "--spp", "1", "--width", "4", "--height", "4", "--out",
+                   prefix.c_str()}),
+              0)
+        << err.str();
+    EXPECT_EQ(factory.log->lastDepth, 7);
+    ASSERT_EQ(Run({scene.c_str(), "--depth", "2", "--set", "depth=9", "--spp", "1", "--width", "4", "--height", "4",
+                   "--out", prefix.c_str()}),
+              0)
+        << err.str();
+    EXPECT_EQ(factory.log->lastDepth, 2) << "--depth wins";
+}
+
+TEST_F(RenderRun, ABadSettingsFileStopsTheRunBeforeRendering) {
+    test::KnownValueIntegratorFactory factory;
+    const std::string scene = Scene();
+    const std::string prefix = folder.Path("never");
+    const std::string misspelt = folder.Write("misspelt.ini", "depth = 4\n# fine so far\nadaptivSampling = true\n");
+    const std::string wrongKind = folder.Write("kind.ini", "depth = 4.5\n");
+    const std::string missing = folder.Path("missing.ini");
+    const struct {
+        std::string file, message;
+    } cases[] = {
+        {misspelt, misspelt + ":3: unknown render setting \"adaptivSampling\" (did you mean \"adaptiveSampling\"?)"},
+        {wrongKind, wrongKind + ":1: render setting \"depth\" takes a whole number, not \"4.5\""},
+        {missing, "cannot read the settings file \"" + missing + "\""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Run({scene.c_str(), "--settings", c.file.c_str(), "--out", prefix.c_str()}), 1) << c.file;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(factory.log->compiles, 0) << "nothing was prepared";
+    EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
+}
+
+TEST_F(RenderRun, ThreadsCapTheRenderAndAreLiftedAfterIt) {
+    test::KnownValueIntegratorFactory factory;
+    int during = -1;
+    factory.log->onCompile = [&](const IntegratorOptions &) { during = compute::thread_limit(); };
+    const std::string scene = Scene();
+    const std::string prefix = folder.Path("threads");
+    ASSERT_EQ(Run({scene.c_str(), "--threads", "2", "--spp", "1", "--width", "4", "--height", "4", "--out",
+                   prefix.c_str()}),
+              0)
+        << err.str();
+    EXPECT_EQ(during, 2);
+    EXPECT_EQ(compute::thread_limit(), static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// The core's debug lines (the texture loader's trace among them) stay hidden
+// unless asked for; --quiet leaves errors only.
+TEST_F(RenderRun, DebugLinesOnlyWithDebug) {
+    test::KnownValueIntegratorFactory factory;
+    const std::string scene = Scene();
+    const std::string prefix = folder.Path("log");
+    const auto run = [&](const char *flag) {
+        test::LogCapture capture;
+        std::vector<const char *> args{scene.c_str(), "--spp", "1", "--width", "4", "--height", "4", "--out",
+                                       prefix.c_str()};
+        if (flag) args.push_back(flag);
+        EXPECT_EQ(Run(args), 0) << err.str();
+        return capture.Text();
+    };
+    EXPECT_EQ(run(nullptr).find("[scene_texture]"), std::string::npos);
+    EXPECT_NE(run("--debug").find("[scene_texture] FinishLoading done"), std::string::npos);
+    run("--quiet");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), "");
+    RenderCore::SetLogLevel(4);
+}
+
+// Outputs appear whole or not at all: no temporary file is left, and a run
+// whose second file fails leaves not even the first.
+TEST_F(RenderRun, OutputsAppearTogetherOrNotAtAll) {
+    test::KnownValueIntegratorFactory factory;
+    const std::string scene = Scene();
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(folder.path))
+            if (entry.path().filename().string().find(".partial") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::string good = folder.Path("good");
+    ASSERT_EQ(Run({scene.c_str(), "--spp", "1", "--width", "4", "--height", "4", "--out", good.c_str()}), 0);
+    EXPECT_TRUE(std::filesystem::exists(good + ".exr"));
+    EXPECT_TRUE(std::filesystem::exists(good + ".png"));
+
+    const std::string blocked = folder.Path("half");
+    std::filesystem::create_directory(blocked + ".png");
+    EXPECT_EQ(Run({scene.c_str(), "--spp", "1", "--width", "4", "--height", "4", "--out", blocked.c_str()}), 1);
+    EXPECT_FALSE(std::filesystem::exists(blocked + ".exr")) << "no EXR without its PNG";
+    EXPECT_TRUE(leftovers().empty());
 }
 
 } // namespace
