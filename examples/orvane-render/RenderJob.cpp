@@ -46,15 +46,24 @@ void CheckSceneFile(const std::string &path) {
 }
 
 // Checked before anything is rendered, so a long render never ends in an
-// image that cannot be saved.
-void CheckOutputFolder(const std::string &prefix) {
-    fs::path folder = fs::path(prefix).parent_path();
+// image that cannot be saved: the prefix names a file (not a folder) in an
+// existing, writable folder, and no output it makes is a folder.
+void CheckOutputPrefix(const std::string &prefix) {
+    const fs::path path{prefix};
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        throw RenderError("the output prefix \"" + prefix + "\" names a folder, not a file name");
+    fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         throw RenderError("the output folder does not exist: \"" + folder.string() + "\"");
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw RenderError("the output folder is not writable: \"" + folder.string() + "\"");
+    for (const char *extension : {".exr", ".png"}) {
+        const std::string output = prefix + extension;
+        if (fs::is_directory(output, ec)) throw RenderError("cannot write \"" + output + "\": it is a folder");
+    }
 }
 
 void LoadScene(Scene &scene, const std::string &path) {
@@ -139,7 +148,7 @@ struct ThreadLimit {
 std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
     RenderCore::SetLogLevel(LogLevel(options.verbosity));
     CheckSceneFile(options.scenePath);
-    CheckOutputFolder(OutputPrefix(options));
+    CheckOutputPrefix(OutputPrefix(options));
     {
         RenderSettings scratch; // settings files are checked before the device starts
         ApplySettings(options, scratch);

@@ -483,11 +483,41 @@ TEST_F(RenderRun, OutputsAppearTogetherOrNotAtAll) {
     EXPECT_TRUE(std::filesystem::exists(good + ".exr"));
     EXPECT_TRUE(std::filesystem::exists(good + ".png"));
 
+    // The PNG's name becomes a folder after the checks, while the render
+    // prepares: the PNG fails at the end, and the EXR written before it goes.
     const std::string blocked = folder.Path("half");
-    std::filesystem::create_directory(blocked + ".png");
+    factory.log->onCompile = [&](const IntegratorOptions &) { std::filesystem::create_directory(blocked + ".png"); };
     EXPECT_EQ(Run({scene.c_str(), "--spp", "1", "--width", "4", "--height", "4", "--out", blocked.c_str()}), 1);
+    EXPECT_NE(err.str().find("cannot write \"" + blocked + ".png\""), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(blocked + ".exr")) << "no EXR without its PNG";
     EXPECT_TRUE(leftovers().empty());
+}
+
+// An output prefix that cannot take the outputs is refused before anything
+// is rendered, and nothing is written.
+TEST_F(RenderRun, AnUnusableOutputPrefixIsRefusedBeforeRendering) {
+    test::KnownValueIntegratorFactory factory;
+    const std::string scene = Scene();
+    const std::filesystem::path out = folder.path / "out";
+    std::filesystem::create_directories(out / "sub");
+    std::filesystem::create_directory(out / "x.png");
+    const std::string sub = (out / "sub").string() + "/", x = (out / "x").string(), dot = (out / ".").string();
+    const struct {
+        std::string prefix, message;
+    } cases[] = {
+        {sub, "the output prefix \"" + sub + "\" names a folder, not a file name"},
+        {dot, "names a folder"},
+        {x, "cannot write \"" + x + ".png\": it is a folder"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Run({scene.c_str(), "--spp", "1", "--out", c.prefix.c_str()}), 1) << c.prefix;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(factory.log->compiles, 0) << "nothing was rendered";
+    std::vector<std::string> written;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(out))
+        if (!entry.is_directory()) written.push_back(entry.path().string());
+    EXPECT_TRUE(written.empty()) << written.front();
 }
 
 } // namespace
