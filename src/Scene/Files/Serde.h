@@ -106,7 +106,7 @@ inline constexpr bool kHasPadding = std::is_same_v<T, compute::float3> || std::i
 
 // Every other plain type fills its bytes with members.
 static_assert(sizeof(compute::float2) == 8 && sizeof(compute::float4) == 16);
-static_assert(sizeof(KestraSceneDescriptionHeader_Base) == 4 + 252);
+static_assert(std::has_unique_object_representations_v<KestraSceneDescriptionHeader_Base>);
 
 // The image of `value` as it is written: its members, padding zeroed.
 void StoreImage(const compute::float3 &value, uint8_t *out) noexcept;
