@@ -48,8 +48,27 @@ public:
     // The level subdivision refines to for a requested level and a base mesh of
     // `faceCorners` corners: clamped to 0..15 (the refiner keeps four bits of
     // it), then lowered until the refined mesh has at most 2^30 face corners,
-    // the most the device build accepts.
+    // the most the device build accepts. Refinement lowers it further to fit
+    // the subdivision budget (below).
     static int SubdivisionLevelFor(int32_t requested, uint64_t faceCorners) noexcept;
+
+    // What uniform refinement of this mesh to `level` holds at its peak, in
+    // bytes: the refiner's topology of every level, the position buffers and
+    // every primvar it carries over, including the second refiner each
+    // face-varying primvar needs. A face of c corners becomes c quads at level
+    // 1 and every quad four at each further level; vertices and corners follow.
+    // Errs on the high side; 0 for level 0 or below.
+    uint64_t EstimateSubdivisionBytes(int level) const noexcept;
+
+    // The most memory one refinement may take. Refinement to a level whose
+    // estimate exceeds it is lowered to the highest level that fits, with a
+    // warning; when not even level 1 fits the mesh is rendered unrefined.
+    // Default: ORVANE_SUBDIVISION_BUDGET_BYTES when it holds a positive byte
+    // count (read at every query; a bad value is reported), else a quarter of
+    // the physical memory.
+    static uint64_t SubdivisionBudget();
+    // Overrides the budget for the whole process; 0 returns to the default.
+    static void SetSubdivisionBudget(uint64_t bytes) noexcept;
 
     // Has no effect: the device build derives normals itself.
     void ComputeSmoothNormal() {}

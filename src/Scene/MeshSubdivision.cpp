@@ -4,9 +4,12 @@
 // blindly (validation is off for speed): corner counts must add up to the index
 // list, every index must name a vertex, and faces with fewer than 3 corners are
 // dropped together with their per-face and per-corner primvar values. Uniform
-// levels are capped at 15 (the refiner keeps four bits of the level) and
-// further so that the refined mesh stays within 2^30 face corners, the most
-// the device build accepts per scene; adaptive isolation is capped at 10.
+// levels are capped at 15 (the refiner keeps four bits of the level), further
+// so that the refined mesh stays within 2^30 face corners, the most the device
+// build accepts per scene, and then to what the subdivision budget allows
+// (MeshSubdivisionBudget.cpp): a damaged or careless level must not take the
+// machine's memory. Adaptive isolation is capped at 10, and its dicing grid
+// is kept within the same corner limit and budget.
 
 #include "Scene/MeshSubdivision.h"
 
@@ -239,15 +242,35 @@ bool PrepareTopology(Mesh &mesh) {
     return true;
 }
 
-// The level to refine to, with a warning when it differs from the request.
+// The level to refine to: the request clamped to 15, lowered to stay within
+// 2^30 face corners and then to what the subdivision budget allows, with a
+// warning naming the mesh, the asked level and the level used when it differs.
 int EffectiveLevel(const Mesh &mesh) {
-    const int level = Mesh::SubdivisionLevelFor(mesh.subdivisionLevel, mesh.faceVertexIndices.size());
-    if (mesh.subdivisionLevel > kMaxRefinementLevel && level == kMaxRefinementLevel)
-        logger::warning("Mesh '{}': subdivision level {} is above {}; using {}", mesh.id, mesh.subdivisionLevel,
-                        kMaxRefinementLevel, kMaxRefinementLevel);
-    else if (level < std::min(mesh.subdivisionLevel, kMaxRefinementLevel))
-        logger::warning("Mesh '{}': subdivision level {} would exceed {} face corners; using level {}", mesh.id,
-                        mesh.subdivisionLevel, kMaxRefinedCorners, level);
+    const int asked = mesh.subdivisionLevel;
+    const int clamped = std::clamp(asked, 0, kMaxRefinementLevel);
+    const int fitting = Mesh::SubdivisionLevelFor(asked, mesh.faceVertexIndices.size());
+    const uint64_t budget = Mesh::SubdivisionBudget();
+    int level = fitting;
+    while (level > 0 && mesh.EstimateSubdivisionBytes(level) > budget) --level;
+
+    if (level < fitting) {
+        // The first level that does not fit tells the user how far off it is.
+        const uint64_t needed = mesh.EstimateSubdivisionBytes(level + 1);
+        if (level == 0)
+            logger::warning("Mesh '{}': subdivision level {} not applied: even level 1 would take about {} bytes, "
+                            "above the subdivision budget of {} bytes; the mesh is rendered unsubdivided",
+                            mesh.id, asked, needed, budget);
+        else
+            logger::warning("Mesh '{}': subdivision level {} lowered to level {}: level {} would take about {} bytes, "
+                            "above the subdivision budget of {} bytes",
+                            mesh.id, asked, level, level + 1, needed, budget);
+    } else if (level < clamped) {
+        logger::warning("Mesh '{}': subdivision level {} would exceed {} face corners; using level {}", mesh.id, asked,
+                        kMaxRefinedCorners, level);
+    } else if (asked > kMaxRefinementLevel) {
+        logger::warning("Mesh '{}': subdivision level {} is above {}; using {}", mesh.id, asked, kMaxRefinementLevel,
+                        kMaxRefinementLevel);
+    }
     return level;
 }
 
@@ -259,10 +282,18 @@ template <typename T>
 void SubdivideFaceUniformPrimvar(unsigned level, Primvar &primvar, const std::vector<uint32_t> &faceVertexCounts) {
     constexpr size_t size = sizeof(T);
     const size_t faces = std::min(UsableCount(primvar), faceVertexCounts.size());
+    const auto copiesOf = [&](size_t i) {
+        return level == 0 ? uint64_t{1} : uint64_t(faceVertexCounts[i]) << (2 * level - 2);
+    };
+    // Reserved up front: growing by doubling would take up to twice the
+    // memory the subdivision budget planned for.
+    uint64_t total = 0;
+    for (size_t i = 0; i < faces; ++i) total += copiesOf(i);
     std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(total * size));
     size_t count = 0;
     for (size_t i = 0; i < faces; ++i) {
-        const uint64_t copies = level == 0 ? 1 : uint64_t(faceVertexCounts[i]) << (2 * level - 2);
+        const uint64_t copies = copiesOf(i);
         const uint8_t *value = primvar.data.data() + i * size;
         for (uint64_t k = 0; k < copies; ++k) out.insert(out.end(), value, value + size);
         count += copies;
@@ -588,6 +619,34 @@ void Mesh::SubdivideAdaptively() {
                         id, adaptiveDicingRate, kMaxRefinedCorners, std::max(1.0, maxCells));
         cells = std::max(1.0, maxCells);
     }
+    // The grid's memory: per grid point its patch record, position and
+    // per-vertex primvar values; per cell the six corner indices, two ptex face
+    // ids, six (u, v) pairs with their copy in "ptexUV", the evaluated channel
+    // and the per-face primvar copies.
+    double pointBytes = sizeof(Far::PatchTable::PatchHandle *) + 2 * sizeof(float) + sizeof(float3);
+    double cellBytes = 6 * sizeof(uint32_t) + 2 * 2 * sizeof(uint32_t) + 2 * 6 * sizeof(float2);
+    if (channel) cellBytes += 6 * (sizeof(Vertex) + channel->ElementSize());
+    for (const auto &[name, primvar] : primvars) {
+        if (name == "normal" || &primvar == channel) continue;
+        if (primvar.varyingType == PrimvarVaryingType::PerVertex && primvar.dataType != PrimvarDataType::UInt)
+            pointBytes += static_cast<double>(primvar.ElementSize());
+        else if (primvar.varyingType == PrimvarVaryingType::Uniform)
+            cellBytes += 2.0 * static_cast<double>(primvar.ElementSize());
+    }
+    const auto gridBytes = [&](double n) {
+        return static_cast<double>(ptexFaces) * ((n + 1) * (n + 1) * pointBytes + n * n * cellBytes);
+    };
+    const double budget = static_cast<double>(Mesh::SubdivisionBudget());
+    if (cells > 1.0 && gridBytes(cells) > budget) {
+        const double asked = cells;
+        double fitting = std::floor(std::sqrt(budget / (static_cast<double>(ptexFaces) * (pointBytes + cellBytes))));
+        fitting = std::clamp(fitting, 1.0, cells);
+        while (fitting > 1.0 && gridBytes(fitting) > budget) fitting -= 1.0;
+        cells = fitting;
+        logger::warning("Mesh '{}': a dicing rate of {} ({} cells per side) would take about {:.0f} bytes, above the "
+                        "subdivision budget of {:.0f} bytes; using {} cells per side",
+                        id, adaptiveDicingRate, asked, gridBytes(asked), budget, cells);
+    }
     const uint32_t N = static_cast<uint32_t>(cells);
     const float invN = 1.0f / static_cast<float>(N);
 
@@ -601,9 +660,16 @@ void Mesh::SubdivideAdaptively() {
     grid.reserve(ptexFaces * (N + 1) * (N + 1));
     std::vector<float3> newVertices;
     newVertices.reserve(grid.capacity());
+    // Reserved up front: growing by doubling would take up to twice what the
+    // budget planned for.
+    const size_t cellCount = ptexFaces * N * N;
     std::vector<uint32_t> newIndices, trianglePtex;
+    newIndices.reserve(6 * cellCount);
+    trianglePtex.reserve(2 * cellCount);
     std::vector<float2> cornerUV;
+    cornerUV.reserve(6 * cellCount);
     std::vector<Vertex> channelValues;
+    if (channel) channelValues.reserve(6 * cellCount);
     float weights[20];
 
     const auto evaluate = [&](const GridPoint &point, const std::vector<Vertex> &points, Vertex &out) {

@@ -1,5 +1,10 @@
 #include "Scene/Mesh.h"
 
+#include "Internal/Support/LogCapture.h"
+#include "Scene/Files/SceneDescription.h"
+#include "Scene/Scene.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +13,15 @@
 #include <set>
 #include <tuple>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace orvane {
 namespace {
 
 using compute::float2;
 using compute::float3;
+using compute::float4;
 
 // Exposes the in-place refinements.
 struct TestMesh : Mesh {
@@ -336,6 +345,193 @@ TEST(MeshSubdivision, AdaptiveIsolationAboveTenIsClamped) {
             EXPECT_LT(compute::length(high.vertices[i]), std::sqrt(3.0f)) << level << " " << i;
         }
     }
+}
+
+// Sets the process-wide subdivision budget while it lives (0: the default).
+class BudgetScope {
+public:
+    explicit BudgetScope(uint64_t bytes) { Mesh::SetSubdivisionBudget(bytes); }
+    ~BudgetScope() { Mesh::SetSubdivisionBudget(0); }
+    BudgetScope(const BudgetScope &) = delete;
+    BudgetScope &operator=(const BudgetScope &) = delete;
+};
+
+// A cube with a primvar of every refined kind, as a host or a scene file
+// gives it.
+TestMesh PrimvarCube(int32_t level) {
+    TestMesh cube = Cube();
+    cube.id = "planted";
+    cube.subdivisionLevel = level;
+    cube.primvars["uv"] = MakePrimvar(PrimvarVaryingType::FaceVarying, PrimvarDataType::Float2,
+                                      std::vector<float2>(cube.faceVertexIndices.size(), float2{0.5f, 0.5f}));
+    cube.primvars["velocity"] =
+        MakePrimvar(PrimvarVaryingType::PerVertex, PrimvarDataType::Float3, std::vector<float4>(8, float4{1.0f}));
+    cube.primvars["material_id"] =
+        MakePrimvar(PrimvarVaryingType::Uniform, PrimvarDataType::UInt, std::vector<uint32_t>(6, 1u));
+    return cube;
+}
+
+// Bytes the refined mesh holds in its arrays.
+uint64_t HeldBytes(const Mesh &mesh) {
+    uint64_t bytes = mesh.vertices.size() * sizeof(float3) + 4 * (mesh.faceVertexCounts.size() +
+                                                                  mesh.faceVertexIndices.size());
+    for (const auto &[name, p] : mesh.primvars) bytes += p.data.size() + 4 * p.indices.size();
+    return bytes;
+}
+
+// A damaged scene file or a careless host can ask for any level; refinement
+// stays within the subdivision budget, lowers the level with a warning that
+// names the mesh, the asked level and the level used, and keeps the mesh
+// renderable (unrefined when not even level 1 fits).
+TEST(MeshSubdivision, LevelsAreLoweredToTheMemoryBudget) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const struct {
+        int32_t asked;
+        uint64_t budget; // 0: the default
+        bool viaSceneFile;
+    } cases[] = {
+        {512, 4 * kMiB, false},         {int32_t{1} << 30, 4 * kMiB, true}, {16, 4 * kMiB, false},
+        {15, 64 * kMiB, false},         {6, 1, false},                      {3, 0, false},
+        {3, 4 * kMiB, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.asked << ", budget " << c.budget);
+        BudgetScope scope(c.budget);
+        const uint64_t budget = Mesh::SubdivisionBudget();
+        std::shared_ptr<Mesh> mesh = std::make_shared<TestMesh>(PrimvarCube(c.asked));
+        if (c.viaSceneFile) {
+            Scene scene("planted", true);
+            scene.AddMesh(mesh);
+            std::vector<uint8_t> bytes;
+            SceneDescription::SerializeScene(&scene, std::make_shared<MemoryDataStream>(bytes));
+            std::unique_ptr<Scene> read(SceneDescription::DeserializeScene("read", std::make_shared<MemoryDataStream>(bytes)));
+            mesh = read->GetMesh("planted");
+            ASSERT_TRUE(mesh);
+            ASSERT_EQ(mesh->subdivisionLevel, c.asked);
+        }
+
+        // The level used: the highest within 15 whose estimate fits.
+        int expected = std::min(c.asked, 15);
+        while (expected > 0 && mesh->EstimateSubdivisionBytes(expected) > budget) --expected;
+
+        test::LogCapture log;
+        const std::unique_ptr<Mesh> refined = mesh->GenerateSubdividedMesh();
+        const size_t faces = expected == 0 ? 6 : size_t{24} << (2 * (expected - 1));
+        EXPECT_EQ(refined->faceVertexCounts.size(), faces);
+        EXPECT_EQ(refined->primvars.at("material_id").numElements, faces);
+        EXPECT_EQ(refined->primvars.at("uv").numElements, expected == 0 ? 24u : 4 * faces);
+        EXPECT_LE(HeldBytes(*refined), std::max(budget, HeldBytes(*mesh)));
+        if (expected > 0) {
+            EXPECT_LE(HeldBytes(*refined), mesh->EstimateSubdivisionBytes(expected));
+        }
+
+        const std::string text = log.Text();
+        if (expected == std::min(c.asked, 15) && c.asked <= 15) {
+            EXPECT_EQ(text, "") << "a level within the budget is used as asked";
+            continue;
+        }
+        EXPECT_THAT(text, ::testing::HasSubstr("Mesh 'planted'"));
+        EXPECT_THAT(text, ::testing::HasSubstr("level " + std::to_string(c.asked)));
+        if (expected == 0) {
+            EXPECT_THAT(text, ::testing::HasSubstr("rendered unsubdivided"));
+            EXPECT_EQ(refined->vertices.size(), 8u);
+        } else if (expected < std::min(c.asked, 15)) {
+            EXPECT_THAT(text, ::testing::HasSubstr("lowered to level " + std::to_string(expected)));
+            EXPECT_THAT(text, ::testing::HasSubstr("level " + std::to_string(expected + 1) + " would take about " +
+                                                   std::to_string(mesh->EstimateSubdivisionBytes(expected + 1))));
+            EXPECT_THAT(text, ::testing::HasSubstr("budget of " + std::to_string(budget) + " bytes"));
+        }
+    }
+}
+
+// The estimate grows about four times per level and always covers what the
+// refined mesh holds.
+TEST(MeshSubdivision, MemoryEstimateGrowsWithTheLevel) {
+    const TestMesh cube = PrimvarCube(0);
+    EXPECT_EQ(cube.EstimateSubdivisionBytes(0), 0u);
+    EXPECT_EQ(cube.EstimateSubdivisionBytes(-3), 0u);
+    for (int level = 1; level <= 5; ++level) {
+        TestMesh mesh = cube;
+        mesh.subdivisionLevel = level;
+        const uint64_t estimate = cube.EstimateSubdivisionBytes(level);
+        EXPECT_GE(estimate, HeldBytes(*mesh.GenerateSubdividedMesh())) << level;
+        if (level >= 4) {
+            const double growth = double(cube.EstimateSubdivisionBytes(level + 1)) / double(estimate);
+            EXPECT_GT(growth, 3.5) << level;
+            EXPECT_LT(growth, 4.5) << level;
+        }
+    }
+    EXPECT_EQ(cube.EstimateSubdivisionBytes(16), cube.EstimateSubdivisionBytes(15)) << "levels stop at 15";
+    // Beyond what 64 bits count: the estimate saturates instead of wrapping.
+    TestMesh huge("huge");
+    huge.faceVertexCounts.assign(1u << 20, 1u << 20);
+    EXPECT_EQ(huge.EstimateSubdivisionBytes(15), UINT64_MAX);
+}
+
+// The budget: the setter over the environment over a quarter of the physical
+// memory; a bad environment value is reported and ignored.
+TEST(MeshSubdivision, BudgetComesFromTheSetterTheEnvironmentOrTheMachine) {
+    constexpr const char *kVariable = "ORVANE_SUBDIVISION_BUDGET_BYTES";
+    const char *outer = std::getenv(kVariable);
+    const std::string saved = outer ? outer : "";
+    const uint64_t machine = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGE_SIZE)) / 4;
+    const struct {
+        const char *environment; // null: unset
+        uint64_t set;
+        uint64_t expected;
+        bool warns;
+    } cases[] = {
+        {nullptr, 0, machine, false},   {"12345", 0, 12345, false}, {"12345", 777, 777, false},
+        {"junk", 0, machine, true},     {"-5", 0, machine, true},   {"0", 0, machine, true},
+        {"99999999999999999999999", 0, machine, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.environment ? c.environment : "(unset)");
+        if (c.environment) {
+            ::setenv(kVariable, c.environment, 1);
+        } else {
+            ::unsetenv(kVariable);
+        }
+        BudgetScope scope(c.set);
+        test::LogCapture log;
+        EXPECT_EQ(Mesh::SubdivisionBudget(), c.expected);
+        if (c.warns) {
+            EXPECT_THAT(log.Text(), ::testing::HasSubstr(kVariable));
+            EXPECT_THAT(log.Text(), ::testing::HasSubstr(std::string("'") + c.environment + "'"));
+        } else {
+            EXPECT_EQ(log.Text(), "");
+        }
+    }
+    if (outer) {
+        ::setenv(kVariable, saved.c_str(), 1);
+    } else {
+        ::unsetenv(kVariable);
+    }
+}
+
+// The adaptive path bounds its dicing grid by the same budget.
+TEST(MeshSubdivision, AdaptiveGridIsLoweredToTheMemoryBudget) {
+    BudgetScope scope(uint64_t{1} << 20);
+    TestMesh fine = Quad();
+    fine.subdivisionLevel = 1;
+    fine.adaptiveDicingRate = 1e-4f; // 10000 x 10000 cells asked
+    test::LogCapture log;
+    fine.SubdivideAdaptively();
+    const size_t n = static_cast<size_t>(std::lround(std::sqrt(double(fine.vertices.size())))) - 1;
+    EXPECT_EQ(fine.vertices.size(), (n + 1) * (n + 1));
+    EXPECT_GE(n, 10u);
+    EXPECT_LT(n, 200u);
+    EXPECT_EQ(fine.faceVertexCounts.size(), 2 * n * n);
+    EXPECT_THAT(log.Text(), ::testing::HasSubstr("Mesh 'quad'"));
+    EXPECT_THAT(log.Text(), ::testing::HasSubstr("using " + std::to_string(n) + " cells per side"));
+
+    log.Clear();
+    TestMesh coarse = Quad();
+    coarse.subdivisionLevel = 1;
+    coarse.adaptiveDicingRate = 0.5f;
+    coarse.SubdivideAdaptively();
+    EXPECT_EQ(coarse.vertices.size(), 9u);
+    EXPECT_EQ(log.Text(), "");
 }
 
 } // namespace

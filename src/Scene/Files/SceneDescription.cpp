@@ -13,6 +13,9 @@
 #include "Scene/Textures/Texture.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace orvane {
@@ -397,7 +400,15 @@ std::shared_ptr<Texture> ReadTexture(IDataStream &s) {
 
 void WriteCamera(IDataStream &s, const Camera &c) {
     Put(s, c.name);
-    const auto *block = reinterpret_cast<const uint8_t *>(static_cast<const KernelCamera *>(&c));
+    // The block as stored: the eight float3 (positions and axes at shutter
+    // open and close) with their padding lanes zeroed, so that no stray memory
+    // reaches the file; every other byte of the stored range is a member.
+    uint8_t block[sizeof(KernelCamera)];
+    std::memcpy(block, static_cast<const KernelCamera *>(&c), sizeof(block));
+    const compute::float3 *axes[] = {&c.position[0], &c.position[1], &c.forward[0], &c.forward[1],
+                                     &c.right[0],    &c.right[1],    &c.up[0],      &c.up[1]};
+    for (size_t k = 0; k < std::size(axes); ++k)
+        serde::StoreImage(*axes[k], block + offsetof(KernelCamera, position) + k * sizeof(compute::float3));
     s.write(block, kCameraHeadBytes);
     s.write(block + kCameraTailOffset, kCameraTailBytes);
 }

@@ -1,5 +1,6 @@
 #include "Scene/Files/Serde.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace orvane {
@@ -63,7 +64,40 @@ uint64_t ReadCount(IDataStream &stream, uint64_t minBytesEach, uint64_t maxCount
     return count;
 }
 
+void StoreImage(const compute::float3 &value, uint8_t *out) noexcept {
+    const float lanes[4] = {value.x, value.y, value.z, 0.0f};
+    std::memcpy(out, lanes, sizeof(lanes));
+}
+
+void StoreImage(const TransformMatrix &value, uint8_t *out) noexcept {
+    static_assert(offsetof(TransformMatrix, translation) == 64 && offsetof(TransformMatrix, rotation) == 80 &&
+                  offsetof(TransformMatrix, scale) == 96);
+    std::memcpy(out, &value.matrix, 64); // four float4 columns, no padding
+    StoreImage(value.translation, out + 64);
+    std::memcpy(out + 80, &value.rotation, 16);
+    StoreImage(value.scale, out + 96);
+}
+
 } // namespace serde
+
+namespace {
+
+// Float3 primvar data with the fourth lane of every element zeroed, in
+// bounded pieces. A trailing partial element is written as it is held.
+void WriteFloat3Data(IDataStream &stream, const std::vector<uint8_t> &data) {
+    constexpr size_t kElement = 16, kPadding = 12, kBatch = 4096;
+    uint8_t scratch[kBatch];
+    for (size_t done = 0; done < data.size();) {
+        const size_t n = std::min(kBatch, data.size() - done);
+        std::memcpy(scratch, data.data() + done, n);
+        for (size_t lane = kPadding; lane < n; lane += kElement)
+            std::memset(scratch + lane, 0, std::min(kElement - kPadding, n - lane));
+        stream.write(scratch, n);
+        done += n;
+    }
+}
+
+} // namespace
 
 // ---- strings ----
 
@@ -140,7 +174,12 @@ Link Serde<Link>::deserialize(IDataStream &stream, const char *field) {
 void Serde<Primvar>::serialize(IDataStream &stream, const Primvar &primvar) {
     Serde<int32_t>::serialize(stream, static_cast<int32_t>(primvar.varyingType));
     Serde<int32_t>::serialize(stream, static_cast<int32_t>(primvar.dataType));
-    Serde<std::vector<uint8_t>>::serialize(stream, primvar.data);
+    if (primvar.dataType == PrimvarDataType::Float3) {
+        serde::WriteCount(stream, primvar.data.size());
+        WriteFloat3Data(stream, primvar.data);
+    } else {
+        Serde<std::vector<uint8_t>>::serialize(stream, primvar.data);
+    }
     Serde<std::vector<uint32_t>>::serialize(stream, primvar.indices);
     Serde<uint32_t>::serialize(stream, primvar.numElements);
 }

@@ -2,7 +2,9 @@
 // The value encoding of scene description files and remote-render payloads:
 // every value is its raw little-endian in-memory image, with no tags, padding,
 // checksum or end marker; strings and containers carry a uint64 count in
-// front. `Serde<T>` writes and reads one value of type T:
+// front. The padding inside a value (the fourth lane of a float3) is written
+// as zeros, never as the memory held it. `Serde<T>` writes and reads one value
+// of type T:
 //
 //   Serde<T>::serialize(stream, value)
 //   Serde<T>::deserialize(stream)            -> T        (a fresh value)
@@ -86,14 +88,48 @@ uint64_t ReadCount(IDataStream &stream, uint64_t minBytesEach, uint64_t maxCount
 
 inline void WriteCount(IDataStream &stream, uint64_t count) { stream.write(&count, sizeof(count)); }
 
-// Types written as their raw memory image. float3 takes 16 bytes (its padding
-// float included); TransformMatrix 112.
+// Types written as their memory image. float3 takes 16 bytes, TransformMatrix
+// 112.
 template <typename T>
 inline constexpr bool kIsPlain =
     std::is_same_v<T, uint8_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
     std::is_same_v<T, uint64_t> || std::is_same_v<T, float> || std::is_same_v<T, compute::float2> ||
     std::is_same_v<T, compute::float3> || std::is_same_v<T, compute::float4> ||
     std::is_same_v<T, TransformMatrix> || std::is_same_v<T, KestraSceneDescriptionHeader_Base>;
+
+// Plain types with padding: the fourth lane of a float3 (and the two float3 of
+// a TransformMatrix) is no member, so its bytes are whatever the memory held.
+// They are written as zeros, so that a file or payload carries no stray memory
+// and the same scene always gives the same bytes; readers ignore them.
+template <typename T>
+inline constexpr bool kHasPadding = std::is_same_v<T, compute::float3> || std::is_same_v<T, TransformMatrix>;
+
+// Every other plain type fills its bytes with members.
+static_assert(sizeof(compute::float2) == 8 && sizeof(compute::float4) == 16);
+static_assert(std::has_unique_object_representations_v<KestraSceneDescriptionHeader_Base>);
+
+// The image of `value` as it is written: its members, padding zeroed.
+void StoreImage(const compute::float3 &value, uint8_t *out) noexcept;
+void StoreImage(const TransformMatrix &value, uint8_t *out) noexcept;
+
+// Writes `count` elements; padded types go through a bounded scratch buffer.
+template <typename T>
+void WriteElements(IDataStream &stream, const T *values, size_t count) {
+    static_assert(kIsPlain<T>);
+    if (count == 0) return;
+    if constexpr (kHasPadding<T>) {
+        constexpr size_t kBatch = 4096 / sizeof(T);
+        alignas(16) uint8_t scratch[kBatch * sizeof(T)];
+        for (size_t done = 0; done < count;) {
+            const size_t n = std::min(kBatch, count - done);
+            for (size_t i = 0; i < n; ++i) StoreImage(values[done + i], scratch + i * sizeof(T));
+            stream.write(scratch, n * sizeof(T));
+            done += n;
+        }
+    } else {
+        stream.write(values, count * sizeof(T));
+    }
+}
 
 // Fills `out` with `count` elements read as one block (chunk by chunk when
 // the stream's size is unknown). The count was checked by ReadCount.
@@ -125,7 +161,7 @@ struct Serde;
 // Scalars, vectors, matrices and the header.
 template <typename T>
 struct Serde<T, std::enable_if_t<serde::kIsPlain<T>>> {
-    static void serialize(IDataStream &stream, const T &value) { stream.write(&value, sizeof(T)); }
+    static void serialize(IDataStream &stream, const T &value) { serde::WriteElements(stream, &value, 1); }
     static T deserialize(IDataStream &stream, const char *field = "value") {
         T value{};
         serde::ReadExact(stream, &value, sizeof(T), field);
@@ -167,7 +203,7 @@ template <typename T>
 struct Serde<std::vector<T>, std::enable_if_t<serde::kIsPlain<T>>> {
     static void serialize(IDataStream &stream, const std::vector<T> &values) {
         serde::WriteCount(stream, values.size());
-        if (!values.empty()) stream.write(values.data(), values.size() * sizeof(T));
+        serde::WriteElements(stream, values.data(), values.size());
     }
     static void deserialize(IDataStream &stream, std::vector<T> &values, const char *field = "list") {
         const uint64_t count = serde::ReadCount(stream, sizeof(T), serde::kMaxBlockBytes / sizeof(T), field);
@@ -216,6 +252,7 @@ struct Serde<Link> {
 };
 
 // varyingType, dataType (int32 each), data bytes, uint32 indices, numElements.
+// The fourth lane of every Float3 element is padding and is written as zeros.
 template <>
 struct Serde<Primvar> {
     static void serialize(IDataStream &stream, const Primvar &primvar);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace orvane::texture_cache {
 
@@ -28,6 +29,8 @@ struct CacheFileHeader {
     uint32_t dataSize = 0; // bytes of all levels
 };
 static_assert(sizeof(CacheFileHeader) == 32);
+// Written as its memory image: no padding, so no stray memory in cache files.
+static_assert(std::has_unique_object_representations_v<CacheFileHeader>);
 
 // XXH3-64 (seed 0, default secret) of the file's bytes, streamed through one
 // 1 MiB buffer. Throws std::runtime_error "Cannot open file: " + path when the

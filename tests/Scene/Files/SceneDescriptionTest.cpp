@@ -2,6 +2,7 @@
 
 #include "Internal/RenderSettings.h"
 #include "Scene/Files/SceneDescriptionTestScene.h"
+#include "Scene/GaussianSplatting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ void ExpectSamePrimvars(const std::map<std::string, Primvar> &a, const std::map<
         ASSERT_NE(it, b.end());
         EXPECT_EQ(p.varyingType, it->second.varyingType);
         EXPECT_EQ(p.dataType, it->second.dataType);
-        EXPECT_EQ(p.data, it->second.data);
+        EXPECT_EQ(StoredPrimvarData(p), it->second.data);
         EXPECT_EQ(p.indices, it->second.indices);
         EXPECT_EQ(p.numElements, it->second.numElements);
     }
@@ -50,14 +51,14 @@ void ExpectSamePrimvars(const std::map<std::string, Primvar> &a, const std::map<
 
 void ExpectSameTransforms(const std::vector<TransformMatrix> &a, const std::vector<TransformMatrix> &b) {
     ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SameBytes(&a[i], &b[i], sizeof(TransformMatrix))) << i;
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(StoredBytes(a[i]), BytesOf(&b[i], sizeof(TransformMatrix))) << i;
 }
 
 void ExpectSameMotion(const std::map<float, TransformMatrix> &a, const std::map<float, TransformMatrix> &b) {
     ASSERT_EQ(a.size(), b.size());
     for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
         EXPECT_EQ(ia->first, ib->first);
-        EXPECT_TRUE(SameBytes(&ia->second, &ib->second, sizeof(TransformMatrix))) << ia->first;
+        EXPECT_EQ(StoredBytes(ia->second), BytesOf(&ib->second, sizeof(TransformMatrix))) << ia->first;
     }
 }
 
@@ -162,7 +163,8 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
         EXPECT_EQ(a->treatAsVolume, b->treatAsVolume);
         EXPECT_EQ(a->materialIds, b->materialIds);
         ASSERT_EQ(a->vertices.size(), b->vertices.size());
-        EXPECT_TRUE(SameBytes(a->vertices.data(), b->vertices.data(), a->vertices.size() * sizeof(float3)));
+        EXPECT_EQ(StoredBytes(a->vertices.data(), a->vertices.size()),
+                  BytesOf(b->vertices.data(), b->vertices.size() * sizeof(float3)));
         EXPECT_EQ(a->faceVertexIndices, b->faceVertexIndices);
         EXPECT_EQ(a->faceVertexCounts, b->faceVertexCounts);
         EXPECT_EQ(a->visible, b->visible);
@@ -182,7 +184,8 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
         ASSERT_EQ(a->controlPoints.size(), b->controlPoints.size());
         EXPECT_TRUE(SameBytes(a->controlPoints.data(), b->controlPoints.data(), a->controlPoints.size() * 16));
         ASSERT_EQ(a->endPositions.size(), b->endPositions.size());
-        EXPECT_TRUE(SameBytes(a->endPositions.data(), b->endPositions.data(), a->endPositions.size() * 16));
+        EXPECT_EQ(StoredBytes(a->endPositions.data(), a->endPositions.size()),
+                  BytesOf(b->endPositions.data(), b->endPositions.size() * 16));
         EXPECT_EQ(a->strandSizes, b->strandSizes);
         EXPECT_TRUE(b->motionTransforms.empty());
         EXPECT_TRUE(b->instanceTransforms.empty());
@@ -203,12 +206,12 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
         EXPECT_EQ(a->spot, b->spot);
         EXPECT_EQ(a->spotAngle, b->spotAngle);
         EXPECT_EQ(a->softness, b->softness);
-        EXPECT_TRUE(SameBytes(&a->position, &b->position, 16));
-        EXPECT_TRUE(SameBytes(&a->dir, &b->dir, 16));
-        EXPECT_TRUE(SameBytes(&a->up, &b->up, 16));
-        EXPECT_TRUE(SameBytes(&a->size, &b->size, 16));
+        EXPECT_EQ(StoredBytes(&a->position, 1), BytesOf(&b->position, 16));
+        EXPECT_EQ(StoredBytes(&a->dir, 1), BytesOf(&b->dir, 16));
+        EXPECT_EQ(StoredBytes(&a->up, 1), BytesOf(&b->up, 16));
+        EXPECT_EQ(StoredBytes(&a->size, 1), BytesOf(&b->size, 16));
         EXPECT_EQ(a->spareValue, b->spareValue);
-        EXPECT_TRUE(SameBytes(&a->spareColor, &b->spareColor, 16));
+        EXPECT_EQ(StoredBytes(&a->spareColor, 1), BytesOf(&b->spareColor, 16));
         EXPECT_TRUE(SameBytes(&a->multipliers, &b->multipliers, 16));
         EXPECT_EQ(a->spareIndex, b->spareIndex);
         EXPECT_EQ(a->name, b->name);
@@ -258,7 +261,12 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
         const auto *pa = reinterpret_cast<const uint8_t *>(static_cast<const KernelCamera *>(a));
         const auto *pb = reinterpret_cast<const uint8_t *>(static_cast<const KernelCamera *>(b));
         EXPECT_TRUE(SameBytes(pa, pb, 24));
-        EXPECT_TRUE(SameBytes(pa + 32, pb + 32, 176));
+        // Positions and axes (eight float3) as stored, then the rest as held.
+        std::vector<uint8_t> axes;
+        for (const float3 *pair : {a->position, a->forward, a->right, a->up})
+            for (int k = 0; k < 2; ++k) AppendStored(axes, pair[k]);
+        EXPECT_EQ(axes, BytesOf(pb + 32, 128));
+        EXPECT_TRUE(SameBytes(pa + 160, pb + 160, 48));
         const KernelCamera defaults;
         EXPECT_TRUE(SameBytes(pb + 24, reinterpret_cast<const uint8_t *>(&defaults) + 24, 8));
     }
@@ -269,6 +277,62 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
     const std::vector<uint8_t> again = SaveToBytes(*copy);
     EXPECT_EQ(again.size(), bytes.size() - std::string("stored_name").size() + std::string("copy").size() -
                                 4 * (8 + std::string("extra").size() + 4 + 4));
+}
+
+// Fills every padding lane the scene's objects hold with `byte`, as stray
+// memory would: float3 arrays, transforms, Float3 primvars, light vectors,
+// camera axes and the splat records (which the format does not store).
+void SoilScene(Scene &scene, Camera &camera, GaussianSplatting &splats, uint8_t byte) {
+    const auto soilPrimvars = [byte](Geometry &g) {
+        for (auto &[name, p] : g.primvars)
+            if (p.dataType == PrimvarDataType::Float3)
+                for (size_t i = 12; i + 4 <= p.data.size(); i += 16) std::memset(&p.data[i], byte, 4);
+    };
+    for (const char *id : {"quad", "tri"}) {
+        Mesh &m = *scene.GetMesh(id);
+        for (float3 &v : m.vertices) SoilPadding(v, byte);
+        for (auto &[time, t] : m.motionTransforms) SoilPadding(t, byte);
+        for (TransformMatrix &t : m.instanceTransforms) SoilPadding(t, byte);
+        for (TransformMatrix &t : m.instanceMotionTransforms) SoilPadding(t, byte);
+        soilPrimvars(m);
+    }
+    Curve &c = *scene.GetCurve("hair");
+    for (float3 &v : c.endPositions) SoilPadding(v, byte);
+    soilPrimvars(c);
+    Light &l = *scene.GetLight("lamp");
+    for (float3 *v : {&l.position, &l.dir, &l.up, &l.size, &l.spareColor}) SoilPadding(*v, byte);
+    for (float3 *pair : {camera.position, camera.forward, camera.right, camera.up})
+        for (int k = 0; k < 2; ++k) SoilPadding(pair[k], byte);
+    for (SplatGaussian &g : splats.splats) {
+        SoilPadding(g.position, byte);
+        SoilPadding(g.scale, byte);
+    }
+}
+
+// Files carry no stray memory: whatever the padding lanes of the scene's
+// values hold, the file is the same, and the same as with zeros there.
+TEST(SceneDescription, PaddingIsWrittenAsZeros) {
+    const std::unique_ptr<Scene> scene = MakeTestScene();
+    auto camera = std::make_shared<Camera>();
+    camera->name = "soiled";
+    camera->position[1] = float3{4.0f, 5.0f, 6.0f};
+    scene->AddCamera(camera);
+    auto splats = std::make_shared<GaussianSplatting>("splats");
+    splats->splats.resize(3);
+    splats->splats[1].position = float3{1.0f, 2.0f, 3.0f};
+    scene->AddGaussianSplatting(splats);
+    scene->GetMesh("quad")->primvars["velocity"] =
+        MakePrimvar(PrimvarVaryingType::PerVertex, PrimvarDataType::Float3, 4, 9);
+
+    SoilScene(*scene, *camera, *splats, 0x00);
+    const std::vector<uint8_t> clean = SaveToBytes(*scene);
+    SoilScene(*scene, *camera, *splats, 0xA5);
+    const std::vector<uint8_t> first = SaveToBytes(*scene);
+    SoilScene(*scene, *camera, *splats, 0x5A);
+    const std::vector<uint8_t> second = SaveToBytes(*scene);
+    EXPECT_EQ(first.size(), clean.size());
+    EXPECT_TRUE(first == second) << "two saves of the same scene differ";
+    EXPECT_TRUE(first == clean) << "padding lanes reached the file";
 }
 
 TEST(SceneDescription, EmptySceneHasTheDocumentedSize) {

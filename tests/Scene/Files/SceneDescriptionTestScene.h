@@ -13,6 +13,7 @@
 #include "Scene/ShaderGraph/ShaderNode.h"
 #include "Scene/Textures/Texture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,6 +56,51 @@ inline Primvar MakePrimvar(PrimvarVaryingType varying, PrimvarDataType type, uin
     for (size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<uint8_t>(seed + 3 * i);
     p.indices = std::move(indices);
     return p;
+}
+
+// ---- what scene files store of values with padding: the members, and zeros
+// in every padding lane (the fourth float of a float3) ----
+
+inline std::vector<uint8_t> BytesOf(const void *data, size_t size) {
+    const auto *p = static_cast<const uint8_t *>(data);
+    return std::vector<uint8_t>(p, p + size);
+}
+
+inline void AppendStored(std::vector<uint8_t> &out, const float3 &v) {
+    const float lanes[4] = {v.x, v.y, v.z, 0.0f};
+    const auto *p = reinterpret_cast<const uint8_t *>(lanes);
+    out.insert(out.end(), p, p + sizeof(lanes));
+}
+
+inline std::vector<uint8_t> StoredBytes(const float3 *values, size_t count) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < count; ++i) AppendStored(out, values[i]);
+    return out;
+}
+
+inline std::vector<uint8_t> StoredBytes(const TransformMatrix &m) {
+    std::vector<uint8_t> out = BytesOf(&m.matrix, sizeof(m.matrix));
+    AppendStored(out, m.translation);
+    const std::vector<uint8_t> rotation = BytesOf(&m.rotation, sizeof(m.rotation));
+    out.insert(out.end(), rotation.begin(), rotation.end());
+    AppendStored(out, m.scale);
+    return out;
+}
+
+// A Float3 primvar's bytes with the fourth lane of every element zeroed.
+inline std::vector<uint8_t> StoredPrimvarData(const Primvar &p) {
+    std::vector<uint8_t> data = p.data;
+    if (p.dataType == PrimvarDataType::Float3)
+        for (size_t i = 12; i < data.size(); i += 16) std::fill_n(data.begin() + i, std::min<size_t>(4, data.size() - i), 0);
+    return data;
+}
+
+// Fills a float3's padding lane with `byte`, as stray memory would.
+inline void SoilPadding(float3 &v, uint8_t byte) { std::memset(reinterpret_cast<uint8_t *>(&v) + 12, byte, 4); }
+
+inline void SoilPadding(TransformMatrix &m, uint8_t byte) {
+    SoilPadding(m.translation, byte);
+    SoilPadding(m.scale, byte);
 }
 
 inline TransformMatrix MakeTransform(float t) {

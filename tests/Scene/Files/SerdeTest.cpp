@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -42,6 +43,17 @@ std::vector<uint8_t> Raw(const T &value) {
     return b;
 }
 
+// A float3 as stored: x, y, z and a zero padding lane.
+std::vector<uint8_t> Stored(const float3 &v) { return Cat({Raw(v.x), Raw(v.y), Raw(v.z), Raw(0.0f)}); }
+
+// A TransformMatrix as stored: its members, the padding lanes of translation
+// and scale zero.
+std::vector<uint8_t> Stored(const TransformMatrix &m) {
+    return Cat({Raw(m.matrix), Stored(m.translation), Raw(m.rotation), Stored(m.scale)});
+}
+
+void Soil(float3 &v, uint8_t byte) { std::memset(reinterpret_cast<uint8_t *>(&v) + 12, byte, 4); }
+
 // A stream that cannot tell its size or position, like a socket.
 class OpaqueStream : public IDataStream {
 public:
@@ -57,7 +69,7 @@ private:
 TEST(Serde, EncodingsAreRawImagesWithCountsInFront) {
     float3 v3{1.0f, 2.0f, 3.0f};
     float pad = 9.0f;
-    std::memcpy(reinterpret_cast<uint8_t *>(&v3) + 12, &pad, 4); // the padding float is written as it lies
+    std::memcpy(reinterpret_cast<uint8_t *>(&v3) + 12, &pad, 4); // stray memory in the padding lane
     std::map<std::string, Primvar> primvars;
     Primvar uv(PrimvarVaryingType::FaceVarying, PrimvarDataType::Float2, 1);
     uv.indices = {5};
@@ -72,7 +84,7 @@ TEST(Serde, EncodingsAreRawImagesWithCountsInFront) {
         {"bool", Encode(true), {1}},
         {"int32", Encode(int32_t{-2}), {0xFE, 0xFF, 0xFF, 0xFF}},
         {"float2", Encode(float2{1.0f, 2.0f}), Cat({Raw(1.0f), Raw(2.0f)})},
-        {"float3 with its padding", Encode(v3), Cat({Raw(1.0f), Raw(2.0f), Raw(3.0f), Raw(9.0f)})},
+        {"float3, its padding written as zeros", Encode(v3), Cat({Raw(1.0f), Raw(2.0f), Raw(3.0f), Raw(0.0f)})},
         {"string", Encode(std::string("ab")), Cat({Count(2), {'a', 'b'}})},
         {"uint32 list", Encode(std::vector<uint32_t>{1, 2}), Cat({Count(2), Raw(1u), Raw(2u)})},
         {"string list", Encode(std::vector<std::string>{"x", ""}), Cat({Count(2), Count(1), {'x'}, Count(0)})},
@@ -83,11 +95,105 @@ TEST(Serde, EncodingsAreRawImagesWithCountsInFront) {
               Raw(1u), Count(2), {'u', 'v'}, Raw(int32_t{4}), Raw(int32_t{1}), Count(8), std::vector<uint8_t>(8, 0),
               Count(1), Raw(5u), Raw(1u)})},
         {"motion map in key order", Encode(motion),
-         Cat({Count(2), Raw(-1.0f), Raw(motion.at(-1.0f)), Raw(0.5f), Raw(motion.at(0.5f))})},
+         Cat({Count(2), Raw(-1.0f), Stored(motion.at(-1.0f)), Raw(0.5f), Stored(motion.at(0.5f))})},
     };
     for (const auto &c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
     EXPECT_EQ(Encode(KestraSceneDescriptionHeader_Base{}).size(), 256u);
     EXPECT_EQ(Encode(TransformMatrix{}).size(), 112u);
+}
+
+// Padding lanes hold whatever the memory held; every padded value is
+// written with zeros there, whatever the garbage, and the members as they are.
+TEST(Serde, PaddingIsWrittenAsZeros) {
+    const float3 a{1.0f, -2.0f, 3.5f}, b{4.0f, 5.0f, -6.0f};
+    TransformMatrix t;
+    t.matrix[3] = float4{7.0f, 8.0f, 9.0f, 1.0f};
+    t.translation = float3{7.0f, 8.0f, 9.0f};
+    t.rotation = float4{0.0f, 0.6f, 0.0f, 0.8f};
+    t.scale = float3{2.0f, 3.0f, 4.0f};
+    // Element values 0x10.. in every byte; the float3 padding lanes of a
+    // Float3 primvar are zero when stored, a Float4's fourth lane is data.
+    const auto primvar = [](PrimvarDataType type, size_t bytes) {
+        Primvar p(PrimvarVaryingType::PerVertex, type, 0);
+        p.data.resize(bytes);
+        for (size_t i = 0; i < bytes; ++i) p.data[i] = static_cast<uint8_t>(0x10 + i);
+        p.numElements = static_cast<uint32_t>(bytes / 16);
+        return p;
+    };
+    const auto storedData = [](const Primvar &p, bool padded) {
+        std::vector<uint8_t> data = p.data;
+        if (padded)
+            for (size_t i = 0; i < data.size(); ++i)
+                if (i % 16 >= 12) data[i] = 0;
+        return Cat({Raw(int32_t(p.varyingType)), Raw(int32_t(p.dataType)), Count(data.size()), data, Count(0),
+                    Raw(p.numElements)});
+    };
+    // Large enough to cross the writer's 4 KiB batches, with a partial
+    // element at the end.
+    const Primvar float3s = primvar(PrimvarDataType::Float3, 5000 * 16 + 13);
+    const Primvar float4s = primvar(PrimvarDataType::Float4, 64);
+
+    const struct {
+        const char *what;
+        std::function<std::vector<uint8_t>(uint8_t)> encode; // with this garbage in the padding
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"float3",
+         [&](uint8_t g) {
+             float3 v = a;
+             Soil(v, g);
+             return Encode(v);
+         },
+         Stored(a)},
+        {"float3 list across batches",
+         [&](uint8_t g) {
+             std::vector<float3> v(700, a);
+             v.back() = b;
+             for (float3 &x : v) Soil(x, g);
+             return Encode(v);
+         },
+         [&] {
+             std::vector<uint8_t> e = Count(700);
+             for (int i = 0; i < 699; ++i) e = Cat({e, Stored(a)});
+             return Cat({e, Stored(b)});
+         }()},
+        {"transform",
+         [&](uint8_t g) {
+             TransformMatrix m = t;
+             Soil(m.translation, g);
+             Soil(m.scale, g);
+             return Encode(m);
+         },
+         Stored(t)},
+        {"transform list",
+         [&](uint8_t g) {
+             std::vector<TransformMatrix> v(2, t);
+             for (TransformMatrix &m : v) Soil(m.scale, g);
+             return Encode(v);
+         },
+         Cat({Count(2), Stored(t), Stored(t)})},
+        {"motion map",
+         [&](uint8_t g) {
+             std::map<float, TransformMatrix> m{{0.0f, t}};
+             Soil(m.at(0.0f).translation, g);
+             return Encode(m);
+         },
+         Cat({Count(1), Raw(0.0f), Stored(t)})},
+        {"Float3 primvar",
+         [&](uint8_t g) {
+             Primvar p = float3s;
+             for (size_t i = 12; i < p.data.size(); i += 16) std::memset(&p.data[i], g, std::min<size_t>(4, p.data.size() - i));
+             return Encode(p);
+         },
+         storedData(float3s, true)},
+        {"Float4 primvar keeps its fourth lane", [&](uint8_t) { return Encode(float4s); }, storedData(float4s, false)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> first = c.encode(0xA5), second = c.encode(0x5A);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first, c.expected);
+    }
 }
 
 TEST(Serde, ReadingFollowsTheMergeRules) {
