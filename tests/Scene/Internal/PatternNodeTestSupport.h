@@ -22,6 +22,30 @@ inline constexpr int kSourcePosition = 1; // float3, world
 inline constexpr int kSourceNormal = 4;
 inline constexpr int kSourceObjectPosition = 11;
 
+// A colour in [0, 1)^3 that varies over the shading points of the grid.
+inline float3 UnitColor(const ShaderGlobals &sg) {
+    return compute::fract(sg.position * float3{0.61f, 0.37f, 0.83f} + 0.5f);
+}
+
+// Publishes UnitColor of the shading point as the float3 "out".
+class UnitColorNode : public ExecutableNode {
+public:
+    explicit UnitColorNode(std::string name) : ExecutableNode{std::move(name)} { AddOutput("out", float3{0.0f}); }
+    const std::string &TypeToken() const override {
+        static const std::string token = "test_unit_color";
+        return token;
+    }
+    void Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, ExecutedSet &executed,
+                 VariableMap &variables, const std::string &label) const override {
+        ExecutableNode::Execute(plan, sg, nodes, executed, variables, label);
+        plan.Emit<&Step>({sg, Output(variables, plan, "out", label).Publish<float3>(plan)});
+    }
+    using ExecutableNode::Execute;
+
+private:
+    static void Step(const uint32_t *ops, const PlanLane &l) { l.Store(ops[1], UnitColor(l.Globals(ops[0]))); }
+};
+
 struct PatternGraph {
     NodeMap nodes;
     ShaderDiagnostics diagnostics{"pattern"};
@@ -52,6 +76,12 @@ struct PatternGraph {
     void LinkConstant(const std::string &node, const std::string &input, float4 value) {
         const std::string source = node + "_" + input + "_const";
         nodes[source] = std::make_unique<SourceNode<T>>(source, "out", value);
+        Connect(node, input, source);
+    }
+    // Links node.input to UnitColor of the shading point.
+    void LinkUnitColor(const std::string &node, const std::string &input) {
+        const std::string source = node + "_" + input + "_color";
+        nodes[source] = std::make_unique<UnitColorNode>(source);
         Connect(node, input, source);
     }
     ShaderPlan Plan(const std::string &node, const std::string &output = "out") {
