@@ -7,7 +7,10 @@
 // parameters from the parameter block; the direct code reads the same values
 // from an array, so both load their operands at run time. The plan runs in
 // batches of 64 points (how integrators shade the hits of a block) and, for
-// comparison, one point at a time. The ratios of the rates are printed at the
+// comparison, one point at a time. A noise material (a 3-D "noise2d" texture
+// of detail 8 with distortion and a "cell_noise" node, mixed into the base
+// color of a standard_surface) is measured against the same noise library
+// functions called directly. The ratios of the rates are printed at the
 // end; use --benchmark_repetitions to get medians on a busy machine.
 
 #include "Internal/Records/SurfaceClosure.h"
@@ -16,6 +19,8 @@
 #include "Scene/ShaderGraph/GraphEvaluation.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Internal/ArithmeticNode.h"
+#include "Scene/Internal/CellNoiseNode.h"
+#include "Scene/Internal/Noise2DNode.h"
 #include "Scene/ShaderGraph/ShaderGraph.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -45,6 +50,7 @@ std::vector<ShaderGlobals> Points() {
     for (size_t i = 0; i < points.size(); ++i) {
         const float t = static_cast<float>(i);
         points[i].position = float3{0.001f * t - 2.0f, std::sin(t) * 3.0f, 0.5f + 0.0001f * t};
+        points[i].objectPosition = points[i].position * 0.5f;
     }
     return points;
 }
@@ -188,6 +194,43 @@ struct SurfaceInputs {
     bool solid;
 };
 
+// What the direct code reads of a standard surface node's inputs.
+SurfaceInputs ReadSurfaceInputs(const GraphNode &surface) {
+    const auto &in = surface.Inputs();
+    auto f = [&](const char *n) { return in.at(n).floatValue; };
+    auto v = [&](const char *n) { return in.at(n).vectorValue.xyz(); };
+    SurfaceInputs p;
+    p.emissionColor = v("emission_color");
+    p.subsurfaceColor = v("subsurface_color");
+    p.specularColor = v("specular_color");
+    p.transmissionColor = v("transmission_color");
+    p.transmissionScatter = v("transmission_scatter");
+    p.subsurfaceRadius = v("subsurface_radius");
+    p.sheenColor = v("sheen_color");
+    p.emission = f("emission");
+    p.metalness = f("metalness");
+    p.transmission = f("transmission");
+    p.sheen = f("sheen");
+    p.specular = f("specular");
+    p.base = f("base");
+    p.subsurface = f("subsurface");
+    p.coat = f("coat");
+    p.diffuseRoughness = f("diffuse_roughness");
+    p.coatRoughness = f("coat_roughness");
+    p.specularRoughness = f("specular_roughness");
+    p.specularIOR = f("specular_IOR");
+    p.transmissionDepth = f("transmission_depth");
+    p.extraRoughness = f("extra_roughness");
+    p.dispersion = f("dispersion");
+    p.specularAnisotropy = f("specular_anisotropy");
+    p.specularRotation = f("specular_rotation");
+    p.subsurfaceScale = f("subsurface_scale");
+    p.subsurfaceAnisotropy = f("subsurface_anisotropy");
+    p.sheenRoughness = f("sheen_roughness");
+    p.solid = in.at("thin_walled").intValue == 0;
+    return p;
+}
+
 struct SurfaceChain {
     std::shared_ptr<GraphMaterial> material;
     SurfacePlans plans;
@@ -225,47 +268,14 @@ SurfaceChain &Surface() {
         s.plans = BuildSurfacePlans(*s.material->CreateInstance(nullptr, s.material), diagnostics);
         s.block = ShaderNode::GetParameterBlockData();
 
-        const auto &in = surface->Inputs();
-        auto f = [&](const char *n) { return in.at(n).floatValue; };
-        auto v = [&](const char *n) { return in.at(n).vectorValue.xyz(); };
-        SurfaceInputs &p = s.inputs;
-        p.emissionColor = v("emission_color");
-        p.subsurfaceColor = v("subsurface_color");
-        p.specularColor = v("specular_color");
-        p.transmissionColor = v("transmission_color");
-        p.transmissionScatter = v("transmission_scatter");
-        p.subsurfaceRadius = v("subsurface_radius");
-        p.sheenColor = v("sheen_color");
-        p.emission = f("emission");
-        p.metalness = f("metalness");
-        p.transmission = f("transmission");
-        p.sheen = f("sheen");
-        p.specular = f("specular");
-        p.base = f("base");
-        p.subsurface = f("subsurface");
-        p.coat = f("coat");
-        p.diffuseRoughness = f("diffuse_roughness");
-        p.coatRoughness = f("coat_roughness");
-        p.specularRoughness = f("specular_roughness");
-        p.specularIOR = f("specular_IOR");
-        p.transmissionDepth = f("transmission_depth");
-        p.extraRoughness = f("extra_roughness");
-        p.dispersion = f("dispersion");
-        p.specularAnisotropy = f("specular_anisotropy");
-        p.specularRotation = f("specular_rotation");
-        p.subsurfaceScale = f("subsurface_scale");
-        p.subsurfaceAnisotropy = f("subsurface_anisotropy");
-        p.sheenRoughness = f("sheen_roughness");
-        p.solid = in.at("thin_walled").intValue == 0;
+        s.inputs = ReadSurfaceInputs(*surface);
         return s;
     }();
     return c;
 }
 
-// The direct code of the whole material: the chain, then the closure fill.
-__attribute__((noinline)) void DirectSurface(const ShaderGlobals &sg, const float3 *y, const float3 &color,
-                                             const SurfaceInputs &p, SurfaceClosure &c) {
-    const float3 base = DirectMixed(sg, y, color);
+// The standard surface's closure fill, written directly.
+inline void DirectClosure(const ShaderGlobals &sg, const float3 &base, const SurfaceInputs &p, SurfaceClosure &c) {
     c.weight = 1.0f;
     c.emission = p.emission * p.emissionColor;
     c.backFacing = sg.backFacing;
@@ -292,6 +302,12 @@ __attribute__((noinline)) void DirectSurface(const ShaderGlobals &sg, const floa
     c.subsurfaceAnisotropy = p.subsurfaceAnisotropy;
     c.sheenColor = p.sheenColor;
     c.sheenRoughness = p.sheenRoughness;
+}
+
+// The direct code of the whole material: the chain, then the closure fill.
+__attribute__((noinline)) void DirectSurface(const ShaderGlobals &sg, const float3 *y, const float3 &color,
+                                             const SurfaceInputs &p, SurfaceClosure &c) {
+    DirectClosure(sg, DirectMixed(sg, y, color), p, c);
 }
 
 void BM_SurfacePlan(benchmark::State &state) {
@@ -350,6 +366,128 @@ void BM_SurfaceDirect(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 
+// ---- a noise material: "noise2d" and "cell_noise" mixed into a surface ----
+
+// The noise nodes' inputs, read at run time by the direct code as the plan
+// reads them from the parameter block.
+struct NoiseInputs {
+    float scale = 3.0f, detail = 8.0f, roughness = 0.6f, distortion = 0.5f;
+    float3 tiling{2.0f, 2.0f, 2.0f};
+    int octaves = 2, additive = 1;
+    float lacunarity = 2.0f;
+    float alpha = 0.5f;
+};
+
+struct NoiseMaterial {
+    std::shared_ptr<GraphMaterial> material;
+    SurfacePlans plans;
+    std::vector<uint8_t> block;
+    NoiseInputs noise;
+    SurfaceInputs inputs{};
+};
+
+NoiseMaterial &Noise() {
+    static NoiseMaterial m = [] {
+        NoiseMaterial n;
+        ShaderNode::ResetParameterBlock();
+        n.material = GraphMaterial::Create("bench_noise");
+        const NoiseInputs &in = n.noise;
+        auto &texture = n.material->CreateNode("noise2d", "texture");
+        texture->SetValue("mode", 4, false);
+        texture->SetValue("dimension", 3, false);
+        texture->SetValue("scale", in.scale, false);
+        texture->SetValue("detail", in.detail, false);
+        texture->SetValue("roughness", in.roughness, false);
+        texture->SetValue("distortion", in.distortion, false);
+        auto &cells = n.material->CreateNode("cell_noise", "cells");
+        cells->SetValue("pattern", std::string{"noise1"}, false);
+        cells->SetValue("tiling", in.tiling, false);
+        cells->SetValue("octaves", in.octaves, false);
+        cells->SetValue("additive", in.additive, false);
+        cells->SetValue("lacunarity", in.lacunarity, false);
+        auto &mix = n.material->CreateNode("mix_value", "mix");
+        mix->SetValue("alpha", in.alpha, false);
+        n.material->ConnectNodes("mix", "X", "texture", "out");
+        n.material->ConnectNodes("mix", "Y", "cells", "out");
+        auto &surface = n.material->CreateNode("standard_surface", "surface");
+        surface->SetValue("specular_roughness", 0.35f, false);
+        n.material->ConnectNodes("surface", "base_color", "mix", "out");
+        n.material->SetRoot("surface");
+        ShaderDiagnostics diagnostics{"bench_noise"};
+        n.plans = BuildSurfacePlans(*n.material->CreateInstance(nullptr, n.material), diagnostics);
+        n.block = ShaderNode::GetParameterBlockData();
+        n.inputs = ReadSurfaceInputs(*surface);
+        return n;
+    }();
+    return m;
+}
+
+// The same library functions called directly, then the closure fill.
+__attribute__((noinline)) void DirectNoiseSurface(const ShaderGlobals &sg, const NoiseInputs &n,
+                                                  const SurfaceInputs &p, SurfaceClosure &c) {
+    float value;
+    float3 color;
+    noise_texture_3d(sg.position * n.scale, n.detail, n.roughness, n.distortion, value, color);
+    const float cell =
+        cell_noise_eval(sg.objectPosition * n.tiling, CellularPattern::Noise, n.octaves, n.additive != 0, n.lacunarity);
+    DirectClosure(sg, compute::lerp(color, float3{cell}, float3{n.alpha}), p, c);
+}
+
+void BM_NoisePlan(benchmark::State &state) {
+    NoiseMaterial &m = Noise();
+    const std::vector<ShaderGlobals> points = Points();
+    std::vector<const ShaderGlobals *> pointers(points.size());
+    for (size_t i = 0; i < points.size(); ++i) pointers[i] = &points[i];
+    std::vector<SurfaceClosure> closures(points.size());
+    std::vector<SurfaceClosure *> closurePointers(points.size());
+    for (size_t i = 0; i < points.size(); ++i) closurePointers[i] = &closures[i];
+    const uint32_t lanes = static_cast<uint32_t>(state.range(0));
+    PlanWorkspace workspace;
+    ShadingBatch batch;
+    batch.parameters = m.block.data();
+    batch.parameterBytes = m.block.size();
+    batch.count = lanes;
+    for (auto _ : state) {
+        for (size_t first = 0; first < points.size(); first += lanes) {
+            batch.globals = pointers.data() + first;
+            batch.closures = closurePointers.data() + first;
+            m.plans.closure.Run(batch, workspace);
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(closures.data());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
+void BM_NoiseDirect(benchmark::State &state) {
+    NoiseMaterial &m = Noise();
+    const std::vector<ShaderGlobals> points = Points();
+    std::vector<SurfaceClosure> closures(points.size());
+    // Check once that the plan fills what the direct code does.
+    {
+        SurfaceClosure planned, direct;
+        ShadingPoint point;
+        point.parameters = m.block.data();
+        point.parameterBytes = m.block.size();
+        point.globals = &points[321];
+        point.closure = &planned;
+        m.plans.closure.Run(point);
+        DirectNoiseSurface(points[321], m.noise, m.inputs, direct);
+        const float3 d = planned.baseColor - direct.baseColor;
+        if (!m.plans.closure.Valid() || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) > 1e-5f ||
+            planned.specularRoughness != direct.specularRoughness) {
+            state.SkipWithError("the plan and the direct code disagree");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < points.size(); ++i) DirectNoiseSurface(points[i], m.noise, m.inputs, closures[i]);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(closures.data());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
 // Batches of 64 (the plan's largest batch) and single hits.
 BENCHMARK(BM_Plan<&kMixedModes>)->Name("plan/mixed_chain")->Arg(64);
 BENCHMARK(BM_Plan<&kMixedModes>)->Name("plan_per_hit/mixed_chain")->Arg(1);
@@ -360,6 +498,8 @@ BENCHMARK(BM_Direct<&kAddModes, &DirectAdds>)->Name("direct/add_chain");
 BENCHMARK(BM_SurfacePlan)->Name("plan/surface_chain")->Arg(64);
 BENCHMARK(BM_SurfacePlan)->Name("plan_per_hit/surface_chain")->Arg(1);
 BENCHMARK(BM_SurfaceDirect)->Name("direct/surface_chain");
+BENCHMARK(BM_NoisePlan)->Name("plan/noise_material")->Arg(64);
+BENCHMARK(BM_NoiseDirect)->Name("direct/noise_material");
 
 // Prints as the console reporter does and keeps each rate for the ratio.
 class RateReporter : public benchmark::ConsoleReporter {
@@ -383,14 +523,19 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *chain : {"mixed_chain", "add_chain", "surface_chain"}) {
+    // The noise material's steps do much work each, so its plan must come
+    // close to the direct code.
+    const std::map<std::string, double> targets = {
+        {"mixed_chain", 0.333}, {"add_chain", 0.333}, {"surface_chain", 0.333}, {"noise_material", 0.70}};
+    for (const auto &[chain, target] : targets) {
         const auto direct = reporter.rates.find(std::string{"direct/"} + chain);
         if (direct == reporter.rates.end()) continue;
         for (const char *mode : {"plan", "plan_per_hit"}) {
             const auto plan = reporter.rates.find(std::string{mode} + "/" + chain);
             if (plan == reporter.rates.end()) continue;
-            std::printf("%s %s: %.1f M points/s, direct %.1f M points/s, ratio %.3f (target >= 0.333)\n", mode,
-                        chain, plan->second * 1e-6, direct->second * 1e-6, plan->second / direct->second);
+            std::printf("%s %s: %.2f M points/s, direct %.2f M points/s, ratio %.3f (target >= %.3f)\n", mode,
+                        chain.c_str(), plan->second * 1e-6, direct->second * 1e-6, plan->second / direct->second,
+                        target);
         }
     }
     benchmark::Shutdown();

@@ -58,8 +58,8 @@ void SurfaceSwitchNode::SwitchOnIndex(PlanBuilder &plan, GlobalsRef sg, const No
     VariableMap variables{nodes};
     ExecutedSet executed;
     Execute(ParamSet{"index"}, plan, sg, nodes, executed, variables, "default");
-    // An upstream int selects by value; a float is read as its bit pattern,
-    // which matches no case unless it happens to be one of 0 to 9.
+    // An upstream int selects by value, and so does a float, truncated
+    // toward zero (1.9 selects input 1).
     const Var<int> k = GetParam<int>("index", plan, variables, "default");
     const PlanBuilder::Switch sw = plan.BeginSwitch(k);
     for (int i = 0; i < kInputCount; ++i) {

@@ -1,5 +1,7 @@
 #include "Scene/ShaderGraph/ExecutableNode.h"
 
+#include "Internal/Utility/KernelConversion.h"
+
 #include <fmt/format.h>
 
 namespace orvane {
@@ -13,6 +15,20 @@ constexpr float kOneThird = 0.33333334f;
 void MeanOfXyz(const uint32_t *ops, const PlanLane &lane) {
     const float4 v = lane.Read<float4>(ops[0]);
     lane.Store(ops[1], (v.x + v.y + v.z) * kOneThird);
+}
+
+// An int output read as a float or a vector: x becomes the int's number, the
+// other components stay. ops: source, destination register
+void IntToFloat(const uint32_t *ops, const PlanLane &lane) {
+    float4 v = lane.Read<float4>(ops[0]);
+    v.x = static_cast<float>(lane.Read<int>(ops[0]));
+    lane.Register(ops[1]) = v;
+}
+
+// A float or vector output read as an int: x truncated toward zero by the
+// kernels' one conversion rule. ops: source, destination register
+void FloatToInt(const uint32_t *ops, const PlanLane &lane) {
+    lane.Store(ops[1], float_to_int(lane.Read<float>(ops[0])));
 }
 
 template <typename T>
@@ -106,16 +122,28 @@ Var<T> ExecutableNode::GetParam(const std::string &name, PlanBuilder &plan, cons
                 variables.Find(VariableKey{link->second.otherNode, link->second.otherParam, label});
             // Not run under this label, closing a cycle, or no such output.
             if (!v) return plan.Constant<T>(T{});
-            if constexpr (std::is_same_v<T, float>) {
-                if (v->tag == GRAPH_DATA_FLOAT3 || v->tag == GRAPH_DATA_FLOAT4) {
-                    plan.NoteRead(v->value);
-                    const Var<float> mean = plan.Temporary<float>();
-                    plan.Emit<&MeanOfXyz>({v->value, mean});
-                    return mean;
+            plan.NoteRead(v->value);
+            if constexpr (std::is_same_v<T, int>) {
+                if (v->tag != GRAPH_DATA_INT) {
+                    const Var<int> truncated = plan.Temporary<int>();
+                    plan.Emit<&FloatToInt>({v->value, truncated});
+                    return truncated;
+                }
+            } else {
+                if (v->tag == GRAPH_DATA_INT) {
+                    const Var<T> number = plan.Temporary<T>();
+                    plan.Emit<&IntToFloat>({v->value, number});
+                    return number;
+                }
+                if constexpr (std::is_same_v<T, float>) {
+                    if (v->tag == GRAPH_DATA_FLOAT3 || v->tag == GRAPH_DATA_FLOAT4) {
+                        const Var<float> mean = plan.Temporary<float>();
+                        plan.Emit<&MeanOfXyz>({v->value, mean});
+                        return mean;
+                    }
                 }
             }
             // Every other conversion takes the leading bytes of the register.
-            plan.NoteRead(v->value);
             return Var<T>{v->value.operand};
         }
         ReportUnresolved(name, variables.Nodes(), plan);

@@ -67,10 +67,12 @@ protected:
     }
 
     // The value of input `name` as a T (int, float, float2, float3, float4).
-    // A linked input reads the upstream output published under `label`:
-    // converted from its tag (a float from a float3 or float4 is the mean of
-    // x, y, z; an int is the bits of x; vectors take the first components),
-    // zero when nothing was published. A link whose upstream node is missing
+    // A linked input reads the upstream output published under `label`,
+    // converted by value from its tag: a float from a float3 or float4 is the
+    // mean of x, y, z; an int output read as a float (or as a vector's x)
+    // gives its number, and a float or vector output read as an int its x
+    // truncated toward zero (float_to_int); vectors take the first
+    // components; zero when nothing was published. A link whose upstream node is missing
     // or is not an ExecutableNode is reported once per material and the input
     // reads as if unlinked. Unlinked inputs read the declared value: the
     // member for T, whatever the declared type.

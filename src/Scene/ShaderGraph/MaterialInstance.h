@@ -21,10 +21,16 @@ public:
     virtual void FillTransmissionClosure(PlanBuilder &plan, Var<float2> u, GlobalsRef sg) const = 0;
     // Whether the material writes custom AOVs.
     virtual bool WriteCustomAOV() const { return false; }
+    // Host side, while the kernels of a preparation are built (after the
+    // parameter block was reset, before it is uploaded): prepares what
+    // WriteCustomAOV below runs, for the AOVs that `resource` registers now.
+    // Must not be called while WriteCustomAOV may run.
+    virtual void BuildCustomAOVPlan(const DeviceResource *resource) { (void)resource; }
     // Kernel side: for each custom AOV the material's AOV graph outputs at the
     // shading point, the AOV's aovBuffer offset in an entry of `ids` and its
-    // value in the same entry of `values`; untouched entries keep id -1. A
-    // material without an AOV graph writes nothing.
+    // value in the same entry of `values`; untouched entries keep their
+    // contents (callers fill ids with -1). A material without an AOV graph,
+    // or whose AOV plan was not built, writes nothing.
     virtual void WriteCustomAOV(const ShaderGlobals &sg, int (&ids)[8], compute::float3 (&values)[8]) const {
         (void)sg, (void)ids, (void)values;
     }

@@ -68,6 +68,7 @@ void ShaderPlan::RunPiece(const ShadingBatch &batch, uint32_t first, uint32_t co
     frame.transmissions = batch.transmissions ? batch.transmissions + first : nullptr;
     frame.volumeClosures = batch.volumeClosures ? batch.volumeClosures + first : nullptr;
     frame.volumes = batch.volumes ? batch.volumes + first : nullptr;
+    frame.customAOVs = batch.customAOVs ? batch.customAOVs + first : nullptr;
     frame.resource = batch.resource;
     for (uint32_t level = 0; level < maxDepth; ++level) {
         ws.levels[level].lists = ws.laneLists.data() + size_t{level} * maxParts * count;
@@ -91,6 +92,7 @@ float4 ShaderPlan::Run(const ShadingPoint &point) const {
     TransmissionClosure *transmission = point.transmission;
     VolumeClosure *volumeClosure = point.volumeClosure;
     const VolumeInstance *volume = point.volume;
+    CustomAOVOutput *customAOVs = point.customAOVs;
     const ShaderGlobals *globals = point.globals;
     float4 result{};
     ShadingBatch batch;
@@ -101,6 +103,7 @@ float4 ShaderPlan::Run(const ShadingPoint &point) const {
     batch.transmissions = &transmission;
     batch.volumeClosures = &volumeClosure;
     batch.volumes = &volume;
+    batch.customAOVs = &customAOVs;
     batch.resource = point.resource;
     batch.parameters = point.parameters;
     batch.parameterBytes = point.parameterBytes;

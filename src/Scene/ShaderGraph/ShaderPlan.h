@@ -62,6 +62,14 @@ typedef float PlanQuad __attribute__((vector_size(16)));
 struct PlanStep;
 struct PlanFrame;
 
+// Where a plan writes the custom AOVs of a shading point: the caller's arrays
+// of eight AOV element offsets and eight values (MaterialInstance::
+// WriteCustomAOV). Entries the plan does not write keep their contents.
+struct CustomAOVOutput {
+    int32_t *ids = nullptr;
+    float3 *values = nullptr;
+};
+
 // Runs one step for the active lanes and returns the step to run next.
 using StepFunction = const PlanStep *(*)(const PlanStep *step, PlanFrame &frame);
 
@@ -104,6 +112,7 @@ struct PlanFrame {
     TransmissionClosure *const *transmissions;
     VolumeClosure *const *volumeClosures;
     const VolumeInstance *const *volumes;
+    CustomAOVOutput *const *customAOVs;
     const DeviceResource *resource;
     // Branch and switch levels.
     LaneLevel *levels;
@@ -181,6 +190,7 @@ struct PlanLane {
     TransmissionClosure &Transmission() const noexcept { return *frame.transmissions[index]; }
     VolumeClosure &VolumeClosureOf() const noexcept { return *frame.volumeClosures[index]; }
     const VolumeInstance &Volume() const noexcept { return *frame.volumes[index]; }
+    const CustomAOVOutput &CustomAOVs() const noexcept { return *frame.customAOVs[index]; }
     const DeviceResource *Resource() const noexcept { return frame.resource; }
 
 private:
@@ -200,6 +210,7 @@ struct ShadingPoint {
     TransmissionClosure *transmission = nullptr;
     VolumeClosure *volumeClosure = nullptr;
     const VolumeInstance *volume = nullptr;
+    CustomAOVOutput *customAOVs = nullptr;
     const DeviceResource *resource = nullptr;
     // The parameter block as the plan reads it: the device parameter buffer,
     // or the host block itself. Must hold RequiredParameterBytes().
@@ -217,6 +228,7 @@ struct ShadingBatch {
     TransmissionClosure *const *transmissions = nullptr;
     VolumeClosure *const *volumeClosures = nullptr;
     const VolumeInstance *const *volumes = nullptr;
+    CustomAOVOutput *const *customAOVs = nullptr;
     const DeviceResource *resource = nullptr;
     const void *parameters = nullptr;
     size_t parameterBytes = 0;

@@ -1,5 +1,5 @@
 // The surface switch: a constant index resolved while building, a linked
-// index chosen per hit (an int selects by value, a float by its bits), the
+// index chosen per hit (an int or a float selects by value), the
 // fallbacks with their warnings, the host opacity answer and nesting.
 
 #include "Scene/Internal/SurfaceTestNodes.h"
@@ -115,25 +115,26 @@ TEST_F(SurfaceSwitchNodeTest, LinkedIndexSwitchesPerHit) {
     }
 }
 
-// An upstream int 3 selects case 3; a float 3.0 is read by its bit pattern
-// and takes the default.
+// An upstream int selects by value, and so does a float, truncated toward
+// zero; a value without a linked input takes the default.
 TEST_F(SurfaceSwitchNodeTest, LinkedIndexIsReadAsAnInt) {
     LinkInputs({1, 3});
     struct Case {
         bool asInt;
+        float value;
         float tag; // -1: the default case
-    } cases[] = {{true, 3}, {false, -1}};
+    } cases[] = {{true, 3.0f, 3}, {false, 3.0f, 3}, {false, 1.9f, 1}, {false, 2.0f, -1}, {false, -0.5f, -1}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.asInt ? "int 3" : "float 3.0");
+        SCOPED_TRACE(testing::Message() << (c.asInt ? "int " : "float ") << c.value);
         auto &source = material->CreateNode("test_constant", "index_source");
-        source->SetValue("value", 3.0f, false);
+        source->SetValue("value", c.value, false);
         source->SetValue("as_int", c.asInt ? 1 : 0, false);
         material->ConnectNodes("sw", "index", "index_source", "out");
         const SurfaceRunner runner{material};
         const SurfaceResult r = runner.Run(test::GridPoint(0));
         EXPECT_EQ(r.closure.baseColor.x, c.tag < 0 ? 0.0f : c.tag);
-        EXPECT_EQ(r.bsdf, c.tag < 0 ? 0u : 3u);
-        EXPECT_EQ(r.opacity.x, c.tag < 0 ? 1.0f : 0.5f);
+        EXPECT_EQ(r.bsdf, c.tag < 0 ? 0u : static_cast<uint>(c.tag) % 6u);
+        EXPECT_EQ(r.opacity.x, c.tag == 3 ? 0.5f : 1.0f);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace orvane {
@@ -38,7 +39,8 @@ protected:
     ShaderDiagnostics diagnostics{"test_material"};
 };
 
-// Reading an upstream output of each stored type as each requested type.
+// Reading an upstream output of each stored type as each requested type:
+// conversions go by value, never by reinterpreting bits.
 TEST_F(ShaderPlanTest, ConversionTable) {
     const float4 v{1.0f, 2.0f, 3.0f, 4.0f};
     const float3 v3 = v.xyz();
@@ -46,40 +48,54 @@ TEST_F(ShaderPlanTest, ConversionTable) {
         const char *name;
         int sourceTag;   // 0 int .. 4 float4
         int readAs;      // the same codes
+        float4 stored;   // an int source publishes int(stored.x)
         float4 expected; // the bytes the reader saw
     };
-    float threeBits;
-    const int three = 3;
-    std::memcpy(&threeBits, &three, 4);
+    const auto intBits = [](int i) {
+        float f;
+        std::memcpy(&f, &i, 4);
+        return f;
+    };
     const float mean = (1.0f + 2.0f + 3.0f) * 0.33333334f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float4 three{3.0f, 0, 0, 0};
     const Case cases[] = {
-        // int reads the bits of x whatever was stored
-        {"int<-int", 0, 0, float4{threeBits, 0, 0, 0}},
-        {"int<-float", 1, 0, float4{1.0f, 0, 0, 0}},
-        {"int<-float3", 3, 0, float4{1.0f, 0, 0, 0}},
-        // float: x, or the mean of x, y, z from a float3 or float4
-        {"float<-int", 0, 1, float4{threeBits, 0, 0, 0}},
-        {"float<-float", 1, 1, float4{1.0f, 0, 0, 0}},
-        {"float<-float2", 2, 1, float4{1.0f, 0, 0, 0}},
-        {"float<-float3", 3, 1, float4{mean, 0, 0, 0}},
-        {"float<-float4", 4, 1, float4{mean, 0, 0, 0}},
-        // vectors take the leading components of the stored register
-        {"float2<-float", 1, 2, float4{1.0f, 1.0f, 0, 0}},
-        {"float3<-float", 1, 3, float4{1.0f, 1.0f, 1.0f, 0}},
-        {"float3<-float2", 2, 3, float4{1.0f, 2.0f, 0, 0}},
-        {"float4<-float3", 3, 4, float4{v3.x, v3.y, v3.z, 0}},
-        {"float4<-float4", 4, 4, v},
+        // int: an int as it is; a float or vector gives x truncated toward zero
+        {"int<-int", 0, 0, three, float4{intBits(3), 0, 0, 0}},
+        {"int<-float", 1, 0, v, float4{intBits(1), 0, 0, 0}},
+        {"int<-float 2.75", 1, 0, float4{2.75f}, float4{intBits(2), 0, 0, 0}},
+        {"int<-float -2.75", 1, 0, float4{-2.75f}, float4{intBits(-2), 0, 0, 0}},
+        {"int<-float NaN", 1, 0, float4{nan}, float4{intBits(0), 0, 0, 0}},
+        {"int<-float 1e30", 1, 0, float4{1e30f}, float4{intBits(0), 0, 0, 0}},
+        {"int<-float3", 3, 0, float4{7.9f, 2.0f, 3.0f, 4.0f}, float4{intBits(7), 0, 0, 0}},
+        {"int<-float4", 4, 0, float4{-7.9f, 2.0f, 3.0f, 4.0f}, float4{intBits(-7), 0, 0, 0}},
+        // float: an int's number, x, or the mean of x, y, z of a float3 or float4
+        {"float<-int", 0, 1, three, float4{3.0f, 0, 0, 0}},
+        {"float<-int -5", 0, 1, float4{-5.0f}, float4{-5.0f, 0, 0, 0}},
+        {"float<-float", 1, 1, v, float4{1.0f, 0, 0, 0}},
+        {"float<-float2", 2, 1, v, float4{1.0f, 0, 0, 0}},
+        {"float<-float3", 3, 1, v, float4{mean, 0, 0, 0}},
+        {"float<-float4", 4, 1, v, float4{mean, 0, 0, 0}},
+        // vectors take the leading components of the stored register; an
+        // int gives its number in x
+        {"float2<-int", 0, 2, three, float4{3.0f, 0, 0, 0}},
+        {"float3<-int", 0, 3, three, float4{3.0f, 0, 0, 0}},
+        {"float4<-int", 0, 4, three, float4{3.0f, 0, 0, 0}},
+        {"float2<-float", 1, 2, v, float4{1.0f, 1.0f, 0, 0}},
+        {"float3<-float", 1, 3, v, float4{1.0f, 1.0f, 1.0f, 0}},
+        {"float3<-float2", 2, 3, v, float4{1.0f, 2.0f, 0, 0}},
+        {"float4<-float3", 3, 4, v, float4{v3.x, v3.y, v3.z, 0}},
+        {"float4<-float4", 4, 4, v, v},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         NodeMap nodes;
-        const float4 stored = c.sourceTag == 0 ? float4{3.0f, 0, 0, 0} : v;
         switch (c.sourceTag) {
-        case 0: nodes["src"] = std::make_unique<SourceNode<int>>("src", "out", stored); break;
-        case 1: nodes["src"] = std::make_unique<SourceNode<float>>("src", "out", stored); break;
-        case 2: nodes["src"] = std::make_unique<SourceNode<float2>>("src", "out", stored); break;
-        case 3: nodes["src"] = std::make_unique<SourceNode<float3>>("src", "out", stored); break;
-        default: nodes["src"] = std::make_unique<SourceNode<float4>>("src", "out", stored); break;
+        case 0: nodes["src"] = std::make_unique<SourceNode<int>>("src", "out", c.stored); break;
+        case 1: nodes["src"] = std::make_unique<SourceNode<float>>("src", "out", c.stored); break;
+        case 2: nodes["src"] = std::make_unique<SourceNode<float2>>("src", "out", c.stored); break;
+        case 3: nodes["src"] = std::make_unique<SourceNode<float3>>("src", "out", c.stored); break;
+        default: nodes["src"] = std::make_unique<SourceNode<float4>>("src", "out", c.stored); break;
         }
         switch (c.readAs) {
         case 0: nodes["rd"] = std::make_unique<ReaderNode<int>>("rd"); break;

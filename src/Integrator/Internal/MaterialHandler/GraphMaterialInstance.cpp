@@ -1,5 +1,6 @@
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
 
+#include "Integrator/Internal/MaterialHandler/PlanBinding.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Logger.h"
 #include "Internal/NodeRegistry.h"
@@ -7,6 +8,7 @@
 #include "Scene/ShaderGraph/ExecutableNode.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/Internal/AOVOutputNode.h"
 #include "Scene/ShaderGraph/ShaderVariables.h"
 
 #include <algorithm>
@@ -24,6 +26,14 @@ void ReadClosureNormal(const uint32_t *ops, const PlanLane &lane) { lane.Store(o
 void WriteClosureNormal(const uint32_t *ops, const PlanLane &lane) {
     const float4 n = lane.Read<float4>(ops[0]);
     lane.Closure().normal = float3{n.x, n.y, n.z};
+}
+
+// ops: slot (a number), id, value; the slot's id and value into the caller's
+// arrays.
+void WriteAOVSlot(const uint32_t *ops, const PlanLane &lane) {
+    const CustomAOVOutput &out = lane.CustomAOVs();
+    out.ids[ops[0]] = lane.Read<int>(ops[1]);
+    out.values[ops[0]] = lane.Read<float3>(ops[2]);
 }
 
 // Graph materials make their instances through this maker.
@@ -109,5 +119,40 @@ void GraphMaterialInstance::FillTransmissionClosure(PlanBuilder &plan, Var<float
 }
 
 bool GraphMaterialInstance::WriteCustomAOV() const { return graph && graph->GetAOVGraph() != nullptr; }
+
+void GraphMaterialInstance::BuildCustomAOVPlan(const DeviceResource *resource_) {
+    aovPlan = ShaderPlan{};
+    aovResource = resource_;
+    const ShaderGraph *aovGraph = graph ? graph->GetAOVGraph() : nullptr;
+    const auto *root = aovGraph ? dynamic_cast<const AOVOutputNode *>(aovGraph->RootNode().get()) : nullptr;
+    if (!root) return;
+    ShaderDiagnostics diagnostics{graph->Name()};
+    PlanBuilder plan{graph->Name() + " custom AOVs", &diagnostics, resource_};
+    // The slots the root does not fill keep these handles, and get no write.
+    AOVOutputNode::AOVIds ids;
+    AOVOutputNode::AOVValues values;
+    ids.fill(plan.Constant(-1));
+    values.fill(plan.Constant(float3{0.0f}));
+    const AOVOutputNode::AOVIds unsetIds = ids;
+    const AOVOutputNode::AOVValues unsetValues = values;
+    root->OutputToAOVs(plan, plan.Globals(), graph->Nodes(), ids, values);
+    for (uint32_t k = 0; k < AOVOutputNode::kSlots; ++k) {
+        if (ids[k].operand == unsetIds[k].operand && values[k].operand == unsetValues[k].operand) continue;
+        plan.NoteRead(ids[k]);
+        plan.NoteRead(values[k]);
+        plan.Emit<&WriteAOVSlot>({k, ids[k], values[k]});
+    }
+    aovPlan = plan.Finish();
+}
+
+void GraphMaterialInstance::WriteCustomAOV(const ShaderGlobals &sg, int (&ids)[8], float3 (&values)[8]) const {
+    if (!aovPlan.Valid()) return;
+    CustomAOVOutput out{ids, values};
+    ShadingPoint point;
+    point.globals = &sg;
+    point.customAOVs = &out;
+    BindPlanParameters(aovResource, point);
+    aovPlan.Run(point);
+}
 
 } // namespace orvane

@@ -11,6 +11,10 @@
 // clamp("scale", 0, 1). The closure fill then runs it on the normal the root
 // wrote (published as the output "bias" of the node "closure") and replaces
 // the closure's normal with the bumped one.
+//
+// Custom AOVs: when the material's AOV graph has an AOVOutputNode as its
+// root, BuildCustomAOVPlan builds one plan of that node's OutputToAOVs over
+// the material graph's nodes, and WriteCustomAOV runs it per shading point.
 
 #include "Scene/ShaderGraph/MaterialInstance.h"
 
@@ -32,6 +36,8 @@ public:
     Var<float3> EvaluateOpacity(PlanBuilder &plan, Var<float2> u, GlobalsRef sg, bool flag) const override;
     void FillTransmissionClosure(PlanBuilder &plan, Var<float2> u, GlobalsRef sg) const override;
     bool WriteCustomAOV() const override;
+    void BuildCustomAOVPlan(const DeviceResource *resource) override;
+    void WriteCustomAOV(const ShaderGlobals &sg, int (&ids)[8], compute::float3 (&values)[8]) const override;
 
     // The material this instance was made from; null when it is not a
     // GraphMaterial.
@@ -44,6 +50,8 @@ private:
     const DeviceResource *resource;
     const GraphMaterial *graph; // the same object as `material`, or null
     std::shared_ptr<ExecutableNode> bumpNode;
+    ShaderPlan aovPlan;                          // invalid until built
+    const DeviceResource *aovResource = nullptr; // the resource it was built for
 };
 
 } // namespace orvane

@@ -5,6 +5,7 @@
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/MaterialInstance.h"
 
 namespace orvane {
 
@@ -25,6 +26,12 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
     const bool motionBlur = options.motionBlur;
     auto frozenOptions = std::make_shared<const IntegratorOptions>(options);
     const uint2 resolution = integrator.Resolution();
+    // The materials' custom-AOV plans take their parameter slots now, with the
+    // rest of the preparation's plans, against the AOVs registered now.
+    if (resource && resource->materials)
+        for (size_t i = 0; i < resource->materials->size(); ++i)
+            if (MaterialInstance *instance = (*resource->materials)[i]; instance && instance->WriteCustomAOV())
+                instance->BuildCustomAOVPlan(resource);
     // Everything the pass looks up by name is resolved here, once.
     auto pass = std::make_shared<const AuxAOVPass>(integrator, resource, *frozenOptions);
     auto shader = device.compile<2>([pass, motionBlur, frozenOptions, resolution,

@@ -17,6 +17,9 @@ bool AuxAOVKernelNeeded(const DeviceResource &resource);
 
 // The kernel over the integrator's current resolution, with its samplers and
 // camera model (which must exist). Arguments: (frame vector, camera record).
+// Builds the custom-AOV plans of the resource's materials first, so it runs
+// while the preparation builds its plans (before the parameter block is
+// uploaded).
 std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorImpl &integrator,
                                                               const compute::Device &device,
                                                               const DeviceResource *resource,
