@@ -38,7 +38,7 @@ static_assert(kParamsPerOutput * 4u == ProgressiveThinLensCamera::kParamsPerComp
 float G3DPdf(const float3 &direction, const G3DMixture<16> &mixture, int &bestComponent) noexcept {
     float result = 0.0f, best = 0.0f;
     for (int i = 0; i < 16; ++i) {
-        const float p = pdf_directional(mixture.lobes[i], direction);
+        const float p = pdf_directional(mixture.gaussians[i], direction);
         if (p > 0.1f && best < p) {
             bestComponent = i;
             best = p;
@@ -313,8 +313,8 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
         if (k >= kMixtureSlots) k = static_cast<uint32_t>(sampler.get1D() * static_cast<float>(counter));
         if (k < kMixtureSlots) {
             slotComponent[k] = static_cast<int>(i);
-            mixture.lobes[k].mu = c;
-            mixture.lobes[k].sigma = r * 0.5f;
+            mixture.gaussians[k].mu = c;
+            mixture.gaussians[k].sigma = r * 0.5f;
         }
     }
     const uint32_t m = std::min(counter, kMixtureSlots);
@@ -345,7 +345,7 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
             if (polynomialEnabled) {
                 const float *theta = polynomialParameters.data();
                 uint32_t b = static_cast<uint32_t>(slotComponent[j]) * kParamsPerComponent;
-                Gaussian3D &g = mixture.lobes[j];
+                Gaussian3D &g = mixture.gaussians[j];
                 g.mu.x += EvaluatePolynomial(w2, theta, b);
                 b += kParamsPerOutput;
                 g.mu.y += EvaluatePolynomial(w2, theta, b);
@@ -356,8 +356,8 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
             }
         }
         for (uint32_t j = m; j < kMixtureSlots; ++j) {
-            mixture.lobes[j].mu = float3{5.0f, 5.0f, 5.0f};
-            mixture.lobes[j].sigma = 1.0f;
+            mixture.gaussians[j].mu = float3{5.0f, 5.0f, 5.0f};
+            mixture.gaussians[j].sigma = 1.0f;
             mixture.weights[j] = 0.0f;
         }
         construct_directional(mixture, X);
