@@ -12,15 +12,18 @@ PhysicalCamera::~PhysicalCamera() {
     if (threadRecord.owner == this) threadRecord.owner = nullptr;
 }
 
-PhysicalCamera::PathRecord &PhysicalCamera::BeginPath() const noexcept {
+PhysicalCamera::PathRecord *PhysicalCamera::BeginPath() const noexcept {
+    if (separateKernels) return nullptr;
     threadRecord = PathRecord{};
     threadRecord.owner = this;
-    return threadRecord;
+    return &threadRecord;
 }
 
 PhysicalCamera::PathRecord *PhysicalCamera::Record() const noexcept {
-    return threadRecord.owner == this ? &threadRecord : nullptr;
+    return !separateKernels && threadRecord.owner == this ? &threadRecord : nullptr;
 }
+
+void PhysicalCamera::HooksInSeparateKernels() { separateKernels = true; }
 
 float PhysicalCamera::GenerateCameraRay(uint sampleIndex, uint2 resolution, const KernelCamera &camera,
                                         SamplerState &sampler, float2 filmPosition, float3 &origin,
@@ -31,7 +34,7 @@ float PhysicalCamera::GenerateCameraRay(uint sampleIndex, uint2 resolution, cons
 
 float PhysicalCamera::GenerateCameraRay(uint, uint2 resolution, const KernelCamera &camera, SamplerState &sampler,
                                         float2 filmPosition, float3 &origin, float3 &direction) const {
-    PathRecord &record = BeginPath();
+    PathRecord *record = BeginPath();
     const float2 sensor = lens_camera::SensorPoint(camera, resolution, filmPosition);
     // The aim plane lies inside the glass: the front surface's thickness is
     // the distance to the rear surface.
@@ -41,14 +44,16 @@ float PhysicalCamera::GenerateCameraRay(uint, uint2 resolution, const KernelCame
     const Onb frame = lens_camera::LensToWorld(camera);
     origin = camera.position[0] + frame.GetInverseTransform(s.origin);
     direction = frame.GetInverseTransform(s.direction);
-    record.rayValid = s.valid;
-    record.resolution = resolution;
+    if (record != nullptr) {
+        record->rayValid = s.valid;
+        record->resolution = resolution;
+    }
     return s.valid ? 1.0f : 0.0f;
 }
 
 float PhysicalCamera::AccumulationCoefficient() const {
     const PathRecord *record = Record();
-    if (record == nullptr) return 1.0f;
+    if (record == nullptr) return 1.0f; // no path of this camera here, or hooks in separate kernels
     return record->rayValid ? 1.0f : 0.0f;
 }
 

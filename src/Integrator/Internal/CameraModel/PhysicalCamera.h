@@ -19,7 +19,10 @@
 // used.
 //
 // The validity of the last ray lives in a per-thread record: a camera path
-// runs on one thread from GenerateCameraRay to the end-of-path hooks.
+// runs on one thread from GenerateCameraRay to the end-of-path hooks. For an
+// integrator that runs those hooks in separate kernels the camera keeps no
+// record (HooksInSeparateKernels): rays are generated alike, the integrator
+// drops samples of weight 0, and every path it starts counts 1.
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/CameraModel/LensSystem.h"
@@ -105,8 +108,11 @@ public:
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
                             compute::float3 &direction) const override;
     // 1 when the last ray this camera generated on this thread left the
-    // lens, 0 when it was blocked; 1 on a thread where it generated none.
+    // lens, 0 when it was blocked; 1 on a thread where it generated none,
+    // and always 1 once the hooks run in separate kernels.
     float AccumulationCoefficient() const override;
+    void HooksInSeparateKernels() override;
+    bool SeparateHookKernels() const noexcept { return separateKernels; }
 
 protected:
     // The values of the camera path running on this thread.
@@ -119,12 +125,14 @@ protected:
         float inverseWeight = 1.0f;
         compute::uint2 resolution{0u, 0u};
     };
-    // Starts this thread's record for a new path of this camera.
-    PathRecord &BeginPath() const noexcept;
+    // Starts this thread's record for a new path of this camera; null once
+    // the hooks run in separate kernels.
+    PathRecord *BeginPath() const noexcept;
     // This thread's record when its last path came from this camera.
     PathRecord *Record() const noexcept;
 
     const LensTable lens = ScaledLens();
+    bool separateKernels = false;
 
 private:
     static thread_local PathRecord threadRecord;

@@ -65,7 +65,9 @@ TEST(LensSystem, TracesRaysThroughSurfacesAndTheBuiltInLens) {
         if (c.target == Target::Surface) {
             float3 normal{0.0f};
             EXPECT_EQ(trace(state, normal, c.surface), c.passes) << c.name;
-            if (!std::isnan(c.t)) EXPECT_FLOAT_EQ(state.t, c.t) << c.name;
+            if (!std::isnan(c.t)) {
+                EXPECT_FLOAT_EQ(state.t, c.t) << c.name;
+            }
             if (c.passes) {
                 EXPECT_NEAR(length(normal), 1.0f, 1e-6f) << c.name;
                 EXPECT_LE(dot(normal, c.dir), 0.0f) << c.name << ": the normal faces the ray";
