@@ -132,7 +132,7 @@ inline void SampleSpecularLobe(const compute::float2 &u2, const compute::float3 
                                 c.specularAnisotropy, c.specularRotation, acc.f_g, acc.p);
     acc.p *= P_spec;
     glossyEvent = 2;
-    delta = c.specularRoughness < 0.001f;
+    delta = IsSmoothRoughness(c.specularRoughness);
 }
 
 // Samples the coat in the frame of the unperturbed shading normal and takes
@@ -304,7 +304,7 @@ inline bool SampleLayeredLobe(float u, const compute::float2 &u2, const compute:
         acc.p *= P.trans;
         s.glossy_event = acc.below ? 3u : aboveTransmissionEvent;
         acc.mask &= ~kLobeTransmission;
-        s.delta = !deep && c.extraRoughness < 0.001f;
+        s.delta = !deep && IsSmoothRoughness(c.extraRoughness);
         if (deep && acc.below) SetupTransmissionInterior(c, sg, profile);
     } else if (LobeSelected5(u, P.spec, P.diff, P.coat, P.trans, P.sheen)) {
         acc.wi_l = SampleSheen(u2, wo_l, c.sheenRoughness, c.sheenColor, acc.f_g, acc.p);
