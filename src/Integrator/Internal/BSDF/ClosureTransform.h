@@ -21,8 +21,10 @@
 //   mediumScatter               (unused) -> interior scattering color
 //   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
 
+#include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Utility/ShadingMath.h"
 
 #include <orvane/compute/Math.h>
 
@@ -50,12 +52,24 @@ inline float LayerAlbedo(const float3 &a, const float3 &b, float ior, float roug
     return std::pow(std::max(f0 * A + B, 0.0f), 0.9f);
 }
 
-// True when LayerAlbedo(a, b, ior, roughness) is certainly a finite number
-// >= 0: dot(a, b) is not NaN, the IOR lies in [0, 1e3] and the roughness
-// within +-1e3. A layer weight of +-0 times such an albedo is that same
-// zero, so a layer without weight need not compute its albedo.
+// Albedo of the dielectric specular layer seen along a against the normal
+// b. A smooth layer is a mirror that reflects exactly the Fresnel
+// reflectance of the view direction, so the layers beneath receive exactly
+// the rest (the fit would pass down about 2 per cent less than the mirror
+// leaves, at every angle, and a smooth glass would lose that at each
+// interface); a rough layer takes the fit.
+inline float SpecularLayerAlbedo(const float3 &a, const float3 &b, float ior, float roughness) noexcept {
+    if (IsSmoothRoughness(roughness)) return FrDielectric(std::abs(compute::dot(a, b)), ior);
+    return LayerAlbedo(a, b, ior, roughness);
+}
+
+// True when LayerAlbedo(a, b, ior, roughness) and SpecularLayerAlbedo(a, b,
+// ior, roughness) are certainly finite numbers >= 0: dot(a, b) is not NaN,
+// the IOR lies in (0, 1e3] and the roughness within +-1e3. A layer weight of
+// +-0 times such an albedo is that same zero, so a layer without weight need
+// not compute its albedo.
 inline bool LayerAlbedoIsFinite(const float3 &a, const float3 &b, float ior, float roughness) noexcept {
-    return !std::isnan(compute::dot(a, b)) && ior >= 0.0f && ior <= 1e3f && std::abs(roughness) <= 1e3f;
+    return !std::isnan(compute::dot(a, b)) && ior > 0.0f && ior <= 1e3f && std::abs(roughness) <= 1e3f;
 }
 
 // Schlick-style blend from a (at x = 1) to b (at x = 0) with exponent p.
@@ -150,7 +164,7 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
                             LayerAlbedoIsFinite(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
     const float3 specShare =
         noSpecular ? specTint
-                   : specTint * LayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+                   : specTint * SpecularLayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
     closure.reflectionColor = specTint;
     closure.specularBaseSubsurface = T1;
     const float3 T2 = T1 * (one - specShare);
@@ -223,7 +237,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     }
 
     // Dielectric reflection.
-    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+    const float Es = SpecularLayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
     const float t = fresnel ? Es : 1.0f;
     closure.reflectionColor = fresnel ? Cr * wr : zero;
     closure.specularBaseSubsurface = fresnel ? A0 * (1.0f - m) : zero;
