@@ -313,6 +313,7 @@ inline bool SampleLayeredLobe(float u, const compute::float2 &u2, const compute:
         s.glossy_event = acc.below ? 3u : aboveTransmissionEvent;
         acc.mask &= ~kLobeTransmission;
         acc.alone = true;
+        s.unevaluated = true;
         s.delta = !deep && IsSmoothRoughness(c.extraRoughness);
         if (deep && acc.below) SetupTransmissionInterior(c, sg, profile);
     } else if (LobeSelected5(u, P.spec, P.diff, P.coat, P.trans, P.sheen)) {
