@@ -22,6 +22,7 @@
 //   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
 
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
+#include "Integrator/Internal/BSDF/SheenAlbedo.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Utility/ShadingMath.h"
@@ -94,6 +95,15 @@ inline float Poly7(float g, const float (&k)[8]) noexcept {
     return r;
 }
 } // namespace detail
+
+// The share of the light that a sheen layer of the given amount passes to
+// the layers beneath: what its lobe does not reflect from the view
+// direction. Without sheen exactly 1, whatever the other parameters.
+inline float3 SheenTransmittance(const ShaderGlobals &sg, const SurfaceClosure &in, float amount) noexcept {
+    if (amount == 0.0f) return float3{1.0f};
+    const float mu = std::abs(compute::dot(sg.rayDirection, sg.normal));
+    return float3{1.0f} - in.sheenColor * (amount * SheenAlbedo(mu, in.sheenRoughness));
+}
 
 // Random-walk parameters from the subsurface color, radius and phase
 // anisotropy g (a fit over g of the single-scattering albedo that reproduces
@@ -178,9 +188,9 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
                                                              : in.transmissionColor * T2 * transmission;
     const float3 T3 = T2 * (1.0f - transmission);
 
-    // Sheen; it does not dim the layers beneath it.
+    // Sheen; it reflects its albedo and passes the rest down.
     closure.sheenColor = in.sheenColor * T3 * sheen;
-    const float3 T4 = T3;
+    const float3 T4 = SheenTransmittance(sg, in, sheen) * T3;
 
     // Diffuse and subsurface; a channel with zero radius scatters as diffuse.
     const float3 S = in.subsurfaceColor * subsurface;
@@ -253,9 +263,9 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
                                                              : in.transmissionColor * A1 * wt;
     const float3 A2 = A1 * (1.0f - wt);
 
-    // Sheen; passes the attenuation unchanged.
+    // Sheen; it reflects its albedo and passes the rest down.
     closure.sheenColor = in.sheenColor * A2 * wsh;
-    const float3 A3 = A2;
+    const float3 A3 = SheenTransmittance(sg, in, wsh) * A2;
 
     // Diffuse and subsurface; a zero-radius channel scatters as diffuse.
     const float3 S = in.subsurfaceColor * ws * A3;

@@ -105,6 +105,13 @@ SurfaceClosure VRayMetal(float r) {
     c.metalnessTransmissionSheen.x = 1.0f;
     return c;
 }
+SurfaceClosure VRaySheenOverDiffuse(float r) {
+    SurfaceClosure c = VRay();
+    c.specularBaseSubsurface.x = 0.0f;
+    c.metalnessTransmissionSheen.z = 1.0f;
+    c.sheenRoughness = r;
+    return c;
+}
 SurfaceClosure VRayGlass(float r) {
     SurfaceClosure c = VRayPlastic(r);
     c.metalnessTransmissionSheen.y = 1.0f;
@@ -144,14 +151,9 @@ Expect Coat(float r) {
     if (r < 0.5f) return {0.96f, 1.02f, "the layer albedo fit overshoots at grazing incidence"};
     return {0.96f, 1.05f, "the layer albedo fit overshoots at grazing incidence, most when fully rough"};
 }
-// The sheen dims nothing beneath it, so over a white base its own albedo is
-// added on top: nothing while it is near a delta, about 8 per cent at 70
-// degrees at roughness 0.3 and 30 per cent at roughness 1.
-Expect Sheen(float r) {
-    if (r < 0.1f) return {0.995f, 1.0f};
-    if (r < 0.5f) return {0.995f, 1.09f, "the sheen does not dim the layers beneath it"};
-    return {0.995f, 1.31f, "the sheen does not dim the layers beneath it"};
-}
+// The sheen dims the base by the albedo it reflects itself, so over a white
+// base the two add up to the light received.
+Expect Sheen(float) { return {0.99f, 1.0f}; }
 
 const Material kMaterials[] = {
     {"standard plastic", false, false, Plastic, Dielectric},
@@ -164,6 +166,7 @@ const Material kMaterials[] = {
     {"vray metal", true, false, VRayMetal, Conductor},
     {"vray glass, outside", true, false, VRayGlass, Transmissive},
     {"vray glass, inside", true, true, VRayGlass, Transmissive},
+    {"vray sheen over diffuse", true, false, VRaySheenOverDiffuse, Sheen},
 };
 
 // Mirror, near mirror, the smooth threshold and just above it, then rough.
