@@ -158,7 +158,9 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
         in.coat == 0.0f && LayerAlbedoIsFinite(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness)
             ? in.coat
             : in.coat * LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
-    const float c = 1.0f - coatShare;
+    // The fit exceeds 1 for smooth layers at grazing incidence; such a layer
+    // passes nothing down rather than a negative share (here and below).
+    const float c = std::max(0.0f, 1.0f - coatShare);
     const float3 T0{c};
     closure.emission = in.emission * T0;
 
@@ -177,7 +179,7 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
                    : specTint * SpecularLayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
     closure.reflectionColor = specTint;
     closure.specularBaseSubsurface = T1;
-    const float3 T2 = T1 * (one - specShare);
+    const float3 T2 = T1 * compute::max(one - specShare, 0.0f);
 
     // Transmission. With a depth the color describes the interior medium and
     // is not dimmed by the layers above.
@@ -231,7 +233,9 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
 
     // Coat (IOR 1.5, no color).
     const float Ec = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
-    const float a = 1.0f - in.coat * Ec;
+    // The fit exceeds 1 for smooth layers at grazing incidence; such a layer
+    // passes nothing down rather than a negative share (here and below).
+    const float a = std::max(0.0f, 1.0f - in.coat * Ec);
     const float3 A0{a};
     closure.emission = in.emission * A0;
 
@@ -252,7 +256,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     closure.reflectionColor = fresnel ? Cr * wr : zero;
     closure.specularBaseSubsurface = fresnel ? A0 * (1.0f - m) : zero;
     const float3 T = fresnel ? (Cr * wr) * t : Cr * wr;
-    const float3 A1 = A0 * (1.0f - m) * (one - T);
+    const float3 A1 = A0 * (1.0f - m) * compute::max(one - T, 0.0f);
 
     // Refraction; with a depth the color is the interior absorption color.
     closure.mediumScatter = in.transmissionScatter;
