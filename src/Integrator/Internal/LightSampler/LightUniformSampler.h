@@ -18,8 +18,7 @@
 // of its own emission.
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
-#include "Integrator/Internal/LightSampler/Lights/MeshLight.h"
-#include "Internal/Records/VolumeInstance.h"
+#include "Integrator/Internal/LightSampler/LightTableEntry.h"
 
 #include <memory>
 #include <string>
@@ -73,20 +72,7 @@ public:
 protected:
     void Build(compute::Device *device, const DeviceResource *resource) override;
 
-    struct Entry {
-        std::shared_ptr<const Light> light;
-        compute::uint type = 0;
-        LightShapeClosure closure;
-        compute::float3 emission{}; // intensity x emission color
-        bool spot = false;
-        float spotCosOuter = -1.0f, spotCosInner = -1.0f;
-        compute::float3 boxLower{}, boxUpper{}; // finite lights; a mesh light's box is unreachable
-        std::vector<MeshLightTriangle> triangles; // mesh lights
-        MeshLightGeometry mesh;
-        std::shared_ptr<const Distribution2D> domeImage; // dome lights; null: uniform
-        std::vector<float> shapeData; // Gaussian-splat lobe table, volume-light mixture
-        VolumeInstance volume{};      // volume lights
-    };
+    using Entry = LightTableEntry;
 
     // The per-light work of next-event estimation, with the sample's own
     // 2-D number drawn first.

@@ -8,10 +8,11 @@
 // get density 0. A degenerate triangle (zero area) contributes nothing.
 //
 // The triangles are taken from the device scene once, when the light sampler
-// is built, and kept in world space (MeshLightGeometry).
+// is built, and kept in world space (MeshLightGeometry.h).
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/MeshLightGeometry.h"
 #include "Internal/Utility/Random.h"
 #include "Internal/Utility/Warp.h"
 
@@ -22,19 +23,6 @@
 #include <cstdint>
 
 namespace orvane {
-
-struct MeshLightTriangle {
-    compute::float3 p0, p1, p2; // world space
-    compute::float2 uv0, uv1, uv2;
-};
-
-// One mesh light's triangles, in the order of the mesh's primitive indices.
-struct MeshLightGeometry {
-    const MeshLightTriangle *triangles = nullptr;
-    uint32_t count = 0;
-    uint32_t materialIndex = 0;
-    bool hasUv = false; // else every point has uv (0.5, 0.5)
-};
 
 namespace detail {
 // The emitting normal of a triangle (zero for a degenerate one) and its area.
