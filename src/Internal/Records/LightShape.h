@@ -3,7 +3,7 @@
 // sampling and evaluation functions and the integrators, and the light type
 // numbers that select a shape function.
 //
-// Conventions of every shape function (see Lighting.h):
+// Conventions of every shape function (the shapes: Lights/LightShapes.h):
 // - densities are per unit solid angle at the shading point (or ray origin);
 // - a density of 0 marks an unusable sample or a ray that misses the light;
 // - `radiance` is a geometric factor (1 for area lights sampled in solid

@@ -85,24 +85,11 @@ protected:
     // Multiplies the light's emission toward the shading point into a
     // sample that SampleLightShape has just filled.
     void EvaluateLightNodeEmission(const Entry &entry, LightSample &sample) const noexcept;
-    // The shapes of Lights/ (dome, disk, cylinder, torus, SDF, Gaussian
-    // splat, volume): their build-time data (false leaves the light out),
-    // a loose box half-size, sampling and evaluation (ShapeDispatch.cpp).
-    bool SnapshotShapeData(Entry &entry, const DeviceResource *resource) const;
-    static float ShapeBoxHalfSize(const Entry &entry) noexcept;
-    void SampleOtherShape(const Entry &entry, LightSample &sample, const compute::float3 &p,
-                          const compute::float2 &u, SamplerState &s2) const;
-    void EvaluateOtherShape(const Entry &entry, LightEvaluation &eval, const compute::float3 &o,
-                            const compute::float3 &w, float tMax) const;
     // What a portal lets through along w: the sum of the dome lights.
     compute::float3 PortalRadiance(const compute::float3 &p, const compute::float3 &w) const;
     // The light's emission toward a point seen along rayDirection (spot
     // falloff).
     compute::float3 NodeEmission(const Entry &entry, const compute::float3 &rayDirection) const noexcept;
-    // The material emission of a mesh light at a sampled or hit point.
-    compute::float3 MeshMaterialEmission(const Entry &entry, const compute::float3 &point,
-                                         const compute::float3 &normal, const compute::float2 &uv,
-                                         const compute::float3 &rayDirection, compute::uint lightingSet) const;
     static bool Linked(const LightShapeClosure &closure, compute::uint set) noexcept {
         return set >= 32u || ((closure.linkMask >> set) & 1u) != 0u;
     }

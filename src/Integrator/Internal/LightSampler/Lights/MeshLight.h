@@ -12,6 +12,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Integrator/Internal/LightSampler/Lights/MeshLightGeometry.h"
 #include "Internal/Utility/Random.h"
 #include "Internal/Utility/Warp.h"
@@ -95,5 +96,34 @@ inline void EvaluateMeshLight(LightEvaluation &eval, const MeshLightGeometry &me
     if (!(cosLight > 0.0f)) return;
     eval.pdf = t * t / std::max(cosLight, 1e-7f) / (static_cast<float>(mesh.count) * area);
 }
+
+// The light table's mesh lights. Scattered rays find them through the
+// scene's hits on the emitting instance (EvaluateMeshLight with the hit's
+// primitive), so Evaluate is the default's.
+struct MeshLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_MESH;
+    static constexpr LightReach reach = LightReach::instance;
+
+    // The world-space triangles of the bound mesh instance, its material and
+    // uv; dataIndex becomes the instance id and size.x the triangle count
+    // (MeshLight.cpp).
+    static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
+
+    // The material emission at a sampled or hit point, seen along
+    // rayDirection (MeshLight.cpp).
+    static compute::float3 MaterialEmission(const LightTableEntry &e, const LightShapeContext &context,
+                                            const compute::float3 &point, const compute::float3 &normal,
+                                            const compute::float2 &uv, const compute::float3 &rayDirection);
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
+                       const compute::float3 &p, const compute::float2 &u, SamplerT &) noexcept {
+        compute::float3 point{}, normal{};
+        if (SampleMeshLight(e.mesh, sample, e.closure, p, u, point, normal))
+            sample.radiance = MaterialEmission(e, context, point, normal, sample.uv, sample.direction);
+        else
+            sample.radiance = compute::float3{0.0f, 0.0f, 0.0f};
+    }
+};
 
 } // namespace orvane

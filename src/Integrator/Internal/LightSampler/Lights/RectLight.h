@@ -21,6 +21,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Integrator/Internal/LightSampler/Lights/PointLight.h"
 #include "Internal/Utility/Onb.h"
 
@@ -268,5 +269,41 @@ inline void EvaluateRectLightMIS(LightEvaluation &eval, const LightShapeClosure 
     if (pr == 0.0f) return;
     eval.pdf = detail::RectMixtureDensity(closure, detail::MakeSpreadCone(closure), pr, w);
 }
+
+// The light table's rectangle lights; with a spot light in the table, the
+// spread-aware pair.
+struct RectLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_RECT;
+    static constexpr LightReach reach = LightReach::box;
+
+    static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
+        CPULightBounds b;
+        const compute::float3 &P = in.position;
+        const compute::float3 T = in.sx * compute::cross(in.up, in.direction), V = in.sy * in.up;
+        b.b = box3f{P};
+        b.b.extend(P + 0.5f * (T + V));
+        b.b.extend(P + 0.5f * (T - V));
+        b.b.extend(P - 0.5f * (T + V));
+        b.b.extend(P - 0.5f * (T - V));
+        b.w = in.direction;
+        b.phi = in.intensity * in.sx * in.sy;
+        SetCones(b, 0.0f, 1.0f, kPiOver2, 0.0f);
+        b.twoSided = false;
+        return b;
+    }
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
+                       const compute::float3 &p, const compute::float2 &u, SamplerT &sampler) noexcept {
+        if (context.spread) SampleRectLightMIS(sample, e.closure, p, u, sampler.get1D());
+        else SampleRectLight(sample, e.closure, p, u);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &context, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        if (context.spread) EvaluateRectLightMIS(eval, e.closure, o, w);
+        else EvaluateRectLight(eval, e.closure, o, w);
+    }
+};
 
 } // namespace orvane

@@ -4,7 +4,7 @@
 // independent numerical integral; a light seen directly shows its radiance;
 // portals pass the dome; lights without data are left out.
 
-#include "Integrator/Internal/LightSampler/Lights/Lighting.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
 
