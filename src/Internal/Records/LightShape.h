@@ -18,6 +18,8 @@
 
 namespace orvane {
 
+// The number of each light shape, as the scene's Light::TYPE numbers it;
+// Lights/LightShapes.h lists the shapes in this order.
 enum LIGHT_TYPE : uint32_t {
     LIGHT_POINT = 0, // point light; sphere light when size.x != 0
     LIGHT_DIRECTIONAL = 1,
@@ -31,12 +33,6 @@ enum LIGHT_TYPE : uint32_t {
     LIGHT_SDF = 9,
     LIGHT_GAUSSIAN_SPLAT = 10,
 };
-
-// Directional, dome and Gaussian-splat lights lie at infinity; light tables
-// put them after all finite lights.
-inline constexpr bool IsInfiniteLightType(uint32_t type) noexcept {
-    return type <= 10u && ((0x40Au >> type) & 1u) != 0u;
-}
 
 // Escape distance of infinite lights (the shadow-ray length of their samples).
 inline constexpr float kInfiniteLightDistance = 1e8f;

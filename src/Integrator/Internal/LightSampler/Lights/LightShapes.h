@@ -59,6 +59,12 @@ inline constexpr uint32_t kLightShapeCount = LightShapes::count;
 // The light types the light table can hold.
 inline constexpr bool HasLightShape(uint32_t type) noexcept { return type < kLightShapeCount; }
 
+// The lights at infinity (directional, dome and Gaussian-splat lights);
+// light tables put them after all finite lights.
+inline constexpr bool IsInfiniteLightType(uint32_t type) noexcept {
+    return type < kLightShapeCount && ((LightShapes::infiniteTypes >> type) & 1u) != 0u;
+}
+
 // Bit t is set when scattered rays find lights of type t that way.
 inline constexpr uint32_t LightTypesReachedBy(LightReach reach) noexcept { return LightShapes::TypesReachedBy(reach); }
 
