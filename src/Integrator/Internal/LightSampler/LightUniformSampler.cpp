@@ -3,12 +3,8 @@
 #include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Records/ShaderGlobals.h"
-#include "Internal/Logger.h"
-#include "Internal/Utility/ColorTransform.h"
-#include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Warp.h"
 #include "Internal/Records/DeviceResource.h"
-#include "Scene/Light.h"
 
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/Ray.h>
@@ -23,32 +19,9 @@ using namespace compute;
 
 namespace {
 
-constexpr float kSqrt3 = 1.7320508f;
-constexpr float kDegToRad = 0.017453292f;
 // Steps of a scattered ray's walk over the surfaces in front of it; a bound
 // only against pathological geometry (every step advances by 1e-5 at least).
 constexpr int kMaxMeshLightSteps = 4096;
-
-float3 SafeNormalize(const float3 &v, const float3 &fallback) {
-    const float l = length(v);
-    return l > 0.0f && std::isfinite(l) ? v / l : fallback;
-}
-
-// The light's axis as given (made unit) with `direction` made perpendicular
-// to it: the frame of axis-symmetric shapes and of the dome.
-void AxisFrame(const Light &light, LightShapeClosure &c) {
-    const float lu = length(light.up);
-    c.up = lu > 0.0f && std::isfinite(lu) ? light.up / lu : float3{0.0f, 1.0f, 0.0f};
-    float3 d = light.dir - dot(light.dir, c.up) * c.up;
-    const float ld = length(d);
-    if (ld > 1e-6f && std::isfinite(ld)) {
-        c.direction = d / ld;
-    } else {
-        kernel_math::Onb frame;
-        frame.Construct(c.up);
-        c.direction = frame.tangent;
-    }
-}
 
 // Slab test of the segment [0, tMax] of the ray against a box.
 bool SegmentMeetsBox(const float3 &o, const float3 &w, float tMax, const float3 &lower, const float3 &upper) {
@@ -67,116 +40,6 @@ bool SegmentMeetsBox(const float3 &o, const float3 &w, float tMax, const float3 
 }
 
 } // namespace
-
-void LightUniformSampler::Build(compute::Device *, const DeviceResource *resource) {
-    static const std::vector<std::shared_ptr<Light>> none;
-    BuildFromLights(resource != nullptr ? resource->lights : none, resource);
-}
-
-void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Light>> &lights,
-                                          const DeviceResource *resource) {
-    entries.clear();
-    meshLightInstances.clear();
-    typeMask = 0;
-    finiteLightCount = 0xFFFFFFFFu;
-    anySpotLight = anyPortalLight = false;
-    if (lights.empty()) return;
-
-    std::vector<Entry> finite, infinite;
-    for (const std::shared_ptr<Light> &light : lights) {
-        if (!light) continue;
-        const int32_t type = light->type;
-        if (type < 0 || !HasLightShape(static_cast<uint32_t>(type))) {
-            logger::warning("light '{}': light type {} is not supported yet; the light is left out", light->name,
-                            type);
-            continue;
-        }
-        Entry e;
-        e.light = light;
-        e.type = static_cast<uint32_t>(type);
-        LightShapeClosure &c = e.closure;
-        c.position = light->position;
-        c.direction = SafeNormalize(light->dir, float3{0.0f, 0.0f, 1.0f});
-        // The rectangle's frame needs a unit height axis perpendicular to
-        // the normal.
-        c.up = SafeNormalize(light->up - dot(light->up, c.direction) * c.direction, float3{0.0f, 0.0f, 0.0f});
-        if (dot(c.up, c.up) == 0.0f) {
-            kernel_math::Onb frame;
-            frame.Construct(c.direction);
-            c.up = frame.binormal;
-        }
-        c.size = float3{light->size.x, light->size.y, light->spot ? light->spotAngle : 180.0f};
-        c.dataIndex = -1;
-        c.multipliers = light->multipliers;
-        c.castShadow = light->castShadow ? 1u : 0u;
-        c.portal = light->portal ? 1u : 0u;
-        c.linkMask = 0xFFFFFFFFu;
-        if (resource != nullptr) {
-            const auto g = resource->lightGroups.find(light->group);
-            c.lightGroup = g != resource->lightGroups.end() ? g->second : 0u;
-            for (const std::string &set : light->excludeSets) {
-                const auto s = resource->lightLinkSets.find(set);
-                if (s == resource->lightLinkSets.end()) continue;
-                // The link mask has 32 bits: sets from the 33rd on cannot be
-                // excluded and stay lit.
-                if (s->second < 32u) c.linkMask &= ~(1u << s->second);
-                else logger::warning("light '{}': light-link set '{}' is beyond the first 32 sets; the light still "
-                                     "lights it", light->name, set);
-            }
-        }
-
-        // What the shape keeps beyond the generic fields, in its own frame.
-        const bool kept = VisitLightShape(e.type, [&](auto shape) {
-            using Shape = decltype(shape);
-            if constexpr (Shape::frame == LightFrame::axis) AxisFrame(*light, c);
-            return Shape::Snapshot(e, resource);
-        });
-        if (!kept) continue;
-
-        float3 color = light->color.xyz();
-        if (light->temperature > 0.0f) color = color * ColorTemperatureToRGB(light->temperature);
-        e.emission = light->intensity * color;
-        e.spot = light->spot;
-        if (e.spot) {
-            const float outer = light->spotAngle * kDegToRad;
-            e.spotCosOuter = std::cos(outer);
-            e.spotCosInner = std::cos(outer * (1.0f - std::clamp(light->softness, 0.0f, 1.0f)));
-        }
-
-        anySpotLight |= light->spot;
-        anyPortalLight |= light->portal;
-        typeMask |= 1u << (e.type & 31u);
-        if (IsInfiniteLightType(e.type)) {
-            infinite.push_back(std::move(e));
-            continue;
-        }
-        // A loose box around the light; lights that scattered rays find in
-        // another way (or never, as those without shadows) get a box out of
-        // reach.
-        float3 centre = c.position;
-        const float shapeHalf =
-            VisitLightShape(e.type, [&](auto shape) { return decltype(shape)::BoxHalfSize(c); });
-        float half = std::max(kSqrt3 * std::max(c.size.x, c.size.y), shapeHalf);
-        if (((LightTypesReachedBy(LightReach::box) >> e.type) & 1u) == 0u || c.castShadow == 0u) {
-            centre = float3{9e12f, 9e12f, 9e12f};
-            half = 1e-7f;
-        }
-        e.boxLower = centre - float3{half, half, half};
-        e.boxUpper = centre + float3{half, half, half};
-        finite.push_back(std::move(e));
-    }
-    if (finite.empty() && infinite.empty()) return;
-
-    finiteLightCount = static_cast<uint32_t>(finite.size());
-    entries = std::move(finite);
-    for (Entry &e : infinite) entries.push_back(std::move(e));
-    for (uint32_t i = 0; i < entries.size(); ++i) {
-        Entry &e = entries[i];
-        if (e.type != MeshLightShape::type) continue;
-        e.mesh.triangles = e.triangles.data();
-        meshLightInstances.emplace_back(static_cast<uint32_t>(e.closure.dataIndex), i);
-    }
-}
 
 float LightUniformSampler::SelectionPdf(uint lightIndex) const noexcept {
     const uint32_t n = static_cast<uint32_t>(entries.size()), p = finiteLightCount;
@@ -264,7 +127,7 @@ void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &samp
     if (!Linked(c, globals.lightingSet)) return;
     const float3 &p = globals.position;
     const LightShapeContext context{anySpotLight, meshEmission, globals.lightingSet};
-    VisitLightShape(entry.type, [&](auto shape) { decltype(shape)::Sample(entry, context, sample, p, u, s2); });
+    SampleEntryShape(entry, context, sample, p, u, s2);
     sample.castShadow = true;
     if (c.castShadow == 0u) {
         sample.useMis = false;
@@ -352,17 +215,13 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
     // B. The first light found along the whole ray, a Gaussian-splat light
     // (no link test).
     constexpr uint32_t alongRay = LightTypesReachedBy(LightReach::alongRay);
-    static_assert((alongRay & ~LightShapes::infiniteTypes) == 0u, "lights found along the ray are looked for among "
-                                                                   "the infinite lights");
+    static_assert((alongRay & ~LightShapes::infiniteTypes) == 0u, "only infinite lights are searched here");
     if ((typeMask & alongRay) != 0u) {
         for (uint32_t i = p == 0xFFFFFFFFu ? 0u : p; i < n; ++i) {
             const Entry &entry = entries[i];
             if (((alongRay >> entry.type) & 1u) == 0u) continue;
             LightEvaluation e;
-            VisitLightShape(entry.type, [&](auto shape) {
-                using Shape = decltype(shape);
-                if constexpr (Shape::reach == LightReach::alongRay) Shape::Evaluate(entry, context, e, o, w, tMax);
-            });
+            EvaluateEntryShape<LightReach::alongRay>(entry, context, e, o, w, tMax);
             if (e.pdf > 0.0f && e.distance <= tMax) contribute(entry, e, e.radiance * NodeEmission(entry, w));
             break;
         }
@@ -377,10 +236,7 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
             if (!SegmentMeetsBox(o, w, tMax, entry.boxLower, entry.boxUpper)) continue;
             if (!Linked(entry.closure, s)) continue;
             LightEvaluation e;
-            VisitLightShape(entry.type, [&](auto shape) {
-                using Shape = decltype(shape);
-                if constexpr (Shape::reach == LightReach::box) Shape::Evaluate(entry, context, e, o, w, tMax);
-            });
+            EvaluateEntryShape<LightReach::box>(entry, context, e, o, w, tMax);
             // Only lights in front of the origin and before the next surface.
             if (!(e.distance <= tMax && e.distance > 0.0f && e.pdf > 0.0f)) continue;
             float3 col{0.0f, 0.0f, 0.0f};
@@ -396,10 +252,7 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
             const Entry &entry = entries[i];
             if (!Linked(entry.closure, s)) continue;
             LightEvaluation e;
-            VisitLightShape(entry.type, [&](auto shape) {
-                using Shape = decltype(shape);
-                if constexpr (Shape::reach == LightReach::escape) Shape::Evaluate(entry, context, e, o, w, tMax);
-            });
+            EvaluateEntryShape<LightReach::escape>(entry, context, e, o, w, tMax);
             if (!(e.pdf > 0.0f)) continue;
             contribute(entry, e, e.radiance * NodeEmission(entry, w));
         }

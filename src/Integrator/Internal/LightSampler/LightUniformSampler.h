@@ -7,11 +7,12 @@
 // Build takes a host snapshot of everything the kernel side reads: each
 // light's shape record, its emission (intensity x color, with the color
 // temperature applied) and spot cone, a loose box around each finite light,
-// the world-space triangles of each mesh light and the build-time data of
-// the dome, Gaussian-splat, SDF and volume lights. Lights whose data are
-// missing (a mesh or volume not on the device, an SDF light of no volume)
-// are left out of the table, with a logged warning; LightCount is the
-// table's size.
+// and what its shape keeps of the device scene (the world-space triangles of
+// a mesh light, the data of the Gaussian-splat, SDF and volume lights).
+// Lights whose data are missing (a mesh or volume not on the device, an SDF
+// light of no volume) are left out of the table, with a logged warning;
+// LightCount is the table's size. The build, the boxes, sampling and
+// evaluation reach each light's shape through Lights/LightShapes.h.
 //
 // Emission is the light's own: no textured emission networks and no IES
 // profiles. A portal light lets through the sum of the dome lights instead

@@ -70,6 +70,7 @@ struct DirectionalLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_DIRECTIONAL;
     static constexpr bool infinite = true;
     static constexpr LightReach reach = LightReach::escape;
+    static constexpr bool common = true;
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,

@@ -81,6 +81,11 @@ struct LightShapeDefaults {
     static constexpr bool infinite = false;
     static constexpr LightReach reach = LightReach::none;
     static constexpr LightFrame frame = LightFrame::facing;
+    // Sampled and evaluated inline where the light table dispatches (the
+    // common shapes); the others through one out-of-line call each, which
+    // keeps the common shapes' paths small enough for the compiler to inline
+    // their own helpers.
+    static constexpr bool common = false;
 
     // Takes what the shape reads beyond its closure from the device scene
     // (resource may be null), once the generic fields and the frame are

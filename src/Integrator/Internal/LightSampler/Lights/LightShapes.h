@@ -20,6 +20,7 @@
 #include "Integrator/Internal/LightSampler/Lights/SDFLight.h"
 #include "Integrator/Internal/LightSampler/Lights/TorusLight.h"
 #include "Integrator/Internal/LightSampler/Lights/VolumeLight.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
 
 #include <cstdint>
 #include <tuple>
@@ -107,6 +108,38 @@ inline decltype(auto) VisitLightShape(uint32_t type, F &&f) {
     case 15: return detail::VisitLightShapeAt<15>(f);
     default: return f(UnknownLightShape{});
     }
+}
+
+// Next-event sampling and ray evaluation of a table entry's shape (see
+// LightShapeDefaults). The common shapes run inline; the others through one
+// call into LightShapes.cpp, where a jump table of its own reaches them, so
+// that their code stays out of the callers' loops (and out of the callers'
+// share of the compiler's inlining budget).
+void SampleUncommonShape(const LightTableEntry &entry, const LightShapeContext &context, LightSample &sample,
+                         const compute::float3 &p, const compute::float2 &u, SamplerState &sampler);
+void EvaluateUncommonShape(const LightTableEntry &entry, const LightShapeContext &context, LightEvaluation &eval,
+                           const compute::float3 &o, const compute::float3 &w, float tMax);
+
+inline void SampleEntryShape(const LightTableEntry &entry, const LightShapeContext &context, LightSample &sample,
+                             const compute::float3 &p, const compute::float2 &u, SamplerState &sampler) {
+    VisitLightShape(entry.type, [&](auto shape) {
+        using Shape = decltype(shape);
+        if constexpr (Shape::common) Shape::Sample(entry, context, sample, p, u, sampler);
+        else SampleUncommonShape(entry, context, sample, p, u, sampler);
+    });
+}
+
+// Only lights that rays find the way `reach` says are evaluated; eval stays
+// as it is for the others.
+template <LightReach reach>
+inline void EvaluateEntryShape(const LightTableEntry &entry, const LightShapeContext &context, LightEvaluation &eval,
+                               const compute::float3 &o, const compute::float3 &w, float tMax) {
+    VisitLightShape(entry.type, [&](auto shape) {
+        using Shape = decltype(shape);
+        if constexpr (Shape::reach != reach) return;
+        else if constexpr (Shape::common) Shape::Evaluate(entry, context, eval, o, w, tMax);
+        else EvaluateUncommonShape(entry, context, eval, o, w, tMax);
+    });
 }
 
 } // namespace orvane

@@ -99,10 +99,11 @@ inline void EvaluateMeshLight(LightEvaluation &eval, const MeshLightGeometry &me
 
 // The light table's mesh lights. Scattered rays find them through the
 // scene's hits on the emitting instance (EvaluateMeshLight with the hit's
-// primitive), so Evaluate is the default's.
+// primitive); a ray alone meets nothing, so Evaluate is the default's.
 struct MeshLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_MESH;
     static constexpr LightReach reach = LightReach::instance;
+    static constexpr bool common = true;
 
     // The world-space triangles of the bound mesh instance, its material and
     // uv; dataIndex becomes the instance id and size.x the triangle count
@@ -117,7 +118,7 @@ struct MeshLightShape : LightShapeDefaults {
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &u, SamplerT &) noexcept {
+                       const compute::float3 &p, const compute::float2 &u, SamplerT &) {
         compute::float3 point{}, normal{};
         if (SampleMeshLight(e.mesh, sample, e.closure, p, u, point, normal))
             sample.radiance = MaterialEmission(e, context, point, normal, sample.uv, sample.direction);

@@ -97,6 +97,7 @@ inline void EvaluateSphereLight(LightEvaluation &eval, const LightShapeClosure &
 struct PointLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_POINT;
     static constexpr LightReach reach = LightReach::box;
+    static constexpr bool common = true;
 
     static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
         CPULightBounds b;

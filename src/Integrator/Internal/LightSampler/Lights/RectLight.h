@@ -275,6 +275,7 @@ inline void EvaluateRectLightMIS(LightEvaluation &eval, const LightShapeClosure 
 struct RectLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_RECT;
     static constexpr LightReach reach = LightReach::box;
+    static constexpr bool common = true;
 
     static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
         CPULightBounds b;
