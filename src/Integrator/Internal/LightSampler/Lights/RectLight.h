@@ -44,7 +44,8 @@ struct SphericalRect {
     float b0 = 0, b1 = 0, k = 0, S = 0;
 };
 
-inline SphericalRect MakeSphericalRect(const LightShapeClosure &c, const compute::float3 &p) noexcept {
+[[gnu::noinline]] inline SphericalRect MakeSphericalRect(const LightShapeClosure &c,
+                                                         const compute::float3 &p) noexcept {
     SphericalRect r;
     const float w = c.size.x, h = c.size.y;
     r.X = compute::cross(c.direction, c.up);
@@ -102,7 +103,11 @@ inline void SphericalRectKey(const LightShapeClosure &c, const compute::float3 &
     std::memcpy(key, values, sizeof(values));
 }
 
-inline const SphericalRect &CachedSphericalRect(const LightShapeClosure &c, const compute::float3 &p) noexcept {
+// Out of line, and with the set-up out of line too: every inlined copy of
+// the thread_local lookup costs the library its own __tls_get_addr calls,
+// and a set-up inlined here would make every hit pay its register saves.
+[[gnu::noinline]] inline const SphericalRect &CachedSphericalRect(const LightShapeClosure &c,
+                                                                  const compute::float3 &p) noexcept {
     thread_local SphericalRectMemo memo;
     uint32_t key[SphericalRectMemo::kKeyWords];
     SphericalRectKey(c, p, key);
