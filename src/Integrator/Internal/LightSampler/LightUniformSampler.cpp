@@ -125,9 +125,7 @@ void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &samp
     sample.rayOffset = 0.0f;
     const LightShapeClosure &c = entry.closure;
     if (!Linked(c, globals.lightingSet)) return;
-    const float3 &p = globals.position;
-    const LightShapeContext context{anySpotLight, meshEmission, globals.lightingSet};
-    SampleEntryShape(entry, context, sample, p, u, s2);
+    SampleEntryShape(entry, shapeContext, sample, globals, u, s2);
     sample.castShadow = true;
     if (c.castShadow == 0u) {
         sample.useMis = false;
@@ -171,7 +169,7 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
         callback(col * entry.closure.multipliers.x, col * entry.closure.multipliers.y, entry.closure.lightGroup);
     };
     const uint32_t n = static_cast<uint32_t>(entries.size()), p = finiteLightCount;
-    const LightShapeContext context{anySpotLight, meshEmission, s};
+    const LightShapeContext &context = shapeContext;
 
     // A. Mesh lights: walk the surfaces in front of the ray; consecutive hits
     // on one instance count once.
@@ -206,7 +204,7 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
                 EvaluateMeshLight(e, entry.mesh, entry.closure, hit.prim, hit.bary, t, w, normal);
                 if (!(e.pdf > 0.0f)) continue;
                 const float3 col = e.radiance * NodeEmission(entry, w) *
-                                   MeshLightShape::MaterialEmission(entry, context, o + w * t, normal, e.uv, w);
+                                   MeshLightShape::MaterialEmission(entry, context, s, o + w * t, normal, e.uv, w);
                 contribute(entry, e, col);
             }
         }

@@ -20,6 +20,7 @@
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/LightTableEntry.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 
 #include <memory>
 #include <string>
@@ -36,7 +37,7 @@ public:
 
     uint32_t LightCount() const override { return static_cast<uint32_t>(entries.size()); }
     bool LightingAvailable() const override { return !entries.empty(); }
-    void SetMeshLightEmission(const MeshLightEmission *emission) override { meshEmission = emission; }
+    void SetMeshLightEmission(const MeshLightEmission *emission) override { shapeContext.meshEmission = emission; }
 
     void SampleLightEmission(const DeviceResource *resource, compute::uint lightIndex, LightSample &sample,
                              const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const override;
@@ -60,7 +61,7 @@ public:
     // derive from this one) ----
     uint32_t FiniteLightCount() const noexcept { return finiteLightCount; }
     uint32_t TypeMask() const noexcept { return typeMask; }
-    bool AnySpotLight() const noexcept { return anySpotLight; }
+    bool AnySpotLight() const noexcept { return shapeContext.spread; }
     bool AnyPortalLight() const noexcept { return anyPortalLight; }
     // The scene light of table entry i.
     const Light *TableLight(uint32_t i) const noexcept { return i < entries.size() ? entries[i].light.get() : nullptr; }
@@ -98,11 +99,12 @@ protected:
     std::vector<Entry> entries;
     uint32_t finiteLightCount = 0xFFFFFFFFu;
     uint32_t typeMask = 0;
-    bool anySpotLight = false;
+    // Whether any light is a spot light, and the mesh lights' emission: what
+    // the shapes read of the whole table.
+    LightShapeContext shapeContext;
     bool anyPortalLight = false;
     // instance id -> table index of the mesh lights (few; searched linearly)
     std::vector<std::pair<uint32_t, uint32_t>> meshLightInstances;
-    const MeshLightEmission *meshEmission = nullptr;
 };
 
 } // namespace orvane

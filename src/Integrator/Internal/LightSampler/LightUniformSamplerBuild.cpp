@@ -58,7 +58,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
     meshLightInstances.clear();
     typeMask = 0;
     finiteLightCount = 0xFFFFFFFFu;
-    anySpotLight = anyPortalLight = false;
+    shapeContext.spread = anyPortalLight = false;
     if (lights.empty()) return;
 
     std::vector<Entry> finite, infinite;
@@ -122,7 +122,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
             e.spotCosInner = std::cos(outer * (1.0f - std::clamp(light->softness, 0.0f, 1.0f)));
         }
 
-        anySpotLight |= light->spot;
+        shapeContext.spread |= light->spot;
         anyPortalLight |= light->portal;
         typeMask |= 1u << (e.type & 31u);
         if (IsInfiniteLightType(e.type)) {

@@ -98,8 +98,8 @@ struct DomeLightShape : LightShapeDefaults {
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &u, SamplerT &) noexcept {
-        SampleDomeLight(sample, e.domeImage.get(), e.closure, p, u);
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
+        SampleDomeLight(sample, e.domeImage.get(), e.closure, globals.position, u);
     }
 
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,

@@ -165,8 +165,8 @@ struct GaussianSplatLightShape : LightShapeDefaults {
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &, SamplerT &sampler) noexcept {
-        SampleGSLight(sample, LobeTable(e), GaussianSplatObjects{}, p, sampler);
+                       const ShaderGlobals &globals, const compute::float2 &, SamplerT &sampler) noexcept {
+        SampleGSLight(sample, LobeTable(e), GaussianSplatObjects{}, globals.position, sampler);
     }
 
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,

@@ -16,6 +16,7 @@
 #include "Integrator/Internal/LightSampler/LightTableEntry.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Internal/Records/ShaderGlobals.h"
 
 #include <orvane/compute/Math.h>
 
@@ -54,15 +55,14 @@ enum class LightFrame : uint8_t {
     axis,
 };
 
-// What sampling and evaluation read besides the light's entry.
+// What sampling and evaluation read besides the light's entry: choices made
+// for the whole light table.
 struct LightShapeContext {
     // Some light of the table is a spot light: rectangles and disks then mix
     // their spread cone into their sampling.
     bool spread = false;
-    // The mesh lights' material emission (null: unit emission), evaluated
-    // for the shading point's light-link set.
+    // The mesh lights' material emission (null: unit emission).
     const MeshLightEmission *meshEmission = nullptr;
-    compute::uint lightingSet = 0;
 };
 
 // A scene light's settings as its BVH bound reads them.
@@ -110,13 +110,14 @@ struct LightShapeDefaults {
         return b;
     }
 
-    // Next-event estimation toward the light from p with the 2-D sample u
-    // (sampler gives the extra draws of a few shapes), under the shape
-    // conventions of LightShape.h. Called only for lights that light the
-    // point; the caller sets rayOffset before and the shadow, lobe and group
-    // fields after.
+    // Next-event estimation toward the light from the shading point (its
+    // position; the mesh light's emission also reads its light-link set) with
+    // the 2-D sample u (sampler gives the extra draws of a few shapes), under
+    // the shape conventions of LightShape.h. Called only for lights that
+    // light the point; the caller sets rayOffset before and the shadow, lobe
+    // and group fields after.
     template <typename SamplerT>
-    static void Sample(const LightTableEntry &, const LightShapeContext &, LightSample &, const compute::float3 &,
+    static void Sample(const LightTableEntry &, const LightShapeContext &, LightSample &, const ShaderGlobals &,
                        const compute::float2 &, SamplerT &) noexcept {}
 
     // The light along the segment (o, unit w, [0, tMax]) of a ray that meets

@@ -3,10 +3,10 @@
 namespace orvane {
 
 void SampleUncommonShape(const LightTableEntry &entry, const LightShapeContext &context, LightSample &sample,
-                         const compute::float3 &p, const compute::float2 &u, SamplerState &sampler) {
+                         const ShaderGlobals &globals, const compute::float2 &u, SamplerState &sampler) {
     VisitLightShape(entry.type, [&](auto shape) {
         using Shape = decltype(shape);
-        if constexpr (!Shape::common) Shape::Sample(entry, context, sample, p, u, sampler);
+        if constexpr (!Shape::common) Shape::Sample(entry, context, sample, globals, u, sampler);
     });
 }
 

@@ -116,16 +116,16 @@ inline decltype(auto) VisitLightShape(uint32_t type, F &&f) {
 // that their code stays out of the callers' loops (and out of the callers'
 // share of the compiler's inlining budget).
 void SampleUncommonShape(const LightTableEntry &entry, const LightShapeContext &context, LightSample &sample,
-                         const compute::float3 &p, const compute::float2 &u, SamplerState &sampler);
+                         const ShaderGlobals &globals, const compute::float2 &u, SamplerState &sampler);
 void EvaluateUncommonShape(const LightTableEntry &entry, const LightShapeContext &context, LightEvaluation &eval,
                            const compute::float3 &o, const compute::float3 &w, float tMax);
 
 inline void SampleEntryShape(const LightTableEntry &entry, const LightShapeContext &context, LightSample &sample,
-                             const compute::float3 &p, const compute::float2 &u, SamplerState &sampler) {
+                             const ShaderGlobals &globals, const compute::float2 &u, SamplerState &sampler) {
     VisitLightShape(entry.type, [&](auto shape) {
         using Shape = decltype(shape);
-        if constexpr (Shape::common) Shape::Sample(entry, context, sample, p, u, sampler);
-        else SampleUncommonShape(entry, context, sample, p, u, sampler);
+        if constexpr (Shape::common) Shape::Sample(entry, context, sample, globals, u, sampler);
+        else SampleUncommonShape(entry, context, sample, globals, u, sampler);
     });
 }
 

@@ -96,7 +96,7 @@ bool MeshLightShape::Snapshot(LightTableEntry &e, const DeviceResource *resource
     return true;
 }
 
-float3 MeshLightShape::MaterialEmission(const LightTableEntry &e, const LightShapeContext &context,
+float3 MeshLightShape::MaterialEmission(const LightTableEntry &e, const LightShapeContext &context, uint lightingSet,
                                         const float3 &point, const float3 &normal, const float2 &uv,
                                         const float3 &rayDirection) {
     if (context.meshEmission == nullptr) return float3{1.0f, 1.0f, 1.0f};
@@ -108,7 +108,7 @@ float3 MeshLightShape::MaterialEmission(const LightTableEntry &e, const LightSha
     g.geometricNormal = normal;
     g.normal = normal;
     g.rayDirection = rayDirection;
-    g.lightingSet = context.lightingSet;
+    g.lightingSet = lightingSet;
     return context.meshEmission->Emission(e.mesh.materialIndex, g);
 }
 

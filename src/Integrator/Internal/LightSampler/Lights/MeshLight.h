@@ -111,17 +111,19 @@ struct MeshLightShape : LightShapeDefaults {
     static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
 
     // The material emission at a sampled or hit point, seen along
-    // rayDirection (MeshLight.cpp).
+    // rayDirection from a point of light-link set lightingSet (MeshLight.cpp).
     static compute::float3 MaterialEmission(const LightTableEntry &e, const LightShapeContext &context,
-                                            const compute::float3 &point, const compute::float3 &normal,
-                                            const compute::float2 &uv, const compute::float3 &rayDirection);
+                                            compute::uint lightingSet, const compute::float3 &point,
+                                            const compute::float3 &normal, const compute::float2 &uv,
+                                            const compute::float3 &rayDirection);
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &u, SamplerT &) {
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) {
         compute::float3 point{}, normal{};
-        if (SampleMeshLight(e.mesh, sample, e.closure, p, u, point, normal))
-            sample.radiance = MaterialEmission(e, context, point, normal, sample.uv, sample.direction);
+        if (SampleMeshLight(e.mesh, sample, e.closure, globals.position, u, point, normal))
+            sample.radiance =
+                MaterialEmission(e, context, globals.lightingSet, point, normal, sample.uv, sample.direction);
         else
             sample.radiance = compute::float3{0.0f, 0.0f, 0.0f};
     }

@@ -118,9 +118,9 @@ struct PointLightShape : LightShapeDefaults {
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &u, SamplerT &) noexcept {
-        if (e.closure.size.x == 0.0f) SamplePointLight(sample, e.closure, p, u);
-        else SampleSphereLight(sample, e.closure, p, u);
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
+        if (e.closure.size.x == 0.0f) SamplePointLight(sample, e.closure, globals.position, u);
+        else SampleSphereLight(sample, e.closure, globals.position, u);
     }
 
     // Only a sphere can be met (a point light gives density 0).

@@ -300,9 +300,9 @@ struct RectLightShape : LightShapeDefaults {
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &u, SamplerT &sampler) noexcept {
-        if (context.spread) SampleRectLightMIS(sample, e.closure, p, u, sampler.get1D());
-        else SampleRectLight(sample, e.closure, p, u);
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &sampler) noexcept {
+        if (context.spread) SampleRectLightMIS(sample, e.closure, globals.position, u, sampler.get1D());
+        else SampleRectLight(sample, e.closure, globals.position, u);
     }
 
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &context, LightEvaluation &eval,

@@ -204,8 +204,8 @@ struct SDFLightShape : LightShapeDefaults {
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &, SamplerT &sampler) noexcept {
-        SampleSDFLight(sample, e.closure, p, sampler);
+                       const ShaderGlobals &globals, const compute::float2 &, SamplerT &sampler) noexcept {
+        SampleSDFLight(sample, e.closure, globals.position, sampler);
     }
 
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,

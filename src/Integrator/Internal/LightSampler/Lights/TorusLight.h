@@ -116,8 +116,8 @@ struct TorusLightShape : LightShapeDefaults {
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &u, SamplerT &sampler) noexcept {
-        SampleTorusLight(sample, e.closure, p, u, sampler.get1D());
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &sampler) noexcept {
+        SampleTorusLight(sample, e.closure, globals.position, u, sampler.get1D());
     }
 
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,

@@ -108,9 +108,9 @@ struct VolumeLightShape : LightShapeDefaults {
     // the light counts as emitting its light settings' emission.
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
-                       const compute::float3 &p, const compute::float2 &u, SamplerT &) noexcept {
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
         compute::float3 point{};
-        if (SampleVolumeLight(e.volume, e.shapeData.data(), sample, p, u, point))
+        if (SampleVolumeLight(e.volume, e.shapeData.data(), sample, globals.position, u, point))
             sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
     }
 };
