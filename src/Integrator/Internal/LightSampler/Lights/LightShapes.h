@@ -1,8 +1,9 @@
 #pragma once
 // The light shapes, in LIGHT_TYPE order, and the one dispatch of a light
-// type to its shape's traits (LightShapeTraits.h): the light table's
-// sampling, evaluation and build, its boxes and the light BVH's bounds all go
-// through VisitLightShape or the type masks below.
+// type to its shape's traits (LightShapeTraits.h): VisitLightShape, the type
+// masks, and on top of them the light table's sampling and evaluation
+// (SampleEntryShape, EvaluateEntryShape). The table's build, its boxes, its
+// sampling and evaluation and the light BVH's bounds all go through here.
 //
 // A new shape is its LIGHT_TYPE number (LightShape.h), its header with its
 // functions and traits struct, and its place in LightShapes; the
@@ -85,8 +86,9 @@ inline decltype(auto) VisitLightShapeAt(F &f) {
 
 // Calls f with an (empty) object of the traits struct of the type's shape,
 // UnknownLightShape for a type without one, and returns what f returns; f
-// must return the same type for every shape. One switch on the type, so the
-// compiler emits a jump table and inlines f for each shape.
+// must return the same type for every shape. One switch on the type, which
+// the compiler turns into a jump table (or a few compares when most shapes
+// do the same), with f inlined for each shape.
 template <typename F>
 inline decltype(auto) VisitLightShape(uint32_t type, F &&f) {
     switch (type) {
