@@ -5,7 +5,7 @@
 
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Support/LogCapture.h"
-#include "RenderCore/Support/SyntheticAOVs.h"
+#include "Internal/Support/SyntheticAOVs.h"
 
 #include <cuda/CudaTestHooks.h>
 #include <optix/OptixTestHooks.h>

@@ -6,7 +6,7 @@
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Support/TempFolder.h"
-#include "RenderCore/Support/SyntheticAOVs.h"
+#include "Internal/Support/SyntheticAOVs.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -6,7 +6,7 @@
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Support/LogCapture.h"
 #include "RenderCore/Support/RenderCoreFixture.h"
-#include "RenderCore/Support/SyntheticAOVs.h"
+#include "Internal/Support/SyntheticAOVs.h"
 
 #include <optix/OptixTestHooks.h>
 

@@ -1,0 +1,49 @@
+#include "RenderCore/Internal/GraphSums.h"
+
+#include "Internal/ImageKernels/SharedKernels.h"
+
+namespace orvane {
+
+using namespace compute;
+
+void GraphSums::SaveAndNormalize(const DeviceResource &resource, const std::unordered_set<std::string> &names,
+                                 Stream &stream) {
+    runs.clear();
+    if (!resource.aovBuffer || !resource.pixelWeights) return;
+    const size_t n = resource.pixelWeights->size();
+    const SharedKernels *kernels = SharedKernels::Manager();
+    for (const std::string &name : names) {
+        const auto it = resource.aovs.find(name);
+        if (it == resource.aovs.end()) continue;
+        const AOV &aov = it->second;
+        const bool ownSize = aov.width != 0u && aov.height != 0u;
+        if (ownSize || aov.normalization != AOV_NORMALIZATION::PIXEL_WEIGHT || aov.isCryptomatte) continue;
+        if (aov.offset + n > resource.aovBuffer->size()) continue;
+        Run run{name, aov.offset, Buffer<float4>{n}};
+        const BufferView<float4> view = resource.aovBuffer->view(aov.offset, n);
+        stream << run.sums.view().copy_from(view)
+               << kernels->Normalize(view, resource.pixelWeights->view(), AOV_NORMALIZATION::PIXEL_WEIGHT);
+        runs.push_back(std::move(run));
+    }
+}
+
+void GraphSums::Finish(const DeviceResource &resource, Stream &stream) {
+    const SharedKernels *kernels = SharedKernels::Manager();
+    for (const Run &run : runs) {
+        const BufferView<float4> view = resource.aovBuffer->view(run.offset, run.sums.size());
+        if (PostProcessed(run.name))
+            stream << kernels->Unnormalize(view, resource.pixelWeights->view(), AOV_NORMALIZATION::PIXEL_WEIGHT);
+        else stream << view.copy_from(run.sums.view());
+    }
+}
+
+void GraphSums::PutBack(const DeviceResource &resource, Stream &stream) {
+    if (runs.empty()) return;
+    if (resource.aovBuffer)
+        for (const Run &run : runs)
+            if (run.offset + run.sums.size() <= resource.aovBuffer->size())
+                stream << resource.aovBuffer->view(run.offset, run.sums.size()).copy_from(run.sums.view());
+    runs.clear();
+}
+
+} // namespace orvane
