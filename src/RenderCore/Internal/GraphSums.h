@@ -31,11 +31,14 @@ public:
     // again by the pixel weights; every other saved run gets its sums back.
     void Finish(const DeviceResource &resource, compute::Stream &stream);
     // Puts the saved sums of every run back and forgets them (nothing when
-    // none are saved).
+    // none are saved). The copies' memory is kept for the next save.
     void PutBack(const DeviceResource &resource, compute::Stream &stream);
     // Forgets the saved sums (accumulation restarted, or the buffers are new).
-    void Drop() noexcept { runs.clear(); }
-    bool Empty() const noexcept { return runs.empty(); }
+    void Drop() noexcept {
+        runs.clear();
+        held = false;
+    }
+    bool Empty() const noexcept { return !held; }
 
     // The AOVs the graph's nodes write their means into.
     static bool PostProcessed(const std::string &name) { return name == "beauty" || name == "fog"; }
@@ -47,6 +50,7 @@ private:
         compute::Buffer<compute::float4> sums;
     };
     std::vector<Run> runs;
+    bool held = false; // runs hold sums that are not in the AOV buffer
 };
 
 } // namespace orvane
