@@ -6,6 +6,11 @@
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Support/SyntheticAOVs.h"
 #include "Scene/Camera.h"
+#include "Scene/Internal/FogKernels.h"
+#include "Scene/Light.h"
+
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
@@ -72,6 +77,70 @@ TEST_F(PostProcessFogTest, WithoutFogItDoesNothingAndWithoutDepthSegmentsAreMaxD
     EXPECT_NEAR(frame.Sum("beauty", 3, 3).x, 0.5f * T, 1e-6f);
     EXPECT_EQ(frame.Sum("beauty", 3, 3).w, 1.0f) << "the composite writes alpha 1";
     EXPECT_NEAR(frame.Sum("fog", 3, 3).w, 1.0f - T, 1e-6f);
+}
+
+TEST_F(PostProcessFogTest, InScatteredLightAgreesWithQuadratureAlongTheRay) {
+    // One point light beside a narrow camera looking down +z through
+    // homogeneous, forward-scattering fog to a depth of 4. The node's
+    // estimate (one scatter distance and one light sample per sample)
+    // against a quadrature of sigma_s HG T(t) Le(t) over the segment, with
+    // Le(t) from the same light sampler.
+    constexpr uint32_t size = 9;
+    test::SyntheticAOVs frame{size, size, {{"fog", ""}, {"depth", ""}}};
+    frame.Fill("depth", {4.0f, 0.0f, 0.0f, 1.0f});
+    frame.Fill("beauty", {0.0f, 0.0f, 0.0f, 1.0f});
+    auto light = Light::CreateLight("key");
+    light->type = Light::POINT;
+    light->position = compute::float3{1.0f, 0.0f, 2.0f};
+    light->size = compute::float3{0.0f}; // a point, not a sphere
+    light->intensity = 2.0f;
+    frame.resource.lights = {light};
+    frame.resource.sceneLower = compute::float3{-10.0f};
+    frame.resource.sceneUpper = compute::float3{10.0f};
+
+    const float density = 0.5f, scattering = 0.8f, g = 0.3f;
+    PostProcessFog fog{"fog"};
+    fog.SetValue("density", density, false);
+    fog.SetValue("color", compute::float3{scattering, scattering, scattering}, false);
+    fog.SetValue("phase", g, false);
+    KernelCamera camera;
+    camera.focalLength = 20.0f; // a field of view of about 3 degrees
+    fog.Initialize(device, &frame.resource, size, size, NodeMap{});
+    constexpr uint32_t samples = 8192;
+    fog.Execute(camera, 0, stream, samples);
+    stream.synchronize();
+    // The mean of the central 3 x 3 pixels: their rays differ by a tenth of a
+    // degree, symmetrically about the centre's.
+    float estimate = 0.0f;
+    for (uint32_t y = size / 2 - 1; y <= size / 2 + 1; ++y)
+        for (uint32_t x = size / 2 - 1; x <= size / 2 + 1; ++x) estimate += frame.Sum("fog", x, y).x / 9.0f;
+
+
+    const auto lights = LightSampler::GetSampler(&device, &frame.resource, 1);
+    const auto generator = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, nullptr);
+    SamplerState state = generator->init(compute::uint2{0u, 0u}, 0u, 0u);
+    const compute::float3 d{0.0f, 0.0f, 1.0f};
+    double reference = 0.0;
+    constexpr int steps = 4000;
+    for (int k = 0; k < steps; ++k) {
+        const float t = 4.0f * (float(k) + 0.5f) / float(steps);
+        ShaderGlobals globals{SHADER_GLOBAL_SURFACE};
+        globals.position = d * t;
+        globals.geometricNormal = d;
+        float pdf = 0.0f;
+        const compute::uint index = lights->SampleLightIndex(globals, state, state, pdf);
+        LightSample sample;
+        lights->SampleLightEmission(&frame.resource, index, sample, globals, state, state);
+        ASSERT_GT(pdf * sample.pdf, 0.0f);
+        const double Le = sample.radiance.x / (double(sample.pdf) * pdf);
+        // Henyey-Greenstein with g > 0 forward: the light keeps its direction
+        // when it comes from straight ahead (sample.direction = d).
+        const double c = compute::dot(d, sample.direction);
+        const double phase = (1.0 - g * g) / (4.0 * 3.14159265358979 * std::pow(1.0 + g * g - 2.0 * g * c, 1.5));
+        reference += phase * scattering * std::exp(-density * t) * Le * (4.0 / steps);
+    }
+    EXPECT_GT(reference, 0.0);
+    EXPECT_NEAR(estimate, reference, 0.03 * reference) << "estimate " << estimate << ", quadrature " << reference;
 }
 
 } // namespace
