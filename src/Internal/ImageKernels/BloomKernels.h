@@ -18,7 +18,7 @@ namespace orvane {
 
 using BloomShader = compute::Shader<2, compute::ImageView<float>, compute::BufferView<compute::float4>, float>;
 
-// buffer[i] = max(texel - (t, t, t, 0), 0) per component: colour keeps what
+// buffer[i] = max(texel - (t, t, t, 0), 0) per component: color keeps what
 // exceeds the threshold, alpha passes through clamped at 0.
 inline void BloomBrightPass(compute::ImageView<float> image, compute::BufferView<compute::float4> buffer, float t) {
     const compute::uint2 p = compute::dispatch_id().xy();

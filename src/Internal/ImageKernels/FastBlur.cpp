@@ -15,7 +15,7 @@ using namespace compute;
 
 namespace {
 
-// The centre of the thread's pixel in normalised coordinates.
+// The centre of the thread's pixel in normalized coordinates.
 float2 PixelCentre(uint2 size) noexcept {
     return float2{(float(dispatch_x()) + 0.5f) / float(size.x), (float(dispatch_y()) + 0.5f) / float(size.y)};
 }

@@ -7,9 +7,9 @@
 // log2(radius) widens the tent continuously in between (its spread runs
 // from 0.5 to 1 texel).
 //
-// What comes back is U0 = D0 + T(D1 + T(D2 + ... + T(DL))) with its colour
+// What comes back is U0 = D0 + T(D1 + T(D2 + ... + T(DL))) with its color
 // multiplied by 1 / (L - 1) (by 1 when L is 1), alpha unscaled: every term
-// keeps the image's mean, so the colour's mean grows by (L + 1) / (L - 1)
+// keeps the image's mean, so the color's mean grows by (L + 1) / (L - 1)
 // (2 for L = 1). Callers weight the result with their own intensity.
 //
 // Owns its pyramids, bindless array and shaders, made for one device and
@@ -42,7 +42,7 @@ public:
         float spread = 0.5f;
     };
     static Descent DescentOf(float radius, uint32_t levelCount) noexcept;
-    // The colour factor that ends a blur of L levels: 1 / (L - 1), and 1 for L
+    // The color factor that ends a blur of L levels: 1 / (L - 1), and 1 for L
     // = 1, where 1 / (L - 1) has no finite value.
     static float ColorFactor(uint32_t levels) noexcept;
 

@@ -2,7 +2,7 @@
 // The accumulated sums of the AOVs a progressive post-process graph works
 // on, kept aside while the graph runs. The graph's nodes rewrite "beauty"
 // (and "fog") in place and read other AOVs as means, so after each sampling
-// call the render core saves the runs, normalises them, runs the root, turns
+// call the render core saves the runs, normalizes them, runs the root, turns
 // "beauty" and "fog" back into sums of the post-processed means (so that
 // downloads, the stack and EXR export see the effect) and restores the other
 // runs exactly. Before the next call's samples the saved sums go back, so
@@ -22,8 +22,8 @@ namespace orvane {
 
 class GraphSums {
 public:
-    // Saves the runs of the named AOVs that are normalised by the pixel
-    // weight at the render's size (others are not touched), and normalises
+    // Saves the runs of the named AOVs that are normalized by the pixel
+    // weight at the render's size (others are not touched), and normalizes
     // them in place. Drops earlier saves.
     void SaveAndNormalize(const DeviceResource &resource, const std::unordered_set<std::string> &names,
                           compute::Stream &stream);

@@ -9,7 +9,7 @@
 // Nothing is ray-marched, so the cost depends on neither depth nor density.
 //
 // Coefficients from the node's parameters: sigma = density / scale (0, no
-// fog, for a density of 0), k = height_decay / scale, scattering colour /
+// fog, for a density of 0), k = height_decay / scale, scattering color /
 // scale.
 //
 // The accumulation kernel folds one sample into the fog layer of every

@@ -1,7 +1,7 @@
 #pragma once
 // The denoiser node of the post-process graph: denoises "beauty" in place
 // after every sampling call with the device's denoiser extension
-// (DenoiserExt), guided by "albedo" and "normal". The noisy colour, the
+// (DenoiserExt), guided by "albedo" and "normal". The noisy color, the
 // guides and the result are views of the render core's AOV buffer, so no
 // pixel leaves the device; alpha is neither read nor written. Parameters:
 // "in" (image), "blend" (1; kept with the graph, not read), "out" (image).

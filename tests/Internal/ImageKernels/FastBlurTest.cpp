@@ -80,7 +80,7 @@ TEST_F(FastBlurTest, RadiusChoosesLevelsAndSpread) {
 }
 
 TEST_F(FastBlurTest, ConstantImageScalesByItsClosedForm) {
-    // Every term of the climb keeps the mean: colour (L + 1) / (L - 1) c, with
+    // Every term of the climb keeps the mean: color (L + 1) / (L - 1) c, with
     // the factor 1 where L is 1 (2 c), and alpha (L + 1) a, borders included.
     const uint2 size{64u, 48u}; // 5 levels
     const float4 c{0.5f, 1.0f, 2.0f, 0.25f};

@@ -56,7 +56,7 @@ TEST_F(ProgressiveGraphTest, SplitCallsGiveWhatOneCallGives) {
         const std::string what = "node kind " + std::to_string(static_cast<int>(kind));
         const std::vector<float4> a = Download(one, "beauty"), b = Download(split, "beauty");
         EXPECT_TRUE(SameBytes(a, b)) << what;
-        // The node did something: pixel 5 normalises to (3.5, 5, 1, 1) without it.
+        // The node did something: pixel 5 normalizes to (3.5, 5, 1, 1) without it.
         EXPECT_GT(std::abs(a[5].x - 3.5f) + std::abs(a[5].y - 5.0f), 1e-3f) << what;
         if (kind == POST_PROCESS_FOG) {
             EXPECT_TRUE(SameBytes(Download(one, "fog"), Download(split, "fog"))) << what;

@@ -153,7 +153,7 @@ struct OptixFunctionTable {
     OptixResult (*optixDenoiserComputeIntensity)(OptixDenoiser denoiser, CUstream stream,
                                                  const OptixImage2D *inputImage, CUdeviceptr outputIntensity,
                                                  CUdeviceptr scratch, size_t scratchSizeInBytes);
-    // Four floats: the log-average of each colour channel, then 0 (AOV and
+    // Four floats: the log-average of each color channel, then 0 (AOV and
     // upscaling models).
     OptixResult (*optixDenoiserComputeAverageColor)(OptixDenoiser denoiser, CUstream stream,
                                                     const OptixImage2D *inputImage, CUdeviceptr outputAverageColor,

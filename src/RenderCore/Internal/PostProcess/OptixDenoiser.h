@@ -1,6 +1,6 @@
 #pragma once
 // The OptiX AI denoiser over CUDA device memory: one OptiX denoiser for one
-// image size, the noisy colour with its albedo and normal guides (and any
+// image size, the noisy color with its albedo and normal guides (and any
 // extra layers) described as OptiX images over the caller's memory, and one
 // call per frame that denoises them. The post-process stack owns the
 // process's only instance and hands it the device pointers of its interop
@@ -35,12 +35,12 @@ public:
     struct Data {
         uint32_t width = 0;
         uint32_t height = 0;
-        float *color = nullptr;  // noisy colour; null makes init allocate one
+        float *color = nullptr;  // noisy color; null makes init allocate one
         float *albedo = nullptr; // guides; null when absent
         float *normal = nullptr;
         float *flow = nullptr;         // motion, read by update in temporal mode
-        std::vector<float *> aovs;     // extra layers denoised with the colour (entries may be null)
-        std::vector<float *> outputs;  // entry 0 receives the denoised colour and must exist
+        std::vector<float *> aovs;     // extra layers denoised with the color (entries may be null)
+        std::vector<float *> outputs;  // entry 0 receives the denoised color and must exist
     };
 
     OptiXDenoiser() = default;

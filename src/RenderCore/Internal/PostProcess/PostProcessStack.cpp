@@ -242,7 +242,7 @@ Command PostProcessStack::Execute(Stream *stream, const DeviceResource *resource
     if (!present) logger::warning("post-process stack: no AOV \"{}\" is rendered; its image is black", aovName);
 
     // The buffer that the later steps work on: the denoised buffer when it is
-    // twice the size, else the colour buffer.
+    // twice the size, else the color buffer.
     InteropBuffer &work = e == 2u ? *denoisedBuffer : *colorBuffer;
     const bool denoised = present && config.denoise && Denoise(*stream, *resource, resource->aovBuffer->view(aov->offset, n));
     if (denoised) {
@@ -271,7 +271,7 @@ Command PostProcessStack::Execute(Stream *stream, const DeviceResource *resource
     }
     if (lut && lut->Loaded()) commandList << lut->Transform(work.view());
     if (source != target) {
-        // Colour spaces concern colour AOVs; the others only get alpha 1.
+        // Color spaces concern color AOVs; the others only get alpha 1.
         const uint32_t key = colorAOV ? ConversionKey(source, target) : 0u;
         const uint threads = static_cast<uint>(work.size());
         commandList << Conversion(key, colorAOV ? source : COLOR_SPACE::RAW, colorAOV ? target : COLOR_SPACE::RAW)(

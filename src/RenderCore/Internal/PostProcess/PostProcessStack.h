@@ -4,11 +4,11 @@
 //   1. denoising with the OptiX denoiser, guided by "albedo" and "normal",
 //      when the configuration asks for it (with upscale: to twice the width
 //      and height);
-//   2. division by the per-pixel sample weight, always (colour and guides
+//   2. division by the per-pixel sample weight, always (color and guides
 //      are divided before denoising, the denoised result not again);
 //   3. bloom, when asked for;
-//   4. the colour look-up table, while one is loaded;
-//   5. a conversion between colour spaces, when the call names two;
+//   4. the color look-up table, while one is loaded;
+//   5. a conversion between color spaces, when the call names two;
 // into an RGBA32F image, the current output. A host may show pixels of its
 // own through the same output (OverrideOutput).
 //
@@ -55,7 +55,7 @@ void optixLogCallback(unsigned int level, const char *tag, const char *message, 
 
 class PostProcessStack : public NodeGraph {
 public:
-    // Compiles the colour conversions: every source of RAW, LINEAR and ACESCG
+    // Compiles the color conversions: every source of RAW, LINEAR and ACESCG
     // with every target of RAW, LINEAR, SRGB, REC709, ALPHA and ACES_SRGB.
     explicit PostProcessStack(compute::Device &device);
     ~PostProcessStack() override;

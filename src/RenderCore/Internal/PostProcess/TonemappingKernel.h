@@ -1,5 +1,5 @@
 #pragma once
-// The colour-space conversions that end the post-process chain: one kernel
+// The color-space conversions that end the post-process chain: one kernel
 // per (source, target) pair over a float4 buffer, thread i converting element
 // i from the input into the output (the stack passes one buffer as both).
 // Every kernel writes alpha 1, except where noted, and none clamps.
@@ -35,10 +35,10 @@ enum class ToneCurve : uint32_t {
 // The curve of a pair, by the table above.
 ToneCurve ToneCurveOf(COLOR_SPACE source, COLOR_SPACE target) noexcept;
 
-// Per colour: the Rec.709 transfer curve with its offset 0.0995 (not the
+// Per color: the Rec.709 transfer curve with its offset 0.0995 (not the
 // 0.099 of ITU-R BT.709): 4.5 x below 0.018, else 1.099 x^0.45 - 0.0995.
 float Rec709Encode(float x) noexcept;
-// The fitted ACES reference rendering on AP1 colours: the saturation matrix,
+// The fitted ACES reference rendering on AP1 colors: the saturation matrix,
 // the fitted curve (v (v + 0.0245786) - 0.000090537) / (v (0.983729 v +
 // 0.4329510) + 0.238081) per component, and the matrix back to Rec.709.
 compute::float3 AcesFitted(const compute::float3 &c) noexcept;

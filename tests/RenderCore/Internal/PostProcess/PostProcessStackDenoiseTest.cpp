@@ -1,5 +1,5 @@
 // The post-process stack with denoising through our OptiX layer: noise goes
-// and edges stay, failures fall back to the normalised image, one stack at a
+// and edges stay, failures fall back to the normalized image, one stack at a
 // time owns the process's denoiser, and upscaling doubles the output.
 #include "RenderCore/Internal/PostProcess/PostProcessStack.h"
 
@@ -71,7 +71,7 @@ protected:
     }
     // The beauty's means, as the stack shows them undenoised.
     float Mean(uint32_t x, uint32_t y) const { return scene.frame.Sum("beauty", x, y).x / kSamples; }
-    bool IsNormalised(const std::vector<float4> &out) const {
+    bool IsNormalized(const std::vector<float4> &out) const {
         for (uint32_t y = 0; y < H; ++y)
             for (uint32_t x = 0; x < W; ++x)
                 if (std::abs(out[size_t{y} * W + x].x - Mean(x, y)) > 1e-6f) return false;
@@ -108,29 +108,29 @@ TEST_F(PostProcessStackDenoiseTest, NoiseGoesAndTheAlbedoEdgeStays) {
     EXPECT_NEAR(right, 0.8, 0.06);
 }
 
-TEST_F(PostProcessStackDenoiseTest, AFailingInvokeGivesTheNormalisedImageUntilTheNextRebuild) {
+TEST_F(PostProcessStackDenoiseTest, AFailingInvokeGivesTheNormalizedImageUntilTheNextRebuild) {
     PostProcessStack stack{device};
     optix_test::FailCall("optixDenoiserInvoke", OPTIX_ERROR_INVALID_VALUE);
     LogCapture log;
-    EXPECT_TRUE(IsNormalised(Run(stack)));
+    EXPECT_TRUE(IsNormalized(Run(stack)));
     EXPECT_FALSE(stack.Denoised());
     EXPECT_NE(log.Text().find("optixDenoiserInvoke"), std::string::npos) << log.Text();
     optix_test::FailCall("optixDenoiserInvoke", OPTIX_SUCCESS);
     const unsigned calls = optix_test::TableCalls();
-    EXPECT_TRUE(IsNormalised(Run(stack))) << "a failed denoiser is not used again";
+    EXPECT_TRUE(IsNormalized(Run(stack))) << "a failed denoiser is not used again";
     EXPECT_EQ(optix_test::TableCalls(), calls);
     config.bloomIntensity = 2.0f; // any change rebuilds
-    EXPECT_FALSE(IsNormalised(Run(stack)));
+    EXPECT_FALSE(IsNormalized(Run(stack)));
     EXPECT_TRUE(stack.Denoised());
 }
 
-TEST_F(PostProcessStackDenoiseTest, ACudaFailureIsCaughtAndTheImageNormalised) {
+TEST_F(PostProcessStackDenoiseTest, ACudaFailureIsCaughtAndTheImageNormalized) {
     PostProcessStack stack{device};
     cuda_test::FailCall("cudaMalloc", cudaErrorMemoryAllocation);
     LogCapture log;
     std::vector<float4> out;
     EXPECT_NO_THROW(out = Run(stack));
-    EXPECT_TRUE(IsNormalised(out));
+    EXPECT_TRUE(IsNormalized(out));
     EXPECT_NE(log.Text().find("CUDA Error cudaErrorMemoryAllocation"), std::string::npos) << log.Text();
 }
 
@@ -143,8 +143,8 @@ TEST_F(PostProcessStackDenoiseTest, TheStackThatRebuiltLastOwnsTheDenoiser) {
     ASSERT_TRUE(second->Denoised());
     EXPECT_EQ(optix_test::LiveDenoisers(), 1u);
     LogCapture log;
-    EXPECT_TRUE(IsNormalised(Run(*first))) << "the old owner must not denoise through the new owner's buffers";
-    EXPECT_TRUE(IsNormalised(Run(*first)));
+    EXPECT_TRUE(IsNormalized(Run(*first))) << "the old owner must not denoise through the new owner's buffers";
+    EXPECT_TRUE(IsNormalized(Run(*first)));
     const std::string text = log.Text();
     const size_t warning = text.find("belongs to another render core");
     ASSERT_NE(warning, std::string::npos) << text;

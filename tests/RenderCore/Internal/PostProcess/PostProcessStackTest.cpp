@@ -1,5 +1,5 @@
 // The post-process stack on a synthetic AOV buffer, without the denoiser:
-// conversions, the colour-AOV rule, normalisation, bloom, the look-up table,
+// conversions, the color-AOV rule, normalization, bloom, the look-up table,
 // rebuilds and the override output.
 #include "RenderCore/Internal/PostProcess/PostProcessStack.h"
 
@@ -67,7 +67,7 @@ std::unique_ptr<SyntheticAOVs> MakeFrame() {
     return made;
 }
 
-TEST_F(PostProcessStackTest, ConvertsNormalisesAndBloomsByTheTable) {
+TEST_F(PostProcessStackTest, ConvertsNormalizesAndBloomsByTheTable) {
     struct Row {
         const char *what;
         std::string aov;
@@ -143,7 +143,7 @@ TEST_F(PostProcessStackTest, RebuildsOnlyWhenTheConfigurationOrSizeChanges) {
 }
 
 TEST_F(PostProcessStackTest, LookUpTableStaysUntilAnotherLoads) {
-    // A lattice of one colour: whatever comes in leaves as the decoding of
+    // A lattice of one color: whatever comes in leaves as the decoding of
     // ACEScct 0.5.
     std::string cube = "TITLE \"flat\"\nLUT_3D_SIZE 2\n";
     for (int i = 0; i < 8; ++i) cube += "0.5 0.5 0.5\n";

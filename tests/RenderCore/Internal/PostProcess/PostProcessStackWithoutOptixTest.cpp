@@ -74,7 +74,7 @@ TEST_F(RenderCoreTest, UndenoisedUpscaledDownloadsRepeatEachPixel) {
     post.upscale = true;
     std::vector<float4> pixels(8 * 4, float4{-5.0f});
     core.DownloadPixels(pixels.data(), "diffuse direct");
-    // Pixel (1, 0) of the render, normalised, covers output pixels (2..3, 0..1).
+    // Pixel (1, 0) of the render, normalized, covers output pixels (2..3, 0..1).
     for (const size_t i : {size_t{2}, size_t{3}, size_t{10}, size_t{11}}) {
         EXPECT_FLOAT_EQ(pixels[i].x, 0.5f) << i;
         EXPECT_FLOAT_EQ(pixels[i].y, 1.0f) << i;

@@ -1,4 +1,4 @@
-// The colour conversions: which curve each pair gets and what it gives, run
+// The color conversions: which curve each pair gets and what it gives, run
 // through compiled kernels, against values computed by hand from the curves.
 #include "RenderCore/Internal/PostProcess/TonemappingKernel.h"
 
