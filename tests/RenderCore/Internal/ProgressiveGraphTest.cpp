@@ -63,7 +63,9 @@ TEST_F(ProgressiveGraphTest, SplitCallsGiveWhatOneCallGives) {
             // The AOVs the nodes read keep their sums: they see copies as means.
             EXPECT_FLOAT_EQ(Download(split, "depth")[5].x, 1.5f) << what;
         }
-        if (kind == POST_PROCESS_DENOISER) EXPECT_FLOAT_EQ(Download(split, "albedo")[5].y, 5.0f) << what;
+        if (kind == POST_PROCESS_DENOISER) {
+            EXPECT_FLOAT_EQ(Download(split, "albedo")[5].y, 5.0f) << what;
+        }
         cores.clear();
     }
 }
