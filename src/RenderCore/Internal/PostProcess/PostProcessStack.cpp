@@ -111,7 +111,7 @@ void PostProcessStack::Initialize(int deviceIndex, Device &d, const DeviceResour
     const size_t n = size_t{w} * h;
     const uint e = config.OutputScale();
     colorBuffer = std::make_unique<InteropBuffer>(d, n);
-    if (config.denoise) {
+    if (config.denoise && n > 0) { // an empty frame has nothing to denoise
         albedoBuffer = std::make_unique<InteropBuffer>(d, n);
         normalBuffer = std::make_unique<InteropBuffer>(d, n);
         denoisedBuffer = std::make_unique<InteropBuffer>(d, n * e * e);
