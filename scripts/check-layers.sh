@@ -63,7 +63,7 @@ function included_layer(file, inc, quoted,    dir, p) {
         if (inc ~ /^(Internal|Scene|Integrator|RenderCore)\// ) return layer_of(p)
     }
     if (inc ~ /^orvane\/compute\//) return 0
-    if (inc ~ /^(pixkit|streamline)\//) return 1
+    if (inc ~ /^(pixkit|streamline|optix|cuda)\//) return 1
     return -1
 }
 BEGIN {

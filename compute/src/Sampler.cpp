@@ -1,6 +1,7 @@
 #include <orvane/compute/Sampler.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace orvane::compute::detail {
 
@@ -76,6 +77,23 @@ float4 linear(const Level &l, float3 uvw, uint dimension) noexcept {
         const float x0 = std::floor(x);
         i[a] = static_cast<int>(x0);
         f[a] = x - x0;
+    }
+    if (dimension == 2 && l.storage == PixelStorage::FLOAT4 && l.address != Address::ZERO) {
+        // The common case of float images (blurs, pyramids) without the
+        // per-texel format and address dispatch: the same texels, the same
+        // arithmetic, so the same result.
+        const int w = static_cast<int>(l.size.x), h = static_cast<int>(l.size.y);
+        const int x0 = address(i[0], w, l.address), x1 = address(i[0] + 1, w, l.address);
+        const int y0 = address(i[1], h, l.address), y1 = address(i[1] + 1, h, l.address);
+        const auto texel = [&](int x, int y) {
+            float4 t;
+            std::memcpy(&t, l.data + (static_cast<size_t>(y) * l.size.x + static_cast<size_t>(x)) * sizeof(float4),
+                        sizeof(float4));
+            return t;
+        };
+        const float4 r0 = texel(x0, y0) * (1.0f - f[0]) + texel(x1, y0) * f[0];
+        const float4 r1 = texel(x0, y1) * (1.0f - f[0]) + texel(x1, y1) * f[0];
+        return r0 * (1.0f - f[1]) + r1 * f[1];
     }
     const auto row = [&](int y, int z) {
         return fetch(l, i[0], y, z) * (1.0f - f[0]) + fetch(l, i[0] + 1, y, z) * f[0];

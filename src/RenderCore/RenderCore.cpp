@@ -3,6 +3,7 @@
 #include "Internal/Logger.h"
 #include "Internal/SettingsFile.h"
 #include "RenderCore/Internal/AOVTable.h"
+#include "RenderCore/Internal/GraphSums.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
 #include "RenderCore/Internal/PostProcess/PostProcessStack.h"
@@ -34,6 +35,7 @@ RenderCore::RenderCore(INTEGRATOR_TYPE type) {
     integrator = Integrator::CreateIntegrator(device, type);
     camera = std::make_unique<Camera>();
     postProcessStack = std::make_unique<PostProcessStack>(*device);
+    graphSums = std::make_unique<GraphSums>();
     compression::SetDevice(device, stream.get());
     settings = std::make_unique<RenderSettings>();
     // A malformed line of the settings file is logged and skipped; it must
@@ -99,6 +101,7 @@ void RenderCore::RebuildAOVs(uint32_t w, uint32_t h) {
     width = w;
     height = h;
     requestedAOVs = std::move(requested);
+    graphSums->Drop(); // its runs are in the buffers that go now
     deviceResource->aovs = std::move(table.aovs);
     deviceResource->pixelWeights = std::move(weights);
     deviceResource->aovBuffer = std::move(storage);

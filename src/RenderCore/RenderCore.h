@@ -36,6 +36,7 @@ class Stream;
 namespace orvane {
 
 class DeviceResource;
+class GraphSums;
 class PostProcessor;
 class PostProcessStack;
 class Scene;
@@ -74,8 +75,9 @@ public:
     // Copies the 208-byte CameraParameters block at `parameters`.
     void SetCamera(const void *parameters);
     void SetIntegrator(INTEGRATOR_TYPE type);
-    // The host's graph; neither owned nor freed.
-    void SetProgressiveProcessor(PostProcessor *processor) { progressiveProcessor = processor; }
+    // The host's graph; neither owned nor freed. The sums the previous
+    // graph's result stood in for are put back first.
+    void SetProgressiveProcessor(PostProcessor *processor);
     RenderSettings &GetRenderSettingInterface() { return *settings; }
     Scene *GetScene() { return scene.get(); }
     // Replaces the scene by an empty statistics scene, which only sums up the
@@ -190,6 +192,8 @@ protected:
     std::unique_ptr<Scene> scene;
     std::unique_ptr<Camera> camera;
     PostProcessor *progressiveProcessor = nullptr;
+    // The sums of the AOVs the graph rewrote in the last Sample.
+    std::unique_ptr<GraphSums> graphSums;
     std::unique_ptr<PostProcessStack> postProcessStack;
     std::unordered_set<BSDF_TYPE> usedBSDFTypes;
     std::vector<std::string> requestedAOVs;

@@ -49,7 +49,7 @@ void SharedKernels::Init(Device *target) {
     zeroOutShader = target->compile<1>([](ulong n, uint c, BufferView<uint> words) {
         const uint t = dispatch_x();
         for (uint k = 0; k < c; ++k) {
-            const ulong index = static_cast<uint>(t * c + k);
+            const ulong index = ZeroOutWordIndex(t, c, k);
             if (index >= n) return;
             words.write(index, 0u);
         }

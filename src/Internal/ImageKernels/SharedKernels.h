@@ -20,6 +20,13 @@
 
 namespace orvane {
 
+// Word k of the run of thread t when each thread clears c words. Formed in
+// 64 bits: buffers of more than 2^32 words (16 GiB) exist, and a 32-bit
+// product would wrap and clear words near the start instead.
+constexpr compute::ulong ZeroOutWordIndex(compute::uint t, compute::uint c, compute::uint k) noexcept {
+    return compute::ulong{t} * c + k;
+}
+
 class SharedKernels {
 public:
     // The process-wide instance, created without compiled shaders on first use.

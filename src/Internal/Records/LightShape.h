@@ -3,7 +3,7 @@
 // sampling and evaluation functions and the integrators, and the light type
 // numbers that select a shape function.
 //
-// Conventions of every shape function (see Lighting.h):
+// Conventions of every shape function (the shapes: Lights/LightShapes.h):
 // - densities are per unit solid angle at the shading point (or ray origin);
 // - a density of 0 marks an unusable sample or a ray that misses the light;
 // - `radiance` is a geometric factor (1 for area lights sampled in solid
@@ -18,6 +18,8 @@
 
 namespace orvane {
 
+// The number of each light shape, as the scene's Light::TYPE numbers it;
+// Lights/LightShapes.h lists the shapes in this order.
 enum LIGHT_TYPE : uint32_t {
     LIGHT_POINT = 0, // point light; sphere light when size.x != 0
     LIGHT_DIRECTIONAL = 1,
@@ -31,12 +33,6 @@ enum LIGHT_TYPE : uint32_t {
     LIGHT_SDF = 9,
     LIGHT_GAUSSIAN_SPLAT = 10,
 };
-
-// Directional, dome and Gaussian-splat lights lie at infinity; light tables
-// put them after all finite lights.
-inline constexpr bool IsInfiniteLightType(uint32_t type) noexcept {
-    return type <= 10u && ((0x40Au >> type) & 1u) != 0u;
-}
 
 // Escape distance of infinite lights (the shadow-ray length of their samples).
 inline constexpr float kInfiniteLightDistance = 1e8f;

@@ -1,6 +1,5 @@
 #include "Internal/Utility/NoiseTables.h"
 
-#include <random>
 #include <utility>
 
 namespace orvane::noise {
@@ -46,9 +45,19 @@ NoiseTables build_tables() {
 std::array<uint32_t, 512> BuildNoisePermutation() {
     std::array<uint32_t, 512> perm{};
     for (uint32_t i = 0; i < 256; ++i) perm[i] = i;
-    std::minstd_rand engine{1};
-    std::uniform_int_distribution<int> draw{0, 255};
-    for (uint32_t i = 255; i >= 1; --i) std::swap(perm[i], perm[static_cast<uint32_t>(draw(engine))]);
+    // The minimal standard generator of Park and Miller, seeded with 1. A
+    // draw keeps the first state in [1, 2^30] (a uniform 30-bit value once
+    // 1 is taken off) and uses its top 8 bits. Spelled out rather than left
+    // to a library's uniform distribution, whose method differs between
+    // implementations: the table must be the same everywhere.
+    uint64_t state = 1;
+    const auto draw = [&state]() -> uint32_t {
+        for (;;) {
+            state = state * 16807u % 2147483647u;
+            if (state >= 1u && state <= (uint64_t{1} << 30)) return static_cast<uint32_t>((state - 1u) >> 22);
+        }
+    };
+    for (uint32_t i = 255; i >= 1; --i) std::swap(perm[i], perm[draw()]);
     for (uint32_t i = 0; i < 256; ++i) perm[256 + i] = perm[i];
     return perm;
 }

@@ -39,8 +39,9 @@ struct NoiseTables {
 const NoiseTables &GetNoiseTables();
 
 // The 512-entry permutation alone: entries 0..255 start as 0..255 and, for i
-// from 255 down to 1, swap with the entry at a uniform draw from 0..255 of
-// std::uniform_int_distribution driven by std::minstd_rand seeded with 1.
+// from 255 down to 1, swap with the entry at a draw from 0..255: the top 8
+// bits of a 30-bit value of the minimal standard generator (16807 s mod
+// 2^31 - 1, seeded with 1), whose states above 2^30 are skipped.
 std::array<uint32_t, 512> BuildNoisePermutation();
 
 // Point-filtered, repeat-addressed reads of the two textures at normalized

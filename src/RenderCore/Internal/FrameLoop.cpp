@@ -2,9 +2,11 @@
 #include "RenderCore/RenderCore.h"
 
 #include "Integrator/IntegratorOptions.h"
+#include "Internal/AOVNames.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/MurmurHash3.h"
 #include "Internal/Records/DeviceResource.h"
+#include "RenderCore/Internal/GraphSums.h"
 #include "RenderCore/Internal/PostProcess/PostProcessStack.h"
 #include "RenderCore/Internal/PreparationSlot.h"
 #include "RenderCore/PostProcessor.h"
@@ -13,6 +15,9 @@
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
+
+#include <string>
+#include <unordered_set>
 
 namespace orvane {
 
@@ -106,13 +111,15 @@ void RenderCore::PrepareSampling() {
     // The integrator reads the settings through this record alone, taken here
     // once for the whole compilation.
     integrator->CompileShaders(*device, deviceResource.get(), IntegratorOptions::From(*settings));
+    // The graph's nodes build kernels too (the fog's light sampler may take
+    // parameter slots), so the block goes up after them.
+    if (progressiveProcessor) progressiveProcessor->Initialize(*device, deviceResource.get(), width, height);
     if (!ShaderNode::UploadParameterBlock(deviceResource->parameterBlock->view(), *stream)) {
         // Logged by the upload; the kernels cannot run without their parameters.
         needsPreparation = true;
         preparationFailed = true;
         return;
     }
-    if (progressiveProcessor) progressiveProcessor->Initialize(*device, deviceResource.get(), width, height);
     needsPreparation = false;
 }
 
@@ -127,13 +134,36 @@ void RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
         accumulatedSamples = 0;
         cameraHash = hash;
     }
-    if (accumulatedSamples == 0u) integrator->Reset(*stream, deviceResource.get());
+    if (accumulatedSamples == 0u) {
+        graphSums->Drop(); // the integrator starts from zero
+        integrator->Reset(*stream, deviceResource.get());
+    }
     if (count == 0u) return;
+    // The integrator adds to its own sums, not to the graph's result.
+    graphSums->PutBack(*deviceResource, *stream);
     integrator->Sample(accumulatedSamples, &kernelCamera, *device, *stream, count, targetSamples,
                        progressiveProcessor);
-    if (progressiveProcessor) progressiveProcessor->Execute(&kernelCamera, stream.get(), accumulatedSamples, count);
+    if (progressiveProcessor && progressiveProcessor->RootNode()) {
+        // The nodes work on means: thresholds, depths and guides mean the
+        // same at every sample count.
+        std::unordered_set<std::string> runs;
+        progressiveProcessor->GetRequiredAOVs(runs);
+        std::unordered_set<std::string> names{"beauty"};
+        for (const std::string &name : runs) names.insert(AOVName(name));
+        graphSums->SaveAndNormalize(*deviceResource, names, *stream);
+        progressiveProcessor->Execute(&kernelCamera, stream.get(), accumulatedSamples, count);
+        graphSums->Finish(*deviceResource, *stream);
+    }
     stream->synchronize();
     accumulatedSamples += count;
+}
+
+void RenderCore::SetProgressiveProcessor(PostProcessor *processor) {
+    // The accumulation buffers hold the old graph's result; its successor
+    // starts from the samples.
+    graphSums->PutBack(*deviceResource, *stream);
+    stream->synchronize();
+    progressiveProcessor = processor;
 }
 
 } // namespace orvane

@@ -105,6 +105,9 @@ TEST_F(SharedKernelsTest, ZeroOutClearsWholeWordsOnly) {
     EXPECT_EQ(asBytes.read(8), 0xffu) << "trailing bytes stay";
     EXPECT_EQ(asBytes.read(9), 0xffu);
 
+    // Past 2^32 words (16 GiB) the word index needs 64 bits.
+    EXPECT_EQ(ZeroOutWordIndex(65534u, 65538u, 5u), uint64_t{65534} * 65538u + 5u);
+
     test::LogCapture log;
     compute::Buffer<uint8_t> tiny(3);
     stream << kernels->ZeroOut(tiny);

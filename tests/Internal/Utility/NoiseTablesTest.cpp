@@ -22,6 +22,27 @@ TEST(NoiseTables, PermutationIsAShuffleRepeatedOnce) {
     EXPECT_EQ(orvane::noise::BuildNoisePermutation(), t.perm); // deterministic
 }
 
+TEST(NoiseTables, PermutationIsTheParkMillerShuffle) {
+    // Drawn with the minimal standard generator seeded with 1, skipping
+    // states above 2^30: the same table on every platform and library.
+    const std::array<uint32_t, 512> perm = orvane::noise::BuildNoisePermutation();
+    const uint32_t first[16] = {177, 249, 28, 77, 184, 143, 244, 58, 90, 5, 76, 189, 129, 30, 68, 241};
+    const uint32_t last[16] = {251, 157, 212, 207, 130, 34, 250, 3, 100, 228, 38, 24, 225, 173, 67, 74};
+    for (uint32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(perm[i], first[i]) << i;
+        EXPECT_EQ(perm[240 + i], last[i]) << 240 + i;
+    }
+    EXPECT_EQ(perm[256], 177u);
+    const NoiseTables &t = GetNoiseTables();
+    const auto texel = [&](uint32_t x, uint32_t y) {
+        const uint8_t *p = &t.permutation[4 * (y * 256 + x)];
+        return std::array<uint32_t, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(texel(0, 0), (std::array<uint32_t, 4>{237, 161, 228, 38}));
+    EXPECT_EQ(texel(1, 0), (std::array<uint32_t, 4>{228, 38, 175, 64}));
+    EXPECT_EQ(texel(255, 255), (std::array<uint32_t, 4>{16, 11, 252, 237}));
+}
+
 TEST(NoiseTables, TexelsFollowThePermutation) {
     const NoiseTables &t = GetNoiseTables();
     for (uint32_t y : {0u, 1u, 77u, 255u})

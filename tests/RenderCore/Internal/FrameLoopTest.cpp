@@ -275,10 +275,14 @@ TEST_F(RenderCoreTest, PostProcessedDownloadHasTheReportedSize) {
     std::vector<float4> pixels(8 * 4 + 1, float4{-5.0f});
     core.DownloadPixels(pixels.data(), "diffuse direct");
     ExpectPixel(pixels[32], float4{-5.0f}, "nothing written past the reported size");
-    // Pixel (1, 0) of the render covers output pixels (2..3, 0..1).
-    ExpectPixel(pixels[3], float4{0.5f, 1.0f, 1.0f, 1.0f}, "upscaled pixel");
-    ExpectPixel(pixels[8 + 2], float4{0.5f, 1.0f, 1.0f, 1.0f}, "upscaled pixel");
-    ASSERT_NE(core.PostProcessOutput(), nullptr);
+    // The download is the stack's denoised, upscaled image. (Without a
+    // denoiser each pixel repeats 2 x 2: PostProcessStackWithoutOptixTest.)
+    const auto *output = static_cast<const compute::Image<float> *>(core.PostProcessOutput());
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(output->size().x, 8u);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            ExpectPixel(pixels[y * 8 + x], output->read(compute::uint2{x, y}), "downloaded texel");
 }
 
 TEST_F(RenderCoreTest, FallbackDownloadsBeautyFromTheBufferEvenWithDenoise) {

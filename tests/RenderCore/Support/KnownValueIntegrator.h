@@ -10,7 +10,9 @@
 //   cryptomatte layers  = (id(i), coverage + 0.5, id(i), coverage + 0.25)
 //   NONE runs           = (7, 7, 7, 7)
 // so after n samples from 0 a PIXEL_WEIGHT pixel normalizes to
-// ((n - 1) / 2, i, 1, 1) and an OWN_WEIGHT element to (2, 4, 6, n / 2).
+// ((n - 1) / 2, i, 1, 1) and an OWN_WEIGHT element to (2, 4, 6, n / 2). A
+// PIXEL_WEIGHT run named in IntegratorLog::perSample gets that value added
+// per sample instead, and so normalizes to it.
 
 #include "Integrator/Integrator.h"
 #include "Integrator/IntegratorOptions.h"
@@ -23,6 +25,8 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace orvane::test {
 
@@ -36,6 +40,8 @@ struct IntegratorLog {
     int lastDepth = 0;
     // Runs inside CompileShaders (may block or throw).
     std::function<void(const IntegratorOptions &)> onCompile;
+    // Per-sample values of chosen PIXEL_WEIGHT runs, by AOV name.
+    std::unordered_map<std::string, compute::float4> perSample;
 };
 
 inline float CryptoId(size_t i) { return std::bit_cast<float>(static_cast<uint32_t>(0x3f000000u + i)); }
@@ -75,11 +81,14 @@ public:
             const float s = static_cast<float>(firstSample + k);
             for (const auto &[name, aov] : r.aovs) {
                 const size_t n = aov.width && aov.height ? size_t{aov.width} * aov.height : r.pixelWeights->size();
+                const auto constant = log->perSample.find(name);
                 for (size_t i = 1; i < n; ++i) {
                     const size_t e = aov.offset + i;
                     const compute::float4 v = r.aovBuffer->read(e);
                     if (aov.isCryptomatte)
                         r.aovBuffer->write(e, compute::float4{CryptoId(i), v.y + 0.5f, CryptoId(i), v.w + 0.25f});
+                    else if (aov.normalization == AOV_NORMALIZATION::PIXEL_WEIGHT && constant != log->perSample.end())
+                        r.aovBuffer->write(e, v + constant->second);
                     else if (aov.normalization == AOV_NORMALIZATION::PIXEL_WEIGHT)
                         r.aovBuffer->write(e, v + compute::float4{s, static_cast<float>(i), 1.0f, 1.0f});
                     else if (aov.normalization == AOV_NORMALIZATION::OWN_WEIGHT)

@@ -5,6 +5,7 @@
 #include <orvane/compute/BinaryIO.h>
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Buffer.h>
+#include <orvane/compute/CommandList.h>
 #include <orvane/compute/Curve.h>
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Image.h>

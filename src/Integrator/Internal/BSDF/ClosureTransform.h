@@ -21,8 +21,11 @@
 //   mediumScatter               (unused) -> interior scattering color
 //   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
 
+#include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
+#include "Integrator/Internal/BSDF/SheenAlbedo.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Utility/ShadingMath.h"
 
 #include <orvane/compute/Math.h>
 
@@ -33,16 +36,20 @@ namespace orvane::bsdf {
 using compute::float3;
 using compute::float4;
 
-// Directional albedo of a rough dielectric layer seen along a against the
-// normal b (their order and orientation do not matter): Karis's analytic fit
-// of the environment BRDF, raised to the power 0.9. Not clamped above: a
-// smooth layer at grazing incidence gives about 1.038. The base of the power
-// is clamped at 0, because at IOR 1 the fit dips slightly below zero for rough
-// layers and a fractional power of it would be NaN.
-inline float LayerAlbedo(const float3 &a, const float3 &b, float ior, float roughness) noexcept {
+// The cosine that the layer albedos take: |dot(a, b)| held to [0, 1] (a
+// NaN stays NaN). The transforms compute it once for all their layers.
+inline float LayerCosine(const float3 &a, const float3 &b) noexcept {
+    return compute::clamp(std::abs(compute::dot(a, b)), 0.0f, 1.0f);
+}
+
+// Directional albedo of a rough dielectric layer at the view cosine n:
+// Karis's analytic fit of the environment BRDF, raised to the power 0.9. Not
+// clamped above: a smooth layer at grazing incidence gives about 1.038. The
+// base of the power is clamped at 0, because at IOR 1 the fit dips slightly
+// below zero for rough layers and a fractional power of it would be NaN.
+inline float LayerAlbedoAt(float n, float ior, float roughness) noexcept {
     const float f = (ior - 1.0f) / (ior + 1.0f);
     const float f0 = f * f;
-    const float n = compute::clamp(std::abs(compute::dot(a, b)), 0.0f, 1.0f);
     const float4 r = roughness * float4{-1.0f, -0.0275f, -0.572f, 0.022f} + float4{1.0f, 0.0425f, 1.04f, -0.04f};
     const float k = std::min(r.x * r.x, std::exp2(-9.28f * n)) * r.x + r.y;
     const float A = -1.04f * k + r.z;
@@ -50,12 +57,30 @@ inline float LayerAlbedo(const float3 &a, const float3 &b, float ior, float roug
     return std::pow(std::max(f0 * A + B, 0.0f), 0.9f);
 }
 
-// True when LayerAlbedo(a, b, ior, roughness) is certainly a finite number
-// >= 0: dot(a, b) is not NaN, the IOR lies in [0, 1e3] and the roughness
-// within +-1e3. A layer weight of +-0 times such an albedo is that same
-// zero, so a layer without weight need not compute its albedo.
-inline bool LayerAlbedoIsFinite(const float3 &a, const float3 &b, float ior, float roughness) noexcept {
-    return !std::isnan(compute::dot(a, b)) && ior >= 0.0f && ior <= 1e3f && std::abs(roughness) <= 1e3f;
+// The same seen along a against the normal b (their order and orientation
+// do not matter).
+inline float LayerAlbedo(const float3 &a, const float3 &b, float ior, float roughness) noexcept {
+    return LayerAlbedoAt(LayerCosine(a, b), ior, roughness);
+}
+
+// Albedo of the dielectric specular layer at the view cosine n. A smooth
+// layer is a mirror that reflects exactly the Fresnel reflectance of the
+// view direction, so the layers beneath receive exactly the rest (the fit
+// would pass down about 2 per cent less than the mirror leaves, at every
+// angle, and a smooth glass would lose that at each interface); a rough
+// layer takes the fit.
+inline float SpecularLayerAlbedoAt(float n, float ior, float roughness) noexcept {
+    if (IsSmoothRoughness(roughness)) return FrDielectric(n, ior);
+    return LayerAlbedoAt(n, ior, roughness);
+}
+
+// True when LayerAlbedoAt(n, ior, roughness) and SpecularLayerAlbedoAt(n,
+// ior, roughness) are certainly finite numbers >= 0: n is not NaN, the IOR
+// lies in (0, 1e3] and the roughness within +-1e3. A layer weight of +-0
+// times such an albedo is that same zero, so a layer without weight need not
+// compute its albedo.
+inline bool LayerAlbedoIsFinite(float n, float ior, float roughness) noexcept {
+    return !std::isnan(n) && ior > 0.0f && ior <= 1e3f && std::abs(roughness) <= 1e3f;
 }
 
 // Schlick-style blend from a (at x = 1) to b (at x = 0) with exponent p.
@@ -80,6 +105,15 @@ inline float Poly7(float g, const float (&k)[8]) noexcept {
     return r;
 }
 } // namespace detail
+
+// The share of the light that a sheen layer of the given amount passes to
+// the layers beneath: what its lobe does not reflect from the view
+// direction. Without sheen exactly 1, whatever the other parameters.
+// mu is the view cosine (LayerCosine).
+inline float3 SheenTransmittance(float mu, const SurfaceClosure &in, float amount) noexcept {
+    if (amount == 0.0f) return float3{1.0f};
+    return float3{1.0f} - in.sheenColor * (amount * SheenAlbedo(mu, in.sheenRoughness));
+}
 
 // Random-walk parameters from the subsurface color, radius and phase
 // anisotropy g (a fit over g of the single-scattering albedo that reproduces
@@ -128,13 +162,15 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     const float transmission = in.metalnessTransmissionSheen.y;
     const float sheen = in.metalnessTransmissionSheen.z;
     const float3 one{1.0f};
+    const float mu = LayerCosine(sg.rayDirection, sg.normal);
 
     // Coat.
-    const float coatShare =
-        in.coat == 0.0f && LayerAlbedoIsFinite(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness)
-            ? in.coat
-            : in.coat * LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
-    const float c = 1.0f - coatShare;
+    const float coatShare = in.coat == 0.0f && LayerAlbedoIsFinite(mu, 1.5f, in.coatRoughness)
+                                ? in.coat
+                                : in.coat * LayerAlbedoAt(mu, 1.5f, in.coatRoughness);
+    // The fit exceeds 1 for smooth layers at grazing incidence; such a layer
+    // passes nothing down rather than a negative share (here and below).
+    const float c = std::max(0.0f, 1.0f - coatShare);
     const float3 T0{c};
     closure.emission = in.emission * T0;
 
@@ -147,13 +183,12 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
 
     // Dielectric specular.
     const bool noSpecular = specTint.x == 0.0f && specTint.y == 0.0f && specTint.z == 0.0f &&
-                            LayerAlbedoIsFinite(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+                            LayerAlbedoIsFinite(mu, in.specularIOR, in.specularRoughness);
     const float3 specShare =
-        noSpecular ? specTint
-                   : specTint * LayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+        noSpecular ? specTint : specTint * SpecularLayerAlbedoAt(mu, in.specularIOR, in.specularRoughness);
     closure.reflectionColor = specTint;
     closure.specularBaseSubsurface = T1;
-    const float3 T2 = T1 * (one - specShare);
+    const float3 T2 = T1 * compute::max(one - specShare, 0.0f);
 
     // Transmission. With a depth the color describes the interior medium and
     // is not dimmed by the layers above.
@@ -164,9 +199,9 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
                                                              : in.transmissionColor * T2 * transmission;
     const float3 T3 = T2 * (1.0f - transmission);
 
-    // Sheen; it does not dim the layers beneath it.
+    // Sheen; it reflects its albedo and passes the rest down.
     closure.sheenColor = in.sheenColor * T3 * sheen;
-    const float3 T4 = T3;
+    const float3 T4 = SheenTransmittance(mu, in, sheen) * T3;
 
     // Diffuse and subsurface; a channel with zero radius scatters as diffuse.
     const float3 S = in.subsurfaceColor * subsurface;
@@ -204,10 +239,13 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     const float3 Cd = in.baseColor;
     const float3 Cr = in.specularColor;
     const float3 zero{0.0f}, one{1.0f};
+    const float mu = LayerCosine(sg.rayDirection, sg.normal);
 
     // Coat (IOR 1.5, no color).
-    const float Ec = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, in.coatRoughness);
-    const float a = 1.0f - in.coat * Ec;
+    const float Ec = LayerAlbedoAt(mu, 1.5f, in.coatRoughness);
+    // The fit exceeds 1 for smooth layers at grazing incidence; such a layer
+    // passes nothing down rather than a negative share (here and below).
+    const float a = std::max(0.0f, 1.0f - in.coat * Ec);
     const float3 A0{a};
     closure.emission = in.emission * A0;
 
@@ -223,12 +261,12 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     }
 
     // Dielectric reflection.
-    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, in.specularIOR, in.specularRoughness);
+    const float Es = SpecularLayerAlbedoAt(mu, in.specularIOR, in.specularRoughness);
     const float t = fresnel ? Es : 1.0f;
     closure.reflectionColor = fresnel ? Cr * wr : zero;
     closure.specularBaseSubsurface = fresnel ? A0 * (1.0f - m) : zero;
     const float3 T = fresnel ? (Cr * wr) * t : Cr * wr;
-    const float3 A1 = A0 * (1.0f - m) * (one - T);
+    const float3 A1 = A0 * (1.0f - m) * compute::max(one - T, 0.0f);
 
     // Refraction; with a depth the color is the interior absorption color.
     closure.mediumScatter = in.transmissionScatter;
@@ -239,9 +277,9 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
                                                              : in.transmissionColor * A1 * wt;
     const float3 A2 = A1 * (1.0f - wt);
 
-    // Sheen; passes the attenuation unchanged.
+    // Sheen; it reflects its albedo and passes the rest down.
     closure.sheenColor = in.sheenColor * A2 * wsh;
-    const float3 A3 = A2;
+    const float3 A3 = SheenTransmittance(mu, in, wsh) * A2;
 
     // Diffuse and subsurface; a zero-radius channel scatters as diffuse.
     const float3 S = in.subsurfaceColor * ws * A3;

@@ -16,6 +16,16 @@ namespace orvane::bsdf {
 
 using compute::sqr;
 
+// The roughness at or below which a reflection or transmission lobe is a
+// smooth interface: a delta lobe, sampled as the mirror or refracted
+// direction and evaluated as zero (it has no density). Sampling, evaluation
+// and density all decide by IsSmoothRoughness, so that every roughness is
+// one or the other; a rough lobe this close to smooth is still evaluated
+// correctly (widths of 1e-6 stay well inside float range). A NaN roughness
+// counts as smooth, which keeps the mirror finite.
+inline constexpr float kSmoothRoughness = 0.001f;
+inline bool IsSmoothRoughness(float roughness) noexcept { return !(roughness > kSmoothRoughness); }
+
 // Trowbridge-Reitz widths of the lobes from the artist roughness r and the
 // anisotropy a.
 struct MicrofacetWidths {

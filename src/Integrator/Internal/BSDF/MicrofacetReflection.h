@@ -2,7 +2,8 @@
 // The glossy reflection lobe: anisotropic Trowbridge-Reitz reflection whose
 // Fresnel term blends a conductor (reflectivity / edge tint) and a tinted
 // dielectric, plus a fitted multiple-scattering term (the energy compensation
-// form of Kulla and Conty). Below roughness 0.001 it is a mirror (delta) lobe.
+// form of Kulla and Conty). A smooth roughness (IsSmoothRoughness) makes it a
+// mirror (delta) lobe.
 // Local shading frame; wi is the light side, wo the viewing direction; values
 // exclude the cosine factor, densities are per solid angle of wi given wo.
 
@@ -44,8 +45,8 @@ inline compute::float3 MicrofacetFresnel(float c, const compute::float3 &conduct
 // dielectric reflection; the conductor's edge tint; anisotropy (0 isotropic)
 // and rotation (angle rotation * pi).
 //
-// Value and density of wi given wo; both zero unless wo.z, wi.z > 0 and
-// roughness > 0.001 (a mirror lobe has no density to evaluate).
+// Value and density of wi given wo; both zero unless wo.z, wi.z > 0 and the
+// lobe is rough (a mirror lobe has no density to evaluate).
 inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 &wo, float roughness,
                                const compute::float3 &conductorWeight, const compute::float3 &dielectricWeight,
                                float eta, const compute::float3 &reflectivity, const compute::float3 &specularColor,
@@ -54,7 +55,7 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     using namespace compute;
     value = float3{0.0f};
     pdf = 0.0f;
-    if (!(wo.z > 0.0f && wi.z > 0.0f && roughness > 0.001f)) return;
+    if (!(wo.z > 0.0f && wi.z > 0.0f) || IsSmoothRoughness(roughness)) return;
     const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
     const float angle = rotation * compute::pi;
     const float3 wir = RotateAroundNormal(wi, angle);
@@ -76,7 +77,7 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     pdf = PdfVTrowbridgeReitz(wor, wir, alpha.x, alpha.y, D);
 }
 
-// Samples wi from wo. Below roughness 0.001 the mirror direction with pdf 1
+// Samples wi from wo. For a smooth lobe the mirror direction with pdf 1
 // and the mirror's reflectance over |cos| as value (a delta lobe). Otherwise
 // a reflection about a bounded-cap visible normal, with value and pdf left
 // zero: the caller evaluates the returned direction with EvaluateMicrofacet.
@@ -90,7 +91,7 @@ inline compute::float3 SampleMicrofacet(const compute::float2 &u, const compute:
     using namespace compute;
     (void)edgeTint; // the mirror's conductor part is the reflectivity itself
     float3 wi{0.0f};
-    if (roughness < 0.001f) {
+    if (IsSmoothRoughness(roughness)) {
         wi = float3{-wo.x, -wo.y, wo.z};
         pdf = 1.0f;
         value = reflectivity * conductorWeight + (FrDielectric(wi.z, eta) * specularColor) * dielectricWeight;

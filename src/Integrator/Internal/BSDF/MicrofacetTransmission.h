@@ -2,8 +2,8 @@
 // Rough dielectric transmission through an anisotropic Trowbridge-Reitz
 // microsurface, with the mirror reflection that replaces refraction where a
 // microfacet reflects totally. The Fresnel factor of the interface is not
-// part of the lobe; the tint multiplies every value. Below roughness 0.001,
-// and for an index-matched interface, it is a delta lobe.
+// part of the lobe; the tint multiplies every value. For a smooth roughness
+// (IsSmoothRoughness), and for an index-matched interface, it is a delta lobe.
 //
 // eta is the index inside the medium over the index outside; `inside` tells
 // whether the viewing direction wo (expected on the upper side) lies inside.
@@ -32,7 +32,7 @@ inline compute::float3 SampleMicrofacetTransmission(bool inside, const compute::
     float3 wi{0.0f};
     const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
     const float etaP = inside ? eta : 1.0f / eta;
-    if (roughness < 0.001f || eta == 1.0f) {
+    if (IsSmoothRoughness(roughness) || eta == 1.0f) {
         refract(wi, -wo, float3{0.0f, 0.0f, 1.0f}, etaP);
         pdf = 1.0f;
         // A direction in the tangent plane divides by 1 instead of 0.
@@ -73,7 +73,7 @@ inline void EvaluateMicrofacetTransmission(bool inside, const compute::float3 &w
     using namespace compute;
     pdf = 0.0f;
     value = float3{0.0f};
-    if (eta == 1.0f || roughness < 0.001f) return;
+    if (eta == 1.0f || IsSmoothRoughness(roughness)) return;
     const float angle = rotation * compute::pi;
     const float3 wir = normalize(RotateAroundNormal(wi, angle));
     const float3 wor = normalize(RotateAroundNormal(wo, angle));

@@ -42,7 +42,7 @@ inline void EvaluateNormalMappedMicrofacet(const compute::float3 &wi, const comp
         EvaluateMicrofacet(ToDuffFrame(x, n), ToDuffFrame(y, n), roughness, conductorWeight, dielectricWeight, eta,
                            reflectivity, specularColor, edgeTint, anisotropy, rotation, f, p);
     };
-    if (roughness <= 0.001f || c >= 0.99999f) {
+    if (IsSmoothRoughness(roughness) || c >= 0.99999f) {
         lobe(wi, wo, wg, value, pdf);
         return;
     }

@@ -100,7 +100,8 @@ SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const Closu
     // The lobes that were not sampled, for the chosen direction.
     const float3 &wi_l = acc.wi_l;
     AccumulateUnsampledLobes(wo, wo_l, onb, onb_g, c, *sg, P, acc, s);
-    if (!c.solid && P.sss > 0.0f && (acc.mask & kLobeSubsurface) && wo_l.z > 0.0f && wi_l.z < 0.0f) {
+    if (!acc.alone && !c.solid && P.sss > 0.0f && (acc.mask & kLobeSubsurface) && wo_l.z > 0.0f &&
+        wi_l.z < 0.0f) {
         acc.f_d += c.subsurfaceColor * kInvPi;
         acc.p += std::abs(wi_l.z) * kInvPi * P.sss;
     }

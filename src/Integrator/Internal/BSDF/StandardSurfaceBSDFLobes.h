@@ -113,7 +113,13 @@ inline bool LobeSelected5(float u, float a, float b, float c, float d, float e) 
     return u < a + b + c + d + e;
 }
 
-// The running state of one sampling call in the closure frame.
+// The running state of one sampling call in the closure frame. `alone`
+// marks a sample that is complete by itself, so no other lobe is added to it:
+// a delta direction (the other lobes have no probability mass there, and a
+// density added to the delta lobe's discrete probability would weigh the
+// mirror with the diffuse value), and every sample of the transmission lobe
+// (evaluation never covers that lobe, so the directions the other lobes
+// sample never carry its density, and its own samples must not carry theirs).
 struct LobeAccumulator {
     compute::float3 wi_l{0.0f};
     compute::float3 f_d{0.0f};
@@ -121,6 +127,7 @@ struct LobeAccumulator {
     float p = 0.0f;
     uint32_t mask = ~0u;
     bool below = false;
+    bool alone = false;
 };
 
 // Samples the specular lobe: a delta sample sets its own value and pdf, a
@@ -132,7 +139,8 @@ inline void SampleSpecularLobe(const compute::float2 &u2, const compute::float3 
                                 c.specularAnisotropy, c.specularRotation, acc.f_g, acc.p);
     acc.p *= P_spec;
     glossyEvent = 2;
-    delta = c.specularRoughness < 0.001f;
+    delta = IsSmoothRoughness(c.specularRoughness);
+    acc.alone = delta;
 }
 
 // Samples the coat in the frame of the unperturbed shading normal and takes
@@ -182,11 +190,11 @@ inline void AccumulateCoatSample(const compute::float3 &wo, const Onb &onb, cons
 
 // After one lobe was sampled: adds the value and pdf of the other reflecting
 // lobes (diffuse, sheen, specular, coat) for the chosen direction, unless it
-// lies below the surface.
+// lies below the surface or the sample stands alone.
 inline void AccumulateUnsampledLobes(const compute::float3 &wo, const compute::float3 &wo_l, const Onb &onb,
                                      const Onb &onb_g, const SurfaceClosure &c, const ShaderGlobals &sg,
                                      const LobeProbabilities &P, LobeAccumulator &acc, SurfaceSample &s) noexcept {
-    if (acc.below) return;
+    if (acc.below || acc.alone) return;
     const compute::float3 &wi_l = acc.wi_l;
     if (P.diff > 0.0f && (acc.mask & kLobeDiffuse)) {
         acc.f_d += OrenNayar(wi_l, wo_l, c.diffuseRoughness, c.baseColor);
@@ -304,7 +312,9 @@ inline bool SampleLayeredLobe(float u, const compute::float2 &u2, const compute:
         acc.p *= P.trans;
         s.glossy_event = acc.below ? 3u : aboveTransmissionEvent;
         acc.mask &= ~kLobeTransmission;
-        s.delta = !deep && c.extraRoughness < 0.001f;
+        acc.alone = true;
+        s.unevaluated = true;
+        s.delta = !deep && IsSmoothRoughness(c.extraRoughness);
         if (deep && acc.below) SetupTransmissionInterior(c, sg, profile);
     } else if (LobeSelected5(u, P.spec, P.diff, P.coat, P.trans, P.sheen)) {
         acc.wi_l = SampleSheen(u2, wo_l, c.sheenRoughness, c.sheenColor, acc.f_g, acc.p);

@@ -31,6 +31,10 @@ struct SurfaceSample {
     bool delta = false;              // the sampled lobe is a delta lobe
     compute::float3 new_position{};  // where the path leaves the surface when position_moved
     bool position_moved = false;     // the path continues from new_position (after a subsurface walk)
+    // The sampled lobe is one that EvaluateClosure leaves out (transmission):
+    // light sampling never finds this path, so the integrator must not weigh
+    // it against light sampling, as for a delta lobe.
+    bool unevaluated = false;
 };
 
 // Result of BSDF::EvaluateClosure.

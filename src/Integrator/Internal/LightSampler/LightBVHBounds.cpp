@@ -1,5 +1,6 @@
 #include "Integrator/Internal/LightSampler/LightBVHBounds.h"
 
+#include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Scene/Light.h"
 
 #include <algorithm>
@@ -17,21 +18,9 @@ constexpr float kTwoPi = compute::two_pi;
 
 float SafeAcos(float c) noexcept { return std::acos(std::clamp(c, -1.0f, 1.0f)); }
 
-box3f Cube(const float3 &p, float r) noexcept { return box3f{p - float3{r, r, r}, p + float3{r, r, r}}; }
-
 float3 UnitOr(const float3 &v, const float3 &fallback) noexcept {
     const float l = length(v);
     return l > 0.0f && std::isfinite(l) ? v / l : fallback;
-}
-
-// The larger of the two sizes; sy only when strictly larger.
-float MaxSize(float sx, float sy) noexcept { return sy > sx ? sy : sx; }
-
-void SetCones(CPULightBounds &b, float thetaO, float cosO, float thetaE, float cosE) noexcept {
-    b.theta_o = thetaO;
-    b.cosTheta_o = cosO;
-    b.theta_e = thetaE;
-    b.cosTheta_e = cosE;
 }
 
 } // namespace
@@ -131,79 +120,20 @@ float EvaluateSplitCost(const CPULightBounds &b, const box3f &bounds, int dim) n
 }
 
 CPULightBounds CreateLightBound(const Light &light, float sceneScale) noexcept {
-    CPULightBounds b;
-    const float I = light.intensity;
-    const float3 P = light.position;
+    LightBoundInputs in;
+    in.intensity = light.intensity;
+    in.position = light.position;
     // The cone axis must be a unit vector, and the rectangle is the one the
     // light table samples: its height axis made perpendicular to the normal.
     const float3 D = UnitOr(light.dir, float3{0.0f, 0.0f, 1.0f});
-    float3 U = light.up - dot(light.up, D) * D;
-    U = UnitOr(U, normalize(cross(D, std::abs(D.x) < 0.9f ? float3{1.0f, 0.0f, 0.0f} : float3{0.0f, 1.0f, 0.0f})));
-    const float sx = light.size.x, sy = light.size.y;
-    switch (light.type) {
-    case Light::POINT:
-        if (sx != 0.0f) { // sphere of radius sx (a NaN size counts as a sphere)
-            b.b = Cube(P, sx);
-            b.w = float3{0.0f, 0.0f, 1.0f};
-            b.phi = I * 4.0f * kPi * sx * sx;
-            SetCones(b, kPi, -1.0f, kPi, -1.0f);
-        } else {
-            b.b = Cube(P, 0.005f * sceneScale);
-            b.w = D;
-            b.phi = I * 4.0f * kPi;
-            SetCones(b, 0.0f, 1.0f, kPi, -1.0f);
-        }
-        b.twoSided = true;
-        break;
-    case Light::RECT: {
-        const float3 T = sx * cross(U, D), V = sy * U;
-        b.b = box3f{P};
-        b.b.extend(P + 0.5f * (T + V));
-        b.b.extend(P + 0.5f * (T - V));
-        b.b.extend(P - 0.5f * (T + V));
-        b.b.extend(P - 0.5f * (T - V));
-        b.w = D;
-        b.phi = I * sx * sy;
-        SetCones(b, 0.0f, 1.0f, kPiOver2, 0.0f);
-        b.twoSided = false;
-        break;
-    }
-    case Light::DISK:
-        b.b = Cube(P, sx);
-        b.w = D;
-        b.phi = I * kPi * sx * sx;
-        SetCones(b, 0.0f, 1.0f, kPiOver2, 0.0f);
-        b.twoSided = false;
-        break;
-    case Light::CYLINDER:
-        b.b = Cube(P, MaxSize(sx, sy));
-        b.w = D;
-        b.phi = 2.0f * I * kPi * sx * sy;
-        SetCones(b, kPi, -1.0f, kPiOver2, 0.0f);
-        b.twoSided = true;
-        break;
-    case Light::TORUS:
-    case Light::SDF: {
-        const float m = MaxSize(sx, sy);
-        b.b = Cube(P, m);
-        b.w = D;
-        b.phi = I * 4.0f * kPi * m * m;
-        SetCones(b, kPi, -1.0f, kPi, -1.0f);
-        b.twoSided = true;
-        break;
-    }
-    default: {
-        float h = 1.732f * MaxSize(sx, sy);
-        if (h < 1e-6f) h = 0.01f * sceneScale;
-        b.b = Cube(P, h);
-        b.w = float3{0.0f, 0.0f, 1.0f};
-        b.phi = I * 4.0f * kPi;
-        SetCones(b, kPi, -1.0f, kPi, -1.0f);
-        b.twoSided = true;
-        break;
-    }
-    }
-    return b;
+    const float3 U = light.up - dot(light.up, D) * D;
+    in.direction = D;
+    in.up = UnitOr(U, normalize(cross(D, std::abs(D.x) < 0.9f ? float3{1.0f, 0.0f, 0.0f} : float3{0.0f, 1.0f, 0.0f})));
+    in.sx = light.size.x;
+    in.sy = light.size.y;
+    in.sceneScale = sceneScale;
+    return VisitLightShape(static_cast<uint32_t>(light.type),
+                           [&in](auto shape) { return decltype(shape)::Bound(in); });
 }
 
 } // namespace orvane

@@ -90,8 +90,9 @@ CPULightBounds UnionBounds(const CPULightBounds &a, const CPULightBounds &b) noe
 // aspect x surface area.
 float EvaluateSplitCost(const CPULightBounds &b, const box3f &bounds, int dim) noexcept;
 
-// The bound of one scene light; sceneScale is the scene's diagonal (or 500
-// in a scene without extent) and sizes point and shapeless lights.
+// The bound of one scene light, from its shape's traits (Lights/
+// LightShapeTraits.h); sceneScale is the scene's diagonal (or 500 in a
+// scene without extent) and sizes point and shapeless lights.
 CPULightBounds CreateLightBound(const Light &light, float sceneScale) noexcept;
 
 } // namespace orvane

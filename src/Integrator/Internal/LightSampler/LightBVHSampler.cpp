@@ -1,5 +1,6 @@
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 
+#include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Records/DeviceResource.h"

@@ -1,14 +1,10 @@
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 
-#include "Integrator/Internal/LightSampler/Lights/Lighting.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Records/ShaderGlobals.h"
-#include "Internal/Logger.h"
-#include "Internal/Utility/ColorTransform.h"
-#include "Internal/Utility/PackedVertex.h"
 #include "Internal/Utility/Warp.h"
 #include "Internal/Records/DeviceResource.h"
-#include "Scene/Light.h"
 
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/Ray.h>
@@ -23,78 +19,9 @@ using namespace compute;
 
 namespace {
 
-constexpr float kSqrt3 = 1.7320508f;
-constexpr float kDegToRad = 0.017453292f;
 // Steps of a scattered ray's walk over the surfaces in front of it; a bound
 // only against pathological geometry (every step advances by 1e-5 at least).
 constexpr int kMaxMeshLightSteps = 4096;
-
-bool ShapeAvailable(int32_t type) {
-    return type >= Light::POINT && type <= Light::GAUSSIAN_SPLAT;
-}
-
-float3 SafeNormalize(const float3 &v, const float3 &fallback) {
-    const float l = length(v);
-    return l > 0.0f && std::isfinite(l) ? v / l : fallback;
-}
-
-float3 TransformPoint(const float4x4 &m, const float3 &p) {
-    // Only the affine 3x4 part: the device build stores an instance number
-    // in the last row of instance matrices.
-    return m[0].xyz() * p.x + m[1].xyz() * p.y + m[2].xyz() * p.z + m[3].xyz();
-}
-
-// World-space triangles of the mesh instance a mesh light is bound to.
-bool SnapshotMeshLight(const Light &light, const DeviceResource *resource, std::vector<MeshLightTriangle> &out,
-                       uint32_t &instanceId, uint32_t &materialIndex, bool &hasUv) {
-    if (resource == nullptr) return false;
-    const auto ids = resource->meshInstanceIds.find(light.sourceId);
-    const auto tris = resource->meshTriangles.find(light.sourceId);
-    const auto pos = resource->meshPositions.find(light.sourceId);
-    if (ids == resource->meshInstanceIds.end() || ids->second.y == 0u || tris == resource->meshTriangles.end() ||
-        pos == resource->meshPositions.end() || !tris->second || !pos->second)
-        return false;
-    instanceId = ids->second.x;
-    const uint32_t k = instanceId >> 24u, inst = instanceId & 0xFFFFFFu;
-    if (k >= resource->accels.size() || !resource->accels[k] || inst >= resource->accels[k]->instance_count())
-        return false;
-    const float4x4 m = resource->accels[k]->instance_transform(inst);
-
-    materialIndex = 0;
-    hasUv = false;
-    const auto entity = resource->geometryTables.meshEntityRecords.find(light.sourceId);
-    if (entity != resource->geometryTables.meshEntityRecords.end()) {
-        materialIndex = entity->second.materialIdx;
-        hasUv = (entity->second.meshFlags & MESH_ATTRIBUTE_UV) != 0u;
-    }
-    const compute::Buffer<VertexAttribute> *attributes = nullptr;
-    if (hasUv) {
-        const auto a = resource->meshVertexAttributes.find(light.sourceId);
-        if (a != resource->meshVertexAttributes.end() && a->second) attributes = a->second.get();
-    }
-    const auto &triangles = *tris->second;
-    const auto &positions = *pos->second;
-    if (attributes != nullptr && attributes->size() < 3u * triangles.size()) attributes = nullptr;
-    hasUv = attributes != nullptr;
-
-    out.clear();
-    out.reserve(triangles.size());
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        const Triangle t = triangles.read(i);
-        if (t.i0 >= positions.size() || t.i1 >= positions.size() || t.i2 >= positions.size()) return false;
-        MeshLightTriangle w;
-        w.p0 = TransformPoint(m, positions.read(t.i0));
-        w.p1 = TransformPoint(m, positions.read(t.i1));
-        w.p2 = TransformPoint(m, positions.read(t.i2));
-        if (attributes != nullptr) {
-            w.uv0 = attributes->read(3u * i).uv;
-            w.uv1 = attributes->read(3u * i + 1u).uv;
-            w.uv2 = attributes->read(3u * i + 2u).uv;
-        }
-        out.push_back(w);
-    }
-    return !out.empty();
-}
 
 // Slab test of the segment [0, tMax] of the ray against a box.
 bool SegmentMeetsBox(const float3 &o, const float3 &w, float tMax, const float3 &lower, const float3 &upper) {
@@ -113,122 +40,6 @@ bool SegmentMeetsBox(const float3 &o, const float3 &w, float tMax, const float3 
 }
 
 } // namespace
-
-void LightUniformSampler::Build(compute::Device *, const DeviceResource *resource) {
-    static const std::vector<std::shared_ptr<Light>> none;
-    BuildFromLights(resource != nullptr ? resource->lights : none, resource);
-}
-
-void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Light>> &lights,
-                                          const DeviceResource *resource) {
-    entries.clear();
-    meshLightInstances.clear();
-    typeMask = 0;
-    finiteLightCount = 0xFFFFFFFFu;
-    anySpotLight = anyPortalLight = false;
-    if (lights.empty()) return;
-
-    std::vector<Entry> finite, infinite;
-    for (const std::shared_ptr<Light> &light : lights) {
-        if (!light) continue;
-        const int32_t type = light->type;
-        if (!ShapeAvailable(type)) {
-            logger::warning("light '{}': light type {} is not supported yet; the light is left out", light->name,
-                            type);
-            continue;
-        }
-        Entry e;
-        e.light = light;
-        e.type = static_cast<uint32_t>(type);
-        LightShapeClosure &c = e.closure;
-        c.position = light->position;
-        c.direction = SafeNormalize(light->dir, float3{0.0f, 0.0f, 1.0f});
-        // The rectangle's frame needs a unit height axis perpendicular to
-        // the normal.
-        c.up = SafeNormalize(light->up - dot(light->up, c.direction) * c.direction, float3{0.0f, 0.0f, 0.0f});
-        if (dot(c.up, c.up) == 0.0f) {
-            kernel_math::Onb frame;
-            frame.Construct(c.direction);
-            c.up = frame.binormal;
-        }
-        c.size = float3{light->size.x, light->size.y, light->spot ? light->spotAngle : 180.0f};
-        c.dataIndex = -1;
-        c.multipliers = light->multipliers;
-        c.castShadow = light->castShadow ? 1u : 0u;
-        c.portal = light->portal ? 1u : 0u;
-        c.linkMask = 0xFFFFFFFFu;
-        if (resource != nullptr) {
-            const auto g = resource->lightGroups.find(light->group);
-            c.lightGroup = g != resource->lightGroups.end() ? g->second : 0u;
-            for (const std::string &set : light->excludeSets) {
-                const auto s = resource->lightLinkSets.find(set);
-                if (s == resource->lightLinkSets.end()) continue;
-                // The link mask has 32 bits: sets from the 33rd on cannot be
-                // excluded and stay lit.
-                if (s->second < 32u) c.linkMask &= ~(1u << s->second);
-                else logger::warning("light '{}': light-link set '{}' is beyond the first 32 sets; the light still "
-                                     "lights it", light->name, set);
-            }
-        }
-
-        if (type == Light::MESH) {
-            uint32_t instanceId = 0, materialIndex = 0;
-            bool hasUv = false;
-            if (!SnapshotMeshLight(*light, resource, e.triangles, instanceId, materialIndex, hasUv)) {
-                logger::warning("light '{}': its mesh '{}' is not on the device; the light is left out", light->name,
-                                light->sourceId);
-                continue;
-            }
-            c.dataIndex = static_cast<int32_t>(instanceId);
-            c.size.x = static_cast<float>(e.triangles.size());
-            e.mesh.count = static_cast<uint32_t>(e.triangles.size());
-            e.mesh.materialIndex = materialIndex;
-            e.mesh.hasUv = hasUv;
-        }
-        if (!SnapshotShapeData(e, resource)) continue;
-
-        float3 color = light->color.xyz();
-        if (light->temperature > 0.0f) color = color * ColorTemperatureToRGB(light->temperature);
-        e.emission = light->intensity * color;
-        e.spot = light->spot;
-        if (e.spot) {
-            const float outer = light->spotAngle * kDegToRad;
-            e.spotCosOuter = std::cos(outer);
-            e.spotCosInner = std::cos(outer * (1.0f - std::clamp(light->softness, 0.0f, 1.0f)));
-        }
-
-        anySpotLight |= light->spot;
-        anyPortalLight |= light->portal;
-        typeMask |= 1u << (e.type & 31u);
-        if (IsInfiniteLightType(e.type)) {
-            infinite.push_back(std::move(e));
-            continue;
-        }
-        // A loose box around the light; mesh lights are found through the
-        // scene's own structures and lights without shadows are never found
-        // by a scattered ray, so their box lies out of reach.
-        float3 centre = c.position;
-        float half = std::max(kSqrt3 * std::max(c.size.x, c.size.y), ShapeBoxHalfSize(e));
-        if (e.type == LIGHT_MESH || e.type == LIGHT_VOLUME || c.castShadow == 0u) {
-            centre = float3{9e12f, 9e12f, 9e12f};
-            half = 1e-7f;
-        }
-        e.boxLower = centre - float3{half, half, half};
-        e.boxUpper = centre + float3{half, half, half};
-        finite.push_back(std::move(e));
-    }
-    if (finite.empty() && infinite.empty()) return;
-
-    finiteLightCount = static_cast<uint32_t>(finite.size());
-    entries = std::move(finite);
-    for (Entry &e : infinite) entries.push_back(std::move(e));
-    for (uint32_t i = 0; i < entries.size(); ++i) {
-        Entry &e = entries[i];
-        if (e.type != LIGHT_MESH) continue;
-        e.mesh.triangles = e.triangles.data();
-        meshLightInstances.emplace_back(static_cast<uint32_t>(e.closure.dataIndex), i);
-    }
-}
 
 float LightUniformSampler::SelectionPdf(uint lightIndex) const noexcept {
     const uint32_t n = static_cast<uint32_t>(entries.size()), p = finiteLightCount;
@@ -314,28 +125,7 @@ void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &samp
     sample.rayOffset = 0.0f;
     const LightShapeClosure &c = entry.closure;
     if (!Linked(c, globals.lightingSet)) return;
-    const float3 &p = globals.position;
-    switch (entry.type) {
-    case LIGHT_RECT:
-        if (anySpotLight) SampleRectLightMIS(sample, c, p, u, s2.get1D());
-        else SampleRectLight(sample, c, p, u);
-        break;
-    case LIGHT_DIRECTIONAL: SampleDirectionalLight(sample, c, p, u); break;
-    case LIGHT_POINT:
-        if (c.size.x == 0.0f) SamplePointLight(sample, c, p, u);
-        else SampleSphereLight(sample, c, p, u);
-        break;
-    case LIGHT_MESH: {
-        float3 point{}, normal{};
-        if (SampleMeshLight(entry.mesh, sample, c, p, u, point, normal))
-            sample.radiance = MeshMaterialEmission(entry, point, normal, sample.uv, sample.direction,
-                                                   globals.lightingSet);
-        else
-            sample.radiance = float3{0.0f, 0.0f, 0.0f};
-        break;
-    }
-    default: SampleOtherShape(entry, sample, p, u, s2); break;
-    }
+    SampleEntryShape(entry, shapeContext, sample, globals, u, s2);
     sample.castShadow = true;
     if (c.castShadow == 0u) {
         sample.useMis = false;
@@ -368,22 +158,6 @@ float3 LightUniformSampler::NodeEmission(const Entry &entry, const float3 &rayDi
     return entry.emission * f;
 }
 
-float3 LightUniformSampler::MeshMaterialEmission(const Entry &entry, const float3 &point, const float3 &normal,
-                                                 const float2 &uv, const float3 &rayDirection,
-                                                 uint lightingSet) const {
-    if (meshEmission == nullptr) return float3{1.0f, 1.0f, 1.0f};
-    ShaderGlobals g;
-    g.type = SHADER_GLOBAL_SURFACE;
-    g.position = point;
-    g.objectPosition = point;
-    g.uv = uv;
-    g.geometricNormal = normal;
-    g.normal = normal;
-    g.rayDirection = rayDirection;
-    g.lightingSet = lightingSet;
-    return meshEmission->Emission(entry.mesh.materialIndex, g);
-}
-
 void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *resource,
                                                const float3 &o, const float3 &w, float tMax, float bsdfPdf,
                                                ScatterLightCallback callback, uint s, uint, bool skipLocal,
@@ -395,10 +169,12 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
         callback(col * entry.closure.multipliers.x, col * entry.closure.multipliers.y, entry.closure.lightGroup);
     };
     const uint32_t n = static_cast<uint32_t>(entries.size()), p = finiteLightCount;
+    const LightShapeContext &context = shapeContext;
 
     // A. Mesh lights: walk the surfaces in front of the ray; consecutive hits
     // on one instance count once.
-    if (!skipLocal && (typeMask & (1u << LIGHT_MESH)) != 0u && resource != nullptr && !resource->accels.empty()) {
+    if (!skipLocal && (typeMask & (1u << MeshLightShape::type)) != 0u && resource != nullptr &&
+        !resource->accels.empty()) {
         float t0 = 0.0f;
         uint32_t lastInstance = 0xFFFFFFFFu;
         for (int step = 0; step < kMaxMeshLightSteps; ++step) {
@@ -428,40 +204,37 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
                 EvaluateMeshLight(e, entry.mesh, entry.closure, hit.prim, hit.bary, t, w, normal);
                 if (!(e.pdf > 0.0f)) continue;
                 const float3 col = e.radiance * NodeEmission(entry, w) *
-                                   MeshMaterialEmission(entry, o + w * t, normal, e.uv, w, s);
+                                   MeshLightShape::MaterialEmission(entry, context, s, o + w * t, normal, e.uv, w);
                 contribute(entry, e, col);
             }
         }
     }
 
-    // B. The first Gaussian-splat light (no link test).
-    if ((typeMask & (1u << LIGHT_GAUSSIAN_SPLAT)) != 0u) {
+    // B. The first light found along the whole ray, a Gaussian-splat light
+    // (no link test).
+    constexpr uint32_t alongRay = LightTypesReachedBy(LightReach::alongRay);
+    static_assert((alongRay & ~LightShapes::infiniteTypes) == 0u, "only infinite lights are searched here");
+    if ((typeMask & alongRay) != 0u) {
         for (uint32_t i = p == 0xFFFFFFFFu ? 0u : p; i < n; ++i) {
             const Entry &entry = entries[i];
-            if (entry.type != LIGHT_GAUSSIAN_SPLAT) continue;
+            if (((alongRay >> entry.type) & 1u) == 0u) continue;
             LightEvaluation e;
-            EvaluateOtherShape(entry, e, o, w, tMax);
+            EvaluateEntryShape<LightReach::alongRay>(entry, context, e, o, w, tMax);
             if (e.pdf > 0.0f && e.distance <= tMax) contribute(entry, e, e.radiance * NodeEmission(entry, w));
             break;
         }
     }
 
     // C. The other finite lights, preselected by their boxes.
+    constexpr uint32_t inBox = LightTypesReachedBy(LightReach::box);
     if (!skipLocal && p != 0xFFFFFFFFu) {
         for (uint32_t k = 0; k < p; ++k) {
             const Entry &entry = entries[k];
-            if (entry.type == LIGHT_MESH || entry.closure.castShadow == 0u) continue;
+            if (((inBox >> entry.type) & 1u) == 0u || entry.closure.castShadow == 0u) continue;
             if (!SegmentMeetsBox(o, w, tMax, entry.boxLower, entry.boxUpper)) continue;
             if (!Linked(entry.closure, s)) continue;
             LightEvaluation e;
-            switch (entry.type) {
-            case LIGHT_RECT:
-                if (anySpotLight) EvaluateRectLightMIS(e, entry.closure, o, w);
-                else EvaluateRectLight(e, entry.closure, o, w);
-                break;
-            case LIGHT_POINT: EvaluateSphereLight(e, entry.closure, o, w); break;
-            default: EvaluateOtherShape(entry, e, o, w, tMax); break;
-            }
+            EvaluateEntryShape<LightReach::box>(entry, context, e, o, w, tMax);
             // Only lights in front of the origin and before the next surface.
             if (!(e.distance <= tMax && e.distance > 0.0f && e.pdf > 0.0f)) continue;
             float3 col{0.0f, 0.0f, 0.0f};
@@ -472,18 +245,29 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
     }
 
     // D. Infinite lights, once the ray has left the scene.
-    if (p < n && (typeMask & ((1u << LIGHT_DIRECTIONAL) | (1u << LIGHT_DOME))) != 0u &&
-        tMax >= kInfiniteLightDistance) {
+    if (p < n && (typeMask & LightTypesReachedBy(LightReach::escape)) != 0u && tMax >= kInfiniteLightDistance) {
         for (uint32_t i = p; i < n; ++i) {
             const Entry &entry = entries[i];
             if (!Linked(entry.closure, s)) continue;
             LightEvaluation e;
-            if (entry.type == LIGHT_DIRECTIONAL) EvaluateDirectionalLight(e, entry.closure, o, w);
-            else if (entry.type == LIGHT_DOME) EvaluateOtherShape(entry, e, o, w, tMax);
+            EvaluateEntryShape<LightReach::escape>(entry, context, e, o, w, tMax);
             if (!(e.pdf > 0.0f)) continue;
             contribute(entry, e, e.radiance * NodeEmission(entry, w));
         }
     }
+}
+
+float3 LightUniformSampler::PortalRadiance(const float3 &p, const float3 &w) const {
+    float3 acc{0.0f, 0.0f, 0.0f};
+    const uint32_t n = static_cast<uint32_t>(entries.size());
+    for (uint32_t i = finiteLightCount == 0xFFFFFFFFu ? n : finiteLightCount; i < n; ++i) {
+        const Entry &dome = entries[i];
+        if (dome.type != LIGHT_DOME) continue;
+        LightEvaluation e;
+        EvaluateDomeLight(e, dome.domeImage.get(), dome.closure, p, w);
+        acc = acc + e.radiance * NodeEmission(dome, w);
+    }
+    return acc;
 }
 
 } // namespace orvane

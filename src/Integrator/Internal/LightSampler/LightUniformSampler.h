@@ -7,19 +7,20 @@
 // Build takes a host snapshot of everything the kernel side reads: each
 // light's shape record, its emission (intensity x color, with the color
 // temperature applied) and spot cone, a loose box around each finite light,
-// the world-space triangles of each mesh light and the build-time data of
-// the dome, Gaussian-splat, SDF and volume lights. Lights whose data are
-// missing (a mesh or volume not on the device, an SDF light of no volume)
-// are left out of the table, with a logged warning; LightCount is the
-// table's size.
+// and what its shape keeps of the device scene (the world-space triangles of
+// a mesh light, the data of the Gaussian-splat, SDF and volume lights).
+// Lights whose data are missing (a mesh or volume not on the device, an SDF
+// light of no volume) are left out of the table, with a logged warning;
+// LightCount is the table's size. The build, the boxes, sampling and
+// evaluation reach each light's shape through Lights/LightShapes.h.
 //
 // Emission is the light's own: no textured emission networks and no IES
 // profiles. A portal light lets through the sum of the dome lights instead
 // of its own emission.
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
-#include "Integrator/Internal/LightSampler/Lights/MeshLight.h"
-#include "Internal/Records/VolumeInstance.h"
+#include "Integrator/Internal/LightSampler/LightTableEntry.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 
 #include <memory>
 #include <string>
@@ -36,7 +37,7 @@ public:
 
     uint32_t LightCount() const override { return static_cast<uint32_t>(entries.size()); }
     bool LightingAvailable() const override { return !entries.empty(); }
-    void SetMeshLightEmission(const MeshLightEmission *emission) override { meshEmission = emission; }
+    void SetMeshLightEmission(const MeshLightEmission *emission) override { shapeContext.meshEmission = emission; }
 
     void SampleLightEmission(const DeviceResource *resource, compute::uint lightIndex, LightSample &sample,
                              const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const override;
@@ -60,7 +61,7 @@ public:
     // derive from this one) ----
     uint32_t FiniteLightCount() const noexcept { return finiteLightCount; }
     uint32_t TypeMask() const noexcept { return typeMask; }
-    bool AnySpotLight() const noexcept { return anySpotLight; }
+    bool AnySpotLight() const noexcept { return shapeContext.spread; }
     bool AnyPortalLight() const noexcept { return anyPortalLight; }
     // The scene light of table entry i.
     const Light *TableLight(uint32_t i) const noexcept { return i < entries.size() ? entries[i].light.get() : nullptr; }
@@ -73,20 +74,7 @@ public:
 protected:
     void Build(compute::Device *device, const DeviceResource *resource) override;
 
-    struct Entry {
-        std::shared_ptr<const Light> light;
-        compute::uint type = 0;
-        LightShapeClosure closure;
-        compute::float3 emission{}; // intensity x emission color
-        bool spot = false;
-        float spotCosOuter = -1.0f, spotCosInner = -1.0f;
-        compute::float3 boxLower{}, boxUpper{}; // finite lights; a mesh light's box is unreachable
-        std::vector<MeshLightTriangle> triangles; // mesh lights
-        MeshLightGeometry mesh;
-        std::shared_ptr<const Distribution2D> domeImage; // dome lights; null: uniform
-        std::vector<float> shapeData; // Gaussian-splat lobe table, volume-light mixture
-        VolumeInstance volume{};      // volume lights
-    };
+    using Entry = LightTableEntry;
 
     // The per-light work of next-event estimation, with the sample's own
     // 2-D number drawn first.
@@ -99,24 +87,11 @@ protected:
     // Multiplies the light's emission toward the shading point into a
     // sample that SampleLightShape has just filled.
     void EvaluateLightNodeEmission(const Entry &entry, LightSample &sample) const noexcept;
-    // The shapes of Lights/ (dome, disk, cylinder, torus, SDF, Gaussian
-    // splat, volume): their build-time data (false leaves the light out),
-    // a loose box half-size, sampling and evaluation (ShapeDispatch.cpp).
-    bool SnapshotShapeData(Entry &entry, const DeviceResource *resource) const;
-    static float ShapeBoxHalfSize(const Entry &entry) noexcept;
-    void SampleOtherShape(const Entry &entry, LightSample &sample, const compute::float3 &p,
-                          const compute::float2 &u, SamplerState &s2) const;
-    void EvaluateOtherShape(const Entry &entry, LightEvaluation &eval, const compute::float3 &o,
-                            const compute::float3 &w, float tMax) const;
     // What a portal lets through along w: the sum of the dome lights.
     compute::float3 PortalRadiance(const compute::float3 &p, const compute::float3 &w) const;
     // The light's emission toward a point seen along rayDirection (spot
     // falloff).
     compute::float3 NodeEmission(const Entry &entry, const compute::float3 &rayDirection) const noexcept;
-    // The material emission of a mesh light at a sampled or hit point.
-    compute::float3 MeshMaterialEmission(const Entry &entry, const compute::float3 &point,
-                                         const compute::float3 &normal, const compute::float2 &uv,
-                                         const compute::float3 &rayDirection, compute::uint lightingSet) const;
     static bool Linked(const LightShapeClosure &closure, compute::uint set) noexcept {
         return set >= 32u || ((closure.linkMask >> set) & 1u) != 0u;
     }
@@ -124,11 +99,12 @@ protected:
     std::vector<Entry> entries;
     uint32_t finiteLightCount = 0xFFFFFFFFu;
     uint32_t typeMask = 0;
-    bool anySpotLight = false;
+    // Whether any light is a spot light, and the mesh lights' emission: what
+    // the shapes read of the whole table.
+    LightShapeContext shapeContext;
     bool anyPortalLight = false;
     // instance id -> table index of the mesh lights (few; searched linearly)
     std::vector<std::pair<uint32_t, uint32_t>> meshLightInstances;
-    const MeshLightEmission *meshEmission = nullptr;
 };
 
 } // namespace orvane

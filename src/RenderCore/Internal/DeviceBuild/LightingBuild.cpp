@@ -7,30 +7,13 @@
 #include "Scene/Light.h"
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderSettingsScope.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace orvane {
-
-namespace {
-
-// Installs `during` as the shader nodes' settings and `after` when it dies.
-class ShaderSettingsScope {
-public:
-    ShaderSettingsScope(const ShaderSettings *during, const ShaderSettings *after_) : after{after_} {
-        ShaderNode::SetGlobalSettings(during);
-    }
-    ~ShaderSettingsScope() { ShaderNode::SetGlobalSettings(after); }
-    ShaderSettingsScope(const ShaderSettingsScope &) = delete;
-    ShaderSettingsScope &operator=(const ShaderSettingsScope &) = delete;
-
-private:
-    const ShaderSettings *after;
-};
-
-} // namespace
 
 void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &settings,
                    const ShaderSettings *shaderSettings, compute::Device &device, compute::Stream &stream,

@@ -266,6 +266,34 @@ TEST(VRayTransform, FresnelLayerWeightsAndZeroRadius) {
     EXPECT_FLOAT_EQ(c.extraRoughness, 1.0f);
 }
 
+// Seen at grazing incidence a smooth coat or a near-mirror specular layer
+// reflects, by the fit, a little more than all the light; the layers beneath
+// then get nothing, never a negative weight.
+TEST(LayerTransforms, GrazingLayersPassNoNegativeWeight) {
+    ShaderGlobals sg = HeadOn();
+    sg.rayDirection = normalize(float3{1.0f, 0.0f, -0.001f});
+    ASSERT_GT(LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.0f), 1.0f);
+    struct Case {
+        const char *name;
+        bool vray;
+        float coat;
+        float specularRoughness;
+    };
+    for (const Case &k : {Case{"standard, full coat", false, 1.0f, 0.3f},
+                          Case{"standard, near-mirror specular", false, 0.0f, 0.002f},
+                          Case{"vray, full coat", true, 1.0f, 0.3f},
+                          Case{"vray, near-mirror reflection", true, 0.0f, 0.002f}}) {
+        SurfaceClosure c = k.vray ? VRayInput(true) : StandardInput();
+        c.coat = k.coat;
+        c.specularRoughness = k.specularRoughness;
+        c.metalnessTransmissionSheen = float3{0.0f, 0.5f, 0.5f};
+        if (k.vray) TransformVRayClosure(sg, c);
+        else TransformStandardSurfaceClosure(sg, c, false);
+        for (const float3 &w : {c.specularBaseSubsurface, c.transmissionColor, c.sheenColor, c.baseColor})
+            for (int i = 0; i < 3; ++i) EXPECT_GE(w[i], 0.0f) << k.name;
+    }
+}
+
 TEST(PathRegularization, SpecularTransmissionAndSubsurface) {
     struct Case {
         bool vray;

@@ -124,16 +124,24 @@ TEST(MicrofacetReflection, SmoothAndGateEdgeCases) {
     SampleMicrofacet(float2{0.3f, 0.6f}, float3{1, 0, 0}, 0.0f, float3{1.0f}, float3{0.0f}, 1.5f, float3{0.7f},
                      float3{1.0f}, float3{0.5f}, 0.0f, 0.0f, v, p);
     EXPECT_EQ(v.x, 0.7f);
-    // Roughness 0.001 is rough for the sampler (zero result) and gated for
-    // the evaluation.
-    wi = SampleMicrofacet(float2{0.3f, 0.6f}, wo, 0.001f, float3{1.0f}, float3{0.0f}, 1.5f, float3{0.7f}, float3{1.0f},
-                          float3{0.5f}, 0.0f, 0.0f, v, p);
-    EXPECT_EQ(p, 0.0f);
-    EXPECT_EQ(v.x, 0.0f);
-    const Case gate{0.001f, 0.0f, 0.0f, 0.0f};
+    // The threshold roughness itself is smooth for the sampler and the
+    // evaluation alike: a mirror that evaluation leaves at zero; just above
+    // it both treat the lobe as rough.
+    wi = SampleMicrofacet(float2{0.3f, 0.6f}, wo, kSmoothRoughness, float3{1.0f}, float3{0.0f}, 1.5f, float3{0.7f},
+                          float3{1.0f}, float3{0.5f}, 0.0f, 0.0f, v, p);
+    EXPECT_EQ(p, 1.0f);
+    EXPECT_NEAR(v.x, 0.7f / wo.z, 1e-6f);
+    const Case gate{kSmoothRoughness, 0.0f, 0.0f, 0.0f};
     Evaluate(wi, wo, gate, kMetal, v, p);
     EXPECT_EQ(p, 0.0f);
     EXPECT_EQ(v.x, 0.0f);
+    const float above = std::nextafter(kSmoothRoughness, 1.0f);
+    wi = SampleMicrofacet(float2{0.3f, 0.6f}, wo, above, float3{1.0f}, float3{0.0f}, 1.5f, float3{0.7f},
+                          float3{1.0f}, float3{0.5f}, 0.0f, 0.0f, v, p);
+    EXPECT_EQ(p, 0.0f); // rough: the caller evaluates the direction
+    Evaluate(wi, wo, Case{above, 0.0f, 0.0f, 0.0f}, kMetal, v, p);
+    EXPECT_GT(p, 0.0f);
+    EXPECT_GT(v.x, 0.0f);
     // Directions below the surface.
     const Case rough{0.5f, 0.0f, 0.0f, 0.0f};
     Evaluate(float3{0, 0.6f, -0.8f}, wo, rough, kMetal, v, p);

@@ -1,4 +1,5 @@
 #include "Integrator/Internal/BSDF/Sheen.h"
+#include "Integrator/Internal/BSDF/SheenAlbedo.h"
 
 #include "Integrator/Internal/BSDF/BSDFTestSupport.h"
 
@@ -53,6 +54,28 @@ TEST(Sheen, WhiteFurnaceAtMostOne) {
                 1 << 17, 29u);
             EXPECT_LE(e.mean, 1.0 + 4.0 * e.standardError) << r << " " << t;
         }
+}
+
+// The tabulated albedo that dims the layers beneath a sheen is the lobe's
+// own: the integral of value x cos over the light directions, at table nodes
+// and between them, from head-on to grazing views.
+TEST(Sheen, TabulatedAlbedoIsTheLobesAlbedo) {
+    for (float r : {0.0f, 0.05f, 0.3f, 0.47f, 0.8f, 1.0f})
+        for (float t : {0.0f, 41.0f, 60.0f, 75.5f, 84.0f}) {
+            const float3 wo = LocalDirection(t, 0.0f);
+            const double albedo = IntegrateSphere(
+                [&](const float3 &wi) {
+                    float3 v;
+                    float p;
+                    EvaluateSheen(wi, wo, r, float3{1.0f}, v, p);
+                    return static_cast<double>(v.x) * wi.z;
+                },
+                512, 512, true);
+            EXPECT_NEAR(SheenAlbedo(wo.z, r), albedo, 0.005) << r << " " << t;
+        }
+    EXPECT_EQ(SheenAlbedo(0.7f, 1.5f), SheenAlbedo(0.7f, 1.0f));
+    EXPECT_EQ(SheenAlbedo(0.7f, std::nanf("")), SheenAlbedo(0.7f, 0.0f));
+    EXPECT_EQ(SheenAlbedo(0.5f, 0.0f), 0.0f);
 }
 
 TEST(Sheen, EdgeCases) {

@@ -153,8 +153,7 @@ TEST(StandardSurfaceBSDF, SampleValueAndPdfEqualEvaluation) {
 // The layers pass down what the layer albedo fit says they do not reflect, so
 // a white closure scatters at most all the light: within the noise head-on
 // and at 45 degrees, and within the fit's error (a few per cent) at 70
-// degrees. The sheen is left out: it does not dim the layers beneath it, so
-// over a white base it adds its own albedo on top.
+// degrees.
 TEST(StandardSurfaceBSDF, WhiteFurnaceAtMostOne) {
     StandardSurfaceBSDF bsdf;
     Params white;

@@ -28,6 +28,10 @@ StepOutcome NextBounce(const PathContext &context, PathState &state, const Surfa
     ShaderGlobals &sg = state.shaderGlobals;
     state.lastLightingSet = sg.lightingSet;
     if (state.lastPdf > 0.0f) state.confidence = state.confidence * std::min(1.0f, state.lastPdf);
+    // Light sampling cannot reach what the BSDF's evaluation leaves out, so a
+    // light this segment meets takes the whole contribution, as after a
+    // delta lobe; the confidence still follows the sampled density.
+    if (sample.unevaluated) state.lastPdf = kDeltaPdf;
 
     const auto depth = state.Depth();
     if (!depth.ever_hit()) {

@@ -1,10 +1,10 @@
 #pragma once
 // The end of a surface step: the path goes on along the sampled direction.
 // Ends the path on a vanishing sampling pdf; otherwise updates the two
-// throughputs, the pdf of the new direction (1e8 for a delta lobe), the
-// lighting set and the confidence, the visibility class of the first bounce,
-// the bounce counters, and moves the ray record (with its cone) to the new
-// segment.
+// throughputs, the pdf of the new direction (1e8 for a delta lobe or a lobe
+// that evaluation leaves out), the lighting set and the confidence, the
+// visibility class of the first bounce, the bounce counters, and moves the
+// ray record (with its cone) to the new segment.
 
 #include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"

@@ -13,6 +13,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 
 #include <orvane/compute/Math.h>
 
@@ -109,5 +110,37 @@ inline void SampleCylinderLight(LightSample &sample, const LightShapeClosure &cl
     // The far side faces away from p; a grazing point has no finite density.
     if (!(cosLight < 0.0f) || !std::isfinite(sample.pdf)) sample.pdf = 0.0f;
 }
+
+// The light table's cylinder lights.
+struct CylinderLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_CYLINDER;
+    static constexpr LightReach reach = LightReach::box;
+    static constexpr LightFrame frame = LightFrame::axis;
+
+    static float BoxHalfSize(const LightShapeClosure &c) noexcept {
+        return std::sqrt(0.25f * c.size.x * c.size.x + c.size.y * c.size.y);
+    }
+
+    static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
+        CPULightBounds b;
+        b.b = Cube(in.position, MaxSize(in.sx, in.sy));
+        b.w = in.direction;
+        b.phi = 2.0f * in.intensity * kPi * in.sx * in.sy;
+        SetCones(b, kPi, -1.0f, kPiOver2, 0.0f);
+        b.twoSided = true;
+        return b;
+    }
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
+        SampleCylinderLight(sample, e.closure, globals.position, u);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        EvaluateCylinderLight(eval, e.closure, o, w);
+    }
+};
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Integrator/Internal/LightSampler/Lights/PointLight.h"
 #include "Internal/Utility/Onb.h"
 
@@ -63,5 +64,24 @@ inline void EvaluateDirectionalLight(LightEvaluation &eval, const LightShapeClos
         eval.pdf = 0.0f;
     }
 }
+
+// The light table's directional lights.
+struct DirectionalLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_DIRECTIONAL;
+    static constexpr bool infinite = true;
+    static constexpr LightReach reach = LightReach::escape;
+    static constexpr bool common = true;
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
+        SampleDirectionalLight(sample, e.closure, globals.position, u);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        EvaluateDirectionalLight(eval, e.closure, o, w);
+    }
+};
 
 } // namespace orvane

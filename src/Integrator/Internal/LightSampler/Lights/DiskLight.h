@@ -13,6 +13,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Integrator/Internal/LightSampler/Lights/PointLight.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Warp.h"
@@ -138,5 +139,37 @@ inline void EvaluateDiskLightMIS(LightEvaluation &eval, const LightShapeClosure 
     // A ray parallel to the plane reports distance 0 rather than infinity.
     eval.distance = std::isfinite(t) ? t : 0.0f;
 }
+
+// The light table's disk lights; with a spot light in the table, the
+// spread-aware pair.
+struct DiskLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_DISK;
+    static constexpr LightReach reach = LightReach::box;
+
+    static float BoxHalfSize(const LightShapeClosure &c) noexcept { return c.size.x; }
+
+    static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
+        CPULightBounds b;
+        b.b = Cube(in.position, in.sx);
+        b.w = in.direction;
+        b.phi = in.intensity * kPi * in.sx * in.sx;
+        SetCones(b, 0.0f, 1.0f, kPiOver2, 0.0f);
+        b.twoSided = false;
+        return b;
+    }
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &sampler) noexcept {
+        if (context.spread) SampleDiskLightMIS(sample, e.closure, globals.position, u, sampler.get1D());
+        else SampleDiskLight(sample, e.closure, globals.position, u);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &context, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        if (context.spread) EvaluateDiskLightMIS(eval, e.closure, o, w);
+        else EvaluateDiskLight(eval, e.closure, o, w);
+    }
+};
 
 } // namespace orvane

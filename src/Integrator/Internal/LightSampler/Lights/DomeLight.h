@@ -13,6 +13,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Utility/Distributions/Distribution2D.h"
 #include "Internal/Utility/Onb.h"
 
@@ -85,5 +86,26 @@ inline void EvaluateDomeLight(LightEvaluation &eval, const Distribution2D *image
     const float sinTheta = std::sqrt(l.x * l.x + l.y * l.y);
     eval.pdf = sinTheta < 1e-5f ? 0.0f : image->Pdf(eval.uv) / (detail::kDomeTwoPiSquared * sinTheta);
 }
+
+// The light table's dome lights. The importance image would come with the
+// scene-light build; without one (null domeImage) the dome is sampled
+// uniformly, which is exact for the constant emission the table evaluates.
+struct DomeLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_DOME;
+    static constexpr bool infinite = true;
+    static constexpr LightReach reach = LightReach::escape;
+    static constexpr LightFrame frame = LightFrame::axis;
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
+        SampleDomeLight(sample, e.domeImage.get(), e.closure, globals.position, u);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        EvaluateDomeLight(eval, e.domeImage.get(), e.closure, o, w);
+    }
+};
 
 } // namespace orvane

@@ -10,6 +10,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 
 #include <orvane/compute/Math.h>
@@ -145,5 +146,33 @@ inline void EvaluateGSLight(LightEvaluation &eval, const float *table, const Gau
     for (uint32_t i = 0; i < splats.count; ++i)
         eval.radiance = eval.radiance + splats.objects[i]->Radiance(o, w, tMax, eval.distance);
 }
+
+// The light table's Gaussian-splat lights. The table binds no splat objects
+// to them (an empty GaussianSplatObjects): the lobe table gives their
+// densities, and their radiance stays 0.
+struct GaussianSplatLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_GAUSSIAN_SPLAT;
+    static constexpr bool infinite = true;
+    static constexpr LightReach reach = LightReach::alongRay;
+
+    // The lobe table of the scene build, when it has one: then dataIndex
+    // becomes 0 (GaussianSplatLight.cpp).
+    static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
+
+    static const float *LobeTable(const LightTableEntry &e) noexcept {
+        return e.closure.dataIndex >= 0 ? e.shapeData.data() : nullptr;
+    }
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &, SamplerT &sampler) noexcept {
+        SampleGSLight(sample, LobeTable(e), GaussianSplatObjects{}, globals.position, sampler);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float tMax) noexcept {
+        EvaluateGSLight(eval, LobeTable(e), GaussianSplatObjects{}, o, w, tMax);
+    }
+};
 
 } // namespace orvane

@@ -8,10 +8,12 @@
 // get density 0. A degenerate triangle (zero area) contributes nothing.
 //
 // The triangles are taken from the device scene once, when the light sampler
-// is built, and kept in world space (MeshLightGeometry).
+// is built, and kept in world space (MeshLightGeometry.h).
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
+#include "Integrator/Internal/LightSampler/Lights/MeshLightGeometry.h"
 #include "Internal/Utility/Random.h"
 #include "Internal/Utility/Warp.h"
 
@@ -22,19 +24,6 @@
 #include <cstdint>
 
 namespace orvane {
-
-struct MeshLightTriangle {
-    compute::float3 p0, p1, p2; // world space
-    compute::float2 uv0, uv1, uv2;
-};
-
-// One mesh light's triangles, in the order of the mesh's primitive indices.
-struct MeshLightGeometry {
-    const MeshLightTriangle *triangles = nullptr;
-    uint32_t count = 0;
-    uint32_t materialIndex = 0;
-    bool hasUv = false; // else every point has uv (0.5, 0.5)
-};
 
 namespace detail {
 // The emitting normal of a triangle (zero for a degenerate one) and its area.
@@ -107,5 +96,37 @@ inline void EvaluateMeshLight(LightEvaluation &eval, const MeshLightGeometry &me
     if (!(cosLight > 0.0f)) return;
     eval.pdf = t * t / std::max(cosLight, 1e-7f) / (static_cast<float>(mesh.count) * area);
 }
+
+// The light table's mesh lights. Scattered rays find them through the
+// scene's hits on the emitting instance (EvaluateMeshLight with the hit's
+// primitive); a ray alone meets nothing, so Evaluate is the default's.
+struct MeshLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_MESH;
+    static constexpr LightReach reach = LightReach::instance;
+    static constexpr bool common = true;
+
+    // The world-space triangles of the bound mesh instance, its material and
+    // uv; dataIndex becomes the instance id and size.x the triangle count
+    // (MeshLight.cpp).
+    static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
+
+    // The material emission at a sampled or hit point, seen along
+    // rayDirection from a point of light-link set lightingSet (MeshLight.cpp).
+    static compute::float3 MaterialEmission(const LightTableEntry &e, const LightShapeContext &context,
+                                            compute::uint lightingSet, const compute::float3 &point,
+                                            const compute::float3 &normal, const compute::float2 &uv,
+                                            const compute::float3 &rayDirection);
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) {
+        compute::float3 point{}, normal{};
+        if (SampleMeshLight(e.mesh, sample, e.closure, globals.position, u, point, normal))
+            sample.radiance =
+                MaterialEmission(e, context, globals.lightingSet, point, normal, sample.uv, sample.direction);
+        else
+            sample.radiance = compute::float3{0.0f, 0.0f, 0.0f};
+    }
+};
 
 } // namespace orvane

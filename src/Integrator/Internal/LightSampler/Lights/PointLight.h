@@ -7,6 +7,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Utility/Onb.h"
 
 #include <orvane/compute/Math.h>
@@ -91,5 +92,42 @@ inline void EvaluateSphereLight(LightEvaluation &eval, const LightShapeClosure &
     eval.distance = detail::SphereDistance(c, cosTheta);
     eval.pdf = eval.distance > 0.0f ? 1.0f / (kLightTwoPi * (1.0f - c.cosMax)) : 0.0f;
 }
+
+// The light table's point and sphere lights.
+struct PointLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_POINT;
+    static constexpr LightReach reach = LightReach::box;
+    static constexpr bool common = true;
+
+    static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
+        CPULightBounds b;
+        if (in.sx != 0.0f) { // sphere of radius sx (a NaN size counts as a sphere)
+            b.b = Cube(in.position, in.sx);
+            b.w = compute::float3{0.0f, 0.0f, 1.0f};
+            b.phi = in.intensity * 4.0f * kPi * in.sx * in.sx;
+            SetCones(b, kPi, -1.0f, kPi, -1.0f);
+        } else {
+            b.b = Cube(in.position, 0.005f * in.sceneScale);
+            b.w = in.direction;
+            b.phi = in.intensity * 4.0f * kPi;
+            SetCones(b, 0.0f, 1.0f, kPi, -1.0f);
+        }
+        b.twoSided = true;
+        return b;
+    }
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
+        if (e.closure.size.x == 0.0f) SamplePointLight(sample, e.closure, globals.position, u);
+        else SampleSphereLight(sample, e.closure, globals.position, u);
+    }
+
+    // Only a sphere can be met (a point light gives density 0).
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        EvaluateSphereLight(eval, e.closure, o, w);
+    }
+};
 
 } // namespace orvane

@@ -21,6 +21,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Integrator/Internal/LightSampler/Lights/PointLight.h"
 #include "Internal/Utility/Onb.h"
 
@@ -43,7 +44,8 @@ struct SphericalRect {
     float b0 = 0, b1 = 0, k = 0, S = 0;
 };
 
-inline SphericalRect MakeSphericalRect(const LightShapeClosure &c, const compute::float3 &p) noexcept {
+[[gnu::noinline]] inline SphericalRect MakeSphericalRect(const LightShapeClosure &c,
+                                                         const compute::float3 &p) noexcept {
     SphericalRect r;
     const float w = c.size.x, h = c.size.y;
     r.X = compute::cross(c.direction, c.up);
@@ -101,7 +103,11 @@ inline void SphericalRectKey(const LightShapeClosure &c, const compute::float3 &
     std::memcpy(key, values, sizeof(values));
 }
 
-inline const SphericalRect &CachedSphericalRect(const LightShapeClosure &c, const compute::float3 &p) noexcept {
+// Out of line, and with the set-up out of line too: every inlined copy of
+// the thread_local lookup costs the library its own __tls_get_addr calls,
+// and a set-up inlined here would make every hit pay its register saves.
+[[gnu::noinline]] inline const SphericalRect &CachedSphericalRect(const LightShapeClosure &c,
+                                                                  const compute::float3 &p) noexcept {
     thread_local SphericalRectMemo memo;
     uint32_t key[SphericalRectMemo::kKeyWords];
     SphericalRectKey(c, p, key);
@@ -268,5 +274,42 @@ inline void EvaluateRectLightMIS(LightEvaluation &eval, const LightShapeClosure 
     if (pr == 0.0f) return;
     eval.pdf = detail::RectMixtureDensity(closure, detail::MakeSpreadCone(closure), pr, w);
 }
+
+// The light table's rectangle lights; with a spot light in the table, the
+// spread-aware pair.
+struct RectLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_RECT;
+    static constexpr LightReach reach = LightReach::box;
+    static constexpr bool common = true;
+
+    static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
+        CPULightBounds b;
+        const compute::float3 &P = in.position;
+        const compute::float3 T = in.sx * compute::cross(in.up, in.direction), V = in.sy * in.up;
+        b.b = box3f{P};
+        b.b.extend(P + 0.5f * (T + V));
+        b.b.extend(P + 0.5f * (T - V));
+        b.b.extend(P - 0.5f * (T + V));
+        b.b.extend(P - 0.5f * (T - V));
+        b.w = in.direction;
+        b.phi = in.intensity * in.sx * in.sy;
+        SetCones(b, 0.0f, 1.0f, kPiOver2, 0.0f);
+        b.twoSided = false;
+        return b;
+    }
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &sampler) noexcept {
+        if (context.spread) SampleRectLightMIS(sample, e.closure, globals.position, u, sampler.get1D());
+        else SampleRectLight(sample, e.closure, globals.position, u);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &context, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        if (context.spread) EvaluateRectLightMIS(eval, e.closure, o, w);
+        else EvaluateRectLight(eval, e.closure, o, w);
+    }
+};
 
 } // namespace orvane

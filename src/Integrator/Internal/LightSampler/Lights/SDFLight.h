@@ -16,6 +16,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Utility/Onb.h"
 
 #include <orvane/compute/Math.h>
@@ -185,5 +186,32 @@ inline void SampleSDFLight(LightSample &sample, const LightShapeClosure &closure
 
 // Hue from x.x in [-0.5, 0.5], saturation and value 0.8.
 compute::float3 ColorFunction(const compute::float3 &x);
+
+// The light table's SDF lights.
+struct SDFLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_SDF;
+    static constexpr LightReach reach = LightReach::box;
+    static constexpr LightFrame frame = LightFrame::axis;
+
+    // size stretches the solid on all three axes; multipliers.z becomes its
+    // volume, from the scene build or estimated here (SDFLight.cpp). A solid
+    // of no volume leaves the light out.
+    static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
+
+    static float BoxHalfSize(const LightShapeClosure &c) noexcept { return 0.5f * compute::length(c.size); }
+
+    static CPULightBounds Bound(const LightBoundInputs &in) noexcept { return SolidBound(in); }
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &, SamplerT &sampler) noexcept {
+        SampleSDFLight(sample, e.closure, globals.position, sampler);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        EvaluateSDFLight(eval, e.closure, o, w);
+    }
+};
 
 } // namespace orvane

@@ -12,6 +12,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Integrator/Internal/LightSampler/Lights/TorusIntersection.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Random.h"
@@ -102,5 +103,27 @@ inline void EvaluateTorusLight(LightEvaluation &eval, const LightShapeClosure &c
     eval.distance = s.roots.x;
     eval.uv = compute::float2{0.0f, 0.0f};
 }
+
+// The light table's torus lights.
+struct TorusLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_TORUS;
+    static constexpr LightReach reach = LightReach::box;
+    static constexpr LightFrame frame = LightFrame::axis;
+
+    static float BoxHalfSize(const LightShapeClosure &c) noexcept { return c.size.x + c.size.y; }
+
+    static CPULightBounds Bound(const LightBoundInputs &in) noexcept { return SolidBound(in); }
+
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &sampler) noexcept {
+        SampleTorusLight(sample, e.closure, globals.position, u, sampler.get1D());
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
+                         const compute::float3 &o, const compute::float3 &w, float) noexcept {
+        EvaluateTorusLight(eval, e.closure, o, w);
+    }
+};
 
 } // namespace orvane

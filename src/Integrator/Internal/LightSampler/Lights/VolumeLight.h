@@ -10,6 +10,7 @@
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Records/VolumeInstance.h"
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 #include "Internal/Utility/Random.h"
@@ -95,5 +96,23 @@ inline bool SampleVolumeLight(const VolumeInstance &instance, const float *mixtu
     point = p;
     return true;
 }
+
+// The light table's volume lights.
+struct VolumeLightShape : LightShapeDefaults {
+    static constexpr LIGHT_TYPE type = LIGHT_VOLUME;
+
+    // The volume's record and its emission mixture (VolumeLight.cpp).
+    static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
+
+    // The volume material's emission is evaluated by the volume code; here
+    // the light counts as emitting its light settings' emission.
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
+        compute::float3 point{};
+        if (SampleVolumeLight(e.volume, e.shapeData.data(), sample, globals.position, u, point))
+            sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+    }
+};
 
 } // namespace orvane

@@ -1,7 +1,8 @@
-// The white furnace: a diffuse sphere under a uniform environment of
-// radiance 1. With albedo 1 it vanishes (every pixel is 1, sphere or not);
-// with albedo a every pixel of the sphere shows a. A convex object sees no
-// other geometry, so a few bounces give the exact answer.
+// The white furnace: a sphere under a uniform environment of radiance 1.
+// A diffuse one of albedo 1 vanishes (every pixel is 1, sphere or not); with
+// albedo a every pixel of the sphere shows a. A convex object sees no other
+// geometry, so a few bounces give the exact answer. A clear glass sphere
+// keeps the light too, over many bounces inside.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
@@ -42,6 +43,51 @@ TEST_P(EnvironmentFurnace, EveryPixelShowsTheAlbedo) {
 INSTANTIATE_TEST_SUITE_P(Albedos, EnvironmentFurnace,
                          ::testing::Values(FurnaceCase{1.0f, 2.0f}, FurnaceCase{0.5f, 0.5f},
                                            FurnaceCase{0.8f, 0.5f}));
+
+// A clear glass sphere (white, index 1.5, no absorption) seen whole against
+// the sky: a smooth one loses nothing, so it vanishes like the white
+// diffuse sphere; a rough one loses only what single scattering through the
+// microsurface and the layer albedo fit lose, a few per cent.
+struct GlassCase {
+    float roughness;
+    float lower;
+    float upper;
+};
+
+class GlassFurnace : public ::testing::TestWithParam<GlassCase> {};
+
+TEST_P(GlassFurnace, TheSphereKeepsTheSkysLight) {
+    const GlassCase c = GetParam();
+    MegaKernelRender render;
+    render.Settings().depth = 64;
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("glass");
+    const auto &node = material->CreateNode("standard_surface", "glass_surface");
+    ASSERT_TRUE(node);
+    node->SetValue("base", 1.0f, false);
+    node->SetValue("base_color", float3{1.0f}, false);
+    node->SetValue("specular", 1.0f, false);
+    node->SetValue("specular_IOR", 1.5f, false);
+    node->SetValue("specular_roughness", c.roughness, false);
+    node->SetValue("transmission", 1.0f, false);
+    material->SetRoot("glass_surface");
+    {
+        auto guard = render.GetScene().BeginEditing();
+        render.GetScene().AddMaterial(std::move(material));
+    }
+    render.AddSphere("ball", float3{0.0f}, 1.0f, "glass", 48, 96);
+    render.AddDomeLight("sky", float3{1.0f});
+    // The film's corners stay inside the sphere's outline.
+    render.SetCamera(float3{0.0f, 0.0f, -3.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.49f);
+    ASSERT_TRUE(render.Render(16, 16, 128));
+    const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
+    for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_GE(mean[ch], c.lower) << "roughness " << c.roughness << " channel " << ch;
+        EXPECT_LE(mean[ch], c.upper) << "roughness " << c.roughness << " channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roughnesses, GlassFurnace,
+                         ::testing::Values(GlassCase{0.0f, 0.99f, 1.01f}, GlassCase{0.3f, 0.96f, 1.01f}));
 
 } // namespace
 } // namespace orvane::test

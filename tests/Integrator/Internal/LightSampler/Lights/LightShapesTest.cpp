@@ -4,7 +4,7 @@
 // agree with a brute-force root search; and the worked values and edge
 // cases of the shapes hold.
 
-#include "Integrator/Internal/LightSampler/Lights/Lighting.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 
 #include <gtest/gtest.h>
 

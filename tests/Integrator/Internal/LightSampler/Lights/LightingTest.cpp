@@ -3,7 +3,7 @@
 // the evaluated density integrates to 1 over the directions that reach the
 // light, and the worked values of the shapes hold.
 
-#include "Integrator/Internal/LightSampler/Lights/Lighting.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 
 #include <gtest/gtest.h>
 

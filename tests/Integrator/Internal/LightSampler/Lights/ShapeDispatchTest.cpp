@@ -2,9 +2,10 @@
 // sampler: irradiance at a diffuse point by next-event estimation, by
 // scattered rays and by both with MIS converges to the closed form or to an
 // independent numerical integral; a light seen directly shows its radiance;
-// portals pass the dome; lights without data are left out.
+// portals pass the dome; lights without data are left out; every light type
+// dispatches to its own shape.
 
-#include "Integrator/Internal/LightSampler/Lights/Lighting.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
 
@@ -19,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orvane {
@@ -224,6 +227,48 @@ TEST(LightShapeDispatch, PortalsPassTheDomeAndEmptyLightsAreLeftOut) {
     const auto flat = MakeLight("f", Light::SDF, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, 1.0f);
     const auto volume = MakeLight("v", Light::VOLUME, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}, 1.0f);
     EXPECT_EQ(Build({flat, volume, dome})->LightCount(), 1u);
+}
+
+TEST(LightShapeDispatch, EveryLightTypeHasItsShape) {
+    const struct {
+        int32_t sceneType;
+        uint32_t type;
+        bool infinite;
+    } table[] = {
+        {Light::POINT, LIGHT_POINT, false},
+        {Light::DIRECTIONAL, LIGHT_DIRECTIONAL, true},
+        {Light::RECT, LIGHT_RECT, false},
+        {Light::DOME, LIGHT_DOME, true},
+        {Light::DISK, LIGHT_DISK, false},
+        {Light::CYLINDER, LIGHT_CYLINDER, false},
+        {Light::MESH, LIGHT_MESH, false},
+        {Light::VOLUME, LIGHT_VOLUME, false},
+        {Light::TORUS, LIGHT_TORUS, false},
+        {Light::SDF, LIGHT_SDF, false},
+        {Light::GAUSSIAN_SPLAT, LIGHT_GAUSSIAN_SPLAT, true},
+    };
+    ASSERT_EQ(std::size(table), kLightShapeCount);
+    const auto traits = [](auto shape) {
+        using Shape = decltype(shape);
+        return std::tuple{static_cast<uint32_t>(Shape::type), Shape::infinite, Shape::reach};
+    };
+    for (const auto &row : table) {
+        const auto [type, infinite, reach] = VisitLightShape(row.type, traits);
+        EXPECT_EQ(static_cast<uint32_t>(row.sceneType), row.type);
+        EXPECT_TRUE(HasLightShape(row.type)) << row.type;
+        EXPECT_EQ(type, row.type);
+        EXPECT_EQ(infinite, row.infinite) << row.type;
+        EXPECT_EQ(IsInfiniteLightType(row.type), row.infinite) << row.type;
+        // Scattered rays find lights at infinity only past the scene or along
+        // the whole ray.
+        EXPECT_EQ(reach == LightReach::escape || reach == LightReach::alongRay, row.infinite) << row.type;
+    }
+    // Other numbers have no shape and get the defaults.
+    for (const uint32_t type : {kLightShapeCount, 31u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(HasLightShape(type)) << type;
+        EXPECT_FALSE(IsInfiniteLightType(type)) << type;
+        EXPECT_TRUE(std::get<2>(VisitLightShape(type, traits)) == LightReach::none) << type;
+    }
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#include "Integrator/Internal/LightSampler/Lights/VolumeLight.h"
+
+#include "Internal/Logger.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/Light.h"
+
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Buffer.h>
+
+namespace orvane {
+
+bool VolumeLightShape::Snapshot(LightTableEntry &e, const DeviceResource *resource) {
+    const Light &light = *e.light;
+    LightShapeClosure &c = e.closure;
+    const auto missing = [&light](const char *what) {
+        logger::warning("light '{}': {} of volume '{}' is not on the device; the light is left out", light.name, what,
+                        light.sourceId);
+        return false;
+    };
+    if (resource == nullptr) return missing("the record");
+    const auto r = resource->volumeIndices.find(light.sourceId);
+    if (r == resource->volumeIndices.end() || !resource->volumeInstances ||
+        r->second >= resource->volumeInstances->size())
+        return missing("the record");
+    e.volume = resource->volumeInstances->read(r->second);
+    const size_t slot = static_cast<size_t>(e.volume.resourceIdx) * kVolumeGridSlots + 6u;
+    if (!resource->textureBindless || !resource->textureBindless->view().has_buffer(slot))
+        return missing("the emission mixture");
+    const compute::BufferView<float> mixture = resource->textureBindless->buffer<float>(slot);
+    if (mixture.size() < kVolumeLightFloats || mixture.data() == nullptr) return missing("the emission mixture");
+    e.shapeData.assign(mixture.data(), mixture.data() + kVolumeLightFloats);
+    c.dataIndex = static_cast<int32_t>(r->second);
+    return true;
+}
+
+} // namespace orvane

@@ -1,0 +1,208 @@
+// The white furnace of the layered surface BSDFs, over a table of white
+// materials and roughnesses from a mirror to fully rough, across the smooth
+// threshold: the light that a closure scatters from a view direction (the
+// mean sample weight) never exceeds the light received beyond the noise, and
+// reaches the albedo that the model promises where it conserves energy.
+// Where a known approximation of the layering lets a white closure exceed 1,
+// the row says by how much and why.
+
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDFTestCommon.h"
+
+#include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
+#include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace orvane;
+using namespace orvane::bsdf;
+using namespace orvane::bsdf::testing;
+
+namespace {
+
+// What a white closure may scatter at one roughness: at least `lower`, at
+// most `upper` (both beyond four standard errors), and why an upper bound
+// above 1 is allowed.
+struct Expect {
+    float lower;
+    float upper;
+    const char *why = "";
+};
+
+struct Material {
+    const char *name;
+    bool vray;
+    bool inside; // seen from inside the medium (a back-facing hit)
+    SurfaceClosure (*fill)(float roughness);
+    Expect (*expect)(float roughness);
+};
+
+bool Smooth(float r) { return IsSmoothRoughness(r); }
+
+// The closures as the nodes fill them: white colours, IOR 1.5, one layer on.
+SurfaceClosure Standard() {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.normal = float3{0, 0, 1};
+    c.baseColor = float3{1.0f};
+    c.specularBaseSubsurface = float3{0.0f, 1.0f, 0.0f}; // specular, base, subsurface
+    c.specularColor = float3{1.0f};
+    c.specularIOR = 1.5f;
+    c.transmissionColor = float3{1.0f};
+    c.solid = true;
+    c.subsurfaceColor = float3{1.0f};
+    c.subsurfaceRadius = float3{1.0f};
+    c.sheenColor = float3{1.0f};
+    return c;
+}
+
+SurfaceClosure VRay() {
+    SurfaceClosure c = Standard();
+    c.specularBaseSubsurface = float3{1.0f, 1.0f, 0.0f}; // reflection, diffuse, subsurface
+    c.reflectionColor = float3{1.0f, 0.0f, 0.0f};        // Fresnel reflections on
+    c.transmissionIOR = 1.5f;
+    return c;
+}
+
+SurfaceClosure Plastic(float r) {
+    SurfaceClosure c = Standard();
+    c.specularBaseSubsurface.x = 1.0f;
+    c.specularRoughness = r;
+    return c;
+}
+SurfaceClosure Metal(float r) {
+    SurfaceClosure c = Plastic(r);
+    c.metalnessTransmissionSheen.x = 1.0f;
+    return c;
+}
+SurfaceClosure Glass(float r) {
+    SurfaceClosure c = Plastic(r);
+    c.metalnessTransmissionSheen.y = 1.0f;
+    return c;
+}
+SurfaceClosure CoatOverDiffuse(float r) {
+    SurfaceClosure c = Standard();
+    c.coat = 1.0f;
+    c.coatRoughness = r;
+    return c;
+}
+SurfaceClosure SheenOverDiffuse(float r) {
+    SurfaceClosure c = Standard();
+    c.metalnessTransmissionSheen.z = 1.0f;
+    c.sheenRoughness = r;
+    return c;
+}
+SurfaceClosure VRayPlastic(float r) {
+    SurfaceClosure c = VRay();
+    c.specularRoughness = r;
+    return c;
+}
+SurfaceClosure VRayMetal(float r) {
+    SurfaceClosure c = VRayPlastic(r);
+    c.metalnessTransmissionSheen.x = 1.0f;
+    return c;
+}
+SurfaceClosure VRaySheenOverDiffuse(float r) {
+    SurfaceClosure c = VRay();
+    c.specularBaseSubsurface.x = 0.0f;
+    c.metalnessTransmissionSheen.z = 1.0f;
+    c.sheenRoughness = r;
+    return c;
+}
+SurfaceClosure VRayGlass(float r) {
+    SurfaceClosure c = VRayPlastic(r);
+    c.metalnessTransmissionSheen.y = 1.0f;
+    c.extraRoughness = r;
+    return c;
+}
+
+// A smooth dielectric reflects the Fresnel share and passes exactly the
+// rest; rough ones pass what the layer albedo fit says they do not reflect,
+// which is a few per cent short near a mirror and, at roughness 0.3, up to
+// 2.5 per cent too much at 70 degrees.
+Expect Dielectric(float r) {
+    if (Smooth(r)) return {0.99f, 1.0f};
+    if (r < 0.1f) return {0.96f, 1.0f};
+    return {0.96f, 1.03f, "the layer albedo fit overshoots at grazing incidence"};
+}
+// A white conductor reflects everything near a mirror; rough, the fitted
+// multiple-scattering term restores the energy to within about 1 per cent.
+Expect Conductor(float r) {
+    if (r < 0.1f) return {0.995f, 1.0f};
+    return {0.97f, 1.012f, "the fitted multiple-scattering term overshoots by up to 1 per cent at grazing"};
+}
+// Smooth glass conserves energy at both faces (total internal reflection
+// included); rough glass loses what single scattering through a microsurface
+// loses (masking on the way out of the surface), most at roughness 1.
+Expect Transmissive(float r) {
+    if (Smooth(r)) return {0.99f, 1.0f};
+    if (r < 0.1f) return {0.96f, 1.0f};
+    if (r < 0.5f) return {0.9f, 1.015f, "the layer albedo fit overshoots at grazing incidence"};
+    return {0.55f, 1.0f};
+}
+// The coat's roughness is held at 0.01 or more, so it is never a mirror; it
+// passes down what the layer albedo fit says it does not reflect, which over a
+// white base overshoots at grazing incidence, by up to 5 per cent when fully
+// rough.
+Expect Coat(float r) {
+    if (r < 0.5f) return {0.96f, 1.02f, "the layer albedo fit overshoots at grazing incidence"};
+    return {0.96f, 1.05f, "the layer albedo fit overshoots at grazing incidence, most when fully rough"};
+}
+// The sheen dims the base by the albedo it reflects itself, so over a white
+// base the two add up to the light received.
+Expect Sheen(float) { return {0.99f, 1.0f}; }
+
+const Material kMaterials[] = {
+    {"standard plastic", false, false, Plastic, Dielectric},
+    {"standard metal", false, false, Metal, Conductor},
+    {"standard glass, outside", false, false, Glass, Transmissive},
+    {"standard glass, inside", false, true, Glass, Transmissive},
+    {"standard coat over diffuse", false, false, CoatOverDiffuse, Coat},
+    {"standard sheen over diffuse", false, false, SheenOverDiffuse, Sheen},
+    {"vray plastic", true, false, VRayPlastic, Dielectric},
+    {"vray metal", true, false, VRayMetal, Conductor},
+    {"vray glass, outside", true, false, VRayGlass, Transmissive},
+    {"vray glass, inside", true, true, VRayGlass, Transmissive},
+    {"vray sheen over diffuse", true, false, VRaySheenOverDiffuse, Sheen},
+};
+
+// Mirror, near mirror, the smooth threshold and just above it, then rough.
+const float kRoughnesses[] = {0.0f,  0.0005f, kSmoothRoughness, std::nextafter(kSmoothRoughness, 1.0f),
+                              0.01f, 0.3f,    1.0f};
+
+// Head-on, beyond the critical angle of 1.5 seen from inside, grazing.
+const float kAngles[] = {0.0f, 50.0f, 70.0f};
+
+} // namespace
+
+TEST(SurfaceFurnace, WhiteClosuresScatterAtMostWhatTheyReceive) {
+    const StandardSurfaceBSDF standard;
+    const VRayMtlBSDF vray;
+    constexpr int kSamples = 40000;
+    uint32_t seed = 1;
+    for (const Material &m : kMaterials) {
+        const BSDF &bsdf = m.vray ? static_cast<const BSDF &>(vray) : static_cast<const BSDF &>(standard);
+        for (float r : kRoughnesses) {
+            const Expect expect = m.expect(r);
+            for (float theta : kAngles) {
+                const float3 wo = LocalDirection(theta, 30.0f);
+                ShaderGlobals sg = MakeShadingPoint(wo);
+                sg.backFacing = m.inside;
+                SurfaceClosure c = m.fill(r);
+                c.backFacing = m.inside;
+                bsdf.TransformClosure(&sg, &c);
+                const Furnace f = WhiteFurnace(bsdf, c, sg, wo, kSamples, seed++);
+                const std::string what = std::string(m.name) + ", roughness " + std::to_string(r) + ", at " +
+                                         std::to_string(static_cast<int>(theta)) + " degrees";
+                for (int k = 0; k < 3; ++k) {
+                    const float noise = 4.0f * f.standardError[k] + 1e-4f;
+                    EXPECT_LE(f.mean[k], expect.upper + noise) << what << " " << expect.why;
+                    EXPECT_GE(f.mean[k], expect.lower - noise) << what;
+                }
+            }
+        }
+    }
+}
