@@ -4,6 +4,7 @@
 
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
 
+#include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Scene/Camera.h"
 
@@ -285,13 +286,20 @@ TEST(ThinLensCamera, DiskHelpers) {
 }
 
 TEST(CameraModel, Factory) {
-    // Models not available here fall back to the thin-lens camera.
-    for (const int type : {0, 2, 9, -1}) {
+    // Unknown models fall back to the thin-lens camera.
+    for (const int type : {0, 9, -1}) {
         const auto model = CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, type);
         ASSERT_TRUE(model) << type;
         EXPECT_NE(dynamic_cast<ThinLensCamera *>(model.get()), nullptr);
         EXPECT_EQ(model->AccumulationCoefficient(), 1.0f);
     }
+    // The guided physical camera builds its statistics kernels on the
+    // device; without one the failure propagates.
+    const auto physical = CameraModel::GetCameraModel(&test::TestDevice(), uint2{4u, 4u}, nullptr,
+                                                      CAMERA_GUIDED_PHYSICAL);
+    EXPECT_NE(dynamic_cast<GuidedPhysicalCamera *>(physical.get()), nullptr);
+    EXPECT_THROW(CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, CAMERA_GUIDED_PHYSICAL),
+                 std::invalid_argument);
     // The area-ReSTIR camera needs a device and a resource to build its
     // stores and passes; the failure propagates.
     EXPECT_THROW(CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, CAMERA_AREA_RESTIR_THIN_LENS),
