@@ -1,0 +1,105 @@
+// The microfacet slab: the metallic Fresnel term of its conductor bottom,
+// and where its walk leaves the surface.
+
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDFTestCommon.h"
+
+#include "Integrator/Internal/BSDF/BSDFFactory.h"
+#include "Integrator/Internal/BSDF/MicrofacetSlab.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace orvane;
+using namespace orvane::bsdf;
+using namespace orvane::bsdf::testing;
+
+namespace {
+
+SurfaceClosure SlabClosure(float metalness, float roughness) {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.normal = float3{0, 0, 1};
+    c.metalnessTransmissionSheen = float3{metalness, 0.0f, 0.0f};
+    c.specularRoughness = roughness;
+    c.extraRoughness = roughness;
+    c.specularIOR = 1.5f;
+    c.baseColor = float3{0.9f, 0.6f, 0.3f};
+    c.specularColor = float3{0.95f, 0.8f, 0.5f};
+    return c;
+}
+
+} // namespace
+
+// At normal incidence the metallic Fresnel term is the reflectivity whatever
+// the edge tint, at grazing incidence 1; channels are independent.
+TEST(MicrofacetSlab, MetalFresnelIsTheReflectivityAtNormalIncidence) {
+    struct Case {
+        float3 r, g;
+    } cases[] = {{{0.9f, 0.6f, 0.3f}, {0.95f, 0.8f, 0.5f}},
+                 {{0.04f, 0.5f, 0.99f}, {0.1f, 0.5f, 0.9f}},
+                 {{0.5f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.5f}}};
+    for (const Case &c : cases) {
+        const float3 f = SlabMetalFresnel(1.0f, c.r, c.g);
+        const float3 grazing = SlabMetalFresnel(0.0f, c.r, c.g);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(f[k], c.r[k], 2e-4f) << "channel " << k;
+            EXPECT_NEAR(grazing[k], 1.0f, 1e-6f) << "channel " << k;
+        }
+    }
+}
+
+// The returned origin is the shading point moved by the walk's lateral travel
+// (none of its height) plus 1e-4 along the returned direction. With every
+// interface nearly smooth and no metal the walk stays in the plane of
+// incidence, and whatever leaves upwards does so in the mirror direction
+// with weight 1.
+TEST(MicrofacetSlab, TheOriginCarriesTheLateralTravel) {
+    const std::shared_ptr<BSDF> slab = CreateBSDF(BSDF_MICROFACET_SLAB);
+    ASSERT_TRUE(dynamic_cast<const MicrofacetSlab *>(slab.get()));
+    struct Case {
+        float theta, metalness, roughness;
+    } cases[] = {{60.0f, 0.0f, 0.0f}, {45.0f, 1.0f, 0.3f}, {20.0f, 0.5f, 0.7f}};
+    uint32_t seed = 9;
+    for (const Case &c : cases) {
+        const std::string what = "at " + std::to_string(c.theta) + ", metalness " + std::to_string(c.metalness) +
+                                 ", roughness " + std::to_string(c.roughness);
+        const float3 wo = LocalDirection(c.theta, 25.0f);
+        ShaderGlobals sg = MakeShadingPoint(wo);
+        sg.position = float3{1.0f, -2.0f, 0.5f};
+        const SurfaceClosure closure = SlabClosure(c.metalness, c.roughness);
+        SamplerState sampler = MakeSampler(seed), second = MakeSampler(seed + 1);
+        seed += 2;
+        double lateral = 0.0;
+        int reflected = 0;
+        for (int i = 0; i < 4000; ++i) {
+            SubsurfaceProfile profile;
+            const SurfaceSample s = slab->SampleClosure(sampler, second, wo, &closure, &sg, profile, false);
+            ASSERT_TRUE(s.delta && s.position_moved) << what;
+            ASSERT_EQ(s.pdf, 1.0f) << what;
+            ASSERT_NEAR(length(s.wi), 1.0f, 1e-5f) << what;
+            const float3 travel = s.new_position - sg.position - s.wi * 1e-4f;
+            ASSERT_NEAR(travel.z, 0.0f, 1e-6f) << what;
+            lateral += length(travel);
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_LE(s.diffuse_value[k], 1.0f) << what;
+            }
+            if (c.roughness == 0.0f && s.wi.z > 0.0f) {
+                ++reflected;
+                ASSERT_NEAR(s.wi.x, -wo.x, 1e-3f) << what;
+                ASSERT_NEAR(s.wi.z, wo.z, 1e-3f) << what;
+                ASSERT_EQ(s.diffuse_value.x, 1.0f) << what;
+            }
+            if (c.roughness == 0.0f) {
+                ASSERT_NEAR(travel.x * wo.y - travel.y * wo.x, 0.0f, 1e-5f) << what;
+            }
+        }
+        EXPECT_GT(lateral, 0.0) << what << ": the walk moves across the surface";
+        if (c.roughness == 0.0f) {
+            EXPECT_GT(reflected, 0) << what;
+        }
+        const SurfaceEvaluation e = slab->EvaluateClosure(&closure, wo, wo, SubsurfaceProfile{}, &sg);
+        EXPECT_EQ(e.pdf, 0.0f);
+    }
+}
