@@ -3,6 +3,8 @@
 
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/BSDF/DummyBSDF.h"
+#include "Integrator/Internal/BSDF/Hair.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Internal/Records/DeviceResource.h"
@@ -12,49 +14,54 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace orvane {
 namespace {
 
 using namespace compute;
-
-// Stands in for the hair BSDF: any class that is not the placeholder.
-class FibreBSDF final : public bsdf::BSDF {
-public:
-    SurfaceSample SampleClosure(SamplerState &, SamplerState &, const float3 &, const SurfaceClosure *,
-                                const ShaderGlobals *, SubsurfaceProfile &, bool) const override {
-        return {};
-    }
-    SurfaceEvaluation EvaluateClosure(const SurfaceClosure *, const float3 &, const float3 &,
-                                      const SubsurfaceProfile &, const ShaderGlobals *) const override {
-        return {};
-    }
-    void TransformClosure(const ShaderGlobals *, SurfaceClosure *) const override {}
-};
 
 Device &HairDevice() {
     static Device device = Context{"."}.create_device("cpu");
     return device;
 }
 
-TEST(HairKernel, TheHairBSDFIsTheUsedEntryOfTheHairType) {
+// The pre-pass looks for the hair BSDF by its class, wherever the table
+// holds it; placeholders and empty positions are not hair.
+TEST(HairKernel, TheHairBSDFIsFoundByItsClass) {
     DeviceResource resource;
-    EXPECT_EQ(FindHairBSDF(&resource), nullptr);
+    EXPECT_EQ(FindHairBSDF(&resource).bsdf, nullptr);
     resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
     for (int i = 0; i < 3; ++i) resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    // A placeholder at the hair position means no material uses hair.
-    EXPECT_EQ(FindHairBSDF(&resource), nullptr);
-    resource.bsdfs->clear();
-    resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    resource.bsdfs->emplace(std::make_shared<FibreBSDF>());
-    EXPECT_EQ(FindHairBSDF(&resource), (*resource.bsdfs)[2]);
+    EXPECT_EQ(FindHairBSDF(&resource).bsdf, nullptr) << "placeholders only";
+
+    struct Case {
+        std::vector<bool> hairAt; // per position: a HairBSDF, else a standard surface or nothing
+        int expected;             // -1: none
+    } cases[] = {{{false, false, true}, 2}, {{false, true, true}, 1}, {{true}, 0}, {{false, false}, -1}};
+    for (const Case &c : cases) {
+        resource.bsdfs->clear();
+        for (size_t i = 0; i < c.hairAt.size(); ++i) {
+            if (c.hairAt[i]) resource.bsdfs->emplace(std::make_shared<bsdf::HairBSDF>());
+            else if (i == 0) resource.bsdfs->emplace(std::make_shared<StandardSurfaceBSDF>());
+            else resource.bsdfs->emplace(std::shared_ptr<bsdf::BSDF>{});
+        }
+        const HairBSDFEntry found = FindHairBSDF(&resource);
+        if (c.expected < 0) {
+            EXPECT_EQ(found.bsdf, nullptr);
+            EXPECT_EQ(found.index, 0u);
+        } else {
+            EXPECT_EQ(found.bsdf, (*resource.bsdfs)[static_cast<size_t>(c.expected)]) << c.expected;
+            EXPECT_EQ(found.index, static_cast<uint>(c.expected));
+        }
+    }
 }
 
 TEST(HairKernel, NoCurvesMeansNoPrePassAndNoBuffers) {
     DeviceResource resource;
     resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
     for (int i = 0; i < 2; ++i) resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    resource.bsdfs->emplace(std::make_shared<FibreBSDF>());
+    resource.bsdfs->emplace(std::make_shared<bsdf::HairBSDF>());
     IntegratorImpl integrator{&HairDevice()};
     // Left over from an earlier build: released.
     Buffer<float4> radiance{4}, continuation{4};
