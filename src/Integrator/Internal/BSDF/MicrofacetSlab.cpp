@@ -45,7 +45,12 @@ float2 SlabSampleGGXSlope(float theta, float u1, float u2) noexcept {
     if (!(a >= 1e-4f)) return slope;
     const float A = (2.0f * u1 / std::cos(theta)) / (1.0f / a) - 1.0f;
     const float B = tanTheta;
-    const float tau = 1.0f / (A * A - 1.0f);
+    // At A = +-1 (u1 at either end of the visible range, which float
+    // rounding hits about once in ten million draws) tau is infinite and the
+    // slope NaN. Bounded, the slope is the finite limit that the draws next
+    // to it approach; the bound only touches |A^2 - 1| < 1e-5, where float
+    // cancellation leaves the unbounded slope no more accurate.
+    const float tau = std::min(1.0f / (A * A - 1.0f), 1e5f);
     const float D = std::sqrt(std::max(0.0f, B * B * tau * tau - (A * A - B * B) * tau));
     const float x1 = B * tau - D, x2 = B * tau + D;
     slope.x = (A < 0.0f || x2 > 1.0f / tanTheta) ? x1 : x2;

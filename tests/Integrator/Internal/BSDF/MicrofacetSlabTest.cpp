@@ -103,3 +103,29 @@ TEST(MicrofacetSlab, TheOriginCarriesTheLateralTravel) {
         EXPECT_EQ(e.pdf, 0.0f);
     }
 }
+
+// At the top of the visible range (u1 at the masking term G1) the slope
+// sampler's quadratic degenerates; every u1 there still gives a finite unit
+// normal, so no walk turns NaN (the white furnace once found one in about a
+// million samples), and the slope stays next to the slopes of the draws
+// beside it.
+TEST(MicrofacetSlab, VisibleNormalsStayFiniteAtTheTopOfTheRange) {
+    for (float theta : {0.106849f, 0.5f, 1.2f}) {
+        const float c = std::cos(theta);
+        const float g1 = c / (0.5f * (c + 1.0f));
+        float u1 = g1;
+        for (int i = 0; i < 16; ++i) u1 = std::nextafter(u1, 0.0f);
+        const float2 before = SlabSampleGGXSlope(theta, u1, 0.8185f);
+        for (int i = 0; i < 32 && u1 < 1.0f; ++i, u1 = std::nextafter(u1, 1.0f)) {
+            const float2 s = SlabSampleGGXSlope(theta, u1, 0.8185f);
+            ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y)) << theta << " " << u1;
+            EXPECT_NEAR(s.x, before.x, 0.15f) << theta << " " << u1;
+            const float3 w{std::sin(theta), 0.0f, std::cos(theta)};
+            const float3 m = SlabSampleVisibleNormal(w, 0.09f, u1, 0.8185f);
+            ASSERT_NEAR(length(m), 1.0f, 1e-5f) << theta << " " << u1;
+        }
+    }
+    // u1 = 0 is the other end (A = -1).
+    const float2 s = SlabSampleGGXSlope(0.5f, 0.0f, 0.3f);
+    EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
+}
