@@ -129,3 +129,34 @@ TEST(MicrofacetSlab, VisibleNormalsStayFiniteAtTheTopOfTheRange) {
     const float2 s = SlabSampleGGXSlope(0.5f, 0.0f, 0.3f);
     EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
 }
+
+// Views in or just above the surface plane start or turn the walk
+// horizontal, where its travel to the next height would divide by the
+// direction's height: every walk still ends with a finite unit direction, a
+// finite origin and a weight within [0, 1].
+TEST(MicrofacetSlab, GrazingWalksEndFinite) {
+    const MicrofacetSlab slab;
+    const float heights[] = {0.0f, 1e-7f, 1e-4f, -1e-7f};
+    uint32_t seed = 41;
+    for (float metalness : {0.0f, 1.0f})
+        for (float roughness : {0.0f, 0.5f, 1.0f})
+            for (float z : heights) {
+                const float3 wo = normalize(float3{std::sqrt(1.0f - z * z), 0.0f, z});
+                const ShaderGlobals sg = MakeShadingPoint(wo);
+                const SurfaceClosure closure = SlabClosure(metalness, roughness);
+                SamplerState sampler = MakeSampler(seed), second = MakeSampler(seed + 1);
+                seed += 2;
+                const std::string what = "metalness " + std::to_string(metalness) + ", roughness " +
+                                         std::to_string(roughness) + ", view height " + std::to_string(z);
+                for (int i = 0; i < 2000; ++i) {
+                    SubsurfaceProfile profile;
+                    const SurfaceSample s = slab.SampleClosure(sampler, second, wo, &closure, &sg, profile, false);
+                    ASSERT_NEAR(length(s.wi), 1.0f, 1e-5f) << what;
+                    for (int k = 0; k < 3; ++k) {
+                        ASSERT_TRUE(std::isfinite(s.new_position[k])) << what;
+                        ASSERT_GE(s.diffuse_value[k], 0.0f) << what;
+                        ASSERT_LE(s.diffuse_value[k], 1.0f) << what;
+                    }
+                }
+            }
+}
