@@ -19,16 +19,22 @@ LightDistributionGrid::LightDistributionGrid(Device *device, uint32_t lights, ui
     if (device == nullptr) throw std::invalid_argument("light distribution grid: no device");
     if (tableSize == 0u || cellsPerAxis == 0u)
         throw std::invalid_argument("light distribution grid: the table and the cell count must not be empty");
+    // Node indices of both halves are 32-bit.
+    if (tableSize > (1u << 24))
+        throw std::invalid_argument("light distribution grid: more than 2^24 table slots");
     const size_t n = 2u * size_t{kNodesPerCell} * tableSize;
     nodes = device->create_buffer<LightDistributionTreeNode>(n);
     nodeCounters = device->create_buffer<uint32_t>(2);
-    const std::vector<LightDistributionTreeNode> initial(n); // every node {100, 0, 0, 0}
     // Pool nodes of a half follow its tableSize roots. The second counter is
     // set by the first Build, before anything allocates from it; it starts
     // equal so that a stray allocation stays inside its half.
     const uint32_t counters[2] = {tableSize, tableSize};
+    // Every node starts as {100, 0, 0, 0}. The adaptive sampler's grid is
+    // 164 MB, so the nodes are filled in place rather than staged on the
+    // host.
+    const Shader<1> fill = device->compile<1>([v = nodes.view()] { v[dispatch_x()] = LightDistributionTreeNode{}; });
     Stream stream = device->create_stream();
-    stream << nodes.copy_from(initial.data()) << nodeCounters.copy_from(counters) << synchronize();
+    stream << fill().dispatch(static_cast<uint32_t>(n)) << nodeCounters.copy_from(counters) << synchronize();
 
     // Refine and copy give each slot's tree to one thread; trees of
     // different slots share no nodes.
