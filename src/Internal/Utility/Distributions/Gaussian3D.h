@@ -53,6 +53,15 @@ struct Gaussian3D {
     static float sample_normal_dist(float s, const orvane::compute::float2 &xi) noexcept {
         return s * std::sqrt(-2.0f * std::log(1.0f - xi.x)) * std::cos(orvane::compute::two_pi * xi.y);
     }
+
+    // Keeps `direction` (unit) as pos_dir and, as pos_center, the point of
+    // the plane through `position` perpendicular to it that lies nearest to
+    // mu: position plus the part of (mu - position) across the direction.
+    void construct_pos(const orvane::compute::float3 &position, const orvane::compute::float3 &direction) noexcept {
+        pos_dir = direction;
+        const orvane::compute::float3 d = mu - position;
+        pos_center = position + d - orvane::compute::dot(d, direction) * direction;
+    }
 };
 
 template <unsigned N>
