@@ -259,6 +259,37 @@ TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
     EXPECT_EQ(vs.emission.x + vs.emission.y + vs.emission.z, 0.0f);
 }
 
+// The handler's material runner answers for the record's tag (its low 16
+// bits) and gives 0 for a tag outside the table; the volume light's emission
+// goes through it.
+TEST(VolumeHandler, MaterialsAnswerByTag) {
+    const float3 E{0.5f, 1.5f, 2.5f};
+    MediumScene scene;
+    scene.AddBox(compute::scaling(float3{2.0f}),
+                 scene.AddMedium(MediumSpec{3.0f, 0.25f, float3{0.2f}, float3{0.1f, 0.2f, 0.3f}, E, true}));
+    scene.Build();
+    const VolumeMaterialRunner &m = scene.handler->Materials();
+    VolumeInstance record{};
+    record.materialIdx = 0u | kVolumeHasDensityGrid; // grid bits are not part of the tag
+    ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
+    EXPECT_EQ(m.OpacityScale(record), 3.0f);
+    EXPECT_EQ(m.Density(record, sg), 0.25f);
+    EXPECT_TRUE(m.IsEmissive(record));
+    EXPECT_TRUE(all(m.Emission(record, sg) == E));
+    VolumeClosure closure{};
+    m.FillClosure(record, sg, closure);
+    EXPECT_EQ(closure.albedo.x, 0.2f);
+    EXPECT_EQ(closure.phaseParameters.z, 0.3f);
+    const VolumeLightEmission &light = m;
+    EXPECT_TRUE(all(light.Emission(record, sg) == E));
+
+    record.materialIdx = 7u; // no such material
+    EXPECT_EQ(m.OpacityScale(record), 0.0f);
+    EXPECT_EQ(m.Density(record, sg), 0.0f);
+    EXPECT_FALSE(m.IsEmissive(record));
+    EXPECT_EQ(reduce_sum(m.Emission(record, sg)), 0.0f);
+}
+
 // Five nested clear boxes: the state lists four, the walk passes over the
 // fifth, leaves every box before the surface at z = 8 and lists none there,
 // whether it starts inside all of them or outside.
