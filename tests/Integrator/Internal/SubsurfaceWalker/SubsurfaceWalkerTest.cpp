@@ -14,6 +14,7 @@
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Records/LightShape.h"
 #include "Scene/Light.h"
 
@@ -344,6 +345,56 @@ TEST(GuidedSubsurfaceWalker, GradientMatchesFiniteDifferencesAndDescentLowersThe
         last = GuidedSubsurfaceWalker::Loss(trained, entry, x, L, scratch);
     }
     EXPECT_LT(last, loss - 0.1f * std::abs(loss));
+}
+
+// One frame of training: a walk whose recorded radiance is at most 1 (or
+// none) adds no gradient; one above 1 adds the closed-form gradient of its
+// loss at the entry and exit points; the frame's Adam step lowers that loss.
+TEST(GuidedSubsurfaceWalker, ATrainingPassLowersTheLoss) {
+    static compute::Device device{"cpu", compute::DeviceConfig{}};
+    SharedKernels::Manager()->Init(&device);
+    compute::Stream stream = device.create_stream();
+    GuidedSubsurfaceWalker walker{device};
+    const SphereScene scene;
+    walker.PreSampling(0u, &stream);
+    auto gradients = [&] {
+        const compute::BufferView<float> g = walker.Optimizer().Gradients();
+        return std::vector<float>(g.data(), g.data() + g.size());
+    };
+    auto magnitude = [](const std::vector<float> &g) {
+        float m = 0.0f;
+        for (const float v : g) m = std::max(m, std::abs(v));
+        return m;
+    };
+    SamplerState sampler{LCGGenerator{41, {}}};
+    for (const bool record : {false, true}) {
+        walker.InKernelInitialize();
+        Walk(walker, scene, sampler, White(float3{2.0f}, 1u), float3{1.0f});
+        if (record) walker.RecordRadiance(float3{0.5f, 1.0f, 0.2f});
+        walker.InKernelFinalize();
+        EXPECT_EQ(magnitude(gradients()), 0.0f) << (record ? "radiance 1 at most" : "no radiance recorded");
+    }
+
+    walker.InKernelInitialize();
+    const WalkResult r = Walk(walker, scene, sampler, White(float3{2.0f}, 1u), float3{1.0f});
+    walker.RecordRadiance(float3{2.0f, 5.0f, 1.0f});
+    walker.InKernelFinalize();
+    ASSERT_FALSE(r.hit.miss()) << "the walk leaves through the sphere";
+    const float3 entry{0.0f, 0.0f, -0.999f};
+    const float3 exitPoint = r.position + r.direction * r.hit.committed_ray_t;
+    float zero[GuidedSubsurfaceWalker::kParameters] = {}, expected[GuidedSubsurfaceWalker::kParameters];
+    const float before = GuidedSubsurfaceWalker::Loss(zero, entry, exitPoint, 5.0f, expected);
+    const std::vector<float> g = gradients();
+    ASSERT_EQ(g.size(), GuidedSubsurfaceWalker::kParameters);
+    for (uint32_t i = 0; i < GuidedSubsurfaceWalker::kParameters; ++i)
+        EXPECT_NEAR(g[i], expected[i], 1e-4f * std::max(1.0f, std::abs(expected[i]))) << "parameter " << i;
+    ASSERT_GT(magnitude(g), 0.0f);
+
+    walker.PostSampling(0u, &stream);
+    const compute::Buffer<float> &p = walker.Parameters();
+    float trained[GuidedSubsurfaceWalker::kParameters], scratch[GuidedSubsurfaceWalker::kParameters];
+    std::copy(p.data(), p.data() + GuidedSubsurfaceWalker::kParameters, trained);
+    EXPECT_LT(GuidedSubsurfaceWalker::Loss(trained, entry, exitPoint, 5.0f, scratch), before);
 }
 
 } // namespace
