@@ -6,6 +6,7 @@
 
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 
+#include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Volume/MediumScene.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/VolumeInstance.h"
@@ -181,6 +182,21 @@ TEST(VolumeHandler, ShadowTransmittanceIsExponentialInTheChargedChord) {
     }
 }
 
+// Shadow segments charge each box once because a query reports each box it
+// crosses once, however it crosses it (what the transmittance above
+// relies on).
+TEST(VolumeHandler, AQueryReportsEachBoxOnce) {
+    auto scene = Cube(Bound::box, MediumSpec{});
+    for (const float3 origin : {float3{0.2f, 0.1f, -5.0f}, float3{0.0f}, float3{0.99f, 0.99f, -5.0f}}) {
+        int reported = 0;
+        scene->resource.volumeAccel->query_all(compute::make_ray(origin, normalize(float3{0.0f, 0.0f, 1.0f}), 0.0f, 10.0f))
+            .on_surface_candidate([](compute::SurfaceCandidate &) {})
+            .on_procedural_candidate([&](compute::ProceduralCandidate &) { ++reported; })
+            .trace();
+        EXPECT_EQ(reported, 1) << origin.x << " " << origin.z;
+    }
+}
+
 // Two media over the same box, majorants 2 and 1, densities 1 and 0.5:
 // collisions pick the first for targets up to 2, the second up to 2.5 and
 // are null above, so 4 of 5 real collisions are the first medium's.
@@ -257,6 +273,81 @@ TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
     const VolumeSample vs = dark->handler->TraversePath(
         compute::make_ray(float3{0, 0, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler);
     EXPECT_EQ(vs.emission.x + vs.emission.y + vs.emission.z, 0.0f);
+}
+
+// A light sampler of one light seen along `toward` with radiance 1 and pdf
+// 2, chosen with probability 0.5.
+class OneLight final : public LightSampler {
+public:
+    explicit OneLight(float3 toward) : toward{toward} {}
+    uint32_t LightCount() const override { return 1; }
+    bool LightingAvailable() const override { return true; }
+    void SampleLightEmission(const DeviceResource *, compute::uint, LightSample &s, const ShaderGlobals &,
+                             SamplerState &, SamplerState &) const override {
+        ++samples;
+        s.direction = toward;
+        s.distance = 3.0f;
+        s.radiance = float3{1.0f};
+        s.pdf = 2.0f;
+    }
+    void SampleLightEmission(const DeviceResource *, LightSample &, const ShaderGlobals &, SamplerState &,
+                             SamplerState &) const override {}
+    compute::uint SampleLightIndex(const ShaderGlobals &, SamplerState &, SamplerState &, float &pdf) const override {
+        pdf = 0.5f;
+        return 0u;
+    }
+    compute::uint FillLightShape(compute::uint, const DeviceResource *, LightShapeClosure &) const override {
+        return 0u;
+    }
+    float3 EvaluateLightEmission(const DeviceResource *, compute::uint, compute::float2) const override {
+        return float3{0.0f};
+    }
+    void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const float3 &, const float3 &, float,
+                              float, ScatterLightCallback, compute::uint, compute::uint, bool, bool) const override {}
+    mutable int samples = 0;
+
+protected:
+    void Build(compute::Device *, const DeviceResource *) override {}
+
+private:
+    float3 toward;
+};
+
+float HenyeyGreenstein(float cosine, float g) {
+    return (1.0f - g * g) / (4.0f * 3.14159265f * std::pow(1.0f + g * g - 2.0f * g * cosine, 1.5f));
+}
+
+// Light sampled from inside a medium carries the selection probability in
+// its pdf and the two-lobe phase function and the albedo in its radiance.
+TEST(VolumeHandler, InScatteredLightCarriesPhaseAndAlbedo) {
+    DeviceResource resource;
+    VolumeHandler handler{&resource};
+    SamplerState sampler{LCGGenerator{9, {}}};
+    const float3 wo{0.0f, 0.0f, 1.0f};
+    struct Case {
+        float3 toward;
+        float3 phase;
+    };
+    const Case cases[] = {{float3{0.0f, 0.0f, 1.0f}, float3{0.3f, -0.4f, 0.25f}},
+                          {float3{0.6f, 0.0f, 0.8f}, float3{0.3f, -0.4f, 0.25f}},
+                          {float3{0.0f, -1.0f, 0.0f}, float3{0.5f, 0.5f, 0.7f}},
+                          {float3{0.0f, 0.0f, -1.0f}, float3{0.8f, 0.0f, 0.0f}}};
+    for (const Case &c : cases) {
+        const OneLight light{c.toward};
+        const VolumeClosure closure{float3{0.5f, 0.25f, 1.0f}, float3{0.0f}, c.phase};
+        const LightSample ls = handler.SampleVolumeLighting(&resource, sampler, &light, float3{0.0f}, wo, closure, true);
+        const float cosine = compute::dot(wo, c.toward);
+        const float phase = (1.0f - c.phase.z) * HenyeyGreenstein(cosine, c.phase.x) +
+                            c.phase.z * HenyeyGreenstein(cosine, c.phase.y);
+        EXPECT_FLOAT_EQ(ls.pdf, 1.0f);
+        EXPECT_NEAR(ls.radiance.x, 0.5f * phase, 1e-5f * phase);
+        EXPECT_NEAR(ls.radiance.y, 0.25f * phase, 1e-5f * phase);
+        EXPECT_NEAR(ls.radiance.z, phase, 1e-5f * phase);
+
+        const LightSample none = handler.SampleVolumeLighting(&resource, sampler, &light, float3{0.0f}, wo, closure, false);
+        EXPECT_EQ(none.pdf, 0.0f) << "lights not allowed";
+        EXPECT_EQ(light.samples, 1) << "only the allowed call samples the light";
+    }
 }
 
 // The handler's material runner answers for the record's tag (its low 16
