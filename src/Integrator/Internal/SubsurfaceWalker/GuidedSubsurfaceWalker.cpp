@@ -8,7 +8,6 @@
 #include "Internal/MachineLearning/Sigmoid.h"
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 #include "Internal/Utility/Distributions/SG.h"
-#include "Internal/Utility/Onb.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Internal/Utility/Warp.h"
 
@@ -152,11 +151,8 @@ CommittedHit GuidedSubsurfaceWalker::Walk(const float *time, const SubsurfaceWal
     g.sigma = kTargetSigma;
     g.construct_pos(kTargetCentre, kTargetNormal);
     const float2 ua = sampler.get2D(), ub = sampler.get2D();
-    Onb frame;
-    frame.Construct(g.pos_dir);
-    const float s1 = Gaussian3D::sample_normal_dist(g.sigma, ub);
-    const float s2 = Gaussian3D::sample_normal_dist(g.sigma, ua);
-    const float3 target = g.pos_center + frame.GetInverseTransform(float3{s1, s2, 0.0f});
+    // The first in-plane offset takes the second pair, the other the first.
+    const float3 target = g.sample_pos(ub, ua);
 
     record.entry = position;
     const float3 sigma = profile.sigma_t;
