@@ -37,38 +37,6 @@ void ExpectSlot(compute::int2 actual, compute::int2 expected) {
     EXPECT_EQ(actual.y, expected.y);
 }
 
-// Stand-ins of the texture nodes the uber rule admits: a "texture" path and
-// a constant "out" for the graph path.
-class TextureStandIn : public ExecutableNode {
-public:
-    TextureStandIn(std::string name, std::string token_) : ExecutableNode{std::move(name)}, token{std::move(token_)} {
-        AddInput("texture", NodeParam{std::string{}});
-        AddInput("normal", float3{0.0f, 0.0f, 1.0f});
-        AddInput("fallback", float3{0.5f, 0.5f, 0.5f});
-        AddOutput("out", NodeParam{float3{0.0f}});
-    }
-    const std::string &TypeToken() const override { return token; }
-    void Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, ExecutedSet &executed,
-                 VariableMap &variables, const std::string &label) const override {
-        ExecutableNode::Execute(plan, sg, nodes, executed, variables, label);
-        Output(variables, plan, "out", label).Store(plan, plan.Constant(float3{0.25f, 0.5f, 0.75f}));
-    }
-    using ExecutableNode::Execute;
-
-private:
-    std::string token;
-};
-
-const node_registry::AutoRegister tex2d{"tex2d", [](const std::string &n) -> ShaderNode * {
-                                            return new TextureStandIn(n, "tex2d");
-                                        }};
-const node_registry::AutoRegister normalMap{"normal_map", [](const std::string &n) -> ShaderNode * {
-                                                return new TextureStandIn(n, "normal_map");
-                                            }};
-const node_registry::AutoRegister texPtex{"tex_ptex", [](const std::string &n) -> ShaderNode * {
-                                              return new TextureStandIn(n, "tex_ptex");
-                                          }};
-
 class MaterialTable {
 public:
     MaterialTable() { resource.materials = std::make_shared<Polymorphic<MaterialInstance>>(); }
@@ -314,14 +282,14 @@ TEST(UberPtex, AtlasAddressing) {
     compute::Stream stream;
     stream << array.update();
     const float3 fallback{0.1f, 0.2f, 0.3f};
-    ExpectNear(SamplePtexAtlas(fallback, array.view(), 1, 70u, float2{0.5f, 0.5f}, 0.0f), float3{0.25f, 0.5f, 0.75f},
+    ExpectNear(SamplePtexAtlas(fallback, array.view(), 1, 70u, float2{0.5f, 0.5f}, 0.0f).xyz(), float3{0.25f, 0.5f, 0.75f},
                "face 70 centre");
     // s clamped to 1 lands on the far edge of the inner area (x = 111, the
     // border texel under point sampling), t clamped to 0 on its near edge (y = 17).
-    ExpectNear(SamplePtexAtlas(fallback, array.view(), 1, 70u, float2{1.7f, -3.0f}, 0.0f), float3{1.0f, 0.0f, 0.0f},
+    ExpectNear(SamplePtexAtlas(fallback, array.view(), 1, 70u, float2{1.7f, -3.0f}, 0.0f).xyz(), float3{1.0f, 0.0f, 0.0f},
                "clamped coordinates");
-    ExpectNear(SamplePtexAtlas(fallback, array.view(), -1, 70u, float2{0.5f, 0.5f}, 0.0f), fallback, "no atlas");
-    ExpectNear(SamplePtexAtlas(fallback, array.view(), 2, 70u, float2{0.5f, 0.5f}, 0.0f), fallback, "empty slot");
+    ExpectNear(SamplePtexAtlas(fallback, array.view(), -1, 70u, float2{0.5f, 0.5f}, 0.0f).xyz(), fallback, "no atlas");
+    ExpectNear(SamplePtexAtlas(fallback, array.view(), 2, 70u, float2{0.5f, 0.5f}, 0.0f).xyz(), fallback, "empty slot");
 }
 
 // The last binding whose instance range covers the instance wins; an empty
