@@ -6,6 +6,7 @@
 #include "Internal/Utility/StringUtils.h"
 #include "Internal/Utility/UdimTiles.h"
 #include "Scene/Internal/TextureColor.h"
+#include "Scene/Internal/TextureOutputs.h"
 
 #include <orvane/compute/Image.h>
 
@@ -96,25 +97,6 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
     color = color * l.Read<float3>(ops[kGain]) + l.Read<float3>(ops[kOffset]);
     l.Store(ops[kOutColor], color);
     l.Store(ops[kOutAlpha], texel.w);
-}
-
-// ops: colour, alpha, alphaOffset, out; immediate 4: luminance as alpha
-void AlphaStep(const uint32_t *ops, const PlanLane &l) {
-    const float offset = l.Read<float>(ops[2]);
-    if (ops[4]) {
-        const float3 c = l.Read<float3>(ops[0]);
-        l.Store(ops[3], (c.x + c.y + c.z) * 0.333333f + offset);
-    } else {
-        l.Store(ops[3], l.Read<float>(ops[1]) + offset);
-    }
-}
-
-// ops: colour, x, y, z
-void ComponentsStep(const uint32_t *ops, const PlanLane &l) {
-    const float3 c = l.Read<float3>(ops[0]);
-    l.Store(ops[1], c.x);
-    l.Store(ops[2], c.y);
-    l.Store(ops[3], c.z);
 }
 
 const node_registry::AutoRegister registration{
@@ -317,17 +299,16 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     for (const int t : tiles) ops.push_back(std::bit_cast<uint32_t>(t));
     plan.Emit<&Tex2DStep>(ops);
 
-    if (OutputLinks().count("a")) {
-        const NodeParam *luminance = Input(*this, "output_luminance");
-        const Var<float> alphaOffset = GetParam<float>("alphaOffset", plan, variables, label);
-        plan.Emit<&AlphaStep>({out.value, alpha, alphaOffset, Output(variables, plan, "a", label).Publish<float>(plan),
-                               luminance && luminance->intValue == 1 ? 1u : 0u});
-    }
-    if (OutputLinks().count("x") || OutputLinks().count("y") || OutputLinks().count("z")) {
-        plan.Emit<&ComponentsStep>({out.value, Output(variables, plan, "x", label).Publish<float>(plan),
-                                    Output(variables, plan, "y", label).Publish<float>(plan),
-                                    Output(variables, plan, "z", label).Publish<float>(plan)});
-    }
+    const bool anyComponent = OutputLinks().count("x") || OutputLinks().count("y") || OutputLinks().count("z");
+    const NodeParam *luminance = Input(*this, "output_luminance");
+    const bool linkedAlpha = OutputLinks().count("a") != 0;
+    const Var<float> alphaOffset = linkedAlpha ? GetParam<float>("alphaOffset", plan, variables, label) : zero;
+    PublishTextureOutputs(plan, Var<float3>{out.value.operand}, alpha, alphaOffset,
+                          luminance && luminance->intValue == 1,
+                          linkedAlpha ? &Output(variables, plan, "a", label) : nullptr,
+                          anyComponent ? &Output(variables, plan, "x", label) : nullptr,
+                          anyComponent ? &Output(variables, plan, "y", label) : nullptr,
+                          anyComponent ? &Output(variables, plan, "z", label) : nullptr);
 }
 
 } // namespace orvane
