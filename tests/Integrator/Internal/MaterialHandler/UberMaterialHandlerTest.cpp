@@ -13,6 +13,7 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -346,6 +347,35 @@ TEST(GraphMaterialInstance, NameHash) {
     const auto *graph = dynamic_cast<const GraphMaterialInstance *>(ia.get());
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->GetMaterial().get(), a.get());
+}
+
+// Auto-bump: a displacement material with "auto_bump" 1 bends the closure
+// normal by the slope of its displacement through a "bump" node, with the
+// stored "scale" as the intensity.
+TEST_P(UberMaterialHandlerTest, AutoBumpTiltsTheNormal) {
+    GraphMaterial &m = table.AddStandard(3);
+    std::shared_ptr<GraphGeometryMaterial> displacement = GraphGeometryMaterial::Create("bumps");
+    GraphNode &d = *displacement->CreateNode("displacement", "d");
+    d.SetValue("auto_bump", 1, false);
+    d.SetValue("scale", 0.5f, false);
+    // The height 1.024 u: over the 1/512 step of a procedural height, a
+    // slope that tilts the normal by 0.1 at intensity 0.5.
+    GraphNode &height = *displacement->CreateNode("shader_globals", "h");
+    height.SetValue("type", 0, false);
+    height.SetValue("emission_color", float3{1.024f, 0.0f, 0.0f}, false);
+    displacement->ConnectNodes("d", "displacement", "h", "out");
+    displacement->SetRoot("d");
+    m.AttachGeometryMaterial(displacement);
+    table.Instantiate();
+    const auto jit = table.Build<DefaultJITMaterialHandler>();
+    ShaderGlobals sg;
+    sg.uv = float2{0.3f, 0.4f};
+    sg.normal = sg.geometricNormal = float3{0.0f, 0.0f, 1.0f};
+    sg.tangent = float3{1.0f, 0.0f, 0.0f};
+    sg.rayDirection = float3{0.0f, 0.0f, -1.0f};
+    SurfaceClosure c;
+    jit->FillSurfaceClosure(0u, sg, float2{}, c);
+    ExpectNear(c.normal, compute::normalize(float3{-0.1f, 0.0f, 1.0f}), "bumped normal", 1e-4f);
 }
 
 } // namespace
