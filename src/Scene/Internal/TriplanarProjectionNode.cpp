@@ -41,7 +41,10 @@ const node_registry::AutoRegister registration{
 } // namespace
 
 float3 TriplanarBlend(const float3 &x, const float3 &y, const float3 &z, const float3 &n) {
-    const float3 w = n / ((n.x + n.y) + n.z);
+    const float sum = (n.x + n.y) + n.z;
+    // A zero normal has no orientation to weigh by: the three count alike
+    // (instead of weights of 0/0 that would carry NaN into "out").
+    const float3 w = sum > 0.0f ? n / sum : float3{1.0f / 3.0f};
     return (x * w.x + y * w.y) + z * w.z;
 }
 

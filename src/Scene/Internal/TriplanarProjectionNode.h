@@ -25,7 +25,7 @@ public:
 };
 
 // (x n.x + y n.y) + z n.z over n.x + n.y + n.z: the three values weighted by
-// the normal's absolute components.
+// the normal's absolute components; their mean for a zero normal.
 float3 TriplanarBlend(const float3 &x, const float3 &y, const float3 &z, const float3 &n);
 
 } // namespace orvane

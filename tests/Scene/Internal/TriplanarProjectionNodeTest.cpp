@@ -31,6 +31,8 @@ TEST_P(TriplanarProjectionNodeTest, AxesAndBlend) {
         {"tie of x and y goes to y", {0.6f, -0.6f, 0.2f}, 0, Y},
         {"blend 1", {0.6f, 0.8f, 0}, 1, (0.6f * X + 0.8f * Y) / 1.4f},
         {"blend 0.5", {0.6f, 0.8f, 0}, 0.5f, Y + 0.5f * ((0.6f * X + 0.8f * Y) / 1.4f - Y)},
+        // No orientation: Z picked (ties go to the later axis), the mean blended.
+        {"zero normal", {0, 0, 0}, 1, (X + Y + Z) / 3.0f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
