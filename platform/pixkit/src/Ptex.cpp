@@ -188,9 +188,9 @@ public:
         if (!Inflate(reader.At(at), h.faceInfoSize, info, uint64_t{h.faces} * kFaceInfoBytes))
             return Fail("the face table does not unzip to " + std::to_string(h.faces) + " faces");
         at += h.faceInfoSize;
-        if (!section(h.constDataSize, "the constant values")) return false;
+        if (!section(h.constDataSize, "the constant-value table")) return false;
         if (!Inflate(reader.At(at), h.constDataSize, constants, uint64_t{h.faces} * pixelBytes))
-            return Fail("the constant values do not unzip to one pixel a face");
+            return Fail("the constant-value table does not unzip to one pixel a face");
         at += h.constDataSize;
         if (h.levels == 0 || h.levelInfoSize < uint64_t{h.levels} * kLevelInfoBytes)
             return Fail("the level table is smaller than its " + std::to_string(h.levels) + " levels");

@@ -13,6 +13,7 @@
 
 #include <pixkit/Ptex.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace orvane {
@@ -37,7 +38,7 @@ PtexTestFace Ramp(uint8_t log, float blue) {
 }
 
 std::string WriteFile(const test::PtexTestWriter &w, const std::string &name) {
-    const std::string path = ::testing::TempDir() + "/" + name;
+    const std::string path = test::PtexTestWriter::TempPath(name);
     test::PtexTestWriter::Save(path, w.Bytes());
     return path;
 }
@@ -67,6 +68,8 @@ public:
         set.resource.textureSlots[path] = 0;
         set.resource.textureImages[path] = image;
     }
+
+    ~PtexScene() { std::remove(path.c_str()); }
 
     // Face ids and face uvs of triangles 0 and 1 for instances [2, 4).
     void AddPrimvars() {
@@ -198,10 +201,11 @@ TEST_P(TexPtexNodeTest, UnloadableFilesGiveTheFallback) {
     for (const auto &[name, bytes, reason] : {Case{"orvane_triangles.ptx", triangles.Bytes(), "triangle mesh"},
                                               Case{"orvane_damaged.PTEX", damaged, "past the end"}}) {
         SCOPED_TRACE(name);
-        const std::string path = ::testing::TempDir() + "/" + name;
+        const std::string path = test::PtexTestWriter::TempPath(name);
         test::PtexTestWriter::Save(path, bytes);
         test::LogCapture log;
         const auto texture = Texture::LoadTexture(path, false, 16384, "");
+        std::remove(path.c_str());
         EXPECT_FALSE(texture->valid);
         EXPECT_NE(log.Text().find(path), std::string::npos) << log.Text();
         EXPECT_NE(log.Text().find(reason), std::string::npos) << log.Text();

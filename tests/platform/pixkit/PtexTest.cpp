@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace orvane::image {
@@ -20,14 +21,17 @@ using test::PtexTestWriter;
 class PtexTest : public ::testing::Test {
 protected:
     void SetUp() override { previous = SetErrorHandler([](const char *) {}); }
-    void TearDown() override { SetErrorHandler(previous); }
+    void TearDown() override {
+        SetErrorHandler(previous);
+        std::remove(path.c_str());
+    }
 
-    std::string Write(const std::vector<uint8_t> &bytes) {
-        const std::string path = ::testing::TempDir() + "/orvane_ptex_test.ptx";
+    const std::string &Write(const std::vector<uint8_t> &bytes) {
         PtexTestWriter::Save(path, bytes);
         return path;
     }
     ErrorHandler previous;
+    const std::string path = PtexTestWriter::TempPath("orvane_ptex_test.ptx");
 };
 
 float At(const PtexAtlasData &a, uint32_t x, uint32_t y, uint32_t c) {

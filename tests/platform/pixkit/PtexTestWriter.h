@@ -5,6 +5,8 @@
 // headers, then each face constant, zipped, difference-zipped or tiled).
 // Texel values are given as floats and stored in the file's data type.
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -79,6 +81,12 @@ public:
         out.insert(out.end(), zHeaders.begin(), zHeaders.end());
         out.insert(out.end(), data.begin(), data.end());
         return out;
+    }
+
+    // A path in the test temporary folder that no other test process uses
+    // (CTest runs the cases of one program side by side).
+    static std::string TempPath(const std::string &name) {
+        return ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
     }
 
     static void Save(const std::string &path, const std::vector<uint8_t> &bytes) {
