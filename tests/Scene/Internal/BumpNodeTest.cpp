@@ -148,5 +148,23 @@ TEST_P(BumpNodeTest, OffsetLabelsAndBias) {
     EXPECT_TRUE(SameColor(test::RunPlan(built, sg), compute::normalize(float3{1.0f, -0.1f, 0.0f}), 1e-4f));
 }
 
+// The exported kernel function: slopes along the surface's u and v tilt the
+// normal against them; the amount blends from the unbent normal.
+TEST(BumpFunction, SlopesAndAmount) {
+    const ShaderGlobals sg = Flat();
+    const float3 bent = compute::normalize(float3{-0.3f, -0.2f, 1.0f});
+    struct Case {
+        float amount;
+        float3 expected;
+    } cases[] = {
+        {0.0f, {0, 0, 1}},
+        {-1.0f, {0, 0, 1}},
+        {1.0f, bent},
+        {0.5f, compute::normalize(0.5f * bent + float3{0, 0, 0.5f})},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(SameColor(float4{Bump(sg, c.amount, 0.3f, 0.2f), 0.0f}, c.expected, 1e-5f)) << c.amount;
+}
+
 } // namespace
 } // namespace orvane
