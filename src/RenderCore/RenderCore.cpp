@@ -76,6 +76,7 @@ ShaderSettings RenderCore::ShaderSettingsOf(const RenderSettings &s) {
     out.glossyFilter = s.glossyFilter;
     out.time = s.time();
     out.compensatedDiffuse = s.getBool("QVM_COMP", false);
+    out.useACEScg = s.useACEScg;
     return out;
 }
 

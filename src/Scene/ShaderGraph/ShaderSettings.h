@@ -1,7 +1,7 @@
 #pragma once
 // The render settings that shader nodes consult while a plan is built. The
 // render core fills one from its RenderSettings (the "jit", "time" and "QVM_COMP"
-// keys and the glossyFilter field) and hands it to ShaderNode::SetGlobalSettings before
+// keys and the glossyFilter and useACEScg fields) and hands it to ShaderNode::SetGlobalSettings before
 // it builds the plans of a preparation.
 
 namespace orvane {
@@ -18,6 +18,9 @@ struct ShaderSettings {
     // The "QVM_COMP" setting: the standard-surface BSDF uses the compensated
     // diffuse weight. Read when the integrator makes its BSDF objects.
     bool compensatedDiffuse = false;
+    // The render's working colour space is ACEScg: texture nodes bring
+    // linear Rec.709 and sRGB texels into it.
+    bool useACEScg = false;
 };
 
 } // namespace orvane

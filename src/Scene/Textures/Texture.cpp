@@ -7,6 +7,7 @@
 #include "Scene/Textures/TextureLayout.h"
 #include "Scene/Textures/TextureSources.h"
 
+#include <pixkit/Error.h>
 #include <pixkit/Image.h>
 #include <pixkit/Ptex.h>
 
@@ -193,6 +194,9 @@ std::unique_ptr<Texture> Texture::LoadTexture(std::string path, bool compress, u
             return texture;
         }
         PtexLine("LoadPtexAtlas FAILED for " + path);
+        // The reason reaches the log whatever its level; the texture then
+        // takes the ordinary image path (and its placeholder).
+        logger::warning("{}", image::LastError());
     }
 
     std::string cacheFile;

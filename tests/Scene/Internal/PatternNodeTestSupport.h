@@ -84,8 +84,9 @@ struct PatternGraph {
         nodes[source] = std::make_unique<UnitColorNode>(source);
         Connect(node, input, source);
     }
-    ShaderPlan Plan(const std::string &node, const std::string &output = "out") {
-        return BuildOutputPlan(nodes, node, output, diagnostics);
+    ShaderPlan Plan(const std::string &node, const std::string &output = "out",
+                    const DeviceResource *resource = nullptr) {
+        return BuildOutputPlan(nodes, node, output, diagnostics, resource);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/UdimTiles.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -43,37 +44,19 @@ std::string GetConnectedTexturePath(const GraphNode &root, const NodeMap &nodes,
     return {};
 }
 
-void ReplaceAll(std::string &s, const std::string &token, const std::string &with) {
-    for (size_t at = s.find(token); at != std::string::npos; at = s.find(token, at + with.size()))
-        s.replace(at, token.size(), with);
-}
-
-// Appends a 100-entry tile table for the UDIM path; returns where it starts.
-int BuildUdimTileTable(const std::string &path, const DeviceResource &resource, std::vector<int> &textureIndices) {
-    const int start = static_cast<int>(textureIndices.size());
-    textureIndices.insert(textureIndices.end(), kUberUdimTiles, -1);
-    for (int v = 0; v < 10; ++v)
-        for (int u = 0; u < 10; ++u) {
-            const std::string tile = std::to_string(1001 + u + 10 * v);
-            std::string candidate = path;
-            ReplaceAll(candidate, "<UDIM>", tile);
-            ReplaceAll(candidate, "<udim>", tile);
-            const auto slot = resource.textureSlots.find(candidate);
-            if (slot != resource.textureSlots.end())
-                textureIndices[static_cast<size_t>(start + u + 10 * v)] = static_cast<int>(slot->second);
-        }
-    return start;
-}
-
 void FillTextureSlot(UberMaterialData &record, int k, const std::string &path, const DeviceResource &resource,
                      std::vector<int> &textureIndices) {
     if (path.empty()) return;
-    if (path.find("UDIM") == std::string::npos && path.find("udim") == std::string::npos) {
+    if (!IsUdimName(path)) {
         const auto slot = resource.textureSlots.find(path);
         if (slot != resource.textureSlots.end()) record.textureIdx[k] = compute::int2{k, static_cast<int>(slot->second)};
         return;
     }
-    record.textureIdx[k] = compute::int2{k + kUberUdimFlag, BuildUdimTileTable(path, resource, textureIndices)};
+    // The uber record addresses the first ten rows of tiles (1001 to 1100).
+    const int start = static_cast<int>(textureIndices.size());
+    const std::vector<int> tiles = BuildUdimTileTable(path, resource.textureSlots, kUberUdimTiles);
+    textureIndices.insert(textureIndices.end(), tiles.begin(), tiles.end());
+    record.textureIdx[k] = compute::int2{k + kUberUdimFlag, start};
 }
 
 compute::uint2 CollectPrimvarBindings(const DeviceResource &resource, const std::string &material,

@@ -2,6 +2,7 @@
 
 #include "Internal/Utility/ColorTransform.h"
 #include "Internal/Utility/Onb.h"
+#include "Internal/Utility/PtexAtlas.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -58,7 +59,7 @@ float3 PtexBaseColor(const DeviceResource &resource, const UberMaterialBuffers &
     }
     const compute::BindlessArrayView textures =
         resource.textureBindless ? resource.textureBindless->view() : compute::BindlessArrayView{};
-    return SamplePtexAtlas(d.base_color, textures, d.ptexBaseColorIdx, face, fuv, sg.coneWidth);
+    return SamplePtexAtlas(d.base_color, textures, d.ptexBaseColorIdx, face, fuv, sg.coneWidth).xyz();
 }
 
 } // namespace
@@ -89,25 +90,6 @@ uint32_t FindPrimvarBinding(compute::BufferView<UberPrimvarBinding> buffer, uint
         if (instance >= b.instanceStart && instance < b.instanceEnd) found = b.bindlessIdx;
     }
     return found;
-}
-
-float3 SamplePtexAtlas(const float3 &fallback, compute::BindlessArrayView array, int atlas, uint32_t f, float2 fuv,
-                       float footprint) {
-    if (atlas <= -1 || !array.has_tex2d(static_cast<size_t>(atlas))) return fallback;
-    const compute::Tex2D texture = array.tex2d(static_cast<size_t>(atlas));
-    const uint2 size = texture.size(0u);
-    const float W = static_cast<float>(size.x), H = static_cast<float>(size.y);
-    if (W <= 0.0f || H <= 0.0f) return fallback;
-    const float tile = W / 64.0f;
-    const float inner = tile - 2.0f * 1.0f;
-    const float fF = static_cast<float>(f);
-    const float column = std::floor(std::fmod(fF, 64.0f));
-    const float row = std::floor(fF / 64.0f);
-    const float s = std::clamp(fuv.x, 0.0f, 1.0f), t = std::clamp(fuv.y, 0.0f, 1.0f);
-    const float x = column * tile + 1.0f + s * inner;
-    const float y = row * tile + 1.0f + t * inner;
-    const float level = std::log2(std::max(footprint * inner, 1.0f));
-    return texture.sample(float2{x / W, y / H}, level).xyz();
 }
 
 bool FillClosureWithUberData(const DeviceResource *resource, const UberMaterialBuffers &buffers, uint32_t tag,

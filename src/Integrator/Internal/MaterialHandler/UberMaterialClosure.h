@@ -14,6 +14,7 @@
 #include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialData.h"
 #include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Utility/PtexAtlas.h"
 
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Buffer.h>
@@ -48,11 +49,5 @@ compute::float3 ApplyNormalMap(const compute::float3 &N, const compute::float3 &
 // The bindlessIdx of the last binding in buffer[range.x, range.x + range.y)
 // whose instance range covers `instance`, or kUberNoBinding.
 uint32_t FindPrimvarBinding(compute::BufferView<UberPrimvarBinding> buffer, compute::uint2 range, uint32_t instance);
-
-// The Ptex atlas texel of face f at face coordinates fuv (atlas of 64 square
-// tiles per row, 1-texel border), at the mip level of the footprint; the
-// fallback for a negative slot or a slot without a texture.
-compute::float3 SamplePtexAtlas(const compute::float3 &fallback, compute::BindlessArrayView array, int atlas,
-                                uint32_t f, compute::float2 fuv, float footprint);
 
 } // namespace orvane

@@ -23,21 +23,6 @@
 
 namespace orvane {
 
-bool IsUdimName(const std::string &name) noexcept {
-    return name.find("UDIM") != std::string::npos || name.find("udim") != std::string::npos;
-}
-
-std::string UdimTileName(const std::string &name, uint32_t tile) {
-    std::string result = name;
-    const std::string number = std::to_string(tile);
-    for (const char *token : {"<UDIM>", "<udim>"}) {
-        const std::string t{token};
-        for (size_t at = result.find(t); at != std::string::npos; at = result.find(t, at + number.size()))
-            result.replace(at, t.size(), number);
-    }
-    return result;
-}
-
 void FindTextureTiles(const Scene &scene, const std::string &name, std::vector<std::string> &names) {
     for (uint32_t v = 0; v < 10; ++v)
         for (uint32_t u = 0; u < 10; ++u) {

@@ -17,6 +17,7 @@
 // every other entry is rebuilt from empty.
 
 #include "RenderCore/Internal/DeviceBuild/ResourceImportance.h"
+#include "Internal/Utility/UdimTiles.h"
 
 #include <cstdint>
 #include <string>
@@ -33,13 +34,6 @@ class DeviceResource;
 class Scene;
 class Texture;
 struct BuildResult;
-
-// Whether a texture name is a UDIM pattern: it contains "UDIM" or "udim".
-bool IsUdimName(const std::string &name) noexcept;
-
-// The name of one tile: every "<UDIM>", then every "<udim>", replaced by the
-// decimal tile number.
-std::string UdimTileName(const std::string &name, uint32_t tile);
 
 // Appends the tile names of a UDIM name, tiles 1001 to 1100 in ascending
 // order, for which the scene holds a texture.

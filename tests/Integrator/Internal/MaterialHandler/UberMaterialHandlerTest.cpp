@@ -13,6 +13,7 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -36,38 +37,6 @@ void ExpectSlot(compute::int2 actual, compute::int2 expected) {
     EXPECT_EQ(actual.x, expected.x);
     EXPECT_EQ(actual.y, expected.y);
 }
-
-// Stand-ins of the texture nodes the uber rule admits: a "texture" path and
-// a constant "out" for the graph path.
-class TextureStandIn : public ExecutableNode {
-public:
-    TextureStandIn(std::string name, std::string token_) : ExecutableNode{std::move(name)}, token{std::move(token_)} {
-        AddInput("texture", NodeParam{std::string{}});
-        AddInput("normal", float3{0.0f, 0.0f, 1.0f});
-        AddInput("fallback", float3{0.5f, 0.5f, 0.5f});
-        AddOutput("out", NodeParam{float3{0.0f}});
-    }
-    const std::string &TypeToken() const override { return token; }
-    void Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, ExecutedSet &executed,
-                 VariableMap &variables, const std::string &label) const override {
-        ExecutableNode::Execute(plan, sg, nodes, executed, variables, label);
-        Output(variables, plan, "out", label).Store(plan, plan.Constant(float3{0.25f, 0.5f, 0.75f}));
-    }
-    using ExecutableNode::Execute;
-
-private:
-    std::string token;
-};
-
-const node_registry::AutoRegister tex2d{"tex2d", [](const std::string &n) -> ShaderNode * {
-                                            return new TextureStandIn(n, "tex2d");
-                                        }};
-const node_registry::AutoRegister normalMap{"normal_map", [](const std::string &n) -> ShaderNode * {
-                                                return new TextureStandIn(n, "normal_map");
-                                            }};
-const node_registry::AutoRegister texPtex{"tex_ptex", [](const std::string &n) -> ShaderNode * {
-                                              return new TextureStandIn(n, "tex_ptex");
-                                          }};
 
 class MaterialTable {
 public:
@@ -314,14 +283,14 @@ TEST(UberPtex, AtlasAddressing) {
     compute::Stream stream;
     stream << array.update();
     const float3 fallback{0.1f, 0.2f, 0.3f};
-    ExpectNear(SamplePtexAtlas(fallback, array.view(), 1, 70u, float2{0.5f, 0.5f}, 0.0f), float3{0.25f, 0.5f, 0.75f},
+    ExpectNear(SamplePtexAtlas(fallback, array.view(), 1, 70u, float2{0.5f, 0.5f}, 0.0f).xyz(), float3{0.25f, 0.5f, 0.75f},
                "face 70 centre");
     // s clamped to 1 lands on the far edge of the inner area (x = 111, the
     // border texel under point sampling), t clamped to 0 on its near edge (y = 17).
-    ExpectNear(SamplePtexAtlas(fallback, array.view(), 1, 70u, float2{1.7f, -3.0f}, 0.0f), float3{1.0f, 0.0f, 0.0f},
+    ExpectNear(SamplePtexAtlas(fallback, array.view(), 1, 70u, float2{1.7f, -3.0f}, 0.0f).xyz(), float3{1.0f, 0.0f, 0.0f},
                "clamped coordinates");
-    ExpectNear(SamplePtexAtlas(fallback, array.view(), -1, 70u, float2{0.5f, 0.5f}, 0.0f), fallback, "no atlas");
-    ExpectNear(SamplePtexAtlas(fallback, array.view(), 2, 70u, float2{0.5f, 0.5f}, 0.0f), fallback, "empty slot");
+    ExpectNear(SamplePtexAtlas(fallback, array.view(), -1, 70u, float2{0.5f, 0.5f}, 0.0f).xyz(), fallback, "no atlas");
+    ExpectNear(SamplePtexAtlas(fallback, array.view(), 2, 70u, float2{0.5f, 0.5f}, 0.0f).xyz(), fallback, "empty slot");
 }
 
 // The last binding whose instance range covers the instance wins; an empty
@@ -378,6 +347,35 @@ TEST(GraphMaterialInstance, NameHash) {
     const auto *graph = dynamic_cast<const GraphMaterialInstance *>(ia.get());
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->GetMaterial().get(), a.get());
+}
+
+// Auto-bump: a displacement material with "auto_bump" 1 bends the closure
+// normal by the slope of its displacement through a "bump" node, with the
+// stored "scale" as the intensity.
+TEST_P(UberMaterialHandlerTest, AutoBumpTiltsTheNormal) {
+    GraphMaterial &m = table.AddStandard(3);
+    std::shared_ptr<GraphGeometryMaterial> displacement = GraphGeometryMaterial::Create("bumps");
+    GraphNode &d = *displacement->CreateNode("displacement", "d");
+    d.SetValue("auto_bump", 1, false);
+    d.SetValue("scale", 0.5f, false);
+    // The height 1.024 u: over the 1/512 step of a procedural height, a
+    // slope that tilts the normal by 0.1 at intensity 0.5.
+    GraphNode &height = *displacement->CreateNode("shader_globals", "h");
+    height.SetValue("type", 0, false);
+    height.SetValue("emission_color", float3{1.024f, 0.0f, 0.0f}, false);
+    displacement->ConnectNodes("d", "displacement", "h", "out");
+    displacement->SetRoot("d");
+    m.AttachGeometryMaterial(displacement);
+    table.Instantiate();
+    const auto jit = table.Build<DefaultJITMaterialHandler>();
+    ShaderGlobals sg;
+    sg.uv = float2{0.3f, 0.4f};
+    sg.normal = sg.geometricNormal = float3{0.0f, 0.0f, 1.0f};
+    sg.tangent = float3{1.0f, 0.0f, 0.0f};
+    sg.rayDirection = float3{0.0f, 0.0f, -1.0f};
+    SurfaceClosure c;
+    jit->FillSurfaceClosure(0u, sg, float2{}, c);
+    ExpectNear(c.normal, compute::normalize(float3{-0.1f, 0.0f, 1.0f}), "bumped normal", 1e-4f);
 }
 
 } // namespace

@@ -1,0 +1,314 @@
+#include "Scene/Internal/Tex2DNode.h"
+
+#include "Internal/NodeRegistry.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/KernelConversion.h"
+#include "Internal/Utility/StringUtils.h"
+#include "Internal/Utility/UdimTiles.h"
+#include "Scene/Internal/TextureColor.h"
+#include "Scene/Internal/TextureOutputs.h"
+
+#include <orvane/compute/Image.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+namespace orvane {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+enum Tex2DFlag : uint32_t {
+    kUdim = 1u,
+    kCoordLinked = 2u,
+    kOffsetWidth = 4u,
+    kCenterRotation = 8u,
+    kFrameRotation = 16u,
+    kOneChannel = 32u,
+};
+
+// Immediates, then operands, then (UDIM) the slot of every tile key below
+// the tile count.
+enum Tex2DOp : uint32_t {
+    kFlags, kConversion, kSlot, kTileCount,
+    kGlobals, kTiling, kCenter, kFrame, kUOffset, kVOffset, kUWidth, kVWidth, kCoord, kFallback, kGain, kOffset,
+    kOutColor, kOutAlpha,
+    kTiles,
+};
+
+float2 RotateUV(float angle, float2 p, float2 centre) {
+    const float2 d = p - centre;
+    const float c = std::cos(angle), s = std::sin(angle);
+    return float2{d.x * c - d.y * s + centre.x, d.x * s + d.y * c + centre.y};
+}
+
+// The texture at `slot` at fract(uv), at the level of the footprint over the
+// tiled texture's size; (fallback, 1) without a texture there.
+float4 SampleTexture2D(const float3 &fallback, const compute::BindlessArray *array, int slot, float footprint,
+                       float2 uv, float2 tiling) {
+    if (slot <= -1 || !array || !array->view().has_tex2d(static_cast<size_t>(slot))) return float4{fallback, 1.0f};
+    const compute::Tex2D texture = array->view().tex2d(static_cast<size_t>(slot));
+    const compute::uint2 size = texture.size(0u);
+    const float sx = static_cast<float>(size.x) * std::abs(tiling.x);
+    const float sy = static_cast<float>(size.y) * std::abs(tiling.y);
+    const float level = std::log2(std::max(footprint * std::max(sx, sy), 1.0f));
+    return texture.sample(compute::fract(uv), level);
+}
+
+void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
+    const uint32_t flags = ops[kFlags];
+    const ShaderGlobals &sg = l.Globals(ops[kGlobals]);
+    const float2 tiling = l.Read<float2>(ops[kTiling]);
+    int slot = std::bit_cast<int>(ops[kSlot]);
+    if (flags & kUdim) {
+        // The tile of the untransformed uv, whatever the coordinate is.
+        const uint32_t tile = float_to_uint(sg.uv.x) + 10u * float_to_uint(sg.uv.y);
+        slot = tile < ops[kTileCount] ? std::bit_cast<int>(ops[kTiles + tile]) : -1;
+    }
+    float2 uv = sg.uv;
+    if (flags & kCoordLinked) {
+        uv = l.Read<float2>(ops[kCoord]);
+    } else {
+        float2 pivot{0.5f, 0.5f};
+        if (flags & kOffsetWidth) {
+            const float uo = l.Read<float>(ops[kUOffset]), vo = l.Read<float>(ops[kVOffset]);
+            const float uw = l.Read<float>(ops[kUWidth]), vw = l.Read<float>(ops[kVWidth]);
+            uv.x = uv.x * uw + uo;
+            // Scales v about v = 1, so the top edge stays where it is.
+            const float a = (1.0f - vw) + vo, b = 1.0f + vo;
+            uv.y = a + uv.y * (b - a);
+            pivot = pivot + float2{uo, vo};
+        }
+        uv = uv * tiling;
+        pivot = pivot * tiling;
+        if (flags & kCenterRotation) uv = RotateUV(l.Read<float>(ops[kCenter]) * kPi / 180.0f, uv, float2{0.5f, 0.5f});
+        if (flags & kFrameRotation) uv = RotateUV(l.Read<float>(ops[kFrame]) * kPi / 180.0f, uv, pivot);
+    }
+    uv = compute::fract(uv);
+    const DeviceResource *resource = l.Resource();
+    float4 texel = SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textureBindless.get() : nullptr,
+                                   slot, sg.coneWidth, uv, tiling);
+    if (flags & kOneChannel) texel.y = texel.z = texel.x;
+    float3 color = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), texel.xyz());
+    color = color * l.Read<float3>(ops[kGain]) + l.Read<float3>(ops[kOffset]);
+    l.Store(ops[kOutColor], color);
+    l.Store(ops[kOutAlpha], texel.w);
+}
+
+const node_registry::AutoRegister registration{
+    "tex2d", [](const std::string &name) -> ShaderNode * { return new Tex2DNode(name); }};
+
+const NodeParam *Input(const GraphNode &node, const std::string &name) {
+    const auto it = node.Inputs().find(name);
+    return it == node.Inputs().end() ? nullptr : &it->second;
+}
+
+std::string StringOf(const GraphNode &node, const std::string &name) {
+    const NodeParam *p = Input(node, name);
+    return p ? p->stringValue : std::string{};
+}
+
+// A stored value away from its default; NaN counts as away.
+bool Differs(const GraphNode &node, const std::string &name, float defaultValue) {
+    const NodeParam *p = Input(node, name);
+    return p && !(p->floatValue == defaultValue);
+}
+
+uint32_t ChannelCount(compute::PixelStorage storage) {
+    using compute::PixelStorage;
+    switch (storage) {
+        case PixelStorage::BYTE1: case PixelStorage::HALF1: case PixelStorage::FLOAT1: return 1u;
+        case PixelStorage::BYTE2: case PixelStorage::HALF2: case PixelStorage::FLOAT2: return 2u;
+        default: return 4u;
+    }
+}
+
+} // namespace
+
+std::string convertToPaddedString(int value, int width) {
+    std::ostringstream s;
+    s << std::setw(width) << std::setfill('0') << value;
+    return s.str();
+}
+
+COLOR_SPACE TextureColorSpace(const GraphNode &node, const std::string &space, const std::string &texture,
+                              const NodeMap &nodes) {
+    COLOR_SPACE code = COLOR_SPACE::RAW;
+    if (space == "auto") {
+        const GraphNode *at = &node;
+        // A cycle of links ends the walk as raw instead of running forever.
+        for (size_t hops = 0; hops <= nodes.size() && at && !at->OutputLinks().empty(); ++hops) {
+            const Link &link = at->OutputLinks().begin()->second;
+            const auto target = nodes.find(link.otherNode);
+            if (target == nodes.end() || !target->second) break;
+            const std::string &param = link.otherParam;
+            bool colour = false;
+            for (const char *word : {"color", "Color", "albedo", "diffuse", "subsurface_radius", "reflection"})
+                colour = colour || param.find(word) != std::string::npos;
+            if (colour) {
+                code = COLOR_SPACE::SRGB;
+                break;
+            }
+            if (param == "normal" || param == "bias") break;
+            at = target->second.get();
+        }
+    } else {
+        code = ColorSpaceFromAlias(space);
+    }
+    if (texture.find(".tx") != std::string::npos) code = COLOR_SPACE::RAW;
+    return code;
+}
+
+Tex2DNode::Tex2DNode(std::string name) : ExecutableNode{std::move(name)} {
+    AddInput("texture", NodeParam{std::string{}});
+    AddInput("coord", float2{0.0f, 0.0f});
+    AddInput("space", NodeParam{std::string{}});
+    AddInput("tiling", float2{1.0f, 1.0f});
+    AddInput("u_offset", 0.0f);
+    AddInput("v_offset", 0.0f);
+    AddInput("u_width", 1.0f);
+    AddInput("v_width", 1.0f);
+    AddInput("frame_extension", 0);
+    AddInput("output_luminance", 0);
+    AddInput("alphaOffset", 0.0f);
+    AddInput("color_gain", float3{1.0f, 1.0f, 1.0f});
+    AddInput("color_offset", float3{0.0f, 0.0f, 0.0f});
+    AddInput("frame_rotation", 0.0f);
+    AddInput("center_rotation", 0.0f);
+    AddInput("fallback", float3{0.5f, 0.5f, 0.5f});
+    AddOutput("out", float3{0.0f, 0.0f, 0.0f});
+    AddOutput("x", 0.0f);
+    AddOutput("y", 0.0f);
+    AddOutput("z", 0.0f);
+    AddOutput("a", 0.0f);
+}
+
+const std::string &Tex2DNode::TypeToken() const {
+    static const std::string token = "tex2d";
+    return token;
+}
+
+void Tex2DNode::GetTextureList(std::vector<std::string> &list) const {
+    const std::string texture = StringOf(*this, "texture");
+    if (texture.empty()) return;
+    if (texture.size() > 2 && texture.find("<f>") != std::string::npos) {
+        const NodeParam *frame = Input(*this, "frame_extension");
+        for (int width = 2; width <= 4; ++width)
+            list.push_back(utility::Replace(texture, "<f>", convertToPaddedString(frame ? frame->intValue : 0, width)));
+        return;
+    }
+    list.push_back(texture);
+}
+
+void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, ExecutedSet &executed,
+                        VariableMap &variables, const std::string &label) const {
+    ExecutableNode::Execute(plan, sg, nodes, executed, variables, label);
+    const DeviceResource *resource = plan.Resource();
+    const std::string texture = StringOf(*this, "texture");
+
+    // The slot (or the tile table) and the name whose image tells the channels.
+    int slot = -1;
+    std::string resolved;
+    std::vector<int> tiles;
+    const auto registered = [&](const std::string &name) -> int {
+        if (!resource) return -1;
+        const auto found = resource->textureSlots.find(name);
+        return found == resource->textureSlots.end() ? -1 : static_cast<int>(found->second);
+    };
+    bool udim = false;
+    if (IsUdimName(texture)) {
+        udim = true;
+        if (resource) tiles = BuildUdimTileTable(texture, resource->textureSlots);
+        for (size_t k = 0; k < tiles.size(); ++k)
+            if (tiles[k] >= 0) resolved = UdimTileName(texture, 1001u + static_cast<uint32_t>(k));
+        while (!tiles.empty() && tiles.back() < 0) tiles.pop_back();
+    } else if (texture.find("<f>") != std::string::npos) {
+        const NodeParam *frame = Input(*this, "frame_extension");
+        for (int width = 2; width <= 4 && slot < 0; ++width) {
+            const std::string name =
+                utility::Replace(texture, "<f>", convertToPaddedString(frame ? frame->intValue : 0, width));
+            if ((slot = registered(name)) >= 0) resolved = name;
+        }
+    } else if ((slot = registered(texture)) >= 0) {
+        resolved = texture;
+    }
+    uint32_t channels = 4u;
+    if (!resolved.empty() && resource) {
+        const auto image = resource->textureImages.find(resolved);
+        if (image != resource->textureImages.end() && image->second) channels = ChannelCount(image->second->storage());
+    }
+
+    const COLOR_SPACE space = TextureColorSpace(*this, StringOf(*this, "space"), texture, nodes);
+    const TextureConversion conversion = ChooseTextureConversion(space, Settings().useACEScg, true);
+
+    uint32_t flags = 0;
+    if (udim && !tiles.empty()) flags |= kUdim;
+    if (channels == 1u) flags |= kOneChannel;
+    const bool coordLinked = InputLinks().count("coord") != 0;
+    const Var<float> zero = plan.Constant(0.0f);
+    const Var<float2> tiling = GetParam<float2>("tiling", plan, variables, label);
+    Var<float> center = zero, frame = zero, uOffset = zero, vOffset = zero, uWidth = zero, vWidth = zero;
+    if (Differs(*this, "center_rotation", 0.0f)) center = GetParam<float>("center_rotation", plan, variables, label);
+    if (Differs(*this, "frame_rotation", 0.0f)) frame = GetParam<float>("frame_rotation", plan, variables, label);
+    Var<float2> coord = plan.Constant(float2{0.0f, 0.0f});
+    if (coordLinked) {
+        flags |= kCoordLinked;
+        coord = GetParam<float2>("coord", plan, variables, label);
+    } else {
+        if (Differs(*this, "u_offset", 0.0f) || Differs(*this, "v_offset", 0.0f) || Differs(*this, "u_width", 1.0f) ||
+            Differs(*this, "v_width", 1.0f)) {
+            flags |= kOffsetWidth;
+            uOffset = GetParam<float>("u_offset", plan, variables, label);
+            vOffset = GetParam<float>("v_offset", plan, variables, label);
+            uWidth = GetParam<float>("u_width", plan, variables, label);
+            vWidth = GetParam<float>("v_width", plan, variables, label);
+        }
+        if (Differs(*this, "center_rotation", 0.0f)) flags |= kCenterRotation;
+        if (Differs(*this, "frame_rotation", 0.0f)) flags |= kFrameRotation;
+    }
+    const Var<float3> fallback = GetParam<float3>("fallback", plan, variables, label);
+    const NodeParam *gain = Input(*this, "color_gain");
+    const NodeParam *offset = Input(*this, "color_offset");
+    const Var<float3> gainC = plan.Constant(gain ? gain->vectorValue.xyz() : float3{1.0f});
+    const Var<float3> offsetC = plan.Constant(offset ? offset->vectorValue.xyz() : float3{0.0f});
+
+    ComputeVariable &out = Output(variables, plan, "out", label);
+    const Var<float> alpha = plan.Temporary<float>();
+    std::vector<uint32_t> ops{flags,
+                              static_cast<uint32_t>(conversion),
+                              std::bit_cast<uint32_t>(slot),
+                              static_cast<uint32_t>(tiles.size()),
+                              sg,
+                              tiling,
+                              center,
+                              frame,
+                              uOffset,
+                              vOffset,
+                              uWidth,
+                              vWidth,
+                              coord,
+                              fallback,
+                              gainC,
+                              offsetC,
+                              out.Publish<float3>(plan),
+                              alpha};
+    for (const int t : tiles) ops.push_back(std::bit_cast<uint32_t>(t));
+    plan.Emit<&Tex2DStep>(ops);
+
+    const bool anyComponent = OutputLinks().count("x") || OutputLinks().count("y") || OutputLinks().count("z");
+    const NodeParam *luminance = Input(*this, "output_luminance");
+    const bool linkedAlpha = OutputLinks().count("a") != 0;
+    const Var<float> alphaOffset = linkedAlpha ? GetParam<float>("alphaOffset", plan, variables, label) : zero;
+    PublishTextureOutputs(plan, Var<float3>{out.value.operand}, alpha, alphaOffset,
+                          luminance && luminance->intValue == 1,
+                          linkedAlpha ? &Output(variables, plan, "a", label) : nullptr,
+                          anyComponent ? &Output(variables, plan, "x", label) : nullptr,
+                          anyComponent ? &Output(variables, plan, "y", label) : nullptr,
+                          anyComponent ? &Output(variables, plan, "z", label) : nullptr);
+}
+
+} // namespace orvane

@@ -1,0 +1,47 @@
+#pragma once
+// "tex2d": an image texture looked up at the shading point, its colour
+// brought into the working colour space, scaled by "color_gain" and shifted
+// by "color_offset" (both stored constants), published as "out" (always),
+// "x", "y", "z" (when one of them is linked) and the alpha "a" (when linked).
+//
+// While the plan is built the node resolves "texture" to a bindless slot:
+// a UDIM set ("UDIM"/"udim" in the name) to a table of slots by tile, a name
+// with "<f>" to the first of its frame numbers padded to 2, 3 and 4 digits
+// that is registered, any other name as it stands. The coordinate is the
+// linked "coord", or the hit's uv with the optional offset/width, tiling and
+// rotations applied; a transform whose stored value is at its default is not
+// applied at all, so a link on it acts only while the stored value differs.
+// The UDIM tile comes from the untransformed uv. Without a bound texture the
+// node gives "fallback" with alpha 1, converted like a texel.
+
+#include "Internal/TextureColorSpaces.h"
+#include "Scene/ShaderGraph/ExecutableNode.h"
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class Tex2DNode : public ExecutableNode {
+public:
+    explicit Tex2DNode(std::string name);
+
+    void GetTextureList(std::vector<std::string> &list) const override;
+    const std::string &TypeToken() const override;
+    void Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, ExecutedSet &executed,
+                 VariableMap &variables, const std::string &label) const override;
+    using ExecutableNode::Execute;
+};
+
+// The decimal text of `value` right-aligned in at least `width` characters,
+// filled with '0' ahead of any minus sign, as a stream with that fill does.
+std::string convertToPaddedString(int value, int width);
+
+// The colour-space code of a "space" name for a texture: the name table, or
+// for "auto" the walk down the node's first linked outputs until a target
+// input names a colour (sRGB) or a normal or bias (raw); ".tx" textures are
+// always raw.
+COLOR_SPACE TextureColorSpace(const GraphNode &node, const std::string &space, const std::string &texture,
+                              const NodeMap &nodes);
+
+} // namespace orvane
