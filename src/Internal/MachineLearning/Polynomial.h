@@ -45,4 +45,36 @@ inline float EvaluatePolynomial(const compute::float2 &x, const float *coefficie
     return result;
 }
 
+// ---- three variables ----
+// The quadratic of the guiding mixtures over world positions, ten
+// coefficients from `base` on, in this order:
+//   c0 + c1 x + c2 y + c3 z + c4 x^2 + c5 y^2 + c6 z^2 + c7 x y + c8 x z
+//   + c9 y z.
+// (Not the two-variable order above: each has its own users' layout.)
+
+// The ten monomials in coefficient order: the gradient of the value with
+// respect to the coefficients.
+inline void PolynomialBasis(float x, float y, float z, float basis[10]) noexcept {
+    basis[0] = 1.0f;
+    basis[1] = x;
+    basis[2] = y;
+    basis[3] = z;
+    basis[4] = x * x;
+    basis[5] = y * y;
+    basis[6] = z * z;
+    basis[7] = x * y;
+    basis[8] = x * z;
+    basis[9] = y * z;
+}
+
+// Products first, then the sum in coefficient order, so kernels and the
+// host's log lines agree to the bit.
+inline float EvaluatePolynomial(const float *coefficients, uint32_t base, float x, float y, float z) noexcept {
+    const float *c = coefficients + base;
+    const float t9 = y * z * c[9], t8 = x * z * c[8], t7 = x * y * c[7];
+    const float t6 = z * z * c[6], t5 = y * y * c[5], t4 = x * x * c[4];
+    const float t3 = z * c[3], t2 = y * c[2], t1 = x * c[1];
+    return c[0] + t1 + t2 + t3 + t4 + t5 + t6 + t7 + t8 + t9;
+}
+
 } // namespace orvane
