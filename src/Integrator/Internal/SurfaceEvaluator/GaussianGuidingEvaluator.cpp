@@ -58,22 +58,35 @@ GaussianGuidingEvaluator::~GaussianGuidingEvaluator() {
 }
 
 void GaussianGuidingEvaluator::CompileTraining(Device &device) {
-    trainingKernel = device.compile<1>([this](float scale) {
-        const uint32_t t = dispatch_x();
-        const uint32_t n = recordCount.read(0);
-        if (t >= n || t >= maxTrainingRecords) return;
-        // Records past the capacity still count: every stored one weighs
-        // 1 / (all records of the pass).
-        const float invCount = 1.0f / static_cast<float>(n);
-        const GaussianTrainingRecord record = Record(t);
-        float grad[kMaxParameters];
-        Loss(parameters.data(), record, invCount, grad);
-        // One bad record must not poison the parameters for the render's
-        // rest: it adds nothing.
-        for (uint32_t j = 0; j < parameterCount; ++j)
-            if (!std::isfinite(grad[j])) return;
-        for (uint32_t j = 0; j < parameterCount; ++j) optimizer->InKernelAccumulateGradient(j, grad[j] * scale);
-    });
+    // Every record adds to the same few parameters: a block sums its
+    // threads' gradients first and adds them once, instead of one atomic
+    // addition per record and parameter on the same addresses.
+    trainingKernel = device.compile_block<1>(
+        [this](BlockContext &block, float scale) {
+            const uint32_t n = recordCount.read(0);
+            const uint32_t end = std::min(n, maxTrainingRecords);
+            if (block.block_id().x * block.block_size().x >= end) return;
+            // Records past the capacity still count: every stored one weighs
+            // 1 / (all records of the pass).
+            const float invCount = 1.0f / static_cast<float>(n);
+            float sum[kMaxParameters] = {};
+            bool any = false;
+            block.for_each_thread([&](uint3) {
+                const uint32_t t = dispatch_x();
+                if (t >= end) return;
+                float grad[kMaxParameters];
+                Loss(parameters.data(), Record(t), invCount, grad);
+                // One bad record must not poison the parameters for the rest
+                // of the render: it adds nothing.
+                for (uint32_t j = 0; j < parameterCount; ++j)
+                    if (!std::isfinite(grad[j])) return;
+                for (uint32_t j = 0; j < parameterCount; ++j) sum[j] += grad[j];
+                any = true;
+            });
+            if (!any) return;
+            for (uint32_t j = 0; j < parameterCount; ++j) optimizer->InKernelAccumulateGradient(j, sum[j] * scale);
+        },
+        uint3{256u, 1u, 1u});
 }
 
 GaussianTrainingRecord GaussianGuidingEvaluator::Record(uint32_t slot) const noexcept {

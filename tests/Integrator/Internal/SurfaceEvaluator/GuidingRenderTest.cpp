@@ -8,6 +8,10 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
+#include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/SurfaceEvaluator/FocalGuidingEvaluator.h"
+#include "Internal/Utility/Distributions/Gaussian3DDirectional.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,13 +35,20 @@ void BuildBox(MegaKernelRender &render) {
     render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.6f);
 }
 
-Blocks RenderBlocks(const std::string &evaluator, std::vector<float4> *debug = nullptr) {
+// With `debug` set also the "debug" AOV, the first hits' ray directions
+// ("rayDir") and the focal guide's mixture after the last pass.
+struct DebugImage {
+    std::vector<float4> debug, rayDir;
+    G3DMixture<4> mixture;
+};
+
+Blocks RenderBlocks(const std::string &evaluator, DebugImage *debug = nullptr) {
     MegaKernelRender render;
     if (!evaluator.empty()) render.Settings().setString("SurfaceEvaluator", evaluator);
     BuildBox(render);
     Blocks blocks{};
     std::vector<std::string> aovs;
-    if (debug) aovs.push_back("debug");
+    if (debug) aovs = {"debug", "rayDir"};
     EXPECT_TRUE(render.Render(kSize, kSize, kSamples, aovs));
     const std::vector<float4> beauty = render.Download("beauty");
     const uint32_t side = kSize / kBlocks;
@@ -46,7 +57,15 @@ Blocks RenderBlocks(const std::string &evaluator, std::vector<float4> *debug = n
             const float4 &p = beauty[size_t{y} * kSize + x];
             blocks[(y / side) * kBlocks + x / side] += (p.x + p.y + p.z) / (3.0 * side * side);
         }
-    if (debug) *debug = render.Download("debug");
+    if (debug) {
+        debug->debug = render.Download("debug");
+        debug->rayDir = render.Download("rayDir");
+        const auto *integrator = dynamic_cast<const IntegratorImpl *>(render.core->GetIntegrator());
+        const auto *focal = integrator ? dynamic_cast<const FocalGuidingEvaluator *>(integrator->GetSurfaceEvaluator())
+                                       : nullptr;
+        EXPECT_NE(focal, nullptr);
+        if (focal) focal->BuildMixture(focal->Parameters().data(), float3{0.0f}, debug->mixture);
+    }
     return blocks;
 }
 
@@ -86,20 +105,30 @@ TEST(GuidingRender, EveryEvaluatorAgreesWithBSDFSamplingBlockByBlock) {
 }
 
 TEST(GuidingRender, DebugShowsTheFocalDensityAtFirstHits) {
-    std::vector<float4> debug;
-    RenderBlocks("Focal", &debug);
-    ASSERT_EQ(debug.size(), size_t{kSize} * kSize);
+    DebugImage image;
+    RenderBlocks("Focal", &image);
+    ASSERT_EQ(image.debug.size(), size_t{kSize} * kSize);
+    // Seen from the camera, along each pixel's mean first-hit direction. The
+    // AOV holds the last pass's value, from one sample somewhere inside the
+    // pixel and the parameters before the last step: within 15 %, and a few
+    // per cent on average.
+    construct_directional(image.mixture, float3{0.0f, 0.0f, -0.9f});
     float lowest = 1e30f, highest = 0.0f;
-    for (const float4 &p : debug) {
-        // One value in three channels, every pixel's first hit written.
-        ASSERT_TRUE(std::isfinite(p.x));
+    double error = 0.0;
+    for (size_t i = 0; i < image.debug.size(); ++i) {
+        const float4 &p = image.debug[i];
+        ASSERT_TRUE(std::isfinite(p.x)) << i;
         EXPECT_EQ(p.x, p.y);
         EXPECT_EQ(p.x, p.z);
+        const float3 d = compute::normalize(image.rayDir[i].xyz());
+        const float expected = pdf_directional(image.mixture, d);
+        EXPECT_NEAR(p.x, expected, 0.15f * expected + 1e-4f) << "pixel " << i;
+        error += std::abs(p.x - expected) / (expected + 1e-4f);
         lowest = std::min(lowest, p.x);
         highest = std::max(highest, p.x);
     }
-    EXPECT_GT(lowest, 0.0f);
-    EXPECT_GT(highest, lowest) << "a density over directions varies across the image";
+    EXPECT_LT(error / static_cast<double>(image.debug.size()), 0.03);
+    EXPECT_GT(highest, 1.2f * lowest) << "a density over directions varies across the image";
 }
 
 } // namespace

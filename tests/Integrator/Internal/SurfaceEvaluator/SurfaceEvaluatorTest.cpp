@@ -77,27 +77,31 @@ protected:
 };
 
 TEST_F(UniformEvaluatorTest, RecordsTheBSDFsOwnEvaluationAndSample) {
-    const auto evaluator = SurfaceEvaluator::Create(SURFACE_EVALUATOR_UNIFORM, device);
-    const bsdf::BSDF &b = *(*resource.bsdfs)[0];
-    const float3 wo{0.0f, 0.6f, 0.8f};
-    const float3 lights[] = {{0.0f, 0.0f, 1.0f}, {0.48f, 0.0f, 0.877496f}, {-0.3f, -0.4f, 0.866025f}};
-    uint32_t seed = 1;
-    for (const float3 &wi : lights) {
-        SamplerState lcg{LCGGenerator{seed++, {}}}, path{LCGGenerator{seed++, {}}};
-        SamplerState lcgCopy = lcg, pathCopy = path;
-        SubsurfaceProfile profile, profileCopy;
-        SurfaceSample sample;
-        SurfaceEvaluation evaluation;
-        evaluator->EvaluateSurface(&resource, closure, sg, wi, wo, lcg, path, 0u, profile, sample, evaluation);
+    // The NASG-guided evaluator and unknown types behave as the uniform one.
+    for (const uint32_t type : {0u, 4u, 5u, 0xffffffffu}) {
+        SCOPED_TRACE(type);
+        const auto evaluator = SurfaceEvaluator::Create(static_cast<SurfaceEvaluatorType>(type), device);
+        const bsdf::BSDF &b = *(*resource.bsdfs)[0];
+        const float3 wo{0.0f, 0.6f, 0.8f};
+        const float3 lights[] = {{0.0f, 0.0f, 1.0f}, {0.48f, 0.0f, 0.877496f}, {-0.3f, -0.4f, 0.866025f}};
+        uint32_t seed = 1;
+        for (const float3 &wi : lights) {
+            SamplerState lcg{LCGGenerator{seed++, {}}}, path{LCGGenerator{seed++, {}}};
+            SamplerState lcgCopy = lcg, pathCopy = path;
+            SubsurfaceProfile profile, profileCopy;
+            SurfaceSample sample;
+            SurfaceEvaluation evaluation;
+            evaluator->EvaluateSurface(&resource, closure, sg, wi, wo, lcg, path, 0u, profile, sample, evaluation);
 
-        const SurfaceEvaluation e = b.EvaluateClosure(&closure, wi, wo, profileCopy, &sg);
-        const SurfaceSample s = b.SampleClosure(pathCopy, lcgCopy, wo, &closure, &sg, profileCopy, false);
-        ExpectSameEvaluation(evaluation, e);
-        ExpectSameSample(sample, s);
-        EXPECT_GT(evaluation.pdf, 0.0f);
-        // Both samplers advanced exactly as in the direct calls.
-        EXPECT_EQ(lcg.get1D(), lcgCopy.get1D());
-        EXPECT_EQ(path.get1D(), pathCopy.get1D());
+            const SurfaceEvaluation e = b.EvaluateClosure(&closure, wi, wo, profileCopy, &sg);
+            const SurfaceSample s = b.SampleClosure(pathCopy, lcgCopy, wo, &closure, &sg, profileCopy, false);
+            ExpectSameEvaluation(evaluation, e);
+            ExpectSameSample(sample, s);
+            EXPECT_GT(evaluation.pdf, 0.0f);
+            // Both samplers advanced exactly as in the direct calls.
+            EXPECT_EQ(lcg.get1D(), lcgCopy.get1D());
+            EXPECT_EQ(path.get1D(), pathCopy.get1D());
+        }
     }
 }
 
