@@ -17,8 +17,8 @@ FocalGuidingEvaluator::FocalGuidingEvaluator(Device &device)
 
 void FocalGuidingEvaluator::BuildMixture(const float *param, const float3 &, G3DMixture<4> &mixture) const {
     for (uint32_t g = 0; g < 4; ++g) {
-        mixture.lobes[g].mu = float3{param[4 * g], param[4 * g + 1], param[4 * g + 2]};
-        mixture.lobes[g].sigma = std::max(param[4 * g + 3] * param[4 * g + 3], 1e-6f);
+        mixture.gaussians[g].mu = float3{param[4 * g], param[4 * g + 1], param[4 * g + 2]};
+        mixture.gaussians[g].sigma = std::max(param[4 * g + 3] * param[4 * g + 3], 1e-6f);
         mixture.weights[g] = param[16 + g];
     }
     nn::softmax<4, 0, 4>(mixture.weights);

@@ -28,11 +28,11 @@ PG3DEvaluator::PG3DEvaluator(Device &device) : GaussianGuidingEvaluator{device, 
 
 void PG3DEvaluator::BuildMixture(const float *param, const float3 &p, G3DMixture<4> &mixture) const {
     for (uint32_t g = 0; g < 4; ++g) {
-        mixture.lobes[g].mu = float3{EvaluatePolynomial(param, 40 * g, p.x, p.y, p.z),
+        mixture.gaussians[g].mu = float3{EvaluatePolynomial(param, 40 * g, p.x, p.y, p.z),
                                      EvaluatePolynomial(param, 40 * g + 10, p.x, p.y, p.z),
                                      EvaluatePolynomial(param, 40 * g + 20, p.x, p.y, p.z)};
         const float s = EvaluatePolynomial(param, 40 * g + 30, p.x, p.y, p.z);
-        mixture.lobes[g].sigma = std::max(s * s, 1e-6f);
+        mixture.gaussians[g].sigma = std::max(s * s, 1e-6f);
         mixture.weights[g] = param[160 + g];
     }
     nn::softmax<4, 0, 4>(mixture.weights);

@@ -72,8 +72,8 @@ inline bool SampleVolumeLight(const VolumeInstance &instance, const float *mixtu
     RNGSampler sampler(state);
     G3DMixture<kVolumeLightLobes> g;
     for (uint32_t i = 0; i < kVolumeLightLobes; ++i) {
-        g.lobes[i].mu = compute::float3{mixture[4 * i], mixture[4 * i + 1], mixture[4 * i + 2]};
-        g.lobes[i].sigma = mixture[4 * i + 3];
+        g.gaussians[i].mu = compute::float3{mixture[4 * i], mixture[4 * i + 1], mixture[4 * i + 2]};
+        g.gaussians[i].sigma = mixture[4 * i + 3];
         g.weights[i] = mixture[256 + i];
     }
     const compute::float3 p = g.sample_g3d(sampler);
