@@ -108,7 +108,11 @@ TEST(NASGLobe, SamplesFollowTheDensity) {
             ++dof;
         }
         EXPECT_LT(chi2, dof + 6.0 * std::sqrt(2.0 * dof)) << c.sigma << " dof " << dof;
-        if (c.alpha < 0.5f) EXPECT_NEAR(inversePdf / n, 4.0 * kPi, 0.04 * 4.0 * kPi) << c.sigma;
+        // 1 / pdf has a finite variance only while the anisotropy stays
+        // below 0.5 (the density falls as h^a toward the antipode).
+        if (c.alpha < 0.5f) {
+            EXPECT_NEAR(inversePdf / n, 4.0 * kPi, 0.04 * 4.0 * kPi) << c.sigma;
+        }
     }
 }
 
