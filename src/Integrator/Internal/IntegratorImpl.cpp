@@ -182,6 +182,9 @@ void IntegratorImpl::CompileAOVKernel(Device *device, const DeviceResource *reso
 
 void IntegratorImpl::CompileMegaKernel(Device *device, const DeviceResource *resource,
                                        const IntegratorOptions &options) {
+    // The evaluator takes what it needs of the scene before its hooks are
+    // built into the kernel.
+    if (surfaceEvaluator) surfaceEvaluator->PrepareRecording(resource);
     MegaKernelFactory factory;
     {
         std::lock_guard lock{megaKernelFactoryMutex};

@@ -1,14 +1,15 @@
 #pragma once
 // Full polynomials of total degree 2, the small per-output models that the
-// learning camera fits over the image plane and the guided subsurface walk
-// over the entry position.
+// learning camera fits over the image plane, the guided subsurface walk
+// over the entry position and the Gaussian guide over world positions.
 //
 // Coefficient order for two inputs (a, b): c0 + c1 b + c2 a + c3 b^2
 // + c4 a b + c5 a^2, i.e. for each degree i = 1, 2 the monomials a^j b^(i-j)
 // for j = 0 .. i. For three inputs (x, y, z): for each degree i = 1, 2, for
 // j = 0 .. i and k = 0 .. i - j, the monomial z^(i-k-j) y^k x^j, that is
 // c0 + c1 z + c2 y + c3 x + c4 z^2 + c5 z y + c6 y^2 + c7 z x + c8 y x
-// + c9 x^2.
+// + c9 x^2 (the subsurface walk's order; the guide's is given at its
+// overload below).
 
 #include <orvane/compute/Vector.h>
 
@@ -70,6 +71,38 @@ inline float EvaluatePolynomial(const compute::float3 &x, const float *coefficie
     float result = 0.0f;
     for (int k = 0; k < 10; ++k) result += coefficients[offset + k] * basis[k];
     return result;
+}
+
+// Three variables in the order of the guiding mixtures over world
+// positions, ten coefficients from `base` on (x, y, z passed apart, which
+// tells this overload from the subsurface walk's float3 one above):
+//   c0 + c1 x + c2 y + c3 z + c4 x^2 + c5 y^2 + c6 z^2 + c7 x y + c8 x z
+//   + c9 y z.
+// Each order is its users' stored layout, so the two are kept apart.
+
+// The ten monomials in coefficient order: the gradient of the value with
+// respect to the coefficients.
+inline void GuidingPolynomialBasis(float x, float y, float z, float basis[10]) noexcept {
+    basis[0] = 1.0f;
+    basis[1] = x;
+    basis[2] = y;
+    basis[3] = z;
+    basis[4] = x * x;
+    basis[5] = y * y;
+    basis[6] = z * z;
+    basis[7] = x * y;
+    basis[8] = x * z;
+    basis[9] = y * z;
+}
+
+// Products first, then the sum in coefficient order, so kernels and the
+// host's log lines agree to the bit.
+inline float EvaluatePolynomial(const float *coefficients, uint32_t base, float x, float y, float z) noexcept {
+    const float *c = coefficients + base;
+    const float t9 = y * z * c[9], t8 = x * z * c[8], t7 = x * y * c[7];
+    const float t6 = z * z * c[6], t5 = y * y * c[5], t4 = x * x * c[4];
+    const float t3 = z * c[3], t2 = y * c[2], t1 = x * c[1];
+    return c[0] + t1 + t2 + t3 + t4 + t5 + t6 + t7 + t8 + t9;
 }
 
 } // namespace orvane

@@ -7,6 +7,10 @@
 // Kernel-side operations are const and run on many threads at once. A path
 // runs on one thread from InKernelInitialize to InKernelFinalize, so an
 // evaluator that keeps per-path state keeps it per thread.
+//
+// The learning evaluators (types 1 to 3) keep that state within one
+// kernel: an integrator that splits a path over several kernels creates the
+// uniform evaluator in their place.
 
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
 #include "Internal/Records/SurfaceClosure.h"
@@ -38,8 +42,8 @@ enum SurfaceEvaluatorType : uint32_t {
 
 class SurfaceEvaluator {
 public:
-    // Never empty: a type this build does not hold, or any unknown value,
-    // gives the uniform evaluator (with a warning for the known types).
+    // Never empty: 1 guided, 2 focal guiding, 3 polynomial G3D, 4 the
+    // NASG-guided evaluator, any other value the uniform evaluator.
     static std::unique_ptr<SurfaceEvaluator> Create(SurfaceEvaluatorType type, compute::Device &device);
 
     virtual ~SurfaceEvaluator() = default;
@@ -66,6 +70,12 @@ public:
         (void)pixel;
     }
     virtual void InKernelFinalize() const {}
+
+    // Called by the integrator when it builds the kernels that will call the
+    // hooks below, with the device scene they render: what an evaluator
+    // needs of it (scene bounds, AOV slots, the film) it takes here, before
+    // any kernel runs, never from the per-hit calls.
+    virtual void PrepareRecording(const DeviceResource *resource) { (void)resource; }
 
     // Host hooks around every sample pass.
     virtual void PreSampling(compute::Stream &stream) { (void)stream; }

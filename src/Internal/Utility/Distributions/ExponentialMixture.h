@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 struct ExponentialDisk {
     float sigma = 0.0f;
@@ -49,12 +51,22 @@ struct ExponentialDisk {
     }
 };
 
+// The point type of a lobe is what its sample() returns: disk coordinates
+// (float2) for ExponentialDisk, unit directions (float3) for NASG.
+template <typename Lobe>
+using MixturePoint =
+    std::remove_cvref_t<decltype(std::declval<const Lobe &>().sample(std::declval<orvane::compute::float2>()))>;
+
+// Lobes with weights. Densities skip lobes whose weight is not above 0, so a
+// placeholder lobe of weight 0 is never evaluated.
 template <typename Lobe, unsigned N>
 struct MixtureModel {
+    using Point = MixturePoint<Lobe>;
+
     Lobe lobes[N];
     float weights[N] = {};
 
-    float pdf(const orvane::compute::float2 &p) const noexcept {
+    float pdf(const Point &p) const noexcept {
         float sum = 0.0f;
         for (unsigned i = 0; i < N; ++i)
             if (weights[i] > 0.0f) sum += weights[i] * lobes[i].pdf(p);
@@ -62,7 +74,7 @@ struct MixtureModel {
     }
     // xi chooses the lobe (lobe 0 when it is not below the weights' sum); it
     // does not enter the lobe's sampling.
-    orvane::compute::float2 sample(float xi, const orvane::compute::float2 &u) const noexcept {
+    Point sample(float xi, const orvane::compute::float2 &u) const noexcept {
         float e = xi;
         unsigned k = 0;
         for (unsigned i = 0; i < N; ++i) {

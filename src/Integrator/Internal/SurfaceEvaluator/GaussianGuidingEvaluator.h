@@ -1,0 +1,106 @@
+#pragma once
+// The common part of the two evaluators that guide with a mixture of four
+// isotropic 3-D Gaussians in world space (G3DMixture<4>): the focal
+// evaluator's one global mixture and the polynomial evaluator's mixture
+// that varies with the shading point. At a hit the next direction comes
+// from the BSDF or, with the mixing probability, toward a point drawn from
+// the mixture (one-sample mixture, GuidedSampling.h); each path keeps up to
+// three vertices with the length of their outgoing segments and writes the
+// ones that saw light as training records at its end; after the pass one
+// Adam step fits the parameters to the pass's records.
+//
+// Owns the parameters, their optimizer, the pass's records (pos, wi,
+// radiance, distance, stored member-wise) with their counter, the training
+// kernel, and the "debug" AOV slot taken when the kernels are built. A
+// subclass says how its parameters make a mixture at a point, which
+// vertices qualify, the loss, and what it logs after a pass.
+
+#include "Integrator/Internal/SurfaceEvaluator/IncidentRadianceRecord.h"
+#include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
+#include "Internal/MachineLearning/AdamOptimizer.h"
+#include "Internal/Utility/AOVAccessor.h"
+#include "Internal/Utility/Distributions/Gaussian3D.h"
+
+#include <orvane/compute/Buffer.h>
+#include <orvane/compute/Kernel.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace orvane {
+
+// One training record of a Gaussian-guided evaluator.
+struct alignas(16) GaussianTrainingRecord {
+    compute::float3 pos; // world position of the vertex
+    compute::float3 wi;  // direction the path left it in
+    float radiance = 0.0f;
+    float distance = 0.0f; // length of the outgoing segment
+};
+static_assert(sizeof(GaussianTrainingRecord) == 48 && alignof(GaussianTrainingRecord) == 16);
+using FocalTrainingRecord = GaussianTrainingRecord;
+using PG3DTrainingRecord = GaussianTrainingRecord;
+
+class GaussianGuidingEvaluator : public SurfaceEvaluator {
+public:
+    static constexpr uint32_t maxTrainingRecords = 131072u;
+    static constexpr uint32_t kMaxParameters = 164u;
+
+    ~GaussianGuidingEvaluator() override;
+    GaussianGuidingEvaluator(const GaussianGuidingEvaluator &) = delete;
+    GaussianGuidingEvaluator &operator=(const GaussianGuidingEvaluator &) = delete;
+
+    void PrepareRecording(const DeviceResource *resource) override;
+    void InKernelInitialize(uint32_t frameIndex, compute::uint2 pixel) const override;
+    void EvaluateSurface(const DeviceResource *resource, const SurfaceClosure &closure, const ShaderGlobals &sg,
+                         const compute::float3 &lightDirection, const compute::float3 &outgoing,
+                         SamplerState &randomSampler, SamplerState &pathSampler, uint32_t bsdfId,
+                         SubsurfaceProfile &profile, SurfaceSample &sample,
+                         SurfaceEvaluation &evaluation) const override;
+    void RecordRadiance(const compute::float3 &firstPart, const compute::float3 &secondPart) const override;
+    void InKernelFinalize() const override;
+    void PreSampling(compute::Stream &stream) override;
+
+    // The mixture at world point p from a parameter array.
+    virtual void BuildMixture(const float *param, const compute::float3 &p, G3DMixture<4> &mixture) const = 0;
+    // The record's loss; with grad non-null its gradient too.
+    virtual float Loss(const float *param, const GaussianTrainingRecord &record, float invCount,
+                       float *grad) const = 0;
+
+    // ---- inspection ----
+    const compute::Buffer<float> &Parameters() const noexcept { return parameters; }
+    uint32_t ParameterCount() const noexcept { return parameterCount; }
+    uint32_t RecordCount() const noexcept { return recordCount.read(0); }
+    void SetRecordCount(uint32_t count) const noexcept { recordCount.write(0, count); }
+    GaussianTrainingRecord Record(uint32_t slot) const noexcept;
+    void StoreRecord(uint32_t slot, const GaussianTrainingRecord &record) const noexcept;
+    const AdamOptimizer &Optimizer() const noexcept { return *optimizer; }
+    // The training kernel (its gradients scaled by `scale`) and one Adam
+    // step, as after a pass.
+    void Train(compute::Stream &stream, float scale, float learningRate);
+
+protected:
+    // The initial parameters are (r AND 1023) / 1240 of a private generator
+    // with a fixed seed (the process's rand() stays untouched).
+    GaussianGuidingEvaluator(compute::Device &device, uint32_t parameterCount, bool freshProfileForGuidedSamples);
+    void CompileTraining(compute::Device &device);
+    // Which kept vertices become records (after the radiance test).
+    virtual bool Qualifies(const IncidentRadianceRecord<3> &record, uint32_t i) const { return true; }
+    // recordCount read back after a pass, logged as the pass's record count.
+    uint32_t CollectedCount(compute::Stream &stream) const;
+    const DeviceResource *deviceResource = nullptr;
+
+private:
+    compute::Shader<1, float> trainingKernel;
+    std::unique_ptr<AdamOptimizer> optimizer;
+    compute::Buffer<float> parameters;
+    // Member-wise: pos.x, pos.y, pos.z, wi.x, wi.y, wi.z, radiance,
+    // distance, each maxTrainingRecords long.
+    compute::Buffer<float> trainingRecords;
+    compute::Buffer<uint32_t> recordCount;
+    uint32_t parameterCount;
+    bool freshProfile;
+    std::unique_ptr<AOVAccessor> aovs;
+    AOVAccessor::Slot debugSlot;
+};
+
+} // namespace orvane

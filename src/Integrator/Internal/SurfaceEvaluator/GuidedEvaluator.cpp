@@ -1,0 +1,238 @@
+#include "Integrator/Internal/SurfaceEvaluator/GuidedEvaluator.h"
+
+#include "Integrator/Internal/SurfaceEvaluator/GuidedSampling.h"
+#include "Integrator/Internal/SurfaceEvaluator/GuidedTrainingLoss.h"
+#include "Internal/ImageKernels/SharedKernels.h"
+#include "Internal/Logger.h"
+#include "Internal/MachineLearning/LobeDecoding.h"
+#include "Internal/MachineLearning/Softmax.h"
+#include "Internal/Utility/Distributions/ExponentialMixture.h"
+#include "Internal/Utility/Distributions/NASG.h"
+#include "Internal/Utility/KernelConversion.h"
+#include "Internal/Utility/Random.h"
+
+#include <orvane/compute/CommandList.h>
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+using NASGMixture = MixtureModel<NASG, 8>;
+
+// The cell's mixture from its 64 raw values.
+void BuildMixture(const float *cellParameters, NASGMixture &mixture) noexcept {
+    float param[GuidedEvaluator::kParametersPerCell];
+    for (uint32_t i = 0; i < GuidedEvaluator::kParametersPerCell; ++i) param[i] = cellParameters[i];
+    nn::softmax<56, 64>(param);
+    for (uint32_t k = 0; k < 8; ++k) {
+        DecodeNASG(mixture.lobes[k], param, 7u * k);
+        mixture.weights[k] = param[56 + k];
+    }
+}
+
+// The lobe choice is drawn after the lobe's own 2-D number.
+struct NASGGuide {
+    const NASGMixture &mixture;
+    float Pdf(const float3 &w) const noexcept { return mixture.pdf(w); }
+    void Draw(SamplerState &sampler, float3 &direction, float &pdf) const noexcept {
+        const float2 u2 = sampler.get2D();
+        const float u1 = sampler.get1D();
+        direction = mixture.sample(u1, u2);
+        pdf = mixture.pdf(direction);
+    }
+};
+
+constexpr uint32_t kRecordWords = 7u;
+
+} // namespace
+
+GuidedEvaluator::GuidedEvaluator(Device &device) {
+    trainingRecords = device.create_buffer<float>(size_t{kRecordWords} * maxTrainingRecords);
+    recordCount = device.create_buffer<uint32_t>(1);
+    parameters = device.create_buffer<float>(kParameterCount);
+    cellSampleCount = device.create_buffer<uint32_t>(kCellCount);
+    std::fill_n(parameters.data(), kParameterCount, 0.0f);
+    std::fill_n(trainingRecords.data(), trainingRecords.size(), 0.0f);
+    recordCount.write(0, 0u);
+    std::fill_n(cellSampleCount.data(), kCellCount, 0u);
+    optimizer = std::make_unique<AdamOptimizer>(parameters, &device, false);
+
+    Stream stream = device.create_stream();
+    stream << optimizer->Initialize();
+    // Every cell starts from its own uniform values in [0, 1): weights
+    // within a factor e of each other, sharpness in [1, e).
+    Shader<1> parameterInitKernel = device.compile<1>([p = parameters.view()] {
+        const uint32_t i = dispatch_x();
+        uint32_t state = rng_init(static_cast<float>(i) / static_cast<float>(dispatch_size_x()));
+        for (uint32_t k = 0; k < kParametersPerCell; ++k) p[size_t{i} * kParametersPerCell + k] = rng_next(state);
+    });
+    stream << parameterInitKernel().dispatch(kCellCount);
+    stream.synchronize();
+    CompileTraining(device);
+}
+
+GuidedEvaluator::~GuidedEvaluator() {
+    if (guidingPathState.owner == this) guidingPathState.owner = nullptr;
+    // The optimizer views the parameters: it goes first.
+    optimizer.reset();
+}
+
+void GuidedEvaluator::CompileTraining(Device &device) {
+    trainingKernel = device.compile<1>([this] {
+        const uint32_t t = dispatch_x();
+        if (t >= recordCount.read(0) || t >= maxTrainingRecords) return;
+        const TrainingRecord record = Record(t);
+        const uint32_t cell = CoordToIndex(record.pos);
+        float param[kParametersPerCell], grad[kParametersPerCell];
+        const float *source = parameters.data() + size_t{cell} * kParametersPerCell;
+        for (uint32_t i = 0; i < kParametersPerCell; ++i) param[i] = source[i];
+        const float v[3] = {record.wi.x, record.wi.y, record.wi.z};
+        guided_training::GuidedLoss<float>(param, v, record.radiance, grad);
+        // One bad record must not poison the cell for the rest of the render.
+        for (uint32_t i = 0; i < kParametersPerCell; ++i)
+            if (!std::isfinite(grad[i])) return;
+        cellSampleCount.atomic(cell).fetch_add(1u);
+        for (uint32_t i = 0; i < kParametersPerCell; ++i)
+            optimizer->InKernelAccumulateGradient(cell * kParametersPerCell + i, grad[i]);
+    });
+    gradientNormalizeKernel = device.compile<1>([this] {
+        const uint32_t c = dispatch_x();
+        const uint32_t n = cellSampleCount.read(c);
+        if (n == 0u) return;
+        const float f = 1.0f / static_cast<float>(n);
+        const BufferView<float> gradients = optimizer->Gradients();
+        for (uint32_t i = 0; i < kParametersPerCell; ++i) gradients[size_t{c} * kParametersPerCell + i] *= f;
+    });
+}
+
+uint32_t GuidedEvaluator::CoordToIndex(const float3 &p) noexcept {
+    const auto axis = [](float v) {
+        const float c = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+        return float_to_uint(c * 7.0f + 0.5f);
+    };
+    return axis(p.x) + 8u * axis(p.y) + 64u * axis(p.z);
+}
+
+float GuidedEvaluator::LearningRate(uint32_t pass) noexcept {
+    const float x = std::max(0.0f, static_cast<float>(pass) * 0.001f);
+    return 0.05f - 0.04f * std::min(1.0f, x);
+}
+
+float3 GuidedEvaluator::Normalised(const float3 &position) const noexcept {
+    return (position - sceneLower) / (sceneUpper - sceneLower);
+}
+
+TrainingRecord GuidedEvaluator::Record(uint32_t slot) const noexcept {
+    const float *w = trainingRecords.data();
+    const size_t n = maxTrainingRecords;
+    TrainingRecord r;
+    r.pos = float3{w[slot], w[n + slot], w[2 * n + slot]};
+    r.wi = float3{w[3 * n + slot], w[4 * n + slot], w[5 * n + slot]};
+    r.radiance = w[6 * n + slot];
+    return r;
+}
+
+void GuidedEvaluator::StoreRecord(uint32_t slot, const TrainingRecord &r) const noexcept {
+    float *w = trainingRecords.data();
+    const size_t n = maxTrainingRecords;
+    w[slot] = r.pos.x;
+    w[n + slot] = r.pos.y;
+    w[2 * n + slot] = r.pos.z;
+    w[3 * n + slot] = r.wi.x;
+    w[4 * n + slot] = r.wi.y;
+    w[5 * n + slot] = r.wi.z;
+    w[6 * n + slot] = r.radiance;
+}
+
+float GuidedEvaluator::CellDensity(uint32_t cell, const float3 &direction) const noexcept {
+    NASGMixture mixture;
+    BuildMixture(parameters.data() + size_t{std::min(cell, kCellCount - 1u)} * kParametersPerCell, mixture);
+    return mixture.pdf(direction);
+}
+
+// ---- kernel hooks ----
+
+void GuidedEvaluator::PrepareRecording(const DeviceResource *resource) {
+    if (resource == nullptr) return;
+    sceneLower = resource->sceneLower;
+    sceneUpper = resource->sceneUpper;
+}
+
+void GuidedEvaluator::InKernelInitialize(uint32_t frameIndex, uint2) const {
+    BeginPathState(this, GridMixingProbability(frameIndex));
+}
+
+void GuidedEvaluator::EvaluateSurface(const DeviceResource *resource, const SurfaceClosure &closure,
+                                      const ShaderGlobals &sg, const float3 &lightDirection, const float3 &outgoing,
+                                      SamplerState &randomSampler, SamplerState &pathSampler, uint32_t bsdfId,
+                                      SubsurfaceProfile &profile, SurfaceSample &sample,
+                                      SurfaceEvaluation &evaluation) const {
+    const bsdf::BSDF *b = BSDFOf(resource, bsdfId);
+    if (!b) return;
+    GuidingPathState *state = PathStateOf(this);
+    const float3 u = Normalised(sg.position);
+    float alpha = state ? state->mixingProbability : 0.0f;
+    if (IsSpecularClosure(bsdfId, closure)) alpha = 0.0f;
+    // The mixture is only read when some direction may come from it.
+    NASGMixture mixture;
+    if (alpha > 0.0f) BuildMixture(parameters.data() + size_t{CoordToIndex(u)} * kParametersPerCell, mixture);
+    SampleMixture(*b, closure, sg, lightDirection, outgoing, randomSampler, pathSampler, profile, sample, evaluation,
+                  alpha, NASGGuide{mixture}, false);
+    if (!state) return;
+    IncidentRadianceRecord<3> &record = state->record;
+    record.Advance();
+    if (Recordable(record, sample, profile)) record.Append(u, sample.wi);
+    // A zero pdf ends the path; its weight would only spread NaN.
+    if (sample.pdf > 0.0f) record.Weight((sample.diffuse_value + sample.glossy_value) / sample.pdf);
+}
+
+void GuidedEvaluator::RecordRadiance(const float3 &firstPart, const float3 &secondPart) const {
+    if (GuidingPathState *state = PathStateOf(this)) state->record.Credit(firstPart, secondPart);
+}
+
+void GuidedEvaluator::InKernelFinalize() const {
+    GuidingPathState *state = PathStateOf(this);
+    if (!state) return;
+    const IncidentRadianceRecord<3> &record = state->record;
+    for (uint32_t i = 0; i < record.vertexCount; ++i) {
+        const float v = record.TrainingRadiance(i);
+        if (!(v >= IncidentRadianceRecord<3>::kMinimumRadiance)) continue;
+        // Slots past the capacity are counted and not written.
+        const uint32_t slot = recordCount.atomic(0).fetch_add(1u);
+        if (slot < maxTrainingRecords) StoreRecord(slot, TrainingRecord{record.positions[i], record.directions[i], v});
+    }
+    state->owner = nullptr;
+}
+
+// ---- host hooks ----
+
+void GuidedEvaluator::PreSampling(Stream &stream) {
+    ++trainingPass;
+    CommandList list;
+    list << optimizer->ZeroGrad() << SharedKernels::Manager()->ZeroOut(cellSampleCount)
+         << recordCount.copy_from(&zeroWord);
+    stream << list.commit();
+}
+
+void GuidedEvaluator::Train(Stream &stream, float learningRate) {
+    stream << trainingKernel().dispatch(maxTrainingRecords) << gradientNormalizeKernel().dispatch(kCellCount)
+           << optimizer->Step(learningRate);
+}
+
+void GuidedEvaluator::PostSampling(uint32_t, Stream &stream) {
+    uint32_t count = 0;
+    stream << recordCount.copy_to(&count);
+    stream.synchronize();
+    logger::message("training data collected:{}", count);
+    Train(stream, LearningRate(trainingPass));
+    stream.synchronize();
+}
+
+} // namespace orvane
