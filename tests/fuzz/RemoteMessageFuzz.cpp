@@ -136,6 +136,10 @@ bool FuzzOne(const uint8_t *data, size_t size) {
     }
     }
     connection.Close();
+    // Reset instead of the orderly close: tens of thousands of inputs would
+    // otherwise use up the loopback ports in TIME_WAIT.
+    const linger reset{1, 0};
+    ::setsockopt(node, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(node);
     return accepted;
 }
