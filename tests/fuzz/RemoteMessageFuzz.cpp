@@ -13,6 +13,8 @@
 #include "Scene/Files/SceneDescription.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -51,7 +53,7 @@ std::pair<int, int> Connect() {
     static const Listener listener;
     const int node = ::socket(AF_INET, SOCK_STREAM, 0);
     if (node < 0 || ::connect(node, reinterpret_cast<const sockaddr *>(&listener.address), sizeof listener.address) != 0)
-        throw std::runtime_error("cannot connect on the loopback address");
+        throw std::runtime_error(std::string("cannot connect on the loopback address: ") + std::strerror(errno));
     const int client = ::accept(listener.fd, nullptr, nullptr);
     if (client < 0) throw std::runtime_error("cannot accept on the loopback address");
     return {node, client};
@@ -135,12 +137,13 @@ bool FuzzOne(const uint8_t *data, size_t size) {
         break;
     }
     }
-    connection.Close();
-    // Reset instead of the orderly close: tens of thousands of inputs would
-    // otherwise use up the loopback ports in TIME_WAIT.
+    // The node resets the connection instead of closing it in order, and
+    // before the client closes its end: hundreds of thousands of inputs would
+    // otherwise use up the loopback ports in TIME_WAIT, on either side.
     const linger reset{1, 0};
     ::setsockopt(node, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(node);
+    connection.Close();
     return accepted;
 }
 
