@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing) and
 # configures a build folder.  Usage: scripts/setup.sh [build-dir] [build-type]
+# Build types: Release, Checked (what the tests run), Sanitize (address and
+# undefined-behaviour sanitizers, with the fuzz targets) and ThreadSanitize;
+# the sanitizer types are built with clang, which the script installs too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -14,6 +17,16 @@ packages=(
   libopenimageio-dev libstb-dev zlib1g-dev libeigen3-dev libxxhash-dev
   googletest libgtest-dev libbenchmark-dev
 )
+compilers=()
+case "$type" in
+  Sanitize|ThreadSanitize)
+    # clang for libFuzzer, its sanitizer runtimes, llvm-symbolizer for the
+    # reports' stack traces.
+    packages+=(clang libclang-rt-14-dev llvm)
+    # Benchmarks measure nothing useful under a sanitizer; not built.
+    compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVANE_BUILD_BENCH=OFF)
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -27,6 +40,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${compilers[@]}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 echo "setup: configured $build ($type)"

@@ -80,7 +80,7 @@ struct Segment {
     int8_t first, step;
 };
 struct ParsedMode {
-    Segment segments[32];
+    Segment segments[32]{};
     uint segment_count = 0;
 };
 

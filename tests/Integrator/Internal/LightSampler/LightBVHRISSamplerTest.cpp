@@ -139,9 +139,14 @@ std::vector<std::shared_ptr<Light>> ManyLights(uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> x(-10.0f, 10.0f), y(0.3f, 2.0f), e(-2.0f, 1.0f);
     std::vector<std::shared_ptr<Light>> lights;
-    for (int i = 0; i < 1000; ++i)
-        lights.push_back(MakeTestLight("l" + std::to_string(i), Light::POINT, {x(rng), y(rng), x(rng)}, {0, -1, 0},
-                                       {0, 0, 0}, std::pow(10.0f, e(rng))));
+    // Drawn one by one: the order in which a compiler evaluates a call's
+    // arguments must not change the scene.
+    for (int i = 0; i < 1000; ++i) {
+        const float exponent = e(rng);
+        const float px = x(rng), py = y(rng), pz = x(rng);
+        lights.push_back(MakeTestLight("l" + std::to_string(i), Light::POINT, {px, py, pz}, {0, -1, 0}, {0, 0, 0},
+                                       std::pow(10.0f, exponent)));
+    }
     return lights;
 }
 

@@ -1,0 +1,30 @@
+# The sanitizer build types (scripts/setup.sh configures them with clang):
+#
+#   Sanitize        AddressSanitizer and UndefinedBehaviorSanitizer over the
+#                   library, the tests and the tools; any finding aborts the
+#                   program, so a test that meets one fails. With clang the
+#                   code also carries libFuzzer's coverage counters, so that the
+#                   fuzz targets (tests/fuzz/) link against this same library
+#                   instead of a build of their own.
+#   ThreadSanitize  ThreadSanitizer over the library and the tests that run
+#                   threads (scripts/tsan.sh).
+#
+# Both keep the checked build's assertions and the kernel layer's bounds
+# checks (compute/CMakeLists.txt). Suppressions for libraries outside the
+# project, each with its reason, are in tests/sanitizers/.
+
+set(ORVANE_SANITIZE_FLAGS "-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  string(APPEND ORVANE_SANITIZE_FLAGS " -fsanitize=fuzzer-no-link")
+endif()
+set(CMAKE_CXX_FLAGS_SANITIZE "${ORVANE_SANITIZE_FLAGS}" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_SANITIZE "${ORVANE_SANITIZE_FLAGS}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "-fsanitize=address,undefined" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS_SANITIZE "-fsanitize=address,undefined" CACHE STRING "" FORCE)
+
+set(ORVANE_TSAN_FLAGS "-O1 -g -fno-omit-frame-pointer -fsanitize=thread")
+set(CMAKE_CXX_FLAGS_THREADSANITIZE "${ORVANE_TSAN_FLAGS}" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_THREADSANITIZE "${ORVANE_TSAN_FLAGS}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_THREADSANITIZE "-fsanitize=thread" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS_THREADSANITIZE "-fsanitize=thread" CACHE STRING "" FORCE)
+

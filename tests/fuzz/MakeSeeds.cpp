@@ -1,0 +1,183 @@
+// Writes the fuzz targets' seed corpora with the core's own writers where the
+// core writes the format (scene files and their zstd frames, texture caches,
+// weight files), and with the test helpers or a few lines of text where the
+// files come from other tools (settings files, IES profiles, Cube LUTs,
+// splat PLY files). Usage: orvane_fuzz_seeds <tests/fuzz/seeds>
+#include "Scene/Files/PlySupport.h"
+#include "Scene/Files/SceneDescriptionTestScene.h"
+
+#include "Integrator/Internal/MaterialHandler/NeuralMaterialDecoder.h"
+#include "RenderCore/Internal/Remote/RemoteFrame.h"
+#include "Scene/Files/Zip.h"
+#include "Scene/Textures/Texture.h"
+#include "Scene/Textures/TextureCompression.h"
+
+#include <orvane/compute/Compute.h>
+
+#include <nanovdb/util/GridBuilder.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orvane;
+
+void Put(const fs::path &file, const void *data, size_t size) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+    std::cout << file.string() << " (" << size << " bytes)\n";
+}
+
+void Put(const fs::path &file, const std::string &text) { Put(file, text.data(), text.size()); }
+void Put(const fs::path &file, const std::vector<uint8_t> &bytes) { Put(file, bytes.data(), bytes.size()); }
+
+void SceneSeeds(const fs::path &dir) {
+    const std::vector<uint8_t> plain = test::SaveToBytes(*test::MakeTestScene(false));
+    Put(dir / "test_scene.kss", plain);
+    Put(dir / "empty_scene.kss", test::SaveToBytes(Scene("empty", true)));
+    const std::vector<uint8_t> packed = zip::send_compression_buffer(plain.data(), plain.size());
+    if (packed.empty()) throw std::runtime_error("zstd compression failed");
+    Put(dir / "test_scene.kss.zst", packed);
+}
+
+void SettingsSeeds(const fs::path &dir) {
+    Put(dir / "render.ini", "; a host's settings file\n"
+                            "depth = 8\nfilterSizeFloat=1.5\n"
+                            "lightSamplerType=1   # RIS\n"
+                            "adaptiveSampling=true\n"
+                            "\n# the post-process flags\ndenoise=false\nbloom=true\nbloomScale=0.5\n");
+    Put(dir / "empty.ini", "");
+}
+
+// The texture written as its cache file and read back as the cache's bytes.
+std::vector<uint8_t> CacheOf(const fs::path &work, Texture &texture) {
+    const std::string source = (work / "source.bin").string();
+    Put(source, std::string("source"));
+    const std::string cache = (work / "source.kstx").string();
+    Texture::SaveCompressionFile(source, texture, cache);
+    std::ifstream in(cache, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 32) throw std::runtime_error("no cache file written");
+    return bytes;
+}
+
+void TextureCacheSeeds(const fs::path &dir, const fs::path &work) {
+    // Levels are built and compressed on a device, as a texture load does.
+    compute::Device device = compute::Context{"."}.create_device("cpu");
+    compute::Stream stream = device.create_stream();
+    compression::SetDevice(&device, &stream);
+    std::vector<uint8_t> ldr(8 * 8 * 4);
+    for (size_t i = 0; i < ldr.size(); ++i) ldr[i] = static_cast<uint8_t>(i * 37 + (i >> 2) * 11);
+    auto bc7 = Texture::CreateFromData("ldr", ldr.data(), ldr.size(), 8, 8, 0, TEXTURE_TYPE_RGBA8, true);
+    Put(dir / "bc7_8x8.kstx", CacheOf(work, *bc7));
+
+    std::vector<float> hdr(16 * 8 * 4);
+    for (size_t i = 0; i < hdr.size(); ++i) hdr[i] = static_cast<float>((i * 7) % 23) * 0.37f;
+    auto bc6 = Texture::CreateFromData("hdr", hdr.data(), hdr.size() * 4, 16, 8, 0, TEXTURE_TYPE_RGBA32F, true);
+    Put(dir / "bc6h_16x8.kstx", CacheOf(work, *bc6));
+    compression::ResetDevice(&device);
+}
+
+void IESSeeds(const fs::path &dir) {
+    Put(dir / "type_c.ies", "IESNA:LM-63-2002\n[TEST] seed\n[MANUFAC] none\nTILT=NONE\n"
+                            "1 1000 1 5 3 1 2 0.1 0.1 0\n1 1 100\n"
+                            "0 22.5 45 67.5 90\n0 90 180\n"
+                            "800 760 600 300 0\n800 700 500 250 0\n800 650 450 200 0\n");
+    Put(dir / "one_plane.ies", "IESNA91\nTILT=NONE\n1 -1 1 3 1 1 2 0 0 0\n1 1 50\n0 90 180\n0\n100 50 0\n");
+}
+
+void LutSeeds(const fs::path &dir) {
+    std::string text = "TITLE \"seed\"\n# identity, 2 x 2 x 2\nLUT_3D_SIZE 2\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                text += std::to_string(r) + ".0 " + std::to_string(g) + ".0 " + std::to_string(b) + ".0\n";
+    Put(dir / "identity2.cube", text);
+}
+
+void NeuralSeeds(const fs::path &dir) {
+    const ::decoder::NetworkWeights &weights = ::decoder::DefaultNetworkWeights();
+    Put(dir / "default_weights.bin", &weights, sizeof weights);
+}
+
+void PlySeeds(const fs::path &dir) {
+    std::vector<test::SplatValues> splats(3);
+    for (size_t i = 0; i < splats.size(); ++i)
+        for (size_t k = 0; k < 14; ++k) splats[i][k] = 0.25f * static_cast<float>(i + 1) - 0.1f * static_cast<float>(k);
+    Put(dir / "splats_le.ply", test::SplatPly(splats));
+    Put(dir / "splats_be.ply", test::SplatPly(splats, "binary_big_endian"));
+    Put(dir / "splats_ascii.ply", test::SplatPly(splats, "ascii"));
+}
+
+void NanovdbSeeds(const fs::path &dir) {
+    nanovdb::GridBuilder<float> builder(0.0f);
+    builder([](const nanovdb::Coord &c) { return 0.5f + 0.1f * static_cast<float>(c[0] - c[2]); },
+            nanovdb::CoordBBox(nanovdb::Coord(-4, 0, 0), nanovdb::Coord(3, 7, 5)));
+    const auto handle = builder.getHandle<>();
+    Put(dir / "float_grid.nvdb", handle.data(), handle.size());
+}
+
+// A message kind byte, then what the node sends.
+std::vector<uint8_t> Message(uint8_t kind, const std::vector<uint8_t> &node) {
+    std::vector<uint8_t> bytes{kind};
+    bytes.insert(bytes.end(), node.begin(), node.end());
+    return bytes;
+}
+std::vector<uint8_t> Text(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void RemoteSeeds(const fs::path &dir) {
+    std::vector<uint8_t> name, image;
+    SceneDescription::SerializeAov("beauty", std::make_shared<MemoryDataStream>(name));
+    std::vector<float> pixels(4 * 4 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0.125f * static_cast<float>(i);
+    SceneDescription::SerializeImageBuffer(pixels, std::make_shared<MemoryDataStream>(image));
+    const std::vector<uint8_t> nameFrame = remote::EncodeFrame(name), imageFrame = remote::EncodeFrame(image);
+    if (nameFrame.empty() || imageFrame.empty()) throw std::runtime_error("frame compression failed");
+    Put(dir / "0_claim_granted", Message(0, Text("LOCKED")));
+    Put(dir / "1_reply", Message(1, Text("scene loaded successfully")));
+    Put(dir / "2_merged_replies", Message(2, Text("scene loaded successfullySample 16 rendered")));
+    Put(dir / "3_reply_and_frame", Message(3, Concat(Text("Sample 16 rendered"), imageFrame)));
+    Put(dir / "4_aov_name", Message(4, nameFrame));
+    Put(dir / "5_aov_image", Message(5, imageFrame));
+    Put(dir / "6_node_list", Message(6, Text("# render farm\n10.0.0.7\nnode-b:9000\n")));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::cerr << "usage: " << argv[0] << " <seeds folder>\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const fs::path work = fs::temp_directory_path() / "orvane-fuzz-seeds";
+    fs::create_directories(work);
+    try {
+        SceneSeeds(root / "SceneFile");
+        SettingsSeeds(root / "SettingsFile");
+        TextureCacheSeeds(root / "TextureCache", work);
+        IESSeeds(root / "IESProfile");
+        LutSeeds(root / "CubeLut");
+        NeuralSeeds(root / "NeuralWeights");
+        PlySeeds(root / "SplatPly");
+        NanovdbSeeds(root / "NanovdbGrid");
+        RemoteSeeds(root / "RemoteMessage");
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << "\n";
+        fs::remove_all(work);
+        return 1;
+    }
+    fs::remove_all(work);
+    return 0;
+}
