@@ -45,6 +45,14 @@ inline float3 UniformSampleHemisphere(const float2 &u) noexcept {
     return float3{r * std::cos(phi), r * std::sin(phi), z};
 }
 
+// Uniform over the whole sphere (density 1 / (4 pi)); u.x = 0 is +z.
+inline float3 UniformSampleSphere(const float2 &u) noexcept {
+    const float z = 1.0f - 2.0f * u.x;
+    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    const float phi = 6.2831855f * u.y;
+    return float3{r * std::cos(phi), r * std::sin(phi), z};
+}
+
 // Uniform barycentrics (b0, b1) over a triangle by the square-root mapping;
 // the third is 1 - b0 - b1.
 inline float2 UniformSampleTriangle(const float2 &u) noexcept {
