@@ -75,13 +75,20 @@ uint2 SecondaryFilterDispatchSize(uint2 size, bool vertical) noexcept {
     return vertical ? uint2{size.x, up(size.y)} : uint2{up(size.x), size.y};
 }
 
-void AurenIntegrator::CompileSecondaryFilter(Device *device, const DeviceResource *, const IntegratorOptions &) {
-    secondaryFilterPass1Shader = device->compile_block<2>(
-        [ctx = context](BlockContext &block, uint2 size) { FilterBlock<true>(*ctx, block, size); },
-        uint3{1u, kBlockLength, 1u});
-    secondaryFilterPass2Shader = device->compile_block<2>(
-        [ctx = context](BlockContext &block, uint2 size) { FilterBlock<false>(*ctx, block, size); },
+Shader<2, uint2> BuildSecondaryFilterPass(const Device &device, std::shared_ptr<const AurenStageContext> context,
+                                          bool vertical) {
+    if (vertical)
+        return device.compile_block<2>(
+            [ctx = std::move(context)](BlockContext &block, uint2 size) { FilterBlock<true>(*ctx, block, size); },
+            uint3{1u, kBlockLength, 1u});
+    return device.compile_block<2>(
+        [ctx = std::move(context)](BlockContext &block, uint2 size) { FilterBlock<false>(*ctx, block, size); },
         uint3{kBlockLength, 1u, 1u});
+}
+
+void AurenIntegrator::CompileSecondaryFilter(Device *device, const DeviceResource *, const IntegratorOptions &) {
+    secondaryFilterPass1Shader = BuildSecondaryFilterPass(*device, context, true);
+    secondaryFilterPass2Shader = BuildSecondaryFilterPass(*device, context, false);
 }
 
 } // namespace orvane

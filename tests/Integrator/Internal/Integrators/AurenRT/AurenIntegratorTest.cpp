@@ -300,3 +300,82 @@ TEST(AurenIntegrator, SamplesAdvanceJitterAndTrainingSteps) {
 
 } // namespace
 } // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// A closed room of grey diffuse walls seen from above, looking down at the
+// floor. One rect light under the ceiling faces up, so the floor receives
+// its light only after a bounce off the ceiling and the walls; a weaker one
+// faces down and adds direct light. No camera ray sees either.
+void BuildBoxRoom(MegaKernelRender &render) {
+    render.Settings().depth = 6;
+    render.AddMaterial("walls", SurfaceSpec{float3{0.6f}});
+    render.AddClosedBox("walls");
+    render.AddRectLight("up", float3{0.0f, 0.9f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.8f,
+                        0.8f, float3{8.0f});
+    render.AddRectLight("down", float3{0.4f, 0.9f, 0.4f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                        0.3f, 0.3f, float3{20.0f});
+    render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f);
+}
+
+std::vector<double> BlockMeans(const std::vector<float4> &image, uint32_t size, uint32_t block) {
+    std::vector<double> out;
+    for (uint32_t j = 0; j < size / block; ++j)
+        for (uint32_t i = 0; i < size / block; ++i) {
+            double sum = 0.0;
+            for (uint32_t y = j * block; y < (j + 1) * block; ++y)
+                for (uint32_t x = i * block; x < (i + 1) * block; ++x) sum += image[y * size + x].x;
+            out.push_back(sum / (block * block));
+        }
+    return out;
+}
+
+// The GI-caching estimate is biased, and the bias is measured here: with
+// the learning-rate schedule (0.01 falling to 0.001 over the first 100
+// steps) and about 30 training paths per probe and step at this size, the
+// probes have not reached the radiance they fit when the rate bottoms out,
+// and the floor's indirect light comes out about 40% low, "beauty" about
+// 31% low (block by block -27% to -34%). Run with a constant rate of 0.01
+// the same scene agrees with the mega-kernel to 3%, so the bias is the
+// schedule's, not the shading's. The band below is that bias with room for
+// noise; each of a halved probe term (-55%), probe terms without the 2 pi
+// of the inner product (-71%) and no direct term (-52%) leaves it.
+TEST(AurenIntegrator, IndirectLightMatchesTheMegaKernelWithinItsMeasuredBias) {
+    constexpr uint32_t kSize = 64, kBlock = 16, kWarmUp = 150, kAveraged = 50;
+    constexpr double kBiasLow = -0.42, kBiasHigh = -0.20;
+    std::vector<float4> gi(kSize * kSize, float4{0.0f});
+    {
+        GIRender render;
+        BuildBoxRoom(render);
+        ASSERT_TRUE(render.Render(kSize, kSize, 1));
+        // By the end of the warm-up the rate has been at its floor for 50
+        // steps and the loss has levelled off.
+        for (uint32_t s = 1; s < kWarmUp; ++s) render.core->Sample(1, kWarmUp + kAveraged);
+        for (uint32_t s = 0; s < kAveraged; ++s) {
+            render.core->Sample(1, kWarmUp + kAveraged);
+            const std::vector<float4> image = render.Download("beauty");
+            for (size_t i = 0; i < image.size(); ++i) gi[i] = gi[i] + image[i] / static_cast<float>(kAveraged);
+        }
+    }
+    std::vector<float4> reference;
+    {
+        MegaKernelRender render;
+        BuildBoxRoom(render);
+        ASSERT_TRUE(render.Render(kSize, kSize, 128));
+        reference = render.Download("beauty");
+    }
+    const double a = MegaKernelRender::Mean(gi).x, b = MegaKernelRender::Mean(reference).x;
+    ASSERT_GT(b, 0.0);
+    EXPECT_GT((a - b) / b, kBiasLow) << "mean " << a << " against " << b;
+    EXPECT_LT((a - b) / b, kBiasHigh) << "mean " << a << " against " << b;
+    const std::vector<double> ga = BlockMeans(gi, kSize, kBlock), gb = BlockMeans(reference, kSize, kBlock);
+    for (size_t k = 0; k < ga.size(); ++k) {
+        const double relative = (ga[k] - gb[k]) / gb[k];
+        EXPECT_GT(relative, kBiasLow) << "block " << k << ": " << ga[k] << " against " << gb[k];
+        EXPECT_LT(relative, kBiasHigh) << "block " << k << ": " << ga[k] << " against " << gb[k];
+    }
+}
+
+} // namespace
+} // namespace orvane::test
