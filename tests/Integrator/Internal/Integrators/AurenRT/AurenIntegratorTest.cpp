@@ -12,6 +12,10 @@
 #include "Integrator/Internal/BSDF/Hair.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/Camera.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
 
 #include <gtest/gtest.h>
 
@@ -272,8 +276,8 @@ TEST(AurenIntegrator, LearningRateDecaysOverTheFirstHundredSteps) {
     for (const auto &[frames, rate] : table) EXPECT_NEAR(AurenIntegrator::LearningRate(frames), rate, 1e-7f) << frames;
 }
 
-// Every sample draws a new quarter-pixel jitter, counts one training step
-// and hands the stages consecutive frame indices.
+// Every sample draws a new jitter within a quarter pixel and counts one
+// training step; a call for no samples changes neither.
 TEST(AurenIntegrator, SamplesAdvanceJitterAndTrainingSteps) {
     GIRender render;
     render.AddMaterial("grey", SurfaceSpec{float3{0.5f}});
@@ -294,8 +298,15 @@ TEST(AurenIntegrator, SamplesAdvanceJitterAndTrainingSteps) {
     }
     EXPECT_EQ(gi.FrameCount(), 21u);
     EXPECT_GT(seen.size(), 15u);
-    render.core->Sample(0, 20);
+    // Asked for no samples, it records nothing and keeps its state.
+    const compute::float2 before = gi.Jitter();
+    compute::Device device{"cpu", compute::DeviceConfig{}};
+    compute::Stream stream = device.create_stream();
+    const KernelCamera camera{};
+    gi.Sample(30, &camera, device, stream, 0, 20, nullptr);
     EXPECT_EQ(gi.FrameCount(), 21u);
+    EXPECT_EQ(gi.Jitter().x, before.x);
+    EXPECT_EQ(gi.Jitter().y, before.y);
 }
 
 } // namespace
