@@ -1,0 +1,176 @@
+#include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
+
+#include "Integrator/Internal/BSDF/Gem.h"
+#include "Integrator/Internal/BSDF/Glass.h"
+#include "Integrator/Internal/BSDF/Hair.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
+#include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+#include "Integrator/Internal/Integrators/AurenRT/SecondaryRayFiltering.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "Integrator/Internal/RayTracer/RayTracer.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Internal/MachineLearning/AdamOptimizer.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/Camera.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
+
+#include <orvane/compute/CommandList.h>
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+constexpr int32_t kAdaptiveLightSampler = 2;
+
+} // namespace
+
+AurenIntegrator::AurenIntegrator()
+    : jitterGenerator{static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())} {}
+
+AurenIntegrator::~AurenIntegrator() = default;
+
+float AurenIntegrator::LearningRate(uint32_t frames) noexcept {
+    return 0.01f - 0.009f * std::min(static_cast<float>(frames) * 0.01f, 1.0f);
+}
+
+float AurenIntegrator::MeanTrainingLoss() const {
+    if (!trainingLoss || trainingLoss.size() == 0) return 0.0f;
+    double sum = 0.0;
+    for (size_t i = 0; i < trainingLoss.size(); ++i) sum += trainingLoss.read(i);
+    return static_cast<float>(sum / static_cast<double>(trainingLoss.size()));
+}
+
+std::shared_ptr<bsdf::BSDF> AurenIntegrator::CreateBSDF(BSDF_TYPE type) {
+    switch (type) {
+    // The standard surface takes the "QVM_COMP" choice of the preparation's
+    // shader settings, as the mega-kernel's does.
+    case BSDF_STANDARD_SURFACE:
+        return std::make_shared<StandardSurfaceBSDF>(ShaderNode::Settings().compensatedDiffuse);
+    case BSDF_MICROFACET_SLAB: return std::make_shared<bsdf::GlassBSDF>();
+    case BSDF_HAIR: return std::make_shared<bsdf::HairBSDF>();
+    case BSDF_GEM: return std::make_shared<bsdf::GemBSDF>();
+    default: return nullptr;
+    }
+}
+
+void AurenIntegrator::Resize(Device *device, uint2 resolution, bool) {
+    renderResolution = resolution;
+    activeProbes = device->create_buffer<uint32_t>(PROBE_COUNT + 1u);
+    probePositions = device->create_buffer<float3>(PROBE_COUNT);
+    cellClaims = device->create_buffer<uint32_t>(PROBE_COUNT);
+    probeParameters = device->create_buffer<float>(size_t{PROBE_COUNT} * PROBE_PARAMETER_COUNT);
+    optimizer = std::make_unique<AdamOptimizer>(probeParameters, device, false);
+    const size_t pixels = size_t{resolution.x} * resolution.y;
+    pixelClosures = device->create_buffer<PixelClosure>(pixels);
+    primaryHits = device->create_buffer<CommittedHit>(pixels);
+    primaryRays = device->create_buffer<Ray>(pixels);
+    secondaryHits = device->create_buffer<CommittedHit>(pixels);
+    secondaryRays = device->create_buffer<Ray>(pixels);
+    filterScratch = device->create_buffer<float4>(pixels);
+    filteredRadiance = device->create_buffer<float4>(pixels);
+    trainingLoss = device->create_buffer<float>(pixels);
+    // The active list is read before the first allocation of a sample could
+    // fill it only if a caller samples without compiling; start it empty.
+    for (size_t i = 0; i < activeProbes.size(); ++i) activeProbes.write(i, 0u);
+}
+
+void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resource, const IntegratorOptions &options) {
+    // The kernels point at the components about to be replaced: should a
+    // step below throw, the integrator reports itself not compiled.
+    compiled = false;
+    {
+        // The factories upload on a stream of their own, released on return.
+        Stream stream = device.create_stream();
+        lcgSampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, &stream);
+        pmjSampler = Sampler::GetSampler(SAMPLER_TYPE_PMJ02, 0u, &device, &stream);
+        lightSampler = LightSampler::GetSampler(&device, resource, kAdaptiveLightSampler);
+        rayTracer = RayTracer::CreateTracer(&device, RAY_TRACER_LINEAR);
+        materialHandler = MaterialHandler::Create(device, stream, resource);
+        visibilityTester = VisibilityTester::CreateVisibilityTester(options, resource);
+    }
+    boundResource = resource;
+
+    auto ctx = std::make_shared<AurenStageContext>(resource, renderResolution.x, renderResolution.y);
+    ctx->lightingAvailable = lightSampler && lightSampler->LightingAvailable();
+    ctx->shadowBias = options.shadowBias;
+    ctx->depthLimit = static_cast<uint32_t>(std::max(0, options.depth));
+    ctx->glossyFilter = options.glossyFilter;
+    ctx->lightSampler = lightSampler.get();
+    ctx->lcgSampler = lcgSampler.get();
+    ctx->pmjSampler = pmjSampler.get();
+    ctx->rayTracer = rayTracer.get();
+    ctx->materials = materialHandler.get();
+    ctx->visibility = visibilityTester.get();
+    ctx->optimizer = optimizer.get();
+    ctx->pixelClosures = pixelClosures.data();
+    ctx->primaryHits = primaryHits.data();
+    ctx->primaryRays = primaryRays.data();
+    ctx->secondaryRays = secondaryRays.data();
+    ctx->secondaryHits = secondaryHits.data();
+    ctx->probeParameters = probeParameters.data();
+    ctx->cellClaims = cellClaims.data();
+    ctx->probePositions = probePositions.data();
+    ctx->filteredRadiance = filteredRadiance.data();
+    ctx->filterScratch = filterScratch.data();
+    ctx->activeProbes = activeProbes.data();
+    ctx->trainingLoss = trainingLoss.data();
+    context = ctx;
+
+    CompilePrimaryHit(&device, resource, options);
+    CompileDirectLighting(&device, resource, options);
+    CompileProbeInitialization(&device, resource, options);
+    CompileProbeTraining(&device, resource, options);
+    CompileGIShading(&device, resource, options);
+    CompileSecondaryFilter(&device, resource, options);
+    compiled = true;
+    frameCount = 0;
+}
+
+void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, Device &, Stream &stream,
+                             uint32_t count, uint32_t, PostProcessor *) {
+    if (!compiled || context == nullptr) return;
+    const uint2 size = renderResolution;
+    const size_t pixels = size_t{size.x} * size.y;
+    if (pixels == 0 || primaryHits.size() != pixels) return;
+    float *weights = boundResource != nullptr && boundResource->pixelWeights ? boundResource->pixelWeights->data()
+                                                                            : nullptr;
+    const size_t weightCount = weights != nullptr ? std::min(pixels, boundResource->pixelWeights->size()) : 0;
+    for (uint32_t s = 0; s < count; ++s) {
+        const uint32_t f = firstSample + s;
+        CommandList list;
+        // Every stage overwrites its AOVs, so each pixel holds one sample:
+        // downloads divide by a weight of 1.
+        list << Command{[weights, weightCount] { std::fill(weights, weights + weightCount, 1.0f); },
+                        "pixel weights"};
+        const uint32_t r1 = jitterGenerator();
+        const uint32_t r2 = jitterGenerator();
+        jitter.y = (static_cast<float>(r1 % 4096u) * 0x1p-12f - 0.5f) * 0.5f;
+        jitter.x = (static_cast<float>(r2 % 4096u) * 0x1p-12f - 0.5f) * 0.5f;
+        list << primaryHitShader(f, *camera, jitter).dispatch(size);
+        if (frameCount == 0u) InitializeProbes(list);
+        AllocateProbes(list);
+        list << optimizer->ZeroGrad();
+        list << probeTrainingShader(f).dispatch(size);
+        list << optimizer->Step(LearningRate(frameCount));
+        ++frameCount;
+        list << directLightingShader(f).dispatch(size);
+        list << secondaryFilterPass1Shader(size).dispatch(SecondaryFilterDispatchSize(size, true));
+        list << secondaryFilterPass2Shader(size).dispatch(SecondaryFilterDispatchSize(size, false));
+        list << giShadingShader(f).dispatch(size);
+        // Whatever the light sampler enqueues reaches the stream ahead of
+        // this sample's list.
+        if (lightSampler) lightSampler->PostSampling(f, &stream);
+        stream << list.commit();
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,136 @@
+#pragma once
+// The GI-caching integrator: instead of tracing whole paths per pixel, every
+// sample runs a fixed chain of screen-space stages around a cache of
+// radiance probes. A primary-hit stage writes a per-pixel G-buffer with one
+// mirror-reflected secondary ray per pixel; a 32 x 32 x 32 grid of probes
+// (four spherical-Gaussian lobes each) is claimed where the camera sees
+// geometry and fitted by Adam every sample; direct lighting with probe
+// lighting at the secondary hits, a roughness-driven blur of that reflection
+// signal and GI shading at the primary hits then write the AOVs.
+//
+// It owns its components (samplers, light sampler, ray tracer, material
+// handler, visibility tester), its shaders and every per-pixel and probe
+// buffer. Every sample overwrites its AOVs and sets the pixel weights to 1,
+// so "beauty" downloads as the latest sample, not an average.
+//
+// No factory creates it: it is made by its constructor and then driven
+// through the Integrator interface. Resize must be followed by
+// CompileShaders before the next Sample (the kernels bind the buffers that
+// exist when they are built), which the render core does.
+
+#include "Integrator/Integrator.h"
+#include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
+
+#include <orvane/compute/Buffer.h>
+#include <orvane/compute/Kernel.h>
+#include <orvane/compute/Ray.h>
+#include <orvane/compute/Vector.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+namespace orvane::compute {
+class CommandList;
+}
+
+namespace orvane {
+
+class AdamOptimizer;
+class LightSampler;
+class MaterialHandler;
+class RayTracer;
+class Sampler;
+class VisibilityTester;
+struct AurenStageContext;
+
+class AurenIntegrator : public Integrator {
+public:
+    AurenIntegrator();
+    ~AurenIntegrator() override;
+    AurenIntegrator(const AurenIntegrator &) = delete;
+    AurenIntegrator &operator=(const AurenIntegrator &) = delete;
+
+    bool Compiled() const override { return compiled; }
+    void CompileShaders(compute::Device &device, const DeviceResource *resource,
+                        const IntegratorOptions &options) override;
+    // 0 standard surface, 1 smooth glass, 2 hair, 3 gem; empty otherwise.
+    std::shared_ptr<bsdf::BSDF> CreateBSDF(BSDF_TYPE type) override;
+    // Nothing to clear: every sample overwrites the AOVs it writes.
+    void Reset(compute::Stream &, const DeviceResource *) override {}
+    void Resize(compute::Device *device, compute::uint2 resolution, bool varianceNeeded) override;
+    void Sample(uint32_t firstSample, const KernelCamera *camera, compute::Device &device, compute::Stream &stream,
+                uint32_t count, uint32_t targetSamples, PostProcessor *progressiveProcessor) override;
+
+    // ---- state a caller may inspect (after the stream has run) ----
+    compute::uint2 RenderResolution() const noexcept { return renderResolution; }
+    compute::float2 Jitter() const noexcept { return jitter; }
+    uint32_t FrameCount() const noexcept { return frameCount; }
+    // Element 0: cells claimed by the last sample; then their indices.
+    const compute::Buffer<uint32_t> &ActiveProbes() const noexcept { return activeProbes; }
+    const compute::Buffer<float> &ProbeParameters() const noexcept { return probeParameters; }
+    // Mean over the pixels of the last training dispatch's loss.
+    float MeanTrainingLoss() const;
+    // The learning rate of the optimiser step after `frames` training steps.
+    static float LearningRate(uint32_t frames) noexcept;
+
+    using PassShader = compute::Shader<2, uint32_t>;
+
+protected:
+    void CompilePrimaryHit(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
+    void CompileDirectLighting(compute::Device *device, const DeviceResource *resource,
+                               const IntegratorOptions &options);
+    void CompileProbeInitialization(compute::Device *device, const DeviceResource *resource,
+                                    const IntegratorOptions &options);
+    void CompileProbeTraining(compute::Device *device, const DeviceResource *resource,
+                              const IntegratorOptions &options);
+    void CompileGIShading(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
+    void CompileSecondaryFilter(compute::Device *device, const DeviceResource *resource,
+                                const IntegratorOptions &options);
+    void InitializeProbes(compute::CommandList &list);
+    void AllocateProbes(compute::CommandList &list);
+
+private:
+    // Declaration order is the reverse of the release order.
+    bool compiled = false;
+    uint32_t frameCount = 0;
+    compute::uint2 renderResolution{0u, 0u};
+    compute::float2 jitter{0.0f, 0.0f};
+    compute::Shader<2, uint32_t, KernelCamera, compute::float2> primaryHitShader;
+    PassShader directLightingShader;
+    PassShader giShadingShader;
+    compute::Shader<1> probeAllocationShader;
+    compute::Shader<1> probeInitializationShader;
+    PassShader probeTrainingShader;
+    compute::Shader<2, compute::uint2> secondaryFilterPass2Shader;
+    compute::Shader<2, compute::uint2> secondaryFilterPass1Shader;
+    compute::Buffer<PixelClosure> pixelClosures;
+    compute::Buffer<compute::CommittedHit> primaryHits;
+    compute::Buffer<compute::Ray> primaryRays;
+    compute::Buffer<compute::Ray> secondaryRays;
+    compute::Buffer<compute::CommittedHit> secondaryHits;
+    compute::Buffer<float> probeParameters;
+    compute::Buffer<uint32_t> cellClaims;
+    compute::Buffer<compute::float3> probePositions;
+    compute::Buffer<compute::float4> filteredRadiance;
+    compute::Buffer<compute::float4> filterScratch;
+    compute::Buffer<uint32_t> activeProbes;
+    // Per pixel, the loss of its training sample in the last dispatch.
+    compute::Buffer<float> trainingLoss;
+    std::unique_ptr<AdamOptimizer> optimizer;
+    std::unique_ptr<LightSampler> lightSampler;
+    std::unique_ptr<Sampler> lcgSampler;
+    std::unique_ptr<Sampler> pmjSampler;
+    std::unique_ptr<RayTracer> rayTracer;
+    std::unique_ptr<MaterialHandler> materialHandler;
+    std::unique_ptr<VisibilityTester> visibilityTester;
+    // What every stage kernel reads; rebuilt by CompileShaders.
+    std::shared_ptr<const AurenStageContext> context;
+    const DeviceResource *boundResource = nullptr;
+    // Sub-pixel jitter, private so that the C library's generator is left
+    // alone; seeded once per integrator.
+    std::minstd_rand jitterGenerator;
+};
+
+} // namespace orvane

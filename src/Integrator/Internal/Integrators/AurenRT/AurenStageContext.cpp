@@ -1,0 +1,125 @@
+#include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+
+#include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
+#include "Integrator/Internal/BSDF/SurfaceSample.h"
+#include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Utility/ShadingMath.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+// Geometry flag: the object receives no shadow rays.
+constexpr uint32_t kNoShadowReceiverFlag = 32u;
+constexpr float kInvPi = 0.31830987f;
+
+} // namespace
+
+AurenStageContext::AurenStageContext(const DeviceResource *r, uint32_t w, uint32_t h)
+    : resource{r}, aov{r}, shadingTable{r}, width{w}, height{h} {
+    beauty = aov.Find("beauty");
+    depth = aov.Find("depth");
+    albedo = aov.Find("albedo");
+    diffuseIndirect = aov.Find("diffuse indirect");
+    specularIndirect = aov.Find("specular indirect");
+    if (r != nullptr) grid = ProbeGrid::FromBox(r->sceneLower, r->sceneUpper);
+}
+
+float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept {
+    const float ior = closure.specularIOR;
+    const float f = (ior - 1.0f) / (ior + 1.0f);
+    const float3 dielectric = (f * f * closure.specularBaseSubsurface.x) * closure.specularColor;
+    return lerp(dielectric, closure.baseColor, closure.metalnessTransmissionSheen.x);
+}
+
+void ShadeHit(const AurenStageContext &context, const CommittedHit &hit, const Ray &ray, uint4 depthRecord,
+              uint32_t rayType, uint32_t frame, float2 u, HitShading &out) {
+    out.sg = ShaderGlobals{SHADER_GLOBAL_SURFACE};
+    FillShaderGlobal(context.resource, out.sg, hit, out.materialIndex, ray, depthRecord, rayType, frame, 0xFFFFFFFFu,
+                     &context.shadingTable);
+    out.closure = SurfaceClosure{};
+    out.closure.weight = 1.0f;
+    out.bsdfId = context.materials->FillSurfaceClosure(u, out.sg, out.materialIndex, &out.closure);
+    // The lobes use the material's own parameters, which the transform
+    // rewrites into lobe weights.
+    out.baseColor = out.closure.baseColor;
+    out.specularColor = SpecularLobeColor(out.closure);
+    out.normal = out.closure.normal;
+    out.roughness = out.closure.specularRoughness;
+    out.bsdf = context.resource->bsdfs ? (*context.resource->bsdfs)[out.bsdfId] : nullptr;
+    if (out.bsdf != nullptr) out.bsdf->TransformClosure(&out.sg, &out.closure);
+}
+
+float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit, const float3 &d,
+                              const CommittedHit &committed, SamplerState &lcg, SamplerState &pmj,
+                              bool recordResults) {
+    float3 direct{0.0f};
+    if (context.lightingAvailable && hit.bsdf != nullptr) {
+        const ShaderGlobals &sg = hit.sg;
+        const uint4 depthRecord{0u};
+        for (int sample = 0; sample < 4; ++sample) {
+            LightSample ls{};
+            float selectionPdf = 0.0f;
+            const uint32_t index = context.lightSampler->SampleLightIndex(sg, lcg, pmj, selectionPdf);
+            context.lightSampler->SampleLightEmission(context.resource, index, ls, sg, pmj, lcg);
+            ls.transmittance = float3{1.0f};
+            if (!(ls.pdf > 0.0f)) continue;
+            const SubsurfaceProfile profile{};
+            const SurfaceEvaluation eval = hit.bsdf->EvaluateClosure(&hit.closure, ls.direction, -d, profile, &sg);
+            ls.radiance = ls.radiance / (ls.pdf * selectionPdf);
+            const float s = dot(ls.direction, sg.geometricNormal) < 0.0f ? -1.0f : 1.0f;
+            const float3 nl = sg.geometricNormal * s;
+            float3 origin = committed.is_procedural() ? sg.position : sg.position + nl * context.shadowBias;
+            origin = kernel_math::offset_ray(origin, nl);
+            if ((sg.objectFlags & kNoShadowReceiverFlag) == 0u)
+                ls.transmittance = context.visibility->Visibility(origin, ls.direction, ls.distance, depthRecord,
+                                                                  committed.inst, committed.prim, lcg,
+                                                                  context.rayTracer);
+            const float3 &t = ls.transmittance;
+            if (t.x <= 0.0f && t.y <= 0.0f && t.z <= 0.0f) {
+                ls.pdf = 0.0f;
+                continue;
+            }
+            ls.radiance = ls.radiance * t;
+            direct = direct + ls.radiance * (eval.diffuse_value + eval.glossy_value);
+            if (recordResults) context.lightSampler->RecordSampleResult(sg, ls, 1.0f, lcg);
+        }
+    }
+    // The average of four, discarded samples included.
+    return direct * 0.25f;
+}
+
+SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept {
+    SphericalGaussian D;
+    D.axis = hit.normal;
+    D.color = hit.baseColor * kInvPi;
+    D.lambda = 2.133f;
+    D.alpha = 1.17f;
+    return D;
+}
+
+SphericalGaussian SpecularLobe(const HitShading &hit, const float3 &d, float maxLambda) noexcept {
+    const float3 n = hit.normal;
+    SphericalGaussian S;
+    S.axis = d - 2.0f * dot(d, n) * n;
+    const float a = std::clamp(hit.roughness * hit.roughness, 0.01f, 1.0f);
+    S.alpha = kInvPi / a;
+    S.lambda = 2.0f / a;
+    S.lambda = S.lambda / (4.0f * std::max(dot(n, -d), 0.0001f));
+    S.lambda = std::min(S.lambda, maxLambda);
+    S.color = hit.specularColor;
+    return S;
+}
+
+} // namespace orvane

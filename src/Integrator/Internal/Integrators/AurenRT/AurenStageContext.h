@@ -1,0 +1,116 @@
+#pragma once
+// What the GI-caching stage kernels read besides their arguments: the
+// integrator's components, the buffers they bind, the AOV slots and the host
+// decisions frozen when the kernels were built (lighting available, shadow
+// bias, bounce limit, the probe grid's box). Built once per CompileShaders
+// and only read afterwards, so pixel threads share it without locks.
+//
+// The per-hit pieces that several stages share live here as well: filling
+// the shading record and closure of a hit, the four-sample direct-light
+// estimate, and the diffuse and specular lobes of a closure.
+
+#include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
+#include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
+#include "Integrator/Internal/Integrators/AurenRT/SphericalGaussian.h"
+#include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
+#include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Records/SurfaceClosure.h"
+#include "Internal/Utility/AOVAccessor.h"
+
+#include <orvane/compute/Math.h>
+#include <orvane/compute/Ray.h>
+
+#include <cstdint>
+
+namespace orvane {
+
+class AdamOptimizer;
+class DeviceResource;
+class LightSampler;
+class MaterialHandler;
+class RayTracer;
+class Sampler;
+class SamplerState;
+class VisibilityTester;
+namespace bsdf {
+class BSDF;
+}
+
+struct AurenStageContext {
+    AurenStageContext(const DeviceResource *resource, uint32_t width, uint32_t height);
+
+    const DeviceResource *resource;
+    AOVAccessor aov;
+    AOVAccessor::Slot beauty, depth, albedo, diffuseIndirect, specularIndirect;
+    ShadingRecordTable shadingTable;
+    ProbeGrid grid;
+
+    // Host decisions.
+    bool lightingAvailable = false;
+    float shadowBias = 1e-4f;
+    uint32_t depthLimit = 3;
+    float glossyFilter = 1.0f;
+    uint32_t width = 0, height = 0;
+
+    // Components (owned by the integrator).
+    const LightSampler *lightSampler = nullptr;
+    const Sampler *lcgSampler = nullptr;
+    const Sampler *pmjSampler = nullptr;
+    const RayTracer *rayTracer = nullptr;
+    const MaterialHandler *materials = nullptr;
+    const VisibilityTester *visibility = nullptr;
+    const AdamOptimizer *optimizer = nullptr;
+
+    // Buffers (owned by the integrator), one element per pixel unless noted.
+    PixelClosure *pixelClosures = nullptr;
+    compute::CommittedHit *primaryHits = nullptr;
+    compute::Ray *primaryRays = nullptr;
+    compute::Ray *secondaryRays = nullptr;
+    compute::CommittedHit *secondaryHits = nullptr;
+    float *probeParameters = nullptr;         // 28 per probe
+    uint32_t *cellClaims = nullptr;           // per cell
+    compute::float3 *probePositions = nullptr; // per cell
+    compute::float4 *filteredRadiance = nullptr;
+    compute::float4 *filterScratch = nullptr;
+    uint32_t *activeProbes = nullptr;         // count, then cells
+    float *trainingLoss = nullptr;
+};
+
+// Shading record, closure and BSDF of one hit, with the closure values the
+// probe lobes use taken before the BSDF's closure transform rewrites them.
+struct HitShading {
+    ShaderGlobals sg{};
+    SurfaceClosure closure{};
+    uint32_t materialIndex = 0;
+    uint32_t bsdfId = 0;
+    const bsdf::BSDF *bsdf = nullptr; // null: the hit shades to zero
+    compute::float3 baseColor{0.0f};
+    compute::float3 specularColor{0.0f}; // the colour of the specular lobe
+    compute::float3 normal{0.0f};
+    float roughness = 0.0f;
+};
+
+// Fills the shading record of the hit, the material's closure (from the
+// material sample u) and the BSDF transform of it.
+void ShadeHit(const AurenStageContext &context, const compute::CommittedHit &hit, const compute::Ray &ray,
+              compute::uint4 depthRecord, uint32_t rayType, uint32_t frame, compute::float2 u, HitShading &out);
+
+// The reflectance at normal incidence of the closure as filled: the
+// dielectric Fresnel of the specular IOR times the specular weight and
+// colour, blended towards the base colour by metalness.
+compute::float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept;
+
+// Four light samples averaged: the direct light that the hit reflects back
+// along -d; recordResults reports each kept sample to the light sampler.
+compute::float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
+                                       const compute::float3 &d, const compute::CommittedHit &committed,
+                                       SamplerState &lcg, SamplerState &pmj, bool recordResults);
+
+// The diffuse lobe of a hit: a clamped-cosine fit about the normal.
+SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept;
+// The specular lobe about the mirror direction of d; r^2 is kept in
+// [0.01, 1] (a mirror would make the lobe infinitely sharp), and the
+// sharpness is capped at maxLambda.
+SphericalGaussian SpecularLobe(const HitShading &hit, const compute::float3 &d, float maxLambda) noexcept;
+
+} // namespace orvane

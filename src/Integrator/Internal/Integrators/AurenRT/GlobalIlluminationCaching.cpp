@@ -1,0 +1,251 @@
+// The probe cache of the GI-caching integrator: claiming the grid cells the
+// camera sees (one probe position per seen cell), the probes' random start
+// once after every compilation, and their training.
+//
+// Training: every pixel thread picks one active probe at random, follows a
+// full path (next-event estimation, BSDF sampling, power-heuristic MIS) from
+// the probe's position in a uniformly random direction, and adds the
+// gradient of the squared error between the probe's lobe sum in that
+// direction and the path's radiance into the optimiser's gradients. Light
+// reaching the probe straight from a light source is left out: a probe holds
+// what surfaces send towards it, and the shading stages add direct light
+// themselves.
+
+#include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
+#include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+
+#include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
+#include "Integrator/Internal/BSDF/SurfaceSample.h"
+#include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "Integrator/Internal/RayTracer/RayTracer.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Internal/ImageKernels/SharedKernels.h"
+#include "Internal/MachineLearning/AdamOptimizer.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Utility/Random.h"
+#include "Internal/Utility/ShadingMath.h"
+#include "Internal/Utility/Warp.h"
+
+#include <orvane/compute/CommandList.h>
+#include <orvane/compute/Device.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+constexpr uint32_t kPmjSeed = 0xFFFFu;
+constexpr uint32_t kTrainingMask = 4u;
+constexpr uint32_t kNoShadowReceiverFlag = 32u;
+// Delta, transmission and subsurface bounces together end a path here.
+constexpr uint32_t kAuxiliaryBounceLimit = 16u;
+constexpr float kEscapeDistance = 1e13f;
+constexpr float kDeltaPdf = 100000.0f;
+
+bool AnyNaN(const float3 &v) noexcept { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+
+void AllocateThread(const AurenStageContext &ctx) {
+    const uint32_t i = dispatch_x();
+    const Ray ray = ctx.primaryRays[i];
+    const CommittedHit hit = ctx.primaryHits[i];
+    if (hit.miss()) return;
+    const float3 p = ray_origin(ray) + ray_direction(ray) * hit.committed_ray_t;
+    const uint32_t k = ctx.grid.CellIndex(p);
+    // A plain read first keeps most pixels of a claimed cell off the atomic.
+    if (std::atomic_ref<uint32_t>{ctx.cellClaims[k]}.load(std::memory_order_relaxed) > 0u) return;
+    const uint32_t old = std::atomic_ref<uint32_t>{ctx.cellClaims[k]}.fetch_add(1u);
+    if (old != 0u) return;
+    ctx.probePositions[k] = p;
+    const uint32_t slot = std::atomic_ref<uint32_t>{ctx.activeProbes[0]}.fetch_add(1u);
+    ctx.activeProbes[slot + 1u] = k;
+}
+
+void InitializeThread(float *parameters) {
+    const uint32_t i = dispatch_x();
+    uint32_t state = i;
+    for (uint32_t j = 0; j < PROBE_PARAMETER_COUNT; ++j) {
+        float v = rng_next(state) * 2.0f - 1.0f;
+        // Every lobe starts with an amplitude near 0 (its square is 1e-10).
+        if (j % SG_PARAMETERS_PER_LOBE == 6u) v = 1e-5f;
+        parameters[size_t{i} * PROBE_PARAMETER_COUNT + j] = v;
+    }
+}
+
+// The radiance of one path from the probe along omega.
+float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &pmj, float3 origin,
+                 float3 direction, uint32_t frame, bool opacity) {
+    float3 L{0.0f}, beta{1.0f};
+    float lastPdf = 0.0f;
+    uint32_t lightingSet = 0;
+    uint4 depth{0u};
+    SubsurfaceProfile profile{};
+    ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
+    CommittedHit previous{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
+    const auto scatterLight = [&](float distance) {
+        if (!ctx.lightingAvailable) return float3{0.0f};
+        float3 diffuse{0.0f}, specular{0.0f};
+        const auto add = [&](const float3 &d, const float3 &s, uint32_t) {
+            diffuse = diffuse + d;
+            specular = specular + s;
+        };
+        ctx.lightSampler->EvaluateScatterLight(sg, ctx.resource, origin, direction, distance, lastPdf, add,
+                                               lightingSet, 0u, false, false);
+        return beta * (diffuse + specular);
+    };
+    for (;;) {
+        const Ray ray = make_ray(origin, direction);
+        Ray traced = ray;
+        const CommittedHit hit = ctx.rayTracer->Trace(ctx.resource, traced, previous.inst, previous.prim, kTrainingMask);
+        if (hit.miss()) {
+            if (lastPdf > 0.0f) L = L + scatterLight(kEscapeDistance);
+            break;
+        }
+        if (lastPdf > 0.0f) L = L + scatterLight(hit.committed_ray_t);
+        previous = hit;
+        uint32_t materialIndex = 0;
+        sg = ShaderGlobals{SHADER_GLOBAL_SURFACE};
+        FillShaderGlobal(ctx.resource, sg, hit, materialIndex, ray, depth, kTrainingMask, frame, 0xFFFFFFFFu,
+                         &ctx.shadingTable);
+        if (opacity) {
+            const float2 u = lcg.get2D();
+            float3 o{1.0f};
+            if (ctx.resource->opacityMaterials.count(materialIndex) != 0u) {
+                const float3 e = ctx.materials->EvaluateOpacity(materialIndex, sg, u);
+                o = float3{std::clamp(e.x, 0.0f, 1.0f), std::clamp(e.y, 0.0f, 1.0f), std::clamp(e.z, 0.0f, 1.0f)};
+            }
+            float t = 1.0f - (o.x + o.y + o.z) / 3.0f;
+            if (t > 0.999f) t = 1.0f;
+            if (t > 0.001f && (t >= 0.999f || u.y <= t)) {
+                beta = beta * (float3{1.0f} - o) / t;
+                origin = kernel_math::offset_ray(origin + direction * hit.committed_ray_t, -sg.geometricNormal);
+                continue;
+            }
+            const float3 w = o / (1.0f - t);
+            if (AnyNaN(w)) break;
+            beta = beta * w;
+        }
+        if ((depth.y & 255u) + depth.z + depth.w >= kAuxiliaryBounceLimit || (depth.x & 255u) >= ctx.depthLimit)
+            break;
+        const float2 uClosure = pmj.get2D();
+        LightSample ls{};
+        if (ctx.lightingAvailable) {
+            float selectionPdf = 0.0f;
+            const uint32_t index = ctx.lightSampler->SampleLightIndex(sg, lcg, pmj, selectionPdf);
+            ctx.lightSampler->SampleLightEmission(ctx.resource, index, ls, sg, pmj, lcg);
+            ls.transmittance = float3{1.0f};
+            if (ls.pdf > 0.0f) {
+                ls.radiance = ls.radiance / (ls.pdf * selectionPdf);
+                const float3 n = dot(sg.geometricNormal, ls.direction) < 0.0f ? -sg.geometricNormal
+                                                                               : sg.geometricNormal;
+                const float3 base = hit.is_procedural() ? sg.position : sg.position + ctx.shadowBias * n;
+                const float3 shadowOrigin = kernel_math::offset_ray(base, n);
+                if ((sg.objectFlags & kNoShadowReceiverFlag) == 0u)
+                    ls.transmittance = ctx.visibility->Visibility(shadowOrigin, ls.direction, ls.distance, depth,
+                                                                  hit.inst, hit.prim, lcg, ctx.rayTracer);
+                const float3 &t = ls.transmittance;
+                if (t.x <= 0.0f && t.y <= 0.0f && t.z <= 0.0f) ls.pdf = 0.0f;
+                else ls.radiance = ls.radiance * t;
+            }
+        }
+        SurfaceClosure closure{};
+        closure.weight = 1.0f;
+        const uint32_t bsdfId = ctx.materials->FillSurfaceClosure(uClosure, sg, materialIndex, &closure);
+        const bsdf::BSDF *bsdf = ctx.resource->bsdfs ? (*ctx.resource->bsdfs)[bsdfId] : nullptr;
+        // A material without a BSDF here (a type this integrator does not
+        // make) shades to zero: nothing more arrives along this path.
+        if (bsdf == nullptr) break;
+        bsdf->TransformClosure(&sg, &closure);
+        bsdf->PathRegularization(ctx.glossyFilter, depth, &closure);
+        const float3 wo = -direction;
+        SurfaceEvaluation E = bsdf->EvaluateClosure(&closure, ls.direction, wo, profile, &sg);
+        SurfaceSample S = bsdf->SampleClosure(pmj, lcg, wo, &closure, &sg, profile, false);
+        if (dot(closure.emission, closure.emission) > 0.0f && !AnyNaN(closure.emission))
+            L = L + closure.emission * beta;
+        if (AnyNaN(S.diffuse_value) || AnyNaN(S.glossy_value) || std::isnan(S.pdf)) S.pdf = 0.0f;
+        if (AnyNaN(E.diffuse_value) || AnyNaN(E.glossy_value) || std::isnan(E.pdf)) E.pdf = 0.0f;
+        if (E.pdf > 0.0f && ls.pdf > 0.0f) {
+            if (ls.useMis) ls.radiance = ls.radiance * kernel_math::PowerHeuristic(ls.pdf, E.pdf);
+            L = L + (E.diffuse_value + E.glossy_value) * ls.radiance * beta;
+        }
+        if (S.pdf <= 1e-5f) break;
+        direction = normalize(S.wi);
+        beta = beta * (S.diffuse_value + S.glossy_value) * closure.weight / S.pdf;
+        lastPdf = S.delta ? kDeltaPdf : S.pdf;
+        lightingSet = sg.lightingSet;
+        if (profile.active) depth.w += 1u;
+        else if (S.delta) depth.y += 1u;
+        else if (S.glossy_event == LIGHT_PATH_TRANSMISSION && dot(closure.normal, S.wi) < 0.0f) depth.z += 1u;
+        else depth.x += 1u;
+        const float3 side = dot(direction, sg.normal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;
+        origin = kernel_math::offset_ray(sg.position, side);
+    }
+    return L;
+}
+
+void TrainingThread(const AurenStageContext &ctx, uint32_t frame, bool opacity) {
+    const uint2 pixel = dispatch_id().xy();
+    const uint32_t pixelIndex = pixel.y * dispatch_size_x() + pixel.x;
+    SamplerState pmj = ctx.pmjSampler->init(pixel, frame, kPmjSeed);
+    SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
+    const uint32_t N = ctx.activeProbes[0];
+    const float u = lcg.get1D();
+    // A draw of exactly 1 would reach past the list.
+    const uint32_t slot = std::min(static_cast<uint32_t>(u * static_cast<float>(N)) + 1u, std::max(N, 1u));
+    const float3 omega = kernel_math::UniformSampleSphere(pmj.get2D());
+    if (N == 0u) {
+        ctx.trainingLoss[pixelIndex] = 0.0f;
+        return;
+    }
+    const uint32_t probe = ctx.activeProbes[slot];
+    const float3 origin = ctx.probePositions[probe] + 0.001f * omega;
+    const float3 L = TracePath(ctx, lcg, pmj, origin, omega, frame, opacity);
+    float params[PROBE_PARAMETER_COUNT];
+    const float *stored = ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT;
+    for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) params[i] = stored[i];
+    float grads[PROBE_PARAMETER_COUNT];
+    ctx.trainingLoss[pixelIndex] = ProbeLossGradient(params, omega, L, grads);
+    for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i)
+        ctx.optimizer->InKernelAccumulateGradient(probe * PROBE_PARAMETER_COUNT + i, grads[i]);
+}
+
+} // namespace
+
+void AurenIntegrator::CompileProbeInitialization(Device *device, const DeviceResource *, const IntegratorOptions &) {
+    probeAllocationShader = device->compile<1>([ctx = context] { AllocateThread(*ctx); });
+    probeInitializationShader =
+        device->compile<1>([parameters = probeParameters.data()] { InitializeThread(parameters); });
+}
+
+void AurenIntegrator::CompileProbeTraining(Device *device, const DeviceResource *resource, const IntegratorOptions &) {
+    // Opacity shaders are handled only when some material has one.
+    const bool opacity = resource != nullptr && !resource->opacityMaterials.empty();
+    probeTrainingShader = device->compile<2>(
+        [ctx = context, opacity](uint32_t frame) { TrainingThread(*ctx, frame, opacity); });
+}
+
+void AurenIntegrator::InitializeProbes(CommandList &list) {
+    list << optimizer->Initialize();
+    list << probeInitializationShader().dispatch(PROBE_COUNT);
+}
+
+void AurenIntegrator::AllocateProbes(CommandList &list) {
+    const SharedKernels *kernels = SharedKernels::Manager();
+    list << kernels->ZeroOut(activeProbes);
+    list << kernels->ZeroOut(probePositions);
+    list << kernels->ZeroOut(cellClaims);
+    list << probeAllocationShader().dispatch(static_cast<uint32_t>(primaryHits.size()));
+}
+
+} // namespace orvane

@@ -1,0 +1,108 @@
+// The two shading stages of the GI-caching integrator.
+//
+// Direct lighting shades the hit of every pixel's secondary ray: four light
+// samples plus the probe grid's diffuse and specular terms, written to
+// "specular indirect" as the radiance arriving along the reflected ray.
+//
+// GI shading shades the primary hit: four light samples (reported to the
+// light sampler), the probes' diffuse term, and a reflection term that
+// blends the filtered secondary radiance, Fresnel-weighted, with the probes'
+// specular term by roughness. It writes "beauty", "diffuse indirect",
+// "specular indirect" and "albedo".
+
+#include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
+#include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
+
+#include <orvane/compute/Device.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+constexpr uint32_t kPmjSeed = 0xFFFFu;
+// The secondary lobe has no sharpness cap (it is bounded by the clamp of
+// r^2 alone); the primary one stops at 40.
+constexpr float kUncappedLambda = std::numeric_limits<float>::max();
+constexpr float kPrimaryMaxLambda = 40.0f;
+
+void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
+    const uint2 pixel = dispatch_id().xy();
+    const uint32_t i = pixel.y * dispatch_size_x() + pixel.x;
+    const CommittedHit hit = ctx.secondaryHits[i];
+    if (hit.miss()) {
+        ctx.aov.SetValue(ctx.specularIndirect, i, float4{0.0f});
+        return;
+    }
+    SamplerState pmj = ctx.pmjSampler->init(pixel, frame, kPmjSeed);
+    SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
+    const Ray ray = ctx.secondaryRays[i];
+    const float3 d = ray_direction(ray);
+    HitShading shading;
+    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, shading);
+    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, false);
+    const SphericalGaussian D = DiffuseLobe(shading);
+    const SphericalGaussian S = SpecularLobe(shading, d, kUncappedLambda);
+    float3 diffuseP{0.0f}, specularP{0.0f};
+    LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
+                        specularP);
+    const float3 total = direct + diffuseP + specularP;
+    ctx.aov.SetValue(ctx.specularIndirect, i, float4{total.x, total.y, total.z, 1.0f});
+}
+
+void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
+    const uint2 pixel = dispatch_id().xy();
+    const uint32_t i = pixel.y * dispatch_size_x() + pixel.x;
+    const CommittedHit hit = ctx.primaryHits[i];
+    if (hit.miss()) {
+        ctx.aov.SetValue(ctx.beauty, i, float4{0.0f});
+        ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
+        return;
+    }
+    SamplerState pmj = ctx.pmjSampler->init(pixel, frame, kPmjSeed);
+    SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
+    const Ray ray = ctx.primaryRays[i];
+    const float3 d = ray_direction(ray);
+    HitShading shading;
+    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, shading);
+    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true);
+    const SphericalGaussian D = DiffuseLobe(shading);
+    const SphericalGaussian S = SpecularLobe(shading, d, kPrimaryMaxLambda);
+    ctx.aov.SetValue(ctx.albedo, i, float4{S.color.x, S.color.y, S.color.z, 1.0f});
+    float3 diffuseP{0.0f}, specularP{0.0f};
+    LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
+                        specularP);
+    ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{diffuseP.x, diffuseP.y, diffuseP.z, 1.0f});
+    float3 R = ctx.filteredRadiance[i].xyz();
+    ctx.aov.SetValue(ctx.specularIndirect, i, float4{R.x, R.y, R.z, 1.0f});
+    // Schlick's Fresnel about the view angle.
+    const float c = std::abs(dot(d, shading.normal));
+    const float t = 1.0f - c;
+    const float t5 = t * (t * t) * (t * t);
+    const float3 F = lerp(c * S.color, float3{1.0f}, t5);
+    R = R * F;
+    const float r = shading.roughness;
+    const float3 reflection = R + r * (specularP - R);
+    const float3 result = direct + diffuseP + reflection;
+    ctx.aov.SetValue(ctx.beauty, i, float4{result.x, result.y, result.z, 1.0f});
+}
+
+} // namespace
+
+void AurenIntegrator::CompileDirectLighting(Device *device, const DeviceResource *, const IntegratorOptions &) {
+    directLightingShader =
+        device->compile<2>([ctx = context](uint32_t frame) { DirectLightingThread(*ctx, frame); });
+}
+
+void AurenIntegrator::CompileGIShading(Device *device, const DeviceResource *, const IntegratorOptions &) {
+    giShadingShader = device->compile<2>([ctx = context](uint32_t frame) { GIShadingThread(*ctx, frame); });
+}
+
+} // namespace orvane

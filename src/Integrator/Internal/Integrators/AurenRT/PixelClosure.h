@@ -1,0 +1,20 @@
+#pragma once
+// The per-pixel summary of the material at a pixel's primary hit, written by
+// the primary-hit stage: the secondary-ray filter reads its roughness to set
+// the blur width of the pixel's reflection.
+
+#include <orvane/compute/Math.h>
+
+namespace orvane {
+
+// Kernel record; the field order is fixed. A declared record is all zero.
+struct alignas(16) PixelClosure {
+    compute::float3 base{};     // base colour
+    compute::float3 specular{}; // tint colour
+    compute::float3 normal{};   // shading normal, world space
+    float metallic = 0.0f;      // largest component of the specular colour
+    float roughness = 0.0f;     // specular roughness
+};
+static_assert(sizeof(PixelClosure) == 64 && alignof(PixelClosure) == 16);
+
+} // namespace orvane

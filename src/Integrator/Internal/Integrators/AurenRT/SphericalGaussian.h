@@ -1,0 +1,135 @@
+#pragma once
+// The radiance lobe of a GI-caching probe: a spherical Gaussian
+// G(w) = alpha * exp(lambda * (dot(w, axis) - 1)) * color. A probe holds four
+// of them as 28 unconstrained floats (seven per lobe); Parse decodes one
+// block through fixed activations, so training may move the raw floats
+// freely and the decoded lobe stays valid.
+//
+// The training loss of one probe sample, its gradient with respect to the
+// 28 raw floats (written out by hand: the chain rule through the
+// activations below), and the inner product of two lobes used by the
+// probe lookup live here too, next to the encoding they depend on.
+
+#include "Internal/MachineLearning/Sigmoid.h"
+
+#include <orvane/compute/Math.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace orvane {
+
+inline constexpr uint32_t SG_LOBE_COUNT = 4;
+inline constexpr uint32_t SG_PARAMETERS_PER_LOBE = 7;
+inline constexpr uint32_t PROBE_PARAMETER_COUNT = SG_LOBE_COUNT * SG_PARAMETERS_PER_LOBE;
+
+// Kernel record; the field order is fixed.
+struct alignas(16) SphericalGaussian {
+    compute::float3 axis{};
+    compute::float3 color{};
+    float lambda = 0.0f;
+    float alpha = 0.0f;
+
+    // Decodes the seven raw floats params[index .. index + 6]: cos(theta) =
+    // sigmoid(p0) and phi = pi * sigmoid(p1) with y as the polar axis (so
+    // every axis has y >= 0 and z >= 0), and the colour, sharpness and
+    // amplitude as squares.
+    void Parse(const float *params, uint32_t index) noexcept {
+        const float c = nn::sigmoid(params[index + 0]);
+        const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+        const float phi = nn::sigmoid(params[index + 1]) * 3.1415927f;
+        axis = compute::float3{std::cos(phi) * s, c, std::sin(phi) * s};
+        const float r = params[index + 2], g = params[index + 3], b = params[index + 4];
+        color = compute::float3{r * r, g * g, b * b};
+        lambda = params[index + 5] * params[index + 5];
+        alpha = params[index + 6] * params[index + 6];
+    }
+
+    // The lobe's radiance towards the unit direction w.
+    compute::float3 Evaluate(const compute::float3 &w) const noexcept {
+        return (alpha * std::exp(lambda * (compute::dot(w, axis) - 1.0f))) * color;
+    }
+};
+static_assert(sizeof(SphericalGaussian) == 48 && alignof(SphericalGaussian) == 16);
+
+// The integral over the sphere of the product of two lobes. Not finite when
+// the sharpness-weighted axes cancel (both sharpness 0, or opposite axes of
+// equal sharpness); the callers' lobes never do both.
+inline compute::float3 SGInnerProduct(const SphericalGaussian &a, const SphericalGaussian &b) noexcept {
+    const compute::float3 u = a.lambda * a.axis + b.lambda * b.axis;
+    const float dm = compute::length(u);
+    const float e = std::exp(dm - a.lambda - b.lambda);
+    const float p = e * a.alpha * b.alpha;
+    const float s = ((6.2831855f * p) * (1.0f - std::exp(-2.0f * dm))) / dm;
+    return s * a.color * b.color;
+}
+
+// The probe's radiance towards w: the sum of its four lobes.
+inline compute::float3 EvaluateProbe(const float *params, const compute::float3 &w) noexcept {
+    compute::float3 sum{0.0f};
+    for (uint32_t k = 0; k < SG_LOBE_COUNT; ++k) {
+        SphericalGaussian g;
+        g.Parse(params, k * SG_PARAMETERS_PER_LOBE);
+        sum = sum + g.Evaluate(w);
+    }
+    return sum;
+}
+
+// The mean over the three channels of the squared error between the probe's
+// radiance towards w and the estimate L (0.333333 as the training has
+// always used, not the float nearest 1/3).
+inline float ProbeLoss(const float *params, const compute::float3 &w, const compute::float3 &L) noexcept {
+    const compute::float3 diff = EvaluateProbe(params, w) - L;
+    return compute::dot(diff, diff) * 0.333333f;
+}
+
+// ProbeLoss and its gradient with respect to the 28 raw floats.
+inline float ProbeLossGradient(const float *params, const compute::float3 &w, const compute::float3 &L,
+                               float *grads) noexcept {
+    using compute::float3;
+    SphericalGaussian lobes[SG_LOBE_COUNT];
+    float3 values[SG_LOBE_COUNT];
+    float3 sum{0.0f};
+    for (uint32_t k = 0; k < SG_LOBE_COUNT; ++k) {
+        lobes[k].Parse(params, k * SG_PARAMETERS_PER_LOBE);
+        values[k] = lobes[k].Evaluate(w);
+        sum = sum + values[k];
+    }
+    const float3 diff = sum - L;
+    const float loss = compute::dot(diff, diff) * 0.333333f;
+    // d loss / d (each lobe's value), the same for every lobe.
+    const float3 dG = diff * (2.0f * 0.333333f);
+    for (uint32_t k = 0; k < SG_LOBE_COUNT; ++k) {
+        const float *p = params + k * SG_PARAMETERS_PER_LOBE;
+        float *g = grads + k * SG_PARAMETERS_PER_LOBE;
+        const SphericalGaussian &lobe = lobes[k];
+        const float cosine = compute::dot(w, lobe.axis);
+        const float e = std::exp(lobe.lambda * (cosine - 1.0f));
+        const float scalar = lobe.alpha * e; // G = scalar * color
+        const float dScalar = compute::dot(dG, lobe.color);
+        // Colour: color.c = p[2 + c]^2.
+        g[2] = dG.x * scalar * 2.0f * p[2];
+        g[3] = dG.y * scalar * 2.0f * p[3];
+        g[4] = dG.z * scalar * 2.0f * p[4];
+        // Amplitude and sharpness.
+        g[6] = dScalar * e * 2.0f * p[6];
+        g[5] = dScalar * scalar * (cosine - 1.0f) * 2.0f * p[5];
+        // Axis: dG/daxis = scalar * lambda * w * color.
+        const float dCos = dScalar * scalar * lobe.lambda;
+        const float c = nn::sigmoid(p[0]);
+        const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+        const float sp = nn::sigmoid(p[1]);
+        const float phi = sp * 3.1415927f;
+        const float cp = std::cos(phi), spn = std::sin(phi);
+        // d axis / d c, with d s / d c = -c / s (zero at the pole, where s
+        // vanishes and the azimuth no longer moves the axis).
+        const float dsdc = s > 0.0f ? -c / s : 0.0f;
+        const float3 dAxisdc{cp * dsdc, 1.0f, spn * dsdc};
+        const float3 dAxisdphi{-spn * s, 0.0f, cp * s};
+        g[0] = dCos * compute::dot(w, dAxisdc) * c * (1.0f - c);
+        g[1] = dCos * compute::dot(w, dAxisdphi) * 3.1415927f * sp * (1.0f - sp);
+    }
+    return loss;
+}
+
+} // namespace orvane
