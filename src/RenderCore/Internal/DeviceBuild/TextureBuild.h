@@ -16,6 +16,7 @@
 // textures (names that are keys of denseVolumes) are kept with their slots;
 // every other entry is rebuilt from empty.
 
+#include "Internal/Records/DeviceResource.h" // NextTextureSlot
 #include "RenderCore/Internal/DeviceBuild/ResourceImportance.h"
 
 #include <cstdint>
@@ -45,8 +46,6 @@ std::string UdimTileName(const std::string &name, uint32_t tile);
 // order, for which the scene holds a texture.
 void FindTextureTiles(const Scene &scene, const std::string &name, std::vector<std::string> &names);
 
-// The lowest slot of textureBindless that no textureSlots entry holds.
-uint32_t NextTextureSlot(const DeviceResource &resource);
 
 // Uploads one texture as a device image and binds it, with anisotropic
 // filtering and edge addressing, at NextTextureSlot under its path (the
