@@ -1,7 +1,7 @@
 #pragma once
-// Anisotropic 3-D Gaussians as kernels read them: the lobes of the
-// Gaussian-splat light's mixture (fitted to the splats by the scene-light
-// build, sampled and evaluated by the light shape).
+// The anisotropic 3-D Gaussian record of the Gaussian-splat code: the
+// splat light's lobes and the point-cloud fit (PointCloudFit.h) produce it.
+// Its directional density and sampling serve the splat light.
 
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 
@@ -47,5 +47,6 @@ struct AnisotropicG3D {
         w = compute::normalize(x - observation_point);
     }
 };
+static_assert(sizeof(AnisotropicG3D) == 96 && alignof(AnisotropicG3D) == 16);
 
 } // namespace orvane

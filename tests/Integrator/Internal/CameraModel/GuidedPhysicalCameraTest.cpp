@@ -1,10 +1,11 @@
-// The lens cameras (guided physical and plain lens-system): the Part's centre
-// ray and blocked ray, the orientation of the picture against the thin-lens
+// The lens cameras (guided physical and plain lens-system): the centre ray
+// and a blocked ray, the orientation of the picture against the thin-lens
 // camera (also with `up` negated), the recording of finished paths into the
 // grid, the statistics pass, the debug views, and the mode for integrators
 // that run the hooks in separate kernels.
 
 #include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
+#include "Integrator/Internal/CameraModel/CameraTestSupport.h"
 
 #include "Integrator/Internal/IntegratorTestSupport.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
@@ -59,16 +60,10 @@ const Sampler &PathSampler() {
     return *gen;
 }
 
+using test::ExpectNear;
+
 KernelCamera MakeCamera() {
-    KernelCamera c;
-    c.focalLength = 0.05f;
-    c.apertureSize = float2{0.036f, 0.024f};
-    for (int k = 0; k < 2; ++k) {
-        c.position[k] = float3{1.0f, 2.0f, 3.0f};
-        c.forward[k] = float3{0.0f, 0.0f, -1.0f};
-        c.right[k] = float3{1.0f, 0.0f, 0.0f};
-        c.up[k] = float3{0.0f, 1.0f, 0.0f}; // right x forward
-    }
+    KernelCamera c = test::MakeFilmBackCamera(float3{1.0f, 2.0f, 3.0f});
     c.fstop = 2.0f;
     c.focusDistance = 5.0f;
     c.cropAperture = 1u;
@@ -76,12 +71,6 @@ KernelCamera MakeCamera() {
 }
 
 const uint2 kImage{3u, 2u}; // the film back's own aspect
-
-void ExpectNear(const float3 &a, const float3 &b, float eps, const std::string &what) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
-}
 
 TEST(LensCameras, CentreRayLeavesAlongTheAxisAndABlockedOneCountsNothing) {
     const KernelCamera cam = MakeCamera();

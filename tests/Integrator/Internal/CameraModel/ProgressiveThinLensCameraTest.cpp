@@ -4,6 +4,7 @@
 // must converge to the thin-lens camera's while the camera learns.
 
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/CameraTestSupport.h"
 
 #include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
@@ -70,15 +71,7 @@ TEST(ProgressiveThinLensCamera, SelectionGradientMatchesFiniteDifferences) {
 }
 
 KernelCamera MakeCamera() {
-    KernelCamera c;
-    c.focalLength = 0.05f;
-    c.apertureSize = float2{0.036f, 0.024f};
-    for (int k = 0; k < 2; ++k) {
-        c.position[k] = float3{0.0f, 0.0f, 0.0f};
-        c.forward[k] = float3{0.0f, 0.0f, -1.0f};
-        c.right[k] = float3{1.0f, 0.0f, 0.0f};
-        c.up[k] = float3{0.0f, 1.0f, 0.0f};
-    }
+    KernelCamera c = test::MakeFilmBackCamera(float3{0.0f, 0.0f, 0.0f});
     c.frame = float4{0.0f, 0.0f, 1.0f, 1.0f};
     c.fstop = 0.1f; // lens radius 0.25: strong defocus
     c.focusDistance = 10.0f;

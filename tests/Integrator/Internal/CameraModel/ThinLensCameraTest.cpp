@@ -3,6 +3,7 @@
 // the aperture test; and the camera factory.
 
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/CameraTestSupport.h"
 
 #include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
@@ -22,16 +23,10 @@ using compute::float2;
 using compute::float3;
 using compute::uint2;
 
+using test::ExpectNear;
+
 KernelCamera MakeCamera() {
-    KernelCamera c;
-    c.focalLength = 0.05f;
-    c.apertureSize = float2{0.036f, 0.024f};
-    for (int k = 0; k < 2; ++k) {
-        c.position[k] = float3{1.0f, 2.0f, 3.0f};
-        c.forward[k] = float3{0.0f, 0.0f, -1.0f};
-        c.right[k] = float3{1.0f, 0.0f, 0.0f};
-        c.up[k] = float3{0.0f, 1.0f, 0.0f};
-    }
+    KernelCamera c = test::MakeFilmBackCamera(float3{1.0f, 2.0f, 3.0f});
     c.frame = compute::float4{0.0f, 0.0f, 1.0f, 1.0f};
     c.fstop = 1.0f;
     c.focusDistance = 4.0f;
@@ -47,12 +42,6 @@ KernelCamera MakeCamera() {
 SamplerState Fresh(uint32_t index = 0) {
     static const auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
     return gen->init(uint2{7u, 9u}, index, 1u);
-}
-
-void ExpectNear(const float3 &a, const float3 &b, float eps, const char *what) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
 }
 
 TEST(ThinLensCamera, PinholeMatchesProjection) {
