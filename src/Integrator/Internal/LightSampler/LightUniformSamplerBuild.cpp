@@ -7,7 +7,6 @@
 #include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
-#include "Internal/Utility/ColorTransform.h"
 #include "Internal/Utility/Onb.h"
 #include "Scene/Internal/LightNodes/LightNode.h"
 #include "Scene/Light.h"
@@ -24,7 +23,6 @@ using namespace compute;
 namespace {
 
 constexpr float kSqrt3 = 1.7320508f;
-constexpr float kDegToRad = 0.017453292f;
 
 float3 SafeNormalize(const float3 &v, const float3 &fallback) {
     const float l = length(v);

@@ -11,7 +11,9 @@
 #include <orvane/compute/Image.h>
 #include <orvane/compute/Stream.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -36,16 +38,18 @@ TEST(IESTextureCoordinates, VerticalAngleFromTheAxis) {
     EXPECT_NEAR(IESTextureCoordinates(kAxis, kUp, kAxis).y, 0.0f, 1e-6f) << "along the axis: the top row";
     EXPECT_NEAR(IESTextureCoordinates(kAxis, kUp, -kAxis).y, 1.0f, 1e-6f) << "opposite: the bottom edge";
     EXPECT_NEAR(IESTextureCoordinates(kAxis, kUp, float3{1, 0, 0}).y, 0.5f, 1e-6f);
-    // Horizontal angles go round the axis once.
-    float previous = -1.0f;
+    // Horizontal angles go round the axis once: eight directions an eighth
+    // of a turn apart give u an eighth apart.
+    std::vector<float> us;
     for (int k = 0; k < 8; ++k) {
         const float a = 0.7853982f * static_cast<float>(k) + 0.1f;
         const float u = IESTextureCoordinates(kAxis, kUp, float3{std::cos(a), std::sin(a), -1.0f} * 0.7071068f).x;
         EXPECT_GE(u, 0.0f);
         EXPECT_LT(u, 1.0f);
-        if (k > 0 && previous < 0.9f) EXPECT_NE(u, previous);
-        previous = u;
+        us.push_back(u);
     }
+    std::sort(us.begin(), us.end());
+    for (size_t k = 1; k < us.size(); ++k) EXPECT_NEAR(us[k] - us[k - 1], 0.125f, 1e-5f) << k;
 }
 
 TEST_P(LightIESNodeTest, ScalesTheColorByTheProfile) {
