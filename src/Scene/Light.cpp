@@ -26,6 +26,16 @@ void Light::ApplyNode() {
     GraphNode *root = Node(name).get();
     if (root == nullptr) return;
 
+    // A cleared profile takes its node and the link into the emission with
+    // it, so that it stops shaping the light (and no longer counts as a node
+    // feeding the root below).
+    const std::string iesKey = name + "_ies";
+    if (iesFile.empty() && nodes.count(iesKey) != 0) {
+        const auto link = root->InputLinks().find("emission");
+        if (link != root->InputLinks().end() && link->second.otherNode == iesKey) root->Disconnect("emission");
+        nodes.erase(iesKey);
+    }
+
     root->SetValue("type", static_cast<int>(type), false);
     root->SetValue("position", position, false);
     root->SetValue("dir", dir, false);
@@ -72,13 +82,12 @@ void Light::ApplyNode() {
     root->SetValue("exclude_sets", excluded, false);
 
     if (!iesFile.empty()) {
-        const std::string key = name + "_ies";
-        GraphNode *ies = Node(key).get();
-        if (ies == nullptr) ies = CreateNode("light_ies", key).get();
+        GraphNode *ies = Node(iesKey).get();
+        if (ies == nullptr) ies = CreateNode("light_ies", iesKey).get();
         if (ies != nullptr) {
             ies->SetValue("color", emission, false);
             ies->SetValue("ies_texture", iesFile, false);
-            ConnectNodes(name, "emission", key, "out");
+            ConnectNodes(name, "emission", iesKey, "out");
         }
     }
 }

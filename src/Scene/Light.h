@@ -45,7 +45,8 @@ public:
     // Copies the fields into the parameters of the root node (writes the node
     // does not declare with that type are skipped) and, for an IES profile,
     // adds the node name + "_ies" of type "light_ies" in front of the root's
-    // emission. Idempotent; never removes anything.
+    // emission; with `iesFile` cleared that node and its link go again.
+    // Idempotent.
     void ApplyNode();
 
     // ---- fields, in their stored order ----

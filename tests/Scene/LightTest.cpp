@@ -169,5 +169,29 @@ TEST_F(LightTest, IesProfileFeedsTheEmissionOnce) {
     EXPECT_EQ(link.otherParam, "out");
 }
 
+TEST_F(LightTest, ClearingTheIesFileRemovesTheProfile) {
+    std::shared_ptr<Light> light = Light::CreateLight("spot");
+    light->iesFile = "beam.ies";
+    light->ApplyNode();
+    ASSERT_EQ(light->Nodes().size(), 2u);
+    light->iesFile.clear();
+    light->ApplyNode();
+    EXPECT_EQ(light->Nodes().size(), 1u);
+    EXPECT_EQ(light->RootNode()->InputLinks().count("emission"), 0u) << "the emission is the light's own again";
+    std::vector<std::string> textures;
+    light->GetTextureList(textures);
+    EXPECT_TRUE(textures.empty());
+    // A node the host linked into the emission itself is left alone.
+    light->CreateNode("scene_test_texture", "map");
+    light->ConnectNodes("spot", "emission", "map", "out");
+    light->ApplyNode();
+    EXPECT_EQ(light->RootNode()->InputLinks().at("emission").otherNode, "map");
+    light->iesFile = "beam.ies";
+    light->ApplyNode();
+    light->iesFile.clear();
+    light->ApplyNode();
+    EXPECT_EQ(light->Nodes().count("spot_ies"), 0u);
+}
+
 } // namespace
 } // namespace orvane

@@ -35,6 +35,7 @@
 
 namespace orvane {
 
+class Distribution2D;
 class Light;
 class MaterialInstance;
 class VolumeMaterialInstance;
@@ -183,13 +184,22 @@ public:
     Map<AOV> aovs;
 
     Map<uint32_t> lightGroups;  // by first appearance in `lights`
-    Map<float> sdfLightPower;
+    Map<float> sdfLightPower;   // SDF light name -> volume of its solid
+    // Importance maps of textured dome lights, "<light>_dist"; cleared with
+    // textureSlots, where each has a slot number.
+    Map<std::shared_ptr<const Distribution2D>> lightDistributions;
+    // Fitted mixtures of volume lights, "<light>_vdb" (also bound at the
+    // volume's bindless slot 7 v + 6).
+    Map<SharedBuffer<float>> namedBuffers;
     uint32_t pointsInstanceBase = 0;
     compute::float3 sceneLower{0.0f};
     compute::float3 sceneUpper{0.0f};
     // Mesh entity records and primitive-variable bindings of the geometry build.
     MeshDeviceData geometryTables;
 };
+
+// The lowest slot of textureBindless that no textureSlots entry holds.
+uint32_t NextTextureSlot(const DeviceResource &resource);
 
 // Slot counts of the two bindless arrays.
 inline constexpr size_t geometryBindlessSlots = 16777216;

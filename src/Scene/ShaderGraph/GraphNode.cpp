@@ -66,4 +66,9 @@ void GraphNode::Connect(const std::string &param, const std::string &otherNode, 
     else if (outputs.count(param)) outputLinks[param] = Link{param, otherNode, otherParam};
 }
 
+void GraphNode::Disconnect(const std::string &param) {
+    inputLinks.erase(param);
+    outputLinks.erase(param);
+}
+
 } // namespace orvane

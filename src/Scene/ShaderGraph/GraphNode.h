@@ -59,6 +59,9 @@ public:
     // declared input, else among the output links when it is a declared
     // output, else does nothing. A new link replaces an earlier one.
     void Connect(const std::string &param, const std::string &otherNode, const std::string &otherParam);
+    // Removes the link filed under `param` (input or output); nothing when
+    // there is none. The other end keeps its record.
+    void Disconnect(const std::string &param);
 
 protected:
     // Declarations, made by node constructors.

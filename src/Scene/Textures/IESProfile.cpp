@@ -118,7 +118,9 @@ std::vector<float> GenerateIESTexture(const IESProfile &profile, uint32_t width,
         const float v = ((static_cast<float>(i) + 0.5f) / static_cast<float>(height)) * 180.0f;
         for (uint32_t j = 0; j < width; ++j) {
             const float h = ((static_cast<float>(j) + 0.5f) / static_cast<float>(width)) * 360.0f;
-            texels[static_cast<size_t>(i) * width + j] = profile.Evaluate(h, v) / profile.maximum;
+            // Past the last horizontal angle the profile extrapolates and can
+            // turn negative: a light cannot emit less than nothing.
+            texels[static_cast<size_t>(i) * width + j] = std::max(0.0f, profile.Evaluate(h, v) / profile.maximum);
         }
     }
     return texels;

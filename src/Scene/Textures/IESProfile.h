@@ -30,7 +30,9 @@ struct IESProfile {
 IESProfile ParseIESFile(const std::string &path);
 
 // width x height floats, row after row: the profile at texel centres divided
-// by its maximum; all zeros for an empty profile or a maximum not above 0.
+// by its maximum (negative values, from extrapolation past the last
+// horizontal angle, become 0); all zeros for an empty profile or a maximum
+// not above 0.
 std::vector<float> GenerateIESTexture(const IESProfile &profile, uint32_t width, uint32_t height);
 
 } // namespace orvane

@@ -77,7 +77,7 @@ void LightBVHRISSampler::SampleInfiniteLightEmission(const DeviceResource *, Lig
     sample.selectionPdf = 1.0f / static_cast<float>(n);
     const Entry &entry = entries[sample.lightIndex];
     SampleLightShape(entry, sample, globals, u2, sampler);
-    EvaluateLightNodeEmission(entry, sample);
+    EvaluateLightNodeEmission(entry, sample, globals);
 }
 
 namespace {

@@ -295,7 +295,7 @@ void LightRISSampler::SampleInfiniteLightEmission(LightSample &sample, const Sha
     sample.selectionPdf = 1.0f / static_cast<float>(I);
     const Entry &entry = entries[sample.lightIndex];
     SampleLightShape(entry, sample, globals, u2, s);
-    EvaluateLightNodeEmission(entry, sample);
+    EvaluateLightNodeEmission(entry, sample, globals);
 }
 
 void LightRISSampler::RISSamplePositionalLightEmission(const DeviceResource *, LightSample &out,
@@ -313,7 +313,7 @@ void LightRISSampler::RISSamplePositionalLightEmission(const DeviceResource *, L
         if (c.selectionPdf > 0.0f && c.lightIndex < entries.size()) {
             const Entry &entry = entries[c.lightIndex];
             SampleLightShape(entry, c, globals, s2, s2);
-            EvaluateLightNodeEmission(entry, c);
+            EvaluateLightNodeEmission(entry, c, globals);
         }
         if (!(c.pdf > 0.0f)) continue;
         const float V = visibilityStats.Estimate(visibilityStats.SegmentKey(p, c.direction, c.distance));

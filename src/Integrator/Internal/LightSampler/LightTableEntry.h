@@ -6,6 +6,7 @@
 #include "Integrator/Internal/LightSampler/Lights/MeshLightGeometry.h"
 #include "Internal/Records/LightShape.h"
 #include "Internal/Records/VolumeInstance.h"
+#include "Scene/ShaderGraph/ShaderPlan.h"
 
 #include <orvane/compute/Math.h>
 
@@ -21,9 +22,12 @@ struct LightTableEntry {
     std::shared_ptr<const Light> light;
     compute::uint type = 0;
     LightShapeClosure closure;
-    compute::float3 emission{}; // intensity x emission color
-    bool spot = false;
-    float spotCosOuter = -1.0f, spotCosInner = -1.0f;
+    // The light's radiance: the plan of its root node's EvaluateEmission,
+    // run per query; null when the radiance is the same for every query (a
+    // root with nothing linked into it and no spot cone), which is then
+    // `emission`, evaluated once when the table was built.
+    std::shared_ptr<const ShaderPlan> emissionPlan;
+    compute::float3 emission{};
     compute::float3 boxLower{}, boxUpper{}; // finite lights; a mesh light's box is unreachable
     std::vector<MeshLightTriangle> triangles; // mesh lights
     MeshLightGeometry mesh;

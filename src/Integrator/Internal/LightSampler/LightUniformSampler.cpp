@@ -5,6 +5,8 @@
 #include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Utility/Warp.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Integrator/Internal/MaterialHandler/PlanBinding.h"
+#include "Scene/Internal/LightNodes/LightNode.h"
 
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/Ray.h>
@@ -102,15 +104,18 @@ void LightUniformSampler::SampleLightEmission(const DeviceResource *, uint light
     if (lightIndex >= entries.size()) return;
     const Entry &entry = entries[lightIndex];
     SampleLightShape(entry, sample, globals, s1, s2);
-    EvaluateLightNodeEmission(entry, sample);
+    EvaluateLightNodeEmission(entry, sample, globals);
 }
 
-void LightUniformSampler::EvaluateLightNodeEmission(const Entry &entry, LightSample &sample) const noexcept {
+void LightUniformSampler::EvaluateLightNodeEmission(const Entry &entry, LightSample &sample,
+                                                    const ShaderGlobals &globals) const noexcept {
     // The light's own emission toward the point; a portal passes the dome
     // lights seen through it instead.
     if (anyPortalLight && entry.closure.portal != 0u)
         sample.radiance = sample.radiance * PortalRadiance(float3{0.0f, 0.0f, 0.0f}, sample.direction);
-    else sample.radiance = sample.radiance * NodeEmission(entry, sample.direction);
+    else
+        sample.radiance =
+            sample.radiance * NodeEmission(entry, globals.position, sample.direction, sample.distance, sample.uv);
 }
 
 void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &sample, const ShaderGlobals &globals,
@@ -141,21 +146,20 @@ uint LightUniformSampler::FillLightShape(uint lightIndex, const DeviceResource *
     return entries[lightIndex].type;
 }
 
-float3 LightUniformSampler::EvaluateLightEmission(const DeviceResource *, uint lightIndex, float2) const {
+float3 LightUniformSampler::EvaluateLightEmission(const DeviceResource *, uint lightIndex, float2 uv) const {
     if (lightIndex >= entries.size()) return float3{0.0f, 0.0f, 0.0f};
-    return NodeEmission(entries[lightIndex], float3{0.0f, 1.0f, 0.0f});
+    return NodeEmission(entries[lightIndex], float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, 1e10f, uv);
 }
 
-float3 LightUniformSampler::NodeEmission(const Entry &entry, const float3 &rayDirection) const noexcept {
-    if (!entry.spot) return entry.emission;
-    // The spot cone around the light's direction: full emission inside the
-    // inner cone, a smooth falloff to 0 at the spot angle.
-    const float cosAngle = -dot(rayDirection, entry.closure.direction);
-    float f = 0.0f;
-    if (cosAngle >= entry.spotCosOuter)
-        f = entry.spotCosInner > entry.spotCosOuter ? smoothstep(entry.spotCosOuter, entry.spotCosInner, cosAngle)
-                                                    : 1.0f;
-    return entry.emission * f;
+float3 LightUniformSampler::NodeEmission(const Entry &entry, const float3 &point, const float3 &rayDirection,
+                                         float distance, const float2 &uv) const noexcept {
+    if (!entry.emissionPlan) return entry.emission;
+    const LightShapeClosure &c = entry.closure;
+    const ShaderGlobals query = MakeLightQuery(point, rayDirection, distance, uv, c.direction, c.up);
+    ShadingPoint run;
+    run.globals = &query;
+    BindPlanParameters(planResource, run);
+    return entry.emissionPlan->Run(run).xyz();
 }
 
 void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *resource,
@@ -203,7 +207,7 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
                 float3 normal{};
                 EvaluateMeshLight(e, entry.mesh, entry.closure, hit.prim, hit.bary, t, w, normal);
                 if (!(e.pdf > 0.0f)) continue;
-                const float3 col = e.radiance * NodeEmission(entry, w) *
+                const float3 col = e.radiance * NodeEmission(entry, o, w, t, e.uv) *
                                    MeshLightShape::MaterialEmission(entry, context, s, o + w * t, normal, e.uv, w);
                 contribute(entry, e, col);
             }
@@ -220,7 +224,8 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
             if (((alongRay >> entry.type) & 1u) == 0u) continue;
             LightEvaluation e;
             EvaluateEntryShape<LightReach::alongRay>(entry, context, e, o, w, tMax);
-            if (e.pdf > 0.0f && e.distance <= tMax) contribute(entry, e, e.radiance * NodeEmission(entry, w));
+            if (e.pdf > 0.0f && e.distance <= tMax)
+                contribute(entry, e, e.radiance * NodeEmission(entry, o, w, e.distance, e.uv));
             break;
         }
     }
@@ -238,7 +243,8 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
             // Only lights in front of the origin and before the next surface.
             if (!(e.distance <= tMax && e.distance > 0.0f && e.pdf > 0.0f)) continue;
             float3 col{0.0f, 0.0f, 0.0f};
-            if (!(anyPortalLight && entry.closure.portal != 0u)) col = e.radiance * NodeEmission(entry, w);
+            if (!(anyPortalLight && entry.closure.portal != 0u))
+                col = e.radiance * NodeEmission(entry, o, w, e.distance, e.uv);
             else col = e.radiance * PortalRadiance(o, w);
             contribute(entry, e, col);
         }
@@ -252,7 +258,7 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
             LightEvaluation e;
             EvaluateEntryShape<LightReach::escape>(entry, context, e, o, w, tMax);
             if (!(e.pdf > 0.0f)) continue;
-            contribute(entry, e, e.radiance * NodeEmission(entry, w));
+            contribute(entry, e, e.radiance * NodeEmission(entry, o, w, e.distance, e.uv));
         }
     }
 }
@@ -265,7 +271,7 @@ float3 LightUniformSampler::PortalRadiance(const float3 &p, const float3 &w) con
         if (dome.type != LIGHT_DOME) continue;
         LightEvaluation e;
         EvaluateDomeLight(e, dome.domeImage.get(), dome.closure, p, w);
-        acc = acc + e.radiance * NodeEmission(dome, w);
+        acc = acc + e.radiance * NodeEmission(dome, p, w, e.distance, e.uv);
     }
     return acc;
 }

@@ -5,18 +5,21 @@
 // exist, then a light of that kind uniformly.
 //
 // Build takes a host snapshot of everything the kernel side reads: each
-// light's shape record, its emission (intensity x color, with the color
-// temperature applied) and spot cone, a loose box around each finite light,
-// and what its shape keeps of the device scene (the world-space triangles of
-// a mesh light, the data of the Gaussian-splat, SDF and volume lights).
-// Lights whose data are missing (a mesh or volume not on the device, an SDF
-// light of no volume) are left out of the table, with a logged warning;
-// LightCount is the table's size. The build, the boxes, sampling and
-// evaluation reach each light's shape through Lights/LightShapes.h.
+// light's shape record, filled by its root light node (FillShape) and made
+// usable (unit, perpendicular axes), the plan of its emission (the root
+// node's EvaluateEmission with everything linked into it: textures, IES
+// profiles, gobos, filters), a loose box around each finite light, and what
+// its shape keeps of the device scene (the world-space triangles of a mesh
+// light, the importance map of a dome light, the data of the Gaussian-splat,
+// SDF and volume lights). Lights whose root is not a light node, or whose
+// data are missing (a mesh or volume not on the device, an SDF light of no
+// volume), are left out of the table, with a logged warning; LightCount is
+// the table's size. The build, the boxes, sampling and evaluation reach each
+// light's shape through Lights/LightShapes.h.
 //
-// Emission is the light's own: no textured emission networks and no IES
-// profiles. A portal light lets through the sum of the dome lights instead
-// of its own emission.
+// Each emission query runs the light's plan once (no allocation, no lock);
+// a light whose radiance depends on no query keeps the value. A portal
+// light lets through the sum of the dome lights instead of its own emission.
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/LightTableEntry.h"
@@ -88,13 +91,14 @@ protected:
     void SampleLightShape(const Entry &entry, LightSample &sample, const ShaderGlobals &globals,
                           const compute::float2 &u, SamplerState &s2) const;
     // Multiplies the light's emission toward the shading point into a
-    // sample that SampleLightShape has just filled.
-    void EvaluateLightNodeEmission(const Entry &entry, LightSample &sample) const noexcept;
+    // sample that SampleLightShape has just filled for `globals`.
+    void EvaluateLightNodeEmission(const Entry &entry, LightSample &sample, const ShaderGlobals &globals) const noexcept;
     // What a portal lets through along w: the sum of the dome lights.
     compute::float3 PortalRadiance(const compute::float3 &p, const compute::float3 &w) const;
-    // The light's emission toward a point seen along rayDirection (spot
-    // falloff).
-    compute::float3 NodeEmission(const Entry &entry, const compute::float3 &rayDirection) const noexcept;
+    // The light's emission toward `point`, seen along rayDirection (towards
+    // the light) at `distance`, where the light's sample has coordinates uv.
+    compute::float3 NodeEmission(const Entry &entry, const compute::float3 &point, const compute::float3 &rayDirection,
+                                 float distance, const compute::float2 &uv) const noexcept;
     static bool Linked(const LightShapeClosure &closure, compute::uint set) noexcept {
         return set >= 32u || ((closure.linkMask >> set) & 1u) != 0u;
     }
@@ -105,6 +109,8 @@ protected:
     // Whether any light is a spot light, and the mesh lights' emission: what
     // the shapes read of the whole table.
     LightShapeContext shapeContext;
+    // Where the emission plans read their textures and parameters.
+    const DeviceResource *planResource = nullptr;
     bool anyPortalLight = false;
     // instance id -> table index of the mesh lights (few; searched linearly)
     std::vector<std::pair<uint32_t, uint32_t>> meshLightInstances;

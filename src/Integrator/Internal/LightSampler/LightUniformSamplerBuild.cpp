@@ -7,9 +7,10 @@
 #include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
-#include "Internal/Utility/ColorTransform.h"
 #include "Internal/Utility/Onb.h"
+#include "Scene/Internal/LightNodes/LightNode.h"
 #include "Scene/Light.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@ using namespace compute;
 namespace {
 
 constexpr float kSqrt3 = 1.7320508f;
-constexpr float kDegToRad = 0.017453292f;
 
 float3 SafeNormalize(const float3 &v, const float3 &fallback) {
     const float l = length(v);
@@ -31,10 +31,10 @@ float3 SafeNormalize(const float3 &v, const float3 &fallback) {
 
 // The light's axis as given (made unit) with `direction` made perpendicular
 // to it: the frame of axis-symmetric shapes and of the dome.
-void AxisFrame(const Light &light, LightShapeClosure &c) {
-    const float lu = length(light.up);
-    c.up = lu > 0.0f && std::isfinite(lu) ? light.up / lu : float3{0.0f, 1.0f, 0.0f};
-    float3 d = light.dir - dot(light.dir, c.up) * c.up;
+void AxisFrame(const float3 &dir, const float3 &up, LightShapeClosure &c) {
+    const float lu = length(up);
+    c.up = lu > 0.0f && std::isfinite(lu) ? up / lu : float3{0.0f, 1.0f, 0.0f};
+    float3 d = dir - dot(dir, c.up) * c.up;
     const float ld = length(d);
     if (ld > 1e-6f && std::isfinite(ld)) {
         c.direction = d / ld;
@@ -59,6 +59,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
     typeMask = 0;
     finiteLightCount = 0xFFFFFFFFu;
     shapeContext.spread = anyPortalLight = false;
+    planResource = resource;
     if (lights.empty()) return;
 
     std::vector<Entry> finite, infinite;
@@ -70,56 +71,53 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
                             type);
             continue;
         }
+        // The scene light's settings reach its root node here too, so that a
+        // table built from lights alone (not through the render core's
+        // lighting build) sees them; applying is idempotent.
+        light->ApplyNode();
+        const auto *root = dynamic_cast<const LightNode *>(light->RootNode().get());
+        if (root == nullptr) {
+            logger::warning("light '{}': its graph's root is not a light node; the light is left out", light->name);
+            continue;
+        }
         Entry e;
         e.light = light;
         e.type = static_cast<uint32_t>(type);
         LightShapeClosure &c = e.closure;
-        c.position = light->position;
-        c.direction = SafeNormalize(light->dir, float3{0.0f, 0.0f, 1.0f});
-        // The rectangle's frame needs a unit height axis perpendicular to
-        // the normal.
-        c.up = SafeNormalize(light->up - dot(light->up, c.direction) * c.direction, float3{0.0f, 0.0f, 0.0f});
+        root->FillShape(c, resource);
+        // What the shapes rely on: a unit normal and a unit height axis
+        // perpendicular to it (the rectangle's frame).
+        const float3 dir = c.direction, up = c.up;
+        c.direction = SafeNormalize(dir, float3{0.0f, 0.0f, 1.0f});
+        c.up = SafeNormalize(up - dot(up, c.direction) * c.direction, float3{0.0f, 0.0f, 0.0f});
         if (dot(c.up, c.up) == 0.0f) {
             kernel_math::Onb frame;
             frame.Construct(c.direction);
             c.up = frame.binormal;
         }
-        c.size = float3{light->size.x, light->size.y, light->spot ? light->spotAngle : 180.0f};
-        c.dataIndex = -1;
-        c.multipliers = light->multipliers;
-        c.castShadow = light->castShadow ? 1u : 0u;
-        c.portal = light->portal ? 1u : 0u;
-        c.linkMask = 0xFFFFFFFFu;
-        if (resource != nullptr) {
-            const auto g = resource->lightGroups.find(light->group);
-            c.lightGroup = g != resource->lightGroups.end() ? g->second : 0u;
-            for (const std::string &set : light->excludeSets) {
-                const auto s = resource->lightLinkSets.find(set);
-                if (s == resource->lightLinkSets.end()) continue;
-                // The link mask has 32 bits: sets from the 33rd on cannot be
-                // excluded and stay lit.
-                if (s->second < 32u) c.linkMask &= ~(1u << s->second);
-                else logger::warning("light '{}': light-link set '{}' is beyond the first 32 sets; the light still "
-                                     "lights it", light->name, set);
-            }
-        }
 
         // What the shape keeps beyond the generic fields, in its own frame.
         const bool kept = VisitLightShape(e.type, [&](auto shape) {
             using Shape = decltype(shape);
-            if constexpr (Shape::frame == LightFrame::axis) AxisFrame(*light, c);
+            if constexpr (Shape::frame == LightFrame::axis) AxisFrame(dir, up, c);
             return Shape::Snapshot(e, resource);
         });
         if (!kept) continue;
 
-        float3 color = light->color.xyz();
-        if (light->temperature > 0.0f) color = color * ColorTemperatureToRGB(light->temperature);
-        e.emission = light->intensity * color;
-        e.spot = light->spot;
-        if (e.spot) {
-            const float outer = light->spotAngle * kDegToRad;
-            e.spotCosOuter = std::cos(outer);
-            e.spotCosInner = std::cos(outer * (1.0f - std::clamp(light->softness, 0.0f, 1.0f)));
+        // A radiance that no query changes (nothing linked into the root, no
+        // cone) is evaluated here once; the others run their plan per query.
+        ShaderPlan plan = BuildLightEmissionPlan(*root, light->Nodes(), resource);
+        if (light->Nodes().size() == 1 && root->InputLinks().empty() && !light->spot) {
+            const std::vector<uint8_t> &block = ShaderNode::GetParameterBlockData();
+            ShadingPoint once;
+            const ShaderGlobals query{SHADER_GLOBAL_LIGHT};
+            once.globals = &query;
+            once.resource = resource;
+            once.parameters = block.data();
+            once.parameterBytes = block.size();
+            e.emission = plan.Run(once).xyz();
+        } else {
+            e.emissionPlan = std::make_shared<const ShaderPlan>(std::move(plan));
         }
 
         shapeContext.spread |= light->spot;

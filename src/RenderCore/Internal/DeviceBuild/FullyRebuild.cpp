@@ -15,7 +15,11 @@
 #include "RenderCore/Internal/DeviceBuild/SplatUpload.h"
 #include "RenderCore/Internal/DeviceBuild/TextureBuild.h"
 #include "RenderCore/Internal/DeviceBuild/VolumeUpload.h"
+#include "Scene/GaussianSplatLightMixture.h"
+#include "Scene/LightImportanceMap.h"
+#include "Scene/SDFLightVolume.h"
 #include "Scene/Scene.h"
+#include "Scene/VolumeLightMixture.h"
 
 #include <orvane/compute/Device.h>
 
@@ -85,7 +89,12 @@ BuildResult RenderCore::FullyRebuild() {
     }
     if (flags & Scene::MODIFY_LIGHT) {
         shaderSettings = ShaderSettingsOf(*settings);
-        BuildLighting(*scene, *deviceResource, *settings, &shaderSettings, *device, *stream);
+        LightPdfBuilders builders;
+        builders.forLight = GeneratePDFForLight;
+        builders.forSDFLight = GeneratePDFForSDFLight;
+        builders.forVolumeLight = GeneratePDFForVolumeLight;
+        builders.forGSLight = GeneratePDFForGSLight;
+        BuildLighting(*scene, *deviceResource, *settings, &shaderSettings, *device, *stream, builders);
         needsPreparation = true;
     }
     preparationFailed = false;

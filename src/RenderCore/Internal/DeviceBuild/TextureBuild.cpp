@@ -31,13 +31,6 @@ void FindTextureTiles(const Scene &scene, const std::string &name, std::vector<s
         }
 }
 
-uint32_t NextTextureSlot(const DeviceResource &resource) {
-    std::vector<bool> taken(resource.textureSlots.size() + 1, false);
-    for (const auto &[name, slot] : resource.textureSlots)
-        if (slot < taken.size()) taken[slot] = true;
-    return static_cast<uint32_t>(std::find(taken.begin(), taken.end(), false) - taken.begin());
-}
-
 namespace {
 
 // Whether the texture's bytes hold the level that `view` describes, at the
@@ -192,6 +185,9 @@ void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &devi
     // first; they keep their slots (and textures avoid them).
     std::erase_if(resource.textureSlots, [&](const auto &entry) { return !resource.denseVolumes.count(entry.first); });
     std::erase_if(resource.textureImages, [&](const auto &entry) { return !resource.denseVolumes.count(entry.first); });
+    // The light importance maps hold slots of the table just emptied; the
+    // lighting build makes them again.
+    resource.lightDistributions.clear();
 
     for (const Texture *texture : collector.Uploads()) {
         if (result && !ChargeBuildBudget(*result, texture->path, texture->SizeInBytes(), BUILD_ASSET_KIND::TEXTURE))

@@ -16,6 +16,7 @@
 // textures (names that are keys of denseVolumes) are kept with their slots;
 // every other entry is rebuilt from empty.
 
+#include "Internal/Records/DeviceResource.h" // NextTextureSlot
 #include "RenderCore/Internal/DeviceBuild/ResourceImportance.h"
 #include "Internal/Utility/UdimTiles.h"
 
@@ -39,8 +40,6 @@ struct BuildResult;
 // order, for which the scene holds a texture.
 void FindTextureTiles(const Scene &scene, const std::string &name, std::vector<std::string> &names);
 
-// The lowest slot of textureBindless that no textureSlots entry holds.
-uint32_t NextTextureSlot(const DeviceResource &resource);
 
 // Uploads one texture as a device image and binds it, with anisotropic
 // filtering and edge addressing, at NextTextureSlot under its path (the

@@ -7,6 +7,7 @@
 #include <orvane/compute/Accel.h>
 
 #include "RenderCore/BuildResult.h"
+#include "Scene/Light.h"
 #include "Scene/Scene.h"
 
 #include <limits>
@@ -110,6 +111,28 @@ TEST_F(FullyRebuildTest, UploadsTheScenesMeshesIntoTracedAccels) {
     ASSERT_FALSE(hit.miss());
     EXPECT_NEAR(hit.committed_ray_t, 2.0f, 1e-5f);
     EXPECT_TRUE(accel.trace_closest(compute::make_ray(float3{3.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f})).miss());
+}
+
+TEST_F(FullyRebuildTest, BuildsTheLightsSamplingData) {
+    RenderCore &core = MakeCore();
+    {
+        auto guard = core.GetScene()->BeginEditing();
+        std::shared_ptr<Light> sdf = Light::CreateLight("blob");
+        sdf->type = Light::SDF;
+        sdf->size = float3{2.0f, 2.0f, 2.0f};
+        core.GetScene()->AddLight(sdf);
+        std::shared_ptr<Light> sky = Light::CreateLight("sky");
+        sky->type = Light::DOME;
+        sky->CreateNode("constant_value", "tint");
+        sky->ConnectNodes("sky", "emission", "tint", "out");
+        core.GetScene()->AddLight(sky);
+    }
+    ASSERT_TRUE(core.FullyRebuild().success);
+    const DeviceResource *resource = core.GetDeviceResource();
+    ASSERT_EQ(resource->sdfLightPower.count("blob"), 1u);
+    EXPECT_GT(resource->sdfLightPower.at("blob"), 0.0f);
+    EXPECT_EQ(resource->lightDistributions.count("sky_dist"), 1u);
+    EXPECT_EQ(resource->textureSlots.count("sky_dist"), 1u);
 }
 
 TEST_F(FullyRebuildTest, MotionBlurIsSwitchedOffOnDx) {

@@ -36,6 +36,18 @@ inline kernel_math::Onb DomeFrame(const LightShapeClosure &c) noexcept {
     frame.Construct(c.up, -c.direction);
     return frame;
 }
+
+// The dome's (u, v) of a direction w towards the dome, and the direction's
+// sin(theta) across the pole (exact to the last bits near the poles, where
+// sqrt(1 - cos^2) is not).
+inline compute::float2 DomeUv(const LightShapeClosure &c, const compute::float3 &w, float &sinTheta) noexcept {
+    const compute::float3 l = -DomeFrame(c).GetTransform(w);
+    float phi = std::atan2(l.y, l.x);
+    if (phi < 0.0f) phi += kDomeTwoPi;
+    const float uRaw = phi * kDomeInvPi * 0.5f - 0.5f;
+    sinTheta = std::sqrt(l.x * l.x + l.y * l.y);
+    return compute::float2{uRaw - std::floor(uRaw), std::acos(std::clamp(l.z, -1.0f, 1.0f)) * kDomeInvPi};
+}
 } // namespace detail
 
 // `image` is the dome's importance image, or null when it has none.
@@ -53,15 +65,13 @@ inline void SampleDomeLight(LightSample &sample, const Distribution2D *image, co
         sample.direction = detail::DomeFrame(closure).GetInverseTransform(-l);
     } else {
         // Uniform over the sphere with world z as the pole; uv is the
-        // direction's world azimuth / (2 pi) and polar angle / pi.
+        // direction's place on the dome, as for the importance map.
         const float z = 1.0f - 2.0f * u.x;
         const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
         const float phi = detail::kDomeTwoPi * u.y;
         sample.direction = compute::float3{r * std::cos(phi), r * std::sin(phi), z};
-        float azimuth = std::atan2(sample.direction.y, sample.direction.x);
-        if (azimuth < 0.0f) azimuth += detail::kDomeTwoPi;
-        sample.uv = compute::float2{azimuth / detail::kDomeTwoPi,
-                                    std::acos(std::clamp(z, -1.0f, 1.0f)) * detail::kDomeInvPi};
+        float sinTheta = 0.0f;
+        sample.uv = detail::DomeUv(closure, sample.direction, sinTheta);
         sample.pdf = detail::kDomeInvFourPi;
     }
     sample.distance = kInfiniteLightDistance;
@@ -71,30 +81,27 @@ inline void EvaluateDomeLight(LightEvaluation &eval, const Distribution2D *image
                               const compute::float3 & /*p*/, const compute::float3 &w) noexcept {
     eval.radiance = compute::float3{1.0f, 1.0f, 1.0f};
     eval.distance = kInfiniteLightDistance;
+    float sinTheta = 0.0f;
+    eval.uv = detail::DomeUv(closure, w, sinTheta);
     if (image == nullptr) {
         eval.pdf = detail::kDomeInvFourPi;
         return;
     }
-    const compute::float3 l = -detail::DomeFrame(closure).GetTransform(w);
-    float phi = std::atan2(l.y, l.x);
-    if (phi < 0.0f) phi += detail::kDomeTwoPi;
-    const float uRaw = phi * detail::kDomeInvPi * 0.5f - 0.5f;
-    const float lz = std::clamp(l.z, -1.0f, 1.0f);
-    eval.uv = compute::float2{uRaw - std::floor(uRaw), std::acos(lz) * detail::kDomeInvPi};
-    // sin(theta) from the direction's component across the pole: exact to
-    // the last bits near the poles, where sqrt(1 - cos^2) is not.
-    const float sinTheta = std::sqrt(l.x * l.x + l.y * l.y);
     eval.pdf = sinTheta < 1e-5f ? 0.0f : image->Pdf(eval.uv) / (detail::kDomeTwoPiSquared * sinTheta);
 }
 
-// The light table's dome lights. The importance image would come with the
-// scene-light build; without one (null domeImage) the dome is sampled
-// uniformly, which is exact for the constant emission the table evaluates.
+// The light table's dome lights. A dome whose emission other nodes drive
+// has an importance map from the scene-light build (the resource's
+// lightDistributions under its name + "_dist"); without one (null
+// domeImage) the dome is sampled uniformly, which is exact for a constant
+// emission.
 struct DomeLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_DOME;
     static constexpr bool infinite = true;
     static constexpr LightReach reach = LightReach::escape;
     static constexpr LightFrame frame = LightFrame::axis;
+
+    static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,

@@ -19,6 +19,7 @@
 #include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/RayBoxIntersection.h"
+#include "Internal/Utility/SDFShape.h"
 
 #include <orvane/compute/Math.h>
 
@@ -27,24 +28,6 @@
 #include <cstdint>
 
 namespace orvane {
-
-// The fixed solid at its own scale: negative inside.
-inline float sdf_shape(const compute::float3 &x) noexcept {
-    const float dx = std::sqrt(x.x * x.x + x.z * x.z) - 0.3f, dy = std::abs(x.y) - 0.3f;
-    const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
-    const float cylinder = std::min(std::max(dx, dy), 0.0f) + std::sqrt(ox * ox + oy * oy);
-    const float plane = (0.6f * x.y + 0.8f * x.z) - 0.32f;
-    return std::max(cylinder, plane);
-}
-
-// The solid inside the unit box [-0.5, 0.5]^3.
-inline float sdf_unit_shape(const compute::float3 &q) noexcept { return sdf_shape(5.0f * q) * 0.2f; }
-
-// Signed distance of p (frame coordinates) to the solid of size s.
-inline float SDF(const compute::float3 &p, const compute::float3 &s) noexcept {
-    const float m = std::min({s.x, s.y, s.z});
-    return sdf_unit_shape(compute::float3{p.x / s.x, p.y / s.y, p.z / s.z}) * m;
-}
 
 inline constexpr uint32_t kMaxSDFCrossings = 16;
 // Bisection rounds per crossing: a sphere-tracing step that lands on the

@@ -1,0 +1,34 @@
+#pragma once
+// The importance map of a dome light whose emission other nodes drive: the
+// light's radiance, the mean of its channels times sin(theta), tabulated on a
+// 2048 x 2048 latitude-longitude grid of the dome's (u, v) square (texel
+// centres, theta = pi v), with a floor of 1e-5 so that every direction stays
+// samplable. It becomes a Distribution2D in the resource's
+// lightDistributions under the light's name + "_dist", with a texture slot
+// of that name, which the light node writes into the dome's shape record.
+// Built once: a map that exists is kept until the texture build clears it.
+
+#include <cstdint>
+#include <vector>
+
+namespace orvane::compute {
+class Device;
+class Stream;
+} // namespace orvane::compute
+
+namespace orvane {
+
+class DeviceResource;
+class Light;
+
+inline constexpr uint32_t kLightImportanceMapSide = 2048;
+
+void GeneratePDFForLight(const Light &light, DeviceResource &resource, compute::Device &device,
+                         compute::Stream &stream);
+
+// The weights of the map, row-major, at any resolution (the builder uses
+// kLightImportanceMapSide on both axes).
+std::vector<float> LightImportanceWeights(const Light &light, const DeviceResource &resource, compute::Device &device,
+                                          compute::Stream &stream, uint32_t width, uint32_t height);
+
+} // namespace orvane
