@@ -1,5 +1,6 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 
+#include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -14,6 +15,15 @@ using namespace compute;
 
 void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *resource) {
     LightBVHSampler::Build(device, resource);
+    // The lights whose samples the resampling takes in batches: rectangles
+    // sampled by solid angle alone (no spread cone, hence no extra draw),
+    // with an emission that does not depend on the direction.
+    batchedRects.assign(entries.size(), 0u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry &e = entries[i];
+        const bool portal = AnyPortalLight() && e.closure.portal != 0u;
+        batchedRects[i] = e.type == LIGHT_RECT && !shapeContext.spread && !e.spot && !portal ? 1u : 0u;
+    }
     const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
     const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
     cache.Reset(lower, upper);
@@ -92,12 +102,14 @@ public:
         : cache{c}, p{point}, cellP{c.GridIdx(point)}, v{c.SceneCenter() - point}, e2{dot(v, v)},
           D2{c.SceneDiagonal() * c.SceneDiagonal()} {}
 
-    float Estimate(const float3 &d, float distance) const noexcept {
+    uint32_t Key(const float3 &d, float distance) const noexcept {
         const float b = dot(d, v);
         const float ending = 1.5f * (b + std::sqrt(std::max(0.0f, D2 - std::max(0.0f, e2 - b * b))));
         const float t = std::fmin(ending, distance);
-        return cache.Estimate(LightVisibilityCache::CellPairIndex(cellP, cache.GridIdx(p + d * t)));
+        return LightVisibilityCache::CellPairIndex(cellP, cache.GridIdx(p + d * t));
     }
+    void Prefetch(uint32_t key) const noexcept { cache.Prefetch(key); }
+    float Estimate(uint32_t key) const noexcept { return cache.Estimate(key); }
 
 private:
     const LightVisibilityCache &cache;
@@ -116,13 +128,19 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     // or pdf 0 without a tree. Everything that depends only on the shading
     // point is set up once for the 32 candidates: the tree, the receiver,
     // the node probabilities (shared by the descents through the cache)
-    // and the visibility lookup.
+    // and the visibility lookup. A tree that is one leaf takes no draw and
+    // gives its light with probability 1, as its descent would.
     const LightBVHTree tree = BoundedLightCount() > 0u ? Tree(TreeSet(globals)) : LightBVHTree{};
     const bool hasTree = BoundedLightCount() > 0u && tree.nodeOffset != kNoTree;
     const LightBVHDescentNode *nodes = DescentNodes();
+    const bool oneLeaf = hasTree && nodes[tree.nodeOffset].isLeaf != 0u;
+    const uint32_t leafLight =
+        !oneLeaf ? 0u
+        : tree.lightIndices != nullptr ? tree.lightIndices[tree.lightOffset + nodes[tree.nodeOffset].childOrLightIndex]
+                                       : nodes[tree.nodeOffset].childOrLightIndex;
     const LightBVHReceiver rc = MakeLightBVHReceiver(globals.position, globals.normal);
     LightBVHDescentCache probabilities;
-    probabilities.Clear();
+    if (hasTree && !oneLeaf) probabilities.Clear();
     const auto probability = [&](const LightBVHDescentNode &node, uint32_t cur) {
         return probabilities.LeftProbability(node, cur, rc);
     };
@@ -134,19 +152,53 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     // visibility of the usable ones, whose table reads are independent and
     // overlap; then the reservoir itself, candidate by candidate, with the
     // same arithmetic as one streaming pass.
+    //
+    // Rectangle lights that draw nothing beyond their 2-D number (no spread
+    // cone mixed in) are not sampled where they are drawn: their numbers are
+    // kept, the reservoir's number drawn as if the sample were usable, and
+    // all of them sampled afterwards in one batch (RectLightBatch.h), each
+    // light's spherical rectangle set up once. Should one of them turn out
+    // unusable after all (a rounding-thin grazing sample), it had no
+    // reservoir number: the sampler goes back to where it stood before that
+    // draw and the candidates after it are drawn again one by one, so the
+    // draws, and everything made of them, are those of one streaming pass.
     // Raw slots: each candidate starts as a fresh LightSample, as in a
     // streaming pass, constructed where it may be kept.
     static_assert(std::is_trivially_destructible_v<LightSample>);
+    static_assert(std::is_trivially_copyable_v<SamplerState>);
     alignas(LightSample) unsigned char slots[sizeof(LightSample) * kCandidates];
     LightSample *const candidates = reinterpret_cast<LightSample *>(slots);
     float cosRadiance[kCandidates]; // |N . w| x max(radiance): the target before V
     float density[kCandidates];     // pdf x selectionPdf
     float reservoirU[kCandidates];
     float V[kCandidates];
+    // Slots sampled in the batch: their candidate's number, the sampler
+    // before their reservoir draw and their 2-D number.
+    uint32_t batchCandidate[kCandidates];
+    uint32_t batchSlot[kCandidates];
+    alignas(SamplerState) unsigned char savedBytes[sizeof(SamplerState) * kCandidates];
+    SamplerState *const saved = reinterpret_cast<SamplerState *>(savedBytes);
+    float2 batchU[kCandidates];
+    uint32_t batched = 0;
     uint32_t usable = 0;
-    for (uint32_t i = 0; i < kCandidates; ++i) {
-        LightSample &c = *new (&candidates[usable]) LightSample;
-        if (hasTree) {
+
+    // One candidate as a streaming pass makes it; false when it is unusable.
+    const auto streamCandidate = [&](LightSample &c) {
+        c.rayOffset = 0.0f;
+        c.pdf = 0.0f;
+        c.radiance = float3{0.0f, 0.0f, 0.0f};
+        if (c.selectionPdf > 0.0f) LightUniformSampler::SampleLightEmission(resource, c.lightIndex, c, globals, s, s);
+        if (!(c.pdf > 0.0f)) return false;
+        cosRadiance[usable] = std::abs(dot(globals.normal, c.direction)) * reduce_max(c.radiance);
+        density[usable] = c.pdf * c.selectionPdf;
+        reservoirU[usable] = s.get1D();
+        return true;
+    };
+    const auto chooseLight = [&](LightSample &c) {
+        if (oneLeaf) {
+            c.selectionPdf = 1.0f;
+            c.lightIndex = leafLight;
+        } else if (hasTree) {
             c.selectionPdf = 1.0f;
             c.lightIndex = DescendLightBVHFast(nodes, tree.lightIndices, tree.nodeOffset, tree.lightOffset, s,
                                                c.selectionPdf, probability);
@@ -154,17 +206,76 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             c.selectionPdf = 0.0f;
             c.lightIndex = 0u;
         }
-        c.rayOffset = 0.0f;
-        c.pdf = 0.0f;
-        c.radiance = float3{0.0f, 0.0f, 0.0f};
-        if (c.selectionPdf > 0.0f) LightUniformSampler::SampleLightEmission(resource, c.lightIndex, c, globals, s, s);
-        if (!(c.pdf > 0.0f)) continue;
-        cosRadiance[usable] = std::abs(dot(globals.normal, c.direction)) * reduce_max(c.radiance);
-        density[usable] = c.pdf * c.selectionPdf;
-        reservoirU[usable] = s.get1D();
-        ++usable;
+    };
+
+    // The spherical rectangles of the batch's lights, each set up once
+    // (direct-mapped by light index; a collision only sets one up again).
+    constexpr uint32_t kRects = 8;
+    uint32_t rectLight[kRects];
+    for (uint32_t &l : rectLight) l = 0xFFFFFFFFu;
+    orvane::detail::SphericalRect rects[kRects];
+    RectLightBatch batch;
+
+    for (uint32_t i = 0; i < kCandidates; ++i) {
+        LightSample &c = *new (&candidates[usable]) LightSample;
+        chooseLight(c);
+        if (candidateBatches && c.selectionPdf > 0.0f && c.lightIndex < batchedRects.size() &&
+            batchedRects[c.lightIndex] != 0u && Linked(entries[c.lightIndex].closure, globals.lightingSet)) {
+            const uint32_t light = c.lightIndex, r = light & (kRects - 1u);
+            if (rectLight[r] != light) {
+                rects[r] = orvane::detail::CachedSphericalRect(entries[light].closure, globals.position);
+                rectLight[r] = light;
+            }
+            const float2 u = s.get2D();
+            batch.SetLane(batched, rects[r], entries[light].closure, u);
+            // Without solid angle, or from behind, no sample: no reservoir
+            // number, as in the streaming pass.
+            if (batch.front[batched] == 0.0f) continue;
+            batchCandidate[batched] = i;
+            batchSlot[batched] = usable;
+            batchU[batched] = u;
+            new (&saved[batched]) SamplerState(s);
+            reservoirU[usable] = s.get1D();
+            ++batched;
+            ++usable;
+            continue;
+        }
+        if (streamCandidate(c)) ++usable;
     }
-    for (uint32_t k = 0; k < usable; ++k) V[k] = visibility.Estimate(candidates[k].direction, candidates[k].distance);
+
+    if (batched > 0u) {
+        batch.Run(batched);
+        for (uint32_t b = 0; b < batched; ++b) {
+            LightSample &c = candidates[batchSlot[b]];
+            if (batch.usable[b] == 0.0f) {
+                // No reservoir number for this one: draw the rest again from
+                // the sampler as it stood after its 2-D number.
+                s = saved[b];
+                usable = batchSlot[b];
+                for (uint32_t i = batchCandidate[b] + 1u; i < kCandidates; ++i) {
+                    LightSample &d = *new (&candidates[usable]) LightSample;
+                    chooseLight(d);
+                    if (streamCandidate(d)) ++usable;
+                }
+                batched = b;
+                break;
+            }
+            c.direction = float3{batch.dx[b], batch.dy[b], batch.dz[b]};
+            c.distance = batch.distance[b];
+            c.pdf = batch.Density(b);
+            cosRadiance[batchSlot[b]] =
+                std::abs(dot(globals.normal, c.direction)) * reduce_max(entries[c.lightIndex].emission);
+            density[batchSlot[b]] = c.pdf * c.selectionPdf;
+        }
+    }
+    // The keys first, each entry's fetch started at once, then the reads:
+    // the misses of the large table overlap instead of following each other.
+    uint32_t keys[kCandidates];
+    for (uint32_t k = 0; k < usable; ++k) {
+        keys[k] = visibility.Key(candidates[k].direction, candidates[k].distance);
+        visibility.Prefetch(keys[k]);
+    }
+    for (uint32_t k = 0; k < usable; ++k) V[k] = visibility.Estimate(keys[k]);
 
     float weightSum = 0.0f, chosenTarget = 0.0f;
     uint32_t chosen = kCandidates;
@@ -177,7 +288,27 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             chosen = k;
         }
     }
-    if (chosen < kCandidates) sample = candidates[chosen];
+    if (chosen < kCandidates) {
+        // A batched winner is completed by the one-sample functions, which
+        // give the batch's direction again and the fields it left out.
+        uint32_t b = 0;
+        while (b < batched && batchSlot[b] != chosen) ++b;
+        if (b < batched) {
+            LightSample &c = candidates[chosen];
+            const uint32_t light = c.lightIndex;
+            const float selectionPdf = c.selectionPdf;
+            c = LightSample{};
+            c.selectionPdf = selectionPdf;
+            c.lightIndex = light;
+            c.rayOffset = 0.0f;
+            c.pdf = 0.0f;
+            c.radiance = float3{0.0f, 0.0f, 0.0f};
+            const Entry &entry = entries[light];
+            SampleLightShape(entry, c, globals, batchU[b], s);
+            EvaluateLightNodeEmission(entry, c);
+        }
+        sample = candidates[chosen];
+    }
     if (weightSum > 0.0f) {
         sample.selectionPdf = ((static_cast<float>(kCandidates) * chosenTarget) / weightSum) / sample.pdf;
     } else {
