@@ -1,5 +1,6 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 
+#include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Records/DeviceResource.h"
@@ -90,37 +91,6 @@ void LightBVHRISSampler::SampleInfiniteLightEmission(const DeviceResource *, Lig
     EvaluateLightNodeEmission(entry, sample);
 }
 
-namespace {
-
-// The visibility estimate of the cache for segments from one shading point:
-// LightVisibilityCache::Estimate(SegmentKey(p, d, distance)) with the
-// point's cell and the parts of the ending distance that depend only on the
-// point computed once. The operations are the cache's own, in its order.
-class SegmentVisibility {
-public:
-    SegmentVisibility(const LightVisibilityCache &c, const float3 &point) noexcept
-        : cache{c}, p{point}, cellP{c.GridIdx(point)}, v{c.SceneCenter() - point}, e2{dot(v, v)},
-          D2{c.SceneDiagonal() * c.SceneDiagonal()} {}
-
-    uint32_t Key(const float3 &d, float distance) const noexcept {
-        const float b = dot(d, v);
-        const float ending = 1.5f * (b + std::sqrt(std::max(0.0f, D2 - std::max(0.0f, e2 - b * b))));
-        const float t = std::fmin(ending, distance);
-        return LightVisibilityCache::CellPairIndex(cellP, cache.GridIdx(p + d * t));
-    }
-    void Prefetch(uint32_t key) const noexcept { cache.Prefetch(key); }
-    float Estimate(uint32_t key) const noexcept { return cache.Estimate(key); }
-
-private:
-    const LightVisibilityCache &cache;
-    float3 p;
-    uint32_t cellP;
-    float3 v;
-    float e2, D2;
-};
-
-} // namespace
-
 void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *resource, LightSample &sample,
                                                           const ShaderGlobals &globals, SamplerState &s) const {
     // Each candidate is SampleLightIndex(globals, s, s, pdf): infinite lights
@@ -144,7 +114,6 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     const auto probability = [&](const LightBVHDescentNode &node, uint32_t cur) {
         return probabilities.LeftProbability(node, cur, rc);
     };
-    const SegmentVisibility visibility(cache, globals.position);
 
     // First all candidates with their draws, in the order of the streaming
     // reservoir (descent, shape, then the reservoir's number for a usable
@@ -268,14 +237,19 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             density[batchSlot[b]] = c.pdf * c.selectionPdf;
         }
     }
-    // The keys first, each entry's fetch started at once, then the reads:
-    // the misses of the large table overlap instead of following each other.
-    uint32_t keys[kCandidates];
+    // The keys first, in one batch, each entry's fetch started at once, then
+    // the reads: the misses of the large table overlap instead of following
+    // each other.
+    LightSegmentKeys segments;
     for (uint32_t k = 0; k < usable; ++k) {
-        keys[k] = visibility.Key(candidates[k].direction, candidates[k].distance);
-        visibility.Prefetch(keys[k]);
+        segments.dx[k] = candidates[k].direction.x;
+        segments.dy[k] = candidates[k].direction.y;
+        segments.dz[k] = candidates[k].direction.z;
+        segments.distance[k] = candidates[k].distance;
     }
-    for (uint32_t k = 0; k < usable; ++k) V[k] = visibility.Estimate(keys[k]);
+    segments.Run(cache, globals.position, usable);
+    for (uint32_t k = 0; k < usable; ++k) cache.Prefetch(segments.keys[k]);
+    for (uint32_t k = 0; k < usable; ++k) V[k] = cache.Estimate(segments.keys[k]);
 
     float weightSum = 0.0f, chosenTarget = 0.0f;
     uint32_t chosen = kCandidates;
