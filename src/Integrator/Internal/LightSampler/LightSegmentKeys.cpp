@@ -32,18 +32,18 @@ void LightSegmentKeys::Run(const LightVisibilityCache &cache, const compute::flo
         const float r0 = D2 - a1;
         const float r = 0.0f < r0 ? r0 : 0.0f;
         const float ending = 1.5f * (b + std::sqrt(r));
-        const float t = ending != ending ? d : d != d ? ending : ending < d ? ending : d;
-        const float q[3] = {(px + x * t) * scale, (py + y * t) * scale, (pz + z * t) * scale};
-        int32_t c[3];
-        for (int k = 0; k < 3; ++k) {
-            const bool inside = q[k] >= -0x1p31f && q[k] < 0x1p31f;
-            const int32_t truncated = static_cast<int32_t>(inside ? q[k] : 0.0f);
-            c[k] = static_cast<float>(truncated) > q[k] ? truncated - 1 : truncated;
-            outside |= inside ? 0u : 1u;
-        }
-        cx[i] = c[0];
-        cy[i] = c[1];
-        cz[i] = c[2];
+        const bool takeEnding = ending < d || d != d;
+        const float t = takeEnding ? ending : d;
+        const float qx = (px + x * t) * scale, qy = (py + y * t) * scale, qz = (pz + z * t) * scale;
+        const bool inside = qx >= -0x1p31f && qx < 0x1p31f && qy >= -0x1p31f && qy < 0x1p31f && qz >= -0x1p31f &&
+                            qz < 0x1p31f;
+        outside |= inside ? 0u : 1u;
+        const int32_t tx = static_cast<int32_t>(inside ? qx : 0.0f);
+        const int32_t ty = static_cast<int32_t>(inside ? qy : 0.0f);
+        const int32_t tz = static_cast<int32_t>(inside ? qz : 0.0f);
+        cx[i] = static_cast<float>(tx) > qx ? tx - 1 : tx;
+        cy[i] = static_cast<float>(ty) > qy ? ty - 1 : ty;
+        cz[i] = static_cast<float>(tz) > qz ? tz - 1 : tz;
     }
     if (outside != 0u) {
         for (uint32_t i = 0; i < n; ++i)
