@@ -128,26 +128,24 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     // all of them sampled afterwards in one batch (RectLightBatch.h), each
     // light's spherical rectangle set up once. Should one of them turn out
     // unusable after all (a rounding-thin grazing sample), it had no
-    // reservoir number: the sampler goes back to where it stood before that
-    // draw and the candidates after it are drawn again one by one, so the
-    // draws, and everything made of them, are those of one streaming pass.
+    // reservoir number: the sampler goes back to where it stood at the start
+    // and all candidates are drawn again one by one, so the draws, and
+    // everything made of them, are those of one streaming pass. (Only the
+    // start is kept: a copy of the sampler per candidate, just after a draw
+    // has written it, costs more than the rare second pass.)
     // Raw slots: each candidate starts as a fresh LightSample, as in a
     // streaming pass, constructed where it may be kept.
     static_assert(std::is_trivially_destructible_v<LightSample>);
-    static_assert(std::is_trivially_copyable_v<SamplerState>);
     alignas(LightSample) unsigned char slots[sizeof(LightSample) * kCandidates];
     LightSample *const candidates = reinterpret_cast<LightSample *>(slots);
     float cosRadiance[kCandidates]; // |N . w| x max(radiance): the target before V
     float density[kCandidates];     // pdf x selectionPdf
     float reservoirU[kCandidates];
     float V[kCandidates];
-    // Slots sampled in the batch: their candidate's number, the sampler
-    // before their reservoir draw and their 2-D number.
-    uint32_t batchCandidate[kCandidates];
+    // Slots sampled in the batch, and their 2-D numbers.
     uint32_t batchSlot[kCandidates];
-    alignas(SamplerState) unsigned char savedBytes[sizeof(SamplerState) * kCandidates];
-    SamplerState *const saved = reinterpret_cast<SamplerState *>(savedBytes);
     float2 batchU[kCandidates];
+    const SamplerState start = s;
     uint32_t batched = 0;
     uint32_t usable = 0;
 
@@ -200,10 +198,8 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             // Without solid angle, or from behind, no sample: no reservoir
             // number, as in the streaming pass.
             if (batch.front[batched] == 0.0f) continue;
-            batchCandidate[batched] = i;
             batchSlot[batched] = usable;
             batchU[batched] = u;
-            new (&saved[batched]) SamplerState(s);
             reservoirU[usable] = s.get1D();
             ++batched;
             ++usable;
@@ -214,21 +210,22 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
 
     if (batched > 0u) {
         batch.Run(batched);
+        bool allUsable = true;
+        for (uint32_t b = 0; b < batched; ++b) allUsable = allUsable && batch.usable[b] != 0.0f;
+        if (!allUsable) {
+            // A batched sample had a reservoir number it must not have: the
+            // streaming pass from the start.
+            s = start;
+            usable = 0;
+            batched = 0;
+            for (uint32_t i = 0; i < kCandidates; ++i) {
+                LightSample &c = *new (&candidates[usable]) LightSample;
+                chooseLight(c);
+                if (streamCandidate(c)) ++usable;
+            }
+        }
         for (uint32_t b = 0; b < batched; ++b) {
             LightSample &c = candidates[batchSlot[b]];
-            if (batch.usable[b] == 0.0f) {
-                // No reservoir number for this one: draw the rest again from
-                // the sampler as it stood after its 2-D number.
-                s = saved[b];
-                usable = batchSlot[b];
-                for (uint32_t i = batchCandidate[b] + 1u; i < kCandidates; ++i) {
-                    LightSample &d = *new (&candidates[usable]) LightSample;
-                    chooseLight(d);
-                    if (streamCandidate(d)) ++usable;
-                }
-                batched = b;
-                break;
-            }
             c.direction = float3{batch.dx[b], batch.dy[b], batch.dz[b]};
             c.distance = batch.distance[b];
             c.pdf = batch.Density(b);
