@@ -1,18 +1,13 @@
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
 
+#include "Internal/Utility/SinCos.h"
+
 #include <cmath>
 
 namespace orvane {
 
 void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
     const uint32_t n = count < RectLightBatch::kLanes ? count : RectLightBatch::kLanes;
-    float au[RectLightBatch::kLanes], cosA[RectLightBatch::kLanes], sinA[RectLightBatch::kLanes];
-    for (uint32_t i = 0; i < n; ++i) au[i] = b.ux[i] * b.S[i] + b.k[i];
-    // The library's sine and cosine, lane by lane (one sincosf each).
-    for (uint32_t i = 0; i < n; ++i) {
-        cosA[i] = std::cos(au[i]);
-        sinA[i] = std::sin(au[i]);
-    }
     // detail::SampleSphericalRect and the end of SampleRectLight, with
     // std::clamp and std::max spelled as the selects they are (a clamp is
     // the upper bound's select, then the lower bound's), every operand of a
@@ -20,7 +15,9 @@ void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
     #pragma omp simd
     for (uint32_t i = 0; i < n; ++i) {
         const float b0 = b.b0[i], z0 = b.z0[i];
-        const float fu = (cosA[i] * b0 - b.b1[i]) / sinA[i];
+        float sinA = 0.0f, cosA = 0.0f;
+        SinCos(b.ux[i] * b.S[i] + b.k[i], sinA, cosA);
+        const float fu = (cosA * b0 - b.b1[i]) / sinA;
         const float sign = fu < 0.0f ? 1.0f : -1.0f;
         const float cu0 = (1.0f / std::sqrt(fu * fu + b0 * b0)) * sign;
         const float cu1 = 1.0f < cu0 ? 1.0f : cu0;

@@ -6,11 +6,11 @@
 // point, not once per sample).
 //
 // The lanes run the operations of detail::SampleSphericalRect and
-// SampleRectLight in their order, as plain loops over arrays that the
-// compiler vectorizes; the sine and cosine stay the library's (one sincosf
-// per lane, in a loop of their own), so that a lane gives the very floats
-// that the one-sample functions give for the same inputs, and the one
-// sample a caller keeps can be completed by SampleRectLight itself.
+// SampleRectLight in their order, as a plain loop over arrays that the
+// compiler vectorizes (the sine and cosine included: SinCos.h), so that a
+// lane gives the very floats that the one-sample functions give for the
+// same inputs, and the one sample a caller keeps can be completed by
+// SampleRectLight itself.
 
 #include "Integrator/Internal/LightSampler/Lights/RectLight.h"
 
