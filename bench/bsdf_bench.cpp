@@ -3,8 +3,17 @@
 // specular, coat, sheen, thin-walled subsurface, transmission) and, for
 // comparison, a V-Ray-style closure with its reflection lobes. The view
 // directions cycle through a fixed table so that branches are not all taken
-// the same way; "Transform" adds the per-hit closure transform.
+// the same way; "Transform" adds the per-hit closure transform. The
+// dielectric and hair BSDFs run in the same program, so their sample rates
+// read beside the standard surface's of the same run: the gem with
+// dispersion, the multiple-scattering dielectric at a medium roughness (its
+// walk lengthens with roughness), and a brown fibre with a diffuse share,
+// shaded at its hit offset (near field) and averaged over its width (far
+// field, sixteen near-field evaluations per sample).
 
+#include "Integrator/Internal/BSDF/Gem.h"
+#include "Integrator/Internal/BSDF/Hair.h"
+#include "Integrator/Internal/BSDF/MultiscatteringDielectric.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
 #include "Integrator/Internal/Sampler/PCG32Generator.h"
@@ -126,6 +135,70 @@ void BM_StandardSurfaceTransformSampleEvaluate(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The closures of the dielectric and hair BSDFs, filled as their nodes fill
+// them; the views of Scene.
+SurfaceClosure GemClosure() {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.transmissionColor = float3{0.9f, 0.95f, 1.0f};
+    c.transmissionIOR = 2.4f;
+    c.dispersion = 20.0f;
+    return c;
+}
+
+SurfaceClosure DielectricClosure() {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.normal = float3{0, 0, 1};
+    c.specularRoughness = 0.4f;
+    c.specularIOR = 1.5f;
+    return c;
+}
+
+SurfaceClosure HairClosure() {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.normal = float3{0, 0, 1};
+    const HairClosureAccessor hair{c};
+    hair.SetBaseColor(float3{0.6f, 0.4f, 0.3f});
+    hair.SetDiffuseColor(float3{0.5f, 0.35f, 0.25f});
+    hair.SetDiffuseWeight(0.2f);
+    hair.SetMelanin(0.3f);
+    hair.SetPheomelanin(0.2f);
+    hair.SetRoughnessX(0.3f);
+    hair.SetRoughnessY(0.4f);
+    hair.SetIOR(1.55f);
+    hair.SetShift(3.0f);
+    hair.SetTints(float3{1.0f}, float3{1.0f}, float3{1.0f});
+    return c;
+}
+
+template <typename B>
+void SampleRate(benchmark::State &state, const SurfaceClosure &closure, float farField) {
+    const B b;
+    Scene scene{false};
+    scene.sg.far_field = farField;
+    SamplerState sampler = MakeSampler();
+    SamplerState sampler2 = SamplerState{PCG32Generator{PCG32Generator::Seed(compute::uint2{11, 13}, 7), {}}};
+    size_t i = 0;
+    for (auto _ : state) {
+        // The offset across the fibre moves with the view; the others ignore it.
+        scene.sg.barycentrics.x = static_cast<float>(i) / kDirections;
+        SubsurfaceProfile profile;
+        const SurfaceSample s = b.SampleClosure(sampler, sampler2, scene.wo[i], &closure, &scene.sg, profile, false);
+        benchmark::DoNotOptimize(s);
+        i = (i + 1) % kDirections;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SampleGem(benchmark::State &state) { SampleRate<bsdf::GemBSDF>(state, GemClosure(), 0.0f); }
+void BM_SampleMultiscatteringDielectric(benchmark::State &state) {
+    SampleRate<bsdf::MultiscatteringDielectric>(state, DielectricClosure(), 0.0f);
+}
+void BM_SampleHairNearField(benchmark::State &state) { SampleRate<bsdf::HairBSDF>(state, HairClosure(), 0.0f); }
+void BM_SampleHairFarField(benchmark::State &state) { SampleRate<bsdf::HairBSDF>(state, HairClosure(), 1.0f); }
+
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_Sample, StandardSurfaceBSDF);
@@ -133,5 +206,9 @@ BENCHMARK_TEMPLATE(BM_Evaluate, StandardSurfaceBSDF);
 BENCHMARK(BM_StandardSurfaceTransformSampleEvaluate);
 BENCHMARK_TEMPLATE(BM_Sample, bsdf::VRayMtlBSDF);
 BENCHMARK_TEMPLATE(BM_Evaluate, bsdf::VRayMtlBSDF);
+BENCHMARK(BM_SampleGem);
+BENCHMARK(BM_SampleMultiscatteringDielectric);
+BENCHMARK(BM_SampleHairNearField);
+BENCHMARK(BM_SampleHairFarField);
 
 BENCHMARK_MAIN();

@@ -310,8 +310,9 @@ __attribute__((noinline)) void DirectSurface(const ShaderGlobals &sg, const floa
     DirectClosure(sg, DirectMixed(sg, y, color), p, c);
 }
 
-void BM_SurfacePlan(benchmark::State &state) {
-    SurfaceChain &s = Surface();
+// Runs a material's closure plan over the sample points, state.range(0) lanes a batch.
+template <typename Material>
+void RunClosurePlanBatches(benchmark::State &state, Material &s) {
     const std::vector<ShaderGlobals> points = Points();
     std::vector<const ShaderGlobals *> pointers(points.size());
     for (size_t i = 0; i < points.size(); ++i) pointers[i] = &points[i];
@@ -335,6 +336,8 @@ void BM_SurfacePlan(benchmark::State &state) {
     benchmark::DoNotOptimize(closures.data());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
+
+void BM_SurfacePlan(benchmark::State &state) { RunClosurePlanBatches(state, Surface()); }
 
 void BM_SurfaceDirect(benchmark::State &state) {
     SurfaceChain &s = Surface();
@@ -433,31 +436,7 @@ __attribute__((noinline)) void DirectNoiseSurface(const ShaderGlobals &sg, const
     DirectClosure(sg, compute::lerp(color, float3{cell}, float3{n.alpha}), p, c);
 }
 
-void BM_NoisePlan(benchmark::State &state) {
-    NoiseMaterial &m = Noise();
-    const std::vector<ShaderGlobals> points = Points();
-    std::vector<const ShaderGlobals *> pointers(points.size());
-    for (size_t i = 0; i < points.size(); ++i) pointers[i] = &points[i];
-    std::vector<SurfaceClosure> closures(points.size());
-    std::vector<SurfaceClosure *> closurePointers(points.size());
-    for (size_t i = 0; i < points.size(); ++i) closurePointers[i] = &closures[i];
-    const uint32_t lanes = static_cast<uint32_t>(state.range(0));
-    PlanWorkspace workspace;
-    ShadingBatch batch;
-    batch.parameters = m.block.data();
-    batch.parameterBytes = m.block.size();
-    batch.count = lanes;
-    for (auto _ : state) {
-        for (size_t first = 0; first < points.size(); first += lanes) {
-            batch.globals = pointers.data() + first;
-            batch.closures = closurePointers.data() + first;
-            m.plans.closure.Run(batch, workspace);
-        }
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(closures.data());
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
-}
+void BM_NoisePlan(benchmark::State &state) { RunClosurePlanBatches(state, Noise()); }
 
 void BM_NoiseDirect(benchmark::State &state) {
     NoiseMaterial &m = Noise();

@@ -123,6 +123,9 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     // Empty when the scene holds no volume data.
     volumeHandler.reset();
     volumeHandler = VolumeHandler::CreateVolumeHandler(resource);
+    // Volume lights emit what their volume's material emits, which the
+    // handler's material plans evaluate.
+    if (lightSampler) lightSampler->SetVolumeLightEmission(volumeHandler ? &volumeHandler->Materials() : nullptr);
     profiler = std::make_unique<DummyInKernelProfiler>(*device);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // Full polynomials of total degree 2, the small per-output models that the
-// learning camera fits over the image plane.
+// learning camera fits over the image plane and the guided subsurface walk
+// over the entry position.
 //
 // Coefficient order for two inputs (a, b): c0 + c1 b + c2 a + c3 b^2
 // + c4 a b + c5 a^2, i.e. for each degree i = 1, 2 the monomials a^j b^(i-j)
-// for j = 0 .. i.
+// for j = 0 .. i. For three inputs (x, y, z): for each degree i = 1, 2, for
+// j = 0 .. i and k = 0 .. i - j, the monomial z^(i-k-j) y^k x^j, that is
+// c0 + c1 z + c2 y + c3 x + c4 z^2 + c5 z y + c6 y^2 + c7 z x + c8 y x
+// + c9 x^2.
 
 #include <orvane/compute/Vector.h>
 
@@ -42,6 +46,29 @@ inline float EvaluatePolynomial(const compute::float2 &x, const float *coefficie
     PolynomialBasis(x, basis);
     float result = 0.0f;
     for (int k = 0; k < 6; ++k) result += coefficients[offset + k] * basis[k];
+    return result;
+}
+
+// The ten monomials of three inputs in coefficient order.
+inline void PolynomialBasis(const compute::float3 &v, float basis[10]) noexcept {
+    const float x = v.x, y = v.y, z = v.z;
+    basis[0] = 1.0f;
+    basis[1] = z;
+    basis[2] = y;
+    basis[3] = x;
+    basis[4] = z * z;
+    basis[5] = z * y;
+    basis[6] = y * y;
+    basis[7] = z * x;
+    basis[8] = y * x;
+    basis[9] = x * x;
+}
+
+inline float EvaluatePolynomial(const compute::float3 &x, const float *coefficients, uint32_t offset) noexcept {
+    float basis[10];
+    PolynomialBasis(x, basis);
+    float result = 0.0f;
+    for (int k = 0; k < 10; ++k) result += coefficients[offset + k] * basis[k];
     return result;
 }
 

@@ -66,6 +66,12 @@ struct ShaderGlobals {
     // The light sample of the current next-event estimate; null until the
     // integrator has sampled a light at this point.
     const LightSample *lightSample = nullptr;
+    // Above 0: the hair BSDF averages its fibre over the whole fibre width
+    // instead of shading the offset of the hit (barycentrics.x). Every fill
+    // sets 0; only the hair pre-pass sets 1, for the hair it follows. Kept
+    // apart from coneWidth, which every mega-kernel hit fills with its ray
+    // cone.
+    float far_field = 0.0f;
 };
 
 } // namespace orvane

@@ -10,9 +10,15 @@
 //   the handedness.
 // - Construct(n, t) takes a tangent hint: binormal = normalize(cross(n, t)),
 //   tangent = cross(n, binormal), the unit vector along -t made orthogonal to
-//   a unit n. Here cross(tangent, binormal) = -normal.
+//   a unit n. Here cross(tangent, binormal) = -normal. A hint with no part
+//   across n (zero, parallel to n, or not finite) carries no direction, so
+//   the frame falls back to Construct(n) rather than normalizing a zero
+//   vector into NaN axes.
 
 #include <orvane/compute/Math.h>
+
+#include <cmath>
+#include <limits>
 
 namespace orvane::kernel_math {
 
@@ -32,10 +38,16 @@ struct Onb {
         tangent = cross(binormal, normal);
     }
 
-    // n is kept as given (not normalized); t must not be parallel to n.
+    // n is kept as given (not normalized).
     void Construct(const float3 &n, const float3 &t) noexcept {
+        const float3 b = cross(n, t);
+        const float b2 = dot(b, b);
+        if (!(b2 > 0.0f && b2 < std::numeric_limits<float>::infinity())) {
+            Construct(n);
+            return;
+        }
         normal = n;
-        binormal = normalize(cross(n, t));
+        binormal = b * (1.0f / std::sqrt(b2)); // normalize(b), its length known
         tangent = cross(normal, binormal);
     }
 

@@ -13,14 +13,29 @@ namespace orvane::kernel_math {
 
 using namespace orvane::compute;
 
+// Luminance of linear rgb with the weights every kernel uses.
+inline float luminance(const float3 &rgb) noexcept { return rgb.x * 0.21f + rgb.y * 0.71f + rgb.z * 0.08f; }
+
+// x^N for an exponent known at compile time, by repeated squaring: no pow
+// call and no loop (x^22 is eight multiplications). Pow<0> is 1 whatever x
+// is, NaN included.
+template <unsigned N>
+inline float Pow(float x) noexcept {
+    if constexpr (N == 0) {
+        return 1.0f;
+    } else if constexpr (N == 1) {
+        return x;
+    } else {
+        const float h = Pow<N / 2>(x);
+        return (h * h) * Pow<N % 2>(x);
+    }
+}
+
 // Moves a ray origin off a surface along n by a few units in the last place
 // (Wächter and Binder, "A Fast and Robust Method for Avoiding
 // Self-Intersection", Ray Tracing Gems, 2019), with an integer scale of 8
 // where the published method uses 256. Components near zero, where ulps are
 // tiny, move by a fixed 2^-16 along n instead.
-// Luminance of linear rgb with the weights every kernel uses.
-inline float luminance(const float3 &rgb) noexcept { return rgb.x * 0.21f + rgb.y * 0.71f + rgb.z * 0.08f; }
-
 inline float3 offset_ray(const float3 &p, const float3 &n) noexcept {
     constexpr float origin = 1.0f / 32.0f;
     constexpr float floatScale = 1.0f / 65536.0f;
@@ -39,8 +54,12 @@ inline float3 offset_ray(const float3 &p, const float3 &n) noexcept {
     return result;
 }
 
-// Mirror reflection of i (pointing toward the surface) about n.
-inline float2 reflect(const float2 &i, const float2 &n) noexcept { return i - 2.0f * dot(n, i) * n; }
+// Mirror reflection of i (pointing toward the surface) about n; not
+// normalized.
+template <size_t N>
+inline Vector<float, N> reflect(const Vector<float, N> &i, const Vector<float, N> &n) noexcept {
+    return i - (2.0f * n) * dot(n, i);
+}
 
 // Refraction of wi (pointing toward the surface) through a boundary with
 // normal n, eta being the index on the incident side over the far side. Writes
@@ -168,6 +187,7 @@ using orvane::kernel_math::CosPhi;
 using orvane::kernel_math::FrDielectric;
 using orvane::kernel_math::hg_pdf;
 using orvane::kernel_math::offset_ray;
+using orvane::kernel_math::Pow;
 using orvane::kernel_math::reflect;
 using orvane::kernel_math::refract;
 using orvane::kernel_math::sample_hg;

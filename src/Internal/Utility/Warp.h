@@ -45,6 +45,15 @@ inline float3 UniformSampleHemisphere(const float2 &u) noexcept {
     return float3{r * std::cos(phi), r * std::sin(phi), z};
 }
 
+// Uniform on the unit sphere (density 1 / (4 pi)): z = 1 - 2 u.x, the
+// azimuth 2 pi u.y.
+inline float3 UniformSampleSphere(const float2 &u) noexcept {
+    const float z = 1.0f - 2.0f * u.x;
+    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    const float phi = 6.2831855f * u.y;
+    return float3{r * std::cos(phi), r * std::sin(phi), z};
+}
+
 // Uniform barycentrics (b0, b1) over a triangle by the square-root mapping;
 // the third is 1 - b0 - b1.
 inline float2 UniformSampleTriangle(const float2 &u) noexcept {
@@ -87,5 +96,6 @@ using orvane::kernel_math::CosineSampleHemisphere;
 using orvane::kernel_math::Cylinder2WorldDir;
 using orvane::kernel_math::PowerHeuristic;
 using orvane::kernel_math::UniformSampleHemisphere;
+using orvane::kernel_math::UniformSampleSphere;
 using orvane::kernel_math::UniformSampleTriangle;
 using orvane::kernel_math::WorldDir2Cylinder;

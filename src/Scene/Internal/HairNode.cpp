@@ -3,7 +3,7 @@
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Utility/Random.h"
-#include "Scene/Internal/HairClosureAccessor.h"
+#include "Internal/Records/HairClosureAccessor.h"
 
 namespace orvane {
 

@@ -3,6 +3,7 @@
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/IntegratorTestSupport.h"
 #include "Integrator/Internal/CameraModel/AreaRestirThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
 #include "Internal/Support/LogCapture.h"
@@ -307,6 +308,7 @@ TEST_F(IntegratorComponentChoice, SettingsWinOverRendererIni) {
         const CameraModel &model = *integrator.GetCameraModel();
         return typeid(model) == typeid(ProgressiveThinLensCamera)  ? "progressive"
                : typeid(model) == typeid(AreaRestirThinLensCamera) ? "area-restir"
+               : typeid(model) == typeid(GuidedPhysicalCamera)     ? "guided physical"
                : typeid(model) == typeid(ThinLensCamera)           ? "thin lens"
                                                                    : typeid(model).name();
     };
@@ -314,6 +316,7 @@ TEST_F(IntegratorComponentChoice, SettingsWinOverRendererIni) {
     EXPECT_EQ(camera("CameraType = Progressive\n", nullptr), "progressive");
     EXPECT_EQ(camera("CameraType = Progressive\n", "AreaRestir"), "area-restir");
     EXPECT_EQ(camera("", "Progressive"), "progressive");
+    EXPECT_EQ(camera("CameraType = Physical\n", nullptr), "guided physical");
 }
 
 TEST(IntegratorFactoryTest, EveryTypeYieldsTheMegaKernelIntegrator) {

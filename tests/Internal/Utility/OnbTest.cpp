@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace orvane::compute;
 
 namespace {
@@ -66,4 +69,47 @@ TEST(Onb, WorkedFrames) {
     g.Construct(float3{0, 0, 2}, float3{1, 0, 0});
     expect_near(g.normal, {0, 0, 2}, 0.0f, "normal kept");
     expect_near(g.GetInverseTransform({0, 0, 1}), {0, 0, 2}, 0.0f, "inverse transform");
+}
+
+// The frames a table of normals (and hints) gives: the worked frames of the
+// one-argument form, the tie |n.x| = |n.z| (else branch), the two-argument
+// form, and hints that carry no direction across n (zero, parallel, NaN),
+// which fall back to the one-argument frame instead of NaN axes. Every frame
+// round-trips and has its construction's handedness.
+TEST(Onb, FramesOfATableOfNormalsAndHints) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float r = 1.0f / std::sqrt(3.0f);
+    struct Case {
+        const char *what;
+        float3 n;
+        bool hinted;
+        float3 hint;
+        float3 tangent, binormal;
+        float handedness; // cross(tangent, binormal) = handedness * n
+    } cases[] = {
+        {"z", {0, 0, 1}, false, {}, {-1, 0, 0}, {0, -1, 0}, 1},
+        {"x", {1, 0, 0}, false, {}, {0, 0, -1}, {0, 1, 0}, 1},
+        {"y", {0, 1, 0}, false, {}, {-1, 0, 0}, {0, 0, 1}, 1},
+        {"tie", {r, r, r}, false, {}, float3{-2 * r, r, r} * (1.0f / std::sqrt(2.0f)),
+         float3{0, -1, 1} * (1.0f / std::sqrt(2.0f)), 1},
+        {"hint x", {0, 0, 1}, true, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, -1},
+        {"oblique hint", {0, 0, 1}, true, {1, 1, 5}, float3{-1, -1, 0} * (1.0f / std::sqrt(2.0f)),
+         float3{-1, 1, 0} * (1.0f / std::sqrt(2.0f)), -1},
+        {"zero hint", {0, 0, 1}, true, {0, 0, 0}, {-1, 0, 0}, {0, -1, 0}, 1},
+        {"parallel hint", {0, 1, 0}, true, {0, -3, 0}, {-1, 0, 0}, {0, 0, 1}, 1},
+        {"NaN hint", {1, 0, 0}, true, {nan, 0, 0}, {0, 0, -1}, {0, 1, 0}, 1},
+    };
+    const float3 vs[] = {{1, 0, 0}, {0, 0, 1}, {0.3f, -1.2f, 2.0f}};
+    for (const Case &c : cases) {
+        Onb f;
+        if (c.hinted) f.Construct(c.n, c.hint);
+        else f.Construct(c.n);
+        expect_near(f.normal, c.n, 0.0f, c.what);
+        expect_near(f.tangent, c.tangent, 1e-6f, c.what);
+        expect_near(f.binormal, c.binormal, 1e-6f, c.what);
+        expect_near(cross(f.tangent, f.binormal), c.handedness * c.n, 1e-6f, c.what);
+        for (const float3 &v : vs) expect_near(f.GetInverseTransform(f.GetTransform(v)), v, 1e-5f, c.what);
+        expect_near(f.GetInverseTransform(float3{0, 0, 1}), c.n, 0.0f, c.what);
+        EXPECT_FLOAT_EQ(f.GetTransform(c.n).z, dot(c.n, c.n)) << c.what;
+    }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace orvane::compute;
 using orvane::test::Uniform;
 
@@ -160,4 +163,33 @@ TEST(ShadingMath, LocalFrameTrigonometry) {
     EXPECT_NEAR(SinTheta(w), std::sqrt(2.0f / 3.0f), 1e-6f);
     EXPECT_NEAR(CosPhi(w), std::sqrt(0.5f), 1e-6f);
     EXPECT_NEAR(SinPhi(float3{0, -0.6f, 0.8f}), -1.0f, 1e-6f);
+}
+
+// Integer powers by squaring against the definition, with the cases that
+// matter: 0 and 1 as exponent (Pow<0> is 1 even for infinity and NaN),
+// negative bases, and the large exponents of the hair roughness mapping;
+// luminance weights and grey.
+TEST(ShadingMath, IntegerPowersAndLuminance) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float x : {0.0f, 1.0f, inf, nan, -3.0f}) EXPECT_EQ(Pow<0>(x), 1.0f) << x;
+    struct Case {
+        float (*pow)(float);
+        int n;
+    } cases[] = {{Pow<1>, 1}, {Pow<2>, 2}, {Pow<3>, 3}, {Pow<4>, 4},   {Pow<5>, 5},
+                 {Pow<6>, 6}, {Pow<10>, 10}, {Pow<11>, 11}, {Pow<20>, 20}, {Pow<22>, 22}};
+    for (const Case &c : cases)
+        for (float x : {0.0f, 1.0f, -2.0f, 0.5f, 0.93f, -1.1f}) {
+            const double expected = std::pow(static_cast<double>(x), c.n);
+            EXPECT_NEAR(c.pow(x), expected, 4e-7 * std::abs(expected) * c.n) << x << "^" << c.n;
+        }
+    EXPECT_EQ(Pow<2>(-3.0f), 9.0f);
+    EXPECT_EQ(Pow<3>(-2.0f), -8.0f);
+    EXPECT_EQ(Pow<20>(0.5f), 0x1p-20f);
+
+    struct Lum {
+        float3 rgb;
+        float y;
+    } lums[] = {{{1, 0, 0}, 0.21f}, {{0, 1, 0}, 0.71f}, {{0, 0, 1}, 0.08f}, {{0.25f, 0.25f, 0.25f}, 0.25f}};
+    for (const Lum &l : lums) EXPECT_NEAR(orvane::kernel_math::luminance(l.rgb), l.y, 1e-7f);
+    EXPECT_NEAR(orvane::kernel_math::luminance(float3{1.0f}), 1.0f, 1.2e-7f);
 }

@@ -5,7 +5,7 @@
 
 #include "Scene/Internal/SurfaceTestNodes.h"
 
-#include "Scene/Internal/HairClosureAccessor.h"
+#include "Internal/Records/HairClosureAccessor.h"
 #include "Scene/Internal/HairNode.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ TEST_P(HairNodeTest, DefaultsThroughTheAccessor) {
     EXPECT_EQ(hair.Shift(), 0.03f);
     EXPECT_EQ(hair.DiffuseWeight(), 0.0f);
     EXPECT_EQ(hair.DiffuseColor().x, 1.0f) << "a camera hit is within the diffuse depth";
-    EXPECT_EQ(hair.Tints().transmission.z, 1.0f);
+    EXPECT_EQ(hair.Tints().tt.z, 1.0f);
     EXPECT_EQ(r.closure.backFacing, sg.backFacing);
     EXPECT_EQ(r.closure.normal.x, sg.normal.x);
     EXPECT_EQ(r.opacity.x, 1.0f);
@@ -93,9 +93,10 @@ TEST_P(HairNodeTest, ValuesReachTheirMembers) {
         EXPECT_EQ(hair.DiffuseWeight(), 0.25f);
         EXPECT_EQ(hair.DiffuseColor().y, 0.5f);
         const HairTints tints = hair.Tints();
-        EXPECT_EQ(tints.specular.x, 0.9f);
-        EXPECT_EQ(tints.transmission.y, 0.5f);
-        EXPECT_EQ(tints.secondary.z, 0.1f);
+        // The R lobe takes "specular2Tint", the TRT lobe "specularTint".
+        EXPECT_EQ(tints.trt.x, 0.9f);
+        EXPECT_EQ(tints.tt.y, 0.5f);
+        EXPECT_EQ(tints.r.z, 0.1f);
     }
 }
 

@@ -1,10 +1,13 @@
 // The sample scene rendered by the command-line host against an independent
 // estimate of the same picture (tests/examples/Support/CornellReference.h):
 // the mean pixel value of the beauty at 16 bounces must agree within the
-// noise of both estimates.
+// noise of both estimates. And the same picture through the physical lens
+// camera, oriented as the thin-lens camera's.
 
 #include "RenderJob.h"
 #include "examples/Support/CornellReference.h"
+
+#include "RenderCore/RenderCore.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,36 @@ TEST(CornellBoxRender, MeanPixelValueAgreesWithAnIndependentEstimate) {
     const double want[3] = {expected.x, expected.y, expected.z};
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(outcome.beautyMean.rgb[c], want[c], 0.03 * want[c]) << "channel " << c << "\n" << err.str();
+}
+
+// The host hands the core its camera with `up` negated so that the first
+// row is the top; through the lens the red wall must still be on the left
+// and the lamp at the top.
+TEST(CornellBoxRender, PhysicalCameraShowsTheBoxTheRightWayUp) {
+    for (const bool physical : {false, true}) {
+        RenderOptions options;
+        options.scenePath = ORVANE_CORNELL_KSS;
+        options.width = options.height = 48;
+        options.depth = 4;
+        options.aovs.clear();
+        if (physical) options.settings.push_back({"", "CameraType", "Physical"});
+        const std::unique_ptr<RenderCore> core = PrepareRender(options);
+        constexpr uint32_t spp = 64;
+        core->Sample(spp, spp);
+        ASSERT_EQ(core->AccumulatedSamples(), spp);
+        std::vector<compute::float4> pixels(48 * 48);
+        core->DownloadPixels(pixels.data(), "beauty");
+        double redLeft = 0.0, redRight = 0.0, top = 0.0, bottom = 0.0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const compute::float4 &p = pixels[y * 48 + x];
+                (x < 24 ? redLeft : redRight) += p.x - p.y;
+                (y < 24 ? top : bottom) += p.x + p.y + p.z;
+            }
+        const char *name = physical ? "physical camera" : "thin-lens camera";
+        EXPECT_GT(redLeft, 1.5 * redRight) << name;
+        EXPECT_GT(top, 2.0 * bottom) << name;
+    }
 }
 
 } // namespace

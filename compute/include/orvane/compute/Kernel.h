@@ -81,6 +81,9 @@ struct drop_first<std::tuple<First, Rest...>> { using type = std::tuple<Rest...>
 
 // ---- per-thread queries ------------------------------------------------------
 
+// Whether the calling thread runs a dispatch's body (the queries below need
+// one); false on the host.
+inline bool in_dispatch() noexcept { return detail::current_thread() != nullptr; }
 inline uint3 dispatch_id() noexcept { return detail::current_thread()->dispatch_id; }
 inline uint dispatch_x() noexcept { return detail::current_thread()->dispatch_id.x; }
 inline uint dispatch_y() noexcept { return detail::current_thread()->dispatch_id.y; }

@@ -13,19 +13,6 @@
 
 namespace orvane::bsdf {
 
-// x^N by repeated squaring.
-template <unsigned N>
-inline float Pow(float x) noexcept {
-    if constexpr (N == 0) {
-        return 1.0f;
-    } else if constexpr (N == 1) {
-        return x;
-    } else {
-        const float h = Pow<N / 2>(x);
-        return (h * h) * Pow<N % 2>(x);
-    }
-}
-
 // Energy factor for Fresnel color F at cosine mu and roughness r: 1 for
 // F = 0, 1 / E(mu, r) for F = 1. Nothing is clamped.
 template <typename T>

@@ -10,6 +10,7 @@
 // applies the full roughening); depth is the packed depth record, of which
 // only the rough-bounce count (low 8 bits of x) is read.
 
+#include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Internal/Records/SurfaceClosure.h"
 
 #include <orvane/compute/Math.h>
@@ -17,9 +18,6 @@
 #include <cmath>
 
 namespace orvane::bsdf {
-
-// The rough-bounce count of a packed depth record.
-inline uint32_t RoughDepth(const compute::uint4 &depth) noexcept { return depth.x & 0xffu; }
 
 namespace detail {
 // The specular step shared by both BSDFs: below roughness 0.1 the lobe goes,
@@ -38,7 +36,7 @@ inline void RegularizeSpecular(float x, uint32_t d, SurfaceClosure &closure) noe
 
 // Standard surface: subsurface is folded into diffuse on every rough path.
 inline void RegularizeStandardSurfaceClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
-    const uint32_t d = RoughDepth(depth);
+    const uint32_t d = DepthRecord{depth}.rough_depth();
     if (d == 0) return;
     detail::RegularizeSpecular(x, d, closure);
     closure.transmissionColor = compute::float3{0.0f};
@@ -48,7 +46,7 @@ inline void RegularizeStandardSurfaceClosure(float x, const compute::uint4 &dept
 
 // V-Ray style: subsurface is folded only for x < 0.8 on solid closures.
 inline void RegularizeVRayClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
-    const uint32_t d = RoughDepth(depth);
+    const uint32_t d = DepthRecord{depth}.rough_depth();
     if (d == 0) return;
     detail::RegularizeSpecular(x, d, closure);
     closure.transmissionColor = compute::float3{0.0f};

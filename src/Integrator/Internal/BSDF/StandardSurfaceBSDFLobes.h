@@ -44,8 +44,12 @@ inline constexpr float kInvPi = compute::inv_pi;
 inline constexpr float kCoatIOR = 1.5f;
 
 // The factor of a normal-mapped specular lobe's value that would compensate
-// the energy lost to the perturbed normal; the layered BSDFs keep the
-// uncompensated lobe, so it is 1 and reads none of its arguments.
+// the energy lost to the perturbed normal, one hook per layered BSDF; both
+// keep the uncompensated lobe, so each is 1 and reads none of its arguments.
+inline float normal_mapped_microfacet_compensation(const compute::float3 &, const compute::float3 &, float,
+                                                   const compute::float3 &) noexcept {
+    return 1.0f;
+}
 inline float normal_mapped_microfacet_compensation_vray(const compute::float3 &, const compute::float3 &, float,
                                                         const compute::float3 &) noexcept {
     return 1.0f;

@@ -1,6 +1,7 @@
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 
 #include "Integrator/Internal/CameraModel/AreaRestirThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
 #include "Internal/ConfigFile.h"
@@ -15,16 +16,12 @@ std::unique_ptr<CameraModel> CameraModel::GetCameraModel(compute::Device *device
     case CAMERA_THIN_LENS: return std::make_unique<ThinLensCamera>(targetRatio);
     case CAMERA_PROGRESSIVE_THIN_LENS:
         return std::make_unique<ProgressiveThinLensCamera>(device, resolution, resource, targetRatio);
+    case CAMERA_GUIDED_PHYSICAL: return std::make_unique<GuidedPhysicalCamera>(device, resolution, resource);
     case CAMERA_AREA_RESTIR_THIN_LENS:
         return std::make_unique<AreaRestirThinLensCamera>(device, resolution, resource, targetRatio);
     default: break;
     }
-    // The models not available yet fall back to the thin-lens camera, the
-    // one they refine.
-    if (type >= CAMERA_PROGRESSIVE_THIN_LENS && type <= CAMERA_AREA_RESTIR_THIN_LENS)
-        logger::warning("camera model {} is not available; using the thin-lens camera", type);
-    else
-        logger::warning("unknown camera model {}; using the thin-lens camera", type);
+    logger::warning("unknown camera model {}; using the thin-lens camera", type);
     return std::make_unique<ThinLensCamera>(targetRatio);
 }
 

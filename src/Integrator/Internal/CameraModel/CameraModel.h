@@ -44,12 +44,14 @@ public:
     CameraModel(const CameraModel &) = delete;
     CameraModel &operator=(const CameraModel &) = delete;
 
-    // The model of `type`: 0 thin lens, 1 progressive thin lens, 3 area-ReSTIR
-    // thin lens. The physical lens camera (2) is not available yet: it and
-    // unknown values give the thin-lens camera with a logged warning. Never
-    // null; the area-ReSTIR camera throws std::invalid_argument for a null
-    // device or resource or an empty resolution. targetRatio: the render
-    // setting "targetRatio" (0 when unset), frozen into the model.
+    // The model of `type`: 0 thin lens, 1 progressive thin lens, 2 guided
+    // physical (lens system), 3 area-ReSTIR thin lens; unknown values give
+    // the thin-lens camera with a logged warning. Never null. Constructor
+    // failures pass: the progressive camera throws std::invalid_argument
+    // for an empty resolution, the guided physical camera without a device,
+    // the area-ReSTIR camera for a null device or resource or an empty
+    // resolution. targetRatio: the render setting "targetRatio" (0 when
+    // unset), frozen into the thin-lens models.
     static std::unique_ptr<CameraModel> GetCameraModel(compute::Device *device, compute::uint2 resolution,
                                                        const DeviceResource *resource, int32_t type,
                                                        float targetRatio = 0.0f);
@@ -58,6 +60,15 @@ public:
     // "Progressive" 1, "Physical" 2, "AreaRestir" 3); 0 for any other value
     // and without the file or key. The file is looked for in `folder`.
     static CAMERA_MODEL CameraTypeFromConfig(const std::string &folder);
+
+    // An integrator that calls the in-kernel hooks of one camera path from
+    // different kernels (ray generation in one, the accumulation coefficient
+    // and the end of the path in others) calls this once, before it builds
+    // its kernels, and starts no path for a sample of weight 0. Models that
+    // keep per-path values between hooks then keep none: every started path
+    // counts with coefficient 1, and what they learn from paths is not
+    // gathered. Nothing changes for the others.
+    virtual void HooksInSeparateKernels() {}
 
     // ---- host hooks ----
     virtual void PreSampling(uint32_t sampleIndex, compute::Stream *stream, const KernelCamera *camera) {}

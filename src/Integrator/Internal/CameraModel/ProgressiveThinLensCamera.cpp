@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <stdexcept>
 
 namespace orvane {
@@ -27,7 +26,6 @@ using namespace compute;
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr float kEmptyBox = 9999999.0f;
 constexpr uint32_t kParamsPerOutput = POLYNOMIAL_PARAMS_PER_OUTPUT(2u);
 static_assert(kParamsPerOutput * 4u == ProgressiveThinLensCamera::kParamsPerComponent);
 
@@ -38,7 +36,7 @@ static_assert(kParamsPerOutput * 4u == ProgressiveThinLensCamera::kParamsPerComp
 float G3DPdf(const float3 &direction, const G3DMixture<16> &mixture, int &bestComponent) noexcept {
     float result = 0.0f, best = 0.0f;
     for (int i = 0; i < 16; ++i) {
-        const float p = pdf_directional(mixture.lobes[i], direction);
+        const float p = pdf_directional(mixture.gaussians[i], direction);
         if (p > 0.1f && best < p) {
             bestComponent = i;
             best = p;
@@ -313,8 +311,8 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
         if (k >= kMixtureSlots) k = static_cast<uint32_t>(sampler.get1D() * static_cast<float>(counter));
         if (k < kMixtureSlots) {
             slotComponent[k] = static_cast<int>(i);
-            mixture.lobes[k].mu = c;
-            mixture.lobes[k].sigma = r * 0.5f;
+            mixture.gaussians[k].mu = c;
+            mixture.gaussians[k].sigma = r * 0.5f;
         }
     }
     const uint32_t m = std::min(counter, kMixtureSlots);
@@ -345,7 +343,7 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
             if (polynomialEnabled) {
                 const float *theta = polynomialParameters.data();
                 uint32_t b = static_cast<uint32_t>(slotComponent[j]) * kParamsPerComponent;
-                Gaussian3D &g = mixture.lobes[j];
+                Gaussian3D &g = mixture.gaussians[j];
                 g.mu.x += EvaluatePolynomial(w2, theta, b);
                 b += kParamsPerOutput;
                 g.mu.y += EvaluatePolynomial(w2, theta, b);
@@ -356,8 +354,8 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
             }
         }
         for (uint32_t j = m; j < kMixtureSlots; ++j) {
-            mixture.lobes[j].mu = float3{5.0f, 5.0f, 5.0f};
-            mixture.lobes[j].sigma = 1.0f;
+            mixture.gaussians[j].mu = float3{5.0f, 5.0f, 5.0f};
+            mixture.gaussians[j].sigma = 1.0f;
             mixture.weights[j] = 0.0f;
         }
         construct_directional(mixture, X);
@@ -530,7 +528,7 @@ void ProgressiveThinLensCamera::PostSampling(uint32_t sampleIndex, Stream *strea
     // follow the kernels of this sample pass.
     LabelCells();
     std::memcpy(hostLabels.data(), componentLabels.data(), componentLabels.size_bytes());
-    const int components = ConnectedComponents(hostLabels, kGridSize, kGridSize, polynomialEnabled);
+    const int components = dof_statistics::ConnectedComponents(hostLabels, kGridSize, kGridSize, polynomialEnabled);
     std::memcpy(componentLabels.data(), hostLabels.data(), componentLabels.size_bytes());
     ResetBounds();
     GrowBounds();
@@ -552,51 +550,9 @@ void ProgressiveThinLensCamera::LabelCells() {
     }
 }
 
-int ProgressiveThinLensCamera::ConnectedComponents(std::vector<int> &labels, uint32_t width, uint32_t height,
-                                                   bool squareFree) {
-    static constexpr int kOffsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    if (labels.size() < static_cast<size_t>(width) * height) return 0;
-    int next = 1;
-    std::deque<uint32_t> queue;
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            if (labels[y * width + x] != 0) continue;
-            labels[y * width + x] = next;
-            queue.push_back(y * width + x);
-            int x0 = static_cast<int>(x), x1 = x0, y0 = static_cast<int>(y), y1 = y0;
-            while (!queue.empty()) {
-                const uint32_t cell = queue.front();
-                queue.pop_front();
-                const int cx = static_cast<int>(cell % width), cy = static_cast<int>(cell / width);
-                for (const auto &o : kOffsets) {
-                    const int nx = cx + o[0], ny = cy + o[1];
-                    if (nx < 0 || ny < 0 || nx >= static_cast<int>(width) || ny >= static_cast<int>(height)) continue;
-                    const uint32_t neighbour = static_cast<uint32_t>(ny) * width + static_cast<uint32_t>(nx);
-                    if (labels[neighbour] != 0) continue;
-                    if (!squareFree) {
-                        const int gx0 = std::min(x0, nx), gx1 = std::max(x1, nx);
-                        const int gy0 = std::min(y0, ny), gy1 = std::max(y1, ny);
-                        if (std::abs((gx1 - gx0) - (gy1 - gy0)) > 1) continue;
-                        x0 = gx0, x1 = gx1, y0 = gy0, y1 = gy1;
-                    }
-                    labels[neighbour] = next;
-                    queue.push_back(neighbour);
-                }
-            }
-            ++next;
-        }
-    }
-    return next - 1;
-}
-
 void ProgressiveThinLensCamera::ResetBounds() {
     AABB *boxes = componentBounds.data();
-    for (size_t i = 0; i < componentBounds.size(); ++i) {
-        for (int a = 0; a < 3; ++a) {
-            boxes[i].packed_min[a] = kEmptyBox;
-            boxes[i].packed_max[a] = -kEmptyBox;
-        }
-    }
+    for (size_t i = 0; i < componentBounds.size(); ++i) boxes[i] = dof_statistics::EmptyBox();
 }
 
 void ProgressiveThinLensCamera::GrowBounds() {
@@ -607,28 +563,15 @@ void ProgressiveThinLensCamera::GrowBounds() {
         const float2 W = cellWeights.read(k);
         if (!(W.y > 0.0f)) continue;
         const float4 Q = dofRecords.read(k).position;
-        const float c[3] = {Q.x / W.y, Q.y / W.y, Q.z / W.y};
-        const float r = Q.w / W.y;
-        AABB &box = boxes[L - 1];
-        for (int a = 0; a < 3; ++a) {
-            box.packed_max[a] = std::max(box.packed_max[a], c[a] + r);
-            box.packed_min[a] = std::min(box.packed_min[a], c[a] - r);
-        }
+        dof_statistics::GrowBox(boxes[L - 1], float3{Q.x / W.y, Q.y / W.y, Q.z / W.y}, Q.w / W.y);
     }
 }
 
 void ProgressiveThinLensCamera::FitGaussians(uint32_t count) {
-    const AABB *boxes = componentBounds.data();
-    for (uint32_t i = 0; i < count && i < componentBounds.size(); ++i) {
-        const AABB &B = boxes[i];
-        const float3 lo{B.packed_min[0], B.packed_min[1], B.packed_min[2]};
-        const float3 hi{B.packed_max[0], B.packed_max[1], B.packed_max[2]};
-        const float3 centre = (lo + hi) * 0.5f;
-        // An empty box (no cell grew it) gives a sphere of radius 0, which
-        // ray generation skips.
-        const float radius = (lo.x <= hi.x) ? 0.5f * length(hi - lo) : 0.0f;
-        componentGaussians.write(i, float4{centre.x, centre.y, centre.z, radius});
-    }
+    // An empty box (no cell grew it) gives a sphere of radius 0, which ray
+    // generation skips.
+    for (uint32_t i = 0; i < count && i < componentBounds.size(); ++i)
+        componentGaussians.write(i, dof_statistics::BoundingSphere(componentBounds.read(i)));
 }
 
 } // namespace orvane

@@ -28,6 +28,7 @@
 // teach nothing. The film window `frame` and the "targetRatio" setting apply
 // as for the thin-lens camera.
 
+#include "Integrator/Internal/CameraModel/DoFStatistics.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
 
@@ -37,21 +38,6 @@
 #include <vector>
 
 namespace orvane {
-
-// Per screen cell: value-weighted sums of the sample's defocus radius and
-// value (accumulation) and of its hit position and footprint (position).
-struct alignas(16) DoFRecord {
-    compute::float2 accumulation;
-    compute::float2 padding;
-    compute::float4 position;
-};
-static_assert(sizeof(DoFRecord) == 32);
-
-// An axis-aligned box; the empty box has min 9999999 and max -9999999.
-struct AABB {
-    float packed_min[3];
-    float packed_max[3];
-};
 
 namespace progressive_camera {
 
@@ -103,13 +89,6 @@ public:
     float AccumulationCoefficient() const override;
     void InKernelFinalize(compute::uint sampleIndex, const KernelCamera &camera,
                           const compute::float3 &radiance) const override;
-
-    // Labels the candidate cells (label 0) of a width x height grid in place
-    // by a breadth-first flood over the 4-neighbourhood, returns the number
-    // of components. Without the polynomial model a component only grows
-    // while its cell box stays square within one cell.
-    static int ConnectedComponents(std::vector<int> &labels, uint32_t width, uint32_t height,
-                                   bool polynomialEnabled);
 
     // ---- inspection (settings and learned state) ----
     bool PolynomialEnabled() const noexcept { return polynomialEnabled; }

@@ -38,7 +38,7 @@ void LightAdaptiveSampler::Build(compute::Device *device, const DeviceResource *
     if (LightCount() > 0u) {
         const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
         const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
-        distributionGrid = std::make_unique<LightDistributionGrid>(LightCount(), kCellsPerAxis, kTableSize,
+        distributionGrid = std::make_unique<LightDistributionGrid>(device, LightCount(), kCellsPerAxis, kTableSize,
                                                                    GridCellSize(lower, upper));
     }
     passCount = 0;
@@ -46,8 +46,16 @@ void LightAdaptiveSampler::Build(compute::Device *device, const DeviceResource *
 
 uint32_t LightAdaptiveSampler::Epoch(const ShaderGlobals &globals) noexcept { return globals.frameIndex / 2u; }
 
-void LightAdaptiveSampler::PostSampling(uint32_t, compute::Stream *) {
-    if ((passCount & 1u) != 0u && distributionGrid) distributionGrid->Build(passCount / 2u);
+void LightAdaptiveSampler::PostSampling(uint32_t, compute::Stream *stream) {
+    if ((passCount & 1u) != 0u && distributionGrid) {
+        CommandList build = distributionGrid->Build(passCount / 2u);
+        if (stream != nullptr) {
+            *stream << build.commit();
+        } else {
+            Stream own;
+            own << build.commit() << synchronize();
+        }
+    }
     ++passCount;
 }
 

@@ -150,7 +150,7 @@ void LightRISSampler::BuildRISTables(const float3 &lower, const float3 &upper) {
     if (!buildCandidateGrid) return;
     const uint32_t C = std::min(std::max(P, 1u), 4u), E = gridResolution;
     candidatesPerCell = C;
-    cellAliasTables.assign(static_cast<size_t>(C) * E * E * E, AliasEntry{});
+    std::vector<AliasEntry> tables(static_cast<size_t>(C) * E * E * E);
     cellLightIndices.assign(static_cast<size_t>(C) * E * E * E, 0u);
     const float3 delta = upper - lower;
     const float fe = static_cast<float>(E);
@@ -161,8 +161,10 @@ void LightRISSampler::BuildRISTables(const float3 &lower, const float3 &upper) {
                                                 (static_cast<float>(y) + 0.5f) / fe * delta.y,
                                                 (static_cast<float>(z) + 0.5f) / fe * delta.z};
                 const size_t c = x + E * (y + E * z);
-                BuildCellCandidates(C, q, bounds, &cellLightIndices[c * C], &cellAliasTables[c * C]);
+                BuildCellCandidates(C, q, bounds, &cellLightIndices[c * C], &tables[c * C]);
             }
+    cellAliasTables = compute::Buffer<AliasEntry>{tables.size()};
+    std::copy(tables.begin(), tables.end(), cellAliasTables.data());
 }
 
 void LightRISSampler::BuildCellCandidates(uint32_t count, const float3 &p, const std::vector<LightBounds> &bounds,
@@ -184,8 +186,8 @@ void LightRISSampler::BuildCellCandidates(uint32_t count, const float3 &p, const
         sum += weights[k];
     }
     for (float &w : weights) w /= sum;
-    const std::vector<AliasEntry> table = BuildAliasTable(weights);
-    std::copy(table.begin(), table.end(), entries);
+    const AliasTable table{weights};
+    std::copy(table.entries.begin(), table.entries.end(), entries);
 }
 
 // --------------------------------------------------------- light choice --
@@ -213,7 +215,7 @@ float LightRISSampler::CandidateSelectionPdf(uint32_t lightIndex, const float3 &
     float tablePdf = 0.0f;
     for (uint32_t k = 0; k < C; ++k)
         if (cellLightIndices[base + k] == lightIndex) {
-            tablePdf = cellAliasTables[base + k].entryPdf;
+            tablePdf = cellAliasTables.read(base + k).entryPdf;
             break;
         }
     return (1.0f - kUniformShare) * tablePdf + kUniformShare / static_cast<float>(P);
@@ -227,7 +229,7 @@ void LightRISSampler::SampleLightIndex(LightSample &sample, SamplerState &s, con
         sample.selectionPdf = invP;
         return;
     }
-    const uint32_t C = candidatesPerCell, base = CandidateCell(p) * C;
+    const uint32_t C = candidatesPerCell, cell = CandidateCell(p), base = cell * C;
     const float u = s.get1D();
     if (u < kUniformShare) {
         const float v = s.get1D();
@@ -235,23 +237,19 @@ void LightRISSampler::SampleLightIndex(LightSample &sample, SamplerState &s, con
         float tablePdf = 0.0f;
         for (uint32_t k = 0; k < C; ++k)
             if (cellLightIndices[base + k] == i) {
-                tablePdf = cellAliasTables[base + k].entryPdf;
+                tablePdf = cellAliasTables.read(base + k).entryPdf;
                 break;
             }
         sample.lightIndex = i;
         sample.selectionPdf = (1.0f - kUniformShare) * tablePdf + kUniformShare * invP;
         return;
     }
+    // The entry's number first, then the alias decision's.
     const float v = s.get1D();
-    const uint32_t k = std::min(static_cast<uint32_t>(v * static_cast<float>(C)), C - 1u);
-    const AliasEntry &e = cellAliasTables[base + k];
     const float w = s.get1D();
-    uint32_t slot = k;
-    float pdf = e.entryPdf;
-    if (w < e.aliasProbability) {
-        slot = e.aliasIdx;
-        pdf = e.aliasPdf;
-    }
+    uint32_t slot = 0;
+    float pdf = 0.0f;
+    CellTable(cell).Sample(float2{v, w}, slot, pdf);
     sample.selectionPdf = (1.0f - kUniformShare) * pdf + kUniformShare * invP;
     sample.lightIndex = cellLightIndices[base + slot];
 }

@@ -20,7 +20,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHBounds.h" // box3f, LightBounds
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
-#include "Integrator/Internal/Kernels/Film/PixelFilter.h" // AliasEntry, BuildAliasTable
+#include "Internal/Utility/Distributions/AliasTable.h"
 
 #include <vector>
 
@@ -91,12 +91,17 @@ protected:
     uint32_t CandidateCell(const compute::float3 &p) const noexcept;
     void BuildCellCandidates(uint32_t count, const compute::float3 &p, const std::vector<LightBounds> &bounds,
                              uint32_t *indices, AliasEntry *entries) const;
+    // The alias table over the candidates of a cell.
+    AliasTableBufferSampler CellTable(uint32_t cell) const noexcept {
+        return AliasTableBufferSampler{cellAliasTables.view(size_t{cell} * candidatesPerCell, candidatesPerCell),
+                                       candidatesPerCell};
+    }
     void BuildRISTables(const compute::float3 &sceneLower, const compute::float3 &sceneUpper);
 
     bool buildCandidateGrid = true;
     uint32_t candidatesPerCell = 1;
     uint32_t gridResolution = 4;
-    std::vector<AliasEntry> cellAliasTables;
+    compute::Buffer<AliasEntry> cellAliasTables; // candidatesPerCell entries per cell
     std::vector<uint32_t> cellLightIndices;
     box3f sceneBounds{compute::float3{0.0f, 0.0f, 0.0f}, compute::float3{0.0f, 0.0f, 0.0f}};
     LightVisibilityCache visibilityStats;

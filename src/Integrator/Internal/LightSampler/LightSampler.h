@@ -32,6 +32,7 @@ class Stream;
 class DeviceResource;
 class SamplerState;
 struct ShaderGlobals;
+struct VolumeInstance;
 
 // The factory's selector is LIGHT_SAMPLER_TYPE of the render settings.
 
@@ -74,6 +75,19 @@ public:
     virtual compute::float3 Emission(compute::uint materialIndex, const ShaderGlobals &globals) const = 0;
 };
 
+// The emission of a volume light's material at a point inside the volume:
+// supplied by the integrator's volume handler, which runs the volume
+// materials. Kernel side, called per sample; must be thread-safe. Without
+// one a volume light emits nothing.
+class VolumeLightEmission {
+public:
+    virtual ~VolumeLightEmission() = default;
+    // `globals` is the volume shading record of the point (kind volume: the
+    // normalized box coordinate in position and objectPosition, the record's
+    // resourceIdx in instanceIndex, its whole materialIdx in primitiveIndex).
+    virtual compute::float3 Emission(const VolumeInstance &volume, const ShaderGlobals &globals) const = 0;
+};
+
 class LightSampler {
 public:
     virtual ~LightSampler() = default;
@@ -100,6 +114,9 @@ public:
     // Installs the mesh lights' material emission (may be null); host side,
     // before kernels run.
     virtual void SetMeshLightEmission(const MeshLightEmission *emission) {}
+    // Installs the volume lights' material emission (may be null); host
+    // side, before kernels run.
+    virtual void SetVolumeLightEmission(const VolumeLightEmission *emission) {}
 
     // ---- kernel side ----
     // Lets a learning sampler record the outcome of a sample; nothing here.

@@ -38,6 +38,9 @@ public:
     uint32_t LightCount() const override { return static_cast<uint32_t>(entries.size()); }
     bool LightingAvailable() const override { return !entries.empty(); }
     void SetMeshLightEmission(const MeshLightEmission *emission) override { shapeContext.meshEmission = emission; }
+    void SetVolumeLightEmission(const VolumeLightEmission *emission) override {
+        shapeContext.volumeEmission = emission;
+    }
 
     void SampleLightEmission(const DeviceResource *resource, compute::uint lightIndex, LightSample &sample,
                              const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const override;

@@ -17,6 +17,12 @@ float3 DecodeShadingNormal(const compute::float2 &tangentNormal, const ShaderGlo
     const float x = tangentNormal.x, y = tangentNormal.y;
     const float zz = (1.0f - x * x) - y * y;
     const float z = std::sqrt(zz > 0.0f ? zz : 0.0f);
+    // The decoded normal is relative to the hit's tangent; without one (a
+    // tangent along the normal or missing) the frame's own fallback axes
+    // would tilt it in an arbitrary direction, so the shading normal stays.
+    const float3 across = compute::cross(sg.normal, sg.tangent);
+    const float across2 = compute::dot(across, across);
+    if (!(across2 > 0.0f) || !std::isfinite(across2)) return sg.normal;
     Onb frame;
     frame.Construct(sg.normal, sg.tangent);
     const float3 n = frame.GetInverseTransform(float3{-y, -x, z});

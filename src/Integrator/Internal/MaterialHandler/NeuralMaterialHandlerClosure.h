@@ -15,8 +15,8 @@ namespace orvane::neural {
 // The world-space normal of a decoded tangent-space normal (x, y): with the
 // frame of the hit (N the shading normal, B = normalize(cross(N, tangent)),
 // T = cross(N, B)), n = -y T - x B + z N with z = sqrt(max(0, 1 - x^2 - y^2)),
-// normalized. When that is not a finite unit vector (a degenerate frame, a
-// non-finite decoded value) the hit's shading normal is kept.
+// normalized. When the hit has no tangent across N, or n is not a finite
+// unit vector (a non-finite decoded value), the hit's shading normal is kept.
 compute::float3 DecodeShadingNormal(const compute::float2 &tangentNormal, const ShaderGlobals &sg) noexcept;
 
 // Fills the closure from the decoded parameters and returns the BSDF type

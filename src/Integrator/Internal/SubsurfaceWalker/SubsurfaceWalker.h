@@ -1,12 +1,13 @@
 #pragma once
 // The subsurface walker: continues a path that has entered a subsurface
-// medium (a SubsurfaceProfile set by BSDF sampling) by a random walk inside
-// it, and returns the hit where the path leaves the medium.
+// medium (a SubsurfaceProfile set by BSDF sampling) by a volumetric random
+// walk inside the object, and returns the hit where the path leaves it.
 //
-// Type 0 is the uniform walk, type 1 the guided walk. Both walkers of this
-// build perform no walk yet: RandomWalk consumes the pending profile and
-// returns a miss with weight (0, 0, 0), so the caller ends the path, as it
-// does for a walk that escapes into nothing.
+// Type 0 is the uniform walk (UniformSubsurfaceWalker.h), type 1 the guided
+// walk (GuidedSubsurfaceWalker.h). Distances are drawn from one colour
+// channel's exponential, the channel chosen in proportion to the path's
+// throughput, and weighted by the channel-averaged density (the one-sample
+// balance heuristic over the three channels, SelectSubsurfaceChannel).
 //
 // Kernel-side operations are const and run on many threads at once; a path
 // runs on one thread from InKernelInitialize to InKernelFinalize, so per-path
@@ -37,6 +38,16 @@ enum SubsurfaceWalkerType : uint32_t {
     SUBSURFACE_WALKER_UNIFORM = 0, // UniformSubsurfaceWalker
     SUBSURFACE_WALKER_GUIDED = 1,  // GuidedSubsurfaceWalker
 };
+
+// The colour channel that draws a walk's distance: channel k with
+// probability p[k] = weight[k] / (sum of weight), or 1/3 each when the sum is
+// not positive; p receives the probabilities.
+inline int SelectSubsurfaceChannel(const compute::float3 &weight, float u, compute::float3 &p) noexcept {
+    const float s = weight.x + weight.y + weight.z;
+    p = s > 0.0f ? weight / s : compute::float3{0.33333334f, 0.33333334f, 0.33333334f};
+    if (u < p.x) return 0;
+    return u < p.x + p.y ? 1 : 2;
+}
 
 // Everything a walk reads besides the profile and the ray.
 struct SubsurfaceWalkContext {
@@ -69,11 +80,14 @@ public:
     virtual void InKernelFinalize() const {}
 
     // Walks the medium of `profile` from `origin` (entered along `direction`);
-    // both are updated to the exit point and exit direction. `throughput` is
-    // the path's combined throughput. Writes the walk's weight (the caller
-    // multiplies its throughputs by it) and the emission gathered inside
-    // (recorded as volume emission when positive somewhere), and returns the
-    // hit of the exit ray, a miss when the walk leaves into nothing.
+    // both are updated to the walk's last vertex and direction. `throughput`
+    // is the path's combined throughput (it steers only the channel choice).
+    // The walk multiplies its weights into `weight` (the caller passes
+    // (1, 1, 1) and multiplies its throughputs by it) and adds the light its
+    // next-event estimates find to `emission` (the caller passes 0 and
+    // records it as volume light), and returns the record of its last probe
+    // ray: the exit hit, where the path is shaded next, or a miss, which ends
+    // the path.
     compute::CommittedHit RandomWalk(const DeviceResource *resource, const LightSampler *lightSampler,
                                      SamplerState &sampler, const RayTracer *rayTracer,
                                      const VisibilityTester *visibilityTester, SubsurfaceProfile &profile,
@@ -104,7 +118,7 @@ protected:
     virtual compute::CommittedHit Walk(const float *time, const SubsurfaceWalkContext &context, SamplerState &sampler,
                                        SubsurfaceProfile &profile, compute::float3 &origin,
                                        compute::float3 &direction, const compute::float3 &throughput,
-                                       compute::float3 &weight, compute::float3 &emission) const;
+                                       compute::float3 &weight, compute::float3 &emission) const = 0;
 };
 
 } // namespace orvane

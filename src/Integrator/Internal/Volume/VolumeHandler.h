@@ -1,32 +1,74 @@
 #pragma once
 // The participating media of a render as the path tracers see them: the walk
-// through the media along a traced segment, light sampling from a point
-// inside a medium, and the transmittance of a shadow segment.
+// through the media along a traced segment (delta tracking against the sum
+// of the majorants of the media the ray is inside), light sampling from a
+// point inside a medium, the transmittance of a shadow segment (ratio
+// tracking) and the emission of the box volumes along a segment.
 //
-// This handler treats every medium as clear: a walk passes through unchanged
-// (no scattering, no absorption, no emission), the transmittance of every
-// segment is 1, and light sampling in a medium yields no sample. Media with
-// density, scattering and emission grow from here.
+// Media are the volumes of the device scene's volume accel: box volumes (the
+// cube [-0.5, 0.5]^3 of a record's object space; together one procedural
+// primitive of callback kind) and mesh-bounded volumes (one non-opaque mesh
+// instance each, record index = instance index). Volumes may overlap and
+// nest: the calling thread's RayVolumeState lists those the path is inside.
+// Materials are run by the handler's VolumeMaterialRunner.
 //
 // Kernel-side operations are const and run on many threads at once; a path
-// runs on one thread from Initialize to its end, so per-path nested-volume
-// state is kept per thread.
+// runs on one thread from Initialize to its end, so the per-path
+// nested-volume state is kept per thread (one state per thread, reset by
+// Initialize). Every loop is bounded: a walk takes at most 1,024 boundary
+// steps (the ray then goes on to the surface unscattered), a segment at most
+// 65,536 free-flight steps, a shadow segment at most 512 mesh boundaries and
+// a ratio-tracking estimate at most 65,536 steps.
 
-#include "Internal/Records/LightSample.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
-#include "Internal/Records/ShaderGlobals.h"
+#include "Integrator/Internal/Volume/RayVolumeState.h"
+#include "Integrator/Internal/Volume/VolumeMaterialRunner.h"
 #include "Integrator/Internal/Volume/VolumeSample.h"
+#include "Internal/Records/LightSample.h"
+#include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Records/VolumeClosure.h"
+#include "Internal/Records/VolumeInstance.h"
 
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Ray.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace orvane {
 
 class DeviceResource;
 class LightSampler;
+
+// Bounds of the walks.
+inline constexpr uint32_t kMaxVolumeWalkSteps = 1024;
+inline constexpr uint32_t kMaxFreeFlightSteps = 65536;
+inline constexpr uint32_t kMaxShadowBoundaries = 512;
+inline constexpr uint32_t kMaxRatioTrackingSteps = 65536;
+
+// The nearest volume boundary along the ray within maxDistance: the entry of
+// a box the mask does not hold, the exit of one it holds (boxes whose
+// visited bit is set are passed over), or, with hasMeshVolumes, the nearest
+// triangle of a mesh-bounded volume. A miss has the distance maxDistance.
+compute::CommittedHit TraceVolumeBound(const DeviceResource *resource, const compute::float3 &origin,
+                                       const compute::float3 &direction, float maxDistance, uint32_t mask,
+                                       uint32_t visited, bool hasMeshVolumes);
+
+// The ratio-tracking estimate of the transmittance of one volume along the
+// straight segment [start, start + length * direction] inside it; `sg` is
+// scratch (its positions and volume indices are overwritten). 1 for a
+// majorant that is not positive and finite.
+float VolumeVisibility_RatioTracking(const VolumeMaterialRunner &materials, SamplerState &sampler,
+                                     const VolumeInstance &volume, const compute::float3 &start,
+                                     const compute::float3 &direction, ShaderGlobals &sg, float length);
+
+// A one-sample estimate of the integral over [0, length] of exp(-t) times the
+// emitted radiance of an emissive box volume along the segment (unit
+// extinction, whatever the medium's density); 0 for a volume that does not
+// emit.
+compute::float3 VolumeEmission(const VolumeMaterialRunner &materials, SamplerState &sampler,
+                               const VolumeInstance &volume, const compute::float3 &start,
+                               const compute::float3 &direction, ShaderGlobals &sg, float length);
 
 class VolumeHandler {
 public:
@@ -35,14 +77,19 @@ public:
     // trace without walking media.
     static std::unique_ptr<VolumeHandler> CreateVolumeHandler(const DeviceResource *resource);
 
+    // Builds the plans of the resource's volume materials.
     explicit VolumeHandler(const DeviceResource *resource);
     virtual ~VolumeHandler() = default;
 
-    // Per-path start: resets the nested-volume state of the calling thread.
+    // Per-path start: empties the calling thread's nested-volume state.
     virtual void Initialize() const;
 
-    // Walks the media along `ray` towards `hit` (a miss: to the ray's t_max);
-    // the walk either passes through or stops at a scattering event.
+    // Walks the media along `ray` (unit direction) from its origin to the
+    // surface `hit` (a miss: to the ray's t_max). The sample tells whether
+    // and where the walk scattered (then its closure is the scattering
+    // medium's, and the path's throughput is multiplied by its weight, the
+    // albedo), and holds the emission of the box volumes along the distance
+    // travelled.
     virtual VolumeSample TraversePath(compute::Ray ray, const compute::CommittedHit &hit,
                                       const compute::uint4 &depthRecord, SamplerState &sampler) const;
     VolumeSample TraversePath(compute::Ray ray, const compute::CommittedHit &hit, const compute::uint4 &depthRecord,
@@ -50,23 +97,47 @@ public:
         return TraversePath(ray, hit, depthRecord, *sampler);
     }
 
-    // A light sample for next-event estimation from `position` inside a
-    // medium whose closure is `closure`, looking along `direction`. A sample
-    // with pdf 0 adds nothing.
+    // Next-event estimation from `position` inside a medium of `closure`
+    // for a path that travelled along `direction`: a light sample whose
+    // radiance carries the two-lobe Henyey-Greenstein phase function and the
+    // albedo, and whose pdf carries the light's selection probability. A
+    // sample with pdf 0 adds nothing (no lights, or `allowLights` false).
     virtual LightSample SampleVolumeLighting(const DeviceResource *resource, SamplerState &sampler,
                                              const LightSampler *lightSampler, const compute::float3 &position,
                                              const compute::float3 &direction, const VolumeClosure &closure,
-                                             bool flag) const;
+                                             bool allowLights) const;
 
-    // Transmittance of the media from `origin` along `direction` over
-    // `distance`. May move sg.position; callers save and restore it.
+    // Transmittance of the media from `origin` along the unit `direction`
+    // over `distance` (all channels equal). Overwrites sg's positions and
+    // volume indices when a mesh-bounded volume is charged; callers that
+    // need them save and restore them.
     virtual compute::float3 Visibility(const compute::float3 &origin, const compute::float3 &direction,
                                        ShaderGlobals &sg, float distance, SamplerState &sampler) const;
 
+    // The emission of every box volume that the segment [0, distance] of the
+    // ray crosses; sg carries the path's depth record to the materials.
+    compute::float3 Emission(const compute::float3 &origin, const compute::float3 &direction, ShaderGlobals &sg,
+                             float distance, SamplerState &sampler) const;
+
+    // The calling thread's nested-volume state (empty for a thread that has
+    // not yet walked with this handler).
+    RayVolumeState &VolumeState() const noexcept;
+
     const DeviceResource *Resource() const { return resource; }
+    // At least one volume is bounded by a mesh: more than one instance in
+    // the volume accel, or one that is not the box primitive.
+    bool HasMeshVolumes() const noexcept { return hasMeshVolumes; }
+    const VolumeMaterialRunner &Materials() const noexcept { return materials; }
 
 protected:
     const DeviceResource *resource;
+    bool hasMeshVolumes = false;
+    VolumeMaterialRunner materials;
+
+private:
+    // Delta tracking from x along w up to T through the media `state` lists.
+    VolumeSample SampleSegment(const compute::float3 &x, const compute::float3 &w, float T,
+                               const RayVolumeState &state, ShaderGlobals &sg, SamplerState &sampler) const;
 };
 
 } // namespace orvane

@@ -3,7 +3,9 @@
 // filled by VolumeHandler::TraversePath, read by the path tracers. Its first
 // three members form the VolumeClosure that light sampling in media takes
 // (Closure()). A kernel record: the field order is fixed and a declared
-// record is all zero; a walk that passes through writes weight (1, 1, 1).
+// record is all zero. A walk that never enters a medium leaves it so (but
+// for the emission); a walk through a medium holds the last segment's
+// sample: weight (1, 1, 1) and both light factors 1 unless it scattered.
 
 #include "Internal/Records/VolumeClosure.h"
 
@@ -12,8 +14,8 @@
 namespace orvane {
 
 struct VolumeSample {
-    // Path-throughput factor of the segment up to the scatter point (the
-    // whole segment when the walk passes through).
+    // Path-throughput factor at the scatter point: the scattering medium's
+    // albedo (delta tracking makes the rest of the estimate 1).
     compute::float3 weight{};
     // The closure's second vector, for the walk's own use.
     compute::float3 secondary{};

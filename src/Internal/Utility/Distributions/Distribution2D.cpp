@@ -2,10 +2,110 @@
 
 #include "Internal/Logger.h"
 
-#include <algorithm>
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Sampler.h>
+
 #include <cmath>
 
 namespace orvane {
+
+using namespace compute;
+
+struct Distribution2D::Owned {
+    Image<float> image;
+    BindlessArray bindless{1};
+};
+
+namespace {
+
+bool GridFits(size_t count, uint32_t width, uint32_t height) {
+    if (width == 0u || height == 0u || count != static_cast<size_t>(width) * height) {
+        logger::error("Distribution2D: {} weights do not fill a {} x {} grid", count, width, height);
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+Image<float> Build(const Device &device, Stream &stream, std::span<const T> weights, uint32_t width,
+                   uint32_t height) {
+    if (!GridFits(weights.size(), width, height)) return {};
+    Image<float> image = device.create_image<float>(PixelStorage::FLOAT4, width + 1u, height, 1u);
+    if (!UpdateDistributionImpl<T>(image, stream, weights, width, height)) return {};
+    return image;
+}
+
+} // namespace
+
+template <typename T>
+bool UpdateDistributionImpl(const Image<float> &image, Stream &stream, std::span<const T> weights, uint32_t width,
+                            uint32_t height) {
+    if (!GridFits(weights.size(), width, height)) return false;
+    if (!image || image.storage() != PixelStorage::FLOAT4 || image.size().x != size_t{width} + 1u ||
+        image.size().y != height) {
+        logger::error("Distribution2D: a {} x {} grid needs a {} x {} float4 image, not {} x {}", width, height,
+                      size_t{width} + 1u, height, image.size().x, image.size().y);
+        return false;
+    }
+    const size_t stride = size_t{width} + 1u;
+    std::vector<AliasEntry> entries(stride * height);
+    std::vector<float> row(width), rowSum(height);
+    float total = 0.0f;
+    size_t dropped = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        float s = 0.0f;
+        for (uint32_t x = 0; x < width; ++x) {
+            float w = static_cast<float>(weights[size_t{y} * width + x]);
+            if (!(w >= 0.0f) || !std::isfinite(w)) {
+                w = 0.0f;
+                ++dropped;
+            }
+            row[x] = w;
+            s += w;
+        }
+        rowSum[y] = s;
+        total += s;
+        // A row without weight gets a uniform table; its zero marginal mass
+        // keeps its density at 0.
+        for (float &w : row) w = s > 0.0f ? w / s : 1.0f / static_cast<float>(width);
+        const AliasTable table{row};
+        std::copy(table.entries.begin(), table.entries.end(), entries.begin() + static_cast<ptrdiff_t>(stride * y));
+    }
+    // A grid without weight is uniform.
+    for (float &m : rowSum) m = total > 0.0f ? m / total : 1.0f / static_cast<float>(height);
+    const AliasTable marginal{rowSum};
+    for (uint32_t y = 0; y < height; ++y) entries[stride * y + width] = marginal.entries[y];
+    if (dropped != 0u)
+        logger::warning("Distribution2D: {} weights that are negative or not finite count as 0", dropped);
+    static_assert(sizeof(AliasEntry) == 4 * sizeof(float));
+    stream << image.copy_from(entries.data()) << synchronize();
+    return true;
+}
+
+template bool UpdateDistributionImpl<uint32_t>(const Image<float> &, Stream &, std::span<const uint32_t>, uint32_t,
+                                               uint32_t);
+template bool UpdateDistributionImpl<float>(const Image<float> &, Stream &, std::span<const float>, uint32_t,
+                                            uint32_t);
+
+Image<float> Distribution2D::BuildDistribution2D(const Device &device, Stream &stream,
+                                                 std::span<const uint32_t> weights, uint32_t width, uint32_t height) {
+    return Build(device, stream, weights, width, height);
+}
+
+Image<float> Distribution2D::BuildDistribution2D(const Device &device, Stream &stream, std::span<const float> weights,
+                                                 uint32_t width, uint32_t height) {
+    return Build(device, stream, weights, width, height);
+}
+
+bool Distribution2D::UpdateDistribution(const Image<float> &image, Stream &stream, std::span<const uint32_t> weights,
+                                        uint32_t width, uint32_t height) {
+    return UpdateDistributionImpl(image, stream, weights, width, height);
+}
+
+bool Distribution2D::UpdateDistribution(const Image<float> &image, Stream &stream, std::span<const float> weights,
+                                        uint32_t width, uint32_t height) {
+    return UpdateDistributionImpl(image, stream, weights, width, height);
+}
 
 std::shared_ptr<const Distribution2D> Distribution2D::Create(const std::vector<float> &weights, uint32_t width,
                                                              uint32_t height, const std::string &name) {
@@ -25,68 +125,15 @@ std::shared_ptr<const Distribution2D> Distribution2D::Create(const std::vector<f
         logger::error("distribution '{}': every weight is zero", name);
         return nullptr;
     }
-    std::shared_ptr<Distribution2D> d(new Distribution2D());
-    d->width = width;
-    d->height = height;
-    const double mean = total / static_cast<double>(weights.size());
-    d->density.resize(weights.size());
-    for (size_t i = 0; i < weights.size(); ++i) d->density[i] = static_cast<float>(weights[i] / mean);
-    d->marginalCdf.assign(height + 1u, 0.0f);
-    d->rowDensity.assign(height, 0.0f);
-    d->rowCdf.assign(static_cast<size_t>(width + 1u) * height, 0.0f);
-    double acc = 0.0;
-    for (uint32_t j = 0; j < height; ++j) {
-        double row = 0.0;
-        for (uint32_t i = 0; i < width; ++i) row += weights[static_cast<size_t>(j) * width + i];
-        d->rowDensity[j] = static_cast<float>(row / width / mean);
-        float *cdf = &d->rowCdf[static_cast<size_t>(j) * (width + 1u)];
-        double c = 0.0;
-        for (uint32_t i = 0; i < width; ++i) {
-            c += weights[static_cast<size_t>(j) * width + i];
-            cdf[i + 1u] = row > 0.0 ? static_cast<float>(c / row) : static_cast<float>(i + 1u) / width;
-        }
-        cdf[width] = 1.0f;
-        acc += row;
-        d->marginalCdf[j + 1u] = static_cast<float>(acc / total);
-    }
-    d->marginalCdf[height] = 1.0f;
+    auto owned = std::make_shared<Owned>();
+    owned->image = Image<float>{PixelStorage::FLOAT4, width + 1u, height, 1u};
+    Stream stream;
+    if (!UpdateDistributionImpl<float>(owned->image, stream, weights, width, height)) return nullptr;
+    owned->bindless.emplace_on_update(0u, owned->image, TextureSampler::point_edge());
+    stream << owned->bindless.update() << synchronize();
+    std::shared_ptr<Distribution2D> d(new Distribution2D(owned->bindless.view(), 0u));
+    d->owned = std::move(owned);
     return d;
-}
-
-uint32_t Distribution2D::FindCell(const float *cdf, uint32_t n, float x) noexcept {
-    // The last i with cdf[i] <= x, never a cell of zero width.
-    const float *it = std::upper_bound(cdf, cdf + n + 1u, x);
-    uint32_t i = static_cast<uint32_t>(std::max<ptrdiff_t>(it - cdf - 1, 0));
-    return std::min(i, n - 1u);
-}
-
-float Distribution2D::Pdf(const compute::float2 &uv) const noexcept {
-    if (width == 0u) return 0.0f;
-    const uint32_t i = std::min(static_cast<uint32_t>(std::clamp(uv.x, 0.0f, 1.0f) * width), width - 1u);
-    const uint32_t j = std::min(static_cast<uint32_t>(std::clamp(uv.y, 0.0f, 1.0f) * height), height - 1u);
-    return density[static_cast<size_t>(j) * width + i];
-}
-
-void Distribution2D::Sample(const compute::float2 &u, compute::float2 &uv, float &pdf) const noexcept {
-    if (width == 0u) {
-        uv = compute::float2{0.0f, 0.0f};
-        pdf = 0.0f;
-        return;
-    }
-    const uint32_t j = FindCell(marginalCdf.data(), height, u.y);
-    const float m0 = marginalCdf[j], m1 = marginalCdf[j + 1u];
-    const float dv = m1 > m0 ? (u.y - m0) / (m1 - m0) : 0.5f;
-    const float *cdf = &rowCdf[static_cast<size_t>(j) * (width + 1u)];
-    const uint32_t i = FindCell(cdf, width, u.x);
-    const float c0 = cdf[i], c1 = cdf[i + 1u];
-    const float du = c1 > c0 ? (u.x - c0) / (c1 - c0) : 0.5f;
-    // Keep the point inside its cell, so that Pdf finds the same cell.
-    float x = (static_cast<float>(i) + std::clamp(du, 0.0f, 1.0f)) / static_cast<float>(width);
-    float y = (static_cast<float>(j) + std::clamp(dv, 0.0f, 1.0f)) / static_cast<float>(height);
-    while (x > 0.0f && std::min(static_cast<uint32_t>(x * width), width - 1u) > i) x = std::nextafter(x, 0.0f);
-    while (y > 0.0f && std::min(static_cast<uint32_t>(y * height), height - 1u) > j) y = std::nextafter(y, 0.0f);
-    uv = compute::float2{x, y};
-    pdf = density[static_cast<size_t>(j) * width + i];
 }
 
 } // namespace orvane

@@ -1,13 +1,25 @@
 #pragma once
-// Isotropic 3-D Gaussians and their mixtures: densities and samples of
-// points (the volume light's 64 lobes fitted to a volume's emission). The
-// directional forms are in Gaussian3DDirectional.h.
+// Isotropic 3-D Gaussian lobes and their mixtures, as kernels use them for
+// sampling. One lobe has three views of the same distribution:
+// - points in space: pdf, sample_g3d (the volume light's 64 lobes fitted to
+//   a volume's emission, the guided subsurface walk);
+// - directions seen from a reference point: the direction towards a point
+//   drawn from the lobe (Gaussian3DDirectional.h);
+// - points on a plane through a reference point: the lobe projected onto
+//   the plane (construct_pos, pdf_pos, sample_pos).
 //
 // A mixture never normalizes its weights: sampling walks them in index
 // order as they stand (the first lobe whose weight exceeds the remaining
 // number; lobe 0 when none does), and densities use them as they stand.
 // Normal variates use the cosine branch of Box-Muller with ln(1 - u) so that
-// the logarithm stays finite for u in [0, 1).
+// the logarithm stays finite for u in [0, 1); 1 - u is uniform like u, so
+// the distribution is the same.
+//
+// Every sampling operation draws the same number of dimensions whichever
+// lobe it picks (one get1D for the lobe, then one get2D per normal
+// variate), so threads stay in step in their sample sequences.
+
+#include "Internal/Utility/Onb.h"
 
 #include <orvane/compute/Math.h>
 
@@ -33,14 +45,15 @@ inline float DirectionalDensity(double a, double b, double c, double C) noexcept
 }
 } // namespace orvane::detail_gaussian
 
+// A kernel record (80 bytes, 16-byte aligned); a default one is all zero.
 struct Gaussian3D {
     orvane::compute::float3 mu{};
-    float sigma = 0.0f; // standard deviation, the same on every axis
-    float sigma_1d = 0.0f;
-    float mean_1d = 0.0f;
+    float sigma = 0.0f; // standard deviation, the same on every axis and on the plane
+    float sigma_1d = 0.0f; // carried for the owner; no operation reads it
+    float mean_1d = 0.0f;  // likewise
     orvane::compute::float3 directional_mu{}; // mu relative to a reference point
-    orvane::compute::float3 pos_dir{};
-    orvane::compute::float3 pos_center{};
+    orvane::compute::float3 pos_dir{};        // normal of the plane of the planar view
+    orvane::compute::float3 pos_center{};     // foot of mu on that plane
 
     // exp(-|p - mu|^2 / (2 sigma^2)) / (2 pi sigma^2)^1.5.
     float pdf(const orvane::compute::float3 &p) const noexcept {
@@ -49,15 +62,68 @@ struct Gaussian3D {
         return std::exp(-orvane::compute::dot(d, d) / (2.0f * s2)) / std::pow(orvane::compute::two_pi * s2, 1.5f);
     }
 
+    // The error function by Abramowitz and Stegun 7.1.26 (absolute error
+    // below 1.5e-7), odd, and exactly +-1 beyond 3.55 where the polynomial
+    // no longer improves on it.
+    static float erf_approx(float x) noexcept {
+        const float s = x >= 0.0f ? 1.0f : -1.0f;
+        const float a = std::abs(x);
+        const float t = 1.0f / (1.0f + 0.3275911f * a);
+        const float poly =
+            t * (0.254829592f + t * (-0.284496736f + t * (1.421413741f + t * (-1.453152027f + t * 1.061405429f))));
+        const float y = 1.0f - poly * std::exp(-a * a);
+        return a > 3.55f ? s : s * y;
+    }
+
     // A normal variate of mean 0 and standard deviation s.
     static float sample_normal_dist(float s, const orvane::compute::float2 &xi) noexcept {
         return s * std::sqrt(-2.0f * std::log(1.0f - xi.x)) * std::cos(orvane::compute::two_pi * xi.y);
     }
+
+    // A point drawn from the lobe; three get2D, for the x, y and z offsets.
+    template <typename SamplerT>
+    orvane::compute::float3 sample_g3d(SamplerT &sampler) const noexcept {
+        const float nx = sample_normal_dist(sigma, sampler.get2D());
+        const float ny = sample_normal_dist(sigma, sampler.get2D());
+        const float nz = sample_normal_dist(sigma, sampler.get2D());
+        return mu + orvane::compute::float3{nx, ny, nz};
+    }
+
+    // ---- planar view ----
+    // The plane through o with normal d (unit); pos_center becomes the
+    // orthogonal projection of mu onto it.
+    void construct_pos(const orvane::compute::float3 &o, const orvane::compute::float3 &d) noexcept {
+        pos_dir = d;
+        Onb frame;
+        frame.Construct(pos_dir);
+        const orvane::compute::float3 l = mu - o;
+        const orvane::compute::float3 local{orvane::compute::dot(l, frame.tangent),
+                                            orvane::compute::dot(l, frame.binormal), 0.0f};
+        pos_center = o + frame.GetInverseTransform(local);
+    }
+    // The 2-D normal density about pos_center, per unit area; x is expected
+    // on the plane (the full 3-D distance is used).
+    float pdf_pos(const orvane::compute::float3 &x) const noexcept {
+        const orvane::compute::float3 d = x - pos_center;
+        return std::exp(-orvane::compute::dot(d, d) / (2.0f * sigma * sigma)) /
+               (sigma * sigma * orvane::compute::two_pi);
+    }
+    // A point on the plane from two uniform pairs, one per in-plane axis.
+    orvane::compute::float3 sample_pos(const orvane::compute::float2 &u1,
+                                       const orvane::compute::float2 &u2) const noexcept {
+        Onb frame;
+        frame.Construct(pos_dir);
+        const float a = sample_normal_dist(sigma, u1);
+        const float b = sample_normal_dist(sigma, u2);
+        return pos_center + frame.GetInverseTransform(orvane::compute::float3{a, b, 0.0f});
+    }
 };
+static_assert(sizeof(Gaussian3D) == 80 && alignof(Gaussian3D) == 16);
 
 template <unsigned N>
 struct G3DMixture {
-    Gaussian3D lobes[N];
+    float guidingFraction = 0.0f; // carried for the owner; no operation reads it
+    Gaussian3D gaussians[N];
     float weights[N] = {};
 
     // The lobe that a uniform number chooses.
@@ -71,17 +137,32 @@ struct G3DMixture {
 
     float pdf(const orvane::compute::float3 &p) const noexcept {
         float acc = 0.0f;
-        for (unsigned i = 0; i < N; ++i) acc += lobes[i].pdf(p) * weights[i];
+        for (unsigned i = 0; i < N; ++i) acc += gaussians[i].pdf(p) * weights[i];
         return acc;
     }
     // One get1D chooses the lobe, then three get2D give the offsets along
     // x, y and z.
     template <typename SamplerT>
     orvane::compute::float3 sample_g3d(SamplerT &sampler) const noexcept {
-        const Gaussian3D &lobe = lobes[select(sampler.get1D())];
-        const float nx = Gaussian3D::sample_normal_dist(lobe.sigma, sampler.get2D());
-        const float ny = Gaussian3D::sample_normal_dist(lobe.sigma, sampler.get2D());
-        const float nz = Gaussian3D::sample_normal_dist(lobe.sigma, sampler.get2D());
-        return lobe.mu + orvane::compute::float3{nx, ny, nz};
+        return gaussians[select(sampler.get1D())].sample_g3d(sampler);
+    }
+
+    // ---- planar view ----
+    void construct_pos(const orvane::compute::float3 &o, const orvane::compute::float3 &d) noexcept {
+        for (unsigned i = 0; i < N; ++i) gaussians[i].construct_pos(o, d);
+    }
+    float pdf_pos(const orvane::compute::float3 &x) const noexcept {
+        float acc = 0.0f;
+        for (unsigned i = 0; i < N; ++i) acc += gaussians[i].pdf_pos(x) * weights[i];
+        return acc;
+    }
+    // One get1D chooses the lobe, then two get2D give the in-plane offsets.
+    // No density is returned: pdf_pos of the point is the mixture's.
+    template <typename SamplerT>
+    orvane::compute::float3 sample_pos(SamplerT &sampler) const noexcept {
+        const Gaussian3D &lobe = gaussians[select(sampler.get1D())];
+        const orvane::compute::float2 u1 = sampler.get2D();
+        const orvane::compute::float2 u2 = sampler.get2D();
+        return lobe.sample_pos(u1, u2);
     }
 };

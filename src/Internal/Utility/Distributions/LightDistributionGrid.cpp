@@ -2,22 +2,44 @@
 
 #include "Internal/Utility/KernelConversion.h"
 
+#include <orvane/compute/Device.h>
+
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 namespace orvane {
 
 using namespace compute;
 
-LightDistributionGrid::LightDistributionGrid(uint32_t lights, uint32_t cells, uint32_t slots, const float3 &size)
+LightDistributionGrid::LightDistributionGrid(Device *device, uint32_t lights, uint32_t cells, uint32_t slots,
+                                             const float3 &size)
     : lightCount{lights}, tableSize{slots}, cellsPerAxis{cells}, cellSize{size} {
+    if (device == nullptr) throw std::invalid_argument("light distribution grid: no device");
     if (tableSize == 0u || cellsPerAxis == 0u)
         throw std::invalid_argument("light distribution grid: the table and the cell count must not be empty");
+    // Node indices of both halves are 32-bit.
+    if (tableSize > (1u << 24))
+        throw std::invalid_argument("light distribution grid: more than 2^24 table slots");
     const size_t n = 2u * size_t{kNodesPerCell} * tableSize;
-    nodes = std::make_unique<LightDistributionTreeNode[]>(n); // every node {100, 0, 0, 0}
-    // Pool nodes of a half follow its tableSize roots.
-    nodeCounters[0] = nodeCounters[1] = tableSize;
+    nodes = device->create_buffer<LightDistributionTreeNode>(n);
+    nodeCounters = device->create_buffer<uint32_t>(2);
+    // Pool nodes of a half follow its tableSize roots. The second counter is
+    // set by the first Build, before anything allocates from it; it starts
+    // equal so that a stray allocation stays inside its half.
+    const uint32_t counters[2] = {tableSize, tableSize};
+    // Every node starts as {100, 0, 0, 0}. The adaptive sampler's grid is
+    // 164 MB, so the nodes are filled in place rather than staged on the
+    // host.
+    const Shader<1> fill = device->compile<1>([v = nodes.view()] { v[dispatch_x()] = LightDistributionTreeNode{}; });
+    Stream stream = device->create_stream();
+    stream << fill().dispatch(static_cast<uint32_t>(n)) << nodeCounters.copy_from(counters) << synchronize();
+
+    // Refine and copy give each slot's tree to one thread; trees of
+    // different slots share no nodes.
+    refineShader = device->compile<1>([trees = View()](uint32_t epoch) { trees.Refine(epoch, dispatch_x()); });
+    copyShader = device->compile<1>([trees = View()](uint32_t epoch) { trees.Copy(epoch, dispatch_x()); });
 }
 
 uint32_t LightDistributionGrid::HashPos(const float3 &p) const noexcept {
@@ -40,8 +62,9 @@ void LightDistributionGrid::Record(uint32_t epoch, const float3 &p, uint32_t lig
     uint32_t lo = 0, hi = lightCount, mid = (lo + hi) >> 1;
     // Child links of the recording half do not change during an epoch; only
     // the counts are written concurrently.
+    const BufferView<LightDistributionTreeNode> tree = nodes.view();
     for (;;) {
-        LightDistributionTreeNode &node = nodes[cur + base];
+        LightDistributionTreeNode &node = tree[cur + base];
         std::atomic_ref<uint32_t>(node.contribution).fetch_add(w, std::memory_order_relaxed);
         if (node.left == 0u || !(hi > lo)) break;
         if (light < mid) {
@@ -58,13 +81,14 @@ void LightDistributionGrid::Record(uint32_t epoch, const float3 &p, uint32_t lig
 float LightDistributionGrid::Pdf(uint32_t epoch, const float3 &p, uint32_t light) const noexcept {
     if (light >= lightCount) return 0.0f;
     const size_t base = Base(1u - epoch % 2u);
-    const LightDistributionTreeNode *node = &nodes[HashPos(p) + base];
+    const BufferView<LightDistributionTreeNode> tree = nodes.view();
+    const LightDistributionTreeNode *node = &tree[HashPos(p) + base];
     uint32_t lo = 0, hi = lightCount, mid = (lo + hi) >> 1;
     float pdf = 1.0f;
     const float w = 1.0f / (0.01f * static_cast<float>(epoch) + 1.0f);
     while (node->left != 0u && hi > lo) {
-        const LightDistributionTreeNode &L = nodes[node->left + base];
-        const LightDistributionTreeNode &Rn = nodes[node->right + base];
+        const LightDistributionTreeNode &L = tree[node->left + base];
+        const LightDistributionTreeNode &Rn = tree[node->right + base];
         float a = 0.01f * static_cast<float>(L.contribution), b = 0.01f * static_cast<float>(Rn.contribution);
         const float f = 0.5f * std::max(a, b) + 1.0f;
         a = a + w * (f - a);
@@ -84,16 +108,22 @@ float LightDistributionGrid::Pdf(uint32_t epoch, const float3 &p, uint32_t light
     return pdf / static_cast<float>(hi - lo);
 }
 
-bool LightDistributionGrid::Allocate(uint32_t half, uint32_t &l, uint32_t &r) noexcept {
+bool LightDistributionGrid::Trees::Allocate(uint32_t half, uint32_t &l, uint32_t &r) const noexcept {
     // The pool of a half ends at kNodesPerCell x tableSize; a full pool
-    // refuses instead of writing into the other half.
-    if (size_t{nodeCounters[half]} + 2u > size_t{kNodesPerCell} * tableSize) return false;
-    l = nodeCounters[half]++;
-    r = nodeCounters[half]++;
+    // refuses instead of writing into the other half. Both nodes are taken
+    // in one step, so a refused pair leaves the counter as it was.
+    std::atomic_ref<uint32_t> counter(counters[half]);
+    const uint32_t end = kNodesPerCell * tableSize;
+    uint32_t next = counter.load(std::memory_order_relaxed);
+    do {
+        if (next > end || end - next < 2u) return false;
+    } while (!counter.compare_exchange_weak(next, next + 2u, std::memory_order_relaxed));
+    l = next;
+    r = next + 1u;
     return true;
 }
 
-void LightDistributionGrid::Refine(uint32_t epoch, uint32_t t) {
+void LightDistributionGrid::Trees::Refine(uint32_t epoch, uint32_t t) const noexcept {
     const uint32_t half = epoch % 2u;
     const size_t base = Base(half);
     const float threshold = static_cast<float>(nodes[t + base].contribution) * 1.0f;
@@ -128,7 +158,7 @@ void LightDistributionGrid::Refine(uint32_t epoch, uint32_t t) {
     }
 }
 
-void LightDistributionGrid::Copy(uint32_t epoch, uint32_t t) {
+void LightDistributionGrid::Trees::Copy(uint32_t epoch, uint32_t t) const noexcept {
     const uint32_t dstHalf = 1u - epoch % 2u;
     const size_t srcBase = Base(epoch % 2u), dstBase = Base(dstHalf);
     struct Entry {
@@ -158,14 +188,22 @@ void LightDistributionGrid::Copy(uint32_t epoch, uint32_t t) {
     }
 }
 
-void LightDistributionGrid::Build(uint32_t epoch) {
-    nodeCounters[1u - epoch % 2u] = tableSize;
-    for (uint32_t t = 0; t < tableSize; ++t) Refine(epoch, t);
-    for (uint32_t t = 0; t < tableSize; ++t) Copy(epoch, t);
+CommandList LightDistributionGrid::Build(uint32_t epoch) const {
+    CommandList list;
+    // The counter of the half the copy fills: its pool starts after the roots.
+    list << Command{[counters = nodeCounters.view(), half = 1u - epoch % 2u, slots = tableSize] {
+                        counters[half] = slots;
+                    },
+                    "light grid counter reset"};
+    list << refineShader(epoch).dispatch(tableSize);
+    list << copyShader(epoch).dispatch(tableSize);
+    return list;
 }
 
-std::vector<LightDistributionTreeNode> LightDistributionGrid::DumpGrid() const {
-    return std::vector<LightDistributionTreeNode>(nodes.get(), nodes.get() + 2u * size_t{kNodesPerCell} * tableSize);
+void LightDistributionGrid::DumpGrid(Stream &stream, std::vector<LightDistributionTreeNode> &out) const {
+    out.clear();
+    out.resize(nodes.size());
+    stream << nodes.copy_to(out.data()) << synchronize();
 }
 
 } // namespace orvane

@@ -208,10 +208,11 @@ private:
         const std::optional<uint32_t> tag = TagOf(mesh.materialId);
         record.materialIdx = tag ? *tag : tags.try_emplace(kDefaultVolumeMaterial, 0u).first->second;
         record.resourceIdx = entity->second.dataIdx;
-        if (mesh.motionTransforms.empty())
-            r.volumeAccel->emplace_back(*geometry->second, compute::make_float4x4(1.0f), 0xffu, false, 0u);
-        else
-            r.volumeAccel->emplace_back(*geometry->second, PlacementMatrix(mesh.motionTransforms), 0xffu, true, 0u);
+        // Not opaque, placed still or moving: the medium walk's ray queries
+        // take its triangles as candidates and decide themselves.
+        const float4x4 placement =
+            mesh.motionTransforms.empty() ? compute::make_float4x4(1.0f) : PlacementMatrix(mesh.motionTransforms);
+        r.volumeAccel->emplace_back(*geometry->second, placement, 0xffu, false, 0u);
         records.push_back(record);
     }
 
@@ -260,7 +261,7 @@ private:
         if (!boxes.empty()) {
             r.volumeBoxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(boxes.size()));
             r.volumePrimitive = std::make_shared<compute::ProceduralPrimitive>(
-                device.create_procedural_primitive(*r.volumeBoxes, VolumeOption(), compute::ProceduralKind::box));
+                device.create_procedural_primitive(*r.volumeBoxes, VolumeOption(), compute::ProceduralKind::callback));
             stream << r.volumeBoxes->copy_from(boxes.data()) << r.volumePrimitive->build(AccelBuildRequest::FORCE_BUILD);
             r.volumeAccel->emplace_back(*r.volumePrimitive, compute::make_float4x4(1.0f), 0xffu, true, 2u);
         }

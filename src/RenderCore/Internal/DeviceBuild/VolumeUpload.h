@@ -17,10 +17,12 @@
 // Every rebuild uploads the assets afresh and drops those that left the
 // scene, so an edited asset never renders stale data.
 //
-// Volume meshes are instances of their own triangle mesh (user id 0); all
-// bounds together are one procedural primitive of world boxes (identity
-// transform, user id 2) whose box index is the bound's position among the
-// placed bounds. A bound maps the unit cube [-0.5, 0.5]^3 by
+// Volume meshes are instances of their own triangle mesh (user id 0), never
+// opaque, so that ray queries see their triangles as candidates; all bounds
+// together are one procedural primitive of world boxes of the callback kind
+// (identity transform, user id 2), whose box index is the bound's position
+// among the placed bounds: the medium walk's queries intersect the boxes
+// themselves, and closest-hit traces of the volume accel meet only meshes. A bound maps the unit cube [-0.5, 0.5]^3 by
 // M0 * T(c) * S(s), M0 its transform at time 0 and (c, s) the centre and size
 // of its density asset's box, or by M0 alone without a density asset.
 // Geometry with visibility mask 0 gets no record and no instance. There is no

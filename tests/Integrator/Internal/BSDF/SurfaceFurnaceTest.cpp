@@ -1,14 +1,19 @@
-// The white furnace of the layered surface BSDFs, over a table of white
-// materials and roughnesses from a mirror to fully rough, across the smooth
-// threshold: the light that a closure scatters from a view direction (the
-// mean sample weight) never exceeds the light received beyond the noise, and
-// reaches the albedo that the model promises where it conserves energy.
-// Where a known approximation of the layering lets a white closure exceed 1,
-// the row says by how much and why.
+// The white furnace of the surface BSDFs, over a table of white materials
+// and roughnesses from a mirror to fully rough, across the smooth threshold:
+// the light that a closure scatters from a view direction (the mean sample
+// weight) never exceeds the light received beyond the noise, and reaches the
+// albedo that the model promises where it conserves energy. Where a known
+// approximation of the layering lets a white closure exceed 1, the row says
+// by how much and why. The layered BSDFs, then the dielectric and hair ones.
 
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDFTestCommon.h"
 
+#include "Integrator/Internal/BSDF/Gem.h"
+#include "Integrator/Internal/BSDF/Glass.h"
+#include "Integrator/Internal/BSDF/Hair.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
+#include "Integrator/Internal/BSDF/MicrofacetSlab.h"
+#include "Integrator/Internal/BSDF/MultiscatteringDielectric.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
 
@@ -32,9 +37,12 @@ struct Expect {
     const char *why = "";
 };
 
+// The BSDF classes of the table.
+enum class Model { Standard, VRay, Gem, Glass, Slab, Dielectric, Hair };
+
 struct Material {
     const char *name;
-    bool vray;
+    Model model;
     bool inside; // seen from inside the medium (a back-facing hit)
     SurfaceClosure (*fill)(float roughness);
     Expect (*expect)(float roughness);
@@ -119,6 +127,54 @@ SurfaceClosure VRayGlass(float r) {
     return c;
 }
 
+// Clear white dielectrics of index 1.5 and a clear white fibre.
+SurfaceClosure ClearGem(float) {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.transmissionColor = float3{1.0f};
+    c.transmissionIOR = 1.5f;
+    return c;
+}
+SurfaceClosure DispersiveGem(float r) {
+    SurfaceClosure c = ClearGem(r);
+    c.dispersion = 15.0f;
+    return c;
+}
+SurfaceClosure RoughDielectric(float r) {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.normal = float3{0, 0, 1};
+    c.specularRoughness = r;
+    c.specularIOR = 1.5f;
+    return c;
+}
+SurfaceClosure Slab(float r) {
+    SurfaceClosure c = RoughDielectric(r);
+    c.extraRoughness = r;
+    return c;
+}
+SurfaceClosure MetalSlab(float r) {
+    SurfaceClosure c = Slab(r);
+    c.metalnessTransmissionSheen.x = 1.0f;
+    c.baseColor = float3{1.0f};
+    c.specularColor = float3{1.0f};
+    return c;
+}
+SurfaceClosure ClearFibre(float r) {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.normal = float3{0, 0, 1};
+    const HairClosureAccessor hair{c};
+    hair.SetBaseColor(float3{1.0f});
+    hair.SetDiffuseColor(float3{1.0f});
+    hair.SetDiffuseWeight(0.3f);
+    hair.SetRoughnessX(r);
+    hair.SetRoughnessY(r);
+    hair.SetIOR(1.55f);
+    hair.SetTints(float3{1.0f}, float3{1.0f}, float3{1.0f});
+    return c;
+}
+
 // A smooth dielectric reflects the Fresnel share and passes exactly the
 // rest; rough ones pass what the layer albedo fit says they do not reflect,
 // which is a few per cent short near a mirror and, at roughness 0.3, up to
@@ -154,19 +210,41 @@ Expect Coat(float r) {
 // The sheen dims the base by the albedo it reflects itself, so over a white
 // base the two add up to the light received.
 Expect Sheen(float) { return {0.99f, 1.0f}; }
+// Each sample of a clear delta dielectric carries what it does not reflect
+// in the other branch: the mean is 1 (the walk of the multiple-scattering
+// dielectric and of a dielectric slab carry weight 1 each).
+Expect Lossless(float) { return {1.0f, 1.0f}; }
+// Dispersion tints each refraction by its wavelength's colour, which
+// averages to white; the index moving with the wavelength shifts the
+// Fresnel share by a hair.
+Expect Dispersive(float) { return {0.995f, 1.005f}; }
+// A white conductor bottom reflects all but its clamp (reflectivity at most
+// 0.99999) per event.
+Expect WhiteMetalBottom(float) { return {0.999f, 1.0f}; }
+// A clear fibre's lobes lose nothing, and lobes are chosen by their energy.
+Expect ClearFibreExpect(float) { return {0.999f, 1.001f}; }
 
 const Material kMaterials[] = {
-    {"standard plastic", false, false, Plastic, Dielectric},
-    {"standard metal", false, false, Metal, Conductor},
-    {"standard glass, outside", false, false, Glass, Transmissive},
-    {"standard glass, inside", false, true, Glass, Transmissive},
-    {"standard coat over diffuse", false, false, CoatOverDiffuse, Coat},
-    {"standard sheen over diffuse", false, false, SheenOverDiffuse, Sheen},
-    {"vray plastic", true, false, VRayPlastic, Dielectric},
-    {"vray metal", true, false, VRayMetal, Conductor},
-    {"vray glass, outside", true, false, VRayGlass, Transmissive},
-    {"vray glass, inside", true, true, VRayGlass, Transmissive},
-    {"vray sheen over diffuse", true, false, VRaySheenOverDiffuse, Sheen},
+    {"standard plastic", Model::Standard, false, Plastic, Dielectric},
+    {"standard metal", Model::Standard, false, Metal, Conductor},
+    {"standard glass, outside", Model::Standard, false, Glass, Transmissive},
+    {"standard glass, inside", Model::Standard, true, Glass, Transmissive},
+    {"standard coat over diffuse", Model::Standard, false, CoatOverDiffuse, Coat},
+    {"standard sheen over diffuse", Model::Standard, false, SheenOverDiffuse, Sheen},
+    {"vray plastic", Model::VRay, false, VRayPlastic, Dielectric},
+    {"vray metal", Model::VRay, false, VRayMetal, Conductor},
+    {"vray glass, outside", Model::VRay, false, VRayGlass, Transmissive},
+    {"vray glass, inside", Model::VRay, true, VRayGlass, Transmissive},
+    {"vray sheen over diffuse", Model::VRay, false, VRaySheenOverDiffuse, Sheen},
+    {"gem, outside", Model::Gem, false, ClearGem, Lossless},
+    {"gem, inside", Model::Gem, true, ClearGem, Lossless},
+    {"dispersive gem", Model::Gem, false, DispersiveGem, Dispersive},
+    {"smooth glass, inside", Model::Glass, true, ClearGem, Lossless},
+    {"multiple-scattering dielectric, outside", Model::Dielectric, false, RoughDielectric, Lossless},
+    {"multiple-scattering dielectric, inside", Model::Dielectric, true, RoughDielectric, Lossless},
+    {"dielectric slab", Model::Slab, false, Slab, Lossless},
+    {"slab over white metal", Model::Slab, false, MetalSlab, WhiteMetalBottom},
+    {"clear fibre with diffuse", Model::Hair, false, ClearFibre, ClearFibreExpect},
 };
 
 // Mirror, near mirror, the smooth threshold and just above it, then rough.
@@ -181,10 +259,16 @@ const float kAngles[] = {0.0f, 50.0f, 70.0f};
 TEST(SurfaceFurnace, WhiteClosuresScatterAtMostWhatTheyReceive) {
     const StandardSurfaceBSDF standard;
     const VRayMtlBSDF vray;
+    const GemBSDF gem;
+    const GlassBSDF glass;
+    const MicrofacetSlab slab;
+    const MultiscatteringDielectric dielectric;
+    const HairBSDF hair;
+    const BSDF *const models[] = {&standard, &vray, &gem, &glass, &slab, &dielectric, &hair};
     constexpr int kSamples = 40000;
     uint32_t seed = 1;
     for (const Material &m : kMaterials) {
-        const BSDF &bsdf = m.vray ? static_cast<const BSDF &>(vray) : static_cast<const BSDF &>(standard);
+        const BSDF &bsdf = *models[static_cast<int>(m.model)];
         for (float r : kRoughnesses) {
             const Expect expect = m.expect(r);
             for (float theta : kAngles) {

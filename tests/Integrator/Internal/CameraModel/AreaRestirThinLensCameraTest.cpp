@@ -5,6 +5,7 @@
 // the thin-lens one.
 
 #include "Integrator/Internal/CameraModel/AreaRestirThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/CameraTestSupport.h"
 
 #include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
@@ -29,27 +30,15 @@ using compute::float4;
 using compute::uint2;
 using namespace area_restir;
 
+using test::ExpectNear;
+
 KernelCamera MakeCamera() {
-    KernelCamera c;
-    c.focalLength = 0.05f;
-    c.apertureSize = float2{0.036f, 0.024f};
-    for (int k = 0; k < 2; ++k) {
-        c.position[k] = float3{1.0f, 2.0f, 3.0f};
-        c.forward[k] = float3{0.0f, 0.0f, -1.0f};
-        c.right[k] = float3{1.0f, 0.0f, 0.0f};
-        c.up[k] = float3{0.0f, 1.0f, 0.0f};
-    }
+    KernelCamera c = test::MakeFilmBackCamera(float3{1.0f, 2.0f, 3.0f});
     c.fstop = 2.0f;
     c.focusDistance = 4.0f;
     c.depthOfField = 1u;
     c.cropAperture = 1u;
     return c;
-}
-
-void ExpectNear(const float3 &a, const float3 &b, float eps, const char *what) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
 }
 
 TEST(AreaRestirDisk, MappingsAreInverse) {

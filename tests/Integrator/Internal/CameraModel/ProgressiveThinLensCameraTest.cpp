@@ -1,9 +1,10 @@
 // The progressive thin-lens camera: hand gradients against finite
-// differences, the connected-component labelling, the raster projection,
+// differences, the raster projection,
 // the shutter-time variant, and the estimate of a defocused highlight that
 // must converge to the thin-lens camera's while the camera learns.
 
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/CameraTestSupport.h"
 
 #include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
@@ -69,68 +70,8 @@ TEST(ProgressiveThinLensCamera, SelectionGradientMatchesFiniteDifferences) {
     }
 }
 
-// Labels of a grid with the candidate cells given as (x0, y0, x1, y1)
-// rectangles, inclusive.
-std::vector<int> Grid(uint32_t w, uint32_t h, std::initializer_list<std::array<int, 4>> rects) {
-    std::vector<int> labels(w * h, -1);
-    for (const auto &r : rects)
-        for (int y = r[1]; y <= r[3]; ++y)
-            for (int x = r[0]; x <= r[2]; ++x) labels[y * w + x] = 0;
-    return labels;
-}
-
-std::vector<int> ComponentSizes(const std::vector<int> &labels, int count) {
-    std::vector<int> sizes(count, 0);
-    for (int l : labels)
-        if (l > 0) ++sizes[l - 1];
-    return sizes;
-}
-
-TEST(ProgressiveThinLensCamera, ConnectedComponents) {
-    const struct Case {
-        const char *name;
-        std::vector<int> labels;
-        bool polynomial;
-        std::vector<int> sizes; // per label, in label order
-    } cases[] = {
-        {"strip, polynomial", Grid(256, 4, {{0, 1, 255, 1}}), true, {256}},
-        {"strip, square rule", Grid(256, 4, {{0, 1, 255, 1}}), false, std::vector<int>(128, 2)},
-        {"4x4 block", Grid(8, 8, {{2, 2, 5, 5}}), false, {16}},
-        {"2 wide 5 tall", Grid(8, 8, {{1, 1, 2, 5}}), false, {6, 4}},
-        {"5 wide 2 tall", Grid(8, 8, {{1, 1, 5, 2}}), false, {6, 4}},
-        {"diagonal neighbours", Grid(8, 8, {{1, 1, 1, 1}, {2, 2, 2, 2}}), true, {1, 1}},
-        {"border corners", Grid(4, 4, {{0, 0, 0, 0}, {3, 3, 3, 3}, {3, 0, 3, 0}}), false, {1, 1, 1}},
-        {"nothing", Grid(4, 4, {}), false, {}},
-    };
-    for (const Case &c : cases) {
-        std::vector<int> labels = c.labels;
-        const uint32_t w = c.labels.size() == 1024 ? 256 : (c.labels.size() == 64 ? 8 : 4);
-        const uint32_t h = static_cast<uint32_t>(c.labels.size()) / w;
-        const int n = ProgressiveThinLensCamera::ConnectedComponents(labels, w, h, c.polynomial);
-        EXPECT_EQ(ComponentSizes(labels, n), c.sizes) << c.name;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            if (c.labels[i] == -1) {
-                EXPECT_EQ(labels[i], -1) << c.name;
-            }
-        }
-    }
-    // 2 wide, 5 tall: the top 2 x 3 is the first component, the bottom 2 x 2 the second.
-    std::vector<int> labels = Grid(8, 8, {{1, 1, 2, 5}});
-    ProgressiveThinLensCamera::ConnectedComponents(labels, 8, 8, false);
-    EXPECT_EQ(labels[3 * 8 + 2], 1);
-    EXPECT_EQ(labels[4 * 8 + 1], 2);
-}
-
 KernelCamera MakeCamera() {
-    KernelCamera c;
-    c.focalLength = 0.05f;
-    c.apertureSize = float2{0.036f, 0.024f};
-    for (int k = 0; k < 2; ++k) {
-        c.position[k] = float3{0.0f, 0.0f, 0.0f};
-        c.forward[k] = float3{0.0f, 0.0f, -1.0f};
-        c.right[k] = float3{1.0f, 0.0f, 0.0f};
-        c.up[k] = float3{0.0f, 1.0f, 0.0f};
-    }
+    KernelCamera c = test::MakeFilmBackCamera(float3{0.0f, 0.0f, 0.0f});
     c.frame = float4{0.0f, 0.0f, 1.0f, 1.0f};
     c.fstop = 0.1f; // lens radius 0.25: strong defocus
     c.focusDistance = 10.0f;

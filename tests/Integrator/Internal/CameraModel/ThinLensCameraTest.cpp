@@ -3,7 +3,9 @@
 // the aperture test; and the camera factory.
 
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/CameraTestSupport.h"
 
+#include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Scene/Camera.h"
 
@@ -21,16 +23,10 @@ using compute::float2;
 using compute::float3;
 using compute::uint2;
 
+using test::ExpectNear;
+
 KernelCamera MakeCamera() {
-    KernelCamera c;
-    c.focalLength = 0.05f;
-    c.apertureSize = float2{0.036f, 0.024f};
-    for (int k = 0; k < 2; ++k) {
-        c.position[k] = float3{1.0f, 2.0f, 3.0f};
-        c.forward[k] = float3{0.0f, 0.0f, -1.0f};
-        c.right[k] = float3{1.0f, 0.0f, 0.0f};
-        c.up[k] = float3{0.0f, 1.0f, 0.0f};
-    }
+    KernelCamera c = test::MakeFilmBackCamera(float3{1.0f, 2.0f, 3.0f});
     c.frame = compute::float4{0.0f, 0.0f, 1.0f, 1.0f};
     c.fstop = 1.0f;
     c.focusDistance = 4.0f;
@@ -46,12 +42,6 @@ KernelCamera MakeCamera() {
 SamplerState Fresh(uint32_t index = 0) {
     static const auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
     return gen->init(uint2{7u, 9u}, index, 1u);
-}
-
-void ExpectNear(const float3 &a, const float3 &b, float eps, const char *what) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
 }
 
 TEST(ThinLensCamera, PinholeMatchesProjection) {
@@ -285,13 +275,20 @@ TEST(ThinLensCamera, DiskHelpers) {
 }
 
 TEST(CameraModel, Factory) {
-    // Models not available here fall back to the thin-lens camera.
-    for (const int type : {0, 2, 9, -1}) {
+    // Unknown models fall back to the thin-lens camera.
+    for (const int type : {0, 9, -1}) {
         const auto model = CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, type);
         ASSERT_TRUE(model) << type;
         EXPECT_NE(dynamic_cast<ThinLensCamera *>(model.get()), nullptr);
         EXPECT_EQ(model->AccumulationCoefficient(), 1.0f);
     }
+    // The guided physical camera builds its statistics kernels on the
+    // device; without one the failure propagates.
+    const auto physical = CameraModel::GetCameraModel(&test::TestDevice(), uint2{4u, 4u}, nullptr,
+                                                      CAMERA_GUIDED_PHYSICAL);
+    EXPECT_NE(dynamic_cast<GuidedPhysicalCamera *>(physical.get()), nullptr);
+    EXPECT_THROW(CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, CAMERA_GUIDED_PHYSICAL),
+                 std::invalid_argument);
     // The area-ReSTIR camera needs a device and a resource to build its
     // stores and passes; the failure propagates.
     EXPECT_THROW(CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, CAMERA_AREA_RESTIR_THIN_LENS),

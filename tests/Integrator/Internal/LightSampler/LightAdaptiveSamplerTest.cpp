@@ -18,7 +18,7 @@ using compute::float3;
 using test::MakeTestLight;
 
 TEST(LightDistributionGrid, PositionHash) {
-    const LightDistributionGrid grid(4, 128, 40009, float3{1, 1, 1});
+    const LightDistributionGrid grid(&test::TestDevice(), 4, 128, 40009, float3{1, 1, 1});
     const struct {
         float3 p;
         uint32_t slot;
@@ -29,25 +29,38 @@ TEST(LightDistributionGrid, PositionHash) {
                  {{0, 0, 3.2f}, 3u},
                  {{1e30f, 0, 0}, 0u}}; // beyond the int range: a fixed cell, no undefined conversion
     for (const auto &c : cases) EXPECT_EQ(grid.HashPos(c.p), c.slot) << c.p.x << " " << c.p.z;
-    const LightDistributionGrid one(4, 1, 1, float3{1, 1, 1});
+    const LightDistributionGrid one(&test::TestDevice(), 4, 1, 1, float3{1, 1, 1});
     EXPECT_EQ(one.HashPos(float3{123, -45, 6}), 0u);
 }
 
 TEST(LightDistributionGrid, RecordBuildAndSample) {
-    LightDistributionGrid grid(5, 1, 1, float3{1, 1, 1});
+    compute::Stream stream = test::TestDevice().create_stream();
+    LightDistributionGrid grid(&test::TestDevice(), 5, 1, 3, float3{1, 1, 1});
     const float3 p{0, 0, 0};
     // Reports add at least 1, fractions dropped: 0.3 and 2.9 add 1 and 2.
     grid.Record(0, p, 2, 0.3f);
     grid.Record(0, p, 4, 2.9f);
-    std::vector<LightDistributionTreeNode> nodes = grid.DumpGrid();
-    ASSERT_EQ(nodes.size(), 256u);
+    std::vector<LightDistributionTreeNode> nodes(7);
+    grid.DumpGrid(stream, nodes);
+    ASSERT_EQ(nodes.size(), 2u * 128u * 3u);
+    const size_t half = 128u * 3u;
     EXPECT_EQ(nodes[0].contribution, 103u);
-    EXPECT_EQ(nodes[128].contribution, 100u); // the other half is untouched
-    grid.Build(0);
-    nodes = grid.DumpGrid();
+    EXPECT_EQ(nodes[1].contribution, 100u);    // another slot
+    EXPECT_EQ(nodes[half].contribution, 100u); // the other half is untouched
+
+    // Build only hands out the commands: nothing changes until they run.
+    compute::CommandList build = grid.Build(0);
+    grid.DumpGrid(stream, nodes);
+    EXPECT_EQ(nodes[half].contribution, 100u);
+    stream << build.commit();
+    grid.DumpGrid(stream, nodes);
     EXPECT_EQ(nodes[0].left, 0u); // a single leaf stays one
-    EXPECT_EQ(nodes[128].contribution, 0u);
-    EXPECT_EQ(nodes[128].left, 0u);
+    for (size_t slot = 0; slot < 3; ++slot) {
+        // every count of the copied half is cleared, roots included
+        EXPECT_EQ(nodes[half + slot].contribution, 0u) << slot;
+        EXPECT_EQ(nodes[half + slot].left, 0u) << slot;
+    }
+    EXPECT_EQ(nodes[0].contribution, 103u); // the refined half keeps its counts for sampling
 
     // A single-leaf tree draws uniformly; every draw reports its probability.
     test::SamplerPair s(8u);
@@ -64,7 +77,7 @@ TEST(LightDistributionGrid, RecordBuildAndSample) {
     for (int h : hits) chi2 += (h - 10000.0) * (h - 10000.0) / 10000.0;
     EXPECT_LT(chi2, test::ChiSquareCritical(4));
 
-    const LightDistributionGrid empty(0, 1, 1, float3{1, 1, 1});
+    const LightDistributionGrid empty(&test::TestDevice(), 0, 1, 1, float3{1, 1, 1});
     float pdf = 1.0f;
     EXPECT_EQ(empty.Sample(0, p, s.s1, pdf), 0u);
     EXPECT_EQ(pdf, 0.0f);

@@ -89,21 +89,44 @@ TEST(Gaussian3D, DirectionalDensityIntegratesToOne) {
     EXPECT_EQ(pdf_directional(Lobe({0, 0, 1}, 0.0f), {0, 0, 1}), 0.0f);
 }
 
+TEST(Gaussian3D, DirectionalDensityIsNeverNegativeAndPeaksTowardsAFarLobe) {
+    // Directions all round, lobes at several distances: the closed form
+    // with the approximate error function can round below 0 away from the
+    // lobe, and the clamp keeps it there.
+    for (const float r : {0.2f, 1.0f, 3.0f, 30.0f}) {
+        const Gaussian3D g = Lobe({0.0f, r, 0.0f}, 0.3f);
+        for (int i = 0; i <= 200; ++i) {
+            const float3 d = Direction(-1.0 + 2.0 * i / 200.0, 0.7 * i);
+            ASSERT_GE(pdf_directional(g, d), 0.0f) << r << " " << i;
+        }
+    }
+    // Far away (R = 100 sigma) the density is that of a narrow cone around
+    // the centre's direction: nearly all its mass lies within 0.05 rad (five
+    // angular deviations). Single precision resolves |m|^2 - b^2 to about
+    // 1e-3 of its value there, hence the tolerance.
+    const Gaussian3D far = Lobe({0.0f, 0.0f, 10.0f}, 0.1f);
+    double inside = 0.0;
+    const double dc = 1e-6;
+    for (double c = std::cos(0.05); c < 1.0; c += dc) inside += pdf_directional(far, Direction(c, 0.0)) * dc * 2.0 * kPi;
+    EXPECT_NEAR(inside, 1.0, 5e-3);
+    EXPECT_EQ(pdf_directional(far, {0.0f, 0.0f, -1.0f}), 0.0f);
+}
+
 TEST(Gaussian3D, MixtureSamplesFollowItsDensity) {
     G3DMixture<16> mixture;
-    mixture.lobes[0] = Lobe({0.0f, 0.0f, 0.0f}, 1.0f);
-    mixture.lobes[0].mu = float3{0.5f, 0.3f, 2.0f};
-    mixture.lobes[0].sigma = 0.6f;
-    mixture.lobes[1].mu = float3{-1.0f, 0.2f, -0.5f};
-    mixture.lobes[1].sigma = 0.4f;
+    mixture.gaussians[0] = Lobe({0.0f, 0.0f, 0.0f}, 1.0f);
+    mixture.gaussians[0].mu = float3{0.5f, 0.3f, 2.0f};
+    mixture.gaussians[0].sigma = 0.6f;
+    mixture.gaussians[1].mu = float3{-1.0f, 0.2f, -0.5f};
+    mixture.gaussians[1].sigma = 0.4f;
     mixture.weights[0] = 0.3f;
     mixture.weights[1] = 0.7f;
     for (int i = 2; i < 16; ++i) {
-        mixture.lobes[i].mu = float3{5.0f, 5.0f, 5.0f};
-        mixture.lobes[i].sigma = 1.0f;
+        mixture.gaussians[i].mu = float3{5.0f, 5.0f, 5.0f};
+        mixture.gaussians[i].sigma = 1.0f;
     }
     construct_directional(mixture, float3{0.0f, 0.0f, 0.0f});
-    EXPECT_EQ(mixture.lobes[1].directional_mu.x, -1.0f);
+    EXPECT_EQ(mixture.gaussians[1].directional_mu.x, -1.0f);
 
     const std::vector<double> mass = BinMasses([&](const float3 &d) { return pdf_directional(mixture, d); });
     RandomSampler sampler;
@@ -135,9 +158,9 @@ TEST(Gaussian3D, MixtureSamplesFollowItsDensity) {
 
 TEST(Gaussian3D, MixtureSelectionUsesTheWeightsAsTheyStand) {
     G3DMixture<16> mixture;
-    for (int i = 0; i < 16; ++i) mixture.lobes[i].sigma = 0.1f;
-    mixture.lobes[0].directional_mu = float3{0.0f, 0.0f, 10.0f};
-    mixture.lobes[1].directional_mu = float3{10.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 16; ++i) mixture.gaussians[i].sigma = 0.1f;
+    mixture.gaussians[0].directional_mu = float3{0.0f, 0.0f, 10.0f};
+    mixture.gaussians[1].directional_mu = float3{10.0f, 0.0f, 0.0f};
     float3 d;
     float pdf = -1.0f;
     // All weights 0: component 0, density 0.

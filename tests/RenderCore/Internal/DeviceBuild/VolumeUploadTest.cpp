@@ -221,5 +221,37 @@ TEST_F(VolumeUploadTest, VolumeMeshesComeFirstAndInvisibleVolumesAreLeftOut) {
     EXPECT_FALSE(resource.volumeAccel);
 }
 
+// Volume meshes, still or moving, are never opaque: ray queries see their
+// triangles as candidates and decide on each (a commit-nothing query then
+// passes through them to the boxes beyond).
+TEST_F(VolumeUploadTest, VolumeMeshesStillOrMovingAreCandidates) {
+    for (const bool moving : {false, true}) {
+        auto mesh = MakeMesh(moving ? "moving" : "still", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {3}, {0, 1, 2});
+        mesh->treatAsVolume = true;
+        if (moving) {
+            TransformMatrix t;
+            t.matrix = compute::translation(float3{0.0f, 0.0f, 1.0f});
+            mesh->motionTransforms.emplace(0.0f, t);
+        }
+        scene.AddMesh(mesh);
+        scene.AddVolumeBound(Bound("behind", "none", float3{0.0f, 0.0f, 4.0f}));
+        GeometryBuildTarget target = Target();
+        std::vector<const Mesh *> volumeMeshes;
+        RebuildMeshes(target, volumeMeshes);
+        Upload(volumeMeshes);
+        int triangles = 0, boxes = 0;
+        const compute::CommittedHit hit =
+            resource.volumeAccel->query_all(compute::make_ray(float3{0.0f, 0.0f, -5.0f}, float3{0, 0, 1}))
+                .on_surface_candidate([&](compute::SurfaceCandidate &) { ++triangles; })
+                .on_procedural_candidate([&](compute::ProceduralCandidate &) { ++boxes; })
+                .trace();
+        EXPECT_EQ(triangles, 1) << (moving ? "moving" : "still");
+        EXPECT_EQ(boxes, 1) << "the box beyond the mesh is reached";
+        EXPECT_TRUE(hit.miss()) << "nothing committed";
+        scene.RemoveMesh(mesh->id);
+        scene.RemoveVolumeBound("behind");
+    }
+}
+
 } // namespace
 } // namespace orvane::test

@@ -10,30 +10,6 @@ namespace orvane {
 
 using namespace compute;
 
-std::vector<AliasEntry> BuildAliasTable(const std::vector<float> &probabilities) {
-    const size_t n = probabilities.size();
-    std::vector<AliasEntry> table(n);
-    std::vector<float> scaled(n);
-    std::vector<uint32_t> small, large;
-    for (size_t i = 0; i < n; ++i) {
-        table[i].entryPdf = probabilities[i];
-        scaled[i] = probabilities[i] * static_cast<float>(n);
-        (scaled[i] >= 1.0f ? large : small).push_back(static_cast<uint32_t>(i));
-    }
-    while (!small.empty() && !large.empty()) {
-        const uint32_t s = small.back();
-        small.pop_back();
-        const uint32_t l = large.back();
-        large.pop_back();
-        table[s].aliasIdx = l;
-        table[s].aliasProbability = 1.0f - scaled[s];
-        table[s].aliasPdf = probabilities[l];
-        scaled[l] -= 1.0f - scaled[s];
-        (scaled[l] >= 1.0f ? large : small).push_back(l);
-    }
-    return table;
-}
-
 namespace {
 
 float Mitchell(float t) noexcept {
@@ -84,8 +60,8 @@ void GenerateFilterCDF(std::array<float2, 64> &table, float width) {
 PixelFilterSampler::PixelFilterSampler(FILM_FILTER_TYPE type, float width) : type{type}, width{width} {
     const std::vector<float> p = FilterBinProbabilities(type, width);
     if (p.empty()) return;
-    const std::vector<AliasEntry> entries = BuildAliasTable(p);
-    std::copy(entries.begin(), entries.end(), table.begin());
+    const AliasTable alias{p};
+    std::copy(alias.entries.begin(), alias.entries.end(), table.begin());
 }
 
 float3 IntegratorImpl::ImportanceSampleFilter(FILM_FILTER_TYPE type, float width, float2 u) {

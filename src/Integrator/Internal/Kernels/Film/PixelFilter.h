@@ -13,6 +13,7 @@
 // The tables are built on the host, once per (type, width).
 
 #include "Integrator/IntegratorOptions.h"
+#include "Internal/Utility/Distributions/AliasTable.h"
 
 #include <orvane/compute/Math.h>
 
@@ -21,36 +22,6 @@
 #include <vector>
 
 namespace orvane {
-
-// One slot of a Walker alias table.
-struct AliasEntry {
-    uint32_t aliasIdx = 0;
-    float aliasProbability = 0.0f; // the chance to jump to aliasIdx
-    float entryPdf = 0.0f;         // this slot's own probability
-    float aliasPdf = 0.0f;         // the alias slot's probability
-};
-
-// Walker's method with two work stacks; the input must sum to 1.
-std::vector<AliasEntry> BuildAliasTable(const std::vector<float> &probabilities);
-
-// Draws a slot with u in [0, 1): its index, its probability and u remapped to
-// a fresh uniform number inside the slot.
-inline void SampleAliasTable(const AliasEntry *table, uint32_t count, float u, uint32_t &index, float &pdf,
-                             float &remapped) noexcept {
-    const float n = static_cast<float>(count);
-    const uint32_t i = static_cast<uint32_t>(compute::min(u, 0.99999f) * n);
-    const float f = compute::clamp(u * n - static_cast<float>(i), 1e-5f, 0.99999f);
-    const AliasEntry &e = table[i];
-    if (f < e.aliasProbability) {
-        index = e.aliasIdx;
-        pdf = e.aliasPdf;
-        remapped = f / e.aliasProbability;
-    } else {
-        index = i;
-        pdf = e.entryPdf;
-        remapped = (f - e.aliasProbability) / (1.0f - e.aliasProbability);
-    }
-}
 
 inline constexpr uint32_t kFilterBins = 16;
 
@@ -86,7 +57,7 @@ private:
     float Axis(float u) const noexcept {
         uint32_t k = 0;
         float pdf = 0.0f, r = 0.0f;
-        SampleAliasTable(table.data(), kFilterBins, u, k, pdf, r);
+        AliasTableArraySampler<std::array<AliasEntry, kFilterBins>>{table, kFilterBins}.Sample(u, k, pdf, r);
         return -1.0f + static_cast<float>(k) * 0.125f + r * 0.125f;
     }
 

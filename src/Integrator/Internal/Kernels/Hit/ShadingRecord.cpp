@@ -68,6 +68,7 @@ void FillCommon(ShaderGlobals &sg, const CommittedHit &hit, const Ray &ray, uint
     sg.hitDistance = hit.committed_ray_t;
     sg.visibilityMask = rayType;
     sg.coneWidth = 0.0f;
+    sg.far_field = 0.0f;
     sg.idHash = hit.inst;
 }
 

@@ -5,7 +5,8 @@
 //
 // The fill first writes the part common to every kind of hit (ray direction,
 // distance, the caller's path counters, ray kind and sample index, the raw
-// instance index as idHash, coneWidth 0), then branches on the hit:
+// instance index as idHash, coneWidth and far_field 0), then branches on the
+// hit:
 // - triangle (surface hit, bary.y >= 0): mesh instance, vertex data, normals
 //   turned towards the ray, per-face materials; only when bit 0 of fillMask
 //   is set;

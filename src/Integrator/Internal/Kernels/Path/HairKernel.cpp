@@ -3,7 +3,7 @@
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Internal/Records/BSDFType.h"
-#include "Integrator/Internal/BSDF/DummyBSDF.h"
+#include "Integrator/Internal/BSDF/Hair.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
@@ -54,7 +54,7 @@ struct HairPass {
     const RayTracer *rayTracer;
     const MaterialHandler *materialHandler;
     const VisibilityTester *visibilityTester;
-    const bsdf::BSDF *hair;
+    const bsdf::HairBSDF *hair;
     uint hairIndex;
     const Buffer<int32_t> *convergenceMask; // null without adaptive sampling
     HairPassBuffers buffers;
@@ -173,7 +173,10 @@ bool HairStep(const HairPass &pass, HairPath &path, const Ray &ray, const Kernel
     else
         FillShaderGlobal(pass.resource, path.sg, path.hit, materialIndex, ray, path.depthData, path.visibilityMask,
                          frameIndex, kHairFillMask);
+    // Hair seen through the pre-pass is shaded as whole fibres, and textures
+    // are looked up at the footprint of one.
     path.sg.coneWidth = 1.0f;
+    path.sg.far_field = 1.0f;
 
     LightSample light{};
     if (pass.lightingAvailable) {
@@ -190,7 +193,7 @@ bool HairStep(const HairPass &pass, HairPath &path, const Ray &ray, const Kernel
         path.lastPdf = 1.0f;
         return false;
     }
-    const bsdf::BSDF &hair = *pass.hair;
+    const bsdf::HairBSDF &hair = *pass.hair;
     hair.TransformClosure(&path.sg, &closure);
     if (pass.glossyFilter > 0.0f)
         hair.PathRegularization(1.0f + (path.confidence - 1.0f) * pass.glossyFilter, path.depthData, &closure);
@@ -301,11 +304,13 @@ void RunHairPath(const HairPass &pass, uint4 frame, const KernelCamera &camera) 
 
 } // namespace
 
-const bsdf::BSDF *FindHairBSDF(const DeviceResource *resource) {
-    if (resource == nullptr || !resource->bsdfs) return nullptr;
-    const bsdf::BSDF *b = (*resource->bsdfs)[BSDF_HAIR];
-    if (b == nullptr || dynamic_cast<const bsdf::DummyBSDF *>(b) != nullptr) return nullptr;
-    return b;
+HairBSDFEntry FindHairBSDF(const DeviceResource *resource) {
+    if (resource == nullptr || !resource->bsdfs) return {};
+    const Polymorphic<bsdf::BSDF> &table = *resource->bsdfs;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (const auto *hair = dynamic_cast<const bsdf::HairBSDF *>(table[i]))
+            return {hair, static_cast<uint>(i)};
+    return {};
 }
 
 std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl &integrator, Device &device,
@@ -317,8 +322,8 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl
     buffers.continuation = Buffer<float4>{};
     buffers.radiance = Buffer<float4>{};
     if (resource == nullptr || resource->curves.empty()) return nullptr;
-    const bsdf::BSDF *hair = FindHairBSDF(resource);
-    if (hair == nullptr) return nullptr;
+    const HairBSDFEntry hair = FindHairBSDF(resource);
+    if (hair.bsdf == nullptr) return nullptr;
     const uint2 resolution = integrator.Resolution();
     const size_t n = size_t{resolution.x} * resolution.y;
     buffers.direction = device.create_buffer<float3>(n);
@@ -334,8 +339,8 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl
     const LightSampler *lights = integrator.GetLightSampler();
     auto pass = std::make_shared<const HairPass>(HairPass{
         resource, integrator.GetLCGSampler(), integrator.GetPathSampler(), lights, integrator.GetCameraModel(),
-        integrator.GetRayTracer(), integrator.GetMaterialHandler(), integrator.GetVisibilityTester(), hair,
-        static_cast<uint>(BSDF_HAIR), adaptive ? &integrator.ConvergenceMask() : nullptr, buffers, std::move(aovs),
+        integrator.GetRayTracer(), integrator.GetMaterialHandler(), integrator.GetVisibilityTester(), hair.bsdf,
+        hair.index, adaptive ? &integrator.ConvergenceMask() : nullptr, buffers, std::move(aovs),
         slots, options.motionBlur, lights != nullptr && lights->LightingAvailable(),
         integrator.GetRayTracer() != nullptr && integrator.GetRayTracer()->OverwriteRay(), options.glossyFilter,
         options.shadowBias, options.directClamp > 0.0f ? options.directClamp : kNoClamp,

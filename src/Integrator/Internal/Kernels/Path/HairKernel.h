@@ -23,7 +23,7 @@ class Device;
 }
 
 namespace orvane::bsdf {
-class BSDF;
+class HairBSDF;
 }
 
 namespace orvane {
@@ -45,9 +45,15 @@ struct HairPassBuffers {
     compute::Buffer<compute::float4> &continuation;
 };
 
-// The hair BSDF of the resource's BSDF table (the entry of BSDF_TYPE 2 when a
-// material uses it), or null.
-const bsdf::BSDF *FindHairBSDF(const DeviceResource *resource);
+// The first HairBSDF of the resource's BSDF table and its position there
+// (the tag the material handler returns for hair), or null and 0. The table
+// holds a HairBSDF only where some material uses hair; unused positions are
+// empty or placeholders.
+struct HairBSDFEntry {
+    const bsdf::HairBSDF *bsdf = nullptr;
+    compute::uint index = 0;
+};
+HairBSDFEntry FindHairBSDF(const DeviceResource *resource);
 
 // Releases the buffers, then, when the scene holds curves and a hair BSDF,
 // sizes them to the integrator's resolution and returns the pre-pass (its

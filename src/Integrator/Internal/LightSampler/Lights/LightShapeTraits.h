@@ -26,6 +26,7 @@ namespace orvane {
 
 class DeviceResource;
 class MeshLightEmission;
+class VolumeLightEmission;
 
 // How a scattered ray finds a light (LightUniformSampler::EvaluateScatterLight).
 enum class LightReach : uint8_t {
@@ -63,6 +64,8 @@ struct LightShapeContext {
     bool spread = false;
     // The mesh lights' material emission (null: unit emission).
     const MeshLightEmission *meshEmission = nullptr;
+    // The volume lights' material emission (null: no emission).
+    const VolumeLightEmission *volumeEmission = nullptr;
 };
 
 // A scene light's settings as its BVH bound reads them.

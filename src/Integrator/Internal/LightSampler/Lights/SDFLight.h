@@ -18,6 +18,7 @@
 #include "Internal/Records/LightShape.h"
 #include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Utility/Onb.h"
+#include "Internal/Utility/RayBoxIntersection.h"
 
 #include <orvane/compute/Math.h>
 
@@ -43,22 +44,6 @@ inline float sdf_unit_shape(const compute::float3 &q) noexcept { return sdf_shap
 inline float SDF(const compute::float3 &p, const compute::float3 &s) noexcept {
     const float m = std::min({s.x, s.y, s.z});
     return sdf_unit_shape(compute::float3{p.x / s.x, p.y / s.y, p.z / s.z}) * m;
-}
-
-// Slab test of the ray (ro, rd) against the box [-h, h] centred at the
-// origin; 1e-8 is added to the direction and the half-extent to keep the
-// divisions finite. True when the box lies (partly) in front of the ray.
-inline bool RayBoxIntersection(const compute::float3 &ro, const compute::float3 &rd, const compute::float3 &h,
-                               float &tNear, float &tFar) noexcept {
-    const compute::float3 e{1e-8f, 1e-8f, 1e-8f};
-    const compute::float3 d = rd + e;
-    const compute::float3 n = ro / d;
-    const compute::float3 hh = h + e;
-    const compute::float3 k{hh.x / std::abs(d.x), hh.y / std::abs(d.y), hh.z / std::abs(d.z)};
-    const compute::float3 t1 = -n - k, t2 = -n + k;
-    tNear = std::max(std::max(t1.x, t1.y), t1.z);
-    tFar = std::min(std::min(t2.x, t2.y), t2.z);
-    return tFar > 0.0f && tNear < tFar;
 }
 
 inline constexpr uint32_t kMaxSDFCrossings = 16;

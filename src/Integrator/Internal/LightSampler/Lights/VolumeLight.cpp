@@ -1,5 +1,6 @@
 #include "Integrator/Internal/LightSampler/Lights/VolumeLight.h"
 
+#include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/Light.h"
@@ -31,6 +32,23 @@ bool VolumeLightShape::Snapshot(LightTableEntry &e, const DeviceResource *resour
     e.shapeData.assign(mixture.data(), mixture.data() + kVolumeLightFloats);
     c.dataIndex = static_cast<int32_t>(r->second);
     return true;
+}
+
+void VolumeLightShape::SampleVolumeLightShape(const LightTableEntry &e, const LightShapeContext &context,
+                                              LightSample &sample, const ShaderGlobals &globals,
+                                              const compute::float2 &u) noexcept {
+    compute::float3 point{};
+    if (!SampleVolumeLight(e.volume, e.shapeData.data(), sample, globals.position, u, point)) return;
+    // The volume shading record of the point: the normalized coordinate in
+    // both positions, the record's resource index and whole material word.
+    ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
+    sg.position = point;
+    sg.objectPosition = point;
+    sg.instanceIndex = e.volume.resourceIdx;
+    sg.primitiveIndex = e.volume.materialIdx;
+    sample.radiance = context.volumeEmission != nullptr ? context.volumeEmission->Emission(e.volume, sg)
+                                                        : compute::float3{0.0f, 0.0f, 0.0f};
+    sample.pdf = sample.pdf * sample.distance * sample.distance;
 }
 
 } // namespace orvane

@@ -5,8 +5,9 @@
 // standard deviation of lobe i at 4 i, the weights from 256); points outside
 // the box are rejected with density 0. The density is per unit world volume:
 // the mixture's density divided by |det| of the object-to-world map (a
-// mirroring map has a negative determinant, not a negative density). No MIS:
-// rays collect volume emission in the integrators' volume code.
+// mirroring map has a negative determinant, not a negative density); the
+// light table's sample converts it to solid angle. No MIS: rays collect
+// volume emission in the integrators' volume code.
 
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
@@ -72,8 +73,8 @@ inline bool SampleVolumeLight(const VolumeInstance &instance, const float *mixtu
     RNGSampler sampler(state);
     G3DMixture<kVolumeLightLobes> g;
     for (uint32_t i = 0; i < kVolumeLightLobes; ++i) {
-        g.lobes[i].mu = compute::float3{mixture[4 * i], mixture[4 * i + 1], mixture[4 * i + 2]};
-        g.lobes[i].sigma = mixture[4 * i + 3];
+        g.gaussians[i].mu = compute::float3{mixture[4 * i], mixture[4 * i + 1], mixture[4 * i + 2]};
+        g.gaussians[i].sigma = mixture[4 * i + 3];
         g.weights[i] = mixture[256 + i];
     }
     const compute::float3 p = g.sample_g3d(sampler);
@@ -104,15 +105,23 @@ struct VolumeLightShape : LightShapeDefaults {
     // The volume's record and its emission mixture (VolumeLight.cpp).
     static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
 
-    // The volume material's emission is evaluated by the volume code; here
-    // the light counts as emitting its light settings' emission.
+    // A point of the mixture with the material's emission there as its
+    // radiance (VolumeLight.cpp).
     template <typename SamplerT>
-    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
+    static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
                        const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
-        compute::float3 point{};
-        if (SampleVolumeLight(e.volume, e.shapeData.data(), sample, globals.position, u, point))
-            sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
+        SampleVolumeLightShape(e, context, sample, globals, u);
     }
+
+    // SampleVolumeLight, the emission of the volume's material at the point
+    // (context.volumeEmission; 0 without one), and the density converted to
+    // solid angle at the shading point (the per-volume density times the
+    // squared distance), as every light shape reports its density: radiance
+    // over density then carries the 1 / d^2 of a volume element seen from
+    // distance d.
+    static void SampleVolumeLightShape(const LightTableEntry &e, const LightShapeContext &context,
+                                       LightSample &sample, const ShaderGlobals &globals,
+                                       const compute::float2 &u) noexcept;
 };
 
 } // namespace orvane

@@ -59,29 +59,6 @@ TEST(PixelFilterTest, MitchellPeaksInTheMiddleAndFloorsItsNegativeLobe) {
     for (size_t i : {0u, 3u, 12u, 15u}) EXPECT_LT(half[i], 1e-4f) << i;
 }
 
-TEST(PixelFilterTest, AliasTableDrawsEachSlotWithItsProbability) {
-    const std::vector<float> p = {0.05f, 0.4f, 0.0f, 0.15f, 0.3f, 0.1f};
-    const std::vector<AliasEntry> table = BuildAliasTable(p);
-    constexpr int kDraws = 60000;
-    std::vector<int> counts(p.size(), 0);
-    double remappedSum = 0.0;
-    for (int k = 0; k < kDraws; ++k) {
-        uint32_t index = 0;
-        float pdf = 0.0f, remapped = 0.0f;
-        SampleAliasTable(table.data(), static_cast<uint32_t>(table.size()), (k + 0.5f) / kDraws, index, pdf,
-                         remapped);
-        ASSERT_LT(index, p.size());
-        EXPECT_EQ(pdf, p[index]);
-        ASSERT_GE(remapped, 0.0f);
-        ASSERT_LE(remapped, 1.0f);
-        remappedSum += remapped;
-        ++counts[index];
-    }
-    // Stratified u: the frequencies match to within the clamp at slot edges.
-    for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(counts[i] / double(kDraws), p[i], 2e-3) << i;
-    EXPECT_NEAR(remappedSum / kDraws, 0.5, 5e-3);
-}
-
 TEST(PixelFilterTest, FilteredOffsetsStayInsideThePixelNeighbourhood) {
     for (FILM_FILTER_TYPE type : {FILM_FILTER_GAUSSIAN, FILM_FILTER_MITCHELL_NETRAVALI})
         for (float width : {0.5f, 1.0f, 4.0f}) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -347,8 +348,24 @@ TEST_F(ShadingRecordTest, VolumeBoundHitsAreFilledWithoutTimeOnly) {
     ASSERT_TRUE(resource.volumeAccel);
 
     const Ray ray = compute::make_ray(float3{0.1f, 0.2f, 5.0f}, float3{0, 0, -1});
-    const CommittedHit hit = resource.volumeAccel->trace_closest(ray);
+    // Volume boxes are hit only where a query's callback commits them: here
+    // at the entry into the bound's world box.
+    const CommittedHit hit = resource.volumeAccel->query_all(ray)
+                                 .on_procedural_candidate([&](compute::ProceduralCandidate &c) {
+                                     const compute::AABB box = resource.volumeBoxes->read(c.hit().prim);
+                                     const float3 o = ray_origin(c.ray()), d = ray_direction(c.ray());
+                                     float enter = 0.0f, leave = 1e30f;
+                                     for (int i = 0; i < 3; ++i) {
+                                         const float a = (box.packed_min[i] - o[i]) / d[i];
+                                         const float b = (box.packed_max[i] - o[i]) / d[i];
+                                         enter = std::max(enter, std::min(a, b));
+                                         leave = std::min(leave, std::max(a, b));
+                                     }
+                                     if (enter <= leave) c.commit(enter);
+                                 })
+                                 .trace();
     ASSERT_TRUE(hit.is_procedural());
+    EXPECT_NEAR(hit.committed_ray_t, 4.0f, 1e-5f) << "the top face of the [-1, 1] box";
     const ShaderGlobals sg = Fill(ray, hit);
     EXPECT_EQ(material, 0u);
     EXPECT_EQ(sg.objectFlags, 0u);

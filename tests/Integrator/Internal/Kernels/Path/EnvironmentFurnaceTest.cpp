@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace orvane::test {
 namespace {
@@ -88,6 +89,58 @@ TEST_P(GlassFurnace, TheSphereKeepsTheSkysLight) {
 
 INSTANTIATE_TEST_SUITE_P(Roughnesses, GlassFurnace,
                          ::testing::Values(GlassCase{0.0f, 0.99f, 1.01f}, GlassCase{0.3f, 0.96f, 1.01f}));
+
+// The sample-only dielectrics, clear and white, against the sky: the gem
+// (its dispersion spreads each refraction over the spectrum and averages to
+// white) and the multiple-scattering dielectric (whose walk loses nothing)
+// keep all of the sky's light. The sphere mesh has no tangents: the
+// dielectric's frame falls back to the normal alone.
+struct DielectricCase {
+    const char *name;
+    const char *node;
+    float ior;
+    float dispersion; // gem
+    float roughness;  // dielectric
+    float tolerance;
+};
+
+class DielectricFurnace : public ::testing::TestWithParam<DielectricCase> {};
+
+TEST_P(DielectricFurnace, TheSphereKeepsTheSkysLight) {
+    const DielectricCase c = GetParam();
+    MegaKernelRender render;
+    render.Settings().depth = 64;
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("clear");
+    const auto &node = material->CreateNode(c.node, "clear_surface");
+    ASSERT_TRUE(node) << c.node;
+    node->SetValue("ior", c.ior, false);
+    if (std::string{c.node} == "gem") node->SetValue("dispersion", c.dispersion, false);
+    else node->SetValue("roughness", float2{c.roughness, c.roughness}, false);
+    material->SetRoot("clear_surface");
+    {
+        auto guard = render.GetScene().BeginEditing();
+        render.GetScene().AddMaterial(std::move(material));
+    }
+    render.AddSphere("ball", float3{0.0f}, 1.0f, "clear", 48, 96);
+    render.AddDomeLight("sky", float3{1.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -3.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.49f);
+    ASSERT_TRUE(render.Render(16, 16, 128));
+    const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(mean[ch], 1.0f, c.tolerance) << c.name << " channel " << ch;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Materials, DielectricFurnace,
+    ::testing::Values(DielectricCase{"gem", "gem", 1.5f, 0.0f, 0.0f, 0.01f},
+                      DielectricCase{"dispersive gem", "gem", 1.8f, 20.0f, 0.0f, 0.03f},
+                      DielectricCase{"rough dielectric", "dielectric", 1.5f, 0.0f, 0.3f, 0.01f},
+                      DielectricCase{"very rough dielectric", "dielectric", 1.33f, 0.0f, 0.9f, 0.01f}),
+    [](const ::testing::TestParamInfo<DielectricCase> &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
 
 } // namespace
 } // namespace orvane::test

@@ -1,60 +1,72 @@
-// When the hair pre-pass exists at all: only for scenes with curves and a
-// hair BSDF in the BSDF table.
+// When the hair pre-pass exists at all (only for scenes with curves and a
+// hair BSDF in the BSDF table), and what it renders: hair seen through the
+// pre-pass, shaded as whole fibres, looks as it does to the mega-kernel alone.
 
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/BSDF/DummyBSDF.h"
+#include "Integrator/Internal/BSDF/Hair.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/RenderSettings.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Scene/Curve.h"
 
 #include <orvane/compute/Compute.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
 
 namespace orvane {
 namespace {
 
 using namespace compute;
 
-// Stands in for the hair BSDF: any class that is not the placeholder.
-class FibreBSDF final : public bsdf::BSDF {
-public:
-    SurfaceSample SampleClosure(SamplerState &, SamplerState &, const float3 &, const SurfaceClosure *,
-                                const ShaderGlobals *, SubsurfaceProfile &, bool) const override {
-        return {};
-    }
-    SurfaceEvaluation EvaluateClosure(const SurfaceClosure *, const float3 &, const float3 &,
-                                      const SubsurfaceProfile &, const ShaderGlobals *) const override {
-        return {};
-    }
-    void TransformClosure(const ShaderGlobals *, SurfaceClosure *) const override {}
-};
-
 Device &HairDevice() {
     static Device device = Context{"."}.create_device("cpu");
     return device;
 }
 
-TEST(HairKernel, TheHairBSDFIsTheUsedEntryOfTheHairType) {
+// The pre-pass looks for the hair BSDF by its class, wherever the table
+// holds it; placeholders and empty positions are not hair.
+TEST(HairKernel, TheHairBSDFIsFoundByItsClass) {
     DeviceResource resource;
-    EXPECT_EQ(FindHairBSDF(&resource), nullptr);
+    EXPECT_EQ(FindHairBSDF(&resource).bsdf, nullptr);
     resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
     for (int i = 0; i < 3; ++i) resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    // A placeholder at the hair position means no material uses hair.
-    EXPECT_EQ(FindHairBSDF(&resource), nullptr);
-    resource.bsdfs->clear();
-    resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    resource.bsdfs->emplace(std::make_shared<FibreBSDF>());
-    EXPECT_EQ(FindHairBSDF(&resource), (*resource.bsdfs)[2]);
+    EXPECT_EQ(FindHairBSDF(&resource).bsdf, nullptr) << "placeholders only";
+
+    struct Case {
+        std::vector<bool> hairAt; // per position: a HairBSDF, else a standard surface or nothing
+        int expected;             // -1: none
+    } cases[] = {{{false, false, true}, 2}, {{false, true, true}, 1}, {{true}, 0}, {{false, false}, -1}};
+    for (const Case &c : cases) {
+        resource.bsdfs->clear();
+        for (size_t i = 0; i < c.hairAt.size(); ++i) {
+            if (c.hairAt[i]) resource.bsdfs->emplace(std::make_shared<bsdf::HairBSDF>());
+            else if (i == 0) resource.bsdfs->emplace(std::make_shared<StandardSurfaceBSDF>());
+            else resource.bsdfs->emplace(std::shared_ptr<bsdf::BSDF>{});
+        }
+        const HairBSDFEntry found = FindHairBSDF(&resource);
+        if (c.expected < 0) {
+            EXPECT_EQ(found.bsdf, nullptr);
+            EXPECT_EQ(found.index, 0u);
+        } else {
+            EXPECT_EQ(found.bsdf, (*resource.bsdfs)[static_cast<size_t>(c.expected)]) << c.expected;
+            EXPECT_EQ(found.index, static_cast<uint>(c.expected));
+        }
+    }
 }
 
 TEST(HairKernel, NoCurvesMeansNoPrePassAndNoBuffers) {
     DeviceResource resource;
     resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
     for (int i = 0; i < 2; ++i) resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    resource.bsdfs->emplace(std::make_shared<FibreBSDF>());
+    resource.bsdfs->emplace(std::make_shared<bsdf::HairBSDF>());
     IntegratorImpl integrator{&HairDevice()};
     // Left over from an earlier build: released.
     Buffer<float4> radiance{4}, continuation{4};
@@ -65,6 +77,136 @@ TEST(HairKernel, NoCurvesMeansNoPrePassAndNoBuffers) {
     EXPECT_EQ(origin.size(), 0u);
     EXPECT_EQ(direction.size(), 0u);
     EXPECT_EQ(continuation.size(), 0u);
+}
+
+// The mega-kernel integrator with the hair pre-pass compiled in, as a host
+// that wants it would: after the components, before the mega-kernel that
+// continues the pre-pass's paths.
+class HairPrePassIntegrator final : public IntegratorImpl {
+public:
+    using IntegratorImpl::IntegratorImpl;
+
+    void CompileShaders(Device &device, const DeviceResource *resource, const IntegratorOptions &options) override {
+        IntegratorImpl::CompileShaders(device, resource, options);
+        hairShader = BuildHairKernel(*this, device, resource, options, buffers);
+        megaKernelShader = CreateMegaKernel(*this, device, resource, options, &buffers);
+    }
+
+    // Pixels whose path the last pass carried through at least one fibre.
+    size_t HairPixels() const {
+        size_t n = 0;
+        for (size_t i = 0; i < hairBuffer0.size(); ++i) n += hairBuffer0.data()[i].w > 0.0f ? 1u : 0u;
+        return n;
+    }
+    bool HasPrePass() const { return hairShader != nullptr; }
+
+private:
+    HairPassBuffers buffers{hairBuffer0, hairBuffer1, hairBuffer2, hairBuffer3};
+};
+
+std::atomic<HairPrePassIntegrator *> lastPrePassIntegrator{nullptr};
+
+// Makes render cores built while it lives use the integrator above.
+struct PrePassFactory {
+    PrePassFactory() {
+        Integrator::OverrideFactory([](Device *device, INTEGRATOR_TYPE) -> std::unique_ptr<Integrator> {
+            auto integrator = std::make_unique<HairPrePassIntegrator>(device);
+            lastPrePassIntegrator = integrator.get();
+            return integrator;
+        });
+    }
+    ~PrePassFactory() { Integrator::OverrideFactory({}); }
+};
+
+// One layer of parallel fibres (along x, at z = 0, with gaps between them)
+// lit by a large sphere light off to the side, seen from above against
+// black. The fibres are smooth enough that light found by BSDF sampling
+// carries a good share of their highlights, so that the two strategies'
+// weights matter.
+void BuildFibreLayer(test::MegaKernelRender &render) {
+    render.Settings().depth = 16;
+    render.Settings().glossyFilter = 0.0f; // no simplification after a bounce, in either pass
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("hair");
+    GraphNode *node = material->CreateNode("hair", "fibre").get();
+    ASSERT_NE(node, nullptr);
+    node->SetValue("melanin", 0.25f, false);
+    node->SetValue("roughness_x", 0.12f, false);
+    node->SetValue("diffuse_weight", 0.2f, false);
+    material->SetRoot("fibre");
+    {
+        auto guard = render.GetScene().BeginEditing();
+        render.GetScene().AddMaterial(std::move(material));
+    }
+    auto curve = std::make_shared<orvane::Curve>("fibres");
+    for (int strand = 0; strand < 26; ++strand) {
+        const float y = -1.0f + 0.08f * static_cast<float>(strand);
+        for (int k = 0; k < 9; ++k) curve->controlPoints.push_back(float4{-1.6f + 0.4f * k, y, 0.0f, 0.025f});
+        curve->strandSizes.push_back(9u);
+    }
+    curve->materialId = "hair";
+    {
+        auto guard = render.GetScene().BeginEditing();
+        render.GetScene().AddCurve(curve);
+    }
+    std::shared_ptr<Light> light = Light::CreateLight("sphere");
+    light->type = Light::POINT;
+    light->color = float4{1.0f, 1.0f, 1.0f, 0.0f};
+    light->position = float3{2.5f, 0.5f, 2.2f};
+    light->size = float3{1.5f, 1.5f, 1.5f};
+    light->multipliers = float4{1.0f, 1.0f, 1.0f, 0.0f};
+    light->ApplyNode();
+    {
+        auto guard = render.GetScene().BeginEditing();
+        render.GetScene().AddLight(std::move(light));
+    }
+    render.SetCamera(float3{0.0f, 0.0f, 5.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.36f);
+}
+
+// The same picture through both integrators, pixel by pixel: the mean
+// difference is zero within its standard error (which the pixels' own
+// near/far differences dominate, so it shrinks with the pixel count, not the
+// sample count). The pre-pass shades every fibre it follows in the far field
+// (the fibre averaged over its width), the mega-kernel at the offset of each
+// hit, so the two agree only if the far field's light and BSDF samples are
+// weighed by one density: reported at the drawn offset, BSDF samples make the
+// pre-pass some 3 per cent too bright here, 7 standard errors.
+TEST(HairKernel, ThePrePassRendersHairAsTheMegaKernelDoes) {
+    constexpr uint32_t kSize = 64, kSamples = 64;
+    std::vector<float4> alone, through;
+    {
+        test::MegaKernelRender render;
+        BuildFibreLayer(render);
+        ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
+        alone = render.Download("beauty");
+    }
+    {
+        const PrePassFactory factory;
+        test::MegaKernelRender render;
+        BuildFibreLayer(render);
+        ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
+        through = render.Download("beauty");
+        const HairPrePassIntegrator *integrator = lastPrePassIntegrator;
+        ASSERT_NE(integrator, nullptr);
+        ASSERT_TRUE(integrator->HasPrePass());
+        EXPECT_GT(integrator->HairPixels(), kSize * kSize / 4) << "the pre-pass carried the paths through the hair";
+    }
+    ASSERT_EQ(alone.size(), through.size());
+    for (int k = 0; k < 3; ++k) {
+        double sum = 0.0, sum2 = 0.0, mean = 0.0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            const double d = static_cast<double>(through[i][k]) - alone[i][k];
+            sum += d;
+            sum2 += d * d;
+            mean += alone[i][k];
+        }
+        const double n = static_cast<double>(alone.size());
+        mean /= n;
+        const double difference = sum / n;
+        const double error = std::sqrt(std::max(0.0, sum2 / n - difference * difference) / n);
+        EXPECT_GT(mean, 0.01) << "the fibres are lit, channel " << k;
+        EXPECT_LT(std::abs(difference), 4.0 * error) << "channel " << k << ": mean " << mean << ", difference "
+                                                     << difference << " +- " << error;
+    }
 }
 
 } // namespace

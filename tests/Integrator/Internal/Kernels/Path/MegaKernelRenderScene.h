@@ -202,6 +202,9 @@ public:
         GetScene().AddCamera(camera);
     }
 
+    // The camera SetCamera made, for tests that change more of it.
+    Camera &SceneCamera() { return *camera; }
+
     // Builds, prepares and takes `spp` samples at width x height; false with
     // a test failure when any stage fails.
     bool Render(uint32_t width, uint32_t height, uint32_t spp, const std::vector<std::string> &aovs = {}) {

@@ -8,7 +8,9 @@
 #include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/RayTracer/TracerSceneSupport.h"
 #include "Integrator/DataHub.h"
+#include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 #include "Integrator/Internal/RayTracer/VectorFieldRayTracer/Vec3GridSupport.h"
+#include "Integrator/Internal/Volume/MediumScene.h"
 #include "Internal/ConfigFile.h"
 #include "Internal/Support/LogCapture.h"
 #include "Scene/VolumeAsset.h"
@@ -139,6 +141,41 @@ TEST_F(VectorFieldScene, WithoutAValidFieldEveryRayIsStraight) {
         ASSERT_FALSE(hit.miss());
         EXPECT_FLOAT_EQ(hit.committed_ray_t, 7.0f);
         EXPECT_EQ(ray_origin(ray).z, -5.0f);
+    }
+}
+
+// A homogeneous box medium over the field's box [-1, 1]^3: with a field of
+// zero strength the march hands the medium walk its straight pieces one by
+// one, and camera rays scatter as often as along the linear tracer's single
+// segment, 1 - e^(-sigma 2) of them.
+TEST_F(VectorFieldScene, MediaScatterAlongTheMarchAsAlongAStraightRay) {
+    test::MediumScene media;
+    const float sigma = 0.6f;
+    media.AddBox(scaling(float3{2.0f}), media.AddMedium(test::MediumSpec{1.0f, sigma, float3{0.5f}}));
+    media.Build();
+    const VectorFieldRayTracer field{&scene.device, VectorFieldSettings{0.0f, 8u, 0.25f, true}};
+    ASSERT_TRUE(field.HasField());
+    const LinearRayTracer linear;
+    const int n = 10000;
+    for (const RayTracer *tracer : {static_cast<const RayTracer *>(&field), static_cast<const RayTracer *>(&linear)}) {
+        SamplerState sampler{LCGGenerator{13, {}}};
+        int scattered = 0;
+        for (int i = 0; i < n; ++i) {
+            media.handler->Initialize();
+            Ray ray = make_ray(float3{0.2f, 0.1f, -5.0f}, float3{0, 0, 1});
+            VolumeSample sample{};
+            const CommittedHit hit = tracer->TraceVolumetric(&scene.resource, ray, kNoSkip, kNoSkip, 1u, uint4{0u},
+                                                             media.handler.get(), sampler, sample);
+            if (!sample.scattered) {
+                ASSERT_FALSE(hit.miss()) << "an unscattered ray goes on to the wall";
+                continue;
+            }
+            ++scattered;
+            ASSERT_LE(std::abs(sample.position.z), 1.0f + 1e-4f);
+            ASSERT_NEAR(sample.position.x, 0.2f, 1e-4f) << "a zero field bends nothing";
+        }
+        EXPECT_NEAR(static_cast<float>(scattered) / n, 1.0f - std::exp(-2.0f * sigma), 0.015f)
+            << (tracer == &field ? "vector field" : "linear");
     }
 }
 

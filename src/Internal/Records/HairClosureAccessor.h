@@ -3,7 +3,8 @@
 // closure record of its own: the hair node stores the fibre's parameters in
 // members of the ordinary closure, and the hair BSDF reads them back through
 // the const form. This mapping is the one place that says which member holds
-// what.
+// what; the getters return copies, so a value read once does not follow
+// later writes to the closure.
 
 #include "Internal/Records/SurfaceClosure.h"
 
@@ -11,11 +12,14 @@
 
 namespace orvane {
 
-// The three lobe tints of a fibre.
+// The tints of the three explicit lobes of a fibre, indexed by lobe as the
+// hair BSDF applies them (the residual lobe is never tinted).
 struct HairTints {
-    compute::float3 specular;     // first reflection at the cuticle
-    compute::float3 transmission; // light through the fibre
-    compute::float3 secondary;    // reflection off the inner back wall
+    compute::float3 r;   // lobe 0: reflection at the cuticle
+    compute::float3 tt;  // lobe 1: transmission through the fibre
+    compute::float3 trt; // lobe 2: reflection off the inner back wall
+
+    const compute::float3 &operator[](int lobe) const { return lobe == 0 ? r : lobe == 1 ? tt : trt; }
 };
 
 template <typename Closure>
@@ -35,7 +39,7 @@ public:
     float Shift() const { return c.dispersion; }
     float RoughnessX() const { return c.extraRoughness; }
     float RoughnessY() const { return c.specularRoughness; }
-    HairTints Tints() const { return HairTints{c.subsurfaceColor, c.subsurfaceRadius, c.specularColor}; }
+    HairTints Tints() const { return HairTints{c.specularColor, c.subsurfaceRadius, c.subsurfaceColor}; }
 
     void SetBaseColor(float3 v) const requires kWritable { c.transmissionColor = v; }
     void SetDiffuseColor(float3 v) const requires kWritable { c.baseColor = v; }
@@ -46,10 +50,12 @@ public:
     void SetShift(float v) const requires kWritable { c.dispersion = v; }
     void SetRoughnessX(float v) const requires kWritable { c.extraRoughness = v; }
     void SetRoughnessY(float v) const requires kWritable { c.specularRoughness = v; }
-    void SetTints(float3 specular, float3 transmission, float3 secondary) const requires kWritable {
-        c.subsurfaceColor = specular;
-        c.subsurfaceRadius = transmission;
-        c.specularColor = secondary;
+    // The node's tint inputs in its own order: the TRT lobe's first, the R
+    // lobe's last (Tints() then reads them back in lobe order).
+    void SetTints(float3 trt, float3 tt, float3 r) const requires kWritable {
+        c.subsurfaceColor = trt;
+        c.subsurfaceRadius = tt;
+        c.specularColor = r;
     }
 
 private:
