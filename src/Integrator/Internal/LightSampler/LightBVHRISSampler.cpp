@@ -1,5 +1,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 
+#include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
+#include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -14,6 +16,15 @@ using namespace compute;
 
 void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *resource) {
     LightBVHSampler::Build(device, resource);
+    // The lights whose samples the resampling takes in batches: rectangles
+    // sampled by solid angle alone (no spread cone, hence no extra draw),
+    // with an emission that does not depend on the direction.
+    batchedRects.assign(entries.size(), 0u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry &e = entries[i];
+        const bool portal = AnyPortalLight() && e.closure.portal != 0u;
+        batchedRects[i] = e.type == LIGHT_RECT && !shapeContext.spread && !e.spot && !portal ? 1u : 0u;
+    }
     const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
     const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
     cache.Reset(lower, upper);
@@ -80,35 +91,6 @@ void LightBVHRISSampler::SampleInfiniteLightEmission(const DeviceResource *, Lig
     EvaluateLightNodeEmission(entry, sample, globals);
 }
 
-namespace {
-
-// The visibility estimate of the cache for segments from one shading point:
-// LightVisibilityCache::Estimate(SegmentKey(p, d, distance)) with the
-// point's cell and the parts of the ending distance that depend only on the
-// point computed once. The operations are the cache's own, in its order.
-class SegmentVisibility {
-public:
-    SegmentVisibility(const LightVisibilityCache &c, const float3 &point) noexcept
-        : cache{c}, p{point}, cellP{c.GridIdx(point)}, v{c.SceneCenter() - point}, e2{dot(v, v)},
-          D2{c.SceneDiagonal() * c.SceneDiagonal()} {}
-
-    float Estimate(const float3 &d, float distance) const noexcept {
-        const float b = dot(d, v);
-        const float ending = 1.5f * (b + std::sqrt(std::max(0.0f, D2 - std::max(0.0f, e2 - b * b))));
-        const float t = std::fmin(ending, distance);
-        return cache.Estimate(LightVisibilityCache::CellPairIndex(cellP, cache.GridIdx(p + d * t)));
-    }
-
-private:
-    const LightVisibilityCache &cache;
-    float3 p;
-    uint32_t cellP;
-    float3 v;
-    float e2, D2;
-};
-
-} // namespace
-
 void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *resource, LightSample &sample,
                                                           const ShaderGlobals &globals, SamplerState &s) const {
     // Each candidate is SampleLightIndex(globals, s, s, pdf): infinite lights
@@ -116,17 +98,22 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     // or pdf 0 without a tree. Everything that depends only on the shading
     // point is set up once for the 32 candidates: the tree, the receiver,
     // the node probabilities (shared by the descents through the cache)
-    // and the visibility lookup.
+    // and the visibility lookup. A tree that is one leaf takes no draw and
+    // gives its light with probability 1, as its descent would.
     const LightBVHTree tree = BoundedLightCount() > 0u ? Tree(TreeSet(globals)) : LightBVHTree{};
     const bool hasTree = BoundedLightCount() > 0u && tree.nodeOffset != kNoTree;
     const LightBVHDescentNode *nodes = DescentNodes();
+    const bool oneLeaf = hasTree && nodes[tree.nodeOffset].isLeaf != 0u;
+    const uint32_t leafLight =
+        !oneLeaf ? 0u
+        : tree.lightIndices != nullptr ? tree.lightIndices[tree.lightOffset + nodes[tree.nodeOffset].childOrLightIndex]
+                                       : nodes[tree.nodeOffset].childOrLightIndex;
     const LightBVHReceiver rc = MakeLightBVHReceiver(globals.position, globals.normal);
     LightBVHDescentCache probabilities;
-    probabilities.Clear();
+    if (hasTree && !oneLeaf) probabilities.Clear();
     const auto probability = [&](const LightBVHDescentNode &node, uint32_t cur) {
         return probabilities.LeftProbability(node, cur, rc);
     };
-    const SegmentVisibility visibility(cache, globals.position);
 
     // First all candidates with their draws, in the order of the streaming
     // reservoir (descent, shape, then the reservoir's number for a usable
@@ -134,6 +121,18 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     // visibility of the usable ones, whose table reads are independent and
     // overlap; then the reservoir itself, candidate by candidate, with the
     // same arithmetic as one streaming pass.
+    //
+    // Rectangle lights that draw nothing beyond their 2-D number (no spread
+    // cone mixed in) are not sampled where they are drawn: their numbers are
+    // kept, the reservoir's number drawn as if the sample were usable, and
+    // all of them sampled afterwards in one batch (RectLightBatch.h), each
+    // light's spherical rectangle set up once. Should one of them turn out
+    // unusable after all (a rounding-thin grazing sample), it had no
+    // reservoir number: the sampler goes back to where it stood at the start
+    // and all candidates are drawn again one by one, so the draws, and
+    // everything made of them, are those of one streaming pass. (Only the
+    // start is kept: a copy of the sampler per candidate, just after a draw
+    // has written it, costs more than the rare second pass.)
     // Raw slots: each candidate starts as a fresh LightSample, as in a
     // streaming pass, constructed where it may be kept.
     static_assert(std::is_trivially_destructible_v<LightSample>);
@@ -143,10 +142,30 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     float density[kCandidates];     // pdf x selectionPdf
     float reservoirU[kCandidates];
     float V[kCandidates];
+    // Slots sampled in the batch, and their 2-D numbers.
+    uint32_t batchSlot[kCandidates];
+    float2 batchU[kCandidates];
+    const SamplerState start = s;
+    uint32_t batched = 0;
     uint32_t usable = 0;
-    for (uint32_t i = 0; i < kCandidates; ++i) {
-        LightSample &c = *new (&candidates[usable]) LightSample;
-        if (hasTree) {
+
+    // One candidate as a streaming pass makes it; false when it is unusable.
+    const auto streamCandidate = [&](LightSample &c) {
+        c.rayOffset = 0.0f;
+        c.pdf = 0.0f;
+        c.radiance = float3{0.0f, 0.0f, 0.0f};
+        if (c.selectionPdf > 0.0f) LightUniformSampler::SampleLightEmission(resource, c.lightIndex, c, globals, s, s);
+        if (!(c.pdf > 0.0f)) return false;
+        cosRadiance[usable] = std::abs(dot(globals.normal, c.direction)) * reduce_max(c.radiance);
+        density[usable] = c.pdf * c.selectionPdf;
+        reservoirU[usable] = s.get1D();
+        return true;
+    };
+    const auto chooseLight = [&](LightSample &c) {
+        if (oneLeaf) {
+            c.selectionPdf = 1.0f;
+            c.lightIndex = leafLight;
+        } else if (hasTree) {
             c.selectionPdf = 1.0f;
             c.lightIndex = DescendLightBVHFast(nodes, tree.lightIndices, tree.nodeOffset, tree.lightOffset, s,
                                                c.selectionPdf, probability);
@@ -154,17 +173,80 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             c.selectionPdf = 0.0f;
             c.lightIndex = 0u;
         }
-        c.rayOffset = 0.0f;
-        c.pdf = 0.0f;
-        c.radiance = float3{0.0f, 0.0f, 0.0f};
-        if (c.selectionPdf > 0.0f) LightUniformSampler::SampleLightEmission(resource, c.lightIndex, c, globals, s, s);
-        if (!(c.pdf > 0.0f)) continue;
-        cosRadiance[usable] = std::abs(dot(globals.normal, c.direction)) * reduce_max(c.radiance);
-        density[usable] = c.pdf * c.selectionPdf;
-        reservoirU[usable] = s.get1D();
-        ++usable;
+    };
+
+    // The spherical rectangles of the batch's lights, each set up once
+    // (direct-mapped by light index; a collision only sets one up again).
+    constexpr uint32_t kRects = 8;
+    uint32_t rectLight[kRects];
+    for (uint32_t &l : rectLight) l = 0xFFFFFFFFu;
+    orvane::detail::SphericalRect rects[kRects];
+    RectLightBatch batch;
+
+    for (uint32_t i = 0; i < kCandidates; ++i) {
+        LightSample &c = *new (&candidates[usable]) LightSample;
+        chooseLight(c);
+        if (candidateBatches && c.selectionPdf > 0.0f && c.lightIndex < batchedRects.size() &&
+            batchedRects[c.lightIndex] != 0u && Linked(entries[c.lightIndex].closure, globals.lightingSet)) {
+            const uint32_t light = c.lightIndex, r = light & (kRects - 1u);
+            if (rectLight[r] != light) {
+                rects[r] = orvane::detail::CachedSphericalRect(entries[light].closure, globals.position);
+                rectLight[r] = light;
+            }
+            const float2 u = s.get2D();
+            batch.SetLane(batched, rects[r], entries[light].closure, u);
+            // Without solid angle, or from behind, no sample: no reservoir
+            // number, as in the streaming pass.
+            if (batch.front[batched] == 0.0f) continue;
+            batchSlot[batched] = usable;
+            batchU[batched] = u;
+            reservoirU[usable] = s.get1D();
+            ++batched;
+            ++usable;
+            continue;
+        }
+        if (streamCandidate(c)) ++usable;
     }
-    for (uint32_t k = 0; k < usable; ++k) V[k] = visibility.Estimate(candidates[k].direction, candidates[k].distance);
+
+    if (batched > 0u) {
+        batch.Run(batched);
+        bool allUsable = true;
+        for (uint32_t b = 0; b < batched; ++b) allUsable = allUsable && batch.usable[b] != 0.0f;
+        if (!allUsable) {
+            // A batched sample had a reservoir number it must not have: the
+            // streaming pass from the start.
+            s = start;
+            usable = 0;
+            batched = 0;
+            for (uint32_t i = 0; i < kCandidates; ++i) {
+                LightSample &c = *new (&candidates[usable]) LightSample;
+                chooseLight(c);
+                if (streamCandidate(c)) ++usable;
+            }
+        }
+        for (uint32_t b = 0; b < batched; ++b) {
+            LightSample &c = candidates[batchSlot[b]];
+            c.direction = float3{batch.dx[b], batch.dy[b], batch.dz[b]};
+            c.distance = batch.distance[b];
+            c.pdf = batch.Density(b);
+            cosRadiance[batchSlot[b]] =
+                std::abs(dot(globals.normal, c.direction)) * reduce_max(entries[c.lightIndex].emission);
+            density[batchSlot[b]] = c.pdf * c.selectionPdf;
+        }
+    }
+    // The keys first, in one batch, each entry's fetch started at once, then
+    // the reads: the misses of the large table overlap instead of following
+    // each other.
+    LightSegmentKeys segments;
+    for (uint32_t k = 0; k < usable; ++k) {
+        segments.dx[k] = candidates[k].direction.x;
+        segments.dy[k] = candidates[k].direction.y;
+        segments.dz[k] = candidates[k].direction.z;
+        segments.distance[k] = candidates[k].distance;
+    }
+    segments.Run(cache, globals.position, usable);
+    for (uint32_t k = 0; k < usable; ++k) cache.Prefetch(segments.keys[k]);
+    for (uint32_t k = 0; k < usable; ++k) V[k] = cache.Estimate(segments.keys[k]);
 
     float weightSum = 0.0f, chosenTarget = 0.0f;
     uint32_t chosen = kCandidates;
@@ -177,7 +259,27 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             chosen = k;
         }
     }
-    if (chosen < kCandidates) sample = candidates[chosen];
+    if (chosen < kCandidates) {
+        // A batched winner is completed by the one-sample functions, which
+        // give the batch's direction again and the fields it left out.
+        uint32_t b = 0;
+        while (b < batched && batchSlot[b] != chosen) ++b;
+        if (b < batched) {
+            LightSample &c = candidates[chosen];
+            const uint32_t light = c.lightIndex;
+            const float selectionPdf = c.selectionPdf;
+            c = LightSample{};
+            c.selectionPdf = selectionPdf;
+            c.lightIndex = light;
+            c.rayOffset = 0.0f;
+            c.pdf = 0.0f;
+            c.radiance = float3{0.0f, 0.0f, 0.0f};
+            const Entry &entry = entries[light];
+            SampleLightShape(entry, c, globals, batchU[b], s);
+            EvaluateLightNodeEmission(entry, c);
+        }
+        sample = candidates[chosen];
+    }
     if (weightSum > 0.0f) {
         sample.selectionPdf = ((static_cast<float>(kCandidates) * chosenTarget) / weightSum) / sample.pdf;
     } else {

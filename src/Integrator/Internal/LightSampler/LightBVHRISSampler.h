@@ -16,6 +16,9 @@
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace orvane {
 
 class LightBVHRISSampler : public LightBVHSampler {
@@ -36,6 +39,11 @@ public:
                              SamplerState &s1, SamplerState &s2) const override;
 
     const LightVisibilityCache &VisibilityCache() const noexcept { return cache; }
+    // Host side, for tests: false samples every candidate where it is
+    // drawn, as one streaming pass does; true (the default) samples the
+    // rectangle lights' candidates in batches, with the same draws and
+    // results.
+    void SetCandidateBatches(bool on) noexcept { candidateBatches = on; }
 
 protected:
     void Build(compute::Device *device, const DeviceResource *resource) override;
@@ -53,6 +61,9 @@ private:
                                      SamplerState &sampler) const;
 
     LightVisibilityCache cache;
+    // Per table entry: 1 when the resampling samples the light in a batch.
+    std::vector<uint8_t> batchedRects;
+    bool candidateBatches = true;
 };
 
 } // namespace orvane

@@ -80,6 +80,11 @@ public:
         const float v = (static_cast<float>(unoccluded) + 16.0f) / (static_cast<float>(recorded) + 16.0f);
         return v + 0.1f * (1.0f - v);
     }
+    // Starts fetching a pair's counts from memory, for an Estimate soon
+    // after: the table is far larger than the caches.
+    void Prefetch(uint32_t key) const noexcept {
+        if (counts && key < kPairs) __builtin_prefetch(counts.get() + 2u * size_t{key});
+    }
     void Record(uint32_t key, bool unoccluded) const noexcept {
         if (!counts || key >= kPairs) return;
         std::atomic_ref<uint32_t>(counts[2u * size_t{key} + 1u]).fetch_add(1u, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
+#include "Integrator/Internal/LightSampler/Lights/RectLight.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 
@@ -19,6 +20,7 @@
 namespace orvane {
 namespace {
 
+using compute::float2;
 using compute::float3;
 using test::MakeTestLight;
 
@@ -131,6 +133,128 @@ TEST(LightBVHRISSampler, InfiniteAndPositionalShares) {
     none->SampleLightEmission(nullptr, l, g, s.s1, s.s2);
     EXPECT_EQ(l.pdf, 0.0f);
     EXPECT_EQ(l.selectionPdf, 0.0f);
+}
+
+// A rectangle light facing down with its height along z.
+std::shared_ptr<Light> DownRect(const std::string &name, float3 position, float w, float h, float intensity = 1.0f) {
+    auto l = MakeTestLight(name, Light::RECT, position, {0, -1, 0}, {w, h, 0}, intensity);
+    l->up = float3{0, 0, 1};
+    return l;
+}
+
+bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The candidates of rectangle lights sampled in batches against the same
+// sampler drawing every candidate where it is drawn: identical choices,
+// samples and densities, and the same draws (the streams continue alike),
+// on random shading points (in the light's plane and grazing it too) over
+// light sets with one rectangle, several with point and sphere lights
+// between them, a spot light (which turns the batches off) and light links.
+TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
+    struct Case {
+        const char *name;
+        std::vector<std::shared_ptr<Light>> lights;
+        std::vector<std::string> sets;
+    };
+    auto spot = MakeTestLight("spot", Light::POINT, {0, 1.8f, 0}, {0, -1, 0});
+    spot->spot = true;
+    auto linked = DownRect("linked", {-1, 1.99f, 1}, 0.8f, 0.5f, 5.0f);
+    linked->excludeSets = {"shadowed"};
+    std::vector<Case> cases;
+    cases.push_back({"one rectangle", {DownRect("lamp", {0, 1.99f, 0}, 0.5f, 0.4f, 10.0f)}, {}});
+    cases.push_back({"rectangles among points and spheres",
+                     {DownRect("a", {0, 1.99f, 0}, 0.5f, 0.4f, 10.0f), MakeTestLight("p", Light::POINT, {1, 1, 1}),
+                      DownRect("b", {1.5f, 1.5f, -1}, 1.0f, 0.2f, 3.0f),
+                      MakeTestLight("s", Light::POINT, {-1, 0.5f, 0}, {0, 0, 1}, {0.2f, 0, 0}, 2.0f),
+                      DownRect("c", {-1.5f, 1.0f, 1.5f}, 0.1f, 0.1f, 50.0f)},
+                     {}});
+    cases.push_back({"with a spot light", {DownRect("a", {0, 1.99f, 0}, 0.5f, 0.4f, 10.0f), spot}, {}});
+    cases.push_back({"light links",
+                     {DownRect("a", {0, 1.99f, 0}, 0.5f, 0.4f, 10.0f), linked,
+                      MakeTestLight("p", Light::POINT, {1, 1, 1})},
+                     {"default", "shadowed"}});
+    // A tilted lamp whose `up` is given nearly along its normal: the table's
+    // frame is then off by a rounding error, and from points just over the
+    // lamp some samples fall behind its plane.
+    auto tilted = MakeTestLight("tilted", Light::RECT, {0.2f, 1.7f, -0.3f},
+                                compute::normalize(float3{0.3f, -0.9f, 0.1f}), {1.3f, 0.7f, 0}, 10.0f);
+    tilted->up = tilted->dir + float3{1e-4f, -0.7e-4f, 0.4e-4f};
+    cases.push_back({"a tilted rectangle", {tilted, MakeTestLight("p", Light::POINT, {1, 1, 1})}, {}});
+    for (int many = 0; many < 30; ++many)
+        cases[1].lights.push_back(DownRect("m" + std::to_string(many),
+                                           {-1.8f + 0.12f * many, 1.2f + 0.02f * many, 0.5f}, 0.1f, 0.1f, 1.0f));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LightScene scene(c.lights, {-2, 0, -2}, {2, 2, 2}, c.sets);
+        auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH_RIS);
+        auto &ris = dynamic_cast<LightBVHRISSampler &>(*sampler);
+        std::mt19937 rng(11u);
+        std::uniform_real_distribution<float> x(-2.0f, 2.0f), y(0.0f, 2.0f), dir(-1.0f, 1.0f);
+        LightShapeClosure first;
+        ris.FillLightShape(0u, nullptr, first);
+        int usable = 0, grazing = 0;
+        for (int i = 0; i < 3000; ++i) {
+            float3 p{x(rng), y(rng), x(rng)};
+            // Points in the first light's plane, and a few rounding steps
+            // off it.
+            const float3 inPlane = p - first.direction * compute::dot(p - first.position, first.direction);
+            const float3 X = compute::cross(first.direction, first.up);
+            if (i % 4 == 1)
+                p = first.position + X * (0.3f * x(rng) * first.size.x) + first.up * (0.3f * x(rng) * first.size.y) +
+                    first.direction * (2e-3f * y(rng));
+            if (i % 4 == 2) p = inPlane;
+            if (i % 4 == 1) {
+                // Whether the point sees samples of the lamp rejected as
+                // grazing although it is in front of it.
+                const orvane::detail::SphericalRect r = orvane::detail::MakeSphericalRect(first, p);
+                for (int k = 0; k < 32 && r.S > 0.0f && !(compute::dot(r.d, first.direction) > 0.0f); ++k) {
+                    LightSample probe;
+                    SampleRectLight(probe, first, p, float2{(k + 0.5f) / 32.0f, (k % 8 + 0.5f) / 8.0f});
+                    if (!(probe.pdf > 0.0f)) {
+                        ++grazing;
+                        break;
+                    }
+                }
+            }
+            const float3 n = compute::normalize(float3{dir(rng), dir(rng), dir(rng)} + float3{0, 1e-3f, 0});
+            const ShaderGlobals g = test::SurfacePoint(p, n, static_cast<uint32_t>(i % 2));
+            // Some visibility learned, so that V is not 1 everywhere.
+            test::SamplerPair learn(static_cast<uint32_t>(i));
+            LightSample seen;
+            ris.SampleLightEmission(nullptr, seen, g, learn.s1, learn.s2);
+            if (seen.pdf > 0.0f) seen.pdf = (i % 3 == 0) ? 0.0f : seen.pdf;
+            for (int k = 0; k < 4; ++k) ris.RecordSampleResult(g, seen, 1.0f, learn.s1);
+
+            test::SamplerPair a(1000u + static_cast<uint32_t>(i)), b(1000u + static_cast<uint32_t>(i));
+            LightSample batched, streamed;
+            ris.SetCandidateBatches(true);
+            ris.SampleLightEmission(nullptr, batched, g, a.s1, a.s2);
+            ris.SetCandidateBatches(false);
+            ris.SampleLightEmission(nullptr, streamed, g, b.s1, b.s2);
+            ris.SetCandidateBatches(true);
+            SCOPED_TRACE(testing::Message() << "point " << i);
+            ASSERT_EQ(batched.lightIndex, streamed.lightIndex);
+            EXPECT_TRUE(SameFloat(batched.pdf, streamed.pdf));
+            EXPECT_TRUE(SameFloat(batched.selectionPdf, streamed.selectionPdf));
+            EXPECT_TRUE(SameFloat(batched.distance, streamed.distance));
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(SameFloat(batched.direction[k], streamed.direction[k]));
+                EXPECT_TRUE(SameFloat(batched.radiance[k], streamed.radiance[k]));
+            }
+            EXPECT_TRUE(SameFloat(batched.uv.x, streamed.uv.x) && SameFloat(batched.uv.y, streamed.uv.y));
+            EXPECT_EQ(batched.castShadow, streamed.castShadow);
+            EXPECT_EQ(batched.useMis, streamed.useMis);
+            EXPECT_EQ(batched.lightGroup, streamed.lightGroup);
+            // The same numbers were drawn.
+            EXPECT_EQ(a.s2.get1D(), b.s2.get1D());
+            EXPECT_EQ(a.s1.get1D(), b.s1.get1D());
+            if (batched.pdf > 0.0f) ++usable;
+        }
+        EXPECT_GT(usable, 1000);
+        if (std::string(c.name) == "a tilted rectangle") {
+            EXPECT_GT(grazing, 10);
+        }
+    }
 }
 
 // A thousand small point lights over the plane y = 0, a few of them much

@@ -24,6 +24,7 @@
 #include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Integrator/Internal/LightSampler/Lights/PointLight.h"
 #include "Internal/Utility/Onb.h"
+#include "Internal/Utility/SinCos.h"
 
 #include <orvane/compute/Math.h>
 
@@ -138,7 +139,9 @@ inline compute::float2 RectUV(const LightShapeClosure &c, const compute::float3 
 // from p to it.
 inline compute::float3 SampleSphericalRect(const SphericalRect &r, const compute::float2 &u) noexcept {
     const float au = u.x * r.S + r.k;
-    const float fu = (std::cos(au) * r.b0 - r.b1) / std::sin(au);
+    float sinAu = 0.0f, cosAu = 0.0f;
+    SinCos(au, sinAu, cosAu);
+    const float fu = (cosAu * r.b0 - r.b1) / sinAu;
     float cu = (1.0f / std::sqrt(fu * fu + r.b0 * r.b0)) * (fu < 0.0f ? 1.0f : -1.0f);
     cu = std::clamp(cu, -1.0f, 1.0f);
     float xu = -(cu * r.z0) / std::max(std::sqrt(1.0f - cu * cu), 1e-7f);

@@ -1,0 +1,66 @@
+#include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
+
+#include <cmath>
+
+namespace orvane {
+
+void LightSegmentKeys::Run(const LightVisibilityCache &cache, const compute::float3 &p, uint32_t count) noexcept {
+    const uint32_t n = count < kLanes ? count : kLanes;
+    // What depends on the point alone, as FindEndingDistance and GridIdx
+    // compute it.
+    const compute::float3 v = cache.SceneCenter() - p;
+    const float e2 = compute::dot(v, v);
+    const float D2 = cache.SceneDiagonal() * cache.SceneDiagonal();
+    const float scale = cache.InvCellSize();
+    const uint32_t cellP = cache.GridIdx(p);
+    const float px = p.x, py = p.y, pz = p.z, vx = v.x, vy = v.y, vz = v.z;
+
+    // The floor of each coordinate of the segment's end in cells, as an int
+    // (truncation, then one down where that rounded up): floor(q) itself
+    // while q is in the int range, which every lane must be for the batch
+    // to be keyed here.
+    int32_t cx[kLanes], cy[kLanes], cz[kLanes];
+    uint32_t outside = 0;
+    #pragma omp simd reduction(| : outside)
+    for (uint32_t i = 0; i < n; ++i) {
+        const float x = dx[i], y = dy[i], z = dz[i], d = distance[i];
+        // std::max(0, a) is (0 < a ? a : 0) and std::fmin(a, b) keeps the
+        // number of the two; spelled as selects so the loop has no branch.
+        const float b = x * vx + y * vy + z * vz;
+        const float a0 = e2 - b * b;
+        const float a1 = 0.0f < a0 ? a0 : 0.0f;
+        const float r0 = D2 - a1;
+        const float r = 0.0f < r0 ? r0 : 0.0f;
+        const float ending = 1.5f * (b + std::sqrt(r));
+        const bool takeEnding = ending < d || d != d;
+        const float t = takeEnding ? ending : d;
+        const float qx = (px + x * t) * scale, qy = (py + y * t) * scale, qz = (pz + z * t) * scale;
+        const bool inside = qx >= -0x1p31f && qx < 0x1p31f && qy >= -0x1p31f && qy < 0x1p31f && qz >= -0x1p31f &&
+                            qz < 0x1p31f;
+        outside |= inside ? 0u : 1u;
+        const int32_t tx = static_cast<int32_t>(inside ? qx : 0.0f);
+        const int32_t ty = static_cast<int32_t>(inside ? qy : 0.0f);
+        const int32_t tz = static_cast<int32_t>(inside ? qz : 0.0f);
+        cx[i] = static_cast<float>(tx) > qx ? tx - 1 : tx;
+        cy[i] = static_cast<float>(ty) > qy ? ty - 1 : ty;
+        cz[i] = static_cast<float>(tz) > qz ? tz - 1 : tz;
+    }
+    if (outside != 0u) {
+        for (uint32_t i = 0; i < n; ++i)
+            keys[i] = cache.SegmentKey(p, compute::float3{dx[i], dy[i], dz[i]}, distance[i]);
+        return;
+    }
+    // hash_grid_cell on the cells, then the unordered pair with the point's
+    // cell.
+    #pragma omp simd
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t hx = lowbias32(static_cast<uint32_t>(cx[i]));
+        const uint32_t hy = lowbias32(static_cast<uint32_t>(cy[i]));
+        const uint32_t hz = lowbias32(static_cast<uint32_t>(cz[i]));
+        const uint32_t cell = ((hx ^ rotate_left(hy, 11u)) ^ rotate_left(hz, 22u)) & 4095u;
+        const uint32_t M = cell > cellP ? cell : cellP, m = cell > cellP ? cellP : cell;
+        keys[i] = M * (M + 1u) / 2u + m;
+    }
+}
+
+} // namespace orvane

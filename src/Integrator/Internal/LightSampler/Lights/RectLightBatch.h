@@ -1,0 +1,79 @@
+#pragma once
+// Many samples of rectangle lights from one shading point at once, for the
+// resampled light choice: SampleRectLight's direction, distance and
+// usability for a batch of 2-D numbers, each lane with the spherical
+// rectangle of its own light (the set-up made once per light and shading
+// point, not once per sample).
+//
+// The lanes run the operations of detail::SampleSphericalRect and
+// SampleRectLight in their order, as a plain loop over arrays that the
+// compiler vectorizes (the sine and cosine included: SinCos.h), so that a
+// lane gives the very floats that the one-sample functions give for the
+// same inputs, and the one sample a caller keeps can be completed by
+// SampleRectLight itself.
+
+#include "Integrator/Internal/LightSampler/Lights/RectLight.h"
+
+#include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace orvane {
+
+// Structure of arrays over up to kLanes samples. Inputs: the set-up fields
+// of each lane's rectangle (SetLane) and the 2-D numbers; outputs: the unit
+// direction, the distance, and whether SampleRectLight would leave the
+// sample's pdf positive (the rectangle has some solid angle, the point is
+// in front of it and the direction meets its front).
+struct RectLightBatch {
+    static constexpr uint32_t kLanes = 32;
+
+    // Inputs.
+    float S[kLanes], k[kLanes], b0[kLanes], b1[kLanes], z0[kLanes];
+    float x0[kLanes], x1[kLanes], y0[kLanes], y1[kLanes];
+    float Xx[kLanes], Xy[kLanes], Xz[kLanes], Yx[kLanes], Yy[kLanes], Yz[kLanes], Zx[kLanes], Zy[kLanes],
+        Zz[kLanes];
+    float nx[kLanes], ny[kLanes], nz[kLanes]; // the light's facing direction
+    float front[kLanes];                      // 1 when dot(d, facing) <= 0 and S > 0, else 0
+    float ux[kLanes], uy[kLanes];
+    // Outputs.
+    float dx[kLanes], dy[kLanes], dz[kLanes], distance[kLanes];
+    float usable[kLanes]; // 1 or 0
+
+    void SetLane(uint32_t i, const detail::SphericalRect &r, const LightShapeClosure &c,
+                 const compute::float2 &u) noexcept {
+        S[i] = r.S;
+        k[i] = r.k;
+        b0[i] = r.b0;
+        b1[i] = r.b1;
+        z0[i] = r.z0;
+        x0[i] = r.x0;
+        x1[i] = r.x1;
+        y0[i] = r.y0;
+        y1[i] = r.y1;
+        Xx[i] = r.X.x, Xy[i] = r.X.y, Xz[i] = r.X.z;
+        Yx[i] = r.Y.x, Yy[i] = r.Y.y, Yz[i] = r.Y.z;
+        Zx[i] = r.Z.x, Zy[i] = r.Z.y, Zz[i] = r.Z.z;
+        nx[i] = c.direction.x, ny[i] = c.direction.y, nz[i] = c.direction.z;
+        front[i] = r.S != 0.0f && !(compute::dot(r.d, c.direction) > 0.0f) ? 1.0f : 0.0f;
+        ux[i] = u.x;
+        uy[i] = u.y;
+    }
+
+    // detail::RectDensity of the lane's rectangle.
+    float Density(uint32_t i) const noexcept { return S[i] > 0.0f ? 1.0f / S[i] : 0.0f; }
+
+    // Samples lanes [0, count).
+    void Run(uint32_t count) noexcept;
+};
+
+// The same inputs and outputs for any count; out of line, so that the
+// loops are compiled once (and, where the kernel layer builds them so, for
+// the processor's wider vector units).
+void SampleRectLightBatch(RectLightBatch &batch, uint32_t count) noexcept;
+
+inline void RectLightBatch::Run(uint32_t count) noexcept { SampleRectLightBatch(*this, count); }
+
+} // namespace orvane

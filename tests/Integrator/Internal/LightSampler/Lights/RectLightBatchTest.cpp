@@ -1,0 +1,98 @@
+// The batched rectangle-light sampling against SampleRectLight, lane by
+// lane, on random rectangles, shading points (in front, behind, in the
+// plane and grazing it) and 2-D numbers: the same direction, distance and
+// density, and usable exactly when the one-sample function leaves a
+// positive pdf.
+
+#include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace orvane {
+namespace {
+
+using compute::float2;
+using compute::float3;
+
+// A rectangle whose height axis is, for one in two, made perpendicular to
+// its normal from a vector nearly along it, as the light table does with
+// such a light's `up`: the axis is then off by a rounding error that tilts
+// the samples out of the plane.
+LightShapeClosure RandomRect(std::mt19937 &rng, bool roughFrame) {
+    std::uniform_real_distribution<float> pos(-5.0f, 5.0f), size(0.01f, 4.0f), dir(-1.0f, 1.0f);
+    LightShapeClosure c;
+    c.position = float3{pos(rng), pos(rng), pos(rng)};
+    float3 n{dir(rng), dir(rng), dir(rng)};
+    n = compute::normalize(n + float3{0.0f, 1e-3f, 0.0f});
+    c.direction = n;
+    const float3 up = roughFrame ? n + 1e-4f * float3{dir(rng), dir(rng), dir(rng)} : float3{0.3f, 0.9f, 0.2f};
+    c.up = compute::normalize(up - compute::dot(up, n) * n);
+    c.size = float3{size(rng), size(rng), 180.0f};
+    return c;
+}
+
+// Points of every kind: anywhere, just over the rectangle (its samples then
+// graze the plane, and rounding decides their side), exactly in the plane.
+float3 RandomPoint(std::mt19937 &rng, const LightShapeClosure &c, int kind) {
+    std::uniform_real_distribution<float> pos(-8.0f, 8.0f), over(0.0f, 1e-2f);
+    const float3 q{pos(rng), pos(rng), pos(rng)};
+    if (kind == 0) return q;
+    const float3 inPlane = q - c.direction * compute::dot(q - c.position, c.direction);
+    if (kind == 2) return inPlane;
+    const float3 X = compute::cross(c.direction, c.up);
+    return c.position + X * (0.3f * pos(rng)) + c.up * (0.3f * pos(rng)) + c.direction * over(rng);
+}
+
+TEST(RectLightBatch, LanesAreSampleRectLight) {
+    std::mt19937 rng(7u);
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    int grazingRejected = 0, behind = 0, usable = 0;
+    for (int round = 0; round < 400; ++round) {
+        // A batch of up to 32 lanes over a few rectangles and one point.
+        const bool rough = round % 2 == 1;
+        const LightShapeClosure rects[3] = {RandomRect(rng, rough), RandomRect(rng, rough), RandomRect(rng, rough)};
+        const float3 p = RandomPoint(rng, rects[0], round % 3);
+        const uint32_t count = 1u + static_cast<uint32_t>(uni(rng) * 31.99f);
+        RectLightBatch batch;
+        LightShapeClosure laneRect[RectLightBatch::kLanes];
+        float2 laneU[RectLightBatch::kLanes];
+        for (uint32_t i = 0; i < count; ++i) {
+            laneRect[i] = rects[std::min(2u, static_cast<uint32_t>(uni(rng) * 3.0f))];
+            // The edges of the unit square too.
+            laneU[i] = i < 4 ? float2{static_cast<float>(i & 1u), static_cast<float>(i >> 1u)}
+                             : float2{uni(rng), uni(rng)};
+            batch.SetLane(i, detail::MakeSphericalRect(laneRect[i], p), laneRect[i], laneU[i]);
+        }
+        batch.Run(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            LightSample s;
+            SampleRectLight(s, laneRect[i], p, laneU[i]);
+            SCOPED_TRACE(testing::Message() << "round " << round << " lane " << i);
+            EXPECT_EQ(batch.usable[i] != 0.0f, s.pdf > 0.0f);
+            if (batch.front[i] == 0.0f) {
+                ++behind;
+                EXPECT_FALSE(s.pdf > 0.0f);
+                continue;
+            }
+            EXPECT_EQ(batch.Density(i), detail::RectDensity(detail::MakeSphericalRect(laneRect[i], p)));
+            // Bit for bit, NaN for NaN.
+            const float got[4] = {batch.dx[i], batch.dy[i], batch.dz[i], batch.distance[i]};
+            const float want[4] = {s.direction.x, s.direction.y, s.direction.z, s.distance};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))
+                    << k << ": " << got[k] << " against " << want[k];
+            if (s.pdf > 0.0f) ++usable;
+            else ++grazingRejected;
+        }
+    }
+    // Every branch was taken.
+    EXPECT_GT(usable, 1000);
+    EXPECT_GT(behind, 100);
+    EXPECT_GT(grazingRejected, 0);
+}
+
+} // namespace
+} // namespace orvane
