@@ -18,12 +18,12 @@ void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *re
     LightBVHSampler::Build(device, resource);
     // The lights whose samples the resampling takes in batches: rectangles
     // sampled by solid angle alone (no spread cone, hence no extra draw),
-    // with an emission that does not depend on the direction.
+    // with an emission that is the same for every query (no emission plan).
     batchedRects.assign(entries.size(), 0u);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry &e = entries[i];
         const bool portal = AnyPortalLight() && e.closure.portal != 0u;
-        batchedRects[i] = e.type == LIGHT_RECT && !shapeContext.spread && !e.spot && !portal ? 1u : 0u;
+        batchedRects[i] = e.type == LIGHT_RECT && !shapeContext.spread && !e.emissionPlan && !portal ? 1u : 0u;
     }
     const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
     const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
@@ -276,7 +276,7 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             c.radiance = float3{0.0f, 0.0f, 0.0f};
             const Entry &entry = entries[light];
             SampleLightShape(entry, c, globals, batchU[b], s);
-            EvaluateLightNodeEmission(entry, c);
+            EvaluateLightNodeEmission(entry, c, globals);
         }
         sample = candidates[chosen];
     }
