@@ -110,23 +110,7 @@ BlockStatistics Blocks(const std::vector<std::vector<float4>> &images, uint32_t 
 void BuildLitFloorRoom(MegaKernelRender &render, float floorAlbedo) {
     render.AddMaterial("black", SurfaceSpec{float3{0.0f}});
     render.AddMaterial("floor", SurfaceSpec{float3{floorAlbedo}});
-    for (int axis = 0; axis < 3; ++axis)
-        for (float side : {-1.0f, 1.0f}) {
-            std::array<float3, 4> c;
-            const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (int i = 0; i < 4; ++i) {
-                float3 p{0.0f};
-                p[axis] = side;
-                p[(axis + 1) % 3] = uv[i][0];
-                p[(axis + 2) % 3] = uv[i][1];
-                c[i] = p;
-            }
-            float3 inward{0.0f};
-            inward[axis] = -side;
-            const bool floor = axis == 1 && side < 0.0f;
-            render.AddQuad("wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward,
-                           floor ? "floor" : "black");
-        }
+    render.AddClosedBox("black", "floor");
     render.AddRectLight("light", float3{0.3f, 0.9f, 0.2f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.6f,
                         0.4f, float3{5.0f});
     render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 1.0f);
@@ -194,16 +178,18 @@ TEST(AurenIntegrator, DepthIsTheDistanceAndMissesAreBlack) {
     const std::vector<float4> depth = render.Download("depth");
     const std::vector<float4> beauty = render.Download("beauty");
     const std::vector<float4> diffuse = render.Download("diffuse_i_*");
-    // The film (1 x 1 at focal length 1) is fitted to the 4:3 image.
+    // The film (1 x 1 at focal length 1) is fitted to the 4:3 image; the
+    // ray leaves through the pixel centre moved by the sample's jitter.
     const float filmW = 1.0f * kW / kH, filmH = 1.0f;
+    const compute::float2 shift = GIRender::integrator->Jitter();
     for (uint32_t y = 0; y < kH; ++y)
         for (uint32_t x = 0; x < kW; ++x) {
             const size_t i = size_t{y} * kW + x;
             if (x < kW / 2) {
-                const float sx = ((x + 0.5f) / kW - 0.5f) * filmW, sy = ((y + 0.5f) / kH - 0.5f) * filmH;
+                const float sx = ((x + 0.5f + shift.x) / kW - 0.5f) * filmW;
+                const float sy = ((y + 0.5f + shift.y) / kH - 0.5f) * filmH;
                 const float expected = 2.0f * std::sqrt(1.0f + sx * sx + sy * sy);
-                // The sample's jitter moves the ray by at most a quarter pixel.
-                EXPECT_NEAR(depth[i].x, expected, 0.02f) << x << "," << y;
+                EXPECT_NEAR(depth[i].x, expected, 1e-3f) << x << "," << y;
                 EXPECT_GT(beauty[i].x, 0.0f) << x << "," << y;
             } else {
                 EXPECT_EQ(depth[i].x, 0.0f) << x << "," << y;

@@ -98,8 +98,9 @@ public:
                 facing, material, flags);
     }
 
-    // The cube [-1, 1]^3 seen from inside.
-    void AddClosedBox(const std::string &material) {
+    // The cube [-1, 1]^3 seen from inside; the floor (y = -1) takes
+    // `floorMaterial` when one is named.
+    void AddClosedBox(const std::string &material, const std::string &floorMaterial = {}) {
         for (int axis = 0; axis < 3; ++axis)
             for (float side : {-1.0f, 1.0f}) {
                 std::array<float3, 4> c;
@@ -113,7 +114,9 @@ public:
                 }
                 float3 inward{0.0f};
                 inward[axis] = -side;
-                AddQuad("wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward, material);
+                const bool floor = axis == 1 && side < 0.0f && !floorMaterial.empty();
+                AddQuad("wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward,
+                        floor ? floorMaterial : material);
             }
     }
 
