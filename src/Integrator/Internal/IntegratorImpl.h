@@ -142,6 +142,14 @@ protected:
     // Empties aovShader when no registered AOV needs the auxiliary pass.
     void CompileAOVKernel(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
     void CompileMegaKernel(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
+    // The kernels that trace the camera paths of a pass, compiled after the
+    // per-pixel kernels and the convergence mask: here the mega-kernel; a
+    // subclass that splits paths into stages compiles those instead.
+    virtual void CompilePathKernels(compute::Device *device, const DeviceResource *resource,
+                                    const IntegratorOptions &options);
+    // Traces the camera paths of one pass, between the components' pre- and
+    // post-sampling hooks.
+    virtual void RunPathKernels(compute::Stream &stream, compute::uint4 frame, const KernelCamera &camera);
     void CompileVarianceShader(compute::Device *device, const DeviceResource *resource,
                                const IntegratorOptions &options);
     // A new int buffer of one element per pixel unless the mask already has
