@@ -1,6 +1,6 @@
 #pragma once
-// Small scenes rendered through a real render core with the mega-kernel
-// integrator, for render-level tests: quads of standard-surface materials,
+// Small scenes rendered through a real render core (the mega-kernel
+// integrator unless another is given), for render-level tests: quads of standard-surface materials,
 // rect lights and a pinhole camera, built through the public Scene API and
 // the device scene build.
 
@@ -35,15 +35,15 @@ struct SurfaceSpec {
     float opacity = 1.0f;
 };
 
-// One render core of the mega-kernel integrator on the CPU backend, with the
+// One render core of the given integrator on the CPU backend, with the
 // library folder and shader cache in private folders.
 class MegaKernelRender {
 public:
-    MegaKernelRender() {
+    explicit MegaKernelRender(INTEGRATOR_TYPE integrator = INTEGRATOR_MEGA_KERNEL) {
         setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
         utility::OverrideLibraryDirectory(folder.path.string());
         RenderCore::Initialize("", "cpu", -1);
-        core = std::make_unique<RenderCore>(INTEGRATOR_MEGA_KERNEL);
+        core = std::make_unique<RenderCore>(integrator);
         // Tests set what they need; no clamp unless asked for.
         Settings().indirectClamp = 0.0f;
         Settings().directClamp = 0.0f;

@@ -1,0 +1,112 @@
+// What a user sees of the wavefront path tracer: the same small scenes as
+// the mega-kernel renders them, judged by the two integrators agreeing
+// within their noise, and path accounting visible in the pixels.
+
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+// A scene built into a render, with the settings it needs.
+struct AgreementCase {
+    std::string name;
+    std::function<void(MegaKernelRender &)> build;
+    int depth = 3;
+};
+
+// A closed diffuse box [-1, 1]^3 lit by a rect light under its ceiling,
+// seen from inside.
+void DiffuseBox(MegaKernelRender &render) {
+    render.AddMaterial("wall", {float3{0.6f, 0.5f, 0.4f}});
+    render.AddClosedBox("wall");
+    render.AddRectLight("lamp", float3{0.0f, 0.95f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                        0.8f, 0.8f, float3{6.0f}, true);
+    render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.5f);
+}
+
+constexpr uint32_t kSide = 16, kBlock = 8, kSpp = 4, kRenders = 16;
+
+// Per 8 x 8 block, the mean beauty of each of kRenders independent renders
+// (each compilation draws new seeds).
+std::vector<std::vector<float3>> BlockMeans(INTEGRATOR_TYPE type, const AgreementCase &c) {
+    std::vector<std::vector<float3>> blocks((kSide / kBlock) * (kSide / kBlock));
+    for (uint32_t r = 0; r < kRenders; ++r) {
+        MegaKernelRender render{type};
+        render.Settings().depth = c.depth;
+        c.build(render);
+        if (!render.Render(kSide, kSide, kSpp)) return {};
+        const std::vector<float4> pixels = render.Download("beauty");
+        for (uint32_t b = 0; b < blocks.size(); ++b) {
+            const uint32_t bx = b % (kSide / kBlock), by = b / (kSide / kBlock);
+            float3 sum{0.0f};
+            for (uint32_t y = 0; y < kBlock; ++y)
+                for (uint32_t x = 0; x < kBlock; ++x) sum = sum + pixels[(by * kBlock + y) * kSide + bx * kBlock + x].xyz();
+            blocks[b].push_back(sum / static_cast<float>(kBlock * kBlock));
+        }
+    }
+    return blocks;
+}
+
+class WavefrontAgreement : public ::testing::TestWithParam<AgreementCase> {};
+
+// At equal samples the block means of the two integrators differ by less
+// than 4 standard errors of the difference, the errors taken from the
+// spread between independent renders.
+TEST_P(WavefrontAgreement, BlocksAgreeWithTheMegaKernel) {
+    const AgreementCase &c = GetParam();
+    const auto mega = BlockMeans(INTEGRATOR_MEGA_KERNEL, c);
+    const auto wave = BlockMeans(INTEGRATOR_WAVEFRONT, c);
+    ASSERT_EQ(mega.size(), wave.size());
+    ASSERT_FALSE(mega.empty());
+    for (size_t b = 0; b < mega.size(); ++b)
+        for (int ch = 0; ch < 3; ++ch) {
+            double m[2] = {0, 0}, v[2] = {0, 0};
+            const std::vector<float3> *sets[2] = {&mega[b], &wave[b]};
+            for (int i = 0; i < 2; ++i) {
+                for (const float3 &s : *sets[i]) m[i] += s[ch];
+                m[i] /= kRenders;
+                for (const float3 &s : *sets[i]) v[i] += (s[ch] - m[i]) * (s[ch] - m[i]);
+                v[i] /= (kRenders - 1);
+            }
+            // A floor keeps a noiseless block (all zero, or exact) from
+            // demanding bit equality.
+            const double error = std::sqrt(v[0] / kRenders + v[1] / kRenders) + 1e-4 * std::abs(m[0]);
+            EXPECT_LE(std::abs(m[0] - m[1]), 4.0 * error)
+                << c.name << " block " << b << " channel " << ch << ": mega-kernel " << m[0] << ", wavefront " << m[1];
+            EXPECT_GT(m[1], 0.0) << c.name << " block " << b;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, WavefrontAgreement,
+                         ::testing::Values(AgreementCase{"diffuse box with a rect light", DiffuseBox},
+                                           AgreementCase{"diffuse box, depth 1", DiffuseBox, 1}),
+                         [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// Path accounting: on a 4 x 2 film inside a closed emissive box every path
+// ends on an opaque wall, so every normalized pixel has alpha exactly 1 (a
+// path recorded twice, or a weight without its beauty, moves it) and the
+// radiance of the enclosure's geometric series.
+TEST(WavefrontIntegrator, EveryStartedPathIsRecordedOnce) {
+    for (const bool adaptive : {false, true}) {
+        MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+        render.Settings().depth = 2;
+        render.Settings().setBool("adaptiveSampling", adaptive);
+        render.AddMaterial("wall", {float3{0.5f}, float3{0.25f}});
+        render.AddClosedBox("wall");
+        render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+        ASSERT_TRUE(render.Render(4, 2, 16));
+        for (const float4 &p : render.Download("beauty")) {
+            EXPECT_NEAR(p.w, 1.0f, 1e-4f) << "adaptive " << adaptive;
+            // Le (1 + a) at two hits.
+            EXPECT_NEAR(p.x, 0.375f, 1e-3f) << "adaptive " << adaptive;
+        }
+    }
+}
+
+} // namespace
+} // namespace orvane::test
