@@ -17,8 +17,7 @@ void WavefrontBuffers::Allocate(uint32_t count) {
     pathCount = count;
     const SamplerState blank{LCGGenerator{0u, {}}};
     pathStates.assign(count, PathState{blank, blank});
-    shadowRays = Buffer<Ray>{count};
-    shadowPayloads = Buffer<ShadowPayload>{count};
+    shadowPayloads.assign(count, ShadowPayload{});
     for (uint32_t q = 0; q < kQueueCount; ++q) queues[q] = kQueueUsed[q] ? Buffer<uint32_t>{count} : Buffer<uint32_t>{};
     counters = Buffer<uint32_t>{kCounterCount};
     for (uint32_t c = 0; c < kCounterCount; ++c) counters.data()[c] = 0u;

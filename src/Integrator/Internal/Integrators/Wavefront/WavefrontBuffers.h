@@ -7,13 +7,13 @@
 //   0  path queue: live paths of the bounce (counter 0, read back by the host)
 //   1  continuation queue: paths going on to the next bounce (counter 1)
 //   2  trace-slot queue: path per trace slot (counter 10), tags in 11
-//   9  shadow queue: shadow slots to trace (counter 8)
+//   9  shadow queue: paths whose light sample waits for its shadow ray
+//      (counter 8); the sample lies in the path's shadow payload
 //   11 slot tags parallel to queue 2: 0 miss or ended, 1 + kind a surface hit
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/PathState.h"
 
 #include <orvane/compute/Buffer.h>
-#include <orvane/compute/Ray.h>
 
 #include <array>
 #include <cstdint>
@@ -37,8 +37,7 @@ public:
     PathState *Paths() noexcept { return pathStates.data(); }
     uint32_t *Queue(uint32_t q) const noexcept { return queues[q].data(); }
     uint32_t *Counters() const noexcept { return counters.data(); }
-    compute::Ray *ShadowRays() const noexcept { return shadowRays.data(); }
-    ShadowPayload *ShadowPayloads() const noexcept { return shadowPayloads.data(); }
+    ShadowPayload *ShadowPayloads() noexcept { return shadowPayloads.data(); }
     // Kernel side: the next slot of the queue counted by counter c.
     uint32_t Take(uint32_t c) const noexcept { return counters.atomic(c).fetch_add(1u); }
     // Kernel side: appends `value` to queue q counted by counter c.
@@ -46,8 +45,7 @@ public:
 
 private:
     std::vector<PathState> pathStates;
-    compute::Buffer<compute::Ray> shadowRays;
-    compute::Buffer<ShadowPayload> shadowPayloads;
+    std::vector<ShadowPayload> shadowPayloads;
     std::array<compute::Buffer<uint32_t>, kQueueCount> queues;
     compute::Buffer<uint32_t> counters;
     uint32_t pathCount = 0;

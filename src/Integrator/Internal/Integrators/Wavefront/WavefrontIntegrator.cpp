@@ -3,6 +3,7 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueKernels.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/ShadowTrace.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
@@ -49,6 +50,7 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     traceToSurfaceShader.reset();
     surfaceShadeShader.reset();
     missShadeShader.reset();
+    shadowTraceShader.reset();
     finishShader.reset();
     // Without a top-level structure holding instances no path starts.
     if (!HasInstances(resource)) return;
@@ -71,6 +73,8 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
         [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }));
     surfaceShadeShader = std::make_shared<StageShader>(device->compile<1>(
         [context](KernelCamera camera) { SurfaceShade(*context, kSurfaceTag, dispatch_id().x, camera); }));
+    shadowTraceShader = std::make_shared<StageShader>(
+        device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }));
     missShadeShader = std::make_shared<StageShader>(
         device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }));
     finishShader = std::make_shared<StageShader>(
@@ -91,6 +95,7 @@ void WavefrontIntegrator::RunPathKernels(Stream &stream, uint4 frame, const Kern
         stream << (*traceToSurfaceShader)(camera).dispatch(live);
         stream << (*missShadeShader)(camera).dispatch(live);
         stream << (*surfaceShadeShader)(camera).dispatch(live);
+        stream << (*shadowTraceShader)(camera).dispatch(live);
         stream << (*handoverShader)().dispatch(live);
         stream << (*counterClearShader)().dispatch(kCounterCount);
         stream.synchronize();

@@ -1,7 +1,7 @@
 #pragma once
 // The wavefront path tracer (integrator type 1): a bounce of every path of a
 // pass is split into stage kernels (trace to surface, miss shading, surface
-// shading), each dispatched over the live paths, which move between the
+// shading with its deferred shadow rays, shadow trace), each dispatched over the live paths, which move between the
 // stages as indices in queues (WavefrontBuffers). It shares with the
 // mega-kernel integrator, its base, the components, the per-pixel kernels
 // (reset, normalization, auxiliary AOVs, variance, adaptive sampling), the
@@ -52,6 +52,7 @@ private:
     std::shared_ptr<PassShader> rayGenShader;
     std::shared_ptr<StageShader> traceToSurfaceShader;
     std::shared_ptr<StageShader> surfaceShadeShader;
+    std::shared_ptr<StageShader> shadowTraceShader;
     std::shared_ptr<StageShader> missShadeShader;
     std::shared_ptr<StageShader> finishShader;
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ std::vector<std::vector<float3>> BlockMeans(INTEGRATOR_TYPE type, const Agreemen
     }
     return blocks;
 }
+
+void PrintTo(const AgreementCase &c, std::ostream *os) { *os << c.name; }
 
 class WavefrontAgreement : public ::testing::TestWithParam<AgreementCase> {};
 
@@ -107,6 +110,53 @@ TEST(WavefrontIntegrator, EveryStartedPathIsRecordedOnce) {
         }
     }
 }
+
+// Stochastic opacity, seen from the camera and by shadow rays: one and two
+// 0.5-opacity black planes pass 0.5 and 0.25 of what lies behind them.
+struct VeilCase {
+    int planes;
+    bool shadow; // the planes stand between the light and a lit floor
+};
+
+class WavefrontVeils : public ::testing::TestWithParam<VeilCase> {};
+
+float VeiledMean(int planes, bool shadow) {
+    MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+    render.Settings().depth = 1;
+    render.AddMaterial("veil", {float3{0.0f}, float3{0.0f}, 0.5f});
+    for (int k = 0; k < planes; ++k)
+        render.AddSquareZ("veil" + std::to_string(k), 0.7f + 0.1f * static_cast<float>(k), 0.3f,
+                          float3{0.0f, 0.0f, -1.0f}, "veil");
+    if (shadow) {
+        // The camera looks past the planes at the floor they shade.
+        render.AddMaterial("floor", {float3{0.8f}});
+        render.AddSquareZ("floor", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "floor");
+        render.AddRectLight("lamp", float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f},
+                            0.2f, 0.2f, float3{20.0f});
+        render.SetCamera(float3{1.5f, 0.0f, 0.0f}, float3{-1.5f, 0.0f, 2.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+    } else {
+        render.AddMaterial("emitter", {float3{0.0f}, float3{2.0f}});
+        render.AddSquareZ("emitter", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "emitter");
+        render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+    }
+    if (!render.Render(8, 8, 64)) return -1.0f;
+    return MegaKernelRender::Mean(render.Download("beauty")).z;
+}
+
+TEST_P(WavefrontVeils, HalfOpaquePlanesPassTheirShare) {
+    const VeilCase &c = GetParam();
+    const float open = VeiledMean(0, c.shadow);
+    ASSERT_GT(open, 0.0f);
+    const float veiled = VeiledMean(c.planes, c.shadow);
+    const float expected = std::pow(0.5f, static_cast<float>(c.planes));
+    // 4096 binary draws per plane: a few percent of standard error.
+    EXPECT_NEAR(veiled / open, expected, 0.12f * expected)
+        << c.planes << " planes, " << (c.shadow ? "shadow" : "camera");
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, WavefrontVeils,
+                         ::testing::Values(VeilCase{1, false}, VeilCase{2, false}, VeilCase{1, true},
+                                           VeilCase{2, true}));
 
 } // namespace
 } // namespace orvane::test

@@ -1,8 +1,9 @@
 #pragma once
 // Surface shading: thread t takes trace slot t (t below counter 10) when its
 // tag is this kernel's, runs the shared surface step on the path (emission,
-// light sampling with its shadow ray, the closure, the first-hit AOVs, BSDF
-// sampling, opacity pass-through) and queues the path on the continuation
+// light sampling, the closure, the first-hit AOVs, BSDF
+// sampling, opacity pass-through), queues a light sample that needs a shadow
+// ray on the shadow queue, and queues the path on the continuation
 // queue, or finishes it in its pixel when it ends here.
 
 #include <cstdint>
