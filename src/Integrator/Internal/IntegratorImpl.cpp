@@ -108,7 +108,8 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
         return !set.empty() ? set : configValid ? config[key] : std::string{};
     };
     const CAMERA_MODEL cameraType = CameraModelOf(choice(options.cameraType, "CameraType"));
-    const SurfaceEvaluatorType evaluatorType = EvaluatorOf(choice(options.surfaceEvaluator, "SurfaceEvaluator"), *device);
+    const SurfaceEvaluatorType evaluatorType =
+        SupportedEvaluator(EvaluatorOf(choice(options.surfaceEvaluator, "SurfaceEvaluator"), *device));
     cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType,
                                               options.targetRatio);
     materialHandler = MaterialHandler::Create(*device, stream, resource);
@@ -128,6 +129,8 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     if (lightSampler) lightSampler->SetVolumeLightEmission(volumeHandler ? &volumeHandler->Materials() : nullptr);
     profiler = std::make_unique<DummyInKernelProfiler>(*device);
 }
+
+SurfaceEvaluatorType IntegratorImpl::SupportedEvaluator(SurfaceEvaluatorType requested) const { return requested; }
 
 // ---- shader compilation ----
 

@@ -42,6 +42,7 @@ class SubsurfaceWalker;
 class SurfaceEvaluator;
 class VisibilityTester;
 class VolumeHandler;
+enum SurfaceEvaluatorType : uint32_t;
 
 class IntegratorImpl : public Integrator {
 public:
@@ -136,6 +137,10 @@ protected:
     // Creates every component from the options and "renderer.ini",
     // replacing those of the previous preparation.
     void CreateComponents(const IntegratorOptions &options, compute::Device *device, const DeviceResource *resource);
+    // The evaluator CreateComponents makes for the one the settings or
+    // "renderer.ini" ask for: the same here; a subclass whose kernels cannot
+    // serve an evaluator substitutes one (and says so).
+    virtual SurfaceEvaluatorType SupportedEvaluator(SurfaceEvaluatorType requested) const;
     void CompileResetKernel(compute::Device *device, const DeviceResource *resource);
     // The beauty, image and cryptomatte (un)normalization kernels.
     virtual void CompileNormalizationKernels(compute::Device *device, const DeviceResource *resource);

@@ -8,6 +8,7 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
+#include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Device.h>
@@ -39,6 +40,17 @@ void WavefrontIntegrator::Resize(Device *device, uint2 size, bool varianceNeeded
     // The kernels of the last compilation point at the buffers being
     // replaced; the render core compiles again after every resize.
     buffers.Allocate(std::max(1u, size.x * size.y));
+}
+
+SurfaceEvaluatorType WavefrontIntegrator::SupportedEvaluator(SurfaceEvaluatorType requested) const {
+    if (requested == SURFACE_EVALUATOR_GUIDED || requested == SURFACE_EVALUATOR_FOCAL_GUIDING ||
+        requested == SURFACE_EVALUATOR_PG3D) {
+        logger::warning("the wavefront integrator cannot run surface evaluator {} (its per-path state lives in one "
+                        "kernel); using the uniform evaluator",
+                        static_cast<uint32_t>(requested));
+        return SURFACE_EVALUATOR_UNIFORM;
+    }
+    return requested;
 }
 
 void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResource *resource,

@@ -30,6 +30,20 @@ void DiffuseBox(MegaKernelRender &render) {
     render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.5f);
 }
 
+// The lit box with a card in the middle of the view made of `card`.
+void BoxWithCard(MegaKernelRender &render, const SurfaceSpec &card) {
+    DiffuseBox(render);
+    render.AddMaterial("card", card);
+    render.AddSquareZ("card", 0.0f, 0.3f, float3{0.0f, 0.0f, -1.0f}, "card");
+}
+
+// The lit box with a sphere of `ball` in the view.
+void BoxWithBall(MegaKernelRender &render, const SurfaceSpec &ball) {
+    DiffuseBox(render);
+    render.AddMaterial("ball", ball);
+    render.AddSphere("ball", float3{0.0f, -0.4f, 0.2f}, 0.4f, "ball", 12, 24);
+}
+
 constexpr uint32_t kSide = 16, kBlock = 8, kSpp = 4, kRenders = 16;
 
 // Per 8 x 8 block, the mean beauty of each of kRenders independent renders
@@ -87,7 +101,23 @@ TEST_P(WavefrontAgreement, BlocksAgreeWithTheMegaKernel) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, WavefrontAgreement,
                          ::testing::Values(AgreementCase{"diffuse box with a rect light", DiffuseBox},
-                                           AgreementCase{"diffuse box, depth 1", DiffuseBox, 1}),
+                                           AgreementCase{"diffuse box, depth 1", DiffuseBox, 1},
+                                           AgreementCase{"opacity card",
+                                                         [](MegaKernelRender &r) {
+                                                             BoxWithCard(r, {float3{0.9f, 0.2f, 0.2f}, float3{0.0f},
+                                                                             0.5f});
+                                                         }},
+                                           AgreementCase{"glossy ball",
+                                                         [](MegaKernelRender &r) {
+                                                             BoxWithBall(r, {float3{0.2f, 0.3f, 0.8f}, float3{0.0f},
+                                                                             1.0f, 1.0f, 0.15f});
+                                                         }},
+                                           AgreementCase{"glass ball",
+                                                         [](MegaKernelRender &r) {
+                                                             BoxWithBall(r, {float3{1.0f}, float3{0.0f}, 1.0f, 1.0f,
+                                                                             0.0f, 1.0f});
+                                                         },
+                                                         6}),
                          [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 // Path accounting: on a 4 x 2 film inside a closed emissive box every path

@@ -33,6 +33,11 @@ struct SurfaceSpec {
     float3 baseColor{0.0f};
     float3 emission{0.0f};
     float opacity = 1.0f;
+    // A specular layer of this weight and roughness, and a transmission
+    // weight (glass); none by default.
+    float specular = 0.0f;
+    float roughness = 0.2f;
+    float transmission = 0.0f;
 };
 
 // One render core of the given integrator on the CPU backend, with the
@@ -64,7 +69,9 @@ public:
         ASSERT_TRUE(node) << "standard_surface is not registered";
         node->SetValue("base", 1.0f, false);
         node->SetValue("base_color", spec.baseColor, false);
-        node->SetValue("specular", 0.0f, false);
+        node->SetValue("specular", spec.specular, false);
+        if (spec.specular > 0.0f) node->SetValue("specular_roughness", spec.roughness, false);
+        if (spec.transmission > 0.0f) node->SetValue("transmission", spec.transmission, false);
         node->SetValue("emission", 1.0f, false);
         node->SetValue("emission_color", spec.emission, false);
         if (spec.opacity != 1.0f) node->SetValue("opacity", float3{spec.opacity}, false);
