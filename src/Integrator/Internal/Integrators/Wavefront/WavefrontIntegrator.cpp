@@ -7,6 +7,7 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
+#include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
@@ -58,6 +59,7 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     if (surfaceEvaluator) surfaceEvaluator->PrepareRecording(resource);
     maxDepth = static_cast<uint32_t>(std::max(0, options.depth));
     if (buffers.PathCount() != resolution.x * resolution.y) buffers.Allocate(std::max(1u, resolution.x * resolution.y));
+    hairShader.reset();
     rayGenShader.reset();
     traceToSurfaceShader.reset();
     surfaceShadeShader.reset();
@@ -67,8 +69,15 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     // Without a top-level structure holding instances no path starts.
     if (!HasInstances(resource)) return;
 
+    // The hair pre-pass fills the base's hair buffers before every pass's
+    // ray generation, which continues the paths it carried through hair.
+    const HairPassBuffers hairPass{hairBuffer0, hairBuffer1, hairBuffer2, hairBuffer3};
+    hairShader = BuildHairKernel(*this, *device, resource, options, hairPass);
+    auto path = std::make_shared<PathContext>(*this, resource, options);
+    if (hairShader) path->hair = {&hairBuffer0, &hairBuffer1, &hairBuffer2, &hairBuffer3};
+
     auto context = std::make_shared<StageContext>();
-    context->path = std::make_shared<const PathContext>(*this, resource, options);
+    context->path = std::move(path);
     context->buffers = &buffers;
     context->convergenceMask = useAdaptiveSampling ? &convergenceMask : nullptr;
     stage = context;

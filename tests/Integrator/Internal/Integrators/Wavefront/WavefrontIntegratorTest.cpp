@@ -2,8 +2,10 @@
 // the mega-kernel renders them, judged by the two integrators agreeing
 // within their noise, and path accounting visible in the pixels.
 
+#include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -187,6 +189,46 @@ TEST_P(WavefrontVeils, HalfOpaquePlanesPassTheirShare) {
 INSTANTIATE_TEST_SUITE_P(Planes, WavefrontVeils,
                          ::testing::Values(VeilCase{1, false}, VeilCase{2, false}, VeilCase{1, true},
                                            VeilCase{2, true}));
+
+// Hair: the wavefront integrator runs the hair pre-pass and continues its
+// paths; the picture is the mega-kernel's, which shades the fibres itself.
+// Pixel by pixel, the mean difference is zero within its standard error.
+TEST(WavefrontIntegrator, HairRendersAsTheMegaKernelDoes) {
+    constexpr uint32_t kSize = 48, kSamples = 32;
+    std::vector<float4> mega, wave;
+    {
+        MegaKernelRender render;
+        render.AddFibreLayer();
+        ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
+        mega = render.Download("beauty");
+    }
+    {
+        MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+        render.AddFibreLayer();
+        ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
+        const auto *integrator = dynamic_cast<const IntegratorImpl *>(render.core->GetIntegrator());
+        ASSERT_NE(integrator, nullptr);
+        EXPECT_TRUE(integrator->HairShader()) << "the hair pre-pass is compiled";
+        wave = render.Download("beauty");
+    }
+    ASSERT_EQ(mega.size(), wave.size());
+    for (int k = 0; k < 3; ++k) {
+        double sum = 0.0, sum2 = 0.0, mean = 0.0;
+        for (size_t i = 0; i < mega.size(); ++i) {
+            const double d = static_cast<double>(wave[i][k]) - mega[i][k];
+            sum += d;
+            sum2 += d * d;
+            mean += mega[i][k];
+        }
+        const double n = static_cast<double>(mega.size());
+        mean /= n;
+        const double difference = sum / n;
+        const double error = std::sqrt(std::max(0.0, sum2 / n - difference * difference) / n);
+        EXPECT_GT(mean, 0.01) << "the fibres are lit, channel " << k;
+        EXPECT_LT(std::abs(difference), 4.0 * error) << "channel " << k << ": mean " << mean << ", difference "
+                                                     << difference << " +- " << error;
+    }
+}
 
 } // namespace
 } // namespace orvane::test
