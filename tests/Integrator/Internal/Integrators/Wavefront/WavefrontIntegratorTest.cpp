@@ -46,7 +46,10 @@ void BoxWithBall(MegaKernelRender &render, const SurfaceSpec &ball) {
     render.AddSphere("ball", float3{0.0f, -0.4f, 0.2f}, 0.4f, "ball", 12, 24);
 }
 
-constexpr uint32_t kSide = 16, kBlock = 8, kSpp = 4, kRenders = 16;
+// Many short renders rather than a few long ones: the spread between renders
+// is then well estimated, and 4 of its standard errors are seldom exceeded by
+// chance over all blocks and channels of the table.
+constexpr uint32_t kSide = 16, kBlock = 8, kSpp = 2, kRenders = 32;
 
 // Per 8 x 8 block, the mean beauty of each of kRenders independent renders
 // (each compilation draws new seeds).
