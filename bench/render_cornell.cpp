@@ -1,4 +1,5 @@
-// The mega-kernel on the sample scene at 512 x 512, 16 bounces: paths per
+// The mega-kernel and the wavefront integrator on the sample scene at
+// 512 x 512, 16 bounces, one after the other in one run: paths per
 // second and rays per second (camera, bounce and shadow rays: every trace the
 // accels answer), printed with the kernel layer's raw incoherent ray rate on
 // the same device scene from the same run (closest-hit traces of random rays
@@ -35,9 +36,9 @@ struct CornellRender {
     std::unique_ptr<RenderCore> core;
     bool ready = false;
 
-    CornellRender() {
+    explicit CornellRender(INTEGRATOR_TYPE integrator) {
         RenderCore::Initialize("", "cpu", -1);
-        core = std::make_unique<RenderCore>(INTEGRATOR_MEGA_KERNEL);
+        core = std::make_unique<RenderCore>(integrator);
         examples::BuildCornellBox(examples::ReadCornellBoxDescription(ORVANE_CORNELL_JSON), *core->GetScene());
         core->GetRenderSettingInterface().depth = 16;
         core->SetCamera(core->GetScene()->GetCamera(""));
@@ -48,9 +49,11 @@ struct CornellRender {
     }
 };
 
-CornellRender &Render() {
-    static CornellRender render;
-    return render;
+CornellRender &Render(INTEGRATOR_TYPE integrator) {
+    static CornellRender mega{INTEGRATOR_MEGA_KERNEL};
+    if (integrator == INTEGRATOR_MEGA_KERNEL) return mega;
+    static CornellRender wavefront{INTEGRATOR_WAVEFRONT};
+    return wavefront;
 }
 
 // Random rays from points inside the box to other points inside it: rays as
@@ -77,8 +80,8 @@ double RawRaysPerSecond(const Accel &accel, uint64_t rays) {
     return static_cast<double>(rays) / seconds;
 }
 
-void BM_CornellBox512(benchmark::State &state) {
-    CornellRender &render = Render();
+void BM_CornellBox512(benchmark::State &state, INTEGRATOR_TYPE integrator) {
+    CornellRender &render = Render(integrator);
     if (!render.ready) {
         state.SkipWithError("the sample scene could not be prepared");
         return;
@@ -111,11 +114,19 @@ void BM_CornellBox512(benchmark::State &state) {
     state.counters["rays/path"] = static_cast<double>(rays.total()) / paths;
     state.counters["raw rays/s"] = rawRate;
     state.counters["render/raw"] = rayRate / rawRate;
-    std::printf("cornell box 512x512, 16 bounces: %.3g paths/s, %.3g rays/s (%.2f closest + %.2f shadow per path); "
+    std::printf("%s, cornell box 512x512, 16 bounces: %.3g paths/s, %.3g rays/s (%.2f closest + %.2f shadow per path); "
                 "raw incoherent rays %.3g/s; render keeps %.0f %% of the raw rate\n",
-                pathRate, rayRate, rays.closest / paths, rays.any / paths, rawRate, 100.0 * rayRate / rawRate);
+                integrator == INTEGRATOR_WAVEFRONT ? "wavefront" : "mega-kernel", pathRate, rayRate,
+                rays.closest / paths, rays.any / paths, rawRate, 100.0 * rayRate / rawRate);
 }
-BENCHMARK(BM_CornellBox512)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CornellBox512, MegaKernel, INTEGRATOR_MEGA_KERNEL)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_CornellBox512, Wavefront, INTEGRATOR_WAVEFRONT)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
 
 } // namespace
 

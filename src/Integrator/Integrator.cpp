@@ -1,6 +1,7 @@
 #include "Integrator/Integrator.h"
 
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 #include "Internal/Logger.h"
 
 #include <mutex>
@@ -23,13 +24,13 @@ std::unique_ptr<Integrator> Integrator::CreateIntegrator(compute::Device *device
         factory = factoryOverride;
     }
     if (factory) return factory(device, type);
-    // The wavefront and photon-mapping integrators are not part of this build
-    // yet; both derive from the mega-kernel integrator, which stands in.
-    if (type == INTEGRATOR_WAVEFRONT || type == INTEGRATOR_SEPARABLE) {
-        const char *kind = type == INTEGRATOR_WAVEFRONT ? "wavefront" : "separable photon-mapping";
-        logger::warning("the {} integrator (type {}) is not available in this build; using the mega-kernel integrator",
-                        kind, static_cast<int>(type));
-    }
+    if (type == INTEGRATOR_WAVEFRONT) return std::make_unique<WavefrontIntegrator>(device);
+    // The photon-mapping integrator is not part of this build yet; it derives
+    // from the mega-kernel integrator, which stands in.
+    if (type == INTEGRATOR_SEPARABLE)
+        logger::warning("the separable photon-mapping integrator (type {}) is not available in this build; using the "
+                        "mega-kernel integrator",
+                        static_cast<int>(type));
     return std::make_unique<IntegratorImpl>(device);
 }
 

@@ -108,7 +108,8 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
         return !set.empty() ? set : configValid ? config[key] : std::string{};
     };
     const CAMERA_MODEL cameraType = CameraModelOf(choice(options.cameraType, "CameraType"));
-    const SurfaceEvaluatorType evaluatorType = EvaluatorOf(choice(options.surfaceEvaluator, "SurfaceEvaluator"), *device);
+    const SurfaceEvaluatorType evaluatorType =
+        SupportedEvaluator(EvaluatorOf(choice(options.surfaceEvaluator, "SurfaceEvaluator"), *device));
     cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType,
                                               options.targetRatio);
     materialHandler = MaterialHandler::Create(*device, stream, resource);
@@ -129,6 +130,8 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     profiler = std::make_unique<DummyInKernelProfiler>(*device);
 }
 
+SurfaceEvaluatorType IntegratorImpl::SupportedEvaluator(SurfaceEvaluatorType requested) const { return requested; }
+
 // ---- shader compilation ----
 
 void IntegratorImpl::CompileShaders(Device &device, const DeviceResource *resource,
@@ -148,7 +151,7 @@ void IntegratorImpl::CompileShaders(Device &device, const DeviceResource *resour
     // Resize ran before the flag was known and allocated no mask.
     useAdaptiveSampling = options.adaptiveSampling;
     if (useAdaptiveSampling) EnsureConvergenceMask(&device);
-    CompileMegaKernel(&device, resource, options);
+    CompilePathKernels(&device, resource, options);
     varianceEnabled = varianceEnabled || useAdaptiveSampling;
     if (varianceEnabled) CompileVarianceShader(&device, resource, options);
     compiled = true;
@@ -195,6 +198,15 @@ void IntegratorImpl::CompileMegaKernel(Device *device, const DeviceResource *res
     megaKernelShader = std::move(kernel);
 }
 
+void IntegratorImpl::CompilePathKernels(Device *device, const DeviceResource *resource,
+                                        const IntegratorOptions &options) {
+    CompileMegaKernel(device, resource, options);
+}
+
+void IntegratorImpl::RunPathKernels(Stream &stream, uint4 frame, const KernelCamera &camera) {
+    if (megaKernelShader) megaKernelShader->Run(stream, frame, camera);
+}
+
 void IntegratorImpl::CompileVarianceShader(Device *device, const DeviceResource *resource,
                                            const IntegratorOptions &options) {
     varianceShaders.clear();
@@ -237,7 +249,7 @@ void IntegratorImpl::Sample(uint32_t firstSample, const KernelCamera *camera, De
         if (cameraModel) cameraModel->PreSampling(f, &stream, camera);
         if (surfaceEvaluator) surfaceEvaluator->PreSampling(stream);
         if (subsurfaceWalker) subsurfaceWalker->PreSampling(f, &stream);
-        if (megaKernelShader) megaKernelShader->Run(stream, frame, *camera);
+        RunPathKernels(stream, frame, *camera);
         if (surfaceEvaluator) surfaceEvaluator->PostSampling(f, stream);
         if (subsurfaceWalker) subsurfaceWalker->PostSampling(f, &stream);
         if (lightSampler) lightSampler->PostSampling(f, &stream);

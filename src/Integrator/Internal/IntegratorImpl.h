@@ -42,6 +42,7 @@ class SubsurfaceWalker;
 class SurfaceEvaluator;
 class VisibilityTester;
 class VolumeHandler;
+enum SurfaceEvaluatorType : uint32_t;
 
 class IntegratorImpl : public Integrator {
 public:
@@ -136,12 +137,24 @@ protected:
     // Creates every component from the options and "renderer.ini",
     // replacing those of the previous preparation.
     void CreateComponents(const IntegratorOptions &options, compute::Device *device, const DeviceResource *resource);
+    // The evaluator CreateComponents makes for the one the settings or
+    // "renderer.ini" ask for: the same here; a subclass whose kernels cannot
+    // serve an evaluator substitutes one (and says so).
+    virtual SurfaceEvaluatorType SupportedEvaluator(SurfaceEvaluatorType requested) const;
     void CompileResetKernel(compute::Device *device, const DeviceResource *resource);
     // The beauty, image and cryptomatte (un)normalization kernels.
     virtual void CompileNormalizationKernels(compute::Device *device, const DeviceResource *resource);
     // Empties aovShader when no registered AOV needs the auxiliary pass.
     void CompileAOVKernel(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
     void CompileMegaKernel(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
+    // The kernels that trace the camera paths of a pass, compiled after the
+    // per-pixel kernels and the convergence mask: here the mega-kernel; a
+    // subclass that splits paths into stages compiles those instead.
+    virtual void CompilePathKernels(compute::Device *device, const DeviceResource *resource,
+                                    const IntegratorOptions &options);
+    // Traces the camera paths of one pass, between the components' pre- and
+    // post-sampling hooks.
+    virtual void RunPathKernels(compute::Stream &stream, compute::uint4 frame, const KernelCamera &camera);
     void CompileVarianceShader(compute::Device *device, const DeviceResource *resource,
                                const IntegratorOptions &options);
     // A new int buffer of one element per pixel unless the mask already has

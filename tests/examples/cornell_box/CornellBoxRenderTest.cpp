@@ -18,7 +18,9 @@
 namespace orvane::examples {
 namespace {
 
-TEST(CornellBoxRender, MeanPixelValueAgreesWithAnIndependentEstimate) {
+// The mean pixel value through integrator `integrator`, against the
+// reference estimate within 3 %.
+void ExpectCornellMean(int integrator) {
     std::ifstream description(ORVANE_CORNELL_JSON);
     ASSERT_TRUE(description.good());
     const test::CornellReference reference{nlohmann::json::parse(description)};
@@ -27,6 +29,7 @@ TEST(CornellBoxRender, MeanPixelValueAgreesWithAnIndependentEstimate) {
 
     RenderOptions options;
     options.scenePath = ORVANE_CORNELL_KSS;
+    options.integrator = integrator;
     options.samples = 256;
     options.width = options.height = kSide;
     options.depth = kDepth;
@@ -40,8 +43,14 @@ TEST(CornellBoxRender, MeanPixelValueAgreesWithAnIndependentEstimate) {
     // noise of either estimate at 1M paths comes from it, around 1 %.
     const double want[3] = {expected.x, expected.y, expected.z};
     for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(outcome.beautyMean.rgb[c], want[c], 0.03 * want[c]) << "channel " << c << "\n" << err.str();
+        EXPECT_NEAR(outcome.beautyMean.rgb[c], want[c], 0.03 * want[c])
+            << "integrator " << integrator << " channel " << c << "\n" << err.str();
 }
+
+TEST(CornellBoxRender, MeanPixelValueAgreesWithAnIndependentEstimate) { ExpectCornellMean(0); }
+
+// The wavefront stages make the same picture.
+TEST(CornellBoxRender, WavefrontMeanPixelValueAgreesWithAnIndependentEstimate) { ExpectCornellMean(1); }
 
 // The host hands the core its camera with `up` negated so that the first
 // row is the top; through the lens the red wall must still be on the left

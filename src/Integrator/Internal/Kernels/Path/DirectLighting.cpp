@@ -37,10 +37,9 @@ float3 QueryShadowTransmission(const PathContext &context, PathState &state, con
                              state.sampler0, context.rayTracer);
 }
 
-void ShadowStep(const PathContext &context, PathState &state, LightSample &light,
-                const SurfaceEvaluation &evaluation) {
+ShadowSegment ShadowSegmentOf(const PathContext &context, PathState &state, LightSample &light,
+                              const SurfaceEvaluation &evaluation) {
     ShaderGlobals &sg = state.shaderGlobals;
-    light.transmittance = float3{1.0f};
     const bool through = evaluation.diffuse_event == LIGHT_PATH_SSS || evaluation.glossy_event == LIGHT_PATH_TRANSMISSION;
     const float3 ng = sg.geometricNormal;
     const float3 wi = light.direction;
@@ -51,37 +50,81 @@ void ShadowStep(const PathContext &context, PathState &state, LightSample &light
     float3 origin = state.hit.is_triangle() ? kernel_math::offset_ray(p, n) : sg.position;
     origin = origin + light.rayOffset * wi;
     light.distance = light.distance - light.rayOffset;
-    if ((sg.objectFlags & kNoShadowReceiverFlag) == 0u && light.castShadow)
-        light.transmittance = QueryShadowTransmission(context, state, origin, wi, light.distance);
-    if (context.volumeHandler != nullptr) {
-        // The media walk may move the shading position; the hit keeps its own.
-        const float3 position = sg.position;
-        light.transmittance =
-            light.transmittance * context.volumeHandler->Visibility(origin, wi, sg, light.distance, state.sampler0);
-        sg.position = position;
-    }
+    return {origin, wi, light.distance, (sg.objectFlags & kNoShadowReceiverFlag) == 0u && light.castShadow};
+}
+
+float3 MediaTransmission(const PathContext &context, PathState &state, const ShadowSegment &segment) {
+    if (context.volumeHandler == nullptr) return float3{1.0f};
+    ShaderGlobals &sg = state.shaderGlobals;
+    // The media walk may move the shading position; the hit keeps its own.
+    const float3 position = sg.position;
+    const float3 t =
+        context.volumeHandler->Visibility(segment.origin, segment.direction, sg, segment.distance, state.sampler0);
+    sg.position = position;
+    return t;
+}
+
+void ApplyTransmission(LightSample &light) {
     const float3 &t = light.transmittance;
     if (t.x <= 0.0f && t.y <= 0.0f && t.z <= 0.0f) light.pdf = 0.0f;
     else light.radiance = light.radiance * t;
 }
 
-void RecordDirectLight(const PathContext &context, PathState &state, LightSample &light,
-                       const SurfaceEvaluation &evaluation, bool pathWeighted) {
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->RecordRadiance(light.radiance);
+void ShadowStep(const PathContext &context, PathState &state, LightSample &light,
+                const SurfaceEvaluation &evaluation) {
+    light.transmittance = float3{1.0f};
+    const ShadowSegment segment = ShadowSegmentOf(context, state, light, evaluation);
+    if (segment.queried)
+        light.transmittance =
+            QueryShadowTransmission(context, state, segment.origin, segment.direction, segment.distance);
+    light.transmittance = light.transmittance * MediaTransmission(context, state, segment);
+    ApplyTransmission(light);
+}
+
+void DirectLightTerms(const PathState &state, const LightSample &light, const SurfaceEvaluation &evaluation,
+                      bool pathWeighted, float3 &diffuse, float3 &specular) {
     const float mis = kernel_math::PowerHeuristic(light.pdf, evaluation.pdf);
-    light.radiance = light.radiance * (light.useMis ? mis : 1.0f);
-    float3 diffuse = evaluation.diffuse_value * light.radiance * light.lobeWeights.x;
-    float3 specular = evaluation.glossy_value * light.radiance * light.lobeWeights.y;
+    const float3 radiance = light.radiance * (light.useMis ? mis : 1.0f);
+    diffuse = evaluation.diffuse_value * radiance * light.lobeWeights.x;
+    specular = evaluation.glossy_value * radiance * light.lobeWeights.y;
     if (!pathWeighted) {
         diffuse = state.throughputDiffuse * diffuse;
         specular = state.throughputSpecular * specular;
     }
+}
+
+void RecordDirectLight(const PathContext &context, PathState &state, LightSample &light,
+                       const SurfaceEvaluation &evaluation, bool pathWeighted) {
+    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->RecordRadiance(light.radiance);
+    float3 diffuse{0.0f}, specular{0.0f};
+    DirectLightTerms(state, light, evaluation, pathWeighted, diffuse, specular);
+    if (light.useMis) light.radiance = light.radiance * kernel_math::PowerHeuristic(light.pdf, evaluation.pdf);
     const float confidence = std::min(1.0f, light.pdf) * state.confidence;
     state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, diffuse, specular,
                                                               state.Depth().indirect(), confidence,
                                                               evaluation.diffuse_event, evaluation.glossy_event,
                                                               light.lightGroup, false);
     context.surfaceEvaluator->RecordRadiance(diffuse, specular);
+}
+
+void DeferDirectLight(const PathContext &context, PathState &state, const LightSample &light,
+                      const SurfaceEvaluation &evaluation, bool pathWeighted, const ShadowSegment &segment,
+                      DeferredShadow &deferred) {
+    // The walker and the evaluator learn from the light as it leaves the
+    // light: whether it arrives is known only later.
+    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->RecordRadiance(light.radiance);
+    DirectLightTerms(state, light, evaluation, pathWeighted, deferred.diffuse, deferred.specular);
+    deferred.segment = segment;
+    deferred.depthData = state.depthData;
+    deferred.inst = state.hit.inst;
+    deferred.prim = state.hit.prim;
+    deferred.diffuseCode = evaluation.diffuse_event;
+    deferred.specularCode = evaluation.glossy_event;
+    deferred.lightGroup = light.lightGroup;
+    deferred.confidence = std::min(1.0f, light.pdf) * state.confidence;
+    deferred.indirect = state.Depth().indirect();
+    deferred.pending = true;
+    context.surfaceEvaluator->RecordRadiance(deferred.diffuse, deferred.specular);
 }
 
 } // namespace orvane

@@ -25,6 +25,48 @@ compute::float3 QueryShadowTransmission(const PathContext &context, PathState &s
                                         const compute::float3 &origin, const compute::float3 &direction,
                                         float distance);
 
+// The shadow segment of a light sample: where it leaves the surface, its
+// direction and length, and whether the scene is asked at all (the object
+// receives shadows and the light casts them).
+struct ShadowSegment {
+    compute::float3 origin;
+    compute::float3 direction;
+    float distance = 0.0f;
+    bool queried = false;
+};
+
+// A light sample whose shadow ray another kernel traces later: the segment,
+// the unoccluded terms as RecordDirectLight would record them, and what the
+// query and the recording need of the path as it was at the hit.
+struct DeferredShadow {
+    ShadowSegment segment;
+    compute::float3 diffuse{0.0f};
+    compute::float3 specular{0.0f};
+    compute::uint4 depthData{0u};
+    compute::uint inst = 0;
+    compute::uint prim = 0;
+    compute::uint diffuseCode = 0;
+    compute::uint specularCode = 0;
+    compute::uint lightGroup = 0;
+    float confidence = 0.0f;
+    bool indirect = false;
+    // Set when the surface step left a sample here.
+    bool pending = false;
+};
+
+// The segment of a light sample with pdf > 0; shortens the sample's distance
+// by its ray offset.
+ShadowSegment ShadowSegmentOf(const PathContext &context, PathState &state, LightSample &light,
+                              const SurfaceEvaluation &evaluation);
+
+// Media transmission along the segment (1 without media); applied when the
+// hit is shaded, as it reads the shading record.
+compute::float3 MediaTransmission(const PathContext &context, PathState &state, const ShadowSegment &segment);
+
+// The light sample's transmission is final: a sample nothing reaches gets
+// pdf 0, any other its radiance times the transmission.
+void ApplyTransmission(LightSample &light);
+
 // Traces the shadow ray of a light sample with pdf > 0 (the caller tests):
 // writes the sample's shadow transmission, sets its pdf to 0 when nothing
 // arrives and otherwise multiplies its radiance by the transmission. The
@@ -39,5 +81,16 @@ void ShadowStep(const PathContext &context, PathState &state, LightSample &light
 // lobe-limited mode), so the throughputs are not applied again.
 void RecordDirectLight(const PathContext &context, PathState &state, LightSample &light,
                        const SurfaceEvaluation &evaluation, bool pathWeighted);
+
+// RecordDirectLight without the recording: fills `deferred` with the terms
+// and the segment, for the shadow ray to be traced later.
+void DeferDirectLight(const PathContext &context, PathState &state, const LightSample &light,
+                      const SurfaceEvaluation &evaluation, bool pathWeighted, const ShadowSegment &segment,
+                      DeferredShadow &deferred);
+
+// The two terms RecordDirectLight records, before any recording: MIS- and
+// lobe-weighted, times the path throughputs unless pathWeighted.
+void DirectLightTerms(const PathState &state, const LightSample &light, const SurfaceEvaluation &evaluation,
+                      bool pathWeighted, compute::float3 &diffuse, compute::float3 &specular);
 
 } // namespace orvane

@@ -58,7 +58,8 @@ void GuardNaN(SurfaceSample &sample, SurfaceEvaluation &evaluation) {
 
 } // namespace
 
-StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera) {
+StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera,
+                               DeferredShadow *deferred) {
     const PathConfig &config = context.config;
     InKernelProfiler *profiler = context.profiler;
     ShaderGlobals &sg = state.shaderGlobals;
@@ -142,7 +143,17 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
         profiler->Toc();
         profiler->Tic(kTracingSection);
     }
-    if (light.pdf > 0.0f) ShadowStep(context, state, light, evaluation);
+    const bool defer = deferred != nullptr && (sg.objectFlags & kShadowMatteFlag) == 0u;
+    ShadowSegment segment{};
+    if (light.pdf > 0.0f) {
+        if (defer) {
+            segment = ShadowSegmentOf(context, state, light, evaluation);
+            light.transmittance = MediaTransmission(context, state, segment);
+            ApplyTransmission(light);
+        } else {
+            ShadowStep(context, state, light, evaluation);
+        }
+    }
     if (profiler) profiler->Toc();
 
     // 16. Pixel alpha, once per path.
@@ -162,7 +173,12 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
 
     // 22-23. Direct light.
     if (context.lightSampler != nullptr) context.lightSampler->RecordSampleResult(sg, light, 1.0f, state.sampler0);
-    if (evaluation.pdf > 0.0f && light.pdf > 0.0f) RecordDirectLight(context, state, light, evaluation, config.arnoldStyle);
+    if (evaluation.pdf > 0.0f && light.pdf > 0.0f) {
+        if (defer && segment.queried)
+            DeferDirectLight(context, state, light, evaluation, config.arnoldStyle, segment, *deferred);
+        else
+            RecordDirectLight(context, state, light, evaluation, config.arnoldStyle);
+    }
 
     // 24-28. The next ray.
     return NextBounce(context, state, closure, sample, bsdfTag, entering, config.arnoldStyle);

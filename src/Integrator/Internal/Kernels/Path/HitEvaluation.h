@@ -11,10 +11,16 @@ namespace orvane {
 struct KernelCamera;
 struct PathContext;
 struct PathState;
+struct DeferredShadow;
 enum class StepOutcome;
 
 // Proceed with the ray record at the next segment, NextIteration after a
 // pass-through, EndPath when the path ends at this hit.
-StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera);
+// With `deferred`, the light sample's shadow ray through the scene is not
+// traced here: a sample that needs one is left in `deferred` (pending)
+// instead of being recorded. Shadow-matte objects, whose alpha depends on
+// the shadow, always trace here.
+StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera,
+                               DeferredShadow *deferred = nullptr);
 
 } // namespace orvane

@@ -62,4 +62,7 @@ struct alignas(16) VertexRecord {
     compute::float3 throughputs[2]{};
 };
 
+// Upper bound of every camera and continuation segment.
+inline constexpr float kSegmentEnd = 1e12f;
+
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
+#include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/Kernels/Path/TracingStep.h"
@@ -34,90 +35,19 @@ namespace {
 
 const std::vector<std::string> kProfilerSections{"Tracing", "Surface", "Shader", "Lighting"};
 
-// Upper bound of every traced segment.
-constexpr float kSegmentEnd = 1e12f;
-
 bool HasInstances(const DeviceResource *resource) {
     return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
            resource->accels.front()->size() > 0;
 }
 
-// Picks the path up where the hair pre-pass left it, for pixels it handled.
-void ContinueFromHair(const HairContinuationBuffers &hair, PathState &state) {
-    const uint i = state.pixelIndex;
-    if (i >= hair.radiance->size()) return;
-    const float4 h = hair.radiance->data()[i];
-    if (!(h.w > 0.0f)) return;
-    const float4 c = hair.continuation->data()[i];
-    state.alive = c.w > 0.0f;
-    const auto depth = state.Depth();
-    depth.set_alpha_determined();
-    depth.set_record_alpha(true);
-    state.radiance = h.xyz();
-    state.throughputSpecular = c.xyz();
-    state.throughputDiffuse = float3{0.0f};
-    state.diffuseType = LIGHT_PATH_NONE;
-    state.specularType = LIGHT_PATH_TRANSMISSION;
-    state.ray.origin = hair.origin->data()[i];
-    state.ray.direction = hair.direction->data()[i];
-    state.depthData.x += 1u;
-}
-
 // One path of one pixel: start-up, the bounce loop and the pixel's records.
 void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask, uint4 frame,
              const KernelCamera &camera) {
-    const PathConfig &config = context.config;
     if (context.profiler) context.profiler->InKernelInitialize(kProfilerSections);
     const uint2 pixel = dispatch_id().xy();
     const uint2 resolution = dispatch_size().xy();
-    const uint pixelIndex = pixel.y * resolution.x + pixel.x;
-    if (config.adaptiveSampling && convergenceMask != nullptr && pixelIndex < convergenceMask->size() &&
-        convergenceMask->data()[pixelIndex] == 1)
-        return;
-
-    const uint2 seeded = pixel + uint2{frame.y, frame.z};
-    PathState state{context.lcgSampler->init(seeded, frame.x << 10u, frame.w),
-                    context.pathSampler->init(seeded, frame.x, frame.w)};
-    state.frame = frame;
-    state.pixel = pixel;
-    state.resolution = resolution;
-    state.pixelIndex = pixelIndex;
-
-    const float3 filter = IntegratorImpl::ImportanceSampleFilter(config.filterType, config.filterSize,
-                                                                 state.sampler1.get2D());
-    state.weight = filter.z;
-    state.filterOffset = float2{filter.x, filter.y};
-    const float2 film = (float2{static_cast<float>(pixel.x), static_cast<float>(pixel.y)} + float2{0.5f, 0.5f} +
-                         state.filterOffset) /
-                        float2{static_cast<float>(resolution.x), static_cast<float>(resolution.y)};
-    if (config.motionBlur) state.time = state.sampler0.get1D();
-    // Drawn and not used: it keeps the order in which sampler 1 hands out
-    // its dimensions.
-    (void)state.sampler1.get2D();
-
-    float3 origin{0.0f}, direction{0.0f};
-    const float cameraWeight =
-        config.motionBlur
-            ? context.cameraModel->GenerateCameraRay(frame.x, resolution, camera, state.sampler0, film, origin,
-                                                     direction, state.time)
-            : context.cameraModel->GenerateCameraRay(frame.x, resolution, camera, state.sampler0, film, origin,
-                                                     direction);
-    state.weight *= cameraWeight;
-    state.ray.origin = origin;
-    state.ray.direction = direction;
-    state.ray.spread = CameraRaySpread(camera.apertureSize.x, camera.focalLength, resolution.x);
-    state.ray.width = 0.0f;
-    if (context.volumeHandler != nullptr) context.volumeHandler->Initialize();
-
-    // The path starts on the near clipping plane, not at the lens.
-    const float nearPlane = camera.clippingPlanes.x;
-    const float t0 = camera.panorama != 0u ? nearPlane : nearPlane / std::abs(dot(direction, camera.forward[0]));
-    state.ray.origin = state.ray.origin + state.ray.direction * t0;
-    state.ray.tMin = 0.0f;
-
-    context.surfaceEvaluator->InKernelInitialize(frame.x, pixel);
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelInitialize();
-    if (context.hair) ContinueFromHair(context.hair, state);
+    if (PixelConverged(context, convergenceMask, pixel.y * resolution.x + pixel.x)) return;
+    PathState state = BeginPath(context, frame, camera, pixel, resolution);
 
     while (state.alive) {
         state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
@@ -131,21 +61,7 @@ void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask,
         }
         if (EvaluateSurfaceHit(context, state, camera) == StepOutcome::EndPath) break;
     }
-
-    float alpha = 0.0f;
-    if (state.Depth().record_alpha() || state.subsurface.active) alpha = 1.0f;
-    else WriteBackground(context, state);
-    const float coefficient = context.cameraModel->AccumulationCoefficient();
-    if (context.resource->pixelWeights) {
-        float *weights = context.resource->pixelWeights->data();
-        if (pixelIndex < context.resource->pixelWeights->size()) weights[pixelIndex] += coefficient;
-    }
-    context.recorder.Accessor().AddValue(context.aovSlots.beauty, pixelIndex, state.radiance * state.weight,
-                                         alpha * coefficient);
-    context.cameraModel->InKernelFinalize(frame.x, camera, state.radiance * state.weight);
-    context.surfaceEvaluator->InKernelFinalize();
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelFinalize();
-    if (context.profiler) context.profiler->InKernelFinalize();
+    FinishPath(context, state, camera);
 }
 
 std::shared_ptr<const PathContext> MakeContext(const IntegratorImpl &integrator, const DeviceResource *resource,

@@ -118,50 +118,6 @@ struct PrePassFactory {
     ~PrePassFactory() { Integrator::OverrideFactory({}); }
 };
 
-// One layer of parallel fibres (along x, at z = 0, with gaps between them)
-// lit by a large sphere light off to the side, seen from above against
-// black. The fibres are smooth enough that light found by BSDF sampling
-// carries a good share of their highlights, so that the two strategies'
-// weights matter.
-void BuildFibreLayer(test::MegaKernelRender &render) {
-    render.Settings().depth = 16;
-    render.Settings().glossyFilter = 0.0f; // no simplification after a bounce, in either pass
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("hair");
-    GraphNode *node = material->CreateNode("hair", "fibre").get();
-    ASSERT_NE(node, nullptr);
-    node->SetValue("melanin", 0.25f, false);
-    node->SetValue("roughness_x", 0.12f, false);
-    node->SetValue("diffuse_weight", 0.2f, false);
-    material->SetRoot("fibre");
-    {
-        auto guard = render.GetScene().BeginEditing();
-        render.GetScene().AddMaterial(std::move(material));
-    }
-    auto curve = std::make_shared<orvane::Curve>("fibres");
-    for (int strand = 0; strand < 26; ++strand) {
-        const float y = -1.0f + 0.08f * static_cast<float>(strand);
-        for (int k = 0; k < 9; ++k) curve->controlPoints.push_back(float4{-1.6f + 0.4f * k, y, 0.0f, 0.025f});
-        curve->strandSizes.push_back(9u);
-    }
-    curve->materialId = "hair";
-    {
-        auto guard = render.GetScene().BeginEditing();
-        render.GetScene().AddCurve(curve);
-    }
-    std::shared_ptr<Light> light = Light::CreateLight("sphere");
-    light->type = Light::POINT;
-    light->color = float4{1.0f, 1.0f, 1.0f, 0.0f};
-    light->position = float3{2.5f, 0.5f, 2.2f};
-    light->size = float3{1.5f, 1.5f, 1.5f};
-    light->multipliers = float4{1.0f, 1.0f, 1.0f, 0.0f};
-    light->ApplyNode();
-    {
-        auto guard = render.GetScene().BeginEditing();
-        render.GetScene().AddLight(std::move(light));
-    }
-    render.SetCamera(float3{0.0f, 0.0f, 5.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.36f);
-}
-
 // The same picture through both integrators, pixel by pixel: the mean
 // difference is zero within its standard error (which the pixels' own
 // near/far differences dominate, so it shrinks with the pixel count, not the
@@ -175,14 +131,14 @@ TEST(HairKernel, ThePrePassRendersHairAsTheMegaKernelDoes) {
     std::vector<float4> alone, through;
     {
         test::MegaKernelRender render;
-        BuildFibreLayer(render);
+        render.AddFibreLayer();
         ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
         alone = render.Download("beauty");
     }
     {
         const PrePassFactory factory;
         test::MegaKernelRender render;
-        BuildFibreLayer(render);
+        render.AddFibreLayer();
         ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
         through = render.Download("beauty");
         const HairPrePassIntegrator *integrator = lastPrePassIntegrator;

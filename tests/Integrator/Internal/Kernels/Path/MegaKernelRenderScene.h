@@ -1,6 +1,6 @@
 #pragma once
-// Small scenes rendered through a real render core with the mega-kernel
-// integrator, for render-level tests: quads of standard-surface materials,
+// Small scenes rendered through a real render core (the mega-kernel
+// integrator unless another is given), for render-level tests: quads of standard-surface materials,
 // rect lights and a pinhole camera, built through the public Scene API and
 // the device scene build.
 
@@ -9,7 +9,9 @@
 #include "RenderCore/RenderCore.h"
 #include "Internal/RenderSettings.h"
 #include "Scene/Camera.h"
+#include "Scene/Curve.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphNode.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
@@ -33,17 +35,22 @@ struct SurfaceSpec {
     float3 baseColor{0.0f};
     float3 emission{0.0f};
     float opacity = 1.0f;
+    // A specular layer of this weight and roughness, and a transmission
+    // weight (glass); none by default.
+    float specular = 0.0f;
+    float roughness = 0.2f;
+    float transmission = 0.0f;
 };
 
-// One render core of the mega-kernel integrator on the CPU backend, with the
+// One render core of the given integrator on the CPU backend, with the
 // library folder and shader cache in private folders.
 class MegaKernelRender {
 public:
-    MegaKernelRender() {
+    explicit MegaKernelRender(INTEGRATOR_TYPE integrator = INTEGRATOR_MEGA_KERNEL) {
         setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
         utility::OverrideLibraryDirectory(folder.path.string());
         RenderCore::Initialize("", "cpu", -1);
-        core = std::make_unique<RenderCore>(INTEGRATOR_MEGA_KERNEL);
+        core = std::make_unique<RenderCore>(integrator);
         // Tests set what they need; no clamp unless asked for.
         Settings().indirectClamp = 0.0f;
         Settings().directClamp = 0.0f;
@@ -64,7 +71,9 @@ public:
         ASSERT_TRUE(node) << "standard_surface is not registered";
         node->SetValue("base", 1.0f, false);
         node->SetValue("base_color", spec.baseColor, false);
-        node->SetValue("specular", 0.0f, false);
+        node->SetValue("specular", spec.specular, false);
+        if (spec.specular > 0.0f) node->SetValue("specular_roughness", spec.roughness, false);
+        if (spec.transmission > 0.0f) node->SetValue("transmission", spec.transmission, false);
         node->SetValue("emission", 1.0f, false);
         node->SetValue("emission_color", spec.emission, false);
         if (spec.opacity != 1.0f) node->SetValue("opacity", float3{spec.opacity}, false);
@@ -181,6 +190,50 @@ public:
         mesh->materialId = material;
         auto guard = GetScene().BeginEditing();
         GetScene().AddMesh(std::move(mesh));
+    }
+
+    // One layer of parallel fibres (along x, at z = 0, with gaps between them)
+    // lit by a large sphere light off to the side, seen from above against
+    // black. The fibres are smooth enough that light found by BSDF sampling
+    // carries a good share of their highlights, so that the two strategies'
+    // weights matter.
+    void AddFibreLayer() {
+        Settings().depth = 16;
+        Settings().glossyFilter = 0.0f; // no simplification after a bounce, in either pass
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("hair");
+        GraphNode *node = material->CreateNode("hair", "fibre").get();
+        ASSERT_NE(node, nullptr);
+        node->SetValue("melanin", 0.25f, false);
+        node->SetValue("roughness_x", 0.12f, false);
+        node->SetValue("diffuse_weight", 0.2f, false);
+        material->SetRoot("fibre");
+        {
+            auto guard = GetScene().BeginEditing();
+            GetScene().AddMaterial(std::move(material));
+        }
+        auto curve = std::make_shared<orvane::Curve>("fibres");
+        for (int strand = 0; strand < 26; ++strand) {
+            const float y = -1.0f + 0.08f * static_cast<float>(strand);
+            for (int k = 0; k < 9; ++k) curve->controlPoints.push_back(float4{-1.6f + 0.4f * k, y, 0.0f, 0.025f});
+            curve->strandSizes.push_back(9u);
+        }
+        curve->materialId = "hair";
+        {
+            auto guard = GetScene().BeginEditing();
+            GetScene().AddCurve(curve);
+        }
+        std::shared_ptr<Light> light = Light::CreateLight("sphere");
+        light->type = Light::POINT;
+        light->color = float4{1.0f, 1.0f, 1.0f, 0.0f};
+        light->position = float3{2.5f, 0.5f, 2.2f};
+        light->size = float3{1.5f, 1.5f, 1.5f};
+        light->multipliers = float4{1.0f, 1.0f, 1.0f, 0.0f};
+        light->ApplyNode();
+        {
+            auto guard = GetScene().BeginEditing();
+            GetScene().AddLight(std::move(light));
+        }
+        SetCamera(float3{0.0f, 0.0f, 5.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.36f);
     }
 
     // A pinhole camera at `position` looking along `forward`, with a square

@@ -1,0 +1,33 @@
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
+
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
+#include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
+#include "Internal/InKernelProfiler.h"
+#include "Scene/Camera.h"
+
+#include <string>
+#include <vector>
+
+namespace orvane::wavefront {
+
+using namespace compute;
+
+namespace {
+const std::vector<std::string> kProfilerSections{"Tracing", "Surface", "Shader", "Lighting"};
+}
+
+void RayGen(const StageContext &stage, uint2 pixel, uint2 resolution, uint4 frame, const KernelCamera &camera) {
+    const PathContext &context = *stage.path;
+    const uint pixelIndex = pixel.y * resolution.x + pixel.x;
+    if (PixelConverged(context, stage.convergenceMask, pixelIndex)) return;
+    if (context.profiler) context.profiler->InKernelInitialize(kProfilerSections);
+    PathState &state = stage.buffers->Paths()[pixelIndex];
+    state = BeginPath(context, frame, camera, pixel, resolution);
+    if (!state.alive) {
+        FinishPath(context, state, camera);
+        return;
+    }
+    stage.buffers->Push(kPathQueue, kPathCounter, pixelIndex);
+}
+
+} // namespace orvane::wavefront

@@ -1,0 +1,130 @@
+#include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
+
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueKernels.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/ShadowTrace.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
+#include "Integrator/Internal/Kernels/Path/HairKernel.h"
+#include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
+#include "Internal/Logger.h"
+#include "Internal/Records/DeviceResource.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Kernel.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+
+namespace orvane {
+
+using namespace compute;
+using namespace wavefront;
+
+namespace {
+
+bool HasInstances(const DeviceResource *resource) {
+    return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
+           resource->accels.front()->size() > 0;
+}
+
+} // namespace
+
+WavefrontIntegrator::WavefrontIntegrator(Device *device) : IntegratorImpl{device} {}
+
+WavefrontIntegrator::~WavefrontIntegrator() = default;
+
+void WavefrontIntegrator::Resize(Device *device, uint2 size, bool varianceNeeded) {
+    IntegratorImpl::Resize(device, size, varianceNeeded);
+    // The kernels of the last compilation point at the buffers being
+    // replaced; the render core compiles again after every resize.
+    buffers.Allocate(std::max(1u, size.x * size.y));
+}
+
+SurfaceEvaluatorType WavefrontIntegrator::SupportedEvaluator(SurfaceEvaluatorType requested) const {
+    if (requested == SURFACE_EVALUATOR_GUIDED || requested == SURFACE_EVALUATOR_FOCAL_GUIDING ||
+        requested == SURFACE_EVALUATOR_PG3D) {
+        logger::warning("the wavefront integrator cannot run surface evaluator {} (its per-path state lives in one "
+                        "kernel); using the uniform evaluator",
+                        static_cast<uint32_t>(requested));
+        return SURFACE_EVALUATOR_UNIFORM;
+    }
+    return requested;
+}
+
+void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResource *resource,
+                                             const IntegratorOptions &options) {
+    if (surfaceEvaluator) surfaceEvaluator->PrepareRecording(resource);
+    maxDepth = static_cast<uint32_t>(std::max(0, options.depth));
+    if (buffers.PathCount() != resolution.x * resolution.y) buffers.Allocate(std::max(1u, resolution.x * resolution.y));
+    hairShader.reset();
+    rayGenShader.reset();
+    traceToSurfaceShader.reset();
+    surfaceShadeShader.reset();
+    missShadeShader.reset();
+    shadowTraceShader.reset();
+    finishShader.reset();
+    // Without a top-level structure holding instances no path starts.
+    if (!HasInstances(resource)) return;
+
+    // The hair pre-pass fills the base's hair buffers before every pass's
+    // ray generation, which continues the paths it carried through hair.
+    const HairPassBuffers hairPass{hairBuffer0, hairBuffer1, hairBuffer2, hairBuffer3};
+    hairShader = BuildHairKernel(*this, *device, resource, options, hairPass);
+    auto path = std::make_shared<PathContext>(*this, resource, options);
+    if (hairShader) path->hair = {&hairBuffer0, &hairBuffer1, &hairBuffer2, &hairBuffer3};
+
+    auto context = std::make_shared<StageContext>();
+    context->path = std::move(path);
+    context->buffers = &buffers;
+    context->convergenceMask = useAdaptiveSampling ? &convergenceMask : nullptr;
+    stage = context;
+
+    WavefrontBuffers *b = &buffers;
+    queueResetShader = std::make_shared<QueueShader>(device->compile<1>([b]() { QueueReset(*b, dispatch_id().x); }));
+    handoverShader = std::make_shared<QueueShader>(device->compile<1>([b]() { HandOver(*b, dispatch_id().x); }));
+    counterClearShader =
+        std::make_shared<QueueShader>(device->compile<1>([b]() { CounterClear(*b, dispatch_id().x); }));
+    rayGenShader = std::make_shared<PassShader>(device->compile<2>([context](uint4 frame, KernelCamera camera) {
+        RayGen(*context, dispatch_id().xy(), dispatch_size().xy(), frame, camera);
+    }));
+    traceToSurfaceShader = std::make_shared<StageShader>(device->compile<1>(
+        [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }));
+    surfaceShadeShader = std::make_shared<StageShader>(device->compile<1>(
+        [context](KernelCamera camera) { SurfaceShade(*context, kSurfaceTag, dispatch_id().x, camera); }));
+    shadowTraceShader = std::make_shared<StageShader>(
+        device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }));
+    missShadeShader = std::make_shared<StageShader>(
+        device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }));
+    finishShader = std::make_shared<StageShader>(
+        device->compile<1>([context](KernelCamera camera) { FinishLivePaths(*context, dispatch_id().x, camera); }));
+}
+
+void WavefrontIntegrator::RunPathKernels(Stream &stream, uint4 frame, const KernelCamera &camera) {
+    if (!rayGenShader) return;
+    stream << (*queueResetShader)().dispatch(kCounterCount);
+    stream << (*rayGenShader)(frame, camera).dispatch(resolution);
+    stream.synchronize();
+    // Every stage tests its thread against its counter, so the first bounce
+    // may be dispatched over the paths ray generation actually started.
+    uint32_t live = buffers.Counters()[kPathCounter];
+    const uint32_t limit = std::max(maxDepth, 16u) + 1u;
+    uint32_t bounce = 0;
+    for (; bounce < limit && live > 0u; ++bounce) {
+        stream << (*traceToSurfaceShader)(camera).dispatch(live);
+        stream << (*missShadeShader)(camera).dispatch(live);
+        stream << (*surfaceShadeShader)(camera).dispatch(live);
+        stream << (*shadowTraceShader)(camera).dispatch(live);
+        stream << (*handoverShader)().dispatch(live);
+        stream << (*counterClearShader)().dispatch(kCounterCount);
+        stream.synchronize();
+        live = buffers.Counters()[kPathCounter];
+    }
+    lastBounces = bounce;
+    // Paths still going at the bound are recorded as they stand.
+    if (live > 0u) stream << (*finishShader)(camera).dispatch(live);
+}
+
+} // namespace orvane

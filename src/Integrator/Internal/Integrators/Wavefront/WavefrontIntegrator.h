@@ -1,0 +1,64 @@
+#pragma once
+// The wavefront path tracer (integrator type 1): a bounce of every path of a
+// pass is split into stage kernels (trace to surface, miss shading, surface
+// shading with its deferred shadow rays, shadow trace), each dispatched over the live paths, which move between the
+// stages as indices in queues (WavefrontBuffers). It shares with the
+// mega-kernel integrator, its base, the components, the per-pixel kernels
+// (reset, normalization, auxiliary AOVs, variance, adaptive sampling), the
+// sample loop around the path kernels and every path step: a stage runs the
+// mega-kernel's step on the path loaded from its slot.
+
+#include "Integrator/Internal/Integrators/Wavefront/WavefrontBuffers.h"
+#include "Integrator/Internal/IntegratorImpl.h"
+
+#include <array>
+#include <memory>
+
+namespace orvane {
+
+struct PathContext;
+
+namespace wavefront {
+struct StageContext;
+}
+
+class WavefrontIntegrator final : public IntegratorImpl {
+public:
+    explicit WavefrontIntegrator(compute::Device *device);
+    ~WavefrontIntegrator() override;
+
+    void Resize(compute::Device *device, compute::uint2 resolution, bool varianceNeeded) override;
+
+    // The live-path count the host read back after the last bounce of the
+    // last pass, and the bounces that pass ran (for tests of the loop).
+    uint32_t LastBounceCount() const noexcept { return lastBounces; }
+
+protected:
+    // The guiding evaluators ("Guiding", "Focal", "G3D") keep per-path state
+    // within one kernel, which the stages cannot carry: the uniform
+    // evaluator stands in, with a warning per set-up.
+    SurfaceEvaluatorType SupportedEvaluator(SurfaceEvaluatorType requested) const override;
+    void CompilePathKernels(compute::Device *device, const DeviceResource *resource,
+                            const IntegratorOptions &options) override;
+    void RunPathKernels(compute::Stream &stream, compute::uint4 frame, const KernelCamera &camera) override;
+
+private:
+    using StageShader = compute::Shader<1, KernelCamera>;
+    using QueueShader = compute::Shader<1>;
+
+    wavefront::WavefrontBuffers buffers;
+    std::shared_ptr<wavefront::StageContext> stage;
+    uint32_t maxDepth = 8;
+    uint32_t lastBounces = 0;
+    std::shared_ptr<QueueShader> queueResetShader;
+    std::shared_ptr<QueueShader> handoverShader;
+    std::shared_ptr<QueueShader> counterClearShader;
+    std::shared_ptr<PassShader> rayGenShader;
+    std::shared_ptr<StageShader> traceToSurfaceShader;
+    std::shared_ptr<StageShader> surfaceShadeShader;
+    std::shared_ptr<StageShader> shadowTraceShader;
+    std::shared_ptr<StageShader> missShadeShader;
+    std::shared_ptr<StageShader> finishShader;
+};
+
+} // namespace orvane

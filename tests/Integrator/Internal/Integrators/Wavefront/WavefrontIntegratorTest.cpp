@@ -1,0 +1,237 @@
+// What a user sees of the wavefront path tracer: the same small scenes as
+// the mega-kernel renders them, judged by the two integrators agreeing
+// within their noise, and path accounting visible in the pixels.
+
+#include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+// A scene built into a render, with the settings it needs.
+struct AgreementCase {
+    std::string name;
+    std::function<void(MegaKernelRender &)> build;
+    int depth = 3;
+};
+
+// A closed diffuse box [-1, 1]^3 lit by a rect light under its ceiling,
+// seen from inside.
+void DiffuseBox(MegaKernelRender &render) {
+    render.AddMaterial("wall", {float3{0.6f, 0.5f, 0.4f}});
+    render.AddClosedBox("wall");
+    render.AddRectLight("lamp", float3{0.0f, 0.95f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                        0.8f, 0.8f, float3{6.0f}, true);
+    render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.5f);
+}
+
+// The lit box with a card in the middle of the view made of `card`.
+void BoxWithCard(MegaKernelRender &render, const SurfaceSpec &card) {
+    DiffuseBox(render);
+    render.AddMaterial("card", card);
+    render.AddSquareZ("card", 0.0f, 0.3f, float3{0.0f, 0.0f, -1.0f}, "card");
+}
+
+// The lit box with a sphere of `ball` in the view.
+void BoxWithBall(MegaKernelRender &render, const SurfaceSpec &ball) {
+    DiffuseBox(render);
+    render.AddMaterial("ball", ball);
+    render.AddSphere("ball", float3{0.0f, -0.4f, 0.2f}, 0.4f, "ball", 12, 24);
+}
+
+// Many short renders rather than a few long ones: the spread between renders
+// is then well estimated, and 4 of its standard errors are seldom exceeded by
+// chance over all blocks and channels of the table.
+constexpr uint32_t kSide = 16, kBlock = 8, kSpp = 2, kRenders = 32;
+
+// Per 8 x 8 block, the mean beauty of each of kRenders independent renders
+// (each compilation draws new seeds).
+std::vector<std::vector<float3>> BlockMeans(INTEGRATOR_TYPE type, const AgreementCase &c) {
+    std::vector<std::vector<float3>> blocks((kSide / kBlock) * (kSide / kBlock));
+    for (uint32_t r = 0; r < kRenders; ++r) {
+        MegaKernelRender render{type};
+        render.Settings().depth = c.depth;
+        c.build(render);
+        if (!render.Render(kSide, kSide, kSpp)) return {};
+        const std::vector<float4> pixels = render.Download("beauty");
+        for (uint32_t b = 0; b < blocks.size(); ++b) {
+            const uint32_t bx = b % (kSide / kBlock), by = b / (kSide / kBlock);
+            float3 sum{0.0f};
+            for (uint32_t y = 0; y < kBlock; ++y)
+                for (uint32_t x = 0; x < kBlock; ++x) sum = sum + pixels[(by * kBlock + y) * kSide + bx * kBlock + x].xyz();
+            blocks[b].push_back(sum / static_cast<float>(kBlock * kBlock));
+        }
+    }
+    return blocks;
+}
+
+void PrintTo(const AgreementCase &c, std::ostream *os) { *os << c.name; }
+
+class WavefrontAgreement : public ::testing::TestWithParam<AgreementCase> {};
+
+// At equal samples the block means of the two integrators differ by less
+// than 4 standard errors of the difference, the errors taken from the
+// spread between independent renders.
+TEST_P(WavefrontAgreement, BlocksAgreeWithTheMegaKernel) {
+    const AgreementCase &c = GetParam();
+    const auto mega = BlockMeans(INTEGRATOR_MEGA_KERNEL, c);
+    const auto wave = BlockMeans(INTEGRATOR_WAVEFRONT, c);
+    ASSERT_EQ(mega.size(), wave.size());
+    ASSERT_FALSE(mega.empty());
+    for (size_t b = 0; b < mega.size(); ++b)
+        for (int ch = 0; ch < 3; ++ch) {
+            double m[2] = {0, 0}, v[2] = {0, 0};
+            const std::vector<float3> *sets[2] = {&mega[b], &wave[b]};
+            for (int i = 0; i < 2; ++i) {
+                for (const float3 &s : *sets[i]) m[i] += s[ch];
+                m[i] /= kRenders;
+                for (const float3 &s : *sets[i]) v[i] += (s[ch] - m[i]) * (s[ch] - m[i]);
+                v[i] /= (kRenders - 1);
+            }
+            // A floor keeps a noiseless block (all zero, or exact) from
+            // demanding bit equality.
+            const double error = std::sqrt(v[0] / kRenders + v[1] / kRenders) + 1e-4 * std::abs(m[0]);
+            EXPECT_LE(std::abs(m[0] - m[1]), 4.0 * error)
+                << c.name << " block " << b << " channel " << ch << ": mega-kernel " << m[0] << ", wavefront " << m[1];
+            EXPECT_GT(m[1], 0.0) << c.name << " block " << b;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, WavefrontAgreement,
+                         ::testing::Values(AgreementCase{"diffuse box with a rect light", DiffuseBox},
+                                           AgreementCase{"diffuse box, depth 1", DiffuseBox, 1},
+                                           AgreementCase{"opacity card",
+                                                         [](MegaKernelRender &r) {
+                                                             BoxWithCard(r, {float3{0.9f, 0.2f, 0.2f}, float3{0.0f},
+                                                                             0.5f});
+                                                         }},
+                                           AgreementCase{"glossy ball",
+                                                         [](MegaKernelRender &r) {
+                                                             BoxWithBall(r, {float3{0.2f, 0.3f, 0.8f}, float3{0.0f},
+                                                                             1.0f, 1.0f, 0.15f});
+                                                         }},
+                                           AgreementCase{"glass ball",
+                                                         [](MegaKernelRender &r) {
+                                                             BoxWithBall(r, {float3{1.0f}, float3{0.0f}, 1.0f, 1.0f,
+                                                                             0.0f, 1.0f});
+                                                         },
+                                                         6}),
+                         [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// Path accounting: on a 4 x 2 film inside a closed emissive box every path
+// ends on an opaque wall, so every normalized pixel has alpha exactly 1 (a
+// path recorded twice, or a weight without its beauty, moves it) and the
+// radiance of the enclosure's geometric series.
+TEST(WavefrontIntegrator, EveryStartedPathIsRecordedOnce) {
+    for (const bool adaptive : {false, true}) {
+        MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+        render.Settings().depth = 2;
+        render.Settings().setBool("adaptiveSampling", adaptive);
+        render.AddMaterial("wall", {float3{0.5f}, float3{0.25f}});
+        render.AddClosedBox("wall");
+        render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+        ASSERT_TRUE(render.Render(4, 2, 16));
+        for (const float4 &p : render.Download("beauty")) {
+            EXPECT_NEAR(p.w, 1.0f, 1e-4f) << "adaptive " << adaptive;
+            // Le (1 + a) at two hits.
+            EXPECT_NEAR(p.x, 0.375f, 1e-3f) << "adaptive " << adaptive;
+        }
+    }
+}
+
+// Stochastic opacity, seen from the camera and by shadow rays: one and two
+// 0.5-opacity black planes pass 0.5 and 0.25 of what lies behind them.
+struct VeilCase {
+    int planes;
+    bool shadow; // the planes stand between the light and a lit floor
+};
+
+class WavefrontVeils : public ::testing::TestWithParam<VeilCase> {};
+
+float VeiledMean(int planes, bool shadow) {
+    MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+    render.Settings().depth = 1;
+    render.AddMaterial("veil", {float3{0.0f}, float3{0.0f}, 0.5f});
+    for (int k = 0; k < planes; ++k)
+        render.AddSquareZ("veil" + std::to_string(k), 0.7f + 0.1f * static_cast<float>(k), 0.3f,
+                          float3{0.0f, 0.0f, -1.0f}, "veil");
+    if (shadow) {
+        // The camera looks past the planes at the floor they shade.
+        render.AddMaterial("floor", {float3{0.8f}});
+        render.AddSquareZ("floor", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "floor");
+        render.AddRectLight("lamp", float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f},
+                            0.2f, 0.2f, float3{20.0f});
+        render.SetCamera(float3{1.5f, 0.0f, 0.0f}, float3{-1.5f, 0.0f, 2.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+    } else {
+        render.AddMaterial("emitter", {float3{0.0f}, float3{2.0f}});
+        render.AddSquareZ("emitter", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "emitter");
+        render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+    }
+    if (!render.Render(8, 8, 64)) return -1.0f;
+    return MegaKernelRender::Mean(render.Download("beauty")).z;
+}
+
+TEST_P(WavefrontVeils, HalfOpaquePlanesPassTheirShare) {
+    const VeilCase &c = GetParam();
+    const float open = VeiledMean(0, c.shadow);
+    ASSERT_GT(open, 0.0f);
+    const float veiled = VeiledMean(c.planes, c.shadow);
+    const float expected = std::pow(0.5f, static_cast<float>(c.planes));
+    // 4096 binary draws per plane: a few percent of standard error.
+    EXPECT_NEAR(veiled / open, expected, 0.12f * expected)
+        << c.planes << " planes, " << (c.shadow ? "shadow" : "camera");
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, WavefrontVeils,
+                         ::testing::Values(VeilCase{1, false}, VeilCase{2, false}, VeilCase{1, true},
+                                           VeilCase{2, true}));
+
+// Hair: the wavefront integrator runs the hair pre-pass and continues its
+// paths; the picture is the mega-kernel's, which shades the fibres itself.
+// Pixel by pixel, the mean difference is zero within its standard error.
+TEST(WavefrontIntegrator, HairRendersAsTheMegaKernelDoes) {
+    constexpr uint32_t kSize = 48, kSamples = 32;
+    std::vector<float4> mega, wave;
+    {
+        MegaKernelRender render;
+        render.AddFibreLayer();
+        ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
+        mega = render.Download("beauty");
+    }
+    {
+        MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+        render.AddFibreLayer();
+        ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
+        const auto *integrator = dynamic_cast<const IntegratorImpl *>(render.core->GetIntegrator());
+        ASSERT_NE(integrator, nullptr);
+        EXPECT_TRUE(integrator->HairShader()) << "the hair pre-pass is compiled";
+        wave = render.Download("beauty");
+    }
+    ASSERT_EQ(mega.size(), wave.size());
+    for (int k = 0; k < 3; ++k) {
+        double sum = 0.0, sum2 = 0.0, mean = 0.0;
+        for (size_t i = 0; i < mega.size(); ++i) {
+            const double d = static_cast<double>(wave[i][k]) - mega[i][k];
+            sum += d;
+            sum2 += d * d;
+            mean += mega[i][k];
+        }
+        const double n = static_cast<double>(mega.size());
+        mean /= n;
+        const double difference = sum / n;
+        const double error = std::sqrt(std::max(0.0, sum2 / n - difference * difference) / n);
+        EXPECT_GT(mean, 0.01) << "the fibres are lit, channel " << k;
+        EXPECT_LT(std::abs(difference), 4.0 * error) << "channel " << k << ": mean " << mean << ", difference "
+                                                     << difference << " +- " << error;
+    }
+}
+
+} // namespace
+} // namespace orvane::test
