@@ -165,10 +165,13 @@ std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
     ApplySettings(options, settings);
     if (options.depth) settings.depth = *options.depth;
     const CameraParameters camera = TopRowFirst(*core->GetScene()->GetCamera(""));
-    core->SetCamera(&camera);
-    core->SetAOVs(options.aovs);
+    if (!core->SetCamera(&camera)) throw RenderError("the scene's camera cannot be used (see the log above)");
+    if (!core->SetAOVs(options.aovs)) throw RenderError("bad AOV list (see the log above)");
     try {
-        core->Resize(options.width, options.height);
+        if (!core->Resize(options.width, options.height))
+            throw RenderError("the render size has no pixels (see the log above)");
+    } catch (const RenderError &) {
+        throw;
     } catch (const std::exception &e) {
         throw RenderError(std::string("bad AOV list: ") + e.what());
     }
@@ -204,7 +207,7 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     uint32_t w = 0, h = 0;
     if (!core->GetAOVResolution("beauty", w, h)) throw RenderError("the render core has no beauty AOV");
     std::vector<compute::float4> beauty(size_t{w} * h);
-    core->DownloadPixels(beauty.data(), "beauty");
+    if (!core->DownloadPixels(beauty.data(), "beauty")) throw RenderError("downloading the beauty failed");
 
     // Full float everywhere: the beauty's mean should be readable back from
     // the file, and a half would round depths of scene-unit millimetres.

@@ -3,6 +3,7 @@
 // sample count, the frame time and the cryptomatte descriptions as metadata.
 #include "RenderCore/ExrExport.h"
 
+#include "Internal/Logger.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Scene.h"
 
@@ -39,7 +40,10 @@ void AddCryptomatteKeys(std::vector<std::string> &keys, std::vector<std::string>
 } // namespace
 
 bool RenderCore::ExportExr(const std::string &path, const ExrExportConfig &config) {
-    if (!deviceResource || deviceResource->aovs.empty()) return false;
+    if (!deviceResource || deviceResource->aovs.empty()) {
+        logger::error("RenderCore::ExportExr: no AOVs to write to \"{}\" (Resize builds the AOVs)", path);
+        return false;
+    }
     std::vector<image::ExrExportPlane> planes;
     std::vector<std::vector<float>> pixels;
     std::vector<const AOV *> planeAOVs;
@@ -48,7 +52,8 @@ bool RenderCore::ExportExr(const std::string &path, const ExrExportConfig &confi
         const bool ownSize = aov.width != 0u && aov.height != 0u;
         const uint32_t w = ownSize ? aov.width : width, h = ownSize ? aov.height : height;
         pixels.emplace_back(size_t{w} * h * 4u, 0.0f);
-        CopyNormalizedAOV(aov, pixels.back().data());
+        // A plane the buffers do not hold would be written as zeros.
+        if (!CopyNormalizedAOV(aov, pixels.back().data())) return false;
         image::ExrExportPlane plane;
         plane.name = name == "beauty" ? std::string() : name;
         plane.width = static_cast<int32_t>(w);

@@ -18,6 +18,7 @@
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -80,10 +81,16 @@ ShaderSettings RenderCore::ShaderSettingsOf(const RenderSettings &s) {
     return out;
 }
 
-void RenderCore::Resize(uint32_t w, uint32_t h) {
+bool RenderCore::Resize(uint32_t w, uint32_t h) {
+    if (w == 0u || h == 0u) {
+        logger::error("RenderCore::Resize: the render size {} x {} has no pixels; the size stays {} x {}", w, h,
+                      width, height);
+        return false;
+    }
     RebuildAOVs(w, h);
     needsPreparation = true;
     preparationFailed = false;
+    return true;
 }
 
 void RenderCore::BuildAOVBuffers() { RebuildAOVs(width, height); }
@@ -109,13 +116,60 @@ void RenderCore::RebuildAOVs(uint32_t w, uint32_t h) {
     if (integrator) integrator->Resize(device, compute::uint2{w, h}, table.varianceNeeded);
 }
 
-void RenderCore::SetAOVs(const std::vector<std::string> &names) {
-    if (&names != &requestedAOVs) requestedAOVs = names;
+namespace {
+
+bool Finite(float v) noexcept { return std::isfinite(v); }
+bool Finite(compute::float2 v) noexcept { return Finite(v.x) && Finite(v.y); }
+bool Finite(compute::float3 v) noexcept { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(compute::float4 v) noexcept { return Finite(v.x) && Finite(v.y) && Finite(v.z) && Finite(v.w); }
+
+// The first field of a camera that no camera can have: a NaN anywhere, an
+// infinite position, direction, focal length, film size or frame (the far
+// clipping plane and the focus distance may be infinite). Null when there is
+// none.
+const char *NonFiniteCameraField(const CameraParameters &c) noexcept {
+    for (int i = 0; i < 2; ++i) {
+        if (!Finite(c.position[i])) return "position";
+        if (!Finite(c.forward[i])) return "forward direction";
+        if (!Finite(c.right[i])) return "right direction";
+        if (!Finite(c.up[i])) return "up direction";
+    }
+    if (!Finite(c.focalLength)) return "focal length";
+    if (!Finite(c.apertureSize)) return "film size";
+    if (!Finite(c.frame)) return "frame";
+    if (!Finite(c.radius)) return "radius";
+    if (!Finite(c.fstop)) return "f-stop";
+    if (!Finite(c.apertureDistance) || !Finite(c.apertureCurve)) return "aperture shape";
+    if (std::isnan(c.clippingPlanes.x) || std::isnan(c.clippingPlanes.y)) return "clipping planes";
+    if (std::isnan(c.focusDistance)) return "focus distance";
+    return nullptr;
 }
 
-void RenderCore::SetCamera(const void *parameters) {
-    if (!parameters) return;
-    std::memcpy(static_cast<CameraParameters *>(camera.get()), parameters, sizeof(CameraParameters));
+} // namespace
+
+bool RenderCore::SetAOVs(const std::vector<std::string> &names) {
+    for (const std::string &name : names)
+        if (name.empty() || name.front() == '@') {
+            logger::error("RenderCore::SetAOVs: an AOV name is empty; the requested AOVs stay as they were");
+            return false;
+        }
+    if (&names != &requestedAOVs) requestedAOVs = names;
+    return true;
+}
+
+bool RenderCore::SetCamera(const void *parameters) {
+    if (!parameters) {
+        logger::error("RenderCore::SetCamera: no camera parameters (null); the camera stays as it was");
+        return false;
+    }
+    CameraParameters given;
+    std::memcpy(static_cast<void *>(&given), parameters, sizeof(CameraParameters));
+    if (const char *field = NonFiniteCameraField(given)) {
+        logger::error("RenderCore::SetCamera: the camera's {} is not finite; the camera stays as it was", field);
+        return false;
+    }
+    *static_cast<CameraParameters *>(camera.get()) = given;
+    return true;
 }
 
 void RenderCore::SetIntegrator(INTEGRATOR_TYPE type) {
@@ -151,7 +205,10 @@ void RenderCore::GetAOVNames(std::vector<std::string> &names) const {
 
 bool RenderCore::GetAOVResolution(const std::string &aovName, uint32_t &w, uint32_t &h) const {
     const AOV *aov = ResolveAOV(aovName);
-    if (!aov) return false;
+    if (!aov) {
+        logger::error("RenderCore::GetAOVResolution: no AOV \"{}\" is registered (Resize builds the AOVs)", aovName);
+        return false;
+    }
     if (DownloadRunsPostProcess(*aov)) {
         // The stack's output: the render size, doubled by an upscaling denoiser.
         const uint32_t scale = settings->postProcess.OutputScale();

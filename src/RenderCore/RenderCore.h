@@ -50,20 +50,29 @@ public:
     RenderCore(const RenderCore &) = delete;
     RenderCore &operator=(const RenderCore &) = delete;
 
+    // The calls below that a host may get wrong (a null pointer, a name or
+    // rank that is not registered, non-finite numbers, a call before the one
+    // it needs) log an error and return false, changing nothing: the render
+    // core stays as it was and usable.
+
     // Stores the resolution, rebuilds the AOV table and buffers (all
-    // accumulated values are lost) and asks for a new preparation. Throws
-    // std::invalid_argument / std::out_of_range for an "@" factor that is no
-    // number; the render core then keeps its previous table and resolution.
-    virtual void Resize(uint32_t width, uint32_t height);
+    // accumulated values are lost) and asks for a new preparation. A zero
+    // width or height is refused. Throws std::invalid_argument /
+    // std::out_of_range for an "@" factor that is no number; the render core
+    // then keeps its previous table and resolution.
+    virtual bool Resize(uint32_t width, uint32_t height);
     // Adds `count` samples to the AOV buffers when the device scene has an
     // instance and sampling is ready; `targetSamples` is the total the host
-    // aims at, handed to the integrator.
-    virtual void Sample(uint32_t count, uint32_t targetSamples);
+    // aims at, handed to the integrator. True when the samples were added
+    // (or `count` is 0 and sampling is ready); false without an error while
+    // a preparation runs (this call may start one) or the scene is empty;
+    // an error before any Resize.
+    virtual bool Sample(uint32_t count, uint32_t targetSamples);
     // Copies one AOV as float4 per pixel, normalized, into `destination`,
-    // which must hold GetAOVResolution's width x height float4. A name that
-    // is registered neither as given (cut at "@") nor under its display name
-    // is ignored.
-    virtual void DownloadPixels(void *destination, const std::string &aovName);
+    // which must hold GetAOVResolution's width x height float4. An error for
+    // a null destination or a name that is registered neither as given (cut
+    // at "@") nor under its display name.
+    virtual bool DownloadPixels(void *destination, const std::string &aovName);
     // Builds what the scene's modification bits ask for on the device, on the
     // calling thread with the scene lock set.
     virtual BuildResult FullyRebuild();
@@ -71,9 +80,14 @@ public:
     // when this call started one (also a synchronous one).
     virtual bool IsSamplingReady(bool synchronous);
 
-    void SetAOVs(const std::vector<std::string> &names);
-    // Copies the 208-byte CameraParameters block at `parameters`.
-    void SetCamera(const void *parameters);
+    // The names the next Resize builds the AOV table from. An empty name is
+    // refused (the list is not taken); names no AOV has are left out by the
+    // table, as before.
+    bool SetAOVs(const std::vector<std::string> &names);
+    // Copies the 208-byte CameraParameters block at `parameters`. Refused:
+    // null, a NaN anywhere, an infinite position, direction, focal length,
+    // film size or frame.
+    bool SetCamera(const void *parameters);
     void SetIntegrator(INTEGRATOR_TYPE type);
     // The host's graph; neither owned nor freed. The sums the previous
     // graph's result stood in for are put back first.
@@ -88,11 +102,13 @@ public:
     void GetAOVNames(std::vector<std::string> &names) const;
     // The size that DownloadPixels writes for that AOV: its own size, the
     // render size, or the post-process stack's output size when the download
-    // runs the stack. False, outputs untouched, for an unknown name.
+    // runs the stack. False, outputs untouched and an error logged, for an
+    // unknown name.
     bool GetAOVResolution(const std::string &aovName, uint32_t &width, uint32_t &height) const;
     // Copies cryptomatte rank layer `rank` of `type` unchanged (ids and summed
-    // coverages); nothing when that layer is not registered.
-    void DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE type, int rank);
+    // coverages); an error for a null destination or a layer that is not
+    // registered.
+    bool DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE type, int rank);
     // Runs the post-process stack on the AOV ("beauty" for an empty name) into
     // its output image, converting to `target`. `unused` is not read.
     void PostProcessedImage(const std::string &aovName, void *unused, COLOR_SPACE target);
@@ -165,8 +181,9 @@ protected:
     const AOV *ResolveAOV(const std::string &aovName) const;
     // Whether DownloadPixels of that AOV runs the post-process stack.
     bool DownloadRunsPostProcess(const AOV &aov) const;
-    // Copies the AOV normalized into w x h float4 of host memory.
-    void CopyNormalizedAOV(const AOV &aov, void *destination);
+    // Copies the AOV normalized into w x h float4 of host memory; false, with
+    // an error logged, when the buffers do not hold it.
+    bool CopyNormalizedAOV(const AOV &aov, void *destination);
     COLOR_SPACE SourceColorSpace() const;
     // The AOV table and buffers for a w x h render, installed only when the
     // table could be built.

@@ -249,27 +249,40 @@ bool RenderCoreRemote::receive_response(const std::string &label, RemoteOptions:
 
 // ---- render core operations ----
 
-void RenderCoreRemote::Resize(uint32_t w, uint32_t h) {
+bool RenderCoreRemote::Resize(uint32_t w, uint32_t h) {
+    if (w == 0u || h == 0u) {
+        remote_log_error("the render size " + std::to_string(w) + " x " + std::to_string(h) +
+                         " has no pixels; the size stays as it was");
+        return false;
+    }
     width = w;
     height = h;
     settings->setInt("width", ClampToInt(w));
     settings->setInt("height", ClampToInt(h));
+    return true;
 }
 
 bool RenderCoreRemote::IsSamplingReady(bool) { return true; }
 
-void RenderCoreRemote::DownloadPixels(void *destination, const std::string &aovName) {
+bool RenderCoreRemote::DownloadPixels(void *destination, const std::string &aovName) {
+    if (destination == nullptr) {
+        remote_log_error("no destination (null) to download \"" + aovName + "\" into");
+        return false;
+    }
     try {
-        const std::vector<float> &image = aov_images[aovName];
-        if (image.empty() || destination == nullptr) return;
+        const auto it = aov_images.find(aovName);
+        if (it == aov_images.end() || it->second.empty()) return false;
+        const std::vector<float> &image = it->second;
         // The destination holds the current resolution's float4 pixels; a
         // node's image of another size is cut, never written past it.
         const size_t capacity = size_t{width} * height * 4;
         const size_t count = std::min(image.size(), capacity);
         if (count > 0) std::memcpy(destination, image.data(), count * sizeof(float));
+        return true;
     } catch (const std::exception &e) {
         remote_log_error(std::string("download failed: ") + e.what());
     }
+    return false;
 }
 
 BuildResult RenderCoreRemote::FullyRebuild() {
@@ -318,17 +331,18 @@ BuildResult RenderCoreRemote::RunFullyRebuild() {
     return result;
 }
 
-void RenderCoreRemote::Sample(uint32_t samples, uint32_t) {
+bool RenderCoreRemote::Sample(uint32_t samples, uint32_t) {
     lastSampleSucceeded = false;
     try {
         lastSampleSucceeded = RunSample(samples);
-        return;
+        return lastSampleSucceeded;
     } catch (const std::exception &e) {
         remote_log_error(std::string("frame failed: ") + e.what());
     } catch (...) {
         remote_log_error("frame failed");
     }
     CloseConnection();
+    return false;
 }
 
 bool RenderCoreRemote::RunSample(uint32_t samples) {

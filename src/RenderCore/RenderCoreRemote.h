@@ -72,13 +72,16 @@ public:
 
     // Records the size locally and in the settings keys "width" and "height"
     // (sent with the next settings payload); nothing is resized on the device.
-    void Resize(uint32_t width, uint32_t height) override;
+    // A zero width or height is refused with an error.
+    bool Resize(uint32_t width, uint32_t height) override;
     // One remote frame of `samples` samples; the second argument is not used.
-    void Sample(uint32_t samples, uint32_t unused) override;
+    // True when the node rendered it.
+    bool Sample(uint32_t samples, uint32_t unused) override;
     // Copies the last image received for exactly that name, at most
-    // width x height float4 (the destination's size); nothing for a name
-    // never received or a null destination.
-    void DownloadPixels(void *destination, const std::string &aovName) override;
+    // width x height float4 (the destination's size). False for a name no
+    // image was received for yet (no error: the node may not have sent it
+    // yet) and, with an error, for a null destination.
+    bool DownloadPixels(void *destination, const std::string &aovName) override;
     // Sends the scene (claiming a node first when none is held). Success
     // when the node acknowledged it; no asset names, memory figures 0.
     BuildResult FullyRebuild() override;

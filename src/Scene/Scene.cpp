@@ -24,11 +24,16 @@ Mutex Scene::textureMapLock;
 
 namespace {
 
-// Stores `object` under `key`, or warns and drops it when the key is empty.
+// Stores `object` under `key`. A null object is refused with an error naming
+// the scene and `kind`; an empty key with the scene's own warning.
 template <typename Map, typename Ptr>
-bool StoreById(Map &map, const std::string &key, Ptr object, const char *warning) {
+bool StoreById(const std::string &scene, Map &map, const std::string &key, Ptr object, const char *kind) {
+    if (!object) {
+        logger::error("Scene '{}': no {} to add (null)", scene, kind);
+        return false;
+    }
     if (key.empty()) {
-        logger::warning("{}", warning);
+        logger::warning("The {} doesn't have an id. This is not allowed.", kind);
         return false;
     }
     map[key] = std::move(object);
@@ -110,55 +115,59 @@ Scene::~Scene() {
 
 // ---- adding ------------------------------------------------------------------------
 
-void Scene::AddMesh(std::shared_ptr<Mesh> mesh) {
+bool Scene::AddMesh(std::shared_ptr<Mesh> mesh) {
     const std::string id = mesh ? mesh->id : std::string{};
     Mesh *raw = mesh.get();
-    if (!StoreById(meshes, id, std::move(mesh), "The mesh doesn't have an id. This is not allowed.")) return;
+    if (!StoreById(name, meshes, id, std::move(mesh), "mesh")) return false;
     // A host may hand the same mesh again after editing it in place (and a
     // sub-scene merge does): its bounds must be recomputed.
     raw->MarkModified();
     MarkGeometryReplaced(id);
+    return true;
 }
 
-void Scene::AddCurve(std::shared_ptr<Curve> curve) {
+bool Scene::AddCurve(std::shared_ptr<Curve> curve) {
     const std::string id = curve ? curve->id : std::string{};
-    if (StoreById(curves, id, std::move(curve), "The curve doesn't have an id. This is not allowed."))
-        MarkGeometryReplaced(id);
+    if (!StoreById(name, curves, id, std::move(curve), "curve")) return false;
+    MarkGeometryReplaced(id);
+    return true;
 }
 
-void Scene::AddPoints(std::shared_ptr<Points> set) {
+bool Scene::AddPoints(std::shared_ptr<Points> set) {
     const std::string id = set ? set->id : std::string{};
-    if (StoreById(points, id, std::move(set), "The point set doesn't have an id. This is not allowed."))
-        RaiseFlag(MODIFY_GEOMETRY);
+    if (!StoreById(name, points, id, std::move(set), "point set")) return false;
+    RaiseFlag(MODIFY_GEOMETRY);
+    return true;
 }
 
-void Scene::AddVolumeBound(std::shared_ptr<VolumeBound> bound) {
+bool Scene::AddVolumeBound(std::shared_ptr<VolumeBound> bound) {
     const std::string id = bound ? bound->id : std::string{};
-    if (StoreById(volumeBounds, id, std::move(bound), "The volume doesn't have an id. This is not allowed."))
-        MarkGeometryReplaced(id);
+    if (!StoreById(name, volumeBounds, id, std::move(bound), "volume")) return false;
+    MarkGeometryReplaced(id);
+    return true;
 }
 
-void Scene::AddGaussianSplatting(std::shared_ptr<GaussianSplatting> splats) {
+bool Scene::AddGaussianSplatting(std::shared_ptr<GaussianSplatting> splats) {
     const std::string id = splats ? splats->id : std::string{};
-    if (StoreById(gaussianSplattings, id, std::move(splats),
-                  "The gaussian splatting doesn't have an id. This is not allowed."))
-        MarkGeometryReplaced(id);
+    if (!StoreById(name, gaussianSplattings, id, std::move(splats), "gaussian splatting")) return false;
+    MarkGeometryReplaced(id);
+    return true;
 }
 
-void Scene::AddLight(std::shared_ptr<Light> light) {
+bool Scene::AddLight(std::shared_ptr<Light> light) {
     const std::string key = light ? light->name : std::string{};
-    if (StoreById(lights, key, std::move(light), "The light doesn't have an id. This is not allowed."))
-        RaiseFlag(MODIFY_LIGHT);
+    if (!StoreById(name, lights, key, std::move(light), "light")) return false;
+    RaiseFlag(MODIFY_LIGHT);
+    return true;
 }
 
-void Scene::AddMaterial(std::shared_ptr<Material> material) {
+bool Scene::AddMaterial(std::shared_ptr<Material> material) {
     LockGuard guard{materialLock};
     const std::string key = material ? material->Name() : std::string{};
     const bool hasGeometryMaterial = material && material->AttachedGeometryMaterial() != nullptr;
-    if (!StoreById(materials, key, std::move(material), "The material doesn't have an id. This is not allowed."))
-        return;
+    if (!StoreById(name, materials, key, std::move(material), "material")) return false;
     RaiseFlag(MODIFY_MATERIAL);
-    if (!hasGeometryMaterial) return;
+    if (!hasGeometryMaterial) return true;
     // The displacement of the first mesh that uses the material changes its
     // data. Only that mesh: the others are marked by their hosts.
     for (const auto &[id, mesh] : meshes) {
@@ -168,34 +177,43 @@ void Scene::AddMaterial(std::shared_ptr<Material> material) {
         RaiseFlag(MODIFY_GEOMETRY);
         break;
     }
+    return true;
 }
 
-void Scene::AddVolumeMaterial(std::shared_ptr<GraphVolumeMaterial> material) {
+bool Scene::AddVolumeMaterial(std::shared_ptr<GraphVolumeMaterial> material) {
     const std::string key = material ? material->GraphName() : std::string{};
-    if (!StoreById(volumeMaterials, key, std::move(material), "The material doesn't have an id. This is not allowed."))
-        return;
+    if (!StoreById(name, volumeMaterials, key, std::move(material), "material")) return false;
     for (const auto &[id, bound] : volumeBounds) {
         if (bound->materialId != key) continue;
         geometryModifications[id] |= GEOM_VOLUME_MATERIAL;
         RaiseFlag(MODIFY_GEOMETRY);
     }
+    return true;
 }
 
-void Scene::AddVolumeAsset(std::shared_ptr<VolumeAsset> asset) {
+bool Scene::AddVolumeAsset(std::shared_ptr<VolumeAsset> asset) {
     const std::string id = asset ? asset->name : std::string{};
-    if (StoreById(volumeAssets, id, std::move(asset), "The volume doesn't have an id. This is not allowed."))
-        RaiseFlag(static_cast<MODIFY_FLAG>(MODIFY_MATERIAL | MODIFY_TEXTURE));
+    if (!StoreById(name, volumeAssets, id, std::move(asset), "volume")) return false;
+    RaiseFlag(static_cast<MODIFY_FLAG>(MODIFY_MATERIAL | MODIFY_TEXTURE));
+    return true;
 }
 
-void Scene::AddCamera(std::shared_ptr<Camera> camera) {
-    if (!camera) return;
+bool Scene::AddCamera(std::shared_ptr<Camera> camera) {
+    if (!camera) {
+        logger::error("Scene '{}': no camera to add (null)", name);
+        return false;
+    }
     const std::string key = camera->name;
     cameras[key] = std::move(camera);
     RaiseFlag(MODIFY_CAMERA);
+    return true;
 }
 
-void Scene::AddTexture(std::shared_ptr<Texture> texture, TEXTURE_PURPOSE purpose) {
-    if (!texture) return;
+bool Scene::AddTexture(std::shared_ptr<Texture> texture, TEXTURE_PURPOSE purpose) {
+    if (!texture) {
+        logger::error("Scene '{}': no texture to add (null)", name);
+        return false;
+    }
     {
         LockGuard guard{textureMapLock};
         const std::string key = texture->path;
@@ -203,27 +221,35 @@ void Scene::AddTexture(std::shared_ptr<Texture> texture, TEXTURE_PURPOSE purpose
         textures[key] = std::move(texture);
     }
     RaiseFlag(MODIFY_TEXTURE);
+    return true;
 }
 
 // ---- resources of lights and materials ---------------------------------------------
 
-void Scene::ApplyLightResource(const std::string &lightName) {
+bool Scene::ApplyLightResource(const std::string &lightName) {
     const auto it = lights.find(lightName);
-    if (it == lights.end()) return;
+    if (it == lights.end()) {
+        logger::error("Scene '{}': no light named \"{}\" to load the resources of", name, lightName);
+        return false;
+    }
     const std::shared_ptr<Light> light = it->second; // LoadTexture may be overridden: keep it alive
     std::vector<std::string> paths;
     light->GetTextureList(paths);
     for (const std::string &path : paths) LoadTexture(path, TEXTURE_PURPOSE_LIGHT);
     if (!light->iesFile.empty()) LoadTexture(light->iesFile, TEXTURE_PURPOSE_LIGHT);
+    return true;
 }
 
-void Scene::ApplyMaterialResource(const std::string &materialName) {
+bool Scene::ApplyMaterialResource(const std::string &materialName) {
     std::shared_ptr<Material> material;
     {
         LockGuard guard{materialLock};
         material = FindShared(materials, materialName);
     }
-    if (!material) return;
+    if (!material) {
+        logger::error("Scene '{}': no material named \"{}\" to load the resources of", name, materialName);
+        return false;
+    }
     std::vector<std::string> paths;
     if (const auto *graph = dynamic_cast<const GraphMaterial *>(material.get())) {
         graph->GetTextureList(paths);
@@ -234,6 +260,7 @@ void Scene::ApplyMaterialResource(const std::string &materialName) {
         geometry->GetTextureList(paths);
         for (const std::string &path : paths) LoadTexture(path, TEXTURE_PURPOSE_DISPLACEMENT);
     }
+    return true;
 }
 
 // ---- finding -----------------------------------------------------------------------
@@ -324,27 +351,43 @@ void Scene::GetAllSubscenes(std::vector<std::shared_ptr<const Scene>> &out) cons
 
 // ---- removing ----------------------------------------------------------------------
 
-void Scene::RemoveMesh(const std::string &id) {
-    meshes.erase(id);
+namespace {
+
+bool ReportMissing(const std::string &scene, const char *kind, const std::string &id) {
+    logger::error("Scene '{}': no {} named \"{}\" to remove", scene, kind, id);
+    return false;
+}
+
+} // namespace
+
+bool Scene::RemoveMesh(const std::string &id) {
+    const bool found = meshes.erase(id) != 0;
     MarkGeometryReplaced(id);
+    return found || ReportMissing(name, "mesh", id);
 }
 
-void Scene::RemoveCurve(const std::string &id) {
-    curves.erase(id);
+bool Scene::RemoveCurve(const std::string &id) {
+    const bool found = curves.erase(id) != 0;
     MarkGeometryReplaced(id);
+    return found || ReportMissing(name, "curve", id);
 }
 
-void Scene::RemoveVolumeBound(const std::string &id) {
-    if (volumeBounds.erase(id) != 0) MarkGeometryReplaced(id);
+bool Scene::RemoveVolumeBound(const std::string &id) {
+    if (volumeBounds.erase(id) == 0) return ReportMissing(name, "volume", id);
+    MarkGeometryReplaced(id);
+    return true;
 }
 
-void Scene::RemoveLight(const std::string &lightName) {
-    if (lights.erase(lightName) != 0) RaiseFlag(MODIFY_LIGHT);
+bool Scene::RemoveLight(const std::string &lightName) {
+    if (lights.erase(lightName) == 0) return ReportMissing(name, "light", lightName);
+    RaiseFlag(MODIFY_LIGHT);
+    return true;
 }
 
-void Scene::RemoveMaterial(const std::string &materialName) {
+bool Scene::RemoveMaterial(const std::string &materialName) {
     LockGuard guard{materialLock};
-    materials.erase(materialName);
+    if (materials.erase(materialName) == 0) return ReportMissing(name, "material", materialName);
+    return true;
 }
 
 } // namespace orvane

@@ -110,32 +110,36 @@ public:
     // (other than light textures) at 512 pixels.
     bool Economy() const { return economy; }
 
-    // ---- adding (an empty id is refused with a warning; an existing id is replaced) ----
-    virtual void AddMesh(std::shared_ptr<Mesh> mesh);
-    virtual void AddCurve(std::shared_ptr<Curve> curve);
-    virtual void AddPoints(std::shared_ptr<Points> points);
-    virtual void AddVolumeBound(std::shared_ptr<VolumeBound> bound);
-    virtual void AddLight(std::shared_ptr<Light> light);
+    // ---- adding (an existing id is replaced) ----
+    // The calls that add, remove or apply return false, the scene unchanged,
+    // for a null object or a name the scene does not hold (an error is
+    // logged) and for an empty id (the warning "The <kind> doesn't have an
+    // id. This is not allowed."); true otherwise.
+    virtual bool AddMesh(std::shared_ptr<Mesh> mesh);
+    virtual bool AddCurve(std::shared_ptr<Curve> curve);
+    virtual bool AddPoints(std::shared_ptr<Points> points);
+    virtual bool AddVolumeBound(std::shared_ptr<VolumeBound> bound);
+    virtual bool AddLight(std::shared_ptr<Light> light);
     // Loads the textures of the light's graph and its IES profile (light purpose).
-    virtual void ApplyLightResource(const std::string &lightName);
+    virtual bool ApplyLightResource(const std::string &lightName);
     // Under materialLock. A material with an attached geometry material marks
     // the first mesh that uses it with GEOM_DATA.
-    virtual void AddMaterial(std::shared_ptr<Material> material);
+    virtual bool AddMaterial(std::shared_ptr<Material> material);
     // Loads the textures of a graph material (surface purpose) and of its
     // geometry material (displacement purpose).
-    virtual void ApplyMaterialResource(const std::string &materialName);
+    virtual bool ApplyMaterialResource(const std::string &materialName);
     // Registers the path (or its UDIM tiles) and queues every path that
     // neither this scene nor the process cache holds. Returns at once.
-    virtual void LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose);
+    virtual bool LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose);
 
-    void AddGaussianSplatting(std::shared_ptr<GaussianSplatting> splats);
+    bool AddGaussianSplatting(std::shared_ptr<GaussianSplatting> splats);
     // Marks every volume bound using it with GEOM_VOLUME_MATERIAL.
-    void AddVolumeMaterial(std::shared_ptr<GraphVolumeMaterial> material);
-    void AddVolumeAsset(std::shared_ptr<VolumeAsset> asset);
+    bool AddVolumeMaterial(std::shared_ptr<GraphVolumeMaterial> material);
+    bool AddVolumeAsset(std::shared_ptr<VolumeAsset> asset);
     // Stored under its name, also an empty one.
-    void AddCamera(std::shared_ptr<Camera> camera);
-    // Stored under the texture's path with exactly `purpose`; null is ignored.
-    void AddTexture(std::shared_ptr<Texture> texture, TEXTURE_PURPOSE purpose);
+    bool AddCamera(std::shared_ptr<Camera> camera);
+    // Stored under the texture's path with exactly `purpose`.
+    bool AddTexture(std::shared_ptr<Texture> texture, TEXTURE_PURPOSE purpose);
 
     // ---- finding one object ----
     std::shared_ptr<Mesh> GetMesh(const std::string &id);
@@ -178,13 +182,14 @@ public:
     bool HasLight() const { return !lights.empty(); }
 
     // ---- removing ----
-    // Marks the id fully modified even when it is not stored.
-    void RemoveMesh(const std::string &id);
-    void RemoveCurve(const std::string &id);
-    void RemoveVolumeBound(const std::string &id);
-    void RemoveLight(const std::string &name);
+    // Marks the id fully modified even when it is not stored (and still
+    // returns false then).
+    bool RemoveMesh(const std::string &id);
+    bool RemoveCurve(const std::string &id);
+    bool RemoveVolumeBound(const std::string &id);
+    bool RemoveLight(const std::string &name);
     // Changes no modification bit.
-    void RemoveMaterial(const std::string &name);
+    bool RemoveMaterial(const std::string &name);
 
     // ---- modification bits ----
     MODIFY_FLAG GetModifyFlag() const { return static_cast<MODIFY_FLAG>(modifyFlags); }
@@ -246,7 +251,7 @@ public:
     // Places the sub-scene's meshes by the `count` placements (shared, changed
     // in place) and adds them with its textures, cameras, lights and
     // materials; remembers the sub-scene under its name unless taken.
-    void AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *placements, unsigned int count);
+    bool AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *placements, unsigned int count);
 
 protected:
     // The paths LoadTexture registers for `path`: the path itself, or for a

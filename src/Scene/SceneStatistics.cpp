@@ -35,29 +35,32 @@ SceneStatistics::~SceneStatistics() {
     std::cout << "total size in megabytes: " << BytesToMegabytes(total) << '\n' << std::flush;
 }
 
-void SceneStatistics::AddMesh(std::shared_ptr<Mesh> mesh) {
-    if (!mesh) return;
+bool SceneStatistics::AddMesh(std::shared_ptr<Mesh> mesh) {
+    if (!mesh) return false;
     const uint64_t bytes = GetMeshMemoryUsageInBytes(mesh.get());
     total += bytes;
     std::cout << "mesh," << mesh->id << "," << BytesToKilobytes(bytes) << ",subdiv=" << mesh->subdivisionLevel
               << '\n'
               << std::flush;
+    return true;
 }
 
-void SceneStatistics::AddCurve(std::shared_ptr<Curve> curve) {
-    if (!curve) return;
+bool SceneStatistics::AddCurve(std::shared_ptr<Curve> curve) {
+    if (!curve) return false;
     const uint64_t bytes = GetCurveMemoryUsageInBytes(curve.get());
     total += bytes;
     std::cout << "curve," << curve->id << "," << BytesToKilobytes(bytes) << '\n' << std::flush;
+    return true;
 }
 
-void SceneStatistics::AddMaterial(std::shared_ptr<Material> material) {
-    if (!material) return;
+bool SceneStatistics::AddMaterial(std::shared_ptr<Material> material) {
+    if (!material) return false;
     const std::string key = material->Name();
     materials[key] = std::move(material);
+    return true;
 }
 
-void SceneStatistics::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) {
+bool SceneStatistics::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) {
     for (const std::string &entry : TexturePaths(path)) {
         {
             LockGuard guard{textureMapLock};
@@ -73,6 +76,7 @@ void SceneStatistics::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpo
                   << texture->resolution.y << "}" << '\n'
                   << std::flush;
     }
+    return true;
 }
 
 } // namespace orvane

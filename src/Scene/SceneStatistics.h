@@ -24,18 +24,19 @@ public:
     ~SceneStatistics() override;
 
     // "mesh,<id>,<kilobytes>,subdiv=<level>"
-    void AddMesh(std::shared_ptr<Mesh> mesh) override;
+    bool AddMesh(std::shared_ptr<Mesh> mesh) override;
     // "curve,<id>,<kilobytes>"
-    void AddCurve(std::shared_ptr<Curve> curve) override;
-    void AddPoints(std::shared_ptr<Points> points) override {}
-    void AddVolumeBound(std::shared_ptr<VolumeBound> bound) override {}
-    void AddLight(std::shared_ptr<Light> light) override {}
-    void ApplyLightResource(const std::string &lightName) override {}
+    bool AddCurve(std::shared_ptr<Curve> curve) override;
+    // Not measured.
+    bool AddPoints(std::shared_ptr<Points> points) override { return true; }
+    bool AddVolumeBound(std::shared_ptr<VolumeBound> bound) override { return true; }
+    bool AddLight(std::shared_ptr<Light> light) override { return true; }
+    bool ApplyLightResource(const std::string &lightName) override { return true; }
     // Stored by name, replacing; no modification bits, no lock.
-    void AddMaterial(std::shared_ptr<Material> material) override;
+    bool AddMaterial(std::shared_ptr<Material> material) override;
     // Loads each path (or UDIM tile) once per scene, prints
     // "tex,<path>,<kilobytes>, type=<type>|res={<width>|<height>}" and frees it.
-    void LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) override;
+    bool LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) override;
 
     uint64_t TotalBytes() const { return total; }
 

@@ -29,14 +29,14 @@ TransformMatrix mul(const TransformMatrix &a, const TransformMatrix &b) {
     return result;
 }
 
-void Scene::AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *placements, unsigned int count) {
+bool Scene::AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *placements, unsigned int count) {
     if (!sub || sub.get() == this) {
         logger::error("Scene '{}': a scene cannot be merged into {}", name, sub ? "itself" : "it when it is null");
-        return;
+        return false;
     }
     if (count != 0 && placements == nullptr) {
         logger::error("Scene '{}': sub-scene '{}' has {} placements but no placement data", name, sub->name, count);
-        return;
+        return false;
     }
     subscenes.try_emplace(sub->name, sub); // an existing entry stays; the merge still happens
 
@@ -88,6 +88,7 @@ void Scene::AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *place
         AddMaterial(material);
         ApplyMaterialResource(material->Name());
     }
+    return true;
 }
 
 } // namespace orvane

@@ -164,7 +164,10 @@ TEST(Scene, ListingsFilter) {
 class RecordingScene : public Scene {
 public:
     RecordingScene() : Scene("recording", false) {}
-    void LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) override { calls.emplace_back(path, purpose); }
+    bool LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) override {
+        calls.emplace_back(path, purpose);
+        return true;
+    }
     std::vector<std::pair<std::string, TEXTURE_PURPOSE>> calls;
 };
 

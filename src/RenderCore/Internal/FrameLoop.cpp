@@ -123,10 +123,14 @@ void RenderCore::PrepareSampling() {
     needsPreparation = false;
 }
 
-void RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
+bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
+    if (width == 0u || height == 0u) {
+        logger::error("RenderCore::Sample: no render size yet; call Resize before Sample");
+        return false;
+    }
     const auto &accels = deviceResource->accels;
-    if (accels.empty() || !accels.front() || accels.front()->size() == 0u) return;
-    if (!IsSamplingReady(false)) return;
+    if (accels.empty() || !accels.front() || accels.front()->size() == 0u) return false;
+    if (!IsSamplingReady(false)) return false;
     KernelCamera kernelCamera = CurrentKernelCamera();
     postProcessStack->SetCamera(&kernelCamera);
     const uint32_t hash = MurmurHash3_x86_32(&kernelCamera, sizeof(KernelCamera), 0u);
@@ -138,7 +142,7 @@ void RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
         graphSums->Drop(); // the integrator starts from zero
         integrator->Reset(*stream, deviceResource.get());
     }
-    if (count == 0u) return;
+    if (count == 0u) return true;
     // The integrator adds to its own sums, not to the graph's result.
     graphSums->PutBack(*deviceResource, *stream);
     integrator->Sample(accumulatedSamples, &kernelCamera, *device, *stream, count, targetSamples,
@@ -156,6 +160,7 @@ void RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
     }
     stream->synchronize();
     accumulatedSamples += count;
+    return true;
 }
 
 void RenderCore::SetProgressiveProcessor(PostProcessor *processor) {

@@ -27,24 +27,24 @@ bool RenderCore::DownloadRunsPostProcess(const AOV &aov) const {
     return colorAOV && (config.denoise || config.bloom) && device->backend_name() != "fallback";
 }
 
-void RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
+bool RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
     const bool ownSize = aov.width != 0u && aov.height != 0u;
     const size_t n = ownSize ? size_t{aov.width} * aov.height : size_t{width} * height;
     const DeviceResource &r = *deviceResource;
     if (!r.aovBuffer || aov.offset + n > r.aovBuffer->size()) {
         logger::error("AOV \"{}\" lies outside the AOV buffer; resize the render core before downloading", aov.name);
-        return;
+        return false;
     }
-    if (n == 0u) return;
+    if (n == 0u) return true; // nothing to copy for an empty render
     const BufferView<float4> run = r.aovBuffer->view(aov.offset, n);
     if (aov.normalization == AOV_NORMALIZATION::NONE) {
         *stream << run.copy_to(destination) << synchronize();
-        return;
+        return true;
     }
     const bool byWeight = aov.isCryptomatte || aov.normalization == AOV_NORMALIZATION::PIXEL_WEIGHT;
     if (byWeight && (!r.pixelWeights || r.pixelWeights->size() < n)) {
         logger::error("AOV \"{}\" is larger than the pixel weights it is normalised by", aov.name);
-        return;
+        return false;
     }
     const SharedKernels *kernels = SharedKernels::Manager();
     Buffer<float4> scratch = device->create_buffer<float4>(n);
@@ -53,12 +53,19 @@ void RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
     if (aov.isCryptomatte) *stream << kernels->NormalizeCryptomatte(scratch.view(), weights);
     else *stream << kernels->Normalize(scratch.view(), weights, aov.normalization);
     *stream << scratch.copy_to(destination) << synchronize();
+    return true;
 }
 
-void RenderCore::DownloadPixels(void *destination, const std::string &aovName) {
-    if (!destination) return;
+bool RenderCore::DownloadPixels(void *destination, const std::string &aovName) {
+    if (!destination) {
+        logger::error("RenderCore::DownloadPixels: no destination (null) for AOV \"{}\"", aovName);
+        return false;
+    }
     const AOV *aov = ResolveAOV(aovName);
-    if (!aov) return;
+    if (!aov) {
+        logger::error("RenderCore::DownloadPixels: no AOV \"{}\" is registered (Resize builds the AOVs)", aovName);
+        return false;
+    }
     if (DownloadRunsPostProcess(*aov)) {
         // Brought in line with the current settings first, so that the output
         // has the size GetAOVResolution reports.
@@ -70,21 +77,34 @@ void RenderCore::DownloadPixels(void *destination, const std::string &aovName) {
         if (Image<float> *output = postProcessStack->OutputHandle())
             *stream << output->view(0u).copy_to(destination);
         *stream << synchronize();
-        return;
+        return true;
     }
-    CopyNormalizedAOV(*aov, destination);
+    return CopyNormalizedAOV(*aov, destination);
 }
 
-void RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE type, int rank) {
-    if (!destination || !deviceResource) return;
+bool RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE type, int rank) {
+    if (!destination) {
+        logger::error("RenderCore::DownloadCryptomattePixels: no destination (null) for rank {}", rank);
+        return false;
+    }
     const std::string name = CryptomatteAuxName(type, rank);
-    const auto it = deviceResource->aovs.find(name);
-    if (it == deviceResource->aovs.end()) return;
-    const AOV &aov = it->second;
+    const AOV *found = nullptr;
+    if (deviceResource)
+        if (const auto it = deviceResource->aovs.find(name); it != deviceResource->aovs.end()) found = &it->second;
+    if (!found) {
+        logger::error("RenderCore::DownloadCryptomattePixels: no cryptomatte layer \"{}\" (rank {}) is registered",
+                      name, rank);
+        return false;
+    }
+    const AOV &aov = *found;
     const bool ownSize = aov.width != 0u && aov.height != 0u;
     const size_t n = ownSize ? size_t{aov.width} * aov.height : size_t{width} * height;
-    if (!deviceResource->aovBuffer || aov.offset + n > deviceResource->aovBuffer->size() || n == 0u) return;
+    if (!deviceResource->aovBuffer || aov.offset + n > deviceResource->aovBuffer->size() || n == 0u) {
+        logger::error("RenderCore::DownloadCryptomattePixels: the layer \"{}\" has no pixels yet", name);
+        return false;
+    }
     *stream << deviceResource->aovBuffer->view(aov.offset, n).copy_to(destination) << synchronize();
+    return true;
 }
 
 void RenderCore::PostProcessedImage(const std::string &aovName, void *, COLOR_SPACE target) {

@@ -187,7 +187,11 @@ std::vector<std::string> Scene::TexturePaths(const std::string &path) {
     return tiles;
 }
 
-void Scene::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) {
+bool Scene::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) {
+    if (path.empty()) {
+        logger::error("Scene '{}': a texture to load has an empty path", name);
+        return false;
+    }
     const std::vector<std::string> paths = TexturePaths(path);
     std::vector<std::string> toLoad;
     {
@@ -213,6 +217,7 @@ void Scene::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) {
         TextureLoadTask task{this, purpose, std::move(p), number};
         textureLoadingArena.execute([&task] { textureLoadingGroup.run(std::move(task)); });
     }
+    return true;
 }
 
 void Scene::FinishLoading() {

@@ -5,6 +5,7 @@
 // camera, oriented as the thin-lens camera's.
 
 #include "RenderJob.h"
+#include "Support/PathBudget.h"
 #include "examples/Support/CornellReference.h"
 
 #include "RenderCore/RenderCore.h"
@@ -24,13 +25,14 @@ void ExpectCornellMean(int integrator) {
     std::ifstream description(ORVANE_CORNELL_JSON);
     ASSERT_TRUE(description.good());
     const test::CornellReference reference{nlohmann::json::parse(description)};
-    constexpr int kSide = 64, kDepth = 16;
-    const test::CornellReference::V expected = reference.meanPixel(kSide, kSide, 256, kDepth);
+    constexpr int kSide = 64, kDepth = 16, kFullSamples = 256;
+    const int samples = test::DividedSamples(kFullSamples);
+    const test::CornellReference::V expected = reference.meanPixel(kSide, kSide, samples, kDepth);
 
     RenderOptions options;
     options.scenePath = ORVANE_CORNELL_KSS;
     options.integrator = integrator;
-    options.samples = 256;
+    options.samples = samples;
     options.width = options.height = kSide;
     options.depth = kDepth;
     options.aovs.clear();
@@ -42,8 +44,9 @@ void ExpectCornellMean(int integrator) {
     // About 0.6 % of the picture is the lamp (radiance 17, 12, 4): most of the
     // noise of either estimate at 1M paths comes from it, around 1 %.
     const double want[3] = {expected.x, expected.y, expected.z};
+    const double tolerance = 0.03 * test::NoiseWidening(kFullSamples);
     for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(outcome.beautyMean.rgb[c], want[c], 0.03 * want[c])
+        EXPECT_NEAR(outcome.beautyMean.rgb[c], want[c], tolerance * want[c])
             << "integrator " << integrator << " channel " << c << "\n" << err.str();
 }
 
@@ -64,7 +67,8 @@ TEST(CornellBoxRender, PhysicalCameraShowsTheBoxTheRightWayUp) {
         options.aovs.clear();
         if (physical) options.settings.push_back({"", "CameraType", "Physical"});
         const std::unique_ptr<RenderCore> core = PrepareRender(options);
-        constexpr uint32_t spp = 64;
+        // The halves differ by far more than the noise even at a few samples.
+        const uint32_t spp = static_cast<uint32_t>(test::DividedSamples(64));
         core->Sample(spp, spp);
         ASSERT_EQ(core->AccumulatedSamples(), spp);
         std::vector<compute::float4> pixels(48 * 48);
