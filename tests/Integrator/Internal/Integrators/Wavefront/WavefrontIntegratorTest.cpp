@@ -214,23 +214,7 @@ TEST(WavefrontIntegrator, HairRendersAsTheMegaKernelDoes) {
         EXPECT_TRUE(integrator->HairShader()) << "the hair pre-pass is compiled";
         wave = render.Download("beauty");
     }
-    ASSERT_EQ(mega.size(), wave.size());
-    for (int k = 0; k < 3; ++k) {
-        double sum = 0.0, sum2 = 0.0, mean = 0.0;
-        for (size_t i = 0; i < mega.size(); ++i) {
-            const double d = static_cast<double>(wave[i][k]) - mega[i][k];
-            sum += d;
-            sum2 += d * d;
-            mean += mega[i][k];
-        }
-        const double n = static_cast<double>(mega.size());
-        mean /= n;
-        const double difference = sum / n;
-        const double error = std::sqrt(std::max(0.0, sum2 / n - difference * difference) / n);
-        EXPECT_GT(mean, 0.01) << "the fibres are lit, channel " << k;
-        EXPECT_LT(std::abs(difference), 4.0 * error) << "channel " << k << ": mean " << mean << ", difference "
-                                                     << difference << " +- " << error;
-    }
+    ExpectPairedImagesAgree(mega, wave);
 }
 
 } // namespace

@@ -146,23 +146,7 @@ TEST(HairKernel, ThePrePassRendersHairAsTheMegaKernelDoes) {
         ASSERT_TRUE(integrator->HasPrePass());
         EXPECT_GT(integrator->HairPixels(), kSize * kSize / 4) << "the pre-pass carried the paths through the hair";
     }
-    ASSERT_EQ(alone.size(), through.size());
-    for (int k = 0; k < 3; ++k) {
-        double sum = 0.0, sum2 = 0.0, mean = 0.0;
-        for (size_t i = 0; i < alone.size(); ++i) {
-            const double d = static_cast<double>(through[i][k]) - alone[i][k];
-            sum += d;
-            sum2 += d * d;
-            mean += alone[i][k];
-        }
-        const double n = static_cast<double>(alone.size());
-        mean /= n;
-        const double difference = sum / n;
-        const double error = std::sqrt(std::max(0.0, sum2 / n - difference * difference) / n);
-        EXPECT_GT(mean, 0.01) << "the fibres are lit, channel " << k;
-        EXPECT_LT(std::abs(difference), 4.0 * error) << "channel " << k << ": mean " << mean << ", difference "
-                                                     << difference << " +- " << error;
-    }
+    test::ExpectPairedImagesAgree(alone, through);
 }
 
 } // namespace
