@@ -36,7 +36,9 @@ TEST(SinCos, CloseToTheTrueValues) {
         const double S = std::sin(static_cast<double>(x)), C = std::cos(static_cast<double>(x));
         for (const auto &[got, want] : {std::pair{s, S}, std::pair{c, C}}) {
             // One float ulp of the true value, never below 2^-24.
-            const double ulp = std::max(std::ldexp(1.0, std::ilogb(std::fabs(want)) - 23), std::ldexp(1.0, -24));
+            const double ulp = want == 0.0 ? std::ldexp(1.0, -24)
+                                           : std::max(std::ldexp(1.0, std::ilogb(std::fabs(want)) - 23),
+                                                      std::ldexp(1.0, -24));
             ASSERT_LE(std::fabs(got - want) / ulp, 2.0) << "x = " << x << ": " << got << " against " << want;
         }
     }

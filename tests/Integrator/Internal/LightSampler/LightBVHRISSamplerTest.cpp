@@ -199,9 +199,14 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
             // off it.
             const float3 inPlane = p - first.direction * compute::dot(p - first.position, first.direction);
             const float3 X = compute::cross(first.direction, first.up);
-            if (i % 4 == 1)
-                p = first.position + X * (0.3f * x(rng) * first.size.x) + first.up * (0.3f * x(rng) * first.size.y) +
-                    first.direction * (2e-3f * y(rng));
+            if (i % 4 == 1) {
+                // One draw at a time, so that every compiler makes the same
+                // scene (the order of draws inside one expression is
+                // unspecified, and clang's differed).
+                const float along = y(rng), up = x(rng), across = x(rng);
+                p = first.position + X * (0.3f * across * first.size.x) + first.up * (0.3f * up * first.size.y) +
+                    first.direction * (2e-3f * along);
+            }
             if (i % 4 == 2) p = inPlane;
             if (i % 4 == 1) {
                 // Whether the point sees samples of the lamp rejected as

@@ -43,8 +43,10 @@ struct ProbeGrid {
     uint32_t CellIndex(const compute::float3 &p) const noexcept {
         const compute::float3 g = GridCoordinates(p) + 0.5f;
         const auto axis = [](float v) {
-            // NaN and negatives fall to 0.
-            return static_cast<uint32_t>(std::clamp(v, 0.0f, 31.0f));
+            // NaN and negatives fall to 0 (clamping NaN would keep it NaN,
+            // and converting that is undefined).
+            if (!(v > 0.0f)) return 0u;
+            return static_cast<uint32_t>(std::min(v, 31.0f));
         };
         return axis(g.x) + PROBE_GRID_SIZE * axis(g.y) + PROBE_GRID_SIZE * PROBE_GRID_SIZE * axis(g.z);
     }
