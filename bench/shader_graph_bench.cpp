@@ -24,6 +24,8 @@
 #include "Scene/ShaderGraph/ShaderGraph.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
+#include "Support/RateReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -481,26 +483,11 @@ BENCHMARK(BM_NoisePlan)->Name("plan/noise_material")->Arg(64);
 BENCHMARK(BM_NoiseDirect)->Name("direct/noise_material");
 
 // Prints as the console reporter does and keeps each rate for the ratio.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end() || run.error_occurred) continue;
-            // Single runs, or the median of repeated ones.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            rates[run.run_name.function_name] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    orvane::bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // The noise material's steps do much work each, so its plan must come
     // close to the direct code.

@@ -18,6 +18,8 @@
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Image.h>
 
+#include "Support/RateReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -136,25 +138,11 @@ void BM_RawSample(benchmark::State &state) {
 BENCHMARK(BM_Tex2DPlan)->Name("plan/tex2d_udim");
 BENCHMARK(BM_RawSample)->Name("raw/tex2d_udim");
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end() || run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            rates[run.run_name.function_name] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    orvane::bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto plan = reporter.rates.find("plan/tex2d_udim"), raw = reporter.rates.find("raw/tex2d_udim");
     if (plan != reporter.rates.end() && raw != reporter.rates.end())
