@@ -6,7 +6,8 @@
 #   scene          src/Scene/
 #   integrator     src/Integrator/
 #   render core    src/RenderCore/
-#   hosts          examples/, maya/, HdOrvane/, houdini/
+#   hosts          examples/, shadermapping/, maya/, HdOrvane/, houdini/, and
+#                  platform/glimpse/ (the viewer library, which drives the core)
 # A file may include its own layer and the layers below it. The task library
 # (oneTBB) and Embree are included only by the kernel layer (its own tests
 # and benchmarks too). Tests, benchmarks and tools sit above every layer.
@@ -19,7 +20,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 folders=()
-for d in compute platform src examples maya HdOrvane houdini tests bench tools; do
+for d in compute platform src examples shadermapping maya HdOrvane houdini tests bench tools; do
   [ -d "$d" ] && folders+=("$d")
 done
 [ ${#folders[@]} -gt 0 ] || { echo "check-layers: no source folders under $root" >&2; exit 2; }
@@ -30,12 +31,13 @@ trap 'rm -f "${TMPDIR:-/tmp}/check-layers.$$"' EXIT
 awk -v list="${TMPDIR:-/tmp}/check-layers.$$" '
 function layer_of(path) {
     if (path ~ /^compute\//) return 0
+    if (path ~ /^platform\/glimpse\//) return 6
     if (path ~ /^platform\//) return 1
     if (path ~ /^src\/Internal\//) return 2
     if (path ~ /^src\/Scene\//) return 3
     if (path ~ /^src\/Integrator\//) return 4
     if (path ~ /^src\/RenderCore\//) return 5
-    if (path ~ /^(examples|maya|HdOrvane|houdini)\//) return 6
+    if (path ~ /^(examples|shadermapping|maya|HdOrvane|houdini)\//) return 6
     return -1
 }
 # a/b/../c -> a/c, ./ dropped
