@@ -1,0 +1,47 @@
+#pragma once
+// A node of a network: its name, its operator, its parameters and its
+// input connectors. Inputs are wired by Houdini (in tests, by the test
+// network).
+
+#include "HDK_API.h"
+#include "OP/OP_Input.h"
+#include "OP/OP_NetworkBoxItem.h"
+#include "OP/OP_Parameters.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class OP_Network;
+class OP_Operator;
+class VOP_Node;
+
+class HDK_API OP_Node : public OP_Parameters, public OP_NetworkBoxItem {
+public:
+    OP_Node(OP_Network *parent, const char *name, OP_Operator *op);
+    ~OP_Node() override;
+    OP_Node(const OP_Node &) = delete;
+    OP_Node &operator=(const OP_Node &) = delete;
+
+    const std::string &getName() const { return myName; }
+    OP_Network *getParent() const { return myParent; }
+    OP_Operator *getOperator() const { return myOperator; }
+
+    // The node wired into an input; null when the input is free.
+    OP_Node *getInput(unsigned index) const;
+    // The connector of an input. Without growing, null past the connectors
+    // the node has; growing adds free connectors up to the index.
+    OP_Input *getInputReference(unsigned index, bool grow);
+    const OP_Input *getInputReference(unsigned index, bool grow) const;
+
+    // Null unless the node is a VOP node.
+    virtual VOP_Node *castToVOPNode();
+    virtual const VOP_Node *castToVOPNode() const;
+
+private:
+    friend struct hdk::testing::Access;
+    OP_Network *myParent;
+    std::string myName;
+    OP_Operator *myOperator;
+    std::vector<std::unique_ptr<OP_Input>> myInputs;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The type of a VOP connector: a VOP_Type with its extra argument and
+// name, or a Houdini type token ("surface", "atmosphere") that Houdini
+// resolves itself. Setting one form clears the other.
+
+#include "HDK_API.h"
+#include "VOP/VOP_Types.h"
+
+#include <string>
+
+class HDK_API VOP_TypeInfo {
+public:
+    explicit VOP_TypeInfo(VOP_Type type = VOP_Type(0)) : myType(type) {}
+
+    void setType(VOP_Type type, int extra = 0, const char *name = nullptr);
+    void setFromTokenString(const char *token);
+
+    VOP_Type getType() const { return myType; }
+    int getExtra() const { return myExtra; }
+    const std::string &getTypeName() const { return myName; }
+    const std::string &getToken() const { return myToken; }
+
+    bool operator==(const VOP_TypeInfo &) const = default;
+
+private:
+    VOP_Type myType;
+    int myExtra = 0;
+    std::string myName;
+    std::string myToken;
+};
