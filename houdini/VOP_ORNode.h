@@ -1,0 +1,39 @@
+#pragma once
+// What the five operator node classes share: their inputs come from a fixed
+// table of rows, a wired input disables its parameter, and every input
+// accepts the type of whatever is wired into input 0. A class gives its
+// rows and its one output; it holds no state, a node is its VOP_Node part.
+
+#include "InputRow.h"
+#include "VOP/VOP_Node.h"
+
+#include <span>
+
+class VOP_ORNode : public VOP_Node {
+public:
+    ~VOP_ORNode() override;
+
+    bool updateParmsFlags() override;
+    std::string inputLabel(int index) const override;
+    unsigned visibleInputCount() const override;
+    unsigned countAfterVisibleInputs() const override;
+    bool flagAfterShaderQueries() const override;
+    std::string inputName(int index) const override;
+    int inputIndexFromName(const char *name) const override;
+    void inputTypeInfo(VOP_TypeInfo &info, int index) const override;
+    void allowedInputTypes(int index, std::vector<VOP_TypeInfo> &types) const override;
+
+protected:
+    VOP_ORNode(OP_Network *parent, const char *name, OP_Operator *op);
+
+    // The inputs in connector order. The operators allow far more inputs
+    // than a class has rows: past the rows an input has an empty name and
+    // label and leaves the type it is given as it was.
+    virtual std::span<const orvhou::InputRow> inputRows() const = 0;
+
+    // Sets a type as the node's language conditions it.
+    void setType(VOP_TypeInfo &info, VOP_Type type) const;
+
+private:
+    const orvhou::InputRow *row(int index) const;
+};

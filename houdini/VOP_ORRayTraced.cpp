@@ -1,0 +1,33 @@
+#include "VOP_ORRayTraced.h"
+
+#include "VopTypes.h"
+
+using orvhou::InputRow;
+namespace type = orvhou::vop_type;
+
+namespace {
+
+// Every input has the parameter of its name and is labelled by it.
+constexpr InputRow Rows[] = {
+    {"mode", "mode", type::Integer, true},
+    {"output_mode", "output_mode", type::Integer, true},
+    {"radius", "radius", type::Float, true},
+    {"fall_off", "fall_off", type::Float, true},
+    {"positive", "positive", type::Color, true},
+    {"negative", "negative", type::Color, true},
+};
+
+} // namespace
+
+VOP_ORRayTraced::VOP_ORRayTraced(OP_Network *parent, const char *name, OP_Operator *op)
+    : VOP_ORNode(parent, name, op) {}
+
+VOP_ORRayTraced::~VOP_ORRayTraced() = default;
+
+std::string VOP_ORRayTraced::outputLabel(int) const { return "out"; }
+
+std::string VOP_ORRayTraced::outputName(int) const { return "out"; }
+
+void VOP_ORRayTraced::outputTypeInfo(VOP_TypeInfo &info, int) const { setType(info, type::Float); }
+
+std::span<const InputRow> VOP_ORRayTraced::inputRows() const { return Rows; }
