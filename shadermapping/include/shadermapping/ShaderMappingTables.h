@@ -22,10 +22,12 @@
 namespace orvane {
 
 // The standard string hash, usable with string views so that a lookup needs
-// no std::string of its key.
+// no std::string of its key. Deliberately not noexcept: libstdc++ then keeps
+// each entry's hash beside it, as it does for std::hash<std::string>, and a
+// bucket walk compares hashes instead of hashing every key it passes.
 struct MappingKeyHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
 };
 
 // What one foreign parameter becomes.
