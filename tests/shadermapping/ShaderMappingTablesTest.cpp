@@ -1,11 +1,13 @@
 // The mapping tables: the text format as the loader reads it, and the shipped
 // content: its counts, foreign names kept verbatim, the expansion of the
-// numbered and grouped rows, and every core type a node the registry makes.
+// numbered and grouped rows, every core type a node the registry makes, and
+// the core parameters the rows name.
 
 #include "shadermapping/ShaderMappingTables.h"
 #include "shadermapping/ShaderMappingTexts.h"
 
 #include "Internal/NodeRegistry.h"
+#include "Scene/ShaderGraph/ShaderGraph.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +225,41 @@ TEST(ShaderMappingTables, EveryCoreTypeIsARegisteredNode) {
         const std::unique_ptr<ShaderNode> node(node_registry::CreateNode(token, "probe"));
         ASSERT_TRUE(node) << token;
         EXPECT_EQ(node->TypeToken(), token);
+    }
+}
+
+TEST(ShaderMappingTables, RowsNameParametersOfTheirCoreNodes) {
+    // A misspelt core parameter would drop its value without a word, so every
+    // row of a type with a type line names an input or output of the core
+    // node, but for these names, which the rows carry and no core node of
+    // that type declares (their values are dropped by design).
+    const std::map<std::string, std::set<std::string>> undeclared{
+        {"cell_noise", {"hue_max", "hue_min", "input", "saturation_max", "saturation_min", "type", "value_max",
+                        "value_min"}},
+        {"composite_noise", {"type"}},
+        {"constant_value", {"grayscale", "in1", "in2", "in3", "in4", "input_color", "input_float", "input_type",
+                            "seed"}},
+        {"ramp", {"color", "color_", "colors", "pos", "pos_", "ramp", "ramp_Colors", "ramp_Floats",
+                  "ramp_Interpolation", "ramp_Knots"}},
+        {"remap", {"inhigh", "inlow", "outhigh", "outlow"}},
+        {"separate", {"index"}},
+        {"tex2d", {"udim"}},
+        {"uv_injection", {"tiling"}},
+    };
+    const ShaderTypeMap &types = MappedNodeTypes();
+    ShaderGraph graph;
+    for (const auto &[key, mapping] : MappedProperties()) {
+        const auto type = types.find(TypeOfKey(key));
+        if (type == types.end())
+            continue;
+        const auto known = undeclared.find(type->second);
+        if (known != undeclared.end() && known->second.count(mapping.parameter))
+            continue;
+        // One node per core type, named after it.
+        const std::unique_ptr<GraphNode> &node = graph.CreateNode(type->second, type->second);
+        ASSERT_TRUE(node) << type->second;
+        EXPECT_TRUE(node->Inputs().count(mapping.parameter) || node->Outputs().count(mapping.parameter))
+            << key << " -> " << mapping.parameter << " on " << type->second;
     }
 }
 
