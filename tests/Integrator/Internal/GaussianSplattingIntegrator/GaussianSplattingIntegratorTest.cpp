@@ -6,7 +6,12 @@
 #include "Internal/Utility/ColorTransform.h"
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 #include "RenderCore/Internal/DeviceBuild/SplatUpload.h"
+#include "Scene/GaussianSplatLightMixture.h"
 #include "Scene/GaussianSplatting.h"
+#include "Scene/Light.h"
+
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Kernel.h>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +152,75 @@ TEST_F(SplatRadianceTest, SingleSplatAndCallbackQueriesAgreeWithTheWhole) {
     ExpectNear(sum, whole, 1e-6f, "callback sum");
     EXPECT_EQ(order, (std::vector<uint32_t>{0u, 1u}));
     EXPECT_NEAR(last, depth, 1e-6f);
+}
+
+// The "gsdebug" view shows, per pixel, how strongly the first splat light's
+// lobes point along the query's ray: the sum of the 32 lobe densities,
+// written where the dispatch thread's pixel is. Without the flag, or without
+// the light's lobe table, nothing is written.
+TEST_F(SplatRadianceTest, DebugViewShowsTheFirstSplatLightsLobes) {
+    std::vector<SplatGaussian> cluster;
+    for (int i = 0; i < 8; ++i)
+        cluster.push_back(Splat(float3{0.2f * i - 0.7f, 0.1f * (i % 3), 0.0f}, float3{20, 15, 10}, 0.8f, 0.2f));
+    AddObject("cluster", cluster);
+    Upload();
+    constexpr uint32_t width = 3, height = 2;
+    resource.aovs["gsdebug"] = AOV{"gsdebug", 0};
+    resource.aovBuffer = std::make_unique<compute::Buffer<float4>>(TestDevice().create_buffer<float4>(width * height));
+    const auto clear = [&] {
+        for (uint32_t i = 0; i < width * height; ++i) resource.aovBuffer->write(i, float4{-1.0f});
+    };
+    const float3 origin{0.0f, 0.0f, -4.0f};
+    // Pixel (x, y) looks along its own direction, all toward the cluster.
+    const auto direction = [](uint32_t x, uint32_t y) {
+        return compute::normalize(float3{0.3f * x - 0.3f, 0.2f * y - 0.1f, 4.0f});
+    };
+    const auto render = [&](const GaussianSplattingIntegrator &splats, bool flag) {
+        clear();
+        auto shader = TestDevice().compile<2>([&] {
+            const uint32_t x = compute::dispatch_x(), y = compute::dispatch_y();
+            float d = 1e10f;
+            (void)splats.Radiance(origin, direction(x, y), d, d, flag);
+        });
+        stream << shader().dispatch(width, height) << compute::synchronize();
+    };
+
+    // No lobe table registered yet: the view records nothing.
+    render(GaussianSplattingIntegrator{"cluster", &resource}, true);
+    for (uint32_t i = 0; i < width * height; ++i) EXPECT_EQ(resource.aovBuffer->view()[i].w, -1.0f) << i;
+
+    resource.textureBindless =
+        std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(textureBindlessSlots));
+    std::shared_ptr<Light> light = Light::CreateLight("gsLight_0");
+    light->type = Light::GAUSSIAN_SPLAT;
+    GeneratePDFForGSLight(*scene.GetGaussianSplatting("cluster"), *light, resource, TestDevice(), stream);
+    const GaussianSplattingIntegrator splats{"cluster", &resource};
+    render(splats, false);
+    for (uint32_t i = 0; i < width * height; ++i) EXPECT_EQ(resource.aovBuffer->view()[i].w, -1.0f) << i;
+
+    render(splats, true);
+    std::vector<float> lobes(kGSLightLobes * kGSLightLobeFloats);
+    resource.splatLightData.at("gsLight_0_dist").copy_to(lobes.data());
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            float sum = 0.0f;
+            for (uint32_t k = 0; k < kGSLightLobes; ++k) {
+                const float *f = lobes.data() + kGSLightLobeFloats * k;
+                AnisotropicG3D g{};
+                g.mu = float3{f[0], f[1], f[2]};
+                g.u = float3{f[3], f[4], f[5]};
+                g.v = float3{f[6], f[7], f[8]};
+                g.scale = float3{f[9], f[10], f[11]};
+                g.n = compute::cross(g.u, g.v);
+                g.observation_point = origin;
+                sum += g.pdf_directional(direction(x, y));
+            }
+            const float4 seen = resource.aovBuffer->view()[y * width + x];
+            EXPECT_GT(sum, 0.0f);
+            EXPECT_NEAR(seen.x, sum, 1e-4f * sum) << x << ", " << y;
+            EXPECT_EQ(seen.y, seen.x);
+            EXPECT_EQ(seen.w, 1.0f);
+        }
 }
 
 TEST(SplatRadiance, ProjectionOntoTheRayLine) {

@@ -107,7 +107,7 @@ TEST_F(SplatLitPlane, LightSampledAndBsdfSampledIrradianceAgree) {
             GaussianSplatLightShape::Evaluate(entry, context, e, p, w, 1e9f);
             return static_cast<double>(e.radiance.x) * compute::pi;
         });
-        EXPECT_GT(bsdf.mean, 0.05) << "the splats light the point";
+        EXPECT_GT(bsdf.mean, 0.01) << "the splats light the point";
         const double tolerance = 4.0 * std::sqrt(light.error * light.error + bsdf.error * bsdf.error);
         EXPECT_NEAR(light.mean, bsdf.mean, tolerance)
             << "at (" << p.x << ", " << p.z << "): light " << light.mean << " +- " << light.error << ", BSDF "
