@@ -200,7 +200,7 @@ TEST_F(SplatRadianceTest, DebugViewShowsTheFirstSplatLightsLobes) {
 
     render(splats, true);
     std::vector<float> lobes(kGSLightLobes * kGSLightLobeFloats);
-    resource.splatLightData.at("gsLight_0_dist").copy_to(lobes.data());
+    stream << resource.splatLightData.at("gsLight_0_dist").copy_to(lobes.data()) << compute::synchronize();
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             float sum = 0.0f;
