@@ -5,8 +5,9 @@
 // runs: both rates and their ratio.
 //
 // Object: one million splats of random orientation and extent (0.01 to 0.05)
-// and opacity in the cube [-1, 1]^3; rays from random points of the sphere of
-// radius 3 toward random points of the cube. Single-threaded.
+// and opacity in the cube [-5, 5]^3, so that a ray through it meets about a
+// hundred proxies; rays from random points of the sphere of radius 9 toward
+// random points of the cube. Single-threaded.
 
 #include "Integrator/Internal/GaussianSplattingIntegrator/GaussianSplattingIntegrator.h"
 #include "Internal/Records/DeviceResource.h"
@@ -28,7 +29,8 @@ using namespace orvane;
 using namespace orvane::compute;
 
 constexpr size_t kSplats = size_t{1} << 20u;
-constexpr size_t kRays = size_t{1} << 12u;
+constexpr size_t kRays = size_t{1} << 10u;
+constexpr float kHalf = 5.0f;
 const std::string kObject = "bench_splats";
 
 struct Fixture {
@@ -42,7 +44,7 @@ struct Fixture {
         std::uniform_real_distribution<float> unit{0.0f, 1.0f};
         std::vector<SplatGaussian> splats(kSplats);
         for (SplatGaussian &s : splats) {
-            s.position = float3{2 * unit(rng) - 1, 2 * unit(rng) - 1, 2 * unit(rng) - 1};
+            s.position = float3{2 * unit(rng) - 1, 2 * unit(rng) - 1, 2 * unit(rng) - 1} * kHalf;
             s.scale = float3{0.01f + 0.04f * unit(rng), 0.01f + 0.04f * unit(rng), 0.01f + 0.04f * unit(rng)};
             float4 q{2 * unit(rng) - 1, 2 * unit(rng) - 1, 2 * unit(rng) - 1, 2 * unit(rng) - 1};
             const float l = std::max(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1e-3f);
@@ -63,8 +65,8 @@ struct Fixture {
             float3 d;
             do d = float3{2 * unit(rng) - 1, 2 * unit(rng) - 1, 2 * unit(rng) - 1};
             while (length(d) < 1e-3f || length(d) > 1.0f);
-            const float3 o = normalize(d) * 3.0f;
-            const float3 target{2 * unit(rng) - 1, 2 * unit(rng) - 1, 2 * unit(rng) - 1};
+            const float3 o = normalize(d) * (1.8f * kHalf);
+            const float3 target = float3{2 * unit(rng) - 1, 2 * unit(rng) - 1, 2 * unit(rng) - 1} * kHalf;
             origins.push_back(o);
             directions.push_back(normalize(target - o));
         }
@@ -79,16 +81,17 @@ Fixture &Scene() {
 void BM_RawAnyHitEnumeration(benchmark::State &state) {
     const Fixture &f = Scene();
     const Accel &accel = f.resource.splatAccels.at(kObject);
+    uint64_t candidates = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < kRays; ++i) {
-            uint candidates = 0;
             accel.query_all(make_ray(f.origins[i], f.directions[i], 1e-6f, 1e10f), 255u)
                 .on_surface_candidate([&candidates](SurfaceCandidate &) { ++candidates; })
                 .trace();
-            benchmark::DoNotOptimize(candidates);
         }
     }
+    benchmark::DoNotOptimize(candidates);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kRays));
+    state.counters["candidates_per_ray"] = static_cast<double>(candidates) / double(state.iterations() * kRays);
 }
 
 void BM_SplatRadiance(benchmark::State &state) {
