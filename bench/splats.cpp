@@ -118,8 +118,8 @@ int main(int argc, char **argv) {
     const auto raw = reporter.rates.find("BM_RawAnyHitEnumeration");
     const auto radiance = reporter.rates.find("BM_SplatRadiance");
     if (raw != reporter.rates.end() && radiance != reporter.rates.end())
-        std::printf("splat radiance: %.3f M rays/s, raw any-hit enumeration: %.3f M rays/s, ratio %.3f\n",
-                    radiance->second * 1e-6, raw->second * 1e-6, radiance->second / raw->second);
+        std::printf("splat radiance: %.0f rays/s, raw any-hit enumeration: %.0f rays/s, ratio %.3f\n",
+                    radiance->second, raw->second, radiance->second / raw->second);
     benchmark::Shutdown();
     return 0;
 }
