@@ -5,8 +5,8 @@
 // runs: both rates and their ratio.
 //
 // Object: one million splats of random orientation and extent (0.01 to 0.05)
-// and opacity in the cube [-5, 5]^3, so that a ray through it meets about a
-// hundred proxies; rays from random points of the sphere of radius 9 toward
+// and opacity in the cube [-5, 5]^3, where a ray through it meets about 500
+// proxy faces (some 260 splats); rays from random points of the sphere of radius 9 toward
 // random points of the cube. Single-threaded.
 
 #include "Integrator/Internal/GaussianSplattingIntegrator/GaussianSplattingIntegrator.h"

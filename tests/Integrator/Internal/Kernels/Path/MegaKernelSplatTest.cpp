@@ -2,6 +2,7 @@
 // loaded from PLY shows, at each splat's centre, the splat's colour (in the
 // working colour space ACEScg) times its opacity over the uniform background
 // it stands in front of; a splat behind an opaque surface is hidden by it.
+// A set with a positive intensity lights the scene as well.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
@@ -109,6 +110,41 @@ TEST(MegaKernelSplats, SplatsShowTheirColourOverTheBackgroundAndHideBehindSurfac
     // Far from every splat the background shows as it is.
     const float3 clear = pixel(28, 28);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(clear[k], background[k], 1e-4f) << "background, channel " << k;
+}
+
+// A diffuse floor under a cluster of bright splats that the camera does not
+// see: lit by the set's splat light, black when the set has no light.
+TEST(MegaKernelSplats, ASplatSetLightsTheFloorBelowIt) {
+    const auto render = [](float intensity) {
+        MegaKernelRender render;
+        render.AddMaterial("floor", SurfaceSpec{float3{0.8f}});
+        render.AddQuad("floor", {float3{-6, 0, -6}, float3{6, 0, -6}, float3{6, 0, 6}, float3{-6, 0, 6}},
+                       float3{0, 1, 0}, "floor");
+        auto set = std::make_shared<GaussianSplatting>("cluster");
+        for (int i = 0; i < 16; ++i) {
+            SplatGaussian s;
+            s.position = float3{0.3f * (i % 4) - 0.45f, 2.0f + 0.1f * (i % 3), 0.3f * (i / 4) - 0.45f};
+            s.scale = float3{0.2f, 0.1f, 0.2f};
+            s.quat = float4{0.0f, 0.0f, 0.0f, 1.0f};
+            s.radiance = float4{12.0f, 9.0f, 6.0f, 0.8f};
+            set->splats.push_back(s);
+        }
+        set->intensity = intensity;
+        {
+            auto guard = render.GetScene().BeginEditing();
+            render.GetScene().AddGaussianSplatting(set);
+        }
+        // Looking down at the floor with a narrow film: the view ends below
+        // the splats.
+        render.SetCamera(float3{0.0f, 0.8f, 6.0f}, float3{0.0f, -0.8f, -6.0f}, float3{0.0f, 1.0f, 0.0f}, 0.4f);
+        EXPECT_TRUE(render.Render(16, 16, 16));
+        return MegaKernelRender::Mean(render.Download("beauty"));
+    };
+    const float4 lit = render(1.0f);
+    const float4 unlit = render(0.0f);
+    EXPECT_GT(lit.x, 0.05f);
+    EXPECT_GT(lit.x, lit.z) << "the floor takes the splats' warm colour";
+    EXPECT_EQ(unlit.x, 0.0f);
 }
 
 } // namespace
