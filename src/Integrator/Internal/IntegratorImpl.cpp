@@ -3,6 +3,7 @@
 #include "Integrator/Internal/BSDF/BSDFFactory.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
+#include "Integrator/Internal/GaussianSplattingIntegrator/GaussianSplatObjectSet.h"
 #include "Integrator/Internal/Kernels/Film/AdaptiveSampling.h"
 #include "Integrator/Internal/Kernels/Film/AuxAOVKernel.h"
 #include "Integrator/Internal/Kernels/Film/NormalizationKernels.h"
@@ -127,6 +128,12 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     // Volume lights emit what their volume's material emits, which the
     // handler's material plans evaluate.
     if (lightSampler) lightSampler->SetVolumeLightEmission(volumeHandler ? &volumeHandler->Materials() : nullptr);
+    // Gaussian-splat lights deliver what their objects send along a ray.
+    splatObjects = std::make_unique<GaussianSplatObjectSet>(resource);
+    if (lightSampler) {
+        const GaussianSplatObjects objects = splatObjects->ForLights();
+        lightSampler->SetGaussianSplatRadiance(objects.objects, objects.count);
+    }
     profiler = std::make_unique<DummyInKernelProfiler>(*device);
 }
 

@@ -32,6 +32,7 @@
 namespace orvane {
 
 class CameraModel;
+class GaussianSplatObjectSet;
 class InKernelProfiler;
 class LightSampler;
 class MaterialHandler;
@@ -194,6 +195,8 @@ protected:
     std::unique_ptr<CameraModel> cameraModel;
     std::unique_ptr<SurfaceEvaluator> surfaceEvaluator;
     std::unique_ptr<VolumeHandler> volumeHandler;
+    // The splat objects the light sampler's Gaussian-splat lights read.
+    std::unique_ptr<GaussianSplatObjectSet> splatObjects;
     std::unique_ptr<RayTracer> rayTracer;
     std::unique_ptr<SubsurfaceWalker> subsurfaceWalker;
     std::unique_ptr<MaterialHandler> materialHandler;

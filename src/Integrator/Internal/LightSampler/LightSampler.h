@@ -30,6 +30,7 @@ class Stream;
 } // namespace compute
 
 class DeviceResource;
+class GaussianSplatRadiance;
 class SamplerState;
 struct ShaderGlobals;
 struct VolumeInstance;
@@ -117,6 +118,10 @@ public:
     // Installs the volume lights' material emission (may be null); host
     // side, before kernels run.
     virtual void SetVolumeLightEmission(const VolumeLightEmission *emission) {}
+    // Installs the splat objects whose radiance the Gaussian-splat lights
+    // deliver (count pointers, which must outlive the sampler's kernels;
+    // none: the lights deliver 0); host side, before kernels run.
+    virtual void SetGaussianSplatRadiance(const GaussianSplatRadiance *const *objects, uint32_t count) {}
 
     // ---- kernel side ----
     // Lets a learning sampler record the outcome of a sample; nothing here.

@@ -44,6 +44,10 @@ public:
     void SetVolumeLightEmission(const VolumeLightEmission *emission) override {
         shapeContext.volumeEmission = emission;
     }
+    void SetGaussianSplatRadiance(const GaussianSplatRadiance *const *objects, uint32_t count) override {
+        shapeContext.splatObjects = count > 0u ? objects : nullptr;
+        shapeContext.splatObjectCount = objects != nullptr ? count : 0u;
+    }
 
     void SampleLightEmission(const DeviceResource *resource, compute::uint lightIndex, LightSample &sample,
                              const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const override;

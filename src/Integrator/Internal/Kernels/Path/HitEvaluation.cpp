@@ -157,7 +157,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     if (profiler) profiler->Toc();
 
     // 16. Pixel alpha, once per path.
-    if (!state.Depth().alpha_determined() && AlphaStep(state, light) == StepOutcome::EndPath)
+    if (!state.Depth().alpha_determined() && AlphaStep(state, light, context.splats != nullptr, camera.position[0]) == StepOutcome::EndPath)
         return StepOutcome::EndPath;
 
     // 17-18. Camera notification and emission.

@@ -3,6 +3,7 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
@@ -61,12 +62,14 @@ void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask,
         }
         if (EvaluateSurfaceHit(context, state, camera) == StepOutcome::EndPath) break;
     }
+    if (context.splats) RecordCameraRaySplats(context, state);
     FinishPath(context, state, camera);
 }
 
 std::shared_ptr<const PathContext> MakeContext(const IntegratorImpl &integrator, const DeviceResource *resource,
                                                const IntegratorOptions &options, const HairPassBuffers *hairPass) {
     auto context = std::make_shared<PathContext>(integrator, resource, options);
+    context->splats = CameraRaySplats::Create(resource);
     // The continuation is recorded only when the pre-pass exists.
     if (hairPass != nullptr && integrator.HairShader())
         context->hair = {&hairPass->radiance, &hairPass->origin, &hairPass->direction, &hairPass->continuation};

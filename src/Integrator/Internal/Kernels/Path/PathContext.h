@@ -15,11 +15,13 @@
 #include <orvane/compute/Math.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvane {
 
 class CameraModel;
+class CameraRaySplats;
 class DeviceResource;
 class InKernelProfiler;
 class IntegratorImpl;
@@ -101,6 +103,9 @@ struct PathContext {
     // Per material index: whether the material is in the opacity set.
     std::vector<bool> opacityMaterial;
     HairContinuationBuffers hair;
+    // The splat objects along the camera ray; null when the scene has none
+    // or the integrator does not gather them (only the mega-kernel does).
+    std::shared_ptr<const CameraRaySplats> splats;
     // Per-instance data of the shading record, prepared once.
     ShadingRecordTable shadingTable;
 

@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
@@ -95,6 +96,8 @@ PathState BeginPath(const PathContext &context, uint4 frame, const KernelCamera 
 
     context.surfaceEvaluator->InKernelInitialize(frame.x, pixel);
     if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelInitialize();
+    // Along the camera ray, before the hair pre-pass may move the ray on.
+    if (context.splats) context.splats->Evaluate(state);
     if (context.hair) ContinueFromHair(context.hair, state);
     return state;
 }

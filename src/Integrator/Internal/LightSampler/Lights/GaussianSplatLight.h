@@ -110,9 +110,8 @@ inline void EvaluateGSLight(LightEvaluation &eval, const float *table, const Gau
         eval.radiance = eval.radiance + splats.objects[i]->Radiance(o, w, tMax, eval.distance);
 }
 
-// The light table's Gaussian-splat lights. The table binds no splat objects
-// to them (an empty GaussianSplatObjects): the lobe table gives their
-// densities, and their radiance stays 0.
+// The light table's Gaussian-splat lights: the lobe table gives their
+// densities, the splat objects of the shape context their radiance.
 struct GaussianSplatLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_GAUSSIAN_SPLAT;
     static constexpr bool infinite = true;
@@ -126,15 +125,19 @@ struct GaussianSplatLightShape : LightShapeDefaults {
         return e.closure.dataIndex >= 0 ? e.shapeData.data() : nullptr;
     }
 
-    template <typename SamplerT>
-    static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
-                       const ShaderGlobals &globals, const compute::float2 &, SamplerT &sampler) noexcept {
-        SampleGSLight(sample, LobeTable(e), GaussianSplatObjects{}, globals.position, sampler);
+    static GaussianSplatObjects Objects(const LightShapeContext &context) noexcept {
+        return GaussianSplatObjects{context.splatObjects, context.splatObjectCount};
     }
 
-    static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
+    template <typename SamplerT>
+    static void Sample(const LightTableEntry &e, const LightShapeContext &context, LightSample &sample,
+                       const ShaderGlobals &globals, const compute::float2 &, SamplerT &sampler) noexcept {
+        SampleGSLight(sample, LobeTable(e), Objects(context), globals.position, sampler);
+    }
+
+    static void Evaluate(const LightTableEntry &e, const LightShapeContext &context, LightEvaluation &eval,
                          const compute::float3 &o, const compute::float3 &w, float tMax) noexcept {
-        EvaluateGSLight(eval, LobeTable(e), GaussianSplatObjects{}, o, w, tMax);
+        EvaluateGSLight(eval, LobeTable(e), Objects(context), o, w, tMax);
     }
 };
 

@@ -25,6 +25,7 @@
 namespace orvane {
 
 class DeviceResource;
+class GaussianSplatRadiance;
 class MeshLightEmission;
 class VolumeLightEmission;
 
@@ -66,6 +67,10 @@ struct LightShapeContext {
     const MeshLightEmission *meshEmission = nullptr;
     // The volume lights' material emission (null: no emission).
     const VolumeLightEmission *volumeEmission = nullptr;
+    // The splat objects whose radiance the Gaussian-splat lights deliver
+    // (none: their radiance is 0).
+    const GaussianSplatRadiance *const *splatObjects = nullptr;
+    uint32_t splatObjectCount = 0;
 };
 
 // A scene light's settings as its BVH bound reads them.

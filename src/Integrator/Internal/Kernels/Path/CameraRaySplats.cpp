@@ -1,0 +1,52 @@
+#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
+
+#include "Integrator/Internal/Kernels/Path/PathContext.h"
+#include "Integrator/Internal/BSDF/SurfaceSample.h"
+#include "Integrator/Internal/Kernels/Path/PathState.h"
+#include "Internal/Records/DeviceResource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+// The search distance along the camera ray.
+constexpr float kSplatSearch = 1e10f;
+} // namespace
+
+std::shared_ptr<const CameraRaySplats> CameraRaySplats::Create(const DeviceResource *resource) {
+    if (resource == nullptr || resource->splatAccels.empty()) return nullptr;
+    return std::make_shared<CameraRaySplats>(resource);
+}
+
+void CameraRaySplats::Evaluate(PathState &state) const {
+    state.splatOut = 0.0f;
+    state.splatRadiance = float3{0.0f};
+    float nearest = kSplatSearch;
+    for (const GaussianSplattingIntegrator &object : set.Objects()) {
+        float d = kSplatSearch;
+        state.splatRadiance =
+            state.splatRadiance + object.Radiance(state.ray.origin, state.ray.direction, d, d, true);
+        nearest = std::min(nearest, d);
+    }
+    state.splatOut = nearest;
+}
+
+void RecordCameraRaySplats(const PathContext &context, PathState &state) {
+    const float3 &s = state.splatRadiance;
+    if (std::isnan(s.x) || std::isnan(s.y) || std::isnan(s.z)) return;
+    if (!(std::max(s.x, std::max(s.y, s.z)) > 0.0f)) return;
+    // Before the first bounce both throughputs hold the camera's (1, 1, 1)
+    // and only the diffuse one carries the path, as for surface emission;
+    // their sum would show every splat twice as bright.
+    const float3 throughput = state.throughputDiffuse + (state.Typed() ? state.throughputSpecular : float3{0.0f});
+    state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, s * throughput,
+                                                              float3{0.0f}, state.Depth().scattered_light_indirect(),
+                                                              state.confidence, LIGHT_PATH_EMISSION,
+                                                              LIGHT_PATH_NONE, 0u, false);
+}
+
+} // namespace orvane

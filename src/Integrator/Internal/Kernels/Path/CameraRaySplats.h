@@ -1,0 +1,40 @@
+#pragma once
+// The Gaussian-splat objects along the camera ray of a mega-kernel path:
+// their radiance is gathered once at the start of the path, kept while the
+// first opaque surface decides whether it lies in front of them (the alpha
+// step), and recorded after the bounce loop.
+//
+// Several objects (in name order) are summed, and their distance is the
+// nearest that any of them reports: one radiance and one distance per path,
+// which is all the alpha step can compare against one surface.
+
+#include "Integrator/Internal/GaussianSplattingIntegrator/GaussianSplatObjectSet.h"
+
+#include <memory>
+
+namespace orvane {
+
+class DeviceResource;
+struct PathContext;
+struct PathState;
+
+class CameraRaySplats {
+public:
+    explicit CameraRaySplats(const DeviceResource *resource) : set{resource} {}
+
+    // Null when the resource lists no splat object: nothing is recorded then.
+    static std::shared_ptr<const CameraRaySplats> Create(const DeviceResource *resource);
+
+    // Sets splatRadiance and splatOut from the ray record (the camera ray).
+    void Evaluate(PathState &state) const;
+
+private:
+    GaussianSplatObjectSet set;
+};
+
+// After the bounce loop: adds the splat radiance that no surface hid, with
+// the path's throughput, as emission. Skips a radiance that is nowhere
+// positive or holds a NaN.
+void RecordCameraRaySplats(const PathContext &context, PathState &state);
+
+} // namespace orvane
