@@ -12,6 +12,7 @@
 // - scenes without lights or without casters render.
 
 #include "Integrator/Integrator.h"
+#include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
 
@@ -31,21 +32,6 @@ using test::MegaKernelRender;
 
 constexpr uint32_t kSize = 64;
 
-void AddMirrorMaterial(MegaKernelRender &r) {
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("mirror");
-    const auto &node = material->CreateNode("standard_surface", "mirror_surface");
-    ASSERT_TRUE(node);
-    node->SetValue("base", 1.0f, false);
-    node->SetValue("base_color", float3{0.9f}, false);
-    node->SetValue("metalness", 1.0f, false);
-    node->SetValue("specular", 1.0f, false);
-    node->SetValue("specular_color", float3{1.0f}, false);
-    node->SetValue("specular_roughness", 0.0f, false);
-    material->SetRoot("mirror_surface");
-    auto guard = r.GetScene().BeginEditing();
-    r.GetScene().AddMaterial(std::move(material));
-}
-
 // The box [-1, 1]^3 seen from inside, every wall a receiver; a mirror
 // panel tilted 45 degrees under a ceiling light sends the light's image
 // onto the back wall (z = -1) around y = -0.5.
@@ -55,7 +41,7 @@ void BuildCausticBox(MegaKernelRender &r) {
     // bounce (path regularisation) and blur the caustic it is compared by.
     r.Settings().glossyFilter = 0.0f;
     r.AddMaterial("wall", test::SurfaceSpec{float3{0.5f}});
-    AddMirrorMaterial(r);
+    test::AddMirrorMaterial(r);
     for (int axis = 0; axis < 3; ++axis)
         for (float side : {-1.0f, 1.0f}) {
             std::array<float3, 4> c;
