@@ -82,6 +82,11 @@ void SeparableIntegrator::CompilePrimary(Device *device, const DeviceResource *r
     cameraPass = CreateSeparableKernel(*this, *photonMapper, *device, resource, options);
 }
 
+void SeparableIntegrator::VisualizeDensity(const AOVAccessor &aovs, const AOVAccessor::Slot &debug, uint32_t pixel,
+                                           float density) {
+    aovs.OverwriteValue(debug, pixel, DensityHeatColour(density), 1.0f);
+}
+
 void SeparableIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, Device &, Stream &stream,
                                  uint32_t count, uint32_t targetSamples, PostProcessor *) {
     if (count == 0u || camera == nullptr) return;

@@ -15,6 +15,7 @@
 // the camera pass still renders what it can.
 
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Internal/Utility/AOVAccessor.h"
 
 #include <atomic>
 #include <cstdint>
@@ -53,6 +54,11 @@ protected:
     SurfaceEvaluatorType SupportedEvaluator(SurfaceEvaluatorType requested) const override;
     // Records the camera pass with the working options.
     void CompilePrimary(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
+    // Kernel side, for a debug view of a per-pixel density: replaces the
+    // pixel's "debug" value (the slot; nothing when it is not registered)
+    // with the density's heat colour.
+    static void VisualizeDensity(const AOVAccessor &aovs, const AOVAccessor::Slot &debug, uint32_t pixel,
+                                 float density);
 
 private:
     std::unique_ptr<SeparableKernel> cameraPass;

@@ -35,6 +35,14 @@ class PhotonMapper;
 struct IntegratorOptions;
 struct KernelCamera;
 
+// The heat colour of a density for debug views: black at 0 and below, from
+// green through yellow (0.5) to red (1); not clamped above 1.
+inline compute::float3 DensityHeatColour(float density) noexcept {
+    if (!(density > 0.0f)) return compute::float3{0.0f};
+    if (density > 0.5f) return compute::float3{1.0f, 1.0f - 2.0f * (density - 0.5f), 0.0f};
+    return compute::float3{2.0f * density, 1.0f, 0.0f};
+}
+
 class SeparableKernel {
 public:
     virtual ~SeparableKernel() = default;

@@ -13,6 +13,7 @@
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
 
@@ -288,6 +289,18 @@ TEST(SeparableIntegrator, RendersWithoutLightsOrCasters) {
         // The plane's emission is seen; the dome adds 0.2.
         EXPECT_NEAR(mean.x, lights ? 0.5f : 0.3f, lights ? 0.03f : 1e-4f);
         EXPECT_NEAR(mean.w, 1.0f, 1e-5f);
+    }
+}
+
+TEST(SeparableIntegrator, DensityHeatColours) {
+    const struct {
+        float density;
+        float3 colour;
+    } cases[] = {{0.0f, float3{0.0f}},          {-1.0f, float3{0.0f}},          {0.25f, float3{0.5f, 1.0f, 0.0f}},
+                 {0.5f, float3{1.0f, 1.0f, 0.0f}}, {0.75f, float3{1.0f, 0.5f, 0.0f}}, {1.0f, float3{1.0f, 0.0f, 0.0f}}};
+    for (const auto &c : cases) {
+        const float3 got = DensityHeatColour(c.density);
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(got[k], c.colour[k]) << "density " << c.density;
     }
 }
 

@@ -156,6 +156,40 @@ TEST(PhotonGather, FourthPhotonSetsTheRadiusAndWeighsNothing) {
     EXPECT_NEAR(l.x, expected, 1e-4f * expected);
 }
 
+// Records the directions it is evaluated with.
+class RecordingBSDF final : public bsdf::BSDF {
+public:
+    mutable float3 wi{0.0f}, wo{0.0f};
+    SurfaceSample SampleClosure(SamplerState &, SamplerState &, const float3 &, const SurfaceClosure *,
+                                const ShaderGlobals *, SubsurfaceProfile &, bool) const override {
+        return {};
+    }
+    SurfaceEvaluation EvaluateClosure(const SurfaceClosure *, const float3 &in, const float3 &out,
+                                      const SubsurfaceProfile &profile, const ShaderGlobals *) const override {
+        wi = in;
+        wo = out;
+        SurfaceEvaluation e{};
+        e.diffuse_value = float3{profile.active ? -1.0f : 1.0f};
+        return e;
+    }
+    void TransformClosure(const ShaderGlobals *, SurfaceClosure *) const override {}
+};
+
+TEST(PhotonGather, PhotonBSDFSeesThePhotonAsTheLight) {
+    RecordingBSDF b;
+    ShaderGlobals sg = ShadingPoint();
+    sg.rayDirection = normalize(float3{0.3f, 0.0f, -1.0f});
+    const float3 dir = normalize(float3{0.0f, 0.5f, 1.0f});
+    const SurfaceEvaluation e = EvaluatePhotonBSDF(&b, SurfaceClosure{}, dir, sg);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(b.wi[k], dir[k]);
+        EXPECT_FLOAT_EQ(b.wo[k], -sg.rayDirection[k]);
+    }
+    EXPECT_EQ(e.diffuse_value.x, 1.0f) << "a zero subsurface profile";
+    // Without a BSDF the photon contributes nothing.
+    EXPECT_EQ(EvaluatePhotonBSDF(nullptr, SurfaceClosure{}, dir, sg).diffuse_value.x, 0.0f);
+}
+
 TEST(PhotonGather, SpecularPartOnlyWhenTypedAndFinite) {
     SurfaceEvaluation e{};
     e.diffuse_value = float3{0.25f};
