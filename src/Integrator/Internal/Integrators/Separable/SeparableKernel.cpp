@@ -197,6 +197,9 @@ void RunCameraPath(const PassContext &pass, uint4 frame, const KernelCamera &cam
     state.lastPdf = 0.0f;
     CausticState caustic{};
     while (state.alive) {
+        // A walk nothing can carry out would shade the same hit again and
+        // again: the path ends instead.
+        if (state.subsurface.active && context.subsurfaceWalker == nullptr) break;
         state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
         state.ray.tMin = 0.0f;
         const StepOutcome traced = TraceNextEvent(context, state);

@@ -37,7 +37,10 @@ TEST(H2DPhotonMapper, CylinderCoordinatesOfDirections) {
     for (const auto &c : cases) {
         const float2 out = CylinderDirectionCase(c.a, float3{0.0f});
         EXPECT_NEAR(out.y, c.expected.y, 1e-6f) << c.a.x << " " << c.a.y << " " << c.a.z;
-        if (std::abs(c.a.y) < 1.0f) EXPECT_NEAR(out.x, c.expected.x, 1e-6f);
+        // At the poles the azimuth is not defined.
+        if (std::abs(c.a.y) < 1.0f) {
+            EXPECT_NEAR(out.x, c.expected.x, 1e-6f);
+        }
     }
     // Just off +x towards -z: close to 1, never negative.
     const float2 wrap = CylinderDirectionCase(float3{1.0f, 0.0f, -1e-4f}, float3{0.0f});
