@@ -66,6 +66,8 @@ struct CausticState {
 struct PassContext {
     std::shared_ptr<const PathContext> path;
     const PhotonMapper *mapper;
+    // The mapper's own image of the gathered light, when it keeps one.
+    const Buffer<float4> *gatherImage = nullptr;
 };
 
 void GatherPhotons(const PassContext &pass, PathState &state, const SurfaceClosure &closure, uint32_t bsdfTag,
@@ -78,9 +80,13 @@ void GatherPhotons(const PassContext &pass, PathState &state, const SurfaceClosu
                                                    closure, state.shaderGlobals, radius2) *
                      2.0f;
     const float3 w = state.Typed() ? state.throughputDiffuse + state.throughputSpecular : float3{1.0f};
-    state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, l * w, float3{0.0f},
-                                                              false, state.confidence, LIGHT_PATH_EMISSION,
-                                                              LIGHT_PATH_NONE, 0u, false);
+    const float3 recorded = context.recorder.Record(state.weight, state.pixelIndex, l * w, float3{0.0f}, false,
+                                                    state.confidence, LIGHT_PATH_EMISSION, LIGHT_PATH_NONE, 0u, false);
+    state.radiance = state.radiance + recorded;
+    if (pass.gatherImage != nullptr && state.pixelIndex < pass.gatherImage->size()) {
+        float4 &pixel = pass.gatherImage->data()[state.pixelIndex];
+        pixel = pixel + float4{recorded.x, recorded.y, recorded.z, 0.0f} * state.weight;
+    }
 }
 
 StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState &caustic, const KernelCamera &camera,
@@ -218,7 +224,7 @@ class CompiledSeparableKernel final : public SeparableKernel {
 public:
     CompiledSeparableKernel(const IntegratorImpl &integrator, const PhotonMapper &mapper, Device &device,
                             const DeviceResource *resource, const IntegratorOptions &options)
-        : pass{std::make_shared<const PathContext>(integrator, resource, options), &mapper},
+        : pass{std::make_shared<const PathContext>(integrator, resource, options), &mapper, mapper.GatherImage()},
           resolution{integrator.Resolution()} {
         if (!HasInstances(resource)) return;
         shader = device.compile<2>([p = pass](uint4 frame, KernelCamera camera, uint32_t photonRange) {

@@ -13,9 +13,13 @@
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
+
+#include <orvane/compute/Device.h>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +294,48 @@ TEST(SeparableIntegrator, RendersWithoutLightsOrCasters) {
         EXPECT_NEAR(mean.x, lights ? 0.5f : 0.3f, lights ? 0.03f : 1e-4f);
         EXPECT_NEAR(mean.w, 1.0f, 1e-5f);
     }
+}
+
+// A mapper that keeps its own image of the gathered light.
+class GatherImageMapper final : public H2DPhotonMapper {
+public:
+    GatherImageMapper(compute::Device &device, uint32_t pixels)
+        : H2DPhotonMapper{device}, image{device.create_buffer<float4>(pixels)} {
+        std::fill(image.data(), image.data() + pixels, float4{0.0f});
+    }
+    const compute::Buffer<float4> *GatherImage() const override { return &image; }
+    compute::Buffer<float4> image;
+};
+
+TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
+    constexpr uint32_t side = 24;
+    GatherImageMapper *mapper = nullptr;
+    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
+        auto made = std::make_unique<GatherImageMapper>(device, side * side);
+        mapper = made.get();
+        return made;
+    });
+    MegaKernelRender r{INTEGRATOR_SEPARABLE};
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    // The floor sees the light (facing up, away from it) only through the
+    // mirror above: all its light comes from photons.
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(r.Render(side, side, 4));
+    ASSERT_NE(mapper, nullptr);
+    const Image beauty = r.Download("beauty");
+    double total = 0.0;
+    for (size_t i = 0; i < beauty.size(); ++i) {
+        const float sum = beauty[i].x * 4.0f; // the pixel's accumulated sum
+        EXPECT_NEAR(mapper->image.data()[i].x, sum, 1e-3f * std::max(sum, 1.0f)) << "pixel " << i;
+        total += sum;
+    }
+    EXPECT_GT(total, 1.0) << "the floor is lit by the photons";
 }
 
 TEST(SeparableIntegrator, DensityHeatColours) {

@@ -101,6 +101,11 @@ public:
                        const compute::float3 &origin) const {}
     // The photons the gather divides by: those one pass emits.
     virtual uint32_t PhotonsPerPass() const { return kPhotonCapacity; }
+    // A per-pixel image (index y * width + x) to which the camera pass also
+    // adds every gathered contribution, weighted as in "beauty", for a mapper
+    // that rescales its share of the image itself; none here. Asked when the
+    // camera pass is recorded; it must hold a pixel per pixel of the render.
+    virtual const compute::Buffer<compute::float4> *GatherImage() const { return nullptr; }
 
     // Orders the first min(photon count, capacity) nodes into the kd-tree.
     void BuildTree(compute::Stream &stream);
