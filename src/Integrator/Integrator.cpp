@@ -1,8 +1,8 @@
 #include "Integrator/Integrator.h"
 
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
-#include "Internal/Logger.h"
 
 #include <mutex>
 
@@ -25,12 +25,7 @@ std::unique_ptr<Integrator> Integrator::CreateIntegrator(compute::Device *device
     }
     if (factory) return factory(device, type);
     if (type == INTEGRATOR_WAVEFRONT) return std::make_unique<WavefrontIntegrator>(device);
-    // The photon-mapping integrator is not part of this build yet; it derives
-    // from the mega-kernel integrator, which stands in.
-    if (type == INTEGRATOR_SEPARABLE)
-        logger::warning("the separable photon-mapping integrator (type {}) is not available in this build; using the "
-                        "mega-kernel integrator",
-                        static_cast<int>(type));
+    if (type == INTEGRATOR_SEPARABLE) return std::make_unique<SeparableIntegrator>(device);
     return std::make_unique<IntegratorImpl>(device);
 }
 

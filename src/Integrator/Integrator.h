@@ -50,8 +50,6 @@ public:
     virtual std::shared_ptr<bsdf::BSDF> CreateBSDF(BSDF_TYPE type) = 0;
 
     // A new integrator of that type for the device; nothing compiled yet.
-    // The wavefront and separable types fall back, with a warning, to the
-    // mega-kernel integrator while this build does not hold them.
     static std::unique_ptr<Integrator> CreateIntegrator(compute::Device *device, INTEGRATOR_TYPE type);
 
     // Clears the accumulated values of the AOV buffers on the stream.

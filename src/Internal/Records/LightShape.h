@@ -63,6 +63,12 @@ struct LightShapeClosure {
     compute::uint portal = 0;
 };
 
+// Light linking: a light of link mask `linkMask` reaches a point of
+// light-link set `set`; sets from 32 up have no bit and are always reached.
+inline bool LightReachesSet(compute::uint linkMask, compute::uint set) noexcept {
+    return set >= 32u || ((linkMask >> set) & 1u) != 0u;
+}
+
 // The result of evaluating a light that a ray reaches.
 struct LightEvaluation {
     compute::float3 radiance{};

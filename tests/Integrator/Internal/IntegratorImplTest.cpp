@@ -6,6 +6,7 @@
 #include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Support/TempFolder.h"
@@ -320,23 +321,24 @@ TEST_F(IntegratorComponentChoice, SettingsWinOverRendererIni) {
     EXPECT_EQ(camera("CameraType = Physical\n", nullptr), "guided physical");
 }
 
-// Type 1 is the wavefront integrator; the photon-mapping type warns and
-// gets the mega-kernel integrator; every other value the mega-kernel one.
+// Type 1 is the wavefront integrator, type 3 the separable photon-mapping
+// integrator; every other value the mega-kernel one. None falls back with a
+// warning.
 TEST(IntegratorFactoryTest, EveryTypeYieldsAnIntegrator) {
     struct Case {
         int32_t type;
-        bool warns;
         bool wavefront = false;
+        bool separable = false;
     };
-    for (const Case c : {Case{0, false}, Case{1, false, true}, Case{2, false}, Case{3, true}, Case{4, false},
-                         Case{-1, false}}) {
+    for (const Case c : {Case{0}, Case{1, true}, Case{2}, Case{3, false, true}, Case{4}, Case{-1}}) {
         test::LogCapture log;
         std::unique_ptr<Integrator> integrator =
             Integrator::CreateIntegrator(&test::IntegratorTestDevice(), static_cast<INTEGRATOR_TYPE>(c.type));
         ASSERT_NE(dynamic_cast<IntegratorImpl *>(integrator.get()), nullptr) << c.type;
         EXPECT_EQ(dynamic_cast<WavefrontIntegrator *>(integrator.get()) != nullptr, c.wavefront) << c.type;
+        EXPECT_EQ(dynamic_cast<SeparableIntegrator *>(integrator.get()) != nullptr, c.separable) << c.type;
         EXPECT_FALSE(integrator->Compiled());
-        EXPECT_EQ(log.Text().find("mega-kernel integrator") != std::string::npos, c.warns) << c.type;
+        EXPECT_EQ(log.Text().find("mega-kernel integrator"), std::string::npos) << c.type;
     }
 }
 

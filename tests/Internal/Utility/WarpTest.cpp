@@ -58,6 +58,13 @@ TEST(Warp, WorkedValues) {
     expect_near(ConcentricSampleDisk({0.0f, 0.0f}), {-0.70710678f, -0.70710678f}, 1e-6f, "disk corner");
     expect_near(CosineSampleHemisphere({0.0f, 0.3f}), {0.0f, 0.0f, 1.0f}, 0.0f, "cosine pole");
     expect_near(UniformSampleHemisphere({0.0f, 0.0f}), {1.0f, 0.0f, 0.0f}, 0.0f, "uniform horizon");
+    expect_near(UniformSampleSphere({0.0f, 0.6f}), {0.0f, 0.0f, 1.0f}, 0.0f, "sphere +z pole");
+    expect_near(UniformSampleSphere({1.0f, 0.6f}), {0.0f, 0.0f, -1.0f}, 0.0f, "sphere -z pole");
+    expect_near(UniformSampleSphere({0.5f, 0.0f}), {1.0f, 0.0f, 0.0f}, 1e-6f, "sphere +x");
+    expect_near(UniformSampleSphere({0.5f, 0.25f}), {0.0f, 1.0f, 0.0f}, 1e-6f, "sphere +y");
+    expect_near(UniformSampleSphere({0.5f, 0.5f}), {-1.0f, 0.0f, 0.0f}, 1e-6f, "sphere -x");
+    // Outside [0, 1] the radius clamps to 0: no NaN, not of unit length.
+    expect_near(UniformSampleSphere({1.5f, 0.3f}), {0.0f, 0.0f, -2.0f}, 0.0f, "sphere beyond the pole");
     expect_near(UniformSampleTriangle({0.0f, 0.7f}), {1.0f, 0.0f}, 0.0f, "triangle vertex 0");
     expect_near(UniformSampleTriangle({1.0f, 0.0f}), {0.0f, 0.0f}, 0.0f, "triangle vertex 2");
     expect_near(UniformSampleTriangle({1.0f, 1.0f}), {0.0f, 1.0f}, 0.0f, "triangle vertex 1");
@@ -96,6 +103,11 @@ TEST(Warp, WarpsHaveTheirTargetDensities) {
         const float3 d = UniformSampleHemisphere(u);
         if (std::abs(length(d) - 1.0f) > 1e-5f) return -1;
         return bin2(d.z, turn(d.x, d.y), 16, 16);
+    });
+    expect_density("uniform sphere", 16 * 16, [](float2 u) {
+        const float3 d = UniformSampleSphere(u);
+        if (std::abs(length(d) - 1.0f) > 1e-5f) return -1;
+        return bin2((d.z + 1.0f) * 0.5f, turn(d.x, d.y), 16, 16);
     });
     expect_density("triangle", 16 * 16, [](float2 u) {
         const float2 b = UniformSampleTriangle(u);

@@ -30,6 +30,7 @@ class Stream;
 } // namespace compute
 
 class DeviceResource;
+class Distribution2D;
 class GaussianSplatRadiance;
 class SamplerState;
 struct ShaderGlobals;
@@ -150,6 +151,9 @@ public:
     // emission): seen from the origin along (0, 1, 0) at distance 1e10.
     virtual compute::float3 EvaluateLightEmission(const DeviceResource *resource, compute::uint lightIndex,
                                                   compute::float2 uv) const = 0;
+    // The importance map a dome light's directions are drawn from (its
+    // uv square, DomeLight.h); null for other lights and uniform domes.
+    virtual const Distribution2D *LightImportanceMap(compute::uint lightIndex) const { return nullptr; }
     // Adds the lights that the segment (origin, direction, [0, tMax]) reaches
     // without hitting geometry, each weighted by the power heuristic of
     // bsdfPdf against the light's own density, by calling callback(diffuse,

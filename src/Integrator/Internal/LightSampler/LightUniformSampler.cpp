@@ -151,6 +151,10 @@ float3 LightUniformSampler::EvaluateLightEmission(const DeviceResource *, uint l
     return NodeEmission(entries[lightIndex], float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, 1e10f, uv);
 }
 
+const Distribution2D *LightUniformSampler::LightImportanceMap(uint lightIndex) const {
+    return lightIndex < entries.size() ? entries[lightIndex].domeImage.get() : nullptr;
+}
+
 float3 LightUniformSampler::NodeEmission(const Entry &entry, const float3 &point, const float3 &rayDirection,
                                          float distance, const float2 &uv) const noexcept {
     if (!entry.emissionPlan) return entry.emission;

@@ -59,6 +59,7 @@ public:
                                  LightShapeClosure &closure) const override;
     compute::float3 EvaluateLightEmission(const DeviceResource *resource, compute::uint lightIndex,
                                           compute::float2 uv) const override;
+    const Distribution2D *LightImportanceMap(compute::uint lightIndex) const override;
     void EvaluateScatterLight(const ShaderGlobals &globals, const DeviceResource *resource,
                               const compute::float3 &origin, const compute::float3 &direction, float tMax,
                               float bsdfPdf, ScatterLightCallback callback, compute::uint lightingSet,
@@ -104,7 +105,7 @@ protected:
     compute::float3 NodeEmission(const Entry &entry, const compute::float3 &point, const compute::float3 &rayDirection,
                                  float distance, const compute::float2 &uv) const noexcept;
     static bool Linked(const LightShapeClosure &closure, compute::uint set) noexcept {
-        return set >= 32u || ((closure.linkMask >> set) & 1u) != 0u;
+        return LightReachesSet(closure.linkMask, set);
     }
 
     std::vector<Entry> entries;

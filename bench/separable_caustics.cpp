@@ -1,0 +1,251 @@
+// The separable photon-mapping integrator against the mega-kernel on the
+// caustic box of the integrator's tests (a diffuse box of receivers, a
+// mirror panel under a ceiling light that no camera ray sees), at 256 x 256:
+// both run for the same wall-clock time, and their RMS error over the
+// caustic is measured against one long mega-kernel reference. Printed: both
+// errors and their ratio, the photon paths traced per second, and the time
+// of a 2^20-photon kd-tree build.
+//
+// SEPARABLE_BENCH_SECONDS (default 20) sets the equal time budget and
+// SEPARABLE_BENCH_REFERENCE (default 512) the reference's samples.
+
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
+#include "Internal/RenderSettings.h"
+#include "RenderCore/RenderCore.h"
+#include "Scene/Camera.h"
+#include "Scene/Geometry.h"
+#include "Scene/Light.h"
+#include "Scene/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphNode.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orvane;
+using compute::float3;
+using compute::float4;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kSide = 256;
+
+double EnvNumber(const char *name, double fallback) {
+    const char *v = std::getenv(name);
+    return v != nullptr ? std::atof(v) : fallback;
+}
+
+void AddSurface(Scene &scene, const std::string &name, const float3 &colour, bool mirror) {
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+    const auto &node = material->CreateNode("standard_surface", name + "_surface");
+    node->SetValue("base", 1.0f, false);
+    node->SetValue("base_color", colour, false);
+    node->SetValue("specular", mirror ? 1.0f : 0.0f, false);
+    if (mirror) {
+        node->SetValue("metalness", 1.0f, false);
+        node->SetValue("specular_roughness", 0.0f, false);
+    }
+    material->SetRoot(name + "_surface");
+    auto guard = scene.BeginEditing();
+    scene.AddMaterial(std::move(material));
+}
+
+void AddQuad(Scene &scene, const std::string &name, std::array<float3, 4> c, const float3 &facing,
+             const std::string &material, uint32_t flags) {
+    if (compute::dot(compute::cross(c[1] - c[0], c[2] - c[0]), facing) < 0.0f) std::swap(c[1], c[3]);
+    auto mesh = std::make_shared<Mesh>(name);
+    for (const float3 &v : c) mesh->vertices.push_back(v);
+    mesh->faceVertexCounts = {4u};
+    mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
+    mesh->leftHanded = false;
+    mesh->materialId = material;
+    mesh->SetFlag(flags, true);
+    auto guard = scene.BeginEditing();
+    scene.AddMesh(std::move(mesh));
+}
+
+struct CausticRender {
+    std::unique_ptr<RenderCore> core;
+    std::shared_ptr<Camera> camera;
+    bool ready = false;
+
+    explicit CausticRender(INTEGRATOR_TYPE integrator) {
+        RenderCore::Initialize("", "cpu", -1);
+        core = std::make_unique<RenderCore>(integrator);
+        Scene &scene = *core->GetScene();
+        RenderSettings &settings = core->GetRenderSettingInterface();
+        settings.depth = 8;
+        settings.glossyFilter = 0.0f;
+        settings.indirectClamp = 0.0f;
+        settings.filterType = FILM_FILTER_BOX;
+        AddSurface(scene, "wall", float3{0.5f}, false);
+        AddSurface(scene, "mirror", float3{0.9f}, true);
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-1.0f, 1.0f}) {
+                std::array<float3, 4> c;
+                const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                for (int i = 0; i < 4; ++i) {
+                    float3 p{0.0f};
+                    p[axis] = side;
+                    p[(axis + 1) % 3] = uv[i][0];
+                    p[(axis + 2) % 3] = uv[i][1];
+                    c[i] = p;
+                }
+                float3 inward{0.0f};
+                inward[axis] = -side;
+                AddQuad(scene, "wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward, "wall",
+                        GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+            }
+        const float3 centre{0.0f, -0.5f, 0.0f}, u{0.3f, 0.0f, 0.0f}, v = float3{0.0f, 0.3f, 0.3f} * 0.70710678f;
+        AddQuad(scene, "mirror", {centre - u - v, centre + u - v, centre + u + v, centre - u + v},
+                float3{0.0f, 1.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+        std::shared_ptr<Light> light = Light::CreateLight("light");
+        light->type = Light::RECT;
+        light->color = float4{6.0f, 6.0f, 6.0f, 0.0f};
+        light->intensity = 1.0f;
+        light->position = float3{0.0f, 0.98f, 0.0f};
+        light->dir = float3{0.0f, -1.0f, 0.0f};
+        light->up = float3{0.0f, 0.0f, 1.0f};
+        light->size = {0.5f, 0.5f, 1.0f};
+        light->multipliers = float4{1.0f, 1.0f, 1.0f, 0.0f};
+        light->ApplyNode();
+        {
+            auto guard = scene.BeginEditing();
+            scene.AddLight(std::move(light));
+        }
+        camera = std::make_shared<Camera>();
+        camera->name = "camera";
+        camera->focalLength = 1.0f;
+        camera->apertureSize = {1.0f, 1.0f};
+        camera->clippingPlanes = {1e-4f, 1e7f};
+        for (int i = 0; i < 2; ++i) {
+            camera->position[i] = float3{0.0f, 0.0f, 0.95f};
+            camera->forward[i] = float3{0.0f, 0.0f, -1.0f};
+            camera->right[i] = float3{1.0f, 0.0f, 0.0f};
+            camera->up[i] = float3{0.0f, 1.0f, 0.0f};
+        }
+        {
+            auto guard = scene.BeginEditing();
+            scene.AddCamera(camera);
+        }
+        core->SetCamera(static_cast<const CameraParameters *>(camera.get()));
+        core->SetAOVs({"beauty"});
+        core->Resize(kSide, kSide);
+        if (!core->FullyRebuild().success) return;
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt) ready = core->IsSamplingReady(true);
+    }
+
+    std::vector<float4> Beauty() {
+        std::vector<float4> pixels(size_t{kSide} * kSide);
+        core->DownloadPixels(pixels.data(), "beauty");
+        return pixels;
+    }
+    // Samples in pairs (a separable estimate needs both halves) until the
+    // budget is spent; returns the samples taken.
+    uint32_t RunFor(double seconds) {
+        const auto start = Clock::now();
+        uint32_t samples = 0;
+        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+            core->Sample(2, 1u << 20);
+            samples += 2;
+        }
+        return samples;
+    }
+};
+
+double RmsError(const std::vector<float4> &image, const std::vector<float4> &reference, const std::vector<int> &mask) {
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t i = 0; i < image.size(); ++i)
+        if (mask[i]) {
+            for (int k = 0; k < 3; ++k) sum += (image[i][k] - reference[i][k]) * (image[i][k] - reference[i][k]);
+            n += 3;
+        }
+    return std::sqrt(sum / static_cast<double>(std::max<size_t>(n, 1)));
+}
+
+void BM_SeparableCaustics(benchmark::State &state) {
+    const double budget = EnvNumber("SEPARABLE_BENCH_SECONDS", 20.0);
+    const uint32_t referenceSamples = static_cast<uint32_t>(EnvNumber("SEPARABLE_BENCH_REFERENCE", 512.0));
+    for (auto _ : state) {
+        CausticRender reference{INTEGRATOR_MEGA_KERNEL};
+        CausticRender mega{INTEGRATOR_MEGA_KERNEL};
+        CausticRender separable{INTEGRATOR_SEPARABLE};
+        if (!reference.ready || !mega.ready || !separable.ready) {
+            state.SkipWithError("the caustic box could not be prepared");
+            return;
+        }
+        reference.core->Sample(referenceSamples, referenceSamples);
+        const std::vector<float4> ref = reference.Beauty();
+
+        // The caustic: where the separable integrator's photon passes add
+        // light, found from one pair of passes (pass 0 has no photons).
+        separable.core->Sample(1, 2);
+        const std::vector<float4> withoutPhotons = separable.Beauty();
+        const auto photonStart = Clock::now();
+        const uint32_t separableSamples = 1u + separable.RunFor(budget) ;
+        const double separableSeconds = std::chrono::duration<double>(Clock::now() - photonStart).count();
+        const std::vector<float4> sep = separable.Beauty();
+        const uint32_t megaSamples = mega.RunFor(separableSeconds);
+        const std::vector<float4> meg = mega.Beauty();
+
+        std::vector<int> mask(ref.size(), 0);
+        float peak = 0.0f;
+        for (size_t i = 0; i < ref.size(); ++i) peak = std::max(peak, ref[i].x - withoutPhotons[i].x);
+        for (size_t i = 0; i < ref.size(); ++i) mask[i] = ref[i].x - withoutPhotons[i].x > 0.25f * peak;
+        const double megaError = RmsError(meg, ref, mask), separableError = RmsError(sep, ref, mask);
+
+        // Photon paths per second: the emission passes' share of the time,
+        // timed apart on a fresh pass pair.
+        const auto emitStart = Clock::now();
+        separable.core->Sample(1, 2); // an even pass: emission, then the camera pass
+        const double emitPass = std::chrono::duration<double>(Clock::now() - emitStart).count();
+
+        compute::Device device = compute::Context{"."}.create_device("cpu");
+        compute::Stream stream = device.create_stream();
+        PhotonKdTreeBuilder builder;
+        builder.CompileShaders(device);
+        std::vector<PhotonTreeNode> nodes(1u << 20);
+        std::mt19937 rng(1);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (uint32_t i = 0; i < nodes.size(); ++i) nodes[i] = PhotonTreeNode::Of(float3{u(rng), u(rng), u(rng)}, i);
+        compute::Buffer<PhotonTreeNode> buffer = device.create_buffer<PhotonTreeNode>(nodes.size());
+        stream << buffer.copy_from(nodes.data());
+        const auto treeStart = Clock::now();
+        builder.GPUBuildTreeInPlace(stream, buffer, static_cast<uint32_t>(nodes.size()));
+        stream.synchronize();
+        const double treeSeconds = std::chrono::duration<double>(Clock::now() - treeStart).count();
+
+        state.counters["mega RMS"] = megaError;
+        state.counters["separable RMS"] = separableError;
+        state.counters["RMS ratio"] = megaError / separableError;
+        state.counters["photon paths/s"] = static_cast<double>(1u << 20) / emitPass;
+        state.counters["tree build s"] = treeSeconds;
+        std::printf("caustic box 256x256, %.0f s each: mega-kernel %u samples, RMS %.4g; separable %u samples, RMS "
+                    "%.4g; mega / separable RMS %.2f (caustic: %zu pixels, reference %u samples); photon paths "
+                    "%.3g/s (an emission pass with its camera pass); 2^20-photon tree build %.3f s\n",
+                    separableSeconds, megaSamples, megaError, separableSamples, separableError, megaError / separableError,
+                    static_cast<size_t>(std::count(mask.begin(), mask.end(), 1)), referenceSamples,
+                    static_cast<double>(1u << 20) / emitPass, treeSeconds);
+    }
+}
+BENCHMARK(BM_SeparableCaustics)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

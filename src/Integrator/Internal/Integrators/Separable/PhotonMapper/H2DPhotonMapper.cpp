@@ -1,0 +1,217 @@
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
+
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedEmission.h"
+
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/AOVAccessor.h"
+#include "Internal/Utility/Distributions/Distribution2D.h"
+#include "Internal/Utility/Distributions/LightDistributionGrid.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Sampler.h>
+#include <orvane/compute/Stream.h>
+
+#include <span>
+#include <string>
+
+namespace orvane {
+
+using namespace compute;
+
+struct H2DPhotonMapper::DebugSlots {
+    AOVAccessor aovs;
+    AOVAccessor::Slot sum;
+    std::vector<AOVAccessor::Slot> perLight;
+    explicit DebugSlots(const DeviceResource *resource) : aovs{resource} {}
+};
+
+H2DPhotonMapper::H2DPhotonMapper(Device &device) : PhotonMapper{device} {}
+
+H2DPhotonMapper::~H2DPhotonMapper() = default;
+
+Distribution2D H2DPhotonMapper::Guide(uint32_t light) const noexcept {
+    return Distribution2D{guideArray ? guideArray->view() : BindlessArrayView{}, light};
+}
+
+void H2DPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
+                              const PhotonMapperComponents &parts, uint2 resolution) {
+    photonShader.reset();
+    floorShader.reset();
+    recordShader.reset();
+    guideDistributions.clear();
+    guideArray.reset();
+    lightGrid.reset();
+    emittedThisFrame = false;
+    lightCount = parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u;
+    histogramBuffer = Buffer<float>{};
+    histogramHost.clear();
+
+    auto slots = std::make_shared<DebugSlots>(resource);
+    slots->sum = slots->aovs.Find("debug");
+    for (uint32_t l = 0; l < lightCount; ++l) slots->perLight.push_back(slots->aovs.Find("debug_" + std::to_string(l)));
+    debugSlots = slots;
+
+    if (lightCount > 0u) {
+        const size_t bins = size_t{lightCount} * kGuideBins;
+        histogramBuffer = device.create_buffer<float>(bins);
+        std::fill(histogramBuffer.data(), histogramBuffer.data() + bins, 0.0f);
+        histogramHost.assign(bins, 0.0f);
+        lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
+        const uint32_t n = lightCount;
+        floorShader = std::make_shared<Shader<2>>(device.compile<2>([this, n]() {
+            const uint2 bin = dispatch_id().xy();
+            const size_t k = size_t{bin.y} * kGuideResolution + bin.x;
+            for (uint32_t l = 0; l < n; ++l) {
+                float &v = histogramBuffer.data()[size_t{l} * kGuideBins + k];
+                v = std::max(v, 1.0f);
+            }
+        }));
+        recordShader = std::make_shared<Shader<1>>(device.compile<1>([this]() { RecordPhoton(dispatch_x()); }));
+        guideArray = std::make_unique<BindlessArray>(device.create_bindless_array(lightCount));
+        for (uint32_t l = 0; l < lightCount; ++l) {
+            guideDistributions.push_back(
+                device.create_image<float>(PixelStorage::FLOAT4, kGuideResolution + 1u, kGuideResolution, 1u));
+            guideArray->emplace_on_update(l, guideDistributions.back(), TextureSampler::point_edge());
+        }
+    }
+    // The base records the emission kernel, which reads the grid and the
+    // guides: they exist before it.
+    PhotonMapper::Compile(device, resource, options, parts, resolution);
+    if (lightCount == 0u) return;
+    Stream stream = device.create_stream();
+    stream << (*floorShader)().dispatch(uint2{kGuideResolution, kGuideResolution});
+    stream << guideArray->update();
+    RebuildGuides(stream);
+}
+
+void H2DPhotonMapper::RebuildGuides(Stream &stream) {
+    stream << histogramBuffer.copy_to(histogramHost.data()) << synchronize();
+    for (uint32_t l = 0; l < lightCount; ++l)
+        Distribution2D::UpdateDistribution(
+            guideDistributions[l], stream,
+            std::span<const float>{histogramHost.data() + size_t{l} * kGuideBins, kGuideBins}, kGuideResolution,
+            kGuideResolution);
+}
+
+void H2DPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
+    emittedThisFrame = true;
+    PhotonMapper::EmitPhotons(stream, pass, camera);
+}
+
+void H2DPhotonMapper::RecordPhoton(uint32_t i) const noexcept {
+    const uint32_t n = photonUseCounts.read(i);
+    if (n == 0u) return;
+    const uint32_t light = photons.LightIdx(i);
+    if (light >= lightCount) return;
+    LightShapeClosure closure{};
+    const uint32_t shape = components.lightSampler->FillLightShape(light, compiledResource, closure);
+    float2 c{0.0f};
+    if (!HistogramCoordinates(shape, closure, sceneDisk, photons.InitialPos(i), c)) return;
+    const uint2 bin = HistogramBin(c);
+    AddHistogramFootprint(histogramBuffer.data() + size_t{light} * kGuideBins, bin, static_cast<float>(n));
+}
+
+void H2DPhotonMapper::PostRender(Stream &stream) {
+    PhotonMapper::PostRender(stream);
+    if (lightCount == 0u) return;
+    if (emittedThisFrame) {
+        emittedThisFrame = false;
+        return;
+    }
+    const uint32_t used = std::min(photonCount, photons.Capacity());
+    if (used > 0u) stream << (*recordShader)().dispatch(used);
+    stream << (*floorShader)().dispatch(uint2{kGuideResolution, kGuideResolution});
+    RebuildGuides(stream);
+    if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
+}
+
+void H2DPhotonMapper::Debug(const DeviceResource *, uint32_t pixel, const float3 &, const float3 &) const {
+    const DebugSlots &slots = *debugSlots;
+    if (!slots.sum && slots.perLight.empty()) return;
+    const uint2 xy = dispatch_id().xy();
+    const uint2 size = dispatch_size().xy();
+    const float2 uv{static_cast<float>(xy.x) / static_cast<float>(size.x),
+                    static_cast<float>(xy.y) / static_cast<float>(size.y)};
+    float sum = 0.0f;
+    for (uint32_t l = 0; l < guideDistributions.size(); ++l) {
+        const float d = Guide(l).Pdf(uv);
+        sum += d;
+        if (l < slots.perLight.size() && slots.perLight[l]) slots.aovs.OverwriteValue(slots.perLight[l], pixel, float3{d}, 1.0f);
+    }
+    if (slots.sum) slots.aovs.OverwriteValue(slots.sum, pixel, float3{sum}, 1.0f);
+}
+
+PhotonSample H2DPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceResource *resource,
+                                                   const LightSampler *sampler, SamplerState &emission,
+                                                   SamplerState &selection) const {
+    const float2 uPos = emission.get2D();
+    const float2 uDir = emission.get2D();
+    PhotonSample s;
+    if (!lightGrid) return s;
+    float lightPdf = 0.0f;
+    const uint32_t light = lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf);
+    LightShapeClosure c{};
+    const uint32_t shape = sampler->FillLightShape(light, resource, c);
+    s.lightIndex = light;
+    s.lightMask = c.linkMask;
+    const Distribution2D distribution = Guide(light);
+    const GuideMixture guide{light < guideDistributions.size() ? &distribution : nullptr, GuideProbability(pass)};
+    float2 uv = uPos;
+    switch (shape) {
+    case LIGHT_RECT: {
+        s.position = RectEmissionPoint(c, uPos);
+        float dirPdf = 0.0f, cosine = 0.0f;
+        DirectionMixture(guide, RectEmissionFrame(c), uDir, selection, s.direction, dirPdf, cosine);
+        s.pdf = 1.0f / (c.size.x * c.size.y) * lightPdf * dirPdf;
+        s.power = float3{cosine};
+        break;
+    }
+    case LIGHT_DOME:
+        s = SampleLightShapeEmission(shape, c, uPos, uDir, sceneDisk, sampler->LightImportanceMap(light), uv);
+        s.lightIndex = light;
+        s.lightMask = c.linkMask;
+        s.pdf *= lightPdf;
+        break;
+    case LIGHT_DIRECTIONAL: {
+        const float omega = DirectionalConeSolidAngle(c);
+        const float directionPdf = omega > 0.0f ? 1.0f / omega : 1.0f;
+        s.direction = DirectionalEmissionDirection(c, uPos);
+        s.power = float3{directionPdf};
+        s.pdf = lightPdf * directionPdf * DiskMixture(guide, sceneDisk, s.direction, uDir, selection, s.position);
+        break;
+    }
+    case LIGHT_POINT:
+        if (c.size.x == 0.0f) {
+            s.position = c.position;
+            float g = 0.0f;
+            if (guide.Chosen(selection)) {
+                float2 guv{0.0f};
+                guide.Sample(selection, guv, g);
+                s.direction = Cylinder2WorldDir(guv);
+            } else {
+                s.direction = UniformSampleSphere(uDir);
+                g = guide.Pdf(WorldDir2Cylinder(s.direction));
+            }
+            s.pdf = lightPdf * GuideLerp(kPhotonInvFourPi, g * kPhotonInvFourPi, guide.p);
+            s.power = float3{1.0f};
+        } else {
+            const float r = c.size.x;
+            const float3 n = UniformSampleSphere(uPos);
+            s.position = c.position + n * r;
+            kernel_math::Onb frame;
+            frame.Construct(n);
+            float dirPdf = 0.0f, cosine = 0.0f;
+            DirectionMixture(guide, frame, uDir, selection, s.direction, dirPdf, cosine);
+            s.pdf = lightPdf * kPhotonInvFourPi / (r * r) * dirPdf;
+            s.power = float3{cosine};
+        }
+        break;
+    default: return s;
+    }
+    if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    return s;
+}
+
+} // namespace orvane

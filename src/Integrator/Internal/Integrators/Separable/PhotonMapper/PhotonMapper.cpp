@@ -1,0 +1,232 @@
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
+
+#include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonGather.h"
+#include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "Integrator/Internal/RayTracer/RayTracer.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/GeometryRecords.h"
+#include "Internal/Utility/Distributions/LightDistributionGrid.h"
+#include "Internal/Utility/KernelConversion.h"
+#include "Internal/Utility/ShadingMath.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+constexpr uint32_t kMaxPhotonSegments = 16;
+constexpr uint32_t kCasterFlag = 0x200u;
+constexpr uint32_t kReceiverFlag = 0x400u;
+// The instance id of a photon's first trace: no instance to skip.
+constexpr uint32_t kNoSkipInstance = 0x7FFFFFFEu;
+// 2^20 photons in a 1024 x 1024 square of generator "pixels".
+constexpr uint32_t kGeneratorRow = 1024u;
+
+bool HasInstances(const DeviceResource *resource) {
+    return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
+           resource->accels.front()->size() > 0;
+}
+
+} // namespace
+
+SceneDisk SceneDiskOf(const DeviceResource *resource) {
+    SceneDisk disk;
+    if (resource == nullptr) return disk;
+    disk.centre = (resource->sceneLower + resource->sceneUpper) * 0.5f;
+    const float r = 0.5f * length(resource->sceneUpper - resource->sceneLower);
+    disk.radius = r > 0.0f && std::isfinite(r) ? r : 1.0f;
+    return disk;
+}
+
+PhotonMapper::PhotonMapper(Device &device)
+    : photonUseCounts{device.create_buffer<uint32_t>(kPhotonCapacity)},
+      treeNodes{device.create_buffer<PhotonTreeNode>(kPhotonCapacity)}, photons{kPhotonCapacity},
+      photonCounter{device.create_buffer<uint32_t>(1)} {
+    photonCounter.write(0, 0u);
+}
+
+PhotonMapper::~PhotonMapper() = default;
+
+void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &,
+                           const PhotonMapperComponents &parts, uint2) {
+    photonShader.reset();
+    treeBuilder = std::make_unique<PhotonKdTreeBuilder>();
+    treeBuilder->CompileShaders(device);
+    Stream stream = device.create_stream();
+    emissionSampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, &stream);
+    selectionSampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, &stream);
+    rayTracer = RayTracer::CreateTracer(&device, RAY_TRACER_LINEAR);
+    components = parts;
+    compiledResource = resource;
+    sceneDisk = SceneDiskOf(resource);
+
+    casterMaterial.clear();
+    if (resource != nullptr)
+        for (const auto &[name, entity] : resource->geometryTables.meshEntityRecords) {
+            if ((entity.meshFlags & kCasterFlag) == 0u) continue;
+            if (entity.materialIdx >= casterMaterial.size()) casterMaterial.resize(entity.materialIdx + 1u, false);
+            casterMaterial[entity.materialIdx] = true;
+        }
+
+    // Without lights there is nothing to emit: the kernel stays empty.
+    const bool lights = resource != nullptr && !resource->lights.empty() && parts.lightSampler != nullptr &&
+                        parts.lightSampler->LightCount() > 0u;
+    photonShader = std::make_shared<Shader<1, uint32_t, KernelCamera>>(
+        device.compile<1>([this, lights, resource](uint32_t pass, KernelCamera) {
+            if (!lights) return;
+            TracePhoton(dispatch_x(), pass, resource);
+        }));
+}
+
+PhotonSample PhotonMapper::SamplePhotonEmission(uint32_t, const DeviceResource *resource,
+                                                const LightSampler *sampler, SamplerState &emission,
+                                                SamplerState &selection) const {
+    const float2 uPos = emission.get2D();
+    const float2 uDir = emission.get2D();
+    const uint32_t n = sampler->LightCount();
+    const float selectionPdf = 1.0f / static_cast<float>(n);
+    const float uSel = selection.get1D();
+    const uint32_t light = std::min(float_to_uint(uSel * static_cast<float>(n)), n - 1u);
+    LightShapeClosure closure{};
+    const uint32_t shape = sampler->FillLightShape(light, resource, closure);
+    float2 uv{0.0f};
+    PhotonSample s = SampleLightShapeEmission(shape, closure, uPos, uDir, sceneDisk,
+                                              sampler->LightImportanceMap(light), uv);
+    s.pdf *= selectionPdf;
+    s.lightIndex = light;
+    s.lightMask = closure.linkMask;
+    if (s.pdf > 0.0f)
+        s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * closure.multipliers.z;
+    return s;
+}
+
+void PhotonMapper::StorePhoton(const PhotonSample &sample, bool validate) const {
+    if (validate && (any(isnan(sample.power)) || any(sample.power < float3{0.0f}))) return;
+    const uint32_t slot = photonCounter.atomic(0).fetch_add(1u);
+    if (slot >= photons.Capacity() || slot >= treeNodes.size()) return;
+    photons.Write(slot, Photon{sample.power, sample.direction, sample.position, sample.firstHit.xyz(),
+                               sample.firstHit.w, sample.lightIndex});
+    treeNodes.write(slot, PhotonTreeNode::Of(sample.position, slot));
+    if (photonUseCounts) photonUseCounts.write(slot, 0u);
+}
+
+void PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource *resource) const {
+    const uint2 pixel{tid % kGeneratorRow, tid / kGeneratorRow};
+    SamplerState selection = selectionSampler->init(pixel, pass, 0u);
+    SamplerState emission = emissionSampler->init(pixel, pass + 95u, 0u);
+    PhotonSample sample = SamplePhotonEmission(pass, resource, components.lightSampler, emission, selection);
+    // Every non-empty pass stores at least this one (of zero power), so that
+    // a pass can be told from one that has not landed yet.
+    if (tid == 0u) {
+        PhotonSample dummy = sample;
+        dummy.power = float3{0.0f};
+        dummy.lightIndex = 0u;
+        StorePhoton(dummy, false);
+    }
+    if (casterMaterial.empty() || !HasInstances(resource)) return;
+    if (kernel_math::luminance(sample.power) < 1e-5f || !(sample.pdf > 0.0f)) return;
+    sample.power = sample.power / sample.pdf;
+
+    CommittedHit hit{kNoSkipInstance, 0xFFFFFFFFu, {0.0f, 0.0f}, HitType::miss, 0.0f};
+    ShaderGlobals sg{};
+    for (uint32_t i = 0; i < kMaxPhotonSegments; ++i) {
+        Ray ray = make_ray(sample.position, sample.direction);
+        hit = rayTracer->Trace(resource, ray, hit.inst, hit.prim, 1u);
+        if (hit.miss()) return;
+        uint32_t materialIndex = 0;
+        FillShaderGlobal(resource, sg, hit, materialIndex, ray, uint4{i, 0u, 0u, 0u}, 1u, pass, 0xFFFFFFFFu);
+        if (materialIndex == 0xFFFFFFFFu) sg.position = sample.position + sample.direction * hit.committed_ray_t;
+        if (i == 0u) {
+            const float t = hit.committed_ray_t;
+            sample.pdf = sample.pdf * std::abs(dot(sample.direction, sg.normal)) / (t * t);
+            sample.firstHit = float4{sg.position.x, sg.position.y, sg.position.z, 1.0f / sample.pdf};
+        }
+        if ((sg.objectFlags & kReceiverFlag) != 0u) {
+            // Light that reaches a receiver straight from the light is the
+            // camera pass's own next-event estimate.
+            if (i > 0u) {
+                sample.position = kernel_math::offset_ray(sg.position, sg.geometricNormal);
+                sample.direction = -sample.direction;
+                StorePhoton(sample, true);
+            }
+            return;
+        }
+        if ((sg.objectFlags & kCasterFlag) == 0u) return;
+        if (!LightReachesSet(sample.lightMask, sg.lightingSet)) return;
+
+        const float2 u = emission.get2D();
+        SurfaceClosure closure{};
+        uint32_t bsdfId = 0;
+        if (materialIndex < casterMaterial.size() && casterMaterial[materialIndex])
+            bsdfId = components.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
+        const bsdf::BSDF *bsdf = resource->bsdfs ? (*resource->bsdfs)[bsdfId] : nullptr;
+        if (bsdf == nullptr) return;
+        bsdf->TransformClosure(&sg, &closure);
+        SubsurfaceProfile profile{};
+        const SurfaceSample bs = bsdf->SampleClosure(emission, selection, -sample.direction, &closure, &sg, profile,
+                                                     true);
+        if (!(bs.pdf > 0.0f)) return;
+        sample.power = sample.power * (bs.diffuse_value + bs.glossy_value) / bs.pdf;
+        const float3 side = dot(bs.wi, sg.geometricNormal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;
+        sample.position = kernel_math::offset_ray(sg.position, side);
+        sample.direction = normalize(bs.wi);
+    }
+}
+
+void PhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
+    if (pass == 0u) emitPassIndex = 0u;
+    if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(static_cast<uint32_t>(treeNodes.size()));
+    stream << photonCounter.copy_to(&photonCount);
+    emitPassIndex += 1u;
+}
+
+void PhotonMapper::BuildTree(Stream &stream) {
+    if (!treeBuilder) return;
+    treeBuilder->GPUBuildTreeInPlace(stream, treeNodes, std::min(photonCount, photons.Capacity()));
+}
+
+void PhotonMapper::PostRender(Stream &stream) { stream.synchronize(); }
+
+float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t count,
+                                      uint32_t frame, uint32_t bsdfId, const SurfaceClosure &closure,
+                                      const ShaderGlobals &sg, float &radius2) const {
+    const float r = 1.0f / static_cast<float>(std::max(1u, photonRange));
+    const uint32_t n = std::min({count, photons.Capacity(), static_cast<uint32_t>(treeNodes.size())});
+    const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
+    const PhotonCandidates found = FindNearestPhotons(treeNodes.view(), n, p, r * r);
+    radius2 = found.radius2;
+    if (found.count == 0u) return float3{0.0f};
+    const bsdf::BSDF *bsdf = resource != nullptr && resource->bsdfs ? (*resource->bsdfs)[bsdfId] : nullptr;
+    const bool rough = (sg.depthRecord.x & 255u) != 0u;
+    float3 sum{0.0f};
+    for (uint32_t i = 0; i < found.count; ++i) {
+        const uint32_t index = found.index[i];
+        const float3 dir = photons.Dir(index);
+        const float3 f = GatherBSDFValue(EvaluatePhotonBSDF(bsdf, closure, dir, sg));
+        const float w = GatherKernelWeight(found.dist2[i], found.radius2);
+        const float c = GatherCosineFactor(closure.normal, dir);
+        const float3 contribution = photons.Radiance(index) * f * c * w;
+        sum = sum + contribution;
+        if (lightGrid && !rough) {
+            const float l = kernel_math::luminance(contribution);
+            if (l * static_cast<float>(PhotonsPerPass()) > 0.01f) {
+                lightGrid->Record(frame / 2u, float3{0.0f}, photons.LightIdx(index), l);
+                photonUseCounts.atomic(index).fetch_add(1u);
+            }
+        }
+    }
+    return sum / (static_cast<float>(PhotonsPerPass()) * found.radius2 * 3.14159274f);
+}
+
+} // namespace orvane

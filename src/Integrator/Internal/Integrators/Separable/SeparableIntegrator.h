@@ -1,0 +1,71 @@
+#pragma once
+// The separable photon-mapping integrator (integrator type 3): sample
+// passes alternate between the two halves of photon mapping. An even pass
+// traces a fresh set of photons from the lights through the caustic casters
+// into the photon mapper's store; an odd pass builds the kd-tree over them;
+// every pass then runs the camera pass (SeparableKernel), which on odd
+// passes gathers the photons at caustic receivers. It shares the
+// components, the reset, auxiliary-AOV and image conversion kernels with
+// the mega-kernel integrator, its base, and compiles no mega-kernel and no
+// variance pass. Images stay accumulated sums, as the base's downloads
+// expect.
+//
+// The photon mapper lives as long as the integrator; its kernels are
+// recompiled at every CompileShaders. Without lights nothing is emitted and
+// the camera pass still renders what it can.
+
+#include "Integrator/Internal/IntegratorImpl.h"
+#include "Internal/Utility/AOVAccessor.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace orvane {
+
+class PhotonMapper;
+class SeparableKernel;
+
+class SeparableIntegrator final : public IntegratorImpl {
+public:
+    // What the integrator makes its photon mapper with (the histogram-guided
+    // mapper by default), for integrators and tests that bring their own;
+    // empty restores the default. Read when an integrator is constructed.
+    using PhotonMapperFactory = std::function<std::unique_ptr<PhotonMapper>(compute::Device &)>;
+    static void OverridePhotonMapperFactory(PhotonMapperFactory factory);
+
+    explicit SeparableIntegrator(compute::Device *device);
+    ~SeparableIntegrator() override;
+
+    void CompileShaders(compute::Device &device, const DeviceResource *resource,
+                        const IntegratorOptions &options) override;
+    void Sample(uint32_t firstSample, const KernelCamera *camera, compute::Device &device, compute::Stream &stream,
+                uint32_t count, uint32_t targetSamples, PostProcessor *progressiveProcessor) override;
+
+    PhotonMapper &Mapper() const noexcept { return *photonMapper; }
+    // The camera pass's initial gather radius is 1 / photon range.
+    uint32_t PhotonRange() const noexcept { return photonRange; }
+
+protected:
+    // The camera pass keeps no evaluator state across its kernel, and the
+    // learning evaluators are not part of its estimate: the uniform
+    // evaluator serves every request.
+    SurfaceEvaluatorType SupportedEvaluator(SurfaceEvaluatorType requested) const override;
+    // Records the camera pass with the working options.
+    void CompilePrimary(compute::Device *device, const DeviceResource *resource, const IntegratorOptions &options);
+    // Kernel side, for a debug view of a per-pixel density: replaces the
+    // pixel's "debug" value (the slot; nothing when it is not registered)
+    // with the density's heat colour.
+    static void VisualizeDensity(const AOVAccessor &aovs, const AOVAccessor::Slot &debug, uint32_t pixel,
+                                 float density);
+
+private:
+    std::unique_ptr<SeparableKernel> cameraPass;
+    std::unique_ptr<PhotonMapper> photonMapper;
+    // The word the device photon counter is reset from before an emission.
+    std::atomic<uint32_t> photonCountWord{0};
+    uint32_t photonRange = 1;
+};
+
+} // namespace orvane

@@ -1,0 +1,354 @@
+// The separable photon-mapping integrator as a user sees it, against the
+// mega-kernel integrator on the same scenes:
+// - a diffuse box (every wall a caustic receiver) with a mirror panel (the
+//   caster) that throws the light of a rect light no camera ray sees onto
+//   the back wall: the two integrators agree on the image's mean, on 8 x 8
+//   blocks off the caustic's edges (4 standard errors, estimated from the
+//   passes) and on the caustic's energy (5 %); pass 0 shows no caustic,
+//   pass 1 does;
+// - a lit plane in half the frame under a dome with "background"
+//   registered: the plane's mean agrees, and beside it beauty = background
+//   = the dome's radiance, after 1, 2 and 8 passes (images stay sums);
+// - scenes without lights or without casters render.
+
+#include "Integrator/Integrator.h"
+#include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Scene/Geometry.h"
+
+#include <orvane/compute/Device.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using compute::float3;
+using compute::float4;
+using test::MegaKernelRender;
+
+constexpr uint32_t kSize = 64;
+
+// The box [-1, 1]^3 seen from inside, every wall a receiver; a mirror
+// panel tilted 45 degrees under a ceiling light sends the light's image
+// onto the back wall (z = -1) around y = -0.5.
+void BuildCausticBox(MegaKernelRender &r) {
+    r.Settings().depth = 8;
+    // The mega-kernel would otherwise roughen the mirror after a rough
+    // bounce (path regularisation) and blur the caustic it is compared by.
+    r.Settings().glossyFilter = 0.0f;
+    r.AddMaterial("wall", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f}) {
+            std::array<float3, 4> c;
+            const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (int i = 0; i < 4; ++i) {
+                float3 p{0.0f};
+                p[axis] = side;
+                p[(axis + 1) % 3] = uv[i][0];
+                p[(axis + 2) % 3] = uv[i][1];
+                c[i] = p;
+            }
+            float3 inward{0.0f};
+            inward[axis] = -side;
+            r.AddQuad("wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward, "wall",
+                      GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+        }
+    const float3 centre{0.0f, -0.5f, 0.0f}, u{0.3f, 0.0f, 0.0f}, v = float3{0.0f, 0.3f, 0.3f} * 0.70710678f;
+    r.AddQuad("mirror", {centre - u - v, centre + u - v, centre + u + v, centre - u + v},
+              float3{0.0f, 1.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.98f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f,
+                   0.5f, float3{6.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 0.95f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+using Image = std::vector<float4>;
+
+// Renders `passes` passes one at a time and returns each pass's own image.
+std::vector<Image> RenderPasses(MegaKernelRender &r, uint32_t passes) {
+    std::vector<Image> out;
+    if (!r.Render(kSize, kSize, 1)) return out;
+    Image previous = r.Download("beauty");
+    out.push_back(previous);
+    for (uint32_t k = 2; k <= passes; ++k) {
+        EXPECT_TRUE(r.core->Sample(1, passes));
+        const Image mean = r.Download("beauty");
+        Image pass(mean.size());
+        for (size_t i = 0; i < mean.size(); ++i) {
+            const float4 sum = mean[i] * static_cast<float>(k);
+            const float4 before = previous[i] * static_cast<float>(k - 1);
+            pass[i] = sum - before;
+        }
+        out.push_back(pass);
+        previous = mean;
+    }
+    return out;
+}
+
+// Mean and standard error over units of the red-green-blue mean of the
+// pixels that `in` selects.
+struct Estimate {
+    double mean = 0.0, error = 0.0;
+};
+template <typename Select>
+Estimate Measure(const std::vector<Image> &units, Select in) {
+    std::vector<double> v;
+    for (const Image &image : units) {
+        double s = 0.0;
+        size_t n = 0;
+        for (size_t i = 0; i < image.size(); ++i)
+            if (in(i)) {
+                s += (image[i].x + image[i].y + image[i].z) / 3.0;
+                ++n;
+            }
+        v.push_back(n > 0 ? s / static_cast<double>(n) : 0.0);
+    }
+    Estimate e;
+    for (double x : v) e.mean += x;
+    e.mean /= static_cast<double>(v.size());
+    double var = 0.0;
+    for (double x : v) var += (x - e.mean) * (x - e.mean);
+    e.error = std::sqrt(var / static_cast<double>(v.size() - 1) / static_cast<double>(v.size()));
+    return e;
+}
+
+Image Average(const std::vector<Image> &images, size_t first, size_t step) {
+    Image out(images.front().size(), float4{0.0f});
+    size_t n = 0;
+    for (size_t k = first; k < images.size(); k += step, ++n)
+        for (size_t i = 0; i < out.size(); ++i) out[i] = out[i] + images[k][i];
+    for (float4 &p : out) p = p / static_cast<float>(n);
+    return out;
+}
+
+TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) {
+    MegaKernelRender mega{INTEGRATOR_MEGA_KERNEL};
+    BuildCausticBox(mega);
+    const std::vector<Image> megaPasses = RenderPasses(mega, 384);
+    MegaKernelRender separable{INTEGRATOR_SEPARABLE};
+    BuildCausticBox(separable);
+    const std::vector<Image> sepPasses = RenderPasses(separable, 48);
+    
+    ASSERT_EQ(megaPasses.size(), 384u);
+    ASSERT_EQ(sepPasses.size(), 48u);
+
+    // A unit of the separable estimate is a pair of passes: one without
+    // and one with (twice) the photons.
+    std::vector<Image> sepUnits;
+    for (size_t k = 0; k + 1 < sepPasses.size(); k += 2) {
+        Image u(sepPasses[k].size());
+        for (size_t i = 0; i < u.size(); ++i) u[i] = (sepPasses[k][i] + sepPasses[k + 1][i]) * 0.5f;
+        sepUnits.push_back(u);
+    }
+    // The caustic as the photons show it: odd minus even passes, halved.
+    const Image even = Average(sepPasses, 0, 2), odd = Average(sepPasses, 1, 2);
+    std::vector<float> caustic(even.size());
+    float peak = 0.0f;
+    for (size_t i = 0; i < even.size(); ++i) {
+        caustic[i] = (odd[i].x - even[i].x) * 0.5f;
+        peak = std::max(peak, caustic[i]);
+    }
+    ASSERT_GT(peak, 0.05f) << "the photons show a caustic";
+    std::vector<int> inside(even.size()), edge(even.size(), 0);
+    for (size_t i = 0; i < even.size(); ++i) inside[i] = caustic[i] > 0.25f * peak;
+    for (int y = 0; y < static_cast<int>(kSize); ++y)
+        for (int x = 0; x < static_cast<int>(kSize); ++x)
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = std::clamp(x + dx, 0, static_cast<int>(kSize) - 1);
+                    const int yy = std::clamp(y + dy, 0, static_cast<int>(kSize) - 1);
+                    if (inside[yy * kSize + xx] != inside[y * kSize + x]) edge[y * kSize + x] = 1;
+                }
+
+    // Pass 0 carries no photons, pass 1 twice the estimate.
+    const auto inCaustic = [&](size_t i) { return inside[i] != 0 && edge[i] == 0; };
+    const double megaCaustic = Measure(megaPasses, inCaustic).mean;
+    const double direct = Measure({even}, inCaustic).mean;
+    const double pass0 = Measure({sepPasses[0]}, inCaustic).mean, pass1 = Measure({sepPasses[1]}, inCaustic).mean;
+    ASSERT_GT(megaCaustic - direct, 0.25 * direct) << "the caustic stands out";
+    EXPECT_GT(pass1 - pass0, megaCaustic - direct) << "pass 1 adds twice the caustic";
+    EXPECT_LT(pass0, direct + 0.5 * (megaCaustic - direct)) << "pass 0 has none";
+
+    // Whole image.
+    const auto all = [](size_t) { return true; };
+    const Estimate a = Measure(megaPasses, all), b = Measure(sepUnits, all);
+    EXPECT_LT(std::abs(a.mean - b.mean), 4.0 * std::hypot(a.error, b.error)) << a.mean << " vs " << b.mean;
+
+    // Blocks off the caustic's edges.
+    int blocks = 0, failed = 0;
+    for (uint32_t by = 0; by < kSize; by += 8)
+        for (uint32_t bx = 0; bx < kSize; bx += 8) {
+            bool clean = true;
+            for (uint32_t y = by; y < by + 8; ++y)
+                for (uint32_t x = bx; x < bx + 8; ++x) clean = clean && edge[y * kSize + x] == 0;
+            if (!clean) continue;
+            const auto block = [&](size_t i) {
+                const uint32_t x = static_cast<uint32_t>(i % kSize), y = static_cast<uint32_t>(i / kSize);
+                return x >= bx && x < bx + 8 && y >= by && y < by + 8;
+            };
+            const Estimate m = Measure(megaPasses, block), s = Measure(sepUnits, block);
+            ++blocks;
+            if (!(std::abs(m.mean - s.mean) < 4.0 * std::hypot(m.error, s.error))) {
+                ++failed;
+                ADD_FAILURE() << "block (" << bx << ", " << by << "): mega-kernel " << m.mean << " +- " << m.error
+                              << ", separable " << s.mean << " +- " << s.error;
+            }
+        }
+    EXPECT_GT(blocks, 20);
+
+    // The caustic's energy over a region wider than any gather radius: the
+    // caustic pixels and a margin of two pixels around them.
+    std::vector<int> region(inside);
+    for (size_t i = 0; i < region.size(); ++i) region[i] = inside[i] || edge[i];
+    const auto inRegion = [&](size_t i) { return region[i] != 0; };
+    const Estimate megaRegion = Measure(megaPasses, inRegion);
+    const Estimate withoutCaustic = Measure({even}, inRegion);
+    const Estimate sepRegion = Measure(sepUnits, inRegion);
+    const double megaEnergy = megaRegion.mean - withoutCaustic.mean;
+    const double sepEnergy = sepRegion.mean - withoutCaustic.mean;
+    EXPECT_NEAR(sepEnergy, megaEnergy, 0.05 * megaEnergy);
+    std::printf("image mean %.4f / %.4f; %d clean blocks, %d off; caustic energy %.4f / %.4f\n", a.mean, b.mean,
+                blocks, failed, megaEnergy, sepEnergy);
+}
+
+// A diffuse plane filling the lower half of the frame, lit by a dome of
+// radiance 0.4; the camera looks along the plane's edge, so the upper half
+// sees only the dome.
+void BuildHalfPlane(MegaKernelRender &r) {
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    r.AddQuad("plane", {float3{-20.0f, -20.0f, 0.0f}, float3{20.0f, -20.0f, 0.0f}, float3{20.0f, 0.0f, 0.0f},
+                        float3{-20.0f, 0.0f, 0.0f}},
+              float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddDomeLight("dome", float3{0.4f});
+    r.SetCamera(float3{0.0f, 0.0f, 10.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+TEST(SeparableIntegrator, ImagesStaySumsPassAfterPass) {
+    MegaKernelRender mega{INTEGRATOR_MEGA_KERNEL};
+    BuildHalfPlane(mega);
+    ASSERT_TRUE(mega.Render(32, 32, 64, {"background"}));
+    // Pixels are the plane's where the path set alpha, the dome's where it
+    // did not; the few pixels on the horizon (mixed) are left out.
+    const auto planeMean = [](const Image &beauty) {
+        double sum = 0.0;
+        size_t n = 0;
+        for (const float4 &p : beauty)
+            if (p.w > 0.999f) {
+                sum += p.x;
+                ++n;
+            }
+        EXPECT_GT(n, 300u);
+        return sum / static_cast<double>(std::max<size_t>(n, 1));
+    };
+    const double planeReference = planeMean(mega.Download("beauty"));
+
+    MegaKernelRender separable{INTEGRATOR_SEPARABLE};
+    BuildHalfPlane(separable);
+    ASSERT_TRUE(separable.Render(32, 32, 1, {"background"}));
+    uint32_t done = 1;
+    for (uint32_t passes : {1u, 2u, 8u}) {
+        SCOPED_TRACE(testing::Message() << passes << " passes");
+        if (passes > done) {
+            ASSERT_TRUE(separable.core->Sample(passes - done, passes));
+            done = passes;
+        }
+        const Image beauty = separable.Download("beauty"), background = separable.Download("background");
+        size_t sky = 0;
+        for (size_t i = 0; i < beauty.size(); ++i)
+            if (beauty[i].w < 0.001f) {
+                // Only the dome: the same as the background, and its radiance.
+                ++sky;
+                EXPECT_NEAR(beauty[i].x, 0.4f, 1e-4f) << "pixel " << i;
+                EXPECT_NEAR(background[i].x, 0.4f, 1e-4f) << "pixel " << i;
+            }
+        EXPECT_GT(sky, 300u);
+        const double plane = planeMean(beauty);
+        // A diffuse plane of albedo 0.5 under a dome of 0.4 reflects 0.2.
+        EXPECT_NEAR(plane, 0.2, passes == 8u ? 0.02 : 0.06);
+        EXPECT_NEAR(planeReference, 0.2, 0.02);
+    }
+}
+
+TEST(SeparableIntegrator, RendersWithoutLightsOrCasters) {
+    for (bool lights : {false, true}) {
+        SCOPED_TRACE(lights ? "lights, no caster" : "no lights");
+        MegaKernelRender r{INTEGRATOR_SEPARABLE};
+        r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}, float3{0.3f}});
+        r.AddQuad("plane", {float3{-2.0f, -2.0f, 0.0f}, float3{2.0f, -2.0f, 0.0f}, float3{2.0f, 2.0f, 0.0f},
+                            float3{-2.0f, 2.0f, 0.0f}},
+                  float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+        if (lights) r.AddDomeLight("dome", float3{0.4f});
+        r.SetCamera(float3{0.0f, 0.0f, 3.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
+        ASSERT_TRUE(r.Render(16, 16, 4));
+        const float4 mean = MegaKernelRender::Mean(r.Download("beauty"));
+        // The plane's emission is seen; the dome adds 0.2.
+        EXPECT_NEAR(mean.x, lights ? 0.5f : 0.3f, lights ? 0.03f : 1e-4f);
+        EXPECT_NEAR(mean.w, 1.0f, 1e-5f);
+    }
+}
+
+// A mapper that keeps its own image of the gathered light.
+class GatherImageMapper final : public H2DPhotonMapper {
+public:
+    GatherImageMapper(compute::Device &device, uint32_t pixels)
+        : H2DPhotonMapper{device}, image{device.create_buffer<float4>(pixels)} {
+        std::fill(image.data(), image.data() + pixels, float4{0.0f});
+    }
+    const compute::Buffer<float4> *GatherImage() const override { return &image; }
+    compute::Buffer<float4> image;
+};
+
+TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
+    constexpr uint32_t side = 24;
+    GatherImageMapper *mapper = nullptr;
+    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
+        auto made = std::make_unique<GatherImageMapper>(device, side * side);
+        mapper = made.get();
+        return made;
+    });
+    MegaKernelRender r{INTEGRATOR_SEPARABLE};
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    // The floor sees the light (facing up, away from it) only through the
+    // mirror above: all its light comes from photons.
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(r.Render(side, side, 4));
+    ASSERT_NE(mapper, nullptr);
+    const Image beauty = r.Download("beauty");
+    double total = 0.0;
+    for (size_t i = 0; i < beauty.size(); ++i) {
+        const float sum = beauty[i].x * 4.0f; // the pixel's accumulated sum
+        EXPECT_NEAR(mapper->image.data()[i].x, sum, 1e-3f * std::max(sum, 1.0f)) << "pixel " << i;
+        total += sum;
+    }
+    EXPECT_GT(total, 1.0) << "the floor is lit by the photons";
+}
+
+TEST(SeparableIntegrator, DensityHeatColours) {
+    const struct {
+        float density;
+        float3 colour;
+    } cases[] = {{0.0f, float3{0.0f}},          {-1.0f, float3{0.0f}},          {0.25f, float3{0.5f, 1.0f, 0.0f}},
+                 {0.5f, float3{1.0f, 1.0f, 0.0f}}, {0.75f, float3{1.0f, 0.5f, 0.0f}}, {1.0f, float3{1.0f, 0.0f, 0.0f}}};
+    for (const auto &c : cases) {
+        const float3 got = DensityHeatColour(c.density);
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(got[k], c.colour[k]) << "density " << c.density;
+    }
+}
+
+} // namespace
+} // namespace orvane
