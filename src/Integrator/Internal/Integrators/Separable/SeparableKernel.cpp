@@ -136,7 +136,8 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
                                               state.sampler0, state.sampler1, bsdfTag, state.subsurface, sample,
                                               evaluation);
     if (light.pdf > 0.0f) ShadowStep(context, state, light, evaluation);
-    if (!state.Depth().alpha_determined() && AlphaStep(state, light) == StepOutcome::EndPath) {
+    if (!state.Depth().alpha_determined() &&
+        AlphaStep(state, light, context.splats != nullptr, camera.position[0]) == StepOutcome::EndPath) {
         sg.lightSample = nullptr;
         return StepOutcome::EndPath;
     }
