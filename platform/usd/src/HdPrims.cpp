@@ -1,5 +1,7 @@
 // The prim bases' own behaviour.
+#include "hd/HdBasisCurves.h"
 #include "hd/HdBprim.h"
+#include "hd/HdPoints.h"
 #include "hd/HdCamera.h"
 #include "hd/HdChangeTracker.h"
 #include "hd/HdInstancer.h"
@@ -28,6 +30,17 @@ void HdRprim::_UpdateVisibility(HdSceneDelegate *delegate, HdDirtyBits *) { visi
 HdMesh::~HdMesh() = default;
 const TfTokenVector &HdMesh::GetBuiltinPrimvarNames() const {
     static const TfTokenVector names{HdTokens->points, HdTokens->normals};
+    return names;
+}
+
+HdBasisCurves::~HdBasisCurves() = default;
+const TfTokenVector &HdBasisCurves::GetBuiltinPrimvarNames() const {
+    static const TfTokenVector names{HdTokens->points, HdTokens->widths};
+    return names;
+}
+HdPoints::~HdPoints() = default;
+const TfTokenVector &HdPoints::GetBuiltinPrimvarNames() const {
+    static const TfTokenVector names{HdTokens->points, HdTokens->widths};
     return names;
 }
 

@@ -26,6 +26,7 @@ size_t HdSceneDelegate::SamplePrimvar(const SdfPath &id, const TfToken &key, siz
 }
 SdfPath HdSceneDelegate::GetMaterialId(const SdfPath &) { return SdfPath(); }
 HdMeshTopology HdSceneDelegate::GetMeshTopology(const SdfPath &) { return HdMeshTopology(); }
+HdBasisCurvesTopology HdSceneDelegate::GetBasisCurvesTopology(const SdfPath &) { return HdBasisCurvesTopology(); }
 HdPrimvarDescriptorVector HdSceneDelegate::GetPrimvarDescriptors(const SdfPath &, HdInterpolation) { return {}; }
 VtValue HdSceneDelegate::GetIndexedPrimvar(const SdfPath &id, const TfToken &key, VtIntArray *outIndices) {
     if (outIndices) outIndices->clear();

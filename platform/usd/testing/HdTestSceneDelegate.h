@@ -34,6 +34,9 @@ public:
     }
     void SetMaterialId(const SdfPath &id, const SdfPath &material) { materials[id] = material; }
     void SetMeshTopology(const SdfPath &id, HdMeshTopology topology) { topologies[id] = std::move(topology); }
+    void SetBasisCurvesTopology(const SdfPath &id, HdBasisCurvesTopology topology) {
+        curveTopologies[id] = std::move(topology);
+    }
     // A primvar: its descriptor and value (and indices when indexed).
     void AddPrimvar(const SdfPath &id, const TfToken &name, HdInterpolation interpolation, VtValue value,
                     const TfToken &role = TfToken(), VtIntArray indices = {}) {
@@ -120,6 +123,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         const auto it = topologies.find(id);
         return it == topologies.end() ? HdMeshTopology() : it->second;
+    }
+    HdBasisCurvesTopology GetBasisCurvesTopology(const SdfPath &id) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = curveTopologies.find(id);
+        return it == curveTopologies.end() ? HdBasisCurvesTopology() : it->second;
     }
     HdPrimvarDescriptorVector GetPrimvarDescriptors(const SdfPath &id, HdInterpolation interpolation) override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -218,6 +226,7 @@ private:
     std::map<SdfPath, std::map<TfToken, ValueSamples>> primvarSamples;
     std::map<SdfPath, SdfPath> materials;
     std::map<SdfPath, HdMeshTopology> topologies;
+    std::map<SdfPath, HdBasisCurvesTopology> curveTopologies;
     std::map<SdfPath, HdPrimvarDescriptorVector> descriptors;
     std::map<SdfPath, std::map<TfToken, VtIntArray>> primvarIndices;
     std::map<SdfPath, SdfPath> instancerIds;

@@ -4,6 +4,7 @@
 
 #include "USD_API.h"
 #include "gf/GfMatrix4d.h"
+#include "hd/HdBasisCurvesTopology.h"
 #include "hd/HdMeshTopology.h"
 #include "hd/HdPrimvarDescriptor.h"
 #include "hd/HdRenderBufferDescriptor.h"
@@ -14,7 +15,6 @@
 #include <cstddef>
 
 class HdRenderIndex;
-class HdBasisCurvesTopology;
 
 struct HdVolumeFieldDescriptor {
     TfToken fieldName;
@@ -45,6 +45,7 @@ public:
                                  VtValue *values);
     virtual SdfPath GetMaterialId(const SdfPath &id);
     virtual HdMeshTopology GetMeshTopology(const SdfPath &id);
+    virtual HdBasisCurvesTopology GetBasisCurvesTopology(const SdfPath &id);
     virtual HdPrimvarDescriptorVector GetPrimvarDescriptors(const SdfPath &id, HdInterpolation interpolation);
     virtual VtValue GetIndexedPrimvar(const SdfPath &id, const TfToken &key, VtIntArray *outIndices);
     virtual SdfPath GetInstancerId(const SdfPath &primId);

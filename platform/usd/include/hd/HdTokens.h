@@ -107,3 +107,11 @@ struct UsdVolTokensType {
     TfToken field{"field"};
 };
 HD_TOKEN_TABLE(UsdVolTokensType, UsdVolTokens)
+
+struct HdInstancerTokensType {
+    TfToken instanceTranslations{"hydra:instanceTranslations"};
+    TfToken instanceRotations{"hydra:instanceRotations"};
+    TfToken instanceScales{"hydra:instanceScales"};
+    TfToken instanceTransforms{"hydra:instanceTransforms"};
+};
+HD_TOKEN_TABLE(HdInstancerTokensType, HdInstancerTokens)
