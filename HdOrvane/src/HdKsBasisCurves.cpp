@@ -40,9 +40,16 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
         }
     }
     const HdBasisCurvesTopology topology = delegate->GetBasisCurvesTopology(id);
-    float times[2];
-    VtValue samples[2];
-    const size_t count = std::min<size_t>(2, delegate->SamplePrimvar(id, HdTokens->points, 2, times, samples));
+    // Room for two samples, and for all of them when there are more (as
+    // Hydra's sample arrays grow).
+    std::vector<float> times(2);
+    std::vector<VtValue> samples(2);
+    size_t count = delegate->SamplePrimvar(id, HdTokens->points, 2, times.data(), samples.data());
+    if (count > 2) {
+        times.resize(count);
+        samples.resize(count);
+        count = std::min(count, delegate->SamplePrimvar(id, HdTokens->points, count, times.data(), samples.data()));
+    }
     VtValue chosen = count > 0 ? samples[0] : VtValue();
     for (size_t i = 0; i < count; ++i)
         if (times[i] == 0.0f) chosen = samples[i];

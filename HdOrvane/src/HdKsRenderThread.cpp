@@ -202,5 +202,7 @@ void HdKsRenderThread::WriteImage() {
     if (outputImagePath.empty() || !core->GetRenderSettingInterface().getBool("jit", false)) return;
     orvane::ExrExportConfig config;
     config.compression = orvane::image::EXR_COMPRESSION_RLE;
+    // Hydra's buffers take the film's bottom-up rows; the file is upright.
+    config.topRowFirst = true;
     core->ExportExr(ExportPath(outputImagePath), config);
 }
