@@ -25,7 +25,7 @@ HdKsBasisCurves::HdKsBasisCurves(orvane::Scene *scene, const SdfPath &id) : HdBa
         auto guard = scene->BeginEditing();
         scene->AddCurve(curve);
     }
-    HdKsRenderState::Get()->CancelRemoval(id.GetString());
+    HdKsRenderState::Get()->CancelRemoval(scene, id.GetString());
 }
 
 HdKsBasisCurves::~HdKsBasisCurves() = default;
@@ -143,5 +143,5 @@ void HdKsBasisCurves::Finalize(HdRenderParam *renderParam) {
     HdRprim::Finalize(renderParam);
     HdKsRenderState *state = HdKsRenderState::Get();
     state->Raise(HdKsRenderState::DirtyCurves);
-    state->RequestRemoval(GetId().GetString(), RemovalKind::Curve);
+    state->RequestRemoval(scene, GetId().GetString(), RemovalKind::Curve);
 }

@@ -37,7 +37,7 @@ std::string Resolved(const VtValue &value) {
 }
 } // namespace
 
-HdKsLight::HdKsLight(const SdfPath &id, const TfToken &type, orvane::Scene *scene) : HdLight(id), sprimType(type) {
+HdKsLight::HdKsLight(const SdfPath &id, const TfToken &type, orvane::Scene *scene) : HdLight(id), sprimType(type), scene(scene) {
     HdKsSceneLock lock;
     light = scene->GetLight(id.GetString());
     if (!light) light = orvane::Light::CreateLight(id.GetString());
@@ -156,7 +156,7 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
                                                  : 10000000.0f;
     HdKsRenderState *state = HdKsRenderState::Get();
     state->Raise(raise | HdKsRenderState::DirtyLights);
-    state->AddPendingLight(light);
+    state->AddPendingLight(scene, light);
     *dirtyBits = 0;
 }
 
@@ -165,7 +165,7 @@ void HdKsLight::Finalize(HdRenderParam *renderParam) {
         HdKsSceneLock lock;
         HdKsRenderState *state = HdKsRenderState::Get();
         state->Raise(HdKsRenderState::DirtyLights);
-        state->RequestRemoval(light->name, RemovalKind::Light);
+        state->RequestRemoval(scene, light->name, RemovalKind::Light);
     }
     HdSprim::Finalize(renderParam);
 }

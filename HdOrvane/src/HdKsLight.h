@@ -29,4 +29,5 @@ private:
 
     TfToken sprimType;
     std::shared_ptr<orvane::Light> light;
+    orvane::Scene *scene;
 };

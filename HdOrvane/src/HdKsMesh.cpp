@@ -39,7 +39,7 @@ HdKsMesh::HdKsMesh(orvane::Scene *scene, const SdfPath &id) : HdMesh(id), scene(
         auto guard = scene->BeginEditing();
         scene->AddMesh(mesh);
     }
-    HdKsRenderState::Get()->CancelRemoval(name);
+    HdKsRenderState::Get()->CancelRemoval(scene, name);
 }
 
 HdKsMesh::~HdKsMesh() = default;
@@ -141,10 +141,10 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         geometryLight->intensity = lightIntensity;
         mesh->SetVisibilityMask(orvane::RAY_MASK(visibleLight ? 0x21 : 0x20));
         scene->AddLight(geometryLight);
-        state->CancelRemoval(LightName(name));
+        state->CancelRemoval(scene, LightName(name));
     } else if (geometryLight) {
         state->Raise(HdKsRenderState::DirtyLights);
-        state->RequestRemoval(LightName(name), RemovalKind::Light);
+        state->RequestRemoval(scene, LightName(name), RemovalKind::Light);
         geometryLight.reset();
     }
     *dirtyBits = 0;
@@ -201,10 +201,10 @@ void HdKsMesh::Finalize(HdRenderParam *renderParam) {
         HdKsSceneLock lock;
         HdKsRenderState *state = HdKsRenderState::Get();
         state->Raise(HdKsRenderState::DirtyMeshes);
-        state->RequestRemoval(GetId().GetString(), RemovalKind::Mesh);
+        state->RequestRemoval(scene, GetId().GetString(), RemovalKind::Mesh);
         if (geometryLight) {
             state->Raise(HdKsRenderState::DirtyLights);
-            state->RequestRemoval(LightName(GetId().GetString()), RemovalKind::Light);
+            state->RequestRemoval(scene, LightName(GetId().GetString()), RemovalKind::Light);
         }
     }
     HdRprim::Finalize(renderParam);

@@ -12,7 +12,7 @@ HdKsPoints::HdKsPoints(orvane::Scene *scene, const SdfPath &id) : HdPoints(id), 
     // A prim made again before the render thread removed the old set keeps
     // it: the removal is cancelled and the first Sync replaces the set.
     HdKsSceneLock lock;
-    HdKsRenderState::Get()->CancelRemoval(id.GetString());
+    HdKsRenderState::Get()->CancelRemoval(scene, id.GetString());
 }
 
 HdKsPoints::~HdKsPoints() = default;
@@ -51,7 +51,7 @@ void HdKsPoints::Finalize(HdRenderParam *renderParam) {
         HdKsSceneLock lock;
         HdKsRenderState *state = HdKsRenderState::Get();
         state->Raise(HdKsRenderState::DirtyMeshes);
-        state->RequestRemoval(GetId().GetString(), RemovalKind::Points);
+        state->RequestRemoval(scene, GetId().GetString(), RemovalKind::Points);
     }
     HdRprim::Finalize(renderParam);
 }

@@ -77,6 +77,11 @@ void HdKsRenderDelegate::SetUp(bool remote) {
 HdKsRenderDelegate::~HdKsRenderDelegate() {
     renderThread->StopRender();
     renderThread.reset();
+    {
+        // What this delegate's prims left for its thread dies with it.
+        HdKsSceneLock lock;
+        HdKsRenderState::Get()->pending.erase(scene);
+    }
     renderCore.reset();
     resourceRegistry.reset();
     terminalSceneIndex.reset();

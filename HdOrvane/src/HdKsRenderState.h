@@ -20,16 +20,29 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace orvane {
 class Material;
 class Light;
 class GraphVolumeMaterial;
+class Scene;
 } // namespace orvane
 
 class HdKsRenderBuffer;
 
 enum class RemovalKind : uint32_t { Mesh = 0, Curve = 1, VolumeBound = 2, Light = 3, Points = 4 };
+
+// What the prims of one delegate's scene left for that delegate's render
+// thread: objects to add and ids to remove. Kept per scene, so that two
+// delegates alive at once (with prims of the same paths) never consume or
+// remove each other's objects.
+struct HdKsPendingWork {
+    std::unordered_map<std::string, RemovalKind> removals;
+    std::unordered_set<std::shared_ptr<orvane::Material>> materials;
+    std::unordered_set<std::shared_ptr<orvane::Light>> lights;
+    std::unordered_set<std::shared_ptr<orvane::GraphVolumeMaterial>> volumeMaterials;
+};
 
 class HdKsRenderState {
 public:
@@ -59,15 +72,23 @@ public:
     static void Lock();
     static void Unlock();
 
-    void AddMaterialNetwork(std::shared_ptr<orvane::Material> material);
-    void AddPendingLight(std::shared_ptr<orvane::Light> light);
-    void AddPendingVolumeMaterial(std::shared_ptr<orvane::GraphVolumeMaterial> material);
+    // The pending work of a scene (created empty on first use).
+    HdKsPendingWork &PendingFor(const orvane::Scene *scene) { return pending[scene]; }
+    void AddMaterialNetwork(const orvane::Scene *scene, std::shared_ptr<orvane::Material> material);
+    void AddPendingLight(const orvane::Scene *scene, std::shared_ptr<orvane::Light> light);
+    void AddPendingVolumeMaterial(const orvane::Scene *scene, std::shared_ptr<orvane::GraphVolumeMaterial> material);
     // Keeps the kind of an id already pending.
-    void RequestRemoval(const std::string &id, RemovalKind kind);
-    void CancelRemoval(const std::string &id);
+    void RequestRemoval(const orvane::Scene *scene, const std::string &id, RemovalKind kind);
+    void CancelRemoval(const orvane::Scene *scene, const std::string &id);
     // Erases the first entry (in key order) bound to the buffer.
     void RemoveRenderBuffer(HdKsRenderBuffer *buffer);
-    void Raise(uint32_t bits) { dirtyFlags.fetch_or(bits); }
+    // ORs the bits into dirtyFlags and into every render thread's own word,
+    // so that each delegate's thread sees every change even when another
+    // thread consumed the shared word first.
+    void Raise(uint32_t bits);
+    // A render thread's own word of raised bits, while the thread lives.
+    static void RegisterMailbox(std::atomic<uint32_t> *word);
+    static void UnregisterMailbox(std::atomic<uint32_t> *word);
 
     // Width and height as one word, so they always belong together.
     void SetViewportSize(int32_t width, int32_t height);
@@ -78,10 +99,7 @@ public:
     std::mutex bufferMutex;
     std::atomic<uint64_t> viewportSize{0};
     std::map<TfToken, HdKsRenderBuffer *> aovBuffers;
-    std::unordered_map<std::string, RemovalKind> pendingRemovals;
-    std::unordered_set<std::shared_ptr<orvane::Material>> pendingMaterials;
-    std::unordered_set<std::shared_ptr<orvane::Light>> pendingLights;
-    std::unordered_set<std::shared_ptr<orvane::GraphVolumeMaterial>> pendingVolumeMaterials;
+    std::unordered_map<const orvane::Scene *, HdKsPendingWork> pending;
 };
 
 // Holds the scene mutex for a scope.

@@ -19,7 +19,16 @@ namespace {
 int64_t Now() { return HdKsRenderThread::Clock::now().time_since_epoch().count(); }
 } // namespace
 
-HdKsRenderThread::~HdKsRenderThread() { StopRender(); }
+HdKsRenderThread::HdKsRenderThread(orvane::RenderCore *core) : core(core) {
+    HdKsRenderState::RegisterMailbox(&ownFlags);
+}
+
+HdKsRenderThread::~HdKsRenderThread() {
+    StopRender();
+    HdKsRenderState::UnregisterMailbox(&ownFlags);
+}
+
+uint32_t HdKsRenderThread::PendingFlags() const { return ownFlags.load() | HdKsRenderState::Get()->dirtyFlags.load(); }
 
 uint32_t HdKsRenderThread::DoneCount() const { return core ? core->AccumulatedSamples() : 0u; }
 
@@ -51,7 +60,7 @@ void HdKsRenderThread::Run() {
             imageExported = false;
             runStartTicks = Now();
         }
-        if (DoneCount() >= targetSampleCount && HdKsRenderState::Get()->dirtyFlags == 0u) break;
+        if (DoneCount() >= targetSampleCount && PendingFlags() == 0u) break;
         if (!RenderStep()) break;
         // While the core prepares a step only polls it; a short sleep keeps
         // the poll from spinning.
@@ -75,7 +84,7 @@ bool HdKsRenderThread::RenderStep() {
         if (core->IsSamplingReady(false)) waitingForCore = false;
         return true;
     }
-    if (state->dirtyFlags != 0u)
+    if (PendingFlags() != 0u)
         EditPath();
     else
         SamplingPath();
@@ -99,18 +108,19 @@ void HdKsRenderThread::EditPath() {
     orvane::Scene &scene = *core->GetScene();
     auto guard = scene.BeginEditing();
     bool handled = false;
-    const uint32_t flags = state->dirtyFlags;
+    HdKsPendingWork &work = state->PendingFor(&scene);
+    const uint32_t flags = PendingFlags();
     if (flags & HdKsRenderState::DirtyMaterials) {
-        for (const auto &material : state->pendingMaterials) scene.AddMaterial(material);
-        for (const auto &material : state->pendingVolumeMaterials) scene.AddVolumeMaterial(material);
-        state->pendingMaterials.clear();
-        state->pendingVolumeMaterials.clear();
+        for (const auto &material : work.materials) scene.AddMaterial(material);
+        for (const auto &material : work.volumeMaterials) scene.AddVolumeMaterial(material);
+        work.materials.clear();
+        work.volumeMaterials.clear();
         std::vector<std::shared_ptr<const orvane::Material>> materials;
         scene.GetAllMaterials(materials);
         for (const auto &material : materials) scene.ApplyMaterialResource(material->Name());
         handled = true;
     }
-    for (const auto &[id, kind] : state->pendingRemovals) {
+    for (const auto &[id, kind] : work.removals) {
         switch (kind) {
         case RemovalKind::Mesh: scene.RemoveMesh(id); break;
         case RemovalKind::Curve: scene.RemoveCurve(id); break;
@@ -119,16 +129,16 @@ void HdKsRenderThread::EditPath() {
         case RemovalKind::Points: scene.RemovePoints(id); break;
         }
     }
-    state->pendingRemovals.clear();
+    work.removals.clear();
     if (flags & HdKsRenderState::DirtyLights) {
-        for (const auto &light : state->pendingLights) scene.AddLight(light);
-        state->pendingLights.clear();
+        for (const auto &light : work.lights) scene.AddLight(light);
+        work.lights.clear();
         std::vector<std::shared_ptr<const orvane::Light>> lights;
         scene.GetAllLights(lights);
         for (const auto &light : lights) scene.ApplyLightResource(light->name);
         handled = true;
     }
-    const uint32_t now = state->dirtyFlags;
+    const uint32_t now = PendingFlags();
     if (handled ||
         (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves | HdKsRenderState::DirtyVolumes))) {
         SetCoreCamera();
@@ -139,6 +149,7 @@ void HdKsRenderThread::EditPath() {
         state->GetViewportSize(width, height);
         if (width > 0 && height > 0) core->Resize(uint32_t(width), uint32_t(height));
     }
+    ownFlags = 0u;
     state->dirtyFlags = 0u;
     core->RestartAccumulation();
 }

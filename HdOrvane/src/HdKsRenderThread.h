@@ -22,7 +22,7 @@ class HdKsRenderThread {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit HdKsRenderThread(orvane::RenderCore *core) : core(core) {}
+    explicit HdKsRenderThread(orvane::RenderCore *core);
     ~HdKsRenderThread();
     HdKsRenderThread(const HdKsRenderThread &) = delete;
     HdKsRenderThread &operator=(const HdKsRenderThread &) = delete;
@@ -50,6 +50,9 @@ public:
 
     orvane::RenderCore *Core() const { return core; }
     uint32_t DoneCount() const;
+    // The dirty bits this thread has still to consume: its own word and the
+    // render state's shared one.
+    uint32_t PendingFlags() const;
 
     // Set by the render settings.
     std::string renderCameraName;
@@ -66,6 +69,9 @@ private:
     void WriteImage();
 
     orvane::RenderCore *core;
+    // Every bit raised since this thread last consumed them (the render
+    // state ORs raised bits into it).
+    std::atomic<uint32_t> ownFlags{0};
     std::atomic<bool> stopRequested{false};
     bool imageExported = false;
     std::atomic<int64_t> runStartTicks{0};

@@ -65,6 +65,25 @@ TEST_F(HydraCameraLight, CameraDefaultsAndTransform) {
     EXPECT_EQ(c.depthOfField, 1u);
 }
 
+TEST_F(HydraCameraLight, TransformSamplingInterval) {
+    const SdfPath still("/still"), moving("/moving");
+    session.scene->Set(moving, TfToken("KS:CameraMotion"), VtValue(true));
+    session.scene->Set(moving, HdCameraTokens->shutterOpen, VtValue(-0.25));
+    session.scene->Set(moving, HdCameraTokens->shutterClose, VtValue(0.5));
+    session.index->InsertSprim(HdPrimTypeTokens->camera, session.scene.get(), still);
+    session.index->InsertSprim(HdPrimTypeTokens->camera, session.scene.get(), moving);
+    session.index->SyncAll();
+#ifdef ORVANE_HOUDINI_21
+    // Houdini 21.0's Hydra samples over an interval: the frame, or the
+    // camera's own shutter when "KS:CameraMotion" asks for it.
+    EXPECT_EQ(session.scene->lastInterval.at(still), (std::pair<float, float>(0.0f, 1.0f)));
+    EXPECT_EQ(session.scene->lastInterval.at(moving), (std::pair<float, float>(-0.25f, 0.5f)));
+#else
+    // Houdini 20.5's Hydra takes no interval.
+    EXPECT_TRUE(session.scene->lastInterval.empty());
+#endif
+}
+
 struct LightCase {
     const char *what;
     TfToken type;
@@ -167,7 +186,7 @@ TEST_F(HydraCameraLight, LightTypes) {
         auto *prim = static_cast<HdKsLight *>(session.index->GetSprim(c.type, id));
         SCOPED_TRACE(c.what);
         c.check(*prim->CoreLight());
-        EXPECT_EQ(HdKsRenderState::Get()->pendingLights.count(prim->CoreLight()), 1u);
+        EXPECT_EQ(HdKsRenderState::Get()->PendingFor(session.Core().GetScene()).lights.count(prim->CoreLight()), 1u);
     }
 }
 
@@ -184,7 +203,7 @@ TEST_F(HydraCameraLight, ColourTemperatureStaysWhenSwitchedOff) {
     auto *prim = static_cast<HdKsLight *>(session.index->GetSprim(HdPrimTypeTokens->sphereLight, id));
     EXPECT_EQ(prim->CoreLight()->temperature, 3000.0f);
     session.index->RemoveSprim(HdPrimTypeTokens->sphereLight, id);
-    EXPECT_EQ(HdKsRenderState::Get()->pendingRemovals.at("/warm"), RemovalKind::Light);
+    EXPECT_EQ(HdKsRenderState::Get()->PendingFor(session.Core().GetScene()).removals.at("/warm"), RemovalKind::Light);
 }
 
 } // namespace

@@ -115,7 +115,7 @@ TEST_F(HydraCurvesPoints, PointsTakeHalfTheFirstWidthAndOnlyTheirDirtyParts) {
     EXPECT_EQ(prim->CorePoints()->points.size(), 100u) << "points not dirty";
     EXPECT_NE(HdKsRenderState::Get()->dirtyFlags & HdKsRenderState::DirtyMeshes, 0u);
     session.index->RemoveRprim(id);
-    EXPECT_EQ(HdKsRenderState::Get()->pendingRemovals.at("/dots"), RemovalKind::Points);
+    EXPECT_EQ(HdKsRenderState::Get()->PendingFor(session.Core().GetScene()).removals.at("/dots"), RemovalKind::Points);
 }
 
 } // namespace

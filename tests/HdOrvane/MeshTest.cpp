@@ -159,11 +159,11 @@ TEST_F(HydraMesh, GeometryLightComesAndGoes) {
     state->dirtyFlags = 0;
     Set("orv:geometryLight", VtValue(false));
     Resync();
-    EXPECT_EQ(state->pendingRemovals.count("meshLight_/World/geo/box"), 1u);
+    EXPECT_EQ(state->PendingFor(session.Core().GetScene()).removals.count("meshLight_/World/geo/box"), 1u);
     EXPECT_NE(state->dirtyFlags & HdKsRenderState::DirtyLights, 0u);
     Set("orv:geometryLight", VtValue(true));
     Resync();
-    EXPECT_EQ(state->pendingRemovals.count("meshLight_/World/geo/box"), 0u) << "turning it on again cancels";
+    EXPECT_EQ(state->PendingFor(session.Core().GetScene()).removals.count("meshLight_/World/geo/box"), 0u) << "turning it on again cancels";
 }
 
 GfMatrix4d Translation(double x, double y, double z) {
