@@ -27,24 +27,30 @@ void Scene(HydraSession &s) {
 
 void BM_DelegateAgainstDirectSampling(benchmark::State &state) {
     HydraEnvironment environment;
-    for (auto _ : state) {
-        double delegateRate = 0.0, directRate = 0.0;
-        {
-            HydraSession session;
-            session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(8));
-            Scene(session);
+    // Samples per second of an interactive run, with or without the two
+    // bound buffers (their refreshes are the delegate's own cost).
+    auto throughDelegate = [](bool buffers) {
+        HydraSession session;
+        session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(8));
+        Scene(session);
+        if (buffers) {
             session.Bind("color", session.AddBuffer("/Render/color", size, size));
             session.Bind("diffuse_direct", session.AddBuffer("/Render/diffuse", size, size));
-            session.SetViewport(size, size);
-            // Prepared once before timing, as the direct run is.
-            session.Frame();
-            while (session.Core().AccumulatedSamples() == 0u) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const uint32_t first = session.Core().AccumulatedSamples();
-            const auto start = Clock::now();
-            session.RunToConvergence();
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            delegateRate = double(session.Core().AccumulatedSamples() - first) / seconds;
         }
+        session.SetViewport(size, size);
+        // Prepared once before timing, as the direct run is.
+        session.Frame();
+        while (session.Core().AccumulatedSamples() == 0u) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const uint32_t first = session.Core().AccumulatedSamples();
+        const auto start = Clock::now();
+        session.RunToConvergence();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return double(session.Core().AccumulatedSamples() - first) / seconds;
+    };
+    for (auto _ : state) {
+        const double delegateRate = throughDelegate(true);
+        const double unboundRate = throughDelegate(false);
+        double directRate = 0.0;
         {
             HydraSession session;
             Scene(session);
@@ -63,6 +69,7 @@ void BM_DelegateAgainstDirectSampling(benchmark::State &state) {
             directRate = double(samples - 1) / seconds;
         }
         state.counters["delegate_spp_per_s"] = delegateRate;
+        state.counters["unbound_spp_per_s"] = unboundRate;
         state.counters["direct_spp_per_s"] = directRate;
         state.counters["ratio"] = delegateRate / directRate;
     }
