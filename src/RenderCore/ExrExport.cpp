@@ -7,6 +7,7 @@
 #include "RenderCore/RenderCore.h"
 #include "Scene/Scene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -63,6 +64,14 @@ bool RenderCore::ExportExr(const std::string &path, const ExrExportConfig &confi
         planes.push_back(std::move(plane));
         planeAOVs.push_back(&aov);
     }
+    if (config.topRowFirst)
+        for (size_t i = 0; i < planes.size(); ++i) {
+            const size_t row = size_t(planes[i].width) * 4u;
+            std::vector<float> &p = pixels[i];
+            for (size_t top = 0, bottom = size_t(planes[i].height); top + 1 < bottom; ++top, --bottom)
+                std::swap_ranges(p.begin() + long(top * row), p.begin() + long((top + 1) * row),
+                                 p.begin() + long((bottom - 1) * row));
+        }
     for (size_t i = 0; i < planes.size(); ++i) planes[i].data = pixels[i].data();
 
     // The third channel of a motion vector holds a per-sample sum: divide it

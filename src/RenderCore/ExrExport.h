@@ -16,6 +16,10 @@ namespace orvane {
 struct ExrExportConfig {
     image::ExrCompression compression = image::EXR_COMPRESSION_PIZ; // passed to pixkit unchanged
     std::unordered_map<std::string, int> pixelTypes;                 // AOV name to pixkit pixel type
+    // Writes each plane's last row first. Downloads and the export keep the
+    // film's order, whose first row is the bottom of the view; a host whose
+    // buffers need that order but whose files must be upright sets this.
+    bool topRowFirst = false;
 };
 
 // "_aux" companions of statistics hold the variance pass's own state and are

@@ -104,7 +104,7 @@ public:
     // render size, or the post-process stack's output size when the download
     // runs the stack. False, outputs untouched and an error logged, for an
     // unknown name.
-    bool GetAOVResolution(const std::string &aovName, uint32_t &width, uint32_t &height) const;
+    virtual bool GetAOVResolution(const std::string &aovName, uint32_t &width, uint32_t &height) const;
     // Copies cryptomatte rank layer `rank` of `type` unchanged (ids and summed
     // coverages); an error for a null destination or a layer that is not
     // registered.
@@ -124,6 +124,9 @@ public:
     // True while this render core's preparation runs.
     bool Busy() const noexcept { return busy.load(); }
     uint32_t AccumulatedSamples() const noexcept { return accumulatedSamples; }
+    // Starts a new accumulation: the count drops to 0 and the next Sample
+    // resets the integrator before it adds samples.
+    void RestartAccumulation() noexcept { accumulatedSamples = 0; }
     uint32_t Width() const noexcept { return width; }
     uint32_t Height() const noexcept { return height; }
     // Everything this render core has on the device, for kernel builders.

@@ -264,6 +264,12 @@ bool RenderCoreRemote::Resize(uint32_t w, uint32_t h) {
 
 bool RenderCoreRemote::IsSamplingReady(bool) { return true; }
 
+bool RenderCoreRemote::GetAOVResolution(const std::string &, uint32_t &w, uint32_t &h) const {
+    w = width;
+    h = height;
+    return true;
+}
+
 bool RenderCoreRemote::DownloadPixels(void *destination, const std::string &aovName) {
     if (destination == nullptr) {
         remote_log_error("no destination (null) to download \"" + aovName + "\" into");

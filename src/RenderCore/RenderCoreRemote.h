@@ -82,6 +82,9 @@ public:
     // image was received for yet (no error: the node may not have sent it
     // yet) and, with an error, for a null destination.
     bool DownloadPixels(void *destination, const std::string &aovName) override;
+    // The size the last Resize recorded, for every name: the node renders
+    // every AOV at the render size.
+    bool GetAOVResolution(const std::string &aovName, uint32_t &width, uint32_t &height) const override;
     // Sends the scene (claiming a node first when none is held). Success
     // when the node acknowledged it; no asset names, memory figures 0.
     BuildResult FullyRebuild() override;

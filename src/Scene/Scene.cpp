@@ -372,6 +372,12 @@ bool Scene::RemoveCurve(const std::string &id) {
     return found || ReportMissing(name, "curve", id);
 }
 
+bool Scene::RemovePoints(const std::string &id) {
+    const bool found = points.erase(id) != 0;
+    MarkGeometryReplaced(id);
+    return found || ReportMissing(name, "point set", id);
+}
+
 bool Scene::RemoveVolumeBound(const std::string &id) {
     if (volumeBounds.erase(id) == 0) return ReportMissing(name, "volume", id);
     MarkGeometryReplaced(id);

@@ -186,6 +186,7 @@ public:
     // returns false then).
     bool RemoveMesh(const std::string &id);
     bool RemoveCurve(const std::string &id);
+    bool RemovePoints(const std::string &id);
     bool RemoveVolumeBound(const std::string &id);
     bool RemoveLight(const std::string &name);
     // Changes no modification bit.

@@ -1,0 +1,210 @@
+#include "HdKsInstancer.h"
+
+#include "HdKsPrimvars.h"
+
+#include "gf/GfVec2f.h"
+#include "gf/GfVec4f.h"
+#include "hd/HdChangeTracker.h"
+#include "hd/HdRenderIndex.h"
+#include "hd/HdSceneDelegate.h"
+#include "hd/HdTokens.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+using orvane::Primvar;
+using orvane::PrimvarDataType;
+using orvane::PrimvarVaryingType;
+
+namespace {
+// One for all instancers: Rprims of many prototypes ask at once.
+std::mutex instancerMutex;
+
+const std::unordered_set<std::string> &NeverCopied() {
+    static const std::unordered_set<std::string> names{
+        "instanceTransform",         "instanceTranslations",       "instanceScales",
+        "rotate",                    "scale",                      "translate",
+        "hydra:instanceTransforms",  "hydra:instanceTranslations", "hydra:instanceRotations",
+        "hydra:instanceScales",      HdInstancerTokens->instanceTranslations.GetString(),
+        HdInstancerTokens->instanceScales.GetString()};
+    return names;
+}
+
+bool IsTranslate(const TfToken &n) {
+    return n == "translate" || n == "hydra:instanceTranslations" || n == HdInstancerTokens->instanceTranslations;
+}
+bool IsRotate(const TfToken &n) {
+    return n == "rotate" || n == "hydra:instanceRotations" || n == HdInstancerTokens->instanceRotations;
+}
+bool IsScale(const TfToken &n) {
+    return n == "scale" || n == "hydra:instanceScales" || n == HdInstancerTokens->instanceScales;
+}
+
+GfMatrix4d Scale(const GfVec3f &s) {
+    GfMatrix4d m(1.0);
+    m[0][0] = s[0];
+    m[1][1] = s[1];
+    m[2][2] = s[2];
+    return m;
+}
+GfMatrix4d Translate(const GfVec3f &t) {
+    GfMatrix4d m(1.0);
+    m.SetTranslate(t[0], t[1], t[2]);
+    return m;
+}
+// The rotation of a unit quaternion, for row vectors.
+GfMatrix4d Rotate(const GfQuath &q) {
+    const double w = q.GetReal(), x = q.GetImaginary()[0], y = q.GetImaginary()[1], z = q.GetImaginary()[2];
+    const double n = std::sqrt(w * w + x * x + y * y + z * z);
+    GfMatrix4d m(1.0);
+    if (n == 0.0) return m;
+    const double a = w / n, b = x / n, c = y / n, d = z / n;
+    m[0][0] = 1 - 2 * (c * c + d * d);
+    m[0][1] = 2 * (b * c + a * d);
+    m[0][2] = 2 * (b * d - a * c);
+    m[1][0] = 2 * (b * c - a * d);
+    m[1][1] = 1 - 2 * (b * b + d * d);
+    m[1][2] = 2 * (c * d + a * b);
+    m[2][0] = 2 * (b * d + a * c);
+    m[2][1] = 2 * (c * d - a * b);
+    m[2][2] = 1 - 2 * (b * b + c * c);
+    return m;
+}
+
+template <class T>
+bool CopyArray(const VtValue &value, PrimvarDataType type, const std::string &name,
+               std::map<std::string, Primvar> &primvars) {
+    if (!value.IsHolding<VtArray<T>>()) return false;
+    const VtArray<T> &array = value.UncheckedGet<VtArray<T>>();
+    auto [it, inserted] = primvars.emplace(name, Primvar(PrimvarVaryingType::Instance, type, uint32_t(array.size())));
+    // A primvar of the mesh's own under that name stays.
+    if (!inserted || array.empty()) return true;
+    if constexpr (std::is_same_v<T, GfVec3f>)
+        HdKsPrimvars::PackVec3Slots(array[0].data(), it->second.data.data(), array.size());
+    else
+        std::memcpy(it->second.data.data(), array.data(), array.size() * sizeof(T));
+    return true;
+}
+} // namespace
+
+HdKsInstancer::~HdKsInstancer() = default;
+
+void HdKsInstancer::Finalize(HdRenderParam *renderParam) {
+    std::lock_guard<std::mutex> lock(instancerMutex);
+    HdInstancer::Finalize(renderParam);
+}
+
+void HdKsInstancer::UpdateInstanceSamples() {
+    std::lock_guard<std::mutex> lock(instancerMutex);
+    HdSceneDelegate *delegate = GetDelegate();
+    HdChangeTracker &tracker = delegate->GetRenderIndex().GetChangeTracker();
+    HdDirtyBits bits = tracker.GetInstancerDirtyBits(GetId());
+    _UpdateInstancer(delegate, &bits);
+    if (!HdChangeTracker::IsAnyPrimvarDirty(bits, GetId())) return;
+    for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(GetId(), HdInterpolationInstance)) {
+        if (!HdChangeTracker::IsPrimvarDirty(bits, GetId(), d.name)) continue;
+        float times[2];
+        VtValue values[2];
+        const size_t count = std::min<size_t>(2, delegate->SamplePrimvar(GetId(), d.name, 2, times, values));
+        for (size_t i = 0; i < count; ++i) {
+            InstanceSample &sample = samples[times[i]];
+            const VtValue &v = values[i];
+            if (IsTranslate(d.name)) {
+                if (v.IsHolding<VtArray<GfVec3f>>()) sample.translations = v.UncheckedGet<VtArray<GfVec3f>>();
+                else std::printf("  TRANSLATE TYPE MISMATCH: %s holds %s\n", d.name.GetText(), v.GetTypeName().c_str());
+            } else if (IsRotate(d.name)) {
+                if (v.IsHolding<VtArray<GfQuath>>()) sample.rotations = v.UncheckedGet<VtArray<GfQuath>>();
+                else std::printf("  ROTATE TYPE MISMATCH: %s holds %s\n", d.name.GetText(), v.GetTypeName().c_str());
+            } else if (IsScale(d.name)) {
+                if (v.IsHolding<VtArray<GfVec3f>>()) sample.scales = v.UncheckedGet<VtArray<GfVec3f>>();
+                else std::printf("  SCALE TYPE MISMATCH: %s holds %s\n", d.name.GetText(), v.GetTypeName().c_str());
+            } else if (d.name == "instanceTransform" || d.name == "hydra:instanceTransforms") {
+                if (v.IsHolding<VtArray<GfMatrix4d>>()) sample.transforms = v.UncheckedGet<VtArray<GfMatrix4d>>();
+            }
+        }
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    tracker.MarkInstancerClean(GetId());
+}
+
+const InstanceSample *HdKsInstancer::FindInstanceSample(float t) const {
+    if (samples.empty()) return nullptr;
+    const auto exact = samples.find(t);
+    if (exact != samples.end()) return &exact->second;
+    if (samples.size() == 1) return &samples.begin()->second;
+    const auto after = samples.upper_bound(t);
+    if (after == samples.end()) return &std::prev(after)->second;
+    if (after == samples.begin()) return &after->second;
+    const auto before = std::prev(after);
+    return (t - before->first) <= (after->first - t) ? &before->second : &after->second;
+}
+
+VtArray<GfMatrix4d> HdKsInstancer::Compose(const SdfPath &prototype, bool end) {
+    UpdateInstanceSamples();
+    HdSceneDelegate *delegate = GetDelegate();
+    VtArray<GfMatrix4d> result;
+    {
+        std::lock_guard<std::mutex> lock(instancerMutex);
+        const InstanceSample *sample =
+            end ? (samples.empty() ? nullptr : &samples.rbegin()->second) : FindInstanceSample(0.0f);
+        if (!sample) return result;
+        const GfMatrix4d instancer = delegate->GetInstancerTransform(GetId());
+        VtIntArray indices = delegate->GetInstanceIndices(GetId(), prototype);
+        if (indices.empty())
+            for (size_t i = 0; i < sample->transforms.size(); ++i) indices.push_back(int(i));
+        for (int i : indices) {
+            if (i < 0) continue;
+            const size_t k = size_t(i);
+            // An index past one of the arrays takes the identity for it.
+            GfMatrix4d m = k < sample->transforms.size() ? sample->transforms[k] : GfMatrix4d(1.0);
+            if (k < sample->scales.size()) m = m * Scale(sample->scales[k]);
+            if (k < sample->rotations.size()) m = m * Rotate(sample->rotations[k]);
+            if (k < sample->translations.size()) m = m * Translate(sample->translations[k]);
+            result.push_back(m * instancer);
+        }
+    }
+    if (!GetParentId().IsEmpty()) {
+        auto *parent = dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(GetParentId()));
+        if (parent) {
+            const VtArray<GfMatrix4d> outer = parent->GetInstanceTransforms(GetId());
+            VtArray<GfMatrix4d> nested;
+            for (const GfMatrix4d &p : outer)
+                for (const GfMatrix4d &m : result) nested.push_back(m * p);
+            result = std::move(nested);
+        }
+    }
+    return result;
+}
+
+VtArray<GfMatrix4d> HdKsInstancer::GetInstanceTransforms(const SdfPath &prototype) { return Compose(prototype, false); }
+
+VtArray<GfMatrix4d> HdKsInstancer::GetEndInstanceTransforms(const SdfPath &prototype) {
+    return Compose(prototype, true);
+}
+
+void HdKsInstancer::CopyInstancePrimvars(const SdfPath &, std::map<std::string, Primvar> &primvars) {
+    HdSceneDelegate *delegate = GetDelegate();
+    for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(GetId(), HdInterpolationInstance)) {
+        if (d.role == HdPrimvarRoleTokens->textureCoordinate || NeverCopied().count(d.name.GetString())) continue;
+        const VtValue value = delegate->Get(GetId(), d.name);
+        if (value.IsEmpty()) continue;
+        const std::string &name = d.name.GetString();
+        CopyArray<float>(value, PrimvarDataType::Float, name, primvars) ||
+            CopyArray<GfVec2f>(value, PrimvarDataType::Float2, name, primvars) ||
+            CopyArray<GfVec3f>(value, PrimvarDataType::Float3, name, primvars) ||
+            CopyArray<GfVec4f>(value, PrimvarDataType::Float4, name, primvars);
+    }
+}
+
+SdfPath HdKsInstancer::GetPrototypeMaterialId(const SdfPath &prototype) {
+    HdSceneDelegate *delegate = GetDelegate();
+    const VtIntArray indices = delegate->GetInstanceIndices(GetId(), prototype);
+    const SdfPathVector prototypes = delegate->GetInstancerPrototypes(GetId());
+    if (!indices.empty() && indices[0] >= 0 && size_t(indices[0]) < prototypes.size())
+        return delegate->GetMaterialId(prototypes[size_t(indices[0])]);
+    return delegate->GetMaterialId(prototype);
+}

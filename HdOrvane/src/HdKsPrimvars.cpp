@@ -1,0 +1,144 @@
+#include "HdKsPrimvars.h"
+
+#include "gf/GfVec2f.h"
+#include "gf/GfVec3f.h"
+#include "gf/GfVec4f.h"
+#include "hd/HdSceneDelegate.h"
+#include "hd/HdTokens.h"
+#include "usdUtils/UsdUtilsPipeline.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+using orvane::Primvar;
+using orvane::PrimvarDataType;
+using orvane::PrimvarVaryingType;
+
+namespace {
+
+const std::unordered_set<std::string> &ExcludedMeshPrimvars() {
+    static const std::unordered_set<std::string> names{"points",          "KS:Subdivide",       "arnold:subdiv_iterations",
+                                                       "KS:SubdivideScheme", "KS:TreatAsVolume", "arnold:subdiv_type",
+                                                       "karma:object:mblur"};
+    return names;
+}
+
+bool IsUvSet(const HdPrimvarDescriptor &d) {
+    const std::string &name = d.name.GetString();
+    return d.role == HdPrimvarRoleTokens->textureCoordinate || name == "st" || name == "uv" ||
+           (name.size() >= 8 && name.find("texcoord") != std::string::npos);
+}
+
+// The stored name; a uv set other than the primary one takes the next number.
+std::string StoredName(PrimvarConversionContext &c) {
+    std::string name = c.descriptor.name.GetString();
+    if (IsUvSet(c.descriptor)) {
+        if (c.texcoordCount > 1 && name != c.primaryUvSet)
+            name = "uv" + std::to_string(c.uvSetCounter++);
+        else
+            name = "uv";
+    }
+    if (c.descriptor.name == "normals" || c.descriptor.role == HdPrimvarRoleTokens->normal) name = "normal";
+    return name;
+}
+
+template <class T>
+void WriteElements(const T *values, size_t count, Primvar &entry, size_t elementSize, const char *typeName) {
+    const size_t needed = count * elementSize;
+    if (entry.data.size() < needed) {
+        // Never past the stored data; the entry keeps what it had.
+        std::fprintf(stderr, "primvar data too short: %s, %u < %u * %u\n", typeName, unsigned(entry.data.size()),
+                     unsigned(count), unsigned(elementSize));
+        return;
+    }
+    if constexpr (std::is_same_v<T, GfVec3f>)
+        HdKsPrimvars::PackVec3Slots(values[0].data(), entry.data.data(), count);
+    else
+        std::memcpy(entry.data.data(), values, needed);
+}
+
+template <class T>
+bool Convert(PrimvarConversionContext &c, PrimvarDataType dataType, const char *typeName) {
+    if (!c.value.IsHolding<T>() && !c.value.IsHolding<VtArray<T>>()) return false;
+    const std::string name = StoredName(c);
+    const size_t elementSize = orvane::PrimvarElementSize(dataType);
+    if (c.interpolation == PrimvarVaryingType::Constant) {
+        if (!c.value.IsHolding<T>()) return false;
+        auto [it, inserted] = c.primvars->emplace(name, Primvar(PrimvarVaryingType::Constant, dataType, 1));
+        if (!it->second.data.empty() && it->second.data.size() >= elementSize)
+            WriteElements(&c.value.UncheckedGet<T>(), 1, it->second, elementSize, typeName);
+        return true;
+    }
+    if (!c.value.IsHolding<VtArray<T>>()) return false;
+    const VtArray<T> &array = c.value.UncheckedGet<VtArray<T>>();
+    auto [it, inserted] = c.primvars->emplace(name, Primvar(c.interpolation, dataType, uint32_t(array.size())));
+    if (!inserted) std::printf("duplicate primvar: %s\n", name.c_str());
+    if (!array.empty()) WriteElements(array.data(), array.size(), it->second, elementSize, typeName);
+    return true;
+}
+
+} // namespace
+
+namespace HdKsPrimvars {
+
+void PackVec3Slots(const float *source, uint8_t *destination, size_t count) {
+    for (size_t i = 0; i < count; ++i) std::memcpy(destination + 16 * i, source + 3 * i, 3 * sizeof(float));
+}
+
+PrimvarVaryingType VaryingTypeOf(HdInterpolation interpolation) {
+    switch (interpolation) {
+    case HdInterpolationUniform: return PrimvarVaryingType::Uniform;
+    case HdInterpolationVarying:
+        std::printf("a uv-varying primvar is encountered but not supported\n");
+        return PrimvarVaryingType::Constant;
+    case HdInterpolationVertex: return PrimvarVaryingType::PerVertex;
+    case HdInterpolationFaceVarying: return PrimvarVaryingType::FaceVarying;
+    case HdInterpolationInstance: return PrimvarVaryingType::Instance;
+    default: return PrimvarVaryingType::Constant;
+    }
+}
+
+bool ConvertPrimvar(PrimvarConversionContext &c) {
+    return Convert<float>(c, PrimvarDataType::Float, "float") || Convert<GfVec2f>(c, PrimvarDataType::Float2, "GfVec2f") ||
+           Convert<GfVec3f>(c, PrimvarDataType::Float3, "GfVec3f") ||
+           Convert<GfVec4f>(c, PrimvarDataType::Float4, "GfVec4f") || Convert<int>(c, PrimvarDataType::UInt, "int");
+}
+
+void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars) {
+    PrimvarConversionContext context;
+    context.primvars = &primvars;
+    std::vector<HdPrimvarDescriptor> work;
+    for (HdInterpolation interpolation : {HdInterpolationUniform, HdInterpolationVarying, HdInterpolationVertex,
+                                          HdInterpolationFaceVarying, HdInterpolationInstance})
+        for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(id, interpolation)) {
+            if (d.role == HdPrimvarRoleTokens->textureCoordinate) ++context.texcoordCount;
+            if (!ExcludedMeshPrimvars().count(d.name.GetString())) work.push_back(d);
+        }
+    context.primaryUvSet = UsdUtilsGetPrimaryUVSetName().GetString();
+    bool hasSt = false;
+    for (const HdPrimvarDescriptor &d : work) hasSt |= d.name == "st";
+    if (context.texcoordCount > 1 && !hasSt) {
+        const HdPrimvarDescriptor *choice = nullptr;
+        for (const HdPrimvarDescriptor &d : work)
+            if (d.name == "uv") choice = &d;
+        if (!choice)
+            for (const HdPrimvarDescriptor &d : work)
+                if (!choice && d.role == HdPrimvarRoleTokens->textureCoordinate) choice = &d;
+        if (!choice)
+            for (const HdPrimvarDescriptor &d : work)
+                if (!choice && d.name.GetString().find("texcoord") != std::string::npos) choice = &d;
+        if (choice) context.primaryUvSet = choice->name.GetString();
+    }
+    for (const HdPrimvarDescriptor &d : work) {
+        context.value = delegate->Get(id, d.name);
+        if (context.value.IsEmpty()) continue;
+        context.descriptor = d;
+        context.interpolation = VaryingTypeOf(d.interpolation);
+        ConvertPrimvar(context);
+    }
+    std::fflush(stdout);
+}
+
+} // namespace HdKsPrimvars

@@ -1,0 +1,215 @@
+#include "HdKsRenderDelegate.h"
+
+#include "HdKsBasisCurves.h"
+#include "HdKsCamera.h"
+#include "HdKsInstancer.h"
+#include "HdKsLight.h"
+#include "HdKsMaterial.h"
+#include "HdKsMesh.h"
+#include "HdKsPoints.h"
+#include "HdKsRenderBuffer.h"
+#include "HdKsRenderPass.h"
+#include "HdKsRenderState.h"
+#include "HdKsRenderThread.h"
+#include "HdKsRuntime.h"
+
+#include "hd/HdTokens.h"
+#include "tf/TfDiagnostic.h"
+#include "RenderCore/PostProcessor.h"
+#include "RenderCore/RenderCore.h"
+#include "RenderCore/RenderCoreRemote.h"
+#include "Scene/Scene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace {
+const TfToken karmaSkyDomeLight("karmaSkyDomeLight");
+const TfToken openvdbAsset("openvdbAsset");
+
+const TfTokenVector &LightTypes() {
+    static const TfTokenVector types{HdPrimTypeTokens->domeLight,   HdPrimTypeTokens->rectLight,
+                                     HdPrimTypeTokens->simpleLight, HdPrimTypeTokens->sphereLight,
+                                     HdPrimTypeTokens->diskLight,   HdPrimTypeTokens->distantLight,
+                                     HdPrimTypeTokens->cylinderLight};
+    return types;
+}
+bool IsLightType(const TfToken &type) {
+    for (const TfToken &light : LightTypes())
+        if (light == type) return true;
+    return type == karmaSkyDomeLight;
+}
+} // namespace
+
+HdKsRenderDelegate::HdKsRenderDelegate(const std::string &backend, bool preview, bool remote)
+    : backendName(backend), previewMode(preview) {
+    SetUp(remote);
+}
+
+HdKsRenderDelegate::HdKsRenderDelegate(const std::string &backend, const HdRenderSettingsMap &settings, bool preview,
+                                       bool remote)
+    : HdRenderDelegate(settings), backendName(backend), previewMode(preview) {
+    SetUp(remote);
+    for (const auto &[key, value] : settings) SetRenderSetting(key, value);
+}
+
+void HdKsRenderDelegate::SetUp(bool remote) {
+    std::printf("Creating Orvane RenderDelegate\n");
+    std::fflush(stdout);
+    resourceRegistry = std::make_shared<HdResourceRegistry>();
+    HdKsRuntime::InitializeCore(backendName);
+    if (remote) {
+        renderCore = std::make_unique<orvane::RenderCoreRemote>(orvane::INTEGRATOR_TYPE(0));
+        renderCore->GetRenderSettingInterface().setBool("jit", true);
+        renderCore->GetRenderSettingInterface().setBool("sync", false);
+    } else {
+        renderCore = std::make_unique<orvane::RenderCore>(orvane::INTEGRATOR_TYPE(0));
+    }
+    HdKsRenderState::Acquire();
+    HdKsRenderState::Get()->SetViewportSize(0, 0);
+    postProcessor = std::make_unique<orvane::PostProcessor>();
+    renderCore->SetProgressiveProcessor(postProcessor.get());
+    scene = renderCore->GetScene();
+    renderThread = std::make_unique<HdKsRenderThread>(renderCore.get());
+}
+
+HdKsRenderDelegate::~HdKsRenderDelegate() {
+    renderThread->StopRender();
+    renderThread.reset();
+    {
+        // What this delegate's prims left for its thread dies with it.
+        HdKsSceneLock lock;
+        HdKsRenderState::Get()->pending.erase(scene);
+    }
+    renderCore.reset();
+    resourceRegistry.reset();
+    terminalSceneIndex.reset();
+    postProcessor.reset();
+    HdKsRuntime::DelegateGone();
+    HdKsRenderState::Release();
+}
+
+const TfTokenVector &HdKsRenderDelegate::GetSupportedRprimTypes() const {
+    static const TfTokenVector normal{HdPrimTypeTokens->mesh, HdPrimTypeTokens->basisCurves, HdPrimTypeTokens->points,
+                                      HdPrimTypeTokens->volume};
+    static const TfTokenVector preview{HdPrimTypeTokens->mesh};
+    return previewMode ? preview : normal;
+}
+
+const TfTokenVector &HdKsRenderDelegate::GetSupportedSprimTypes() const {
+    static const TfTokenVector normal = [] {
+        TfTokenVector types{HdPrimTypeTokens->camera, HdPrimTypeTokens->material};
+        types.insert(types.end(), LightTypes().begin(), LightTypes().end());
+        return types;
+    }();
+    static const TfTokenVector preview = [] {
+        TfTokenVector types{HdPrimTypeTokens->camera};
+        types.insert(types.end(), LightTypes().begin(), LightTypes().end());
+        types.push_back(karmaSkyDomeLight);
+        return types;
+    }();
+    return previewMode ? preview : normal;
+}
+
+const TfTokenVector &HdKsRenderDelegate::GetSupportedBprimTypes() const {
+    static const TfTokenVector types{HdPrimTypeTokens->renderBuffer, openvdbAsset};
+    return types;
+}
+
+VtDictionary HdKsRenderDelegate::GetRenderStats() const {
+    VtDictionary stats;
+    const float percent = static_cast<float>(renderThread->DoneCount()) /
+                          static_cast<float>(renderThread->targetSampleCount.load()) * 100.0f;
+    stats["percentDone"] = VtValue(percent);
+    stats["totalClockTime"] = VtValue(renderThread->ElapsedSeconds());
+    if (percent >= 100.0f) {
+        stats["cryptomatte/0000000/name"] = VtValue(std::string("prim_id"));
+        stats["cryptomatte/0000000/conversion"] = VtValue(std::string("uint32_to_float32"));
+        stats["cryptomatte/0000000/hash"] = VtValue(std::string("MurmurHash3_32"));
+        stats["cryptomatte/0000000/manifest"] = VtValue(scene->GetPrimManifest());
+        stats["cryptomatte/1111111/name"] = VtValue(std::string("material_id"));
+        stats["cryptomatte/1111111/conversion"] = VtValue(std::string("uint32_to_float32"));
+        stats["cryptomatte/1111111/hash"] = VtValue(std::string("MurmurHash3_32"));
+        stats["cryptomatte/1111111/manifest"] = VtValue(scene->GetMaterialManifest());
+    }
+    return stats;
+}
+
+bool HdKsRenderDelegate::Pause() {
+    renderThread->StopRender();
+    return true;
+}
+
+HdRenderPassSharedPtr HdKsRenderDelegate::CreateRenderPass(HdRenderIndex *index, const HdRprimCollection &collection) {
+    return std::make_shared<HdKsRenderPass>(index, collection);
+}
+
+HdInstancer *HdKsRenderDelegate::CreateInstancer(HdSceneDelegate *delegate, const SdfPath &id) {
+    return new HdKsInstancer(delegate, id);
+}
+
+void HdKsRenderDelegate::DestroyInstancer(HdInstancer *instancer) { delete instancer; }
+
+HdRprim *HdKsRenderDelegate::CreateRprim(const TfToken &type, const SdfPath &id) {
+    if (type == HdPrimTypeTokens->mesh) return new (std::nothrow) HdKsMesh(scene, id);
+    if (type == HdPrimTypeTokens->basisCurves) return new HdKsBasisCurves(scene, id);
+    if (type == HdPrimTypeTokens->points) return new (std::nothrow) HdKsPoints(scene, id);
+    TF_CODING_ERROR("Unknown Rprim type=%s id=%s", type.GetText(), id.GetText());
+    return nullptr;
+}
+
+void HdKsRenderDelegate::DestroyRprim(HdRprim *rprim) {
+    if (!rprim) return;
+    renderThread->StopRender();
+    delete rprim;
+}
+
+HdSprim *HdKsRenderDelegate::CreateSprim(const TfToken &type, const SdfPath &id) {
+    renderThread->StopRender();
+    if (type == HdPrimTypeTokens->camera) return new HdKsCamera(id, scene);
+    if (type == HdPrimTypeTokens->material) return new HdKsMaterial(scene, id);
+    if (IsLightType(type)) return new HdKsLight(id, type, scene);
+    TF_CODING_ERROR("Unknown Sprim Type %s", type.GetText());
+    return nullptr;
+}
+
+void HdKsRenderDelegate::DestroySprim(HdSprim *sprim) {
+    renderThread->StopRender();
+    delete sprim;
+}
+
+HdBprim *HdKsRenderDelegate::CreateBprim(const TfToken &type, const SdfPath &id) {
+    if (type == HdPrimTypeTokens->renderBuffer) return new HdKsRenderBuffer(id);
+    TF_CODING_ERROR("Unknown Bprim type=%s id=%s", type.GetText(), id.GetText());
+    return nullptr;
+}
+
+void HdKsRenderDelegate::DestroyBprim(HdBprim *bprim) {
+    if (!bprim) return;
+    renderThread->StopRender();
+    if (auto *buffer = dynamic_cast<HdKsRenderBuffer *>(bprim)) HdKsRenderState::Get()->RemoveRenderBuffer(buffer);
+    delete bprim;
+}
+
+void HdKsRenderDelegate::CommitResources(HdChangeTracker *) { HdKsRenderState::Get()->resourcesCommitted = true; }
+
+TfToken HdKsRenderDelegate::GetMaterialBindingPurpose() const { return HdTokens->full; }
+
+TfTokenVector HdKsRenderDelegate::GetMaterialRenderContexts() const {
+    static const TfTokenVector contexts{TfToken("mtlx"), TfToken("mdl"),    TfToken("ks"),     TfToken("arnold"),
+                                        TfToken("ruv"),  TfToken("karma"),  TfToken("orv"),    TfToken("orvane"),
+                                        TfToken("glslfx"), TfToken("VEX")};
+    return contexts;
+}
+
+TfTokenVector HdKsRenderDelegate::GetShaderSourceTypes() const { return GetMaterialRenderContexts(); }
+
+HdAovDescriptor HdKsRenderDelegate::GetDefaultAovDescriptor(const TfToken &) const {
+    return HdAovDescriptor(HdFormatFloat32Vec4, false, VtValue(GfVec4f(0.0f, 0.0f, 0.0f, 0.0f)));
+}
+
+void HdKsRenderDelegate::SetTerminalSceneIndex(const HdSceneIndexBaseRefPtr &index) {
+    HdRenderDelegate::SetTerminalSceneIndex(index);
+    terminalSceneIndex = index;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// How render-setting values are read (the fallbacks for other value types).
+
+#include "vt/VtValue.h"
+
+#include <cstdint>
+
+namespace HdKsSettingReading {
+// A bool, else false.
+bool Bool(const VtValue &value);
+// A bool, or a 64-bit integer above 0.
+bool BoolOrPositiveInt64(const VtValue &value);
+// An int, or a 64-bit integer's low 32 bits; else 0.
+int32_t Int(const VtValue &value);
+// A float, or a double rounded to float; else 0.
+float Float(const VtValue &value);
+// A float, else the value read strictly as a double.
+float FloatElseDouble(const VtValue &value);
+// The target of "sampleCount": 2 to the power of the value, the exponent
+// clamped to 0..16.
+uint32_t SampleTarget(const VtValue &value);
+} // namespace HdKsSettingReading

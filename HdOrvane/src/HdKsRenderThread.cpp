@@ -1,0 +1,219 @@
+#include "HdKsRenderThread.h"
+
+#include "HdKsRenderBuffer.h"
+#include "HdKsRenderState.h"
+
+#include "Internal/Logger.h"
+#include "RenderCore/RenderCore.h"
+#include "Scene/Camera.h"
+#include "Scene/Light.h"
+#include "Scene/Scene.h"
+#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
+#include "Scene/ShaderGraph/Material.h"
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace {
+int64_t Now() { return HdKsRenderThread::Clock::now().time_since_epoch().count(); }
+} // namespace
+
+HdKsRenderThread::HdKsRenderThread(orvane::RenderCore *core) : core(core) {
+    HdKsRenderState::RegisterMailbox(&ownFlags);
+}
+
+HdKsRenderThread::~HdKsRenderThread() {
+    StopRender();
+    HdKsRenderState::UnregisterMailbox(&ownFlags);
+}
+
+uint32_t HdKsRenderThread::PendingFlags() const { return ownFlags.load() | HdKsRenderState::Get()->dirtyFlags.load(); }
+
+uint32_t HdKsRenderThread::DoneCount() const { return core ? core->AccumulatedSamples() : 0u; }
+
+bool HdKsRenderThread::IsRunning() {
+    std::lock_guard<std::mutex> lock(workerMutex);
+    if (!stopRequested) return worker.joinable();
+    if (worker.joinable()) worker.join();
+    return false;
+}
+
+void HdKsRenderThread::StartRender() {
+    if (!core || !core->GetScene()->HasMesh()) return;
+    if (IsRunning()) return;
+    std::lock_guard<std::mutex> lock(workerMutex);
+    stopRequested = false;
+    worker = std::thread([this] { Run(); });
+}
+
+void HdKsRenderThread::StopRender() {
+    std::lock_guard<std::mutex> lock(workerMutex);
+    stopRequested = true;
+    if (worker.joinable()) worker.join();
+}
+
+void HdKsRenderThread::Run() {
+    warnedNoCamera = false;
+    while (!stopRequested) {
+        if (DoneCount() == 0u) {
+            imageExported = false;
+            runStartTicks = Now();
+        }
+        if (DoneCount() >= targetSampleCount && PendingFlags() == 0u) break;
+        if (!RenderStep()) break;
+        // While the core prepares a step only polls it; a short sleep keeps
+        // the poll from spinning.
+        if (waitingForCore) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    core->IsSamplingReady(true);
+    // A run stopped while the core still prepares writes nothing: the export
+    // must not overlap the preparation. The next run writes the image.
+    if (!imageExported && !core->Busy()) {
+        WriteImage();
+        imageExported = true;
+    }
+    stopRequested = true;
+}
+
+bool HdKsRenderThread::RenderStep() {
+    if (!core) return false;
+    HdKsRenderState *state = HdKsRenderState::Get();
+    if (!state->resourcesCommitted || !core->GetScene()->HasMesh()) return true;
+    if (waitingForCore) {
+        if (core->IsSamplingReady(false)) waitingForCore = false;
+        return true;
+    }
+    if (PendingFlags() != 0u)
+        EditPath();
+    else
+        SamplingPath();
+    return true;
+}
+
+bool HdKsRenderThread::SetCoreCamera() {
+    const orvane::Camera *camera = core->GetScene()->GetCamera(renderCameraName);
+    if (!camera) {
+        if (!warnedNoCamera) orvane::logger::warning("HdOrvane: the scene holds no camera; nothing is sampled");
+        warnedNoCamera = true;
+        return false;
+    }
+    core->SetCamera(static_cast<const orvane::CameraParameters *>(camera));
+    return true;
+}
+
+void HdKsRenderThread::EditPath() {
+    HdKsSceneLock lock;
+    HdKsRenderState *state = HdKsRenderState::Get();
+    orvane::Scene &scene = *core->GetScene();
+    auto guard = scene.BeginEditing();
+    bool handled = false;
+    HdKsPendingWork &work = state->PendingFor(&scene);
+    const uint32_t flags = PendingFlags();
+    if (flags & HdKsRenderState::DirtyMaterials) {
+        for (const auto &material : work.materials) scene.AddMaterial(material);
+        for (const auto &material : work.volumeMaterials) scene.AddVolumeMaterial(material);
+        work.materials.clear();
+        work.volumeMaterials.clear();
+        std::vector<std::shared_ptr<const orvane::Material>> materials;
+        scene.GetAllMaterials(materials);
+        for (const auto &material : materials) scene.ApplyMaterialResource(material->Name());
+        handled = true;
+    }
+    for (const auto &[id, kind] : work.removals) {
+        switch (kind) {
+        case RemovalKind::Mesh: scene.RemoveMesh(id); break;
+        case RemovalKind::Curve: scene.RemoveCurve(id); break;
+        case RemovalKind::VolumeBound: scene.RemoveVolumeBound(id); break;
+        case RemovalKind::Light: scene.RemoveLight(id); break;
+        case RemovalKind::Points: scene.RemovePoints(id); break;
+        }
+    }
+    work.removals.clear();
+    if (flags & HdKsRenderState::DirtyLights) {
+        for (const auto &light : work.lights) scene.AddLight(light);
+        work.lights.clear();
+        std::vector<std::shared_ptr<const orvane::Light>> lights;
+        scene.GetAllLights(lights);
+        for (const auto &light : lights) scene.ApplyLightResource(light->name);
+        handled = true;
+    }
+    const uint32_t now = PendingFlags();
+    if (handled ||
+        (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves | HdKsRenderState::DirtyVolumes))) {
+        SetCoreCamera();
+        core->FullyRebuild();
+    }
+    if (now & HdKsRenderState::DirtyViewport) {
+        int32_t width = 0, height = 0;
+        state->GetViewportSize(width, height);
+        if (width > 0 && height > 0) core->Resize(uint32_t(width), uint32_t(height));
+    }
+    ownFlags = 0u;
+    state->dirtyFlags = 0u;
+    core->RestartAccumulation();
+}
+
+void HdKsRenderThread::SamplingPath() {
+    if (!core->IsSamplingReady(false)) {
+        waitingForCore = true;
+        return;
+    }
+    {
+        HdKsSceneLock lock;
+        if (!SetCoreCamera()) return;
+    }
+    const uint32_t target = targetSampleCount;
+    const bool jit = core->GetRenderSettingInterface().getBool("jit", false);
+    const uint32_t done = DoneCount();
+    const uint32_t count = jit ? (target > done ? target - done : 0u) : 1u;
+    core->Sample(count, target);
+    lastStepTicks = Now();
+    if (RefreshDue(DoneCount(), target)) {
+        std::lock_guard<std::mutex> lock(HdKsRenderState::Get()->bufferMutex);
+        UpdateImage();
+    }
+}
+
+bool HdKsRenderThread::RefreshDue(uint32_t d, uint32_t target) {
+    return d < 3u || d % 5u == 1u || d >= target - 3u || d % 100u == 0u;
+}
+
+void HdKsRenderThread::UpdateImage() {
+    const std::map<TfToken, HdKsRenderBuffer *> buffers = HdKsRenderState::Get()->aovBuffers;
+    for (const auto &[name, buffer] : buffers) {
+        if (!buffer || !buffer->IsMapped() || !buffer->Map()) continue;
+        std::string aov = buffer->coreAovName;
+        if (name == "color" || name == "basecolor") aov = "beauty";
+        else if (name == "normal") aov = "normal";
+        else if (name == "depth") aov = "depth";
+        // The download writes the core's size of float4 pixels: only into a
+        // buffer of exactly that size (whose store then holds it).
+        uint32_t width = 0, height = 0;
+        if (!core->GetAOVResolution(aov, width, height)) continue;
+        if (width != buffer->GetWidth() || height != buffer->GetHeight()) continue;
+        if (buffer->StoreBytes() < size_t{width} * height * 16u) continue;
+        core->DownloadPixels(buffer->Map(), aov);
+    }
+}
+
+float HdKsRenderThread::ElapsedSeconds() const {
+    const auto elapsed = Clock::duration(lastStepTicks.load() - runStartTicks.load());
+    return static_cast<float>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+}
+
+std::string HdKsRenderThread::ExportPath(const std::string &outputImagePath) {
+    const std::filesystem::path path(outputImagePath);
+    const std::string name = path.stem().string() + "_orvane" + path.extension().string();
+    return (path.parent_path() / name).string();
+}
+
+void HdKsRenderThread::WriteImage() {
+    // Only a batch run that named an output file writes an image.
+    if (outputImagePath.empty() || !core->GetRenderSettingInterface().getBool("jit", false)) return;
+    orvane::ExrExportConfig config;
+    config.compression = orvane::image::EXR_COMPRESSION_RLE;
+    // Hydra's buffers take the film's bottom-up rows; the file is upright.
+    config.topRowFirst = true;
+    core->ExportExr(ExportPath(outputImagePath), config);
+}

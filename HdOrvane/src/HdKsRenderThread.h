@@ -1,0 +1,83 @@
+#pragma once
+// The progressive rendering of one delegate, on a worker thread: between
+// sampling steps it applies what the prims left in the render state (adds,
+// removals, device rebuild, film resize), samples (one sample per step
+// interactively, all remaining ones when the core setting "jit" is on, as
+// in batch renders), refreshes the bound render buffers on a schedule of
+// sample counts, and at the end of a batch run writes the image next to the
+// output file named on the command line.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace orvane {
+class RenderCore;
+}
+
+class HdKsRenderThread {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit HdKsRenderThread(orvane::RenderCore *core);
+    ~HdKsRenderThread();
+    HdKsRenderThread(const HdKsRenderThread &) = delete;
+    HdKsRenderThread &operator=(const HdKsRenderThread &) = delete;
+
+    // Starts the worker unless one runs or the scene has no mesh.
+    void StartRender();
+    // Asks the worker to stop and waits until it has ended (final readiness
+    // call and export included).
+    void StopRender();
+    // Whether a worker runs; joins one that ended by itself.
+    bool IsRunning();
+
+    // One step of the worker; false only without a core.
+    bool RenderStep();
+    // Copies the bound AOVs into their render buffers; the caller holds the
+    // render state's bufferMutex.
+    void UpdateImage();
+    // Whole seconds from the start of the accumulation to the last step.
+    float ElapsedSeconds() const;
+    // Whether a refresh follows a step that left the done count at `done`.
+    static bool RefreshDue(uint32_t done, uint32_t target);
+    // The image a batch run writes for the command line's output path:
+    // "_orvane" before the extension, in the same folder.
+    static std::string ExportPath(const std::string &outputImagePath);
+
+    orvane::RenderCore *Core() const { return core; }
+    uint32_t DoneCount() const;
+    // The dirty bits this thread has still to consume: its own word and the
+    // render state's shared one.
+    uint32_t PendingFlags() const;
+
+    // Set by the render settings.
+    std::string renderCameraName;
+    std::string outputImagePath;
+    std::atomic<uint32_t> targetSampleCount{128};
+
+private:
+    void Run();
+    void EditPath();
+    void SamplingPath();
+    // Sets the core camera from the scene; false (one warning per worker)
+    // when the scene holds no camera. The caller holds the scene mutex.
+    bool SetCoreCamera();
+    void WriteImage();
+
+    orvane::RenderCore *core;
+    // Every bit raised since this thread last consumed them (the render
+    // state ORs raised bits into it).
+    std::atomic<uint32_t> ownFlags{0};
+    std::atomic<bool> stopRequested{false};
+    bool imageExported = false;
+    std::atomic<int64_t> runStartTicks{0};
+    std::atomic<int64_t> lastStepTicks{0};
+    bool waitingForCore = false;
+    bool warnedNoCamera = false;
+    std::mutex workerMutex;
+    std::thread worker;
+};

@@ -1,0 +1,13 @@
+#include "HUSD/HusdHuskTokens.h"
+
+const HusdHuskTokensType &HusdHuskTokensTable() {
+    static const HusdHuskTokensType table = [] {
+        HusdHuskTokensType t;
+        for (int i = 1; i <= 18; ++i) t.allTokens.push_back("husk:setting" + std::to_string(i));
+        t.camera = "husk:camera";
+        t.allTokens.push_back(t.camera);
+        t.allTokens.push_back("husk:frame");
+        return t;
+    }();
+    return table;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The base of buffer prims.
+
+#include "USD_API.h"
+#include "hd/HdTypes.h"
+#include "sdf/SdfPath.h"
+
+class HdSceneDelegate;
+class HdRenderParam;
+
+class USD_API HdBprim {
+public:
+    explicit HdBprim(const SdfPath &id) : id(id) {}
+    virtual ~HdBprim();
+    const SdfPath &GetId() const { return id; }
+    virtual void Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) = 0;
+    virtual void Finalize(HdRenderParam *renderParam);
+    virtual HdDirtyBits GetInitialDirtyBitsMask() const = 0;
+
+private:
+    SdfPath id;
+};

@@ -1,0 +1,5 @@
+#pragma once
+class HdRenderParam {
+public:
+    virtual ~HdRenderParam() = default;
+};

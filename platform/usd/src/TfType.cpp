@@ -1,0 +1,49 @@
+// The type registry: names to (base, factory).
+#include "tf/TfType.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+struct Definition {
+    std::string base;
+    TfType::Factory factory;
+};
+std::mutex registryMutex;
+std::map<std::string, Definition> &Registry() {
+    static std::map<std::string, Definition> registry;
+    return registry;
+}
+} // namespace
+
+TfType TfType::Define(const std::string &name, const std::string &base, Factory factory) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    Registry()[name] = Definition{base, std::move(factory)};
+    TfType type;
+    type.name = name;
+    return type;
+}
+
+TfType TfType::FindByName(const std::string &name) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    TfType type;
+    if (Registry().count(name)) type.name = name;
+    return type;
+}
+
+std::string TfType::GetBaseTypeName() const {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    const auto it = Registry().find(name);
+    return it == Registry().end() ? std::string() : it->second.base;
+}
+
+HfPluginBase *TfType::Manufacture() const {
+    Factory factory;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        const auto it = Registry().find(name);
+        if (it == Registry().end()) return nullptr;
+        factory = it->second.factory;
+    }
+    return factory ? factory() : nullptr;
+}
