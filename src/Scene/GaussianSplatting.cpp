@@ -1,5 +1,6 @@
 #include "Scene/GaussianSplatting.h"
 
+#include "Internal/MachineLearning/Sigmoid.h"
 #include "Scene/Files/PlyReader.h"
 
 #include <algorithm>
@@ -14,15 +15,13 @@ namespace orvane {
 using compute::float3;
 using compute::float4;
 
-namespace nn {
-float sigmoid(const float &x) {
-    if (x > 0.0f) return 1.0f / (std::exp(-std::min(x, 50.0f)) + 1.0f);
-    const float e = std::exp(std::max(x, -50.0f));
-    return e / (e + 1.0f);
-}
-} // namespace nn
-
 namespace {
+
+// Splat files store colour as the coefficient of the zeroth spherical
+// harmonic, about mid-grey; renderer and splat lights read linear colour.
+// A coefficient far below grey would give a negative colour, which no
+// compositing can show, so it stops at black.
+float DCToColour(float dc) { return std::max(0.5f + 0.2820948f * dc, 0.0f); }
 
 // A fixed scene of two splat clusters for tests and demos, the same on every
 // call: its own generator, seeded 12345, 24-bit uniform draws.
@@ -81,7 +80,8 @@ GaussianSplatting *GaussianSplatting::Load(const std::string &path) {
         SplatGaussian &splat = set->splats[i];
         splat.position = {p[3 * i], p[3 * i + 1], p[3 * i + 2]};
         splat.scale = {std::abs(std::exp(s[3 * i])), std::abs(std::exp(s[3 * i + 1])), std::abs(std::exp(s[3 * i + 2]))};
-        splat.radiance = {c[4 * i], c[4 * i + 1], c[4 * i + 2], nn::sigmoid(c[4 * i + 3])};
+        splat.radiance = {DCToColour(c[4 * i]), DCToColour(c[4 * i + 1]), DCToColour(c[4 * i + 2]),
+                          nn::sigmoid(c[4 * i + 3])};
         const float w = r[4 * i], x = r[4 * i + 1], y = r[4 * i + 2], z = r[4 * i + 3];
         const float n = std::sqrt(y * y + x * x + z * z + w * w);
         // A zero quaternion has no direction; it is taken as no rotation rather

@@ -13,12 +13,6 @@
 
 namespace orvane {
 
-namespace nn {
-// The logistic function, evaluated so that neither branch overflows: exp of a
-// non-positive argument clamped at -50.
-float sigmoid(const float &x);
-} // namespace nn
-
 class GaussianSplatting : public Geometry {
 public:
     explicit GaussianSplatting(const std::string &id);
@@ -26,9 +20,12 @@ public:
     // A new set that the caller owns, with the path as its id. Reads the vertex
     // properties x, y, z, scale_0..2 (natural logs of the extents), rot_0..3
     // (w, x, y, z of the rotation), f_dc_0..2 and opacity (a logit), all 32-bit
-    // floats. Throws std::runtime_error "Could not open file <path>" when the
-    // file cannot be opened, and the PLY reader's error for a malformed file or
-    // missing or mistyped properties. "test_gs" builds the synthetic set.
+    // floats. The DC coefficients become the colour 0.5 + 0.2820948 f_dc
+    // (the zeroth spherical harmonic about mid-grey), floored at 0; the
+    // opacity becomes its logistic (nn::sigmoid). Throws std::runtime_error
+    // "Could not open file <path>" when the file cannot be opened, and the PLY
+    // reader's error for a malformed file or missing or mistyped properties.
+    // "test_gs" builds the synthetic set, whose colours are stored as they are.
     static GaussianSplatting *Load(const std::string &path);
 
     std::vector<SplatGaussian> splats;

@@ -1,5 +1,6 @@
 #include "Scene/GaussianSplatting.h"
 
+#include "Internal/MachineLearning/Sigmoid.h"
 #include "Scene/Files/PlySupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
+using compute::float4;
 using test::SplatValues;
 
 class SplatFiles : public ::testing::Test {
@@ -64,6 +66,7 @@ TEST(GaussianSplatting, TestSetIsFixedAndDeterministic) {
         EXPECT_TRUE(s.position.x >= x0 && s.position.x < x0 + 0.5f) << i;
         EXPECT_TRUE(s.position.y >= 0.0f && s.position.y < ySpan) << i;
         EXPECT_TRUE(s.position.z >= z0 && s.position.z < z0 + 1.0f) << i;
+        // Its colours are colours already: no conversion applies.
         EXPECT_EQ(s.radiance.x, first ? 100.0f : 1.0f) << i;
         EXPECT_EQ(s.radiance.w, 1.0f) << i;
         EXPECT_EQ(s.scale.y, first ? 0.05f : 0.04f) << i;
@@ -96,7 +99,7 @@ TEST_F(SplatFiles, LoadsEveryFormat) {
         EXPECT_FLOAT_EQ(s0.scale.y, 2.0f) << format;
         EXPECT_FLOAT_EQ(s0.scale.z, 0.5f) << format;
         EXPECT_TRUE(s0.quat.x == 0 && s0.quat.y == 0 && s0.quat.z == 0 && s0.quat.w == 1) << format;
-        EXPECT_FLOAT_EQ(s0.radiance.y, 0.2f) << format;
+        EXPECT_FLOAT_EQ(s0.radiance.y, 0.5f + 0.2820948f * 0.2f) << format;
         EXPECT_EQ(s0.radiance.w, 0.5f) << format;
         // (w, x, y, z) = (0, 3, 0, 4) normalizes to x 0.6, z 0.8.
         EXPECT_FLOAT_EQ(s1.quat.x, 0.6f) << format;
@@ -110,6 +113,40 @@ TEST_F(SplatFiles, LoadsEveryFormat) {
     }
     const std::unique_ptr<GaussianSplatting> none(GaussianSplatting::Load(Write("empty.ply", test::SplatPly({}))));
     EXPECT_TRUE(none->splats.empty());
+}
+
+// Files hold the zeroth spherical-harmonic coefficient; a set holds linear
+// colour about mid-grey, never negative.
+TEST_F(SplatFiles, DCCoefficientsBecomeColour) {
+    const struct {
+        float dc, colour;
+    } cases[] = {{0.0f, 0.5f},
+                 {1.0f, 0.5f + 0.2820948f},
+                 {-0.5f, 0.5f - 0.5f * 0.2820948f},
+                 {1.7724539f, 1.0f}, // sqrt(pi): white
+                 {-1.7724539f, 0.0f},
+                 {-1000.0f, 0.0f}};
+    std::vector<SplatValues> vertices;
+    for (const auto &c : cases) {
+        SplatValues v{};
+        v[6] = 1.0f;
+        v[10] = c.dc;
+        v[11] = -c.dc;
+        v[12] = 0.0f;
+        vertices.push_back(v);
+    }
+    const std::unique_ptr<GaussianSplatting> set(GaussianSplatting::Load(Write("dc.ply", test::SplatPly(vertices))));
+    ASSERT_EQ(set->splats.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const float4 &r = set->splats[i].radiance;
+        const float mirrored = std::max(0.5f - 0.2820948f * cases[i].dc, 0.0f);
+        EXPECT_NEAR(r.x, cases[i].colour, 1e-6f) << cases[i].dc;
+        EXPECT_NEAR(r.y, mirrored, 1e-6f) << cases[i].dc;
+        EXPECT_EQ(r.z, 0.5f) << cases[i].dc;
+        EXPECT_GE(r.x, 0.0f);
+        EXPECT_GE(r.y, 0.0f);
+        EXPECT_EQ(r.w, 0.5f) << "the opacity logit 0 stays the logistic's 0.5";
+    }
 }
 
 TEST_F(SplatFiles, FailuresReachTheCaller) {

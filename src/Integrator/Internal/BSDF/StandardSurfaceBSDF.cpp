@@ -97,18 +97,26 @@ SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const Closu
         return s;
     }
 
-    // The lobes that were not sampled, for the chosen direction.
+    // A reflection (rough specular, coat, sheen or diffuse) that leaves below
+    // either normal reflects nothing: evaluation gives no reflecting lobe a
+    // value or a density there, and a sample must carry what evaluation
+    // reports for its direction. Such a draw is a failed sample, like a
+    // draw past every lobe; below the surface only the thin-walled
+    // transmission branch draws, with the density evaluation gives it.
     const float3 &wi_l = acc.wi_l;
-    AccumulateUnsampledLobes(wo, wo_l, onb, onb_g, c, *sg, P, acc, s);
-    if (!acc.alone && !c.solid && P.sss > 0.0f && (acc.mask & kLobeSubsurface) && wo_l.z > 0.0f &&
-        wi_l.z < 0.0f) {
-        acc.f_d += c.subsurfaceColor * kInvPi;
-        acc.p += std::abs(wi_l.z) * kInvPi * P.sss;
+    if (!acc.alone && s.diffuse_event != 3u) {
+        const float3 w = onb.GetInverseTransform(wi_l);
+        if (compute::dot(c.normal, w) < 0.0f || compute::dot(sg->normal, w) < 0.0f) return SurfaceSample{};
     }
+    // The lobes that were not sampled, for the chosen direction.
+    AccumulateUnsampledLobes(wo, wo_l, onb, onb_g, c, *sg, P, acc, s);
     if (acc.mask != 0) {
         s.wi = compute::normalize(onb.GetInverseTransform(wi_l));
         const float cosine = std::abs(wi_l.z);
-        const float G = s.diffuse_event == 4 ? 1.0f : normal_g_term_vray(sg->normal, c.normal, s.wi);
+        // The terminator term softens reflections under a bumped normal;
+        // evaluation applies it to them alone, not to the thin-walled
+        // transmission (event 3) that leaves through the other side.
+        const float G = s.diffuse_event == 3 ? 1.0f : normal_g_term_vray(sg->normal, c.normal, s.wi);
         s.diffuse_value = acc.f_d * cosine * G;
         s.glossy_value = acc.f_g * cosine * G;
         s.pdf = acc.p;

@@ -122,7 +122,9 @@ void SampleMixture(const bsdf::BSDF &b, const SurfaceClosure &closure, const Sha
     } else {
         EvaluateAndSampleBSDF(b, closure, sg, lightDirection, wo, randomSampler, pathSampler, profile, sample,
                               evaluation);
-        if (alpha > 0.0f) {
+        // A failed BSDF draw (pdf 0) has no direction to weigh: it stays
+        // failed rather than take the guide's density of a zero vector.
+        if (alpha > 0.0f && sample.pdf > 0.0f) {
             if (sample.delta || sample.unevaluated) sample.pdf = (1.0f - alpha) * sample.pdf;
             else sample.pdf = lerp(sample.pdf, guide.Pdf(sample.wi), alpha);
         }

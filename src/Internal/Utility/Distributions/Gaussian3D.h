@@ -27,21 +27,16 @@
 #include <cmath>
 
 namespace orvane::detail_gaussian {
-// The integral over t > 0 of t^2 N(t w) along a unit direction w, for a
-// normal density of covariance Sigma around d: with a = w' Sigma^-1 w,
-// b = w' Sigma^-1 d, c = d' Sigma^-1 d and C the density's normalization,
-// C exp(-(c - b^2/a)/2) s sqrt(2 pi) [(m^2 + s^2) Phi(m/s) + m s phi(m/s)],
-// m = b / a, s = 1 / sqrt(a): the density over unit directions of the
-// direction toward a point drawn from the Gaussian.
-inline float DirectionalDensity(double a, double b, double c, double C) noexcept {
-    constexpr double pi = 3.14159265358979323846;
-    if (!(a > 0.0) || !(C > 0.0) || !std::isfinite(C)) return 0.0f;
-    const double m = b / a, s = 1.0 / std::sqrt(a), z = m / s;
-    const double q = std::max(0.0, c - b * b / a);
-    const double Phi = 0.5 * std::erfc(-z / std::sqrt(2.0));
-    const double phi = std::exp(-0.5 * z * z) / std::sqrt(2.0 * pi);
-    const double p = C * std::exp(-0.5 * q) * s * std::sqrt(2.0 * pi) * ((m * m + s * s) * Phi + m * s * phi);
-    return std::isfinite(p) && p > 0.0 ? static_cast<float>(p) : 0.0f;
+// The component that a uniform number chooses from weights as they stand:
+// the first whose weight exceeds what remains of the number, component 0
+// when none does. Every mixture of lobes walks its weights this way.
+template <unsigned N>
+unsigned SelectComponent(const float (&weights)[N], float xi) noexcept {
+    for (unsigned i = 0; i < N; ++i) {
+        if (xi < weights[i]) return i;
+        xi -= weights[i];
+    }
+    return 0u;
 }
 } // namespace orvane::detail_gaussian
 
@@ -74,6 +69,8 @@ struct Gaussian3D {
         const float y = 1.0f - poly * std::exp(-a * a);
         return a > 3.55f ? s : s * y;
     }
+    // 1 - erf_approx(x): exactly 0 above 3.55 and exactly 2 below -3.55.
+    static float erfc_approx(float x) noexcept { return 1.0f - erf_approx(x); }
 
     // A normal variate of mean 0 and standard deviation s.
     static float sample_normal_dist(float s, const orvane::compute::float2 &xi) noexcept {
@@ -127,13 +124,7 @@ struct G3DMixture {
     float weights[N] = {};
 
     // The lobe that a uniform number chooses.
-    unsigned select(float xi) const noexcept {
-        for (unsigned i = 0; i < N; ++i) {
-            if (xi < weights[i]) return i;
-            xi -= weights[i];
-        }
-        return 0u;
-    }
+    unsigned select(float xi) const noexcept { return orvane::detail_gaussian::SelectComponent(weights, xi); }
 
     float pdf(const orvane::compute::float3 &p) const noexcept {
         float acc = 0.0f;

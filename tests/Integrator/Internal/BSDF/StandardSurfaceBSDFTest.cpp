@@ -150,6 +150,67 @@ TEST(StandardSurfaceBSDF, SampleValueAndPdfEqualEvaluation) {
     }
 }
 
+// Every sample that evaluation covers carries the value and the density that
+// evaluation reports for its direction, also where the direction leaves
+// below the surface: rough lobes reach under the horizon at grazing views and
+// under the unperturbed normal with a bumped one, and there evaluation
+// reflects nothing. A sample that disagreed would weigh light differently by
+// the strategy that found it (guiding mixes the two).
+TEST(StandardSurfaceBSDF, EverySampleAgreesWithEvaluationAboveAndBelowTheSurface) {
+    std::vector<Params> materials;
+    {
+        Params p; p.name = "diffuse"; materials.push_back(p);
+    }
+    {
+        Params p; p.name = "plastic"; p.specular = 1.0f; p.specularRoughness = 0.2f; materials.push_back(p);
+    }
+    {
+        Params p; p.name = "rough plastic"; p.specular = 1.0f; p.specularRoughness = 0.7f; materials.push_back(p);
+    }
+    {
+        Params p; p.name = "rough coat"; p.coat = 1.0f; p.coatRoughness = 0.5f; materials.push_back(p);
+    }
+    {
+        Params p; p.name = "bumped diffuse"; p.normal = float3{0.3f, 0.0f, 1.0f}; materials.push_back(p);
+    }
+    materials.push_back(AllLobes());
+    {
+        Params p = AllLobes(); p.name = "all lobes, bumped"; p.normal = float3{0.2f, 0.1f, 1.0f}; materials.push_back(p);
+    }
+    StandardSurfaceBSDF bsdf;
+    uint32_t seed = 301;
+    for (const Params &p : materials)
+        for (const float theta : {0.0f, 45.0f, 75.0f, 88.0f}) {
+            const float3 wo = LocalDirection(theta, 30.0f);
+            const ShaderGlobals sg = MakeShadingPoint(wo);
+            const SurfaceClosure c = Transformed(bsdf, p, sg);
+            SamplerState sampler = MakeSampler(seed++);
+            int compared = 0, below = 0;
+            for (int i = 0; i < 20000; ++i) {
+                SubsurfaceProfile profile;
+                const SurfaceSample s = bsdf.SampleClosure(sampler, sampler, wo, &c, &sg, profile, false);
+                // Delta and refracted samples have no evaluation; walk entries
+                // are evaluated only inside the walk.
+                if (!(s.pdf > 0.0f) || s.delta || s.unevaluated || s.diffuse_event == 4) continue;
+                SubsurfaceProfile fresh;
+                const SurfaceEvaluation e = bsdf.EvaluateClosure(&c, s.wi, wo, fresh, &sg);
+                ++compared;
+                if (dot(s.wi, c.normal) < 0.0f || dot(s.wi, sg.normal) < 0.0f) ++below;
+                // Beyond rounding: a sharp lobe's peak differs by well under 2 %.
+                ASSERT_NEAR(e.pdf, s.pdf, 2e-2f * s.pdf + 1e-6f)
+                    << p.name << " at " << theta << " degrees, sample " << i << " (" << s.wi.x << ", " << s.wi.y
+                    << ", " << s.wi.z << ")";
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(e.diffuse_value[k] + e.glossy_value[k], s.diffuse_value[k] + s.glossy_value[k],
+                                2e-2f * (s.diffuse_value[k] + s.glossy_value[k]) + 1e-6f)
+                        << p.name << " at " << theta << " degrees, sample " << i;
+            }
+            EXPECT_GT(compared, 5000) << p.name << " at " << theta;
+            // Only the thin-walled transmission reaches below the surface.
+            if (p.subsurface == 0.0f) EXPECT_EQ(below, 0) << p.name << " at " << theta;
+        }
+}
+
 // The layers pass down what the layer albedo fit says they do not reflect, so
 // a white closure scatters at most all the light: within the noise head-on
 // and at 45 degrees, and within the fit's error (a few per cent) at 70

@@ -263,8 +263,12 @@ TEST_F(GaussianHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
                 const float bsdfPdf =
                     guidedBranch ? b.EvaluateClosure(&closure, sample.wi, wo, none, &sg).pdf
                                  : b.SampleClosure(pathCopy, lcgCopy, wo, &closure, &sg, none, false).pdf;
-                ASSERT_NEAR(sample.pdf, (1 - alpha) * bsdfPdf + alpha * pdf_directional(m, sample.wi),
-                            1e-4f * (1 + sample.pdf));
+                // A failed BSDF draw (a reflection below the surface) has no
+                // direction to mix a density for: it stays failed.
+                const float expected = guidedBranch || bsdfPdf > 0.0f
+                                           ? (1 - alpha) * bsdfPdf + alpha * pdf_directional(m, sample.wi)
+                                           : 0.0f;
+                ASSERT_NEAR(sample.pdf, expected, 1e-4f * (1 + sample.pdf));
                 const float lightBsdf = b.EvaluateClosure(&closure, light, wo, none, &sg).pdf;
                 ASSERT_NEAR(evaluation.pdf, (1 - alpha) * lightBsdf + alpha * pdf_directional(m, light),
                             1e-4f * (1 + evaluation.pdf));

@@ -173,7 +173,10 @@ TEST_F(GuidedHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
             } else {
                 const SurfaceSample s = B().SampleClosure(pathCopy, lcgCopy, wo, &closure, &sg, none, false);
                 ASSERT_EQ(s.wi.x, sample.wi.x) << k;
-                ASSERT_NEAR(sample.pdf, (1 - c.alpha) * s.pdf + c.alpha * guidePdf, 1e-4f * (1 + sample.pdf));
+                // A failed BSDF draw (a reflection below the surface) has no
+                // direction to mix a density for: it stays failed.
+                const float expected = s.pdf > 0.0f ? (1 - c.alpha) * s.pdf + c.alpha * guidePdf : 0.0f;
+                ASSERT_NEAR(sample.pdf, expected, 1e-4f * (1 + sample.pdf));
             }
             // The light sample is weighed with the same mixed density.
             const float lightBsdf = B().EvaluateClosure(&closure, light, wo, none, &sg).pdf;

@@ -27,6 +27,17 @@ constexpr uint32_t kSize = 24, kBlocks = 4, kSamples = 260;
 
 using Blocks = std::array<double, kBlocks * kBlocks>;
 
+// One render's block means and its pixels (the mean of the three channels).
+struct BlockImage {
+    Blocks means{};
+    std::vector<double> pixels;
+};
+
+uint32_t BlockOf(uint32_t x, uint32_t y) {
+    const uint32_t side = kSize / kBlocks;
+    return (y / side) * kBlocks + x / side;
+}
+
 void BuildBox(MegaKernelRender &render) {
     render.Settings().depth = 4;
     render.AddMaterial("grey", {float3{0.6f}, float3{0.0f}, 1.0f});
@@ -43,20 +54,23 @@ struct DebugImage {
     G3DMixture<4> mixture;
 };
 
-Blocks RenderBlocks(const std::string &evaluator, DebugImage *debug = nullptr) {
+BlockImage RenderBlocks(const std::string &evaluator, DebugImage *debug = nullptr) {
     MegaKernelRender render;
     if (!evaluator.empty()) render.Settings().setString("SurfaceEvaluator", evaluator);
     BuildBox(render);
-    Blocks blocks{};
+    BlockImage blocks;
     std::vector<std::string> aovs;
     if (debug) aovs = {"debug", "rayDir"};
     EXPECT_TRUE(render.Render(kSize, kSize, kSamples, aovs));
     const std::vector<float4> beauty = render.Download("beauty");
     const uint32_t side = kSize / kBlocks;
+    blocks.pixels.resize(size_t{kSize} * kSize);
     for (uint32_t y = 0; y < kSize; ++y)
         for (uint32_t x = 0; x < kSize; ++x) {
             const float4 &p = beauty[size_t{y} * kSize + x];
-            blocks[(y / side) * kBlocks + x / side] += (p.x + p.y + p.z) / (3.0 * side * side);
+            const double v = (p.x + p.y + p.z) / 3.0;
+            blocks.pixels[size_t{y} * kSize + x] = v;
+            blocks.means[BlockOf(x, y)] += v / (side * side);
         }
     if (debug) {
         debug->debug = render.Download("debug");
@@ -70,48 +84,60 @@ Blocks RenderBlocks(const std::string &evaluator, DebugImage *debug = nullptr) {
     return blocks;
 }
 
-// Relative noise of one render's block means, from two renders: the mean
-// square of their relative differences is twice its square.
-double RelativeNoise(const Blocks &a, const Blocks &b) {
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double d = (a[i] - b[i]) / (0.5 * (a[i] + b[i]));
-        sum += d * d;
+// The relative variance of each block mean of one render, from two renders
+// of one kind: pixels are independent estimates (a guide learned from earlier
+// passes leaves every later sample unbiased, so errors stay uncorrelated),
+// and half the square of a pixel's difference between the renders estimates
+// its variance. Each block gets its own noise, with one degree of freedom per
+// pixel: a guide can be much noisier in some blocks than in others (the G3D
+// guide on the floor, several times the walls'), and one level for the
+// whole image would hold those blocks to a fraction of their noise.
+Blocks RelativeBlockVariance(const BlockImage &a, const BlockImage &b) {
+    const double n = double(kSize / kBlocks) * double(kSize / kBlocks);
+    Blocks variance{};
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const size_t i = size_t{y} * kSize + x;
+            const double d = a.pixels[i] - b.pixels[i];
+            variance[BlockOf(x, y)] += d * d / (2.0 * n * n);
+        }
+    for (size_t k = 0; k < variance.size(); ++k) {
+        const double mean = 0.5 * (a.means[k] + b.means[k]);
+        variance[k] /= mean * mean;
     }
-    return std::sqrt(sum / (2.0 * a.size()));
+    return variance;
 }
 
 void ExpectAgreementBlockByBlock(std::initializer_list<const char *> evaluators) {
-    const Blocks u1 = RenderBlocks(""), u2 = RenderBlocks("");
-    const double uniformNoise = RelativeNoise(u1, u2);
+    const BlockImage u1 = RenderBlocks(""), u2 = RenderBlocks("");
+    const Blocks uniformVariance = RelativeBlockVariance(u1, u2);
     for (const char *evaluator : evaluators) {
-        const Blocks g1 = RenderBlocks(evaluator), g2 = RenderBlocks(evaluator);
-        const double guidedNoise = RelativeNoise(g1, g2);
-        // Means of two renders each; five standard deviations, and no
-        // tighter than 0.5 % where both kinds happen to agree closely.
-        const double tolerance = std::max(0.005, 5.0 * std::sqrt((uniformNoise * uniformNoise +
-                                                                  guidedNoise * guidedNoise) / 2.0));
-        double uniformSum = 0.0, guidedSum = 0.0;
-        for (size_t i = 0; i < u1.size(); ++i) {
-            const double u = 0.5 * (u1[i] + u2[i]), g = 0.5 * (g1[i] + g2[i]);
+        const BlockImage g1 = RenderBlocks(evaluator), g2 = RenderBlocks(evaluator);
+        const Blocks guidedVariance = RelativeBlockVariance(g1, g2);
+        double uniformSum = 0.0, guidedSum = 0.0, sumVariance = 0.0;
+        for (size_t i = 0; i < u1.means.size(); ++i) {
+            const double u = 0.5 * (u1.means[i] + u2.means[i]), g = 0.5 * (g1.means[i] + g2.means[i]);
             ASSERT_GT(u, 0.0) << "block " << i << " is black";
-            EXPECT_NEAR(g / u, 1.0, tolerance) << evaluator << " block " << i << " noise " << uniformNoise << " / "
-                                               << guidedNoise;
+            // Means of two renders each; five standard deviations, and no
+            // tighter than 0.5 % where both kinds happen to agree closely.
+            const double variance = (uniformVariance[i] + guidedVariance[i]) / 2.0;
+            const double tolerance = std::max(0.005, 5.0 * std::sqrt(variance));
+            EXPECT_NEAR(g / u, 1.0, tolerance) << evaluator << " block " << i << " noise "
+                                               << std::sqrt(uniformVariance[i]) << " / "
+                                               << std::sqrt(guidedVariance[i]);
             uniformSum += u;
             guidedSum += g;
+            sumVariance += variance * u * u;
         }
-        // The whole image averages 16 blocks: four times less noise.
-        EXPECT_NEAR(guidedSum / uniformSum, 1.0, std::max(0.003, tolerance / 4.0)) << evaluator;
+        // The whole image: its blocks' noise adds.
+        EXPECT_NEAR(guidedSum / uniformSum, 1.0, std::max(0.003, 5.0 * std::sqrt(sumVariance) / uniformSum))
+            << evaluator;
     }
 }
 
 TEST(GuidingRender, EveryEvaluatorAgreesWithBSDFSamplingBlockByBlock) { ExpectAgreementBlockByBlock({"Guiding", "Focal"}); }
 
-// The polynomial G3D guide misses this in about one run in five: one block
-// off by 1.7 % where the noise allows 1.5 % (5.8 standard deviations), more
-// than chance explains. Disabled until the cause is found (the guide's
-// issue stays open); run it with --gtest_also_run_disabled_tests.
-TEST(GuidingRender, DISABLED_G3DAgreesWithBSDFSamplingBlockByBlock) { ExpectAgreementBlockByBlock({"G3D"}); }
+TEST(GuidingRender, G3DAgreesWithBSDFSamplingBlockByBlock) { ExpectAgreementBlockByBlock({"G3D"}); }
 
 TEST(GuidingRender, DebugShowsTheFocalDensityAtFirstHits) {
     DebugImage image;

@@ -39,43 +39,13 @@ struct GaussianSplatObjects {
 inline constexpr uint32_t kGSLightLobes = 32;
 inline constexpr uint32_t kGSLightLobeFloats = 12;
 
-template <uint32_t N>
-struct AG3DMixture {
-    AnisotropicG3D lobes[N];
-    float weights[N];
-
-    void construct_directional(const compute::float3 &p) noexcept {
-        for (uint32_t i = 0; i < N; ++i) lobes[i].observation_point = p;
-    }
-    float pdf_directional(const compute::float3 &w) const noexcept {
-        float pdf = 0.0f;
-        for (uint32_t i = 0; i < N; ++i) pdf += lobes[i].pdf_directional(w) * weights[i];
-        return pdf;
-    }
-    // The density written is the whole mixture's at w.
-    template <typename SamplerT>
-    void sample_directional(SamplerT &sampler, compute::float3 &w, float &pdf) const noexcept {
-        float xi = sampler.get1D();
-        uint32_t index = 0;
-        for (uint32_t i = 0; i < N; ++i) {
-            if (xi < weights[i]) {
-                index = i;
-                break;
-            }
-            xi -= weights[i];
-        }
-        lobes[index].sample_directional(sampler, w);
-        pdf = pdf_directional(w);
-    }
-};
-
 namespace detail {
 // The mixture of a lobe table (384 floats) seen from p.
 inline AG3DMixture<kGSLightLobes> GSLightMixture(const float *table, const compute::float3 &p) noexcept {
     AG3DMixture<kGSLightLobes> m;
     for (uint32_t i = 0; i < kGSLightLobes; ++i) {
         const float *f = table + kGSLightLobeFloats * i;
-        AnisotropicG3D &g = m.lobes[i];
+        AnisotropicG3D &g = m.gaussians[i];
         g.mu = compute::float3{f[0], f[1], f[2]};
         g.u = compute::float3{f[3], f[4], f[5]};
         g.v = compute::float3{f[6], f[7], f[8]};
