@@ -36,6 +36,8 @@ TransformMatrix SceneDelegate::GetTransform(const MDagPath &path, bool applyOffs
 }
 
 void SceneDelegate::ParseMeshes() {}
+void SceneDelegate::ParseMeshesForSelected() {}
+void SceneDelegate::ParseCurveForSelected(bool, float) {}
 void SceneDelegate::ParseMeshMotion() {}
 void SceneDelegate::ParseCurve(bool, float) {}
 void SceneDelegate::ParseCurveMotion() {}
@@ -47,7 +49,9 @@ Mesh *SceneDelegate::ParseMesh(MObject &, std::unordered_set<std::string> &, std
 // Passes of later work: materials, lights and volumes translate nothing yet.
 void SceneDelegate::ParseMaterials() { geometryPaths.clear(); }
 void SceneDelegate::ParseLights() {}
+void SceneDelegate::ParseLightsForSelected() {}
 void SceneDelegate::ParseVolumes() {}
+void SceneDelegate::ParseVolumesForSelected() {}
 void SceneDelegate::ParsePostProcessor(PostProcessor *) {}
 void SceneDelegate::StorePostProcessor(PostProcessor *) {}
 

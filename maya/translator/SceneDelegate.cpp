@@ -26,10 +26,15 @@ namespace orvane::orvane_maya {
 
 namespace {
 
-std::mutex liveMutex;
+// The registry outlives every delegate (also those the plug-in's
+// process-wide objects destroy at exit), so it is never destroyed.
+std::mutex &LiveMutex() {
+    static std::mutex *mutex = new std::mutex;
+    return *mutex;
+}
 std::unordered_set<const void *> &Live() {
-    static std::unordered_set<const void *> live;
-    return live;
+    static auto *live = new std::unordered_set<const void *>;
+    return *live;
 }
 
 // "Totally took <s> seconds to <what>." at information level.
@@ -62,25 +67,25 @@ struct ParseRequest {
     std::vector<std::string> *aovNames = nullptr;
 };
 std::unordered_map<const void *, ParseRequest> &Requests() {
-    static std::unordered_map<const void *, ParseRequest> requests;
-    return requests;
+    static auto *requests = new std::unordered_map<const void *, ParseRequest>;
+    return *requests;
 }
 
 } // namespace
 
 bool IsLiveDelegate(const void *delegate) {
-    std::lock_guard lock{liveMutex};
+    std::lock_guard lock{LiveMutex()};
     return Live().count(delegate) != 0;
 }
 
 SceneDelegate::SceneDelegate(Scene *scene_, bool ipr) : scene(scene_), interactive(ipr) {
-    std::lock_guard lock{liveMutex};
+    std::lock_guard lock{LiveMutex()};
     Live().insert(this);
 }
 
 SceneDelegate::~SceneDelegate() {
     {
-        std::lock_guard lock{liveMutex};
+        std::lock_guard lock{LiveMutex()};
         Live().erase(this);
         Requests().erase(this);
     }
@@ -149,6 +154,27 @@ void SceneDelegate::CameraCloseSample(const MDagPath &path) {
     camera.up[1] = direction(0, 1, 0);
 }
 
+void SceneDelegate::AddDefaultSky() {
+    // A scene without any light would render black: it gets one light
+    // straight down.
+    if (!scene || scene->HasLight()) return;
+    std::shared_ptr<Light> sky = Light::CreateLight("sky");
+    sky->type = Light::DIRECTIONAL;
+    sky->intensity = 5.0f;
+    sky->dir = compute::float3{0.0f, -1.0f, 0.0f};
+    scene->AddLight(sky);
+}
+
+void SceneDelegate::OriginateRenderCamera() {
+    if (originateCamera) {
+        const compute::float3 p = camera.position[0];
+        originOffset = {-p.x, -p.y, -p.z};
+        camera.position[0] = compute::float3{0.0f, 0.0f, 0.0f};
+    } else {
+        originOffset = {0.0f, 0.0f, 0.0f};
+    }
+}
+
 void SceneDelegate::FillEmptyScene(const MDagPath &cameraArg, bool motion, bool originate) {
     MGlobal::viewFrame(MAnimControl::currentTime());
     MGlobal::executeCommand("XgPreRendering;", false, false);
@@ -161,13 +187,7 @@ void SceneDelegate::FillEmptyScene(const MDagPath &cameraArg, bool motion, bool 
     if (motion && s != 0.0f) MAnimControl::setCurrentTime(MTime(start.value() + s, start.unit()));
 
     FillCameraParameters(camera, cameraArg, sceneScale, 0.0f, 0.0f, 0.0f);
-    if (originateCamera) {
-        const compute::float3 p = camera.position[0];
-        originOffset = {-p.x, -p.y, -p.z};
-        camera.position[0] = compute::float3{0.0f, 0.0f, 0.0f};
-    } else {
-        originOffset = {0.0f, 0.0f, 0.0f};
-    }
+    OriginateRenderCamera();
 
     {
         PassTimer t("ParseCamera");
@@ -215,14 +235,39 @@ void SceneDelegate::FillEmptyScene(const MDagPath &cameraArg, bool motion, bool 
         MAnimControl::setCurrentTime(start);
     }
 
-    if (scene && !scene->HasLight()) {
-        std::shared_ptr<Light> sky = Light::CreateLight("sky");
-        sky->type = Light::DIRECTIONAL;
-        sky->intensity = 5.0f;
-        sky->dir = compute::float3{0.0f, -1.0f, 0.0f};
-        scene->AddLight(sky);
-    }
+    AddDefaultSky();
 
+    if (interactive && cameraArg.isValid()) RegisterRenderCameraCallbacks(cameraArg);
+}
+
+void SceneDelegate::FillSceneWithSelected(const MDagPath &cameraArg, bool motionBlur, bool originate) {
+    acescgSpace = isAcescgRenderingSpace();
+    geometryPaths.clear();
+    originateCamera = originate;
+    const MTime start = MAnimControl::currentTime();
+    const float s = GlobalFloat("shutterStart");
+    if (motionBlur && s != 0.0f) MAnimControl::setCurrentTime(MTime(start.value() + s, start.unit()));
+    FillCameraParameters(camera, cameraArg, sceneScale, 0.0f, 0.0f, 0.0f);
+    OriginateRenderCamera();
+    const float e = GlobalFloat("shutterEnd");
+    ParseCameraForSelected(sceneScale);
+    SearchAssets();
+    ParseSets();
+    ParseMeshesForSelected();
+    ParseGSs();
+    ParseASSs();
+    ParseCurveForSelected(motionBlur, e - s);
+    ParseLightsForSelected();
+    ParseMaterials();
+    ParseVolumesForSelected();
+    if (motionBlur) {
+        MAnimControl::setCurrentTime(MTime(start.value() + e, start.unit()));
+        ParseMeshMotion();
+        ParseCurveMotion();
+        CameraCloseSample(cameraArg);
+        MAnimControl::setCurrentTime(start);
+    }
+    AddDefaultSky();
     if (interactive && cameraArg.isValid()) RegisterRenderCameraCallbacks(cameraArg);
 }
 
@@ -232,7 +277,7 @@ void SceneDelegate::ParseScene(Scene *sceneArg, RenderSettings &settings, unsign
     // Maya runs in one idle task, which this (viewer) thread waits for.
     scene = sceneArg;
     {
-        std::lock_guard lock{liveMutex};
+        std::lock_guard lock{LiveMutex()};
         Requests()[this] = ParseRequest{&settings, &width, &height, &aovNames};
     }
     parsePending.store(true, std::memory_order_release);
@@ -246,14 +291,15 @@ void ParseOnMayaIdle(void *data) {
     auto *delegate = static_cast<SceneDelegate *>(data);
     ParseRequest request;
     {
-        std::lock_guard lock{liveMutex};
+        std::lock_guard lock{LiveMutex()};
         auto it = Requests().find(data);
         if (it == Requests().end()) return;
         request = it->second;
         Requests().erase(it);
     }
-    // A parse the viewer gave up on: its scene and outputs may be gone.
-    if (!delegate->parsePending.load(std::memory_order_acquire)) return;
+    // A parse the viewer gave up on (its window is closing): its scene and
+    // outputs may be gone.
+    if (delegate->Cancelled() || !delegate->parsePending.load(std::memory_order_acquire)) return;
     RenderSettings &settings = *request.settings;
     bool textureCompression = false;
     SceneDelegate::ReadRenderSettings(false, settings, textureCompression, *request.aovNames);

@@ -59,10 +59,14 @@ public:
 
     // The whole scene, on Maya's main thread.
     void FillEmptyScene(const MDagPath &camera, bool motion, bool originateCamera);
+    // Cameras, meshes, curves, lights and volumes under the active selection
+    // only; sets, splats, ".ass" files and materials of the whole scene.
+    void FillSceneWithSelected(const MDagPath &camera, bool motionBlur, bool originateCamera);
     // The idle-task side of ParseScene.
     void ParseSceneImpl();
     // Ends a waiting ParseScene without a translation (the viewer is closing).
     void Cancel() { cancelled.store(true); }
+    bool Cancelled() const { return cancelled.load(); }
 
     // ---- interactive updates ----
     void MarkDirty(uint32_t flag);
@@ -82,6 +86,10 @@ public:
     void ParseLights();
     void ParseVolumes();
     void ParseMeshes();
+    void ParseMeshesForSelected();
+    void ParseCurveForSelected(bool motion, float shutterLength);
+    void ParseLightsForSelected();
+    void ParseVolumesForSelected();
     void ParseMeshMotion();
     void ParseCurve(bool motion, float shutterLength);
     void ParseCurveMotion();
@@ -127,6 +135,10 @@ private:
     // The camera pass's and the fills' shutter-close sample of `camera`.
     void CameraCloseSample(const MDagPath &path);
     void RegisterRenderCameraCallbacks(const MDagPath &path);
+    void AddDefaultSky();
+    // With originateCamera the scene moves so that the render camera's
+    // shutter-open position is the origin.
+    void OriginateRenderCamera();
     std::atomic<bool> cancelled{false};
     // GetDesiredIntegratorType's answer from the main thread.
     std::atomic<bool> integratorRead{false};

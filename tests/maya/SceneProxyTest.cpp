@@ -8,6 +8,8 @@
 
 #include "Scene/Mesh.h"
 
+#include <cmath>
+
 namespace orvane::test {
 namespace {
 
@@ -67,9 +69,18 @@ TEST_F(SceneProxies, ARotatedProxyOverATranslatedMeshLandsWhereMayaShowsIt) {
     m[0][0] = 0, m[0][1] = 1;  // x axis to +y
     m[1][0] = -1, m[1][1] = 0; // y axis to -x
     m[3][2] = 5;
-    AddProxy("proxy", MeshFile("moved.kss", compute::float3{1, 0, 0}), Placed("turned", m));
+    MObject proxy = AddProxy("proxy", MeshFile("moved.kss", compute::float3{1, 0, 0}), Placed("turned", m));
     Scene scene("target", true);
     SceneDelegate delegate(&scene, false);
+    // The placement's decomposition, and the camera-relative shift.
+    delegate.originOffset = {0.0f, 0.0f, -5.0f};
+    const TransformMatrix t = delegate.GetTransform(fakemaya::PathOf(proxy), true);
+    EXPECT_NEAR(t.rotation.z, std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(t.rotation.w, std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(t.scale.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(t.translation.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(t.TransformPoint({1, 0, 0}).y, 1.0f, 1e-6f);
+    delegate.originOffset = {0.0f, 0.0f, 0.0f};
     delegate.ParseOrvaneSceneproxy();
     auto mesh = scene.GetMesh("part");
     ASSERT_TRUE(mesh);

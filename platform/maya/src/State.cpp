@@ -12,8 +12,10 @@
 namespace fakemaya {
 
 State &S() {
-    static State state;
-    return state;
+    // Never destroyed: the plug-in's own process-wide objects may still call
+    // into the host while the process exits.
+    static State *state = new State;
+    return *state;
 }
 
 void Check(const char *call) {
