@@ -48,6 +48,7 @@ Mesh *SceneDelegate::ParseMesh(MObject &, std::unordered_set<std::string> &, std
 
 // Passes of later work: materials, lights and volumes translate nothing yet.
 void SceneDelegate::ParseMaterials() { geometryPaths.clear(); }
+void SceneDelegate::ParseMaterialFromShadingEngine(const MObject &, bool, std::unordered_set<std::string> &, bool) {}
 void SceneDelegate::ParseLights() {}
 void SceneDelegate::ParseLightsForSelected() {}
 void SceneDelegate::ParseVolumes() {}

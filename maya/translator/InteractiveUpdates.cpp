@@ -48,6 +48,15 @@ void NodeChangedCallback(MObject &node, void *delegate) {
     d->QueueIdleTask();
 }
 
+void MaterialChangedCallback(MNodeMessage::AttributeMessage, MPlug &plug, MPlug &, void *delegate) {
+    if (plug.name().indexW("aiTransparency") >= 0) return;
+    auto *d = static_cast<SceneDelegate *>(delegate);
+    const auto users = d->materialUsers.find(MObjectHandle(plug.node()).hashCode());
+    if (users == d->materialUsers.end()) return;
+    d->MarkDirty(Scene::MODIFY_MATERIAL);
+    for (const MObjectHandle &user : users->second) d->materialDirtyObjects[user.hashCode()] = user;
+}
+
 void OnIdle(void *delegate) {
     // A task may outlive the delegate it was queued for.
     if (!IsLiveDelegate(delegate)) return;
@@ -72,7 +81,19 @@ void SceneDelegate::ProcessDirty() {
     }
     {
         auto editing = scene->BeginEditing();
-        if (pendingFlags & Scene::MODIFY_MATERIAL) materialDirtyObjects.clear();
+        for (auto &[hash, shader] : materialDirtyObjects) {
+            std::unordered_set<std::string> translated;
+            MPlugArray connections;
+            MFnDependencyNode(shader.object()).getConnections(connections);
+            for (unsigned i = 0; i < connections.length(); ++i) {
+                MPlugArray fed;
+                connections[i].connectedTo(fed, false, true);
+                for (unsigned k = 0; k < fed.length(); ++k)
+                    if (MFnDependencyNode(fed[k].node()).typeName() == "shadingEngine")
+                        ParseMaterialFromShadingEngine(fed[k].node(), false, translated, false);
+            }
+        }
+        materialDirtyObjects.clear();
         if (pendingFlags & Scene::MODIFY_GEOMETRY) {
             for (auto &[hash, handle] : modifiedMeshes) ProcessMeshModification(handle);
             modifiedMeshes.clear();

@@ -15,7 +15,9 @@
 #include "maya/MCallbackIdArray.h"
 #include "maya/MDagPath.h"
 #include "maya/MMatrix.h"
+#include "maya/MNodeMessage.h"
 #include "maya/MObjectHandle.h"
+#include "maya/MPlug.h"
 
 #include <array>
 #include <atomic>
@@ -83,6 +85,10 @@ public:
     void ParseASSs();
     void ParseGSs();
     void ParseMaterials();
+    // The core material of one shading group (with `watch`, its nodes get
+    // attribute callbacks); `translated` holds the shader names made so far.
+    void ParseMaterialFromShadingEngine(const MObject &shadingGroup, bool watch,
+                                        std::unordered_set<std::string> &translated, bool loadTextures);
     void ParseLights();
     void ParseVolumes();
     void ParseMeshes();
@@ -160,6 +166,7 @@ void OnIdle(void *delegate);
 void ParseOnMayaIdle(void *delegate);
 void ApplyRenderingResult(void *);
 void CameraChangedCallback(void *delegate);
+void MaterialChangedCallback(MNodeMessage::AttributeMessage message, MPlug &plug, MPlug &otherPlug, void *delegate);
 void NodeChangedCallback(MObject &node, void *delegate);
 
 // Whether a delegate is alive: idle tasks queued for a delegate find it here

@@ -7,6 +7,8 @@
 #include "translator/SceneDelegate.h"
 
 #include "maya/MDGMessage.h"
+#include "maya/MNodeMessage.h"
+#include "maya/MObjectHandle.h"
 
 #include <memory>
 
@@ -116,6 +118,33 @@ TEST_F(InteractiveUpdates, ADestroyedDelegateLeavesNoCallback) {
     EXPECT_GT(fakemaya::LiveCallbacks(), 4u);
     delegate.reset();
     EXPECT_EQ(fakemaya::LiveCallbacks(), 4u) << "only the plug-in's own";
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+TEST_F(InteractiveUpdates, MaterialEditsMarkTheShadersWhoseNetworksHoldTheNode) {
+    MObject texture = fakemaya::CreateNode("file", "texture1");
+    MObject shaderA = fakemaya::CreateNode("aiStandardSurface", "shaderA");
+    MObject shaderB = fakemaya::CreateNode("aiStandardSurface", "shaderB");
+    MObject lonely = fakemaya::CreateNode("aiStandardSurface", "lonely");
+    delegate->materialUsers[MObjectHandle(texture).hashCode()] = {MObjectHandle(shaderA), MObjectHandle(shaderB)};
+    for (MObject *node : {&texture, &lonely})
+        delegate->materialCallbacks.append(
+            MNodeMessage::addAttributeChangedCallback(*node, orvane_maya::MaterialChangedCallback, delegate.get()));
+    fakemaya::SetFloat(texture, "aiTransparency", 0.5f);
+    EXPECT_EQ(delegate->pendingFlags, 0u) << "transparency edits are ignored";
+    fakemaya::SetFloat(lonely, "baseColor", 0.5f);
+    EXPECT_EQ(delegate->pendingFlags, 0u) << "a node of no translated network";
+    fakemaya::SetFloat(texture, "colorGain", 0.5f);
+    EXPECT_EQ(delegate->pendingFlags, static_cast<uint32_t>(Scene::MODIFY_MATERIAL));
+    EXPECT_EQ(delegate->materialDirtyObjects.size(), 2u);
+    EXPECT_EQ(fakemaya::RunIdleTasks(), 1);
+    EXPECT_TRUE(delegate->materialDirtyObjects.empty());
+    EXPECT_EQ(delegate->pendingFlags, 0u);
 }
 
 } // namespace
