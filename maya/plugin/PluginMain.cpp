@@ -157,6 +157,7 @@ const CommandEntry kCommands[] = {
 } // namespace
 
 __attribute__((visibility("default"))) MStatus initializePlugin(MObject object) {
+    mayaMainThread = std::this_thread::get_id();
     RegisterAttributes();
 
     commandPort = RequestedCommandPort();

@@ -15,6 +15,7 @@ bool editMode = false;
 bool iprMode = false;
 float progress = 0.0f;
 int commandPort = 0;
+std::thread::id mayaMainThread = std::this_thread::get_id();
 std::vector<AOV_Buffer> aovs;
 
 const char *const backends[5] = {"dx", "cuda", "fallback", "", "vk"};

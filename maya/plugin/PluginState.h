@@ -84,3 +84,6 @@ std::unique_ptr<orvane::RenderCore> MakeRenderCore(orvane::INTEGRATOR_TYPE type,
 // environment variable "ORVANE_COMMAND_PORT" names a port, on the loopback
 // address; closed at unload.
 extern int commandPort;
+
+// Maya's main thread (the one that loaded the plug-in).
+extern std::thread::id mayaMainThread;

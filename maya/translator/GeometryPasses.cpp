@@ -53,7 +53,5 @@ void SceneDelegate::ParseLights() {}
 void SceneDelegate::ParseLightsForSelected() {}
 void SceneDelegate::ParseVolumes() {}
 void SceneDelegate::ParseVolumesForSelected() {}
-void SceneDelegate::ParsePostProcessor(PostProcessor *) {}
-void SceneDelegate::StorePostProcessor(PostProcessor *) {}
 
 } // namespace orvane::orvane_maya

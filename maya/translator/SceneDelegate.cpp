@@ -3,6 +3,7 @@
 #include "translator/SceneDelegate.h"
 
 #include "plugin/PluginState.h"
+#include "shading/PostProcessStorage.h"
 #include "utility/Utility.h"
 
 #include "RenderCore/RenderCore.h"
@@ -121,6 +122,37 @@ void SceneDelegate::GetDesiredIntegratorType(INTEGRATOR_TYPE &type) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (integratorFound) type = static_cast<INTEGRATOR_TYPE>(integratorValue);
+}
+
+void SceneDelegate::OnMainThread(void (*work)(SceneDelegate &, PostProcessor *), PostProcessor *processor) {
+    if (std::this_thread::get_id() == mayaMainThread) {
+        work(*this, processor);
+        return;
+    }
+    mainThreadWork = work;
+    mainThreadProcessor = processor;
+    mainThreadDone.store(false);
+    MGlobal::executeTaskOnIdle(
+        [](void *data) {
+            if (!IsLiveDelegate(data)) return;
+            auto *d = static_cast<SceneDelegate *>(data);
+            // Given up by a closing viewer: its processor may be gone.
+            if (!d->Cancelled()) d->mainThreadWork(*d, d->mainThreadProcessor);
+            d->mainThreadDone.store(true, std::memory_order_release);
+        },
+        this, 1);
+    while (!mainThreadDone.load(std::memory_order_acquire) && !cancelled.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void SceneDelegate::ParsePostProcessor(PostProcessor *processor) {
+    if (!processor) return;
+    OnMainThread([](SceneDelegate &, PostProcessor *p) { ParsePostProcessorFromScene(p); }, processor);
+}
+
+void SceneDelegate::StorePostProcessor(PostProcessor *processor) {
+    if (!processor) return;
+    OnMainThread([](SceneDelegate &, PostProcessor *p) { StorePostProcessorInScene(p); }, processor);
 }
 
 void SceneDelegate::RegisterRenderCameraCallbacks(const MDagPath &path) {

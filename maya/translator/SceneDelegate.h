@@ -146,6 +146,12 @@ private:
     // shutter-open position is the origin.
     void OriginateRenderCamera();
     std::atomic<bool> cancelled{false};
+    // Runs `work` on Maya's main thread: at once when called there, else as
+    // an idle task this thread waits for (given up when the viewer closes).
+    void OnMainThread(void (*work)(SceneDelegate &, PostProcessor *), PostProcessor *processor);
+    std::atomic<bool> mainThreadDone{false};
+    void (*mainThreadWork)(SceneDelegate &, PostProcessor *) = nullptr;
+    PostProcessor *mainThreadProcessor = nullptr;
     // GetDesiredIntegratorType's answer from the main thread.
     std::atomic<bool> integratorRead{false};
     bool integratorFound = false;

@@ -331,6 +331,13 @@ MStatus MFnDependencyNode::setObject(const MObject &object) {
     node = object;
     return object.node ? MStatus::kSuccess : MStatus::kFailure;
 }
+MObject MFnDependencyNode::create(const MString &type, const MString &name, MStatus *status) {
+    Check("MFnDependencyNode::create");
+    node = fakemaya::CreateNode(type.str(), name.str());
+    if (status) *status = MStatus::kSuccess;
+    return node;
+}
+
 MString MFnDependencyNode::typeName(MStatus *status) const {
     Check("MFnDependencyNode::typeName");
     if (status) *status = node.node ? MStatus::kSuccess : MStatus::kFailure;

@@ -11,6 +11,8 @@ public:
     MFnDependencyNode(const MObject &node, MStatus *status = nullptr);
     virtual ~MFnDependencyNode() = default;
     MStatus setObject(const MObject &node);
+    // A new node of the type under the name; the function set is attached to it.
+    MObject create(const MString &type, const MString &name, MStatus *status = nullptr);
     MObject object() const { return node; }
     MString typeName(MStatus *status = nullptr) const;
     MString name(MStatus *status = nullptr) const;
