@@ -213,7 +213,13 @@ public:
     // ---- editing guard and lock ----
     SceneEditingGuard BeginEditing();
     bool IsEditing() const { return editCount.load() != 0; }
-    void SetLock(bool locked) { sceneLock.store(locked); }
+    // The scene lock serialises a host's edits with the render side's
+    // preparation and rebuild. SetLock(true) waits until the lock is free and
+    // takes it; SetLock(false) releases it. TryLock takes a free lock in one
+    // step and reports whether it did, for callers that must not wait (a
+    // host's edit pass on its main thread postpones instead).
+    void SetLock(bool locked);
+    bool TryLock();
     bool SceneLocked() const { return sceneLock.load(); }
 
     // ---- texture compression ----
@@ -250,7 +256,8 @@ public:
 
     // ---- sub-scenes ----
     // Places the sub-scene's meshes by the `count` placements (shared, changed
-    // in place) and adds them with its textures, cameras, lights and
+    // in place; a mesh's own transform applies first, then the placement, as
+    // a host's proxy node moves the whole sub-scene) and adds them with its textures, cameras, lights and
     // materials; remembers the sub-scene under its name unless taken.
     bool AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *placements, unsigned int count);
 

@@ -4,6 +4,7 @@
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 
+#include <thread>
 #include <utility>
 
 namespace orvane {
@@ -33,6 +34,23 @@ void Scene::SceneEditingGuard::Release() noexcept {
 }
 
 Scene::SceneEditingGuard Scene::BeginEditing() { return SceneEditingGuard{this}; }
+
+// ---- scene lock --------------------------------------------------------------------
+
+void Scene::SetLock(bool locked) {
+    if (!locked) {
+        sceneLock.store(false, std::memory_order_release);
+        return;
+    }
+    // Holders keep the lock for one preparation, rebuild or edit pass; a
+    // waiter yields rather than sleeping so that it takes over at once.
+    while (!TryLock()) std::this_thread::yield();
+}
+
+bool Scene::TryLock() {
+    bool expected = false;
+    return sceneLock.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+}
 
 // ---- modification bits -------------------------------------------------------------
 

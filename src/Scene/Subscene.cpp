@@ -41,12 +41,14 @@ bool Scene::AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *place
     subscenes.try_emplace(sub->name, sub); // an existing entry stays; the merge still happens
 
     for (const auto &[id, mesh] : sub->meshes) {
+        // A placement moves the mesh as it stands in the sub-scene: the mesh's
+        // own transform (or instance) applies first, the placement after it.
         TransformMatrix &t0 = mesh->motionTransforms[0.0f]; // a default sample is made when missing
         if (mesh->instanceTransforms.empty()) {
             if (count == 1) {
-                t0 = mul(placements[0], t0);
+                t0 = mul(t0, placements[0]);
             } else {
-                for (unsigned i = 0; i < count; ++i) mesh->instanceTransforms.push_back(mul(placements[i], t0));
+                for (unsigned i = 0; i < count; ++i) mesh->instanceTransforms.push_back(mul(t0, placements[i]));
             }
         } else {
             // Every instance is placed by every placement, placement-major;
@@ -55,7 +57,7 @@ bool Scene::AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *place
             placed.reserve(size_t{count} * mesh->instanceTransforms.size());
             for (unsigned i = 0; i < count; ++i)
                 for (const TransformMatrix &instance : mesh->instanceTransforms)
-                    placed.push_back(mul(placements[i], instance));
+                    placed.push_back(mul(instance, placements[i]));
             mesh->instanceTransforms = std::move(placed);
         }
         AddMesh(mesh);

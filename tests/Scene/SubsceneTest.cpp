@@ -68,15 +68,16 @@ TEST(Subscene, MeshPlacementByCountAndInstances) {
     };
     const float4x4 t0 = kUp5.matrix;
     const Case cases[] = {
+        // The mesh's own transform (or instance) applies first, the placement after it.
         {"two placements, no instances", {kShiftX, kDouble}, {}, true,
-         {mul(kShiftX, kUp5).matrix, mul(kDouble, kUp5).matrix}, t0},
+         {mul(kUp5, kShiftX).matrix, mul(kUp5, kDouble).matrix}, t0},
         {"three placements, two instances: placement-major", {kShiftX, kDouble, kUp5}, {kForward3, kDouble}, true,
-         {mul(kShiftX, kForward3).matrix, mul(kShiftX, kDouble).matrix, mul(kDouble, kForward3).matrix,
-          mul(kDouble, kDouble).matrix, mul(kUp5, kForward3).matrix, mul(kUp5, kDouble).matrix},
+         {mul(kForward3, kShiftX).matrix, mul(kDouble, kShiftX).matrix, mul(kForward3, kDouble).matrix,
+          mul(kDouble, kDouble).matrix, mul(kForward3, kUp5).matrix, mul(kDouble, kUp5).matrix},
          t0},
-        {"one placement, no instances: the time-0 sample", {kDouble}, {}, true, {}, mul(kDouble, kUp5).matrix},
+        {"one placement, no instances: the time-0 sample", {kDouble}, {}, true, {}, mul(kUp5, kDouble).matrix},
         {"one placement places every instance", {kShiftX}, {kForward3, kDouble}, true,
-         {mul(kShiftX, kForward3).matrix, mul(kShiftX, kDouble).matrix}, t0},
+         {mul(kForward3, kShiftX).matrix, mul(kDouble, kShiftX).matrix}, t0},
         {"no placement empties the instances", {}, {kForward3}, true, {}, t0},
         {"no placement, no instances: unchanged", {}, {}, true, {}, t0},
         {"a missing sample starts as the identity", {kShiftX}, {}, false, {}, kShiftX.matrix},

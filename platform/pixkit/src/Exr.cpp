@@ -177,13 +177,17 @@ bool WriteMultiPart(const std::string &path, const std::vector<ExrExportPlane> &
 
 bool WriteLayers(const std::string &path, int width, int height, const float *const *layerPixels,
                  const std::string *layerNames, const std::string *metadataKeys, const std::string *metadataValues,
-                 int layerCount, int metadataCount, int bits) {
+                 int layerCount, int metadataCount, int bits, const int *layerBits) {
     const std::string what = "cannot write EXR file '" + path + "': ";
     if (width <= 0 || height <= 0)
         return detail::Fail(what + "invalid size " + std::to_string(width) + " x " + std::to_string(height));
     if (layerCount <= 0 || !layerPixels || !layerNames)
         return detail::Fail(what + "no layers (" + std::to_string(layerCount) + ")");
     if (bits != 16 && bits != 32) return detail::Fail(what + std::to_string(bits) + " bits per channel (16 or 32)");
+    for (int i = 0; layerBits && i < layerCount; ++i)
+        if (layerBits[i] != 16 && layerBits[i] != 32)
+            return detail::Fail(what + "layer " + std::to_string(i) + ": " + std::to_string(layerBits[i]) +
+                                " bits per channel (16 or 32)");
     std::string error;
     if (!CheckMetadata(metadataKeys, metadataValues, metadataCount, error)) return detail::Fail(what + error);
 
@@ -192,8 +196,9 @@ bool WriteLayers(const std::string &path, int width, int height, const float *co
     Imf::FrameBuffer frame;
     ChannelStorage storage;
     std::set<std::string> names;
-    const Imf::PixelType type = bits == 16 ? Imf::HALF : Imf::FLOAT;
     for (int i = 0; i < layerCount; ++i) {
+        const int layerDepth = layerBits ? layerBits[i] : bits;
+        const Imf::PixelType type = layerDepth == 16 ? Imf::HALF : Imf::FLOAT;
         if (!layerPixels[i]) return detail::Fail(what + "layer " + std::to_string(i) + " has no pixels");
         if (!names.insert(layerNames[i]).second)
             return detail::Fail(what + "two layers are named '" + layerNames[i] + "'");
@@ -228,10 +233,10 @@ bool SaveMultiPartExr(const std::string &path, const std::vector<ExrExportPlane>
 
 bool SaveExr(const std::string &path, int width, int height, const float *const *layerPixels,
              const std::string *layerNames, const std::string *metadataKeys, const std::string *metadataValues,
-             int layerCount, int metadataCount, int bits) {
+             int layerCount, int metadataCount, int bits, const int *layerBits) {
     try {
         return WriteLayers(path, width, height, layerPixels, layerNames, metadataKeys, metadataValues, layerCount,
-                           metadataCount, bits);
+                           metadataCount, bits, layerBits);
     } catch (const std::exception &e) {
         return detail::Fail("cannot write EXR file '" + path + "': " + e.what());
     }

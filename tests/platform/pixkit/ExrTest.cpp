@@ -83,6 +83,28 @@ TEST_F(Exr, SinglePartLayersAndMetadataRoundTrip) {
     EXPECT_EQ(FileCount(), 2u) << "no temporary file is left behind";
 }
 
+// Per-layer depths: a 32-bit layer keeps values a half cannot hold (the bit
+// patterns of cryptomatte ids) inside a half-float file.
+TEST_F(Exr, PerLayerDepthsKeepExactLayersExact) {
+    const int w = 2, h = 2;
+    const std::vector<float> beauty = Layer(w, h, 0.0f);
+    std::vector<float> ids(size_t(w) * h * 4);
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = 1.0f + 1e-6f * float(i + 1); // not representable as half
+    const float *pixels[] = {beauty.data(), ids.data()};
+    const std::string names[] = {"", "crypto_prim"};
+    const int depths[] = {16, 32};
+    const std::string path = Path("depths.exr");
+    ASSERT_TRUE(SaveExr(path, w, h, pixels, names, nullptr, nullptr, 2, 0, 16, depths)) << LastError();
+    Imf::InputFile file(path.c_str());
+    EXPECT_EQ(file.header().channels().findChannel("R")->type, Imf::HALF);
+    EXPECT_EQ(file.header().channels().findChannel("crypto_prim.R")->type, Imf::FLOAT);
+    const auto channels = ReadChannels(file.header(), file);
+    for (int p = 0; p < w * h; ++p) EXPECT_EQ(channels.at("crypto_prim.G")[p], ids[p * 4 + 1]) << p;
+    const int bad[] = {16, 8};
+    EXPECT_FALSE(SaveExr(Path("bad.exr"), w, h, pixels, names, nullptr, nullptr, 2, 0, 16, bad));
+    EXPECT_NE(LastError().find("layer 1: 8 bits"), std::string::npos);
+}
+
 TEST_F(Exr, MultiPartPlanesRoundTrip) {
     const std::vector<float> beauty = Layer(4, 2, 1.0f), depth = Layer(4, 2, 7.0f), small = Layer(2, 1, -4.0f);
     std::vector<ExrExportPlane> planes(3);

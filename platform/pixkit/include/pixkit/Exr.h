@@ -58,9 +58,12 @@ PIXKIT_API bool SaveMultiPartExr(const std::string &path, const std::vector<ExrE
 
 // One ZIP-compressed part of `layerCount` RGBA layers of width x height pixels
 // (4 floats each, rows in buffer order), layer i's channels prefixed with
-// "<name>." (none for an empty name). `bits` is 16 (half) or 32 (float).
+// "<name>." (none for an empty name). `bits` is 16 (half) or 32 (float);
+// with `layerBits`, layer i takes layerBits[i] instead (16 or 32), so that
+// layers whose values must stay exact (cryptomatte ids) keep 32 bits in a
+// half-float file.
 PIXKIT_API bool SaveExr(const std::string &path, int width, int height, const float *const *layerPixels,
              const std::string *layerNames, const std::string *metadataKeys, const std::string *metadataValues,
-             int layerCount, int metadataCount, int bits);
+             int layerCount, int metadataCount, int bits, const int *layerBits = nullptr);
 
 } // namespace orvane::image

@@ -1,0 +1,26 @@
+#pragma once
+// The base of the plug-in's shading nodes. So far it holds their Maya type
+// ids (the node classes themselves are not built yet).
+
+#include "maya/MTypeId.h"
+
+class KestraNode {
+public:
+    static const MTypeId KestraStandardSurfaceId;
+    static const MTypeId KestraTestNodeId;
+    static const MTypeId KestraMixValueId;
+    static const MTypeId KestraColorCorrectId;
+    static const MTypeId KestraFallOffId;
+    static const MTypeId GemSurfaceId;
+    static const MTypeId KestraMixSurfaceId;
+    static const MTypeId KestraShaderGlobalsId;
+    static const MTypeId KestraRandomColorId;
+    static const MTypeId KestraCompositeId;
+    static const MTypeId KestraTriplanarProjectionId;
+    static const MTypeId KestraNoise2DId;
+    static const MTypeId KestraHairId;
+    static const MTypeId KestraTwoSideId;
+    static const MTypeId KestraCurvatureId;
+    static const MTypeId KestraNormalMapId;
+    static const MTypeId KestraAmbientOcclusionId;
+};

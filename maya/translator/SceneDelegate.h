@@ -1,0 +1,182 @@
+#pragma once
+// The translator from the open Maya scene into a core scene. Every way of
+// rendering goes through one delegate: the final frame (a stack object,
+// filled once), the interactive start (kept so that its callbacks feed
+// edits in) and the viewer window (shared with the viewer library, which
+// hands it the viewer's own scene through ParseScene). The passes are
+// members working on the fields below.
+
+#include "Internal/RenderSettings.h"
+#include "Scene/Camera.h"
+#include "Scene/Scene.h"
+#include "Scene/TransformMatrix.h"
+#include "glimpse/SceneDelegate.h"
+
+#include "maya/MCallbackIdArray.h"
+#include "maya/MDagPath.h"
+#include "maya/MMatrix.h"
+#include "maya/MNodeMessage.h"
+#include "maya/MObjectHandle.h"
+#include "maya/MPlug.h"
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace orvane {
+class Mesh;
+class PostProcessor;
+} // namespace orvane
+
+namespace orvane::orvane_maya {
+
+class SceneDelegate : public glimpse::SceneDelegate {
+public:
+    struct MeshMotionRecord {};
+    struct CurveMotionRecord {};
+    struct IgnoreGroup {};
+
+    SceneDelegate(Scene *scene, bool ipr);
+    ~SceneDelegate() override;
+    SceneDelegate(const SceneDelegate &) = delete;
+    SceneDelegate &operator=(const SceneDelegate &) = delete;
+
+    // ---- viewer interface ----
+    void GetDesiredIntegratorType(INTEGRATOR_TYPE &type) override;
+    // On the viewer's thread: queues the whole translation as one idle task
+    // and waits for it (or for Cancel).
+    void ParseScene(Scene *scene, RenderSettings &settings, unsigned &width, unsigned &height,
+                    std::vector<std::string> &aovNames) override;
+    void SyncRenderingResult(float *pixels, int width, int height) override;
+    void ParsePostProcessor(PostProcessor *processor) override;
+    void StorePostProcessor(PostProcessor *processor) override;
+    void SetTime(float time) override;
+
+    // Render settings of the render-globals node into the core's settings.
+    static void ReadRenderSettings(bool jit, RenderSettings &settings, bool &textureCompression,
+                                   std::vector<std::string> &aovNames);
+
+    // The whole scene, on Maya's main thread.
+    void FillEmptyScene(const MDagPath &camera, bool motion, bool originateCamera);
+    // Cameras, meshes, curves, lights and volumes under the active selection
+    // only; sets, splats, ".ass" files and materials of the whole scene.
+    void FillSceneWithSelected(const MDagPath &camera, bool motionBlur, bool originateCamera);
+    // The idle-task side of ParseScene.
+    void ParseSceneImpl();
+    // Ends a waiting ParseScene without a translation (the viewer is closing).
+    void Cancel() { cancelled.store(true); }
+    bool Cancelled() const { return cancelled.load(); }
+
+    // ---- interactive updates ----
+    void MarkDirty(uint32_t flag);
+    void ProcessDirty();
+    // Queues OnIdle unless one is queued already (one exchange).
+    void QueueIdleTask();
+
+    // ---- passes ----
+    void ParseCamera(float scale);
+    void ParseCameraForSelected(float scale);
+    void SearchAssets();
+    void ParseSets();
+    void ParseOrvaneSceneproxy();
+    void ParseASSs();
+    void ParseGSs();
+    void ParseMaterials();
+    // The core material of one shading group (with `watch`, its nodes get
+    // attribute callbacks); `translated` holds the shader names made so far.
+    void ParseMaterialFromShadingEngine(const MObject &shadingGroup, bool watch,
+                                        std::unordered_set<std::string> &translated, bool loadTextures);
+    void ParseLights();
+    void ParseVolumes();
+    void ParseMeshes();
+    void ParseMeshesForSelected();
+    void ParseCurveForSelected(bool motion, float shutterLength);
+    void ParseLightsForSelected();
+    void ParseVolumesForSelected();
+    void ParseMeshMotion();
+    void ParseCurve(bool motion, float shutterLength);
+    void ParseCurveMotion();
+    void ProcessMeshModification(MObjectHandle node);
+    Mesh *ParseMesh(MObject &shape, std::unordered_set<std::string> &names, std::vector<MMatrix> &motion, bool force,
+                    float scale);
+    // The world matrix of the path in the core's layout with its
+    // decomposition; with `applyOffset` the translation is scaled by
+    // sceneScale and shifted by originOffset.
+    TransformMatrix GetTransform(const MDagPath &path, bool applyOffset) const;
+
+    // ---- fields ----
+    Camera camera;
+    std::atomic<bool> idleTaskQueued{false};
+    float sceneScale = 1.0f;
+    std::array<float, 3> originOffset{0.0f, 0.0f, 0.0f};
+    bool acescgSpace = false;
+    std::atomic<bool> parsePending{false};
+    bool motionSamples = false;
+    bool originateCamera = false;
+    MDagPath cameraPath;
+    Scene *scene = nullptr;
+    std::unordered_map<std::string, std::vector<MCallbackId>> meshCallbacks;
+    MCallbackIdArray cameraCallbacks;
+    MCallbackIdArray lightCallbacks;
+    MCallbackIdArray materialCallbacks;
+    MCallbackIdArray sceneCallbacks;
+    bool interactive = false;
+    uint32_t pendingFlags = 0;
+    std::unordered_map<unsigned int, MObjectHandle> materialDirtyObjects;
+    std::unordered_map<unsigned int, MObjectHandle> modifiedMeshes;
+    std::unordered_map<unsigned int, std::vector<MObjectHandle>> materialUsers;
+    std::unordered_map<std::string, std::vector<MMatrix>> instanceMatrices;
+    std::vector<MObjectHandle> objectSets;
+    std::unordered_map<unsigned int, std::unordered_set<unsigned int>> setMembers;
+    std::unordered_set<MDagPath> geometryPaths;
+    std::vector<MeshMotionRecord> meshMotionRecords;
+    std::vector<CurveMotionRecord> curveMotionRecords;
+    std::vector<IgnoreGroup> ignoreGroups;
+    std::unordered_map<std::string, std::vector<std::string>> curvePieces;
+
+private:
+    // The camera pass's and the fills' shutter-close sample of `camera`.
+    void CameraCloseSample(const MDagPath &path);
+    void RegisterRenderCameraCallbacks(const MDagPath &path);
+    void AddDefaultSky();
+    // With originateCamera the scene moves so that the render camera's
+    // shutter-open position is the origin.
+    void OriginateRenderCamera();
+    std::atomic<bool> cancelled{false};
+    // Runs `work` on Maya's main thread: at once when called there, else as
+    // an idle task this thread waits for (given up when the viewer closes).
+    void OnMainThread(void (*work)(SceneDelegate &, PostProcessor *), PostProcessor *processor);
+    std::atomic<bool> mainThreadDone{false};
+    void (*mainThreadWork)(SceneDelegate &, PostProcessor *) = nullptr;
+    PostProcessor *mainThreadProcessor = nullptr;
+    // GetDesiredIntegratorType's answer from the main thread.
+    std::atomic<bool> integratorRead{false};
+    bool integratorFound = false;
+    int32_t integratorValue = 0;
+};
+
+// The camera at `path` into `camera`; an orthographic or non-camera path
+// leaves it as it was.
+void FillCameraParameters(Camera &camera, const MDagPath &path, float scale, float x, float y, float z);
+// The full path name of the active 3D view's camera, or "".
+MString getCurrentCamera();
+// Maya renders in ACEScg: the rendering space's name holds "acescg" (any
+// case) and colour management is on.
+bool isAcescgRenderingSpace();
+
+// Idle tasks and callbacks (client data: the delegate).
+void OnIdle(void *delegate);
+void ParseOnMayaIdle(void *delegate);
+void ApplyRenderingResult(void *);
+void CameraChangedCallback(void *delegate);
+void MaterialChangedCallback(MNodeMessage::AttributeMessage message, MPlug &plug, MPlug &otherPlug, void *delegate);
+void NodeChangedCallback(MObject &node, void *delegate);
+
+// Whether a delegate is alive: idle tasks queued for a delegate find it here
+// and do nothing once it has gone.
+bool IsLiveDelegate(const void *delegate);
+
+} // namespace orvane::orvane_maya

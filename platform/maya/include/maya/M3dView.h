@@ -1,0 +1,8 @@
+#pragma once
+#include "maya/MDagPath.h"
+
+class MAYA_HOST_API M3dView {
+public:
+    static M3dView active3dView(MStatus *status = nullptr);
+    MStatus getCamera(MDagPath &camera) const;
+};

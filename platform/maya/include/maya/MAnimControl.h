@@ -1,0 +1,9 @@
+#pragma once
+#include "maya/MStatus.h"
+#include "maya/MTime.h"
+
+class MAYA_HOST_API MAnimControl {
+public:
+    static MTime currentTime();
+    static MStatus setCurrentTime(const MTime &time);
+};

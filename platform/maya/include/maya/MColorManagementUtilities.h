@@ -1,0 +1,7 @@
+#pragma once
+#include "maya/MHostApi.h"
+
+class MAYA_HOST_API MColorManagementUtilities {
+public:
+    static bool isColorManagementEnabled();
+};

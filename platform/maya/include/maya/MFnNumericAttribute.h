@@ -1,0 +1,22 @@
+#pragma once
+#include "maya/MFnAttribute.h"
+#include "maya/MFnNumericData.h"
+
+class MAYA_HOST_API MFnNumericAttribute : public MFnAttribute {
+public:
+    MFnNumericAttribute() = default;
+    MFnNumericAttribute(const MObject &attribute, MStatus *status = nullptr) : MFnAttribute(attribute) {
+        if (status) *status = attribute.hasFn(MFn::kNumericAttribute) ? MStatus::kSuccess : MStatus::kFailure;
+    }
+    MObject create(const MString &longName, const MString &shortName, MFnNumericData::Type type,
+                   double defaultValue = 0.0, MStatus *status = nullptr);
+    // A compound of two numeric children (a pair such as k2Int).
+    MObject create(const MString &longName, const MString &shortName, const MObject &child0, const MObject &child1,
+                   MStatus *status = nullptr);
+    MFnNumericData::Type unitType(MStatus *status = nullptr) const;
+    MStatus setMin(double value);
+    MStatus setMax(double value);
+    MStatus setSoftMin(double value);
+    MStatus setSoftMax(double value);
+    MStatus setDefault(double value);
+};

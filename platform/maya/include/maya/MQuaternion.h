@@ -1,0 +1,7 @@
+#pragma once
+class MQuaternion {
+public:
+    MQuaternion() = default;
+    MQuaternion(double x, double y, double z, double w) : x(x), y(y), z(z), w(w) {}
+    double x = 0, y = 0, z = 0, w = 1;
+};

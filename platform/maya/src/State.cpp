@@ -1,0 +1,412 @@
+// The fake's state and the controls tests drive.
+
+#include "State.h"
+
+#include "maya/MArgDatabase.h"
+#include "maya/MFnDependencyNode.h"
+#include "maya/MPlug.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace fakemaya {
+
+State &S() {
+    // Never destroyed: the plug-in's own process-wide objects may still call
+    // into the host while the process exits.
+    static State *state = new State;
+    return *state;
+}
+
+void Check(const char *call) {
+    if (std::this_thread::get_id() == S().mainThread) return;
+    std::fprintf(stderr, "fake Maya: %s called off the main thread\n", call);
+    std::lock_guard lock{S().offMainMutex};
+    S().offMain.push_back(call);
+}
+
+std::shared_ptr<Attribute> Attribute::Clone() const {
+    auto copy = std::make_shared<Attribute>(*this);
+    copy->children.clear();
+    for (const auto &child : children) {
+        auto c = child->Clone();
+        c->parent = copy.get();
+        copy->children.push_back(c);
+    }
+    return copy;
+}
+
+double Attribute::Number() const {
+    if (keys.empty()) return value;
+    const double t = S().frame;
+    auto hi = keys.lower_bound(t);
+    if (hi == keys.end()) return std::prev(hi)->second;
+    if (hi == keys.begin() || hi->first == t) return hi->second;
+    auto lo = std::prev(hi);
+    const double w = (t - lo->first) / (hi->first - lo->first);
+    return lo->second + (hi->second - lo->second) * w;
+}
+
+std::shared_ptr<Attribute> Node::Find(const std::string &attribute) const {
+    for (const auto &a : attributes)
+        if (a->longName == attribute || (!a->shortName.empty() && a->shortName == attribute)) return a;
+    return nullptr;
+}
+
+MMatrix Node::Matrix() const {
+    if (matrices.empty()) return MMatrix();
+    const double t = S().frame;
+    auto hi = matrices.lower_bound(t);
+    if (hi == matrices.end()) return std::prev(hi)->second;
+    if (hi == matrices.begin() || hi->first == t) return hi->second;
+    auto lo = std::prev(hi);
+    const double w = (t - lo->first) / (hi->first - lo->first);
+    MMatrix m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m[r][c] = lo->second[r][c] + (hi->second[r][c] - lo->second[r][c]) * w;
+    return m;
+}
+
+MObject ObjectOf(const std::shared_ptr<Node> &node) {
+    MObject o;
+    o.node = node;
+    return o;
+}
+
+std::shared_ptr<Node> Shared(Node *node) {
+    for (const auto &n : S().nodes)
+        if (n.get() == node) return n;
+    return nullptr;
+}
+
+std::shared_ptr<Node> FindNode(const std::string &name) {
+    for (const auto &n : S().nodes)
+        if (n->name == name) return n;
+    return nullptr;
+}
+
+std::vector<MDagPath> PathsOf(const std::shared_ptr<Node> &node) {
+    if (!node || !node->dag) return {};
+    if (node->parents.empty()) {
+        MDagPath p;
+        p.nodes.push_back(node);
+        return {p};
+    }
+    std::vector<MDagPath> out;
+    for (Node *parent : node->parents)
+        for (MDagPath p : PathsOf(Shared(parent))) {
+            p.nodes.push_back(node);
+            out.push_back(p);
+        }
+    return out;
+}
+
+void FireAttributeChanged(Node *node, const std::shared_ptr<Attribute> &attribute) {
+    std::vector<Callback> due;
+    for (const auto &[id, cb] : S().callbacks)
+        if (cb.node == node) due.push_back(cb);
+    MObject object = ObjectOf(Shared(node));
+    for (const Callback &cb : due) {
+        if (cb.what == Callback::AttributeChanged && attribute) {
+            MObject attr;
+            attr.attribute = attribute;
+            MPlug plug(object, attr), other;
+            reinterpret_cast<MNodeMessage::MAttr2PlugFunction>(cb.function)(MNodeMessage::kAttributeSet, plug, other,
+                                                                          cb.clientData);
+        } else if (cb.what == Callback::Dirty) {
+            reinterpret_cast<MNodeMessage::MNodeFunction>(cb.function)(object, cb.clientData);
+        } else if (cb.what == Callback::DirtyBasic) {
+            reinterpret_cast<MNodeMessage::MBasicFunction>(cb.function)(cb.clientData);
+        }
+    }
+}
+
+namespace {
+
+struct TypeInfo {
+    MFn::Type api;
+    std::vector<MFn::Type> fns;
+    bool dag;
+};
+
+TypeInfo InfoOf(const std::string &type) {
+    using F = MFn;
+    if (type == "transform") return {F::kTransform, {F::kDependencyNode, F::kDagNode, F::kTransform}, true};
+    if (type == "camera") return {F::kCamera, {F::kDependencyNode, F::kDagNode, F::kCamera}, true};
+    if (type == "mesh") return {F::kMesh, {F::kDependencyNode, F::kDagNode, F::kMesh}, true};
+    if (type == "objectSet") return {F::kSet, {F::kDependencyNode, F::kSet}, false};
+    if (type == "shadingEngine") return {F::kShadingEngine, {F::kDependencyNode, F::kSet, F::kShadingEngine}, false};
+    if (type == "OrvaneSceneProxy" || type == "aiStandIn" || type == "orvGaussianSplatting" ||
+        type == "xgmDescription")
+        return {F::kPluginShape, {F::kDependencyNode, F::kDagNode, F::kPluginShape}, true};
+    return {F::kDependencyNode, {F::kDependencyNode}, false};
+}
+
+std::shared_ptr<Attribute> Numeric(const std::string &name, MFnNumericData::Type type, double value) {
+    auto a = std::make_shared<Attribute>();
+    a->longName = name;
+    a->kind = Kind::Numeric;
+    a->numericType = type;
+    a->value = value;
+    return a;
+}
+
+// The attribute, made with the given kind when missing.
+std::shared_ptr<Attribute> Ensure(const MObject &object, const std::string &name, Kind kind,
+                                  MFnNumericData::Type type = MFnNumericData::kDouble) {
+    Node *node = object.node.get();
+    if (!node) return nullptr;
+    if (auto a = node->Find(name)) return a;
+    auto a = std::make_shared<Attribute>();
+    a->longName = name;
+    a->kind = kind;
+    a->numericType = type;
+    node->attributes.push_back(a);
+    return a;
+}
+
+void Changed(const MObject &object, const std::shared_ptr<Attribute> &a) { FireAttributeChanged(object.node.get(), a); }
+
+void SetNumber(const MObject &node, const std::string &name, MFnNumericData::Type type, double value) {
+    auto a = Ensure(node, name, Kind::Numeric, type);
+    a->value = value;
+    a->keys.clear();
+    Changed(node, a);
+}
+
+void FireNodeMessage(Callback::What what, const std::shared_ptr<Node> &node) {
+    std::vector<Callback> due;
+    for (const auto &[id, cb] : S().callbacks)
+        if (cb.what == what && (cb.type == "dependNode" || cb.type == node->typeName)) due.push_back(cb);
+    MObject object = ObjectOf(node);
+    for (const Callback &cb : due) reinterpret_cast<MDGMessage::MNodeFunction>(cb.function)(object, cb.clientData);
+}
+
+} // namespace
+
+void Reset() {
+    State &s = S();
+    s.mainThread = std::this_thread::get_id();
+    s.nodes.clear();
+    s.world.clear();
+    s.nextHash = 0x1000;
+    s.frame = 0.0;
+    s.timeChanges.clear();
+    s.mel.clear();
+    s.python.clear();
+    s.melLog.clear();
+    s.pythonLog.clear();
+    s.infos.clear();
+    s.warnings.clear();
+    s.errors.clear();
+    s.batch = false;
+    s.colorManagement = true;
+    s.activeCamera = MDagPath();
+    s.selection.clear();
+    {
+        std::lock_guard lock{s.idleMutex};
+        s.idle.clear();
+    }
+    {
+        std::lock_guard lock{s.offMainMutex};
+        s.offMain.clear();
+    }
+    s.callbacks.clear();
+    s.renderEditor = true;
+    s.renderView = RenderViewRecord();
+    s.commands.clear();
+    s.result = Result();
+    s.extensions.clear();
+    s.extensionRecords.clear();
+}
+
+MObject CreateNode(const std::string &type, const std::string &name, const MObject &parent) {
+    const TypeInfo info = InfoOf(type);
+    auto node = std::make_shared<Node>();
+    node->name = name;
+    node->typeName = type;
+    node->apiType = info.api;
+    node->fnTypes = info.fns;
+    node->dag = info.dag;
+    node->hash = S().nextHash++;
+    if (info.dag) node->attributes.push_back(Numeric("visibility", MFnNumericData::kBoolean, 1.0));
+    if (type == "camera") {
+        node->attributes.push_back(Numeric("focalLength", MFnNumericData::kDouble, 35.0));
+        node->attributes.push_back(Numeric("horizontalFilmAperture", MFnNumericData::kDouble, 1.417));
+        node->attributes.push_back(Numeric("verticalFilmAperture", MFnNumericData::kDouble, 0.945));
+        node->attributes.push_back(Numeric("nearClipPlane", MFnNumericData::kDouble, 0.1));
+        node->attributes.push_back(Numeric("farClipPlane", MFnNumericData::kDouble, 10000.0));
+        node->attributes.push_back(Numeric("fStop", MFnNumericData::kDouble, 5.6));
+        node->attributes.push_back(Numeric("focusDistance", MFnNumericData::kDouble, 5.0));
+        node->attributes.push_back(Numeric("depthOfField", MFnNumericData::kBoolean, 0.0));
+        node->attributes.push_back(Numeric("filmFit", MFnNumericData::kShort, 0.0));
+        node->attributes.push_back(Numeric("orthographic", MFnNumericData::kBoolean, 0.0));
+    }
+    for (const auto &proto : S().extensions[type]) node->attributes.push_back(proto->Clone());
+    S().nodes.push_back(node);
+    if (info.dag) {
+        if (parent.node) {
+            node->parents.push_back(parent.node.get());
+            parent.node->children.push_back(node);
+        } else {
+            S().world.push_back(node);
+        }
+    }
+    FireNodeMessage(Callback::NodeAdded, node);
+    return ObjectOf(node);
+}
+
+void AddParent(const MObject &node, const MObject &parent) {
+    if (!node.node || !parent.node) return;
+    if (node.node->parents.empty()) {
+        auto &w = S().world;
+        w.erase(std::remove(w.begin(), w.end(), node.node), w.end());
+    }
+    node.node->parents.push_back(parent.node.get());
+    parent.node->children.push_back(node.node);
+}
+
+void RemoveNode(const MObject &object) {
+    auto node = object.node;
+    if (!node) return;
+    FireNodeMessage(Callback::NodeRemoved, node);
+    node->alive = false;
+    auto &n = S().nodes;
+    n.erase(std::remove(n.begin(), n.end(), node), n.end());
+    auto &w = S().world;
+    w.erase(std::remove(w.begin(), w.end(), node), w.end());
+    for (Node *p : node->parents) {
+        auto &c = p->children;
+        c.erase(std::remove(c.begin(), c.end(), node), c.end());
+    }
+    for (auto it = S().callbacks.begin(); it != S().callbacks.end();)
+        it = it->second.node == node.get() ? S().callbacks.erase(it) : std::next(it);
+}
+
+MDagPath PathOf(const MObject &node) {
+    auto paths = PathsOf(node.node);
+    return paths.empty() ? MDagPath() : paths.front();
+}
+
+void SetBool(const MObject &n, const std::string &a, bool v) { SetNumber(n, a, MFnNumericData::kBoolean, v); }
+void SetInt(const MObject &n, const std::string &a, int v) { SetNumber(n, a, MFnNumericData::kInt, v); }
+void SetFloat(const MObject &n, const std::string &a, float v) { SetNumber(n, a, MFnNumericData::kFloat, v); }
+void SetDouble(const MObject &n, const std::string &a, double v) { SetNumber(n, a, MFnNumericData::kDouble, v); }
+void SetEnum(const MObject &node, const std::string &name, int value) {
+    auto a = Ensure(node, name, Kind::Enum);
+    a->value = value;
+    Changed(node, a);
+}
+void SetString(const MObject &node, const std::string &name, const std::string &value) {
+    auto a = Ensure(node, name, Kind::String);
+    a->text = value;
+    Changed(node, a);
+}
+void SetStringArray(const MObject &node, const std::string &name, const std::vector<std::string> &values) {
+    auto a = Ensure(node, name, Kind::StringArray);
+    a->strings = values;
+    Changed(node, a);
+}
+void SetKey(const MObject &node, const std::string &name, double frame, double value) {
+    auto a = Ensure(node, name, Kind::Numeric);
+    a->keys[frame] = value;
+    Changed(node, a);
+}
+void SetMatrix(const MObject &node, const MMatrix &matrix) {
+    if (!node.node) return;
+    node.node->matrices.clear();
+    node.node->matrices[0.0] = matrix;
+    FireAttributeChanged(node.node.get(), nullptr);
+}
+void SetMatrixKey(const MObject &node, double frame, const MMatrix &matrix) {
+    if (!node.node) return;
+    node.node->matrices[frame] = matrix;
+    FireAttributeChanged(node.node.get(), nullptr);
+}
+void SetVisible(const MObject &node, bool visible) { SetBool(node, "visibility", visible); }
+void MarkDirty(const MObject &node) { FireAttributeChanged(node.node.get(), nullptr); }
+void SetMembers(const MObject &set, const std::vector<MObject> &members) {
+    if (set.node) set.node->members = members;
+}
+
+void SetCurrentFrame(double frame) { S().frame = frame; }
+double CurrentFrame() { return S().frame; }
+const std::vector<double> &TimeChanges() { return S().timeChanges; }
+
+void AnswerMel(const std::string &command, const Answer &answer) { S().mel[command] = answer; }
+void AnswerPython(const std::string &command, const Answer &answer) { S().python[command] = answer; }
+const std::vector<std::string> &MelLog() { return S().melLog; }
+const std::vector<std::string> &PythonLog() { return S().pythonLog; }
+const std::vector<std::string> &InfoLines() { return S().infos; }
+const std::vector<std::string> &WarningLines() { return S().warnings; }
+const std::vector<std::string> &ErrorLines() { return S().errors; }
+void SetBatch(bool batch) { S().batch = batch; }
+void SetColorManagement(bool enabled) { S().colorManagement = enabled; }
+void SetActiveCamera(const MDagPath &camera) { S().activeCamera = camera; }
+void SetActiveSelection(const std::vector<MObject> &nodes) { S().selection = nodes; }
+
+int RunIdleTasks() {
+    // The tasks queued now; those they queue wait for the next idle moment.
+    std::deque<std::pair<MGlobalTaskFunction, void *>> due;
+    {
+        std::lock_guard lock{S().idleMutex};
+        due.swap(S().idle);
+    }
+    for (const auto &task : due) task.first(task.second);
+    return static_cast<int>(due.size());
+}
+
+size_t IdleTasksQueued() {
+    std::lock_guard lock{S().idleMutex};
+    return S().idle.size();
+}
+
+std::vector<std::string> OffMainThreadCalls() {
+    std::lock_guard lock{S().offMainMutex};
+    return S().offMain;
+}
+
+size_t LiveCallbacks() { return S().callbacks.size(); }
+
+void FireSceneMessage(int message) {
+    std::vector<Callback> due;
+    for (const auto &[id, cb] : S().callbacks)
+        if (cb.what == Callback::SceneMessage && cb.message == message) due.push_back(cb);
+    for (const Callback &cb : due) reinterpret_cast<MSceneMessage::MBasicFunction>(cb.function)(cb.clientData);
+}
+
+void SetRenderEditor(bool exists) { S().renderEditor = exists; }
+const RenderViewRecord &RenderView() { return S().renderView; }
+
+std::vector<std::string> RegisteredCommands() {
+    std::vector<std::string> names;
+    for (const auto &[name, entry] : S().commands) names.push_back(name);
+    return names;
+}
+
+MStatus RunCommand(const std::string &name, const MArgList &args) {
+    auto it = S().commands.find(name);
+    if (it == S().commands.end()) {
+        S().errors.push_back("unknown command: " + name);
+        return MStatus::kFailure;
+    }
+    S().result = Result();
+    if (it->second.syntax) {
+        // Maya rejects unknown flags and wrong argument types before doIt.
+        MStatus parsed;
+        MArgDatabase check(it->second.syntax(), args, &parsed);
+        if (!parsed) {
+            S().errors.push_back("invalid arguments for " + name);
+            return MStatus::kFailure;
+        }
+    }
+    auto *command = static_cast<MPxCommand *>(it->second.creator());
+    const MStatus status = command->doIt(args);
+    delete command;
+    return status;
+}
+
+const Result &LastResult() { return S().result; }
+const std::vector<ExtensionRecord> &Extensions() { return S().extensionRecords; }
+
+} // namespace fakemaya

@@ -1,0 +1,124 @@
+#pragma once
+// The fake Maya's scene and records. One instance per process, in the
+// layer's shared library so that plug-in and tests see the same state.
+
+#include "FakeMaya.h"
+#include "maya/MCallbackIdArray.h"
+#include "maya/MDGMessage.h"
+#include "maya/MFnNumericData.h"
+#include "maya/MFnPlugin.h"
+#include "maya/MGlobal.h"
+#include "maya/MMatrix.h"
+#include "maya/MNodeMessage.h"
+#include "maya/MSceneMessage.h"
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fakemaya {
+
+enum class Kind { Numeric, Enum, String, StringArray, Compound };
+
+struct Attribute {
+    std::string longName, shortName;
+    Kind kind = Kind::Numeric;
+    MFnNumericData::Type numericType = MFnNumericData::kDouble;
+    double value = 0.0;
+    std::map<double, double> keys; // by frame
+    std::string text;
+    std::vector<std::string> strings;
+    std::vector<std::shared_ptr<Attribute>> children;
+    Attribute *parent = nullptr;
+    // What the definition says (recorded for extension attributes).
+    std::optional<double> minimum, maximum, softMinimum, softMaximum;
+    bool keyable = false;
+    std::vector<std::pair<std::string, short>> fields;
+
+    std::shared_ptr<Attribute> Clone() const;
+    double Number() const; // at the current time
+};
+
+struct Node {
+    std::string name, typeName;
+    MFn::Type apiType = MFn::kDependencyNode;
+    std::vector<MFn::Type> fnTypes;
+    bool dag = false;
+    std::vector<std::shared_ptr<Attribute>> attributes;
+    std::vector<Node *> parents;                  // empty: under the world (DAG nodes)
+    std::vector<std::shared_ptr<Node>> children;
+    std::map<double, MMatrix> matrices;           // by frame; empty: identity
+    std::vector<MObject> members;                 // of a set
+    unsigned hash = 0;
+    bool alive = true;
+
+    std::shared_ptr<Attribute> Find(const std::string &name) const;
+    MMatrix Matrix() const; // at the current time
+};
+
+struct Data {
+    std::vector<std::string> strings;
+};
+
+struct Callback {
+    enum What { Dirty, DirtyBasic, AttributeChanged, NodeAdded, NodeRemoved, SceneMessage } what;
+    Node *node = nullptr;
+    std::string type;
+    int message = 0;
+    void *function = nullptr;
+    void *clientData = nullptr;
+};
+
+struct CommandEntry {
+    MFnPlugin::CreatorFunction creator = nullptr;
+    MFnPlugin::SyntaxFunction syntax = nullptr;
+};
+
+struct State {
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::shared_ptr<Node>> nodes; // creation order, owning
+    std::vector<std::shared_ptr<Node>> world; // top-level DAG nodes
+    unsigned nextHash = 0x1000;
+    double frame = 0.0;
+    std::vector<double> timeChanges;
+    std::map<std::string, Answer> mel, python;
+    std::vector<std::string> melLog, pythonLog, infos, warnings, errors;
+    bool batch = false;
+    bool colorManagement = true;
+    MDagPath activeCamera;
+    std::vector<MObject> selection;
+
+    std::mutex idleMutex;
+    std::deque<std::pair<MGlobalTaskFunction, void *>> idle;
+    std::mutex offMainMutex;
+    std::vector<std::string> offMain;
+
+    MCallbackId nextCallback = 1;
+    std::map<MCallbackId, Callback> callbacks;
+
+    bool renderEditor = true;
+    RenderViewRecord renderView;
+
+    std::map<std::string, CommandEntry> commands;
+    Result result;
+
+    std::map<std::string, std::vector<std::shared_ptr<Attribute>>> extensions; // by node class
+    std::vector<ExtensionRecord> extensionRecords;
+};
+
+State &S();
+// Records a call made off the main thread.
+void Check(const char *call);
+MObject ObjectOf(const std::shared_ptr<Node> &node);
+std::shared_ptr<Node> Shared(Node *node);
+// Every path of a node (one per parent chain), in parent order.
+std::vector<MDagPath> PathsOf(const std::shared_ptr<Node> &node);
+void FireAttributeChanged(Node *node, const std::shared_ptr<Attribute> &attribute);
+std::shared_ptr<Node> FindNode(const std::string &name);
+
+} // namespace fakemaya

@@ -1,0 +1,90 @@
+// A small scene in the fake Maya rendered through the plug-in, against the
+// same scene built through the core's own API: the final frame in the
+// Render View, and the viewer window's image handed back into Maya.
+
+#include "Support/MayaPluginFixture.h"
+
+#include "RenderCore/Support/ReferenceRender.h"
+
+#include "maya/MSelectionList.h"
+
+#include <chrono>
+#include <thread>
+
+namespace orvane::test {
+namespace {
+
+const compute::float3 kEye{0.0f, 0.0f, 4.0f};
+
+class MayaEndToEnd : public MayaPluginTest {
+protected:
+    void BuildMayaScene() {
+        Globals();
+        AddCamera("camera1", kEye);
+        AddProxy("proxy1", WriteSceneFile("litQuad.kss", BuildLitQuad));
+    }
+};
+
+TEST_F(MayaEndToEnd, FinalFrameAgreesWithTheReferenceRender) {
+    BuildMayaScene();
+    ASSERT_TRUE(RenderFrame(64, 64, "camera1"));
+    const auto &view = fakemaya::RenderView();
+    ASSERT_EQ(view.width, 64u);
+    ASSERT_EQ(view.height, 64u);
+    EXPECT_EQ(view.ends, 1);
+
+    ReferenceRenderRequest reference;
+    reference.build = [](MegaKernelRender &render) {
+        BuildLitQuad(render);
+        AddDefaultSky(render);
+    };
+    reference.camera = HandBuiltCamera(kEye);
+    const std::vector<compute::float4> shown = RenderViewImage();
+    ExpectPairedImagesAgree(ReferenceRender(reference), shown);
+    // As the user sees it: the quad in the upper right of the Render View.
+    const auto [upperRight, lowerLeft] = UpperRightAndLowerLeft(shown, 64, 64);
+    EXPECT_GT(upperRight, 10.0f * lowerLeft + 0.01f);
+    EXPECT_TRUE(fakemaya::OffMainThreadCalls().empty());
+}
+
+TEST_F(MayaEndToEnd, ViewerWindowImageAgreesWithTheReferenceRender) {
+    BuildMayaScene();
+    MObject resolution = fakemaya::CreateNode("resolution", "defaultResolution");
+    fakemaya::SetInt(resolution, "width", 64);
+    fakemaya::SetInt(resolution, "height", 64);
+    MSelectionList list;
+    list.add("camera1Shape");
+    MDagPath shape;
+    list.getDagPath(0, shape);
+    fakemaya::SetActiveCamera(shape);
+
+    ASSERT_TRUE(fakemaya::RunCommand("kestraShowPrevo"));
+    // Maya's main loop: the test runs the idle queue until the viewer has
+    // rendered enough frames and one of them reached the Render View.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(global.glimpse && global.glimpse->FramesRendered() >= 64 && fakemaya::RenderView().updates > 0)) {
+        fakemaya::RunIdleTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fakemaya::RunIdleTasks();
+    ASSERT_GT(fakemaya::RenderView().updates, 0) << "no viewer image reached the Render View";
+    ASSERT_EQ(fakemaya::RenderView().width, 64u);
+    const std::vector<compute::float4> viewer = RenderViewImage();
+
+    // Unloading closes the window (the reference render below restarts the
+    // device the viewer renders on).
+    uninitializePlugin(MObject());
+    EXPECT_FALSE(global.viewerThread) << "unload ends the window and joins its thread";
+    EXPECT_FALSE(global.glimpse);
+    EXPECT_TRUE(fakemaya::OffMainThreadCalls().empty());
+
+    ReferenceRenderRequest reference;
+    reference.build = BuildLitQuad; // the viewer's parse adds no default light
+    reference.camera = HandBuiltCamera(kEye);
+    ExpectPairedImagesAgree(ReferenceRender(reference), viewer);
+    ASSERT_TRUE(initializePlugin(MObject())); // for TearDown
+}
+
+} // namespace
+} // namespace orvane::test
