@@ -28,7 +28,9 @@ if [ ${#programs[@]} -eq 0 ]; then
     RenderCore_Internal_ShaderCache_OrvaneLCIOTest RenderCore_PublicEntryPointsTest
     RenderCore_Support_ReferenceRenderTest RenderCore_Internal_ProgressiveGraphTest
     examples_cornell_box_CornellBoxRenderTest examples_orvane-render_RenderHostTest
-    Integrator_Internal_LightSampler_LightBVHRISSamplerTest
+    Integrator_Internal_LightSampler_LightBVHRISSamplerTest Integrator_Internal_LightSampler_LightAdaptiveSamplerTest
+    Integrator_Internal_Kernels_Film_AdaptiveSamplingTest Integrator_Internal_IntegratorImplTest
+    Integrator_Internal_SurfaceEvaluator_GuidingRenderTest
     RenderCore_Internal_Remote_RemoteConnectionTest RenderCore_RenderCoreRemoteTest
   )
 fi
