@@ -7,7 +7,10 @@
 #                   fuzz targets (tests/fuzz/) link against this same library
 #                   instead of a build of their own.
 #   ThreadSanitize  ThreadSanitizer over the library and the tests that run
-#                   threads (scripts/tsan.sh).
+#                   threads (scripts/tsan.sh). The kernel layer dispatches
+#                   its loops, kernel blocks and tasks on plain threads of its
+#                   own there instead of oneTBB, whose hand-over of work the
+#                   sanitizer cannot see (compute/CMakeLists.txt).
 #
 # Both keep the checked build's assertions and the kernel layer's bounds
 # checks (compute/CMakeLists.txt). Suppressions for libraries outside the

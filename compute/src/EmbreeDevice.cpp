@@ -25,10 +25,21 @@ void on_error(void *, RTCError code, const char *message) {
     log(LogLevel::error, std::string{"Embree: "} + error_name(code) + (message ? std::string{": "} + message : ""));
 }
 
+#ifdef ORVANE_COMPUTE_PLAIN_THREADS
+// Embree builds its structures on oneTBB's workers, whose hand-over
+// ThreadSanitizer cannot see: our bounds callbacks would seem to race with
+// the thread that filled the boxes. With the layer's dispatch on plain
+// threads (the ThreadSanitize build), a build runs on the thread that
+// commits it, so the callbacks' accesses are ordered as the code says.
+constexpr const char *deviceConfig = "threads=1";
+#else
+constexpr const char *deviceConfig = nullptr;
+#endif
+
 struct DeviceHolder {
     RTCDevice device = nullptr;
     DeviceHolder() {
-        device = rtcNewDevice(nullptr);
+        device = rtcNewDevice(deviceConfig);
         if (!device) fatal("Embree: cannot create a device (" + std::string{error_name(rtcGetDeviceError(nullptr))} + ")");
         rtcSetDeviceErrorFunction(device, on_error, nullptr);
     }

@@ -1,10 +1,8 @@
 #include <orvane/compute/BinaryIO.h>
 #include <orvane/compute/Kernel.h>
 #include <orvane/compute/Log.h>
+#include <orvane/compute/Tasks.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 #include <x86intrin.h>
 
 #include <cstring>
@@ -29,10 +27,7 @@ void run_blocks(uint3 dispatch_size, uint3 block_size, const std::function<void(
     // Isolated: while this thread waits for the dispatch it must not pick up an
     // unrelated task (say another texture load) that then blocks on a lock the
     // dispatching caller holds.
-    tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(tbb::blocked_range<size_t>{0, blocks},
-                          [&](const tbb::blocked_range<size_t> &r) { body(r.begin(), r.end()); });
-    });
+    isolate([&] { parallel_for(0, blocks, 1, body); });
 }
 
 namespace {

@@ -1,3 +1,5 @@
+// Tasks.h on oneTBB, the dispatch of every build but ThreadSanitize (which
+// uses threads/PlainTasks.cpp instead).
 #include <orvane/compute/Tasks.h>
 
 #include <tbb/blocked_range.h>

@@ -1,10 +1,8 @@
 #include <orvane/compute/BlockCodec.h>
 #include <orvane/compute/Extension.h>
 #include <orvane/compute/Log.h>
+#include <orvane/compute/Tasks.h>
 #include <orvane/compute/TexCompress.h>
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <cstring>
 #include <string>
@@ -83,8 +81,8 @@ TexCompressExt::Result TexCompressExt::compress(Stream &stream, const ImageView<
                           const uint2 s = src.size();
                           const uint bw = (s.x + 3u) / 4u, bh = (s.y + 3u) / 4u;
                           const size_t block_bytes = bytes_per_block(target);
-                          tbb::parallel_for(tbb::blocked_range<uint>{0u, bh}, [&](const tbb::blocked_range<uint> &rows) {
-                              for (uint by = rows.begin(); by < rows.end(); ++by)
+                          parallel_for(0, bh, 1, [&](size_t first, size_t last) {
+                              for (uint by = static_cast<uint>(first); by < last; ++by)
                                   for (uint bx = 0; bx < bw; ++bx)
                                       compress_block(src, bx, by, target, alpha_importance,
                                                      out + (size_t{by} * bw + bx) * block_bytes);

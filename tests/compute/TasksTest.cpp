@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace orvane::compute;
 
@@ -52,4 +55,82 @@ TEST(Tasks, ThreadLimitCapsKernelDispatchesAndLoops) {
     ASSERT_TRUE(set_thread_limit(0));
     EXPECT_EQ(thread_limit(), static_cast<int>(std::thread::hardware_concurrency()));
     if (std::thread::hardware_concurrency() > 2) EXPECT_GT(ThreadsOfADispatch(), 2u);
+}
+
+// Loops started inside the chunks of other loops, from several threads at
+// once: every index runs exactly once, and no wait blocks for good on work
+// only it could run.
+TEST(Tasks, NestedLoopsFromSeveralThreadsRunEveryIndexOnce) {
+    constexpr size_t outer = 48, inner = 40;
+    constexpr int callers = 4;
+    std::vector<std::atomic<int>> runs(callers * outer * inner);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < callers; ++c)
+        threads.emplace_back([&, c] {
+            parallel_for(0, outer, 1, [&](size_t first, size_t last) {
+                for (size_t i = first; i < last; ++i)
+                    parallel_for(0, inner, 3, [&](size_t f, size_t l) {
+                        for (size_t j = f; j < l; ++j) runs[(c * outer + i) * inner + j].fetch_add(1);
+                    });
+            });
+        });
+    for (auto &t : threads) t.join();
+    size_t wrong = 0;
+    for (auto &r : runs) wrong += r.load() != 1;
+    EXPECT_EQ(wrong, 0u);
+}
+
+// The first exception of a body reaches the caller, the chunks not started by
+// then are skipped, and the next loop runs normally.
+TEST(Tasks, AnExceptionInALoopCancelsItAndReachesTheCaller) {
+    constexpr size_t n = 100000;
+    std::atomic<size_t> started{0};
+    try {
+        parallel_for(0, n, 1, [&](size_t, size_t) {
+            started.fetch_add(1);
+            throw std::runtime_error{"chunk failed"};
+        });
+        ADD_FAILURE() << "the loop returned normally";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "chunk failed");
+    }
+    EXPECT_LT(started.load(), n / 2);
+
+    std::atomic<size_t> ran{0};
+    parallel_for(0, n, 64, [&](size_t first, size_t last) { ran.fetch_add(last - first); });
+    EXPECT_EQ(ran.load(), n);
+}
+
+// Tasks of a group run in its arena on at most max_concurrency threads at
+// once; wait rethrows the first failure, the tasks not started after it are
+// dropped, and the group then takes and waits for new tasks as before.
+TEST(Tasks, GroupTasksStayWithinTheArenaAndWaitRethrows) {
+    TaskArena arena{2, 1};
+    TaskGroup group;
+    EXPECT_EQ(arena.max_concurrency(), 2);
+    std::atomic<int> running{0}, most{0}, done{0};
+    auto task = [&](bool fail) {
+        return [&, fail] {
+            const int now = running.fetch_add(1) + 1;
+            for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {}
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            running.fetch_sub(1);
+            if (fail) throw std::runtime_error{"task failed"};
+            done.fetch_add(1);
+        };
+    };
+    arena.execute([&] {
+        for (int i = 0; i < 40; ++i) group.run(task(i == 3));
+    });
+    EXPECT_THROW(arena.execute([&] { group.wait(); }), std::runtime_error);
+    EXPECT_LE(most.load(), 2);
+    EXPECT_LT(done.load(), 39);
+
+    done = 0;
+    arena.execute([&] {
+        for (int i = 0; i < 8; ++i) group.run(task(false));
+    });
+    EXPECT_NO_THROW(arena.execute([&] { group.wait(); }));
+    EXPECT_EQ(done.load(), 8);
+    EXPECT_LE(most.load(), 2);
 }

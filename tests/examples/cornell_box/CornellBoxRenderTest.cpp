@@ -67,8 +67,10 @@ TEST(CornellBoxRender, PhysicalCameraShowsTheBoxTheRightWayUp) {
         options.aovs.clear();
         if (physical) options.settings.push_back({"", "CameraType", "Physical"});
         const std::unique_ptr<RenderCore> core = PrepareRender(options);
-        // The halves differ by far more than the noise even at a few samples.
-        const uint32_t spp = static_cast<uint32_t>(test::DividedSamples(64));
+        // Every sample, whatever the sanitizers' path divisor: the physical
+        // camera's picture is dark, and at 8 samples its fireflies outweigh the
+        // halves' difference in about every other run.
+        constexpr uint32_t spp = 64;
         core->Sample(spp, spp);
         ASSERT_EQ(core->AccumulatedSamples(), spp);
         std::vector<compute::float4> pixels(48 * 48);

@@ -1,7 +1,7 @@
 #pragma once
 // Kernels: a C++ callable run once per index of a 1-, 2- or 3-D dispatch.
 // The dispatch is cut into blocks of the kernel's block size and the blocks
-// run in parallel on oneTBB; type erasure happens once per block, so the body
+// run in parallel on the layer's task pool (Tasks.h); type erasure happens once per block, so the body
 // is inlined into the per-thread loop.
 //
 // Inside a per-thread body, dispatch_id(), dispatch_size(), block_id(),
