@@ -6,6 +6,7 @@
 // the samples taken once its probes have trained for 100 samples (its
 // "beauty" holds one sample at a time); that training time counts.
 
+#include "Support/BoxWalls.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Internal/RenderSettings.h"
 #include "RenderCore/RenderCore.h"
@@ -29,6 +30,7 @@ namespace {
 using namespace orvane;
 using compute::float3;
 using compute::float4;
+using bench::ForEachBoxWall;
 
 constexpr uint32_t kSide = 256;
 constexpr double kSecondsEach = 8.0;
@@ -62,21 +64,9 @@ std::unique_ptr<RenderCore> BoxRoom() {
         auto guard = scene.BeginEditing();
         scene.AddMaterial(std::move(material));
     }
-    for (int axis = 0; axis < 3; ++axis)
-        for (float side : {-1.0f, 1.0f}) {
-            std::array<float3, 4> c;
-            const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (int i = 0; i < 4; ++i) {
-                float3 p{0.0f};
-                p[axis] = side;
-                p[(axis + 1) % 3] = uv[i][0];
-                p[(axis + 2) % 3] = uv[i][1];
-                c[i] = p;
-            }
-            float3 inward{0.0f};
-            inward[axis] = -side;
-            AddQuad(scene, "wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward);
-        }
+    ForEachBoxWall([&](const std::string &name, const std::array<float3, 4> &c, const float3 &inward) {
+        AddQuad(scene, name, c, inward);
+    });
     {
         std::shared_ptr<Light> light = Light::CreateLight("light");
         light->type = Light::RECT;

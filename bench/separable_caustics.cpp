@@ -9,6 +9,7 @@
 // SEPARABLE_BENCH_SECONDS (default 20) sets the equal time budget and
 // SEPARABLE_BENCH_REFERENCE (default 512) the reference's samples.
 
+#include "Support/BoxWalls.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
 #include "Internal/RenderSettings.h"
 #include "RenderCore/RenderCore.h"
@@ -41,6 +42,7 @@ namespace {
 using namespace orvane;
 using compute::float3;
 using compute::float4;
+using bench::ForEachBoxWall;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kSide = 256;
@@ -95,22 +97,9 @@ struct CausticRender {
         settings.filterType = FILM_FILTER_BOX;
         AddSurface(scene, "wall", float3{0.5f}, false);
         AddSurface(scene, "mirror", float3{0.9f}, true);
-        for (int axis = 0; axis < 3; ++axis)
-            for (float side : {-1.0f, 1.0f}) {
-                std::array<float3, 4> c;
-                const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-                for (int i = 0; i < 4; ++i) {
-                    float3 p{0.0f};
-                    p[axis] = side;
-                    p[(axis + 1) % 3] = uv[i][0];
-                    p[(axis + 2) % 3] = uv[i][1];
-                    c[i] = p;
-                }
-                float3 inward{0.0f};
-                inward[axis] = -side;
-                AddQuad(scene, "wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward, "wall",
-                        GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-            }
+        ForEachBoxWall([&](const std::string &name, const std::array<float3, 4> &c, const float3 &inward) {
+            AddQuad(scene, name, c, inward, "wall", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+        });
         const float3 centre{0.0f, -0.5f, 0.0f}, u{0.3f, 0.0f, 0.0f}, v = float3{0.0f, 0.3f, 0.3f} * 0.70710678f;
         AddQuad(scene, "mirror", {centre - u - v, centre + u - v, centre + u + v, centre - u + v},
                 float3{0.0f, 1.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);

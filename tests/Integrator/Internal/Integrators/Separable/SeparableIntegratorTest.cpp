@@ -47,22 +47,7 @@ void BuildCausticBox(MegaKernelRender &r) {
     r.Settings().glossyFilter = 0.0f;
     r.AddMaterial("wall", test::SurfaceSpec{float3{0.5f}});
     test::AddMirrorMaterial(r);
-    for (int axis = 0; axis < 3; ++axis)
-        for (float side : {-1.0f, 1.0f}) {
-            std::array<float3, 4> c;
-            const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (int i = 0; i < 4; ++i) {
-                float3 p{0.0f};
-                p[axis] = side;
-                p[(axis + 1) % 3] = uv[i][0];
-                p[(axis + 2) % 3] = uv[i][1];
-                c[i] = p;
-            }
-            float3 inward{0.0f};
-            inward[axis] = -side;
-            r.AddQuad("wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward, "wall",
-                      GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-        }
+    r.AddClosedBox("wall", {}, GEOMETRY_FLAG_CAUSTIC_RECEIVER);
     const float3 centre{0.0f, -0.5f, 0.0f}, u{0.3f, 0.0f, 0.0f}, v = float3{0.0f, 0.3f, 0.3f} * 0.70710678f;
     r.AddQuad("mirror", {centre - u - v, centre + u - v, centre + u + v, centre - u + v},
               float3{0.0f, 1.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);

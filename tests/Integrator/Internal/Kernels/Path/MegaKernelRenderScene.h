@@ -110,8 +110,8 @@ public:
     }
 
     // The cube [-1, 1]^3 seen from inside; the floor (y = -1) takes
-    // `floorMaterial` when one is named.
-    void AddClosedBox(const std::string &material, const std::string &floorMaterial = {}) {
+    // `floorMaterial` when one is named; every wall gets `flags`.
+    void AddClosedBox(const std::string &material, const std::string &floorMaterial = {}, uint32_t flags = 0) {
         for (int axis = 0; axis < 3; ++axis)
             for (float side : {-1.0f, 1.0f}) {
                 std::array<float3, 4> c;
@@ -127,7 +127,7 @@ public:
                 inward[axis] = -side;
                 const bool floor = axis == 1 && side < 0.0f && !floorMaterial.empty();
                 AddQuad("wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward,
-                        floor ? floorMaterial : material);
+                        floor ? floorMaterial : material, flags);
             }
     }
 
