@@ -79,7 +79,10 @@ TEST_P(GlassFurnace, TheSphereKeepsTheSkysLight) {
     render.AddDomeLight("sky", float3{1.0f});
     // The film's corners stay inside the sphere's outline.
     render.SetCamera(float3{0.0f, 0.0f, -3.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.49f);
-    ASSERT_TRUE(render.Render(16, 16, 128));
+    // Russian roulette makes each path worth 0 or more than 1: at 16 x 16
+    // pixels the smooth sphere's mean spread by 0.45 % run to run, so the
+    // 1 % bounds failed about one run in ten; 32 x 32 halves the spread.
+    ASSERT_TRUE(render.Render(32, 32, 128));
     const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
     for (int ch = 0; ch < 3; ++ch) {
         EXPECT_GE(mean[ch], c.lower) << "roughness " << c.roughness << " channel " << ch;
