@@ -18,6 +18,7 @@
 #include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/Device.h>
 
@@ -116,6 +117,9 @@ Image Average(const std::vector<Image> &images, size_t first, size_t step) {
 }
 
 TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) {
+    // Its block statistics need every pass; where the path budget is cut
+    // (the sanitizer builds) the other tests here run the same kernels.
+    if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
     MegaKernelRender mega{INTEGRATOR_MEGA_KERNEL};
     BuildCausticBox(mega);
     const std::vector<Image> megaPasses = RenderPasses(mega, 384);
