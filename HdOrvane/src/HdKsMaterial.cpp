@@ -1,18 +1,197 @@
 #include "HdKsMaterial.h"
 
+#include "HdKsNetworkTranslation.h"
 #include "HdKsRenderState.h"
 
+#include "gf/GfVec3f.h"
+#include "gf/GfVec4f.h"
+#include "hd/HdSceneDelegate.h"
+
 #include "Scene/Scene.h"
-#include "Scene/ShaderGraph/Material.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
-HdKsMaterial::~HdKsMaterial() = default;
+namespace compute = orvane::compute;
 
-void HdKsMaterial::Sync(HdSceneDelegate *, HdRenderParam *, HdDirtyBits *dirtyBits) { *dirtyBits = 0; }
+namespace {
+
+// Material synchronisations never overlap: translations of different
+// materials share the mapping tables' first load and the render state.
+std::recursive_mutex &MaterialSyncMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+const HdMaterialNetwork *FindNetwork(const HdMaterialNetworkMap &map, const TfToken &terminal) {
+    const auto it = map.map.find(terminal);
+    return it == map.map.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+HdKsMaterial::~HdKsMaterial() {
+    displacement.reset();
+    volume.reset();
+    surface.reset();
+}
+
+void HdKsMaterial::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits) {
+    std::lock_guard<std::recursive_mutex> syncLock(MaterialSyncMutex());
+    if (!(*dirtyBits & DirtyResource)) {
+        *dirtyBits = Clean;
+        return;
+    }
+    {
+        HdKsSceneLock lock;
+        HdKsRenderState::Get()->Raise(HdKsRenderState::DirtyMaterials);
+    }
+    const VtValue resource = delegate->GetMaterialResource(GetId());
+    if (!resource.IsHolding<HdMaterialNetworkMap>()) {
+        *dirtyBits = Clean;
+        return;
+    }
+    const HdMaterialNetworkMap &map = resource.UncheckedGet<HdMaterialNetworkMap>();
+    const HdMaterialNetwork *surfaceNetwork = FindNetwork(map, HdMaterialTerminalTokens->surface);
+    if (!surfaceNetwork) surfaceNetwork = FindNetwork(map, TfToken("arnold:surface"));
+    const HdMaterialNetwork *displacementNetwork = FindNetwork(map, HdMaterialTerminalTokens->displacement);
+    const HdMaterialNetwork *volumeNetwork = FindNetwork(map, HdMaterialTerminalTokens->volume);
+
+    TerminalPaths terminals;
+    for (const SdfPath &path : map.terminals) terminals.insert(path.GetString());
+
+    if (displacementNetwork) TranslateDisplacementNetwork(*displacementNetwork, terminals);
+    bool surfaceIsVolume = false;
+    if (surfaceNetwork) {
+        for (const HdMaterialNode &node : surfaceNetwork->nodes)
+            if (node.identifier.GetString().find("volume") != std::string::npos) surfaceIsVolume = true;
+        if (surfaceIsVolume) TranslateVolumeNetwork(*surfaceNetwork, terminals);
+        else TranslateSurfaceNetwork(delegate, *surfaceNetwork, terminals);
+    }
+    if (volumeNetwork && !surfaceIsVolume) TranslateVolumeNetwork(*volumeNetwork, terminals);
+    *dirtyBits = Clean;
+}
 
 void HdKsMaterial::Finalize(HdRenderParam *renderParam) {
-    if (material) {
+    if (surface) {
+        // The render thread holds the scene mutex while it adds materials
+        // and rebuilds, so the removal never races its use of them.
         HdKsSceneLock lock;
-        scene->RemoveMaterial(material->Name());
+        scene->RemoveMaterial(surface->Name());
     }
     HdSprim::Finalize(renderParam);
+}
+
+const HdMaterialNode *HdKsMaterial::TerminalNode(const HdMaterialNetwork &network, const TerminalPaths &terminals) {
+    for (const HdMaterialNode &node : network.nodes)
+        if (terminals.count(node.path.GetString())) return &node;
+    return nullptr;
+}
+
+std::string HdKsMaterial::RelativeName(const SdfPath &path) const {
+    return path.MakeRelativePath(GetId()).GetString();
+}
+
+void HdKsMaterial::TranslateDisplacementNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals) {
+    if (network.nodes.size() < 2) return;
+    displacement = orvane::GraphGeometryMaterial::Create(GetId().GetString());
+    const HdMaterialNode *terminal = TerminalNode(network, terminals);
+    TranslateNetwork(*this, network, displacement.get(), terminal ? RelativeName(terminal->path) : std::string());
+    if (!displacement->Valid()) displacement.reset();
+}
+
+void HdKsMaterial::TranslateSurfaceNetwork(HdSceneDelegate *delegate, const HdMaterialNetwork &network,
+                                           const TerminalPaths &terminals) {
+    std::shared_ptr<orvane::GraphMaterial> material = orvane::GraphMaterial::Create(GetId().GetString());
+    surface = material;
+
+    std::string rootName;
+    if (const HdMaterialNode *terminal = TerminalNode(network, terminals)) {
+        rootName = RelativeName(terminal->path);
+        // A MaterialX surface node only wraps the shader feeding its "bsdf".
+        if (terminal->identifier == "ND_surface" || terminal->identifier == "surface") {
+            for (const HdMaterialRelationship &link : network.relationships) {
+                if (link.outputId == terminal->path && link.outputName == "bsdf") {
+                    rootName = RelativeName(link.inputId);
+                    break;
+                }
+            }
+        }
+    }
+
+    for (const HdMaterialNode &node : network.nodes) {
+        if (node.identifier != "orv:aovs") continue;
+        TranslateNetwork(*this, network, material->GetAOVGraph(), RelativeName(node.path));
+        for (const HdMaterialRelationship &link : network.relationships)
+            if (link.outputId == node.path && link.outputName == "base_shader") rootName = RelativeName(link.inputId);
+        break;
+    }
+
+    TranslateNetwork(*this, network, material.get(), rootName);
+    if (const std::optional<HdKsColor> color = GetMaterialColorInput(delegate, GetId(), TfToken("baseColor")))
+        ApplyPtexFallbackColor(*material, *color);
+
+    HdKsSceneLock lock;
+    if (displacement) material->AttachGeometryMaterial(displacement);
+    HdKsRenderState::Get()->AddMaterialNetwork(scene, surface);
+}
+
+void HdKsMaterial::TranslateVolumeNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals) {
+    volume = orvane::GraphVolumeMaterial::Create(GetId().GetString());
+    const HdMaterialNode *terminal = TerminalNode(network, terminals);
+    if (terminal && terminal->identifier == "ruv_volume")
+        BuildPyroVolume(network, *volume);
+    else
+        TranslateNetwork(*this, network, volume.get(), terminal ? RelativeName(terminal->path) : std::string());
+
+    HdKsSceneLock lock;
+    HdKsRenderState::Get()->AddPendingVolumeMaterial(scene, volume);
+}
+
+void HdKsMaterial::BuildPyroVolume(const HdMaterialNetwork &network, orvane::ShaderGraph &graph) {
+    orvane::GraphNode *root = graph.CreateNode("standard_volume", "volume").get();
+    graph.SetRoot("volume");
+    if (!root) return;
+    for (const HdMaterialNode &node : network.nodes) {
+        const std::string &path = node.path.GetString();
+        const auto in1 = node.parameters.find(TfToken("in1"));
+        // A pyro node without "in1" has nothing to give.
+        if (in1 == node.parameters.end()) continue;
+        if (path.find("/ruv_pyroshader1/ruv_pyrosmokecolor1/density_x_density_scale") != std::string::npos)
+            root->SetValue("density_scale", in1->second.Get<float>(), false);
+        if (path.find("ruv_pyroshader1/ruv_pyrosmokecolor1/remap_color1/switch_color_ramp") != std::string::npos) {
+            const GfVec3f &albedo = in1->second.Get<GfVec3f>();
+            root->SetValue("albedo", compute::float3{albedo[0], albedo[1], albedo[2]}, false);
+        }
+    }
+}
+
+std::optional<HdKsColor> HdKsMaterial::GetMaterialColorInput(HdSceneDelegate *delegate, const SdfPath &id,
+                                                             const TfToken &name) const {
+    if (auto color = ValueToColor3(delegate->Get(id, TfToken("inputs:" + name.GetString())))) return color;
+    if (auto color = ValueToColor3(delegate->Get(id, name))) return color;
+    return std::nullopt;
+}
+
+std::optional<HdKsColor> HdKsMaterial::ValueToColor3(const VtValue &value) {
+    if (value.IsHolding<GfVec3f>()) {
+        const GfVec3f &v = value.UncheckedGet<GfVec3f>();
+        return HdKsColor{v[0], v[1], v[2]};
+    }
+    if (value.IsHolding<GfVec4f>()) {
+        const GfVec4f &v = value.UncheckedGet<GfVec4f>();
+        return HdKsColor{v[0], v[1], v[2]};
+    }
+    return std::nullopt;
+}
+
+void HdKsMaterial::ApplyPtexFallbackColor(orvane::ShaderGraph &graph, const HdKsColor &color) {
+    for (const auto &[name, node] : graph.Nodes()) {
+        const auto *shader = dynamic_cast<const orvane::ShaderNode *>(node.get());
+        if (!shader || shader->TypeToken() != "tex_ptex") continue;
+        const auto texture = node->Inputs().find("texture");
+        if (texture == node->Inputs().end()) continue;
+        if (texture->second.type == orvane::GRAPH_DATA_STRING && texture->second.stringValue.empty()) node->SetValue("fallback", compute::float3{color[0], color[1], color[2]}, false);
+    }
 }

@@ -1,27 +1,67 @@
 #pragma once
-// The material Sprim. For now it makes no core material: the geometry prims
-// store the material prim's path as their material id, and the scene's
-// default material renders them until the material translation builds the
-// material of that name.
+// The material Sprim: translates the material prim's networks (surface, or
+// "arnold:surface"; displacement; volume) into core materials named by the
+// prim's path and hands them to the render state, whose render thread puts
+// them into the scene before its next rebuild. The Sprim never adds a
+// material to the scene itself; it removes its surface material when the
+// prim goes away.
 
 #include "hd/HdMaterial.h"
+#include "hd/HdMaterialNetwork.h"
 
+#include <array>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
 
 namespace orvane {
+class GraphGeometryMaterial;
+class GraphVolumeMaterial;
 class Material;
 class Scene;
+class ShaderGraph;
 } // namespace orvane
+
+using HdKsColor = std::array<float, 3>;
 
 class HdKsMaterial : public HdMaterial {
 public:
+    using TerminalPaths = std::unordered_set<std::string>;
+
     HdKsMaterial(orvane::Scene *scene, const SdfPath &id) : HdMaterial(id), scene(scene) {}
     ~HdKsMaterial() override;
     void Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) override;
     void Finalize(HdRenderParam *renderParam) override;
     HdDirtyBits GetInitialDirtyBitsMask() const override { return DirtyParams | DirtyResource; }
 
+    // What the last translations made (empty until one did).
+    const std::shared_ptr<orvane::Material> &SurfaceMaterial() const { return surface; }
+    const std::shared_ptr<orvane::GraphVolumeMaterial> &VolumeMaterial() const { return volume; }
+    const std::shared_ptr<orvane::GraphGeometryMaterial> &DisplacementMaterial() const { return displacement; }
+
+    // A GfVec3f, or the first three components of a GfVec4f.
+    static std::optional<HdKsColor> ValueToColor3(const VtValue &value);
+    // "tex_ptex" nodes without a texture show the material's base colour.
+    static void ApplyPtexFallbackColor(orvane::ShaderGraph &graph, const HdKsColor &color);
+    // A Karma pyro shader network as one "standard_volume" root named "volume".
+    static void BuildPyroVolume(const HdMaterialNetwork &network, orvane::ShaderGraph &graph);
+
 private:
+    // The first node of the network that is a terminal of the map, or null.
+    static const HdMaterialNode *TerminalNode(const HdMaterialNetwork &network, const TerminalPaths &terminals);
+    std::string RelativeName(const SdfPath &path) const;
+
+    void TranslateDisplacementNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals);
+    void TranslateSurfaceNetwork(HdSceneDelegate *delegate, const HdMaterialNetwork &network,
+                                 const TerminalPaths &terminals);
+    void TranslateVolumeNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals);
+    std::optional<HdKsColor> GetMaterialColorInput(HdSceneDelegate *delegate, const SdfPath &id,
+                                                   const TfToken &name) const;
+
     orvane::Scene *scene;
-    std::shared_ptr<orvane::Material> material;
+    std::shared_ptr<orvane::Material> surface;
+    std::shared_ptr<orvane::GraphVolumeMaterial> volume;
+    std::shared_ptr<orvane::GraphGeometryMaterial> displacement;
 };

@@ -25,6 +25,7 @@ size_t HdSceneDelegate::SamplePrimvar(const SdfPath &id, const TfToken &key, siz
     return 1;
 }
 SdfPath HdSceneDelegate::GetMaterialId(const SdfPath &) { return SdfPath(); }
+VtValue HdSceneDelegate::GetMaterialResource(const SdfPath &) { return VtValue(); }
 HdMeshTopology HdSceneDelegate::GetMeshTopology(const SdfPath &) { return HdMeshTopology(); }
 HdBasisCurvesTopology HdSceneDelegate::GetBasisCurvesTopology(const SdfPath &) { return HdBasisCurvesTopology(); }
 HdPrimvarDescriptorVector HdSceneDelegate::GetPrimvarDescriptors(const SdfPath &, HdInterpolation) { return {}; }

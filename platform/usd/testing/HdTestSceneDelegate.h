@@ -33,6 +33,9 @@ public:
         primvarSamples[id][key] = std::move(samples);
     }
     void SetMaterialId(const SdfPath &id, const SdfPath &material) { materials[id] = material; }
+    // What GetMaterialResource answers for a material prim (any value, so
+    // that tests can hand a wrong type too).
+    void SetMaterialResource(const SdfPath &id, VtValue resource) { materialResources[id] = std::move(resource); }
     void SetMeshTopology(const SdfPath &id, HdMeshTopology topology) { topologies[id] = std::move(topology); }
     void SetBasisCurvesTopology(const SdfPath &id, HdBasisCurvesTopology topology) {
         curveTopologies[id] = std::move(topology);
@@ -118,6 +121,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         const auto it = materials.find(id);
         return it == materials.end() ? SdfPath() : it->second;
+    }
+    VtValue GetMaterialResource(const SdfPath &id) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = materialResources.find(id);
+        return it == materialResources.end() ? VtValue() : it->second;
     }
     HdMeshTopology GetMeshTopology(const SdfPath &id) override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -225,6 +233,7 @@ private:
     std::map<SdfPath, Samples> transforms;
     std::map<SdfPath, std::map<TfToken, ValueSamples>> primvarSamples;
     std::map<SdfPath, SdfPath> materials;
+    std::map<SdfPath, VtValue> materialResources;
     std::map<SdfPath, HdMeshTopology> topologies;
     std::map<SdfPath, HdBasisCurvesTopology> curveTopologies;
     std::map<SdfPath, HdPrimvarDescriptorVector> descriptors;

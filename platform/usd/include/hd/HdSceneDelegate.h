@@ -44,6 +44,8 @@ public:
     virtual size_t SamplePrimvar(const SdfPath &id, const TfToken &key, size_t maxSamples, float *times,
                                  VtValue *values);
     virtual SdfPath GetMaterialId(const SdfPath &id);
+    // The material prim's networks, an HdMaterialNetworkMap (empty here).
+    virtual VtValue GetMaterialResource(const SdfPath &id);
     virtual HdMeshTopology GetMeshTopology(const SdfPath &id);
     virtual HdBasisCurvesTopology GetBasisCurvesTopology(const SdfPath &id);
     virtual HdPrimvarDescriptorVector GetPrimvarDescriptors(const SdfPath &id, HdInterpolation interpolation);

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class SdfPath {
 public:
@@ -27,6 +28,29 @@ public:
     std::string GetName() const {
         const size_t slash = text.find_last_of('/');
         return slash == std::string::npos ? text : text.substr(slash + 1);
+    }
+    // This path written relative to `anchor`: "s" for /m/s under /m,
+    // "ng/img" for /m/ng/img, "." for the anchor itself, "../x" for a
+    // sibling /x of /m.
+    SdfPath MakeRelativePath(const SdfPath &anchor) const {
+        const auto split = [](const std::string &path) {
+            std::vector<std::string> elements;
+            size_t start = 0;
+            while (start <= path.size()) {
+                const size_t slash = path.find('/', start);
+                const size_t end = slash == std::string::npos ? path.size() : slash;
+                if (end > start) elements.push_back(path.substr(start, end - start));
+                start = end + 1;
+            }
+            return elements;
+        };
+        const std::vector<std::string> mine = split(text), base = split(anchor.text);
+        size_t common = 0;
+        while (common < mine.size() && common < base.size() && mine[common] == base[common]) ++common;
+        std::string relative;
+        for (size_t i = common; i < base.size(); ++i) relative += relative.empty() ? ".." : "/..";
+        for (size_t i = common; i < mine.size(); ++i) relative += (relative.empty() ? "" : "/") + mine[i];
+        return SdfPath(relative.empty() ? "." : relative);
     }
     friend bool operator==(const SdfPath &a, const SdfPath &b) { return a.text == b.text; }
     friend bool operator!=(const SdfPath &a, const SdfPath &b) { return a.text != b.text; }

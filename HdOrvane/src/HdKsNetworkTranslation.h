@@ -1,0 +1,24 @@
+#pragma once
+// Turns one Hydra material network into nodes and links of one core shader
+// graph. Foreign nodes become core nodes through the foreign-shader mapping
+// tables; Houdini ramp subnets, Arnold mix and state-vector nodes and nested
+// Arnold colour corrects, which no single table row expresses, are handled
+// here. Every node of the network is translated, whether it feeds the root
+// or not; unmapped nodes are left out without a report, and links to them
+// connect nothing.
+
+#include "hd/HdMaterialNetwork.h"
+
+#include <string>
+
+namespace orvane {
+class ShaderGraph;
+}
+
+class HdKsMaterial;
+
+// Core nodes are named by their network path relative to the material's
+// path. Sets the graph's root name to rootName (also when it names no
+// node); adds to the graph and never removes from it.
+void TranslateNetwork(HdKsMaterial &material, const HdMaterialNetwork &network, orvane::ShaderGraph *graph,
+                      std::string rootName);

@@ -1,0 +1,28 @@
+#pragma once
+// Finishing a core node made from a node of a USD material network: the
+// source's parameters are copied through the foreign-shader property table
+// by their held type, then the adjustments no one-to-one property row can
+// express are applied (texture colour spaces, shader-state selectors, the
+// operation of MaterialX maths, colour and noise nodes, automatic bump).
+// Every write is unforced: it lands only on an input the core node declares
+// with that value type.
+
+#include "hd/HdMaterialNetwork.h"
+
+#include <string>
+
+namespace orvane {
+class GraphNode;
+}
+
+// What the network walk hands the per-node translators; borrowed references
+// that live for the two calls on one node.
+struct NodeTranslation {
+    const std::string *identifier = nullptr;
+    orvane::GraphNode *node = nullptr;
+    const HdMaterialNode *source = nullptr;
+};
+
+NodeTranslation &TranslateNodeParameters(NodeTranslation &record, const std::string &identifier,
+                                         orvane::GraphNode *node, const HdMaterialNode &source);
+void TranslateNodeSpecials(const NodeTranslation &record);
