@@ -118,6 +118,19 @@ TEST_F(MeshMotion, InstancedShapesGetNoSecondSample) {
     EXPECT_TRUE(mesh->instanceMotionTransforms.empty());
 }
 
+TEST_F(MeshMotion, SelectionPassTranslatesMeshesBelowASelectedAncestorOnly) {
+    MObject picked = AddMesh("picked", CubeData());
+    MObject shapeOnly = AddMesh("shapeOnly", CubeData());
+    AddMesh("other", CubeData());
+    fakemaya::SetActiveSelection({fakemaya::PathOf(picked).transform(), shapeOnly});
+    SceneDelegate delegate{&scene, false};
+    delegate.ParseMeshesForSelected();
+    EXPECT_TRUE(scene.GetMesh("/picked/pickedShape"));
+    EXPECT_FALSE(scene.GetMesh("/shapeOnly/shapeOnlyShape")) << "the shape itself is not an ancestor";
+    EXPECT_FALSE(scene.GetMesh("/other/otherShape"));
+    EXPECT_EQ(delegate.meshMotionRecords.size(), 1u);
+}
+
 TEST_F(MeshMotion, InteractiveEditsMarkWhatChanged) {
     SceneDelegate delegate{&scene, true};
     MObject shape = AddMesh("edited", CubeData());
