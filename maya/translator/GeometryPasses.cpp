@@ -1,6 +1,4 @@
-// The geometry translation's passes (meshes, curves, motion samples) and the
-// transform every pass shares. The mesh and curve passes are not built yet:
-// they translate nothing.
+// The curve passes still to come and the transform every pass shares.
 
 #include "translator/SceneDelegate.h"
 
@@ -35,16 +33,9 @@ TransformMatrix SceneDelegate::GetTransform(const MDagPath &path, bool applyOffs
     return t;
 }
 
-void SceneDelegate::ParseMeshes() {}
-void SceneDelegate::ParseMeshesForSelected() {}
 void SceneDelegate::ParseCurveForSelected(bool, float) {}
-void SceneDelegate::ParseMeshMotion() {}
 void SceneDelegate::ParseCurve(bool, float) {}
 void SceneDelegate::ParseCurveMotion() {}
-void SceneDelegate::ProcessMeshModification(MObjectHandle) {}
-Mesh *SceneDelegate::ParseMesh(MObject &, std::unordered_set<std::string> &, std::vector<MMatrix> &, bool, float) {
-    return nullptr;
-}
 
 // Passes of later work: materials, lights and volumes translate nothing yet.
 void SceneDelegate::ParseMaterials() { geometryPaths.clear(); }

@@ -14,6 +14,7 @@
 
 #include "maya/MCallbackIdArray.h"
 #include "maya/MDagPath.h"
+#include "maya/MFnMesh.h"
 #include "maya/MMatrix.h"
 #include "maya/MNodeMessage.h"
 #include "maya/MObjectHandle.h"
@@ -35,7 +36,12 @@ namespace orvane::orvane_maya {
 
 class SceneDelegate : public glimpse::SceneDelegate {
 public:
-    struct MeshMotionRecord {};
+    // What the shutter-end pass needs of a mesh with one path.
+    struct MeshMotionRecord {
+        MDagPath path;
+        MMatrix openMatrix; // transpose of the world matrix at shutter open
+        Mesh *mesh = nullptr; // owned by the scene
+    };
     struct CurveMotionRecord {};
     struct IgnoreGroup {};
 
@@ -100,12 +106,27 @@ public:
     void ParseCurve(bool motion, float shutterLength);
     void ParseCurveMotion();
     void ProcessMeshModification(MObjectHandle node);
+    // Queues a changed mesh or transform for the idle-time update.
+    void MeshModifed(MObject &node);
     Mesh *ParseMesh(MObject &shape, std::unordered_set<std::string> &names, std::vector<MMatrix> &motion, bool force,
                     float scale);
     // The world matrix of the path in the core's layout with its
     // decomposition; with `applyOffset` the translation is scaled by
     // sceneScale and shifted by originOffset.
     TransformMatrix GetTransform(const MDagPath &path, bool applyOffset) const;
+    // Points, faces, normals, uv sets, per-face materials and subdivision of
+    // a Maya mesh into `target`; `offset` is added to every point.
+    void FillTopology(const MFnMesh &mesh, Mesh &target, const std::array<float, 3> &offset) const;
+    // The surface shader's name of the first set instance 0 of the node is
+    // in; "" when there is none.
+    std::string GetSurfaceMaterialID(const MFnDagNode &node) const;
+    void ParseLightLinks();
+    // An instancer's particle placements into instanceMatrices, by the uuid
+    // of the input object each particle names.
+    void CollectInstancerPlacements(const MObject &instancer);
+    // One mesh path of the pass: with its parent's particle placements when
+    // the parent is an instancer input.
+    void ParseShapeWithPlacements(MObject &shape, const MDagPath &path, std::unordered_set<std::string> &visited);
 
     // ---- fields ----
     Camera camera;
@@ -174,6 +195,22 @@ void ApplyRenderingResult(void *);
 void CameraChangedCallback(void *delegate);
 void MaterialChangedCallback(MNodeMessage::AttributeMessage message, MPlug &plug, MPlug &otherPlug, void *delegate);
 void NodeChangedCallback(MObject &node, void *delegate);
+void MeshChangedCallback(MObject &node, void *delegate);
+// A mesh's instance groups connected to or cut from a shading engine.
+void parse_mesh_callback(MNodeMessage::AttributeMessage message, MPlug &plug, MPlug &otherPlug, void *delegate);
+
+// A Maya matrix into a core matrix, element 4r + c from m[c][r]: callers
+// hand the transpose so the host's order is kept.
+TransformMatrix MayaMatrixToKestra(const MMatrix &m);
+// Whether a skin cluster or an animation curve is upstream of the mesh.
+bool is_mesh_deformable(const MFnMesh &mesh);
+// The particle transforms of an instancer, one per particle, and each
+// particle's input index (0 past the "objectIndex" array).
+std::vector<MMatrix> GetTransformMatrices(const MObject &instancer, std::vector<int32_t> &objectIndices);
+// The used uv sets (at most two) and their coordinates, padded to one length.
+void GetUVCoords(const MFnMesh &mesh, MStringArray &setNames, std::vector<std::vector<compute::float2>> &coordinates);
+// Per-face material group of instance 0 and each group's shader; the group count (at least 1).
+int32_t GetFaceMaterials(const MFnMesh &mesh, std::vector<int32_t> &faceMaterial, std::vector<std::string> &names);
 
 // Whether a delegate is alive: idle tasks queued for a delegate find it here
 // and do nothing once it has gone.

@@ -2,11 +2,14 @@
 // same scene built through the core's own API: the final frame in the
 // Render View, and the viewer window's image handed back into Maya.
 
+#include "Support/MayaMeshes.h"
 #include "Support/MayaPluginFixture.h"
 
 #include "RenderCore/Support/ReferenceRender.h"
 
 #include "maya/MSelectionList.h"
+
+#include "Scene/Mesh.h"
 
 #include <chrono>
 #include <thread>
@@ -44,6 +47,55 @@ TEST_F(MayaEndToEnd, FinalFrameAgreesWithTheReferenceRender) {
     // As the user sees it: the quad in the upper right of the Render View.
     const auto [upperRight, lowerLeft] = UpperRightAndLowerLeft(shown, 64, 64);
     EXPECT_GT(upperRight, 10.0f * lowerLeft + 0.01f);
+    EXPECT_TRUE(fakemaya::OffMainThreadCalls().empty());
+}
+
+// A Maya mesh instanced under two transforms, lit by the fill's default
+// sky, against one core mesh with the same points and two placements whose
+// normals the core derives itself.
+TEST_F(MayaEndToEnd, InstancedMayaMeshAgreesWithTheReferenceRender) {
+    Globals();
+    AddCamera("camera1", kEye);
+    MObject shape = AddMesh("left", TiltedQuadData(), Translation(-0.7, 0, 0));
+    MObject right = fakemaya::CreateNode("transform", "right");
+    fakemaya::SetMatrix(right, Translation(0.7, 0, 0));
+    fakemaya::AddParent(shape, right);
+    ASSERT_TRUE(RenderFrame(64, 64, "camera1"));
+    const std::vector<compute::float4> shown = RenderViewImage();
+    ASSERT_EQ(shown.size(), 64u * 64u);
+
+    ReferenceRenderRequest reference;
+    reference.build = [](MegaKernelRender &render) {
+        auto mesh = std::make_shared<Mesh>("pair");
+        for (const MPoint &p : TiltedQuadData().points)
+            mesh->vertices.push_back(compute::float3{float(p.x), float(p.y), float(p.z)});
+        mesh->faceVertexCounts = {4u};
+        mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
+        mesh->leftHanded = false;
+        mesh->materialId = "default";
+        for (float x : {-0.7f, 0.7f}) {
+            TransformMatrix t;
+            t.matrix = compute::translation(compute::float3{x, 0.0f, 0.0f});
+            t.translation = compute::float3{x, 0.0f, 0.0f};
+            mesh->instanceTransforms.push_back(t);
+        }
+        {
+            auto guard = render.GetScene().BeginEditing();
+            render.GetScene().AddMesh(mesh);
+        }
+        AddDefaultSky(render);
+    };
+    reference.camera = HandBuiltCamera(kEye);
+    ExpectPairedImagesAgree(ReferenceRender(reference), shown);
+    // As the user sees it: two lit quads with a dark gap between them.
+    auto column = [&](int x) {
+        double sum = 0.0;
+        for (int y = 0; y < 64; ++y) sum += shown[size_t(y) * 64 + x].x;
+        return sum / 64.0;
+    };
+    EXPECT_GT(column(16), 0.05);
+    EXPECT_GT(column(47), 0.05);
+    EXPECT_LT(column(32), 0.5 * column(16));
     EXPECT_TRUE(fakemaya::OffMainThreadCalls().empty());
 }
 

@@ -262,9 +262,15 @@ MString MPlug::asString(MStatus *status) const {
 MStatus MPlug::getValue(MObject &data) const {
     Check("MPlug::getValue");
     const Attribute *a = A(attribute_);
+    if (a && a->data) {
+        data = MObject();
+        data.data = a->data;
+        return MStatus::kSuccess;
+    }
     if (!a || a->kind != Kind::StringArray) return MStatus::kFailure;
     data = MObject();
-    data.data = std::make_shared<Data>(Data{a->strings});
+    data.data = std::make_shared<Data>();
+    data.data->strings = a->strings;
     return MStatus::kSuccess;
 }
 MStatus MPlug::setString(const MString &value) {
@@ -289,6 +295,18 @@ unsigned MPlug::numChildren() const {
 }
 MPlug MPlug::child(unsigned index, MStatus *status) const {
     Check("MPlug::child");
+    if (!element_.empty()) {
+        // The structure below an instance's groups: its object groups, and
+        // each group's component list.
+        const bool group = element_.back() == ']' && element_.find(".objectGroups[") != std::string::npos;
+        const bool instance = element_.back() == ']' && !group;
+        if (index == 0 && (instance || group)) {
+            if (status) *status = MStatus::kSuccess;
+            return Element(node_, element_ + (instance ? ".objectGroups" : ".objectGrpCompList"));
+        }
+        if (status) *status = MStatus::kFailure;
+        return MPlug();
+    }
     if (!attribute_.attribute || index >= attribute_.attribute->children.size()) {
         if (status) *status = MStatus::kFailure;
         return MPlug();
@@ -306,18 +324,14 @@ MString MPlug::name(MStatus *status) const {
     Check("MPlug::name");
     if (status) *status = isNull() ? MStatus::kFailure : MStatus::kSuccess;
     if (isNull()) return MString();
-    return MString(node_.node->name + "." + attribute_.attribute->longName);
+    return MString(node_.node->name + "." + Path());
 }
 MString MPlug::partialName(bool includeNodeName) const {
     if (isNull()) return MString();
+    if (!element_.empty()) return includeNodeName ? MString(node_.node->name + "." + element_) : MString(element_);
     const std::string own = attribute_.attribute->shortName.empty() ? attribute_.attribute->longName
                                                                     : attribute_.attribute->shortName;
     return includeNodeName ? MString(node_.node->name + "." + own) : MString(own);
-}
-bool MPlug::connectedTo(MPlugArray &plugs, bool, bool, MStatus *status) const {
-    plugs.clear();
-    if (status) *status = MStatus::kSuccess;
-    return false;
 }
 
 // ---- dependency and DAG nodes ----
@@ -351,6 +365,20 @@ MString MFnDependencyNode::name(MStatus *status) const {
 MPlug MFnDependencyNode::findPlug(const MString &attribute, bool, MStatus *status) const {
     Check("MFnDependencyNode::findPlug");
     std::shared_ptr<Attribute> a = node.node ? node.node->Find(attribute.str()) : nullptr;
+    if (!a && node.node) {
+        // An attribute a connection names exists on its node.
+        for (const Connection &c : S().connections)
+            if ((c.source == node.node.get() && c.sourcePlug == attribute.str()) ||
+                (c.destination == node.node.get() && c.destinationPlug == attribute.str())) {
+                if (status) *status = MStatus::kSuccess;
+                return MPlug::Element(node, attribute.str());
+            }
+    }
+    if (!a && node.node && node.node->dag && (attribute.str() == "instObjGroups" || attribute.str() == "iog")) {
+        // Every DAG node has its instances' set groups.
+        if (status) *status = MStatus::kSuccess;
+        return MPlug::Element(node, "instObjGroups");
+    }
     if (status) *status = a ? MStatus::kSuccess : MStatus::kInvalidParameter;
     if (!a) return MPlug();
     MObject attr;
@@ -366,10 +394,6 @@ MStatus MFnDependencyNode::addAttribute(const MObject &attribute) {
     if (!node.node || !attribute.attribute) return MStatus::kFailure;
     if (node.node->Find(attribute.attribute->longName)) return MStatus::kFailure;
     node.node->attributes.push_back(attribute.attribute->Clone());
-    return MStatus::kSuccess;
-}
-MStatus MFnDependencyNode::getConnections(MPlugArray &plugs) const {
-    plugs.clear();
     return MStatus::kSuccess;
 }
 

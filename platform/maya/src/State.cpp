@@ -135,6 +135,8 @@ TypeInfo InfoOf(const std::string &type) {
     if (type == "camera") return {F::kCamera, {F::kDependencyNode, F::kDagNode, F::kCamera}, true};
     if (type == "mesh") return {F::kMesh, {F::kDependencyNode, F::kDagNode, F::kMesh}, true};
     if (type == "objectSet") return {F::kSet, {F::kDependencyNode, F::kSet}, false};
+    if (type == "skinCluster") return {F::kSkinClusterFilter, {F::kDependencyNode, F::kSkinClusterFilter}, false};
+    if (type.rfind("animCurve", 0) == 0) return {F::kAnimCurve, {F::kDependencyNode, F::kAnimCurve}, false};
     if (type == "shadingEngine") return {F::kShadingEngine, {F::kDependencyNode, F::kSet, F::kShadingEngine}, false};
     if (type == "OrvaneSceneProxy" || type == "aiStandIn" || type == "orvGaussianSplatting" ||
         type == "xgmDescription")
@@ -189,6 +191,7 @@ void Reset() {
     s.mainThread = std::this_thread::get_id();
     s.nodes.clear();
     s.world.clear();
+    s.connections.clear();
     s.nextHash = 0x1000;
     s.frame = 0.0;
     s.timeChanges.clear();
@@ -281,6 +284,12 @@ void RemoveNode(const MObject &object) {
     }
     for (auto it = S().callbacks.begin(); it != S().callbacks.end();)
         it = it->second.node == node.get() ? S().callbacks.erase(it) : std::next(it);
+    auto &links = S().connections;
+    links.erase(std::remove_if(links.begin(), links.end(),
+                               [&](const Connection &c) {
+                                   return c.source == node.get() || c.destination == node.get();
+                               }),
+                links.end());
 }
 
 MDagPath PathOf(const MObject &node) {

@@ -12,11 +12,13 @@
 #include "maya/MNodeMessage.h"
 #include "maya/MSceneMessage.h"
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,7 @@ struct Attribute {
     std::vector<std::string> strings;
     std::vector<std::shared_ptr<Attribute>> children;
     Attribute *parent = nullptr;
+    std::shared_ptr<Data> data; // a typed value other than strings
     // What the definition says (recorded for extension attributes).
     std::optional<double> minimum, maximum, softMinimum, softMaximum;
     bool keyable = false;
@@ -54,6 +57,9 @@ struct Node {
     std::vector<std::shared_ptr<Node>> children;
     std::map<double, MMatrix> matrices;           // by frame; empty: identity
     std::vector<MObject> members;                 // of a set
+    std::optional<MeshData> mesh;                 // of a mesh shape
+    std::map<double, std::vector<MPoint>> pointKeys; // deformed points by frame
+    std::vector<std::vector<int>> faceGroups;     // per-face assignments of instance 0
     unsigned hash = 0;
     bool alive = true;
 
@@ -63,6 +69,19 @@ struct Node {
 
 struct Data {
     std::vector<std::string> strings;
+    // A component list (component = false) or one face component.
+    bool component = false;
+    std::vector<int> elements;
+    // Named particle arrays.
+    std::map<std::string, std::vector<std::array<double, 3>>> vectors;
+    std::map<std::string, std::vector<double>> doubles;
+};
+
+struct Connection {
+    Node *source = nullptr;
+    std::string sourcePlug;
+    Node *destination = nullptr;
+    std::string destinationPlug;
 };
 
 struct Callback {
@@ -100,6 +119,7 @@ struct State {
 
     MCallbackId nextCallback = 1;
     std::map<MCallbackId, Callback> callbacks;
+    std::vector<Connection> connections; // in the order made
 
     bool renderEditor = true;
     RenderViewRecord renderView;

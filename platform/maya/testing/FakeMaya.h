@@ -7,6 +7,9 @@
 // as a fault.
 
 #include "maya/MDagPath.h"
+#include "maya/MFloatVector.h"
+#include "maya/MPoint.h"
+#include "maya/MVector.h"
 #include "maya/MFnNumericData.h"
 #include "maya/MHostApi.h"
 #include "maya/MMatrix.h"
@@ -59,6 +62,41 @@ MAYA_HOST_API void SetVisible(const MObject &node, bool visible);
 // Fires the node's dirty callbacks without changing anything.
 MAYA_HOST_API void MarkDirty(const MObject &node);
 MAYA_HOST_API void SetMembers(const MObject &set, const std::vector<MObject> &members);
+
+// The input points of an instancer ("inp"): an empty list leaves that array
+// out. "instanceCount" is set apart.
+struct InstancerPoints {
+    std::vector<MVector> position, rotation, scale; // rotation in degrees
+    std::vector<double> objectIndex;
+};
+MAYA_HOST_API void SetInstancerPoints(const MObject &instancer, const InstancerPoints &points);
+
+// A connection from one plug to another ("outColor" to "surfaceShader"); an
+// attribute the node lacks is taken as named. Fires connection callbacks.
+MAYA_HOST_API void Connect(const MObject &source, const std::string &sourcePlug, const MObject &destination,
+                           const std::string &destinationPlug);
+
+// The geometry of a mesh shape. Without normals every face-vertex gets its
+// face's normal (Newell's); without normal ids, normal i serves vertex i.
+struct UVSet {
+    std::string name;
+    std::vector<float> u, v;
+    std::vector<int> counts, ids; // per face, then per face-vertex
+};
+struct MeshData {
+    std::vector<MPoint> points;
+    std::vector<int> counts, vertices; // per face, then per face-vertex
+    std::vector<MFloatVector> normals;
+    std::vector<int> normalIds;
+    std::vector<UVSet> uvSets;
+};
+MAYA_HOST_API void SetMeshData(const MObject &mesh, const MeshData &data);
+// The points of a deformed mesh at a frame (between keys: linear), in place
+// of the data's own.
+MAYA_HOST_API void SetMeshPointsKey(const MObject &mesh, double frame, const std::vector<MPoint> &points);
+// Assigns instance 0 of the mesh to the shading engine: the whole object
+// when `faces` is empty, else those faces as a new face group.
+MAYA_HOST_API void AssignShadingGroup(const MObject &mesh, const MObject &engine, const std::vector<int> &faces = {});
 
 // Time in frames of the user-interface unit (film, 24 per second).
 MAYA_HOST_API void SetCurrentFrame(double frame);

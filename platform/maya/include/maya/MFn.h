@@ -7,6 +7,7 @@ public:
     enum Type {
         kInvalid = 0,
         kDependencyNode = 4,
+        kAnimCurve = 7,
         kDagNode = 107,
         kTransform = 110,
         kCamera = 250,
@@ -14,6 +15,8 @@ public:
         kShadingEngine = 320,
         kPluginShape = 459,
         kSet = 471,
+        // The number of the Maya version the layer stands for (2023).
+        kSkinClusterFilter = 686,
         kNumericAttribute = 10001,
         kEnumAttribute = 10002,
         kTypedAttribute = 10003,

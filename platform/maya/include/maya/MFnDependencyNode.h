@@ -4,6 +4,7 @@
 #include "maya/MStatus.h"
 #include "maya/MString.h"
 #include "maya/MTypeId.h"
+#include "maya/MUuid.h"
 
 class MAYA_HOST_API MFnDependencyNode {
 public:
@@ -21,6 +22,7 @@ public:
     bool hasAttribute(const MString &attribute) const;
     MStatus addAttribute(const MObject &attribute);
     MStatus getConnections(class MPlugArray &plugs) const;
+    MUuid uuid(MStatus *status = nullptr) const;
 
 protected:
     MObject node;

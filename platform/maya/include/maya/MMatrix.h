@@ -1,6 +1,7 @@
 #pragma once
 // Maya's matrix: row vectors (p' = p M), the translation in row 3.
 #include "maya/MHostApi.h"
+#include "maya/MPoint.h"
 #include "maya/MVector.h"
 
 class MAYA_HOST_API MMatrix {
@@ -24,6 +25,14 @@ public:
                        matrix[1][0] * v.x + matrix[1][1] * v.y + matrix[1][2] * v.z,
                        matrix[2][0] * v.x + matrix[2][1] * v.y + matrix[2][2] * v.z);
     }
+    // The column vector M p, w included.
+    MPoint operator*(const MPoint &p) const {
+        return MPoint(matrix[0][0] * p.x + matrix[0][1] * p.y + matrix[0][2] * p.z + matrix[0][3] * p.w,
+                      matrix[1][0] * p.x + matrix[1][1] * p.y + matrix[1][2] * p.z + matrix[1][3] * p.w,
+                      matrix[2][0] * p.x + matrix[2][1] * p.y + matrix[2][2] * p.z + matrix[2][3] * p.w,
+                      matrix[3][0] * p.x + matrix[3][1] * p.y + matrix[3][2] * p.z + matrix[3][3] * p.w);
+    }
+    MMatrix inverse() const;
     bool operator==(const MMatrix &other) const;
 
     double matrix[4][4];

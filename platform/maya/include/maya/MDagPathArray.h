@@ -1,0 +1,6 @@
+#pragma once
+#include "maya/MArrayBase.h"
+#include "maya/MDagPath.h"
+class MDagPathArray : public MArrayBase<MDagPath> {
+    using MArrayBase::MArrayBase;
+};

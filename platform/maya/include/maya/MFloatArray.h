@@ -1,0 +1,5 @@
+#pragma once
+#include "maya/MArrayBase.h"
+class MFloatArray : public MArrayBase<float> {
+    using MArrayBase::MArrayBase;
+};

@@ -1,0 +1,6 @@
+#pragma once
+#include "maya/MArrayBase.h"
+#include "maya/MFloatVector.h"
+class MFloatVectorArray : public MArrayBase<MFloatVector> {
+    using MArrayBase::MArrayBase;
+};

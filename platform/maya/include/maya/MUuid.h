@@ -1,0 +1,13 @@
+#pragma once
+// A node's universally unique identifier.
+#include "maya/MString.h"
+
+class MAYA_HOST_API MUuid {
+public:
+    MUuid() = default;
+    explicit MUuid(const std::string &text) : text(text) {}
+    MString asString() const { return MString(text); }
+
+private:
+    std::string text;
+};
