@@ -2,8 +2,10 @@
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/KMeansGuidingInitializer.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureEmission.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureTraining.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/MachineLearning/AdamOptimizer.h"
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
 #include <orvane/compute/Device.h>
@@ -29,6 +31,8 @@ GuidedPhotonMapper::~GuidedPhotonMapper() = default;
 void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                                  const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
+    trainShader.reset();
+    optimizer.reset();
     initializer.reset();
     lightGrid.reset();
     mixtureParameters = Buffer<float>{};
@@ -45,6 +49,20 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
         initializer = std::make_unique<KMeansGuidingInitializer>(device, photons.Capacity(), photons, kMaxSigma,
                                                                  guidingScale, guidingOffset);
         lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
+        optimizer = std::make_unique<AdamOptimizer>(mixtureParameters, &device, false);
+        trainShader = std::make_shared<Shader<1, uint32_t>>(device.compile<1>([this](uint32_t n) {
+            const uint32_t i = dispatch_x();
+            if (i >= n) return;
+            const Photon photon = photons.Read(i);
+            const float weight = photon.pdf * static_cast<float>(photonUseCounts.read(i));
+            if (!(weight > kMixtureWeightThreshold) || photon.lightIdx >= lightCount) return;
+            const size_t first = size_t{photon.lightIdx} * kBlockFloats;
+            float grad[kBlockFloats];
+            MixtureNLLGradient(mixtureParameters.data() + first, photon.initialPos * guidingScale, weight,
+                               1.0f / static_cast<float>(n), kMaxSigma, grad);
+            for (uint32_t j = 0; j < kBlockFloats; ++j)
+                if (grad[j] != 0.0f) optimizer->InKernelAccumulateGradient(static_cast<uint32_t>(first + j), grad[j]);
+        }));
     }
     // The base records the emission kernel, which reads the parameters and
     // the grid: they exist before it.
@@ -57,7 +75,14 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
             blocks[size_t{l} * kBlockFloats + 4 * kComponents + k] = 1.0f / static_cast<float>(kComponents);
         }
     Stream stream = device.create_stream();
-    stream << mixtureParameters.copy_from(blocks.data()) << synchronize();
+    stream << optimizer->Initialize() << mixtureParameters.copy_from(blocks.data()) << synchronize();
+}
+
+void GuidedPhotonMapper::Train(Stream &stream, uint32_t n) {
+    if (!optimizer || !trainShader || emitPassIndex > kLastTrainedPass) return;
+    stream << optimizer->ZeroGrad();
+    if (n > 0u) stream << (*trainShader)(n).dispatch(n);
+    stream << optimizer->Step(LearningRate(emitPassIndex));
 }
 
 void GuidedPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
@@ -72,8 +97,9 @@ void GuidedPhotonMapper::PostRender(Stream &stream) {
         photonsEmitted = false;
         return;
     }
-    if (initializer && initializer->Initialize(stream, std::min(photonCount, photons.Capacity()), mixtureParameters))
-        initializer.reset();
+    const uint32_t n = std::min(photonCount, photons.Capacity());
+    if (initializer && initializer->Initialize(stream, n, mixtureParameters)) initializer.reset();
+    Train(stream, n);
     if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
 }
 

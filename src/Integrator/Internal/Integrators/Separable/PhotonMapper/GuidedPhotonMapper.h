@@ -11,7 +11,10 @@
 // The mixtures start as 32 coincident components at the guiding origin
 // with equal weights; after the first gathering pass the guiding
 // initializer (k-means of the photons' first hits) replaces them and is
-// dropped once it has succeeded.
+// dropped once it has succeeded. Every gathering pass up to emission 512
+// then takes one Adam step on the weighted negative log-likelihood of the
+// used photons' first hits (MixtureTraining.h). Earlier passes are kept:
+// emission is unbiased under any mixture, so nothing needs discarding.
 //
 // Without lights there are no parameters, grid or initializer: the base's
 // emission kernel stays empty and PostRender only waits for the stream.
@@ -21,9 +24,12 @@
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace orvane {
+
+class AdamOptimizer;
 
 class GuidedPhotonMapper : public PhotonMapper {
 public:
@@ -40,9 +46,17 @@ public:
     void Compile(compute::Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                  const PhotonMapperComponents &components, compute::uint2 resolution) override;
     void EmitPhotons(compute::Stream &stream, uint32_t pass, const KernelCamera &camera) override;
-    // After a gathering pass: runs the initializer until it succeeds and
-    // rebuilds the light grid after odd emission counts.
+    // After a gathering pass: runs the initializer until it succeeds,
+    // trains, and rebuilds the light grid after odd emission counts.
     void PostRender(compute::Stream &stream) override;
+    // One training step on the first n stored photons with the learning
+    // rate of the current emission count (none past kLastTrainedPass).
+    void Train(compute::Stream &stream, uint32_t n);
+
+    static constexpr uint32_t kLastTrainedPass = 512;
+    static float LearningRate(uint32_t pass) noexcept {
+        return 0.0015f + 0.0085f * std::exp(-0.025f * static_cast<float>(pass));
+    }
 
     // The guiding fraction of emission pass k under the k-means
     // initializer.
@@ -67,7 +81,9 @@ private:
     compute::float3 guidingOffset{0.0f};
     bool photonsEmitted = false;
     compute::Buffer<float> mixtureParameters;
+    std::shared_ptr<compute::Shader<1, uint32_t>> trainShader;
     std::unique_ptr<GuidingInitializer> initializer;
+    std::unique_ptr<AdamOptimizer> optimizer;
 };
 
 // 40 over the largest extent of the box (each extent at least

@@ -7,11 +7,15 @@
 //   after the last whole block; all seeds photon 0 when n < 32);
 // - through the separable integrator the mapper starts from the initial
 //   blocks, replaces them by the clustering after the first gathering
-//   pass, and the guiding scale maps the scene's largest extent to 40.
+//   pass, and the guiding scale maps the scene's largest extent to 40;
+// - training: the hand-written gradient of the photon loss agrees with
+//   finite differences, clamps included; one step moves the mixture
+//   towards a cluster of used photons; the learning-rate schedule.
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/KMeansGuidingInitializer.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureEmission.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureTraining.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
@@ -253,6 +257,110 @@ TEST(GuidedPhotonMapper, StartsFromTheInitialBlocksAndThenTheClustering) {
         spread += std::abs(p[4 * k]) + std::abs(p[4 * k + 1]);
     }
     EXPECT_GT(spread, 0.0f);
+
+    // One training step on photons used at one point pulls the components
+    // that see them towards it, and pushes none away.
+    const float3 cluster{0.3f, -0.2f, 0.4f};
+    const std::vector<float> before(p, p + 320);
+    const uint32_t n = 256;
+    for (uint32_t i = 0; i < n; ++i) {
+        Photon photon{};
+        photon.initialPos = cluster;
+        photon.pdf = 1.0f;
+        photon.lightIdx = 0;
+        mapper->Photons().Write(i, photon);
+        mapper->PhotonUseCounts().write(i, 2u);
+    }
+    compute::Device device = compute::Context{"."}.create_device("cpu");
+    compute::Stream stream = device.create_stream();
+    mapper->Train(stream, n);
+    stream << compute::synchronize();
+    const float3 target = cluster * mapper->GuidingScale();
+    uint32_t closer = 0;
+    for (uint32_t k = 0; k < 32; ++k) {
+        const float3 was{before[4 * k], before[4 * k + 1], before[4 * k + 2]}, now{p[4 * k], p[4 * k + 1], p[4 * k + 2]};
+        EXPECT_LE(length(now - target), length(was - target) + 1e-5f) << k;
+        if (length(now - target) < length(was - target) - 1e-3f) ++closer;
+        EXPECT_EQ(p[160 + 4 * k], before[160 + 4 * k]) << "the other light has no photons";
+    }
+    EXPECT_GT(closer, 0u);
+}
+
+TEST(GuidedPhotonMapper, LossGradientAgreesWithFiniteDifferences) {
+    std::mt19937 rng{5u};
+    std::uniform_real_distribution<float> u{-1.0f, 1.0f};
+    const auto block = [&](float spread) {
+        std::vector<float> t(160);
+        for (unsigned k = 0; k < 32; ++k) {
+            for (unsigned c = 0; c < 3; ++c) t[4 * k + c] = spread * u(rng);
+            t[4 * k + 3] = u(rng);
+            t[128 + k] = 2.0f * u(rng);
+        }
+        return t;
+    };
+    const float3 P{0.05f, -0.03f, 0.02f};
+    struct Case {
+        const char *name;
+        std::vector<float> theta;
+        float3 point;
+        float weight;
+    };
+    std::vector<Case> cases = {{"among the components", block(0.3f), P, 1.0f}};
+    cases.push_back({"a logit beyond the softmax clamp", block(0.3f), P, 1.0f});
+    cases.back().theta[128] = 35.0f;
+    cases.back().theta[129] = -34.0f;
+    cases.push_back({"a width code beyond the sigmoid clamp", block(0.3f), P, 1.0f});
+    cases.back().theta[3] = 60.0f;
+    cases.back().theta[7] = -55.0f;
+    // About 0.001 of density: the floor matters.
+    cases.push_back({"near the density floor", block(0.1f), float3{0.9f, 0.0f, 0.0f}, 1.0f});
+    cases.push_back({"past the gradient clamp", block(0.3f), P, 2e4f});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        float grad[160];
+        const float loss = MixtureNLLGradient(c.theta.data(), c.point, c.weight, 0.5f, 0.25f, grad);
+        EXPECT_FLOAT_EQ(loss, MixtureNLL(c.theta.data(), c.point, c.weight, 0.5f, 0.25f));
+        uint32_t clamped = 0;
+        for (unsigned j = 0; j < 160; ++j) {
+            // The loss is linear in the weight: differences of the unit
+            // weight's loss, scaled, keep float's rounding out of the way.
+            const float h = 1e-3f;
+            std::vector<float> plus = c.theta, minus = c.theta;
+            plus[j] += h;
+            minus[j] -= h;
+            const double fd = (static_cast<double>(MixtureNLL(plus.data(), c.point, 1.0f, 0.5f, 0.25f)) -
+                               MixtureNLL(minus.data(), c.point, 1.0f, 0.5f, 0.25f)) /
+                              (2.0 * h) * c.weight;
+            const double expected = std::clamp(fd, -50.0, 50.0);
+            if (std::abs(fd) > 50.0) ++clamped;
+            EXPECT_NEAR(grad[j], expected, 1e-3 + 3e-3 * std::abs(expected)) << "parameter " << j;
+        }
+        if (c.weight > 1.0f) {
+            EXPECT_GT(clamped, 0u) << "some derivatives reach the clamp";
+        }
+    }
+    EXPECT_EQ(cases[1].theta[128], 35.0f);
+    float grad[160];
+    MixtureNLLGradient(cases[1].theta.data(), P, 1.0f, 0.5f, 0.25f, grad);
+    EXPECT_EQ(grad[128], 0.0f);
+    EXPECT_EQ(grad[129], 0.0f);
+    MixtureNLLGradient(cases[2].theta.data(), P, 1.0f, 0.5f, 0.25f, grad);
+    EXPECT_EQ(grad[3], 0.0f);
+    EXPECT_EQ(grad[7], 0.0f);
+}
+
+TEST(GuidedPhotonMapper, LearningRateAndGuidingFractionSchedules) {
+    const struct {
+        uint32_t pass;
+        float lr, w;
+    } cases[] = {
+        {0, 0.01f, 0.0f}, {1, 0.00979f, 0.01f}, {30, 0.0015f + 0.0085f * std::exp(-0.75f), 0.3f},
+        {100, 0.0022f, 0.75f}, {512, 0.0015f, 0.75f},
+    };
+    for (const auto &c : cases) {
+        EXPECT_NEAR(GuidedPhotonMapper::LearningRate(c.pass), c.lr, 1e-5f) << c.pass;
+        EXPECT_NEAR(GuidedPhotonMapper::GuidingFraction(c.pass), c.w, 1e-6f) << c.pass;
+    }
 }
 
 // No lights: no parameters or grid, and the passes still render; a dome
