@@ -5,6 +5,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureTraining.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/AOVAccessor.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
@@ -17,6 +18,12 @@
 namespace orvane {
 
 using namespace compute;
+
+struct GuidedPhotonMapper::DebugSlot {
+    AOVAccessor aovs;
+    AOVAccessor::Slot debug;
+    explicit DebugSlot(const DeviceResource *resource) : aovs{resource}, debug{aovs.Find("debug")} {}
+};
 
 float GuidingScaleOf(const float3 &lower, const float3 &upper) noexcept {
     const float3 e = upper - lower;
@@ -44,6 +51,7 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
         guidingScale = GuidingScaleOf(resource->sceneLower, resource->sceneUpper);
         guidingOffset = -resource->sceneLower;
     }
+    debugSlot = std::make_shared<DebugSlot>(resource);
     if (lightCount > 0u) {
         mixtureParameters = device.create_buffer<float>(size_t{lightCount} * kBlockFloats);
         initializer = std::make_unique<KMeansGuidingInitializer>(device, photons.Capacity(), photons, kMaxSigma,
@@ -101,6 +109,19 @@ void GuidedPhotonMapper::PostRender(Stream &stream) {
     if (initializer && initializer->Initialize(stream, n, mixtureParameters)) initializer.reset();
     Train(stream, n);
     if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
+}
+
+void GuidedPhotonMapper::Debug(const DeviceResource *, uint32_t pixel, const float3 &direction,
+                               const float3 &origin) const {
+    if (!debugSlot || !debugSlot->debug || !mixtureParameters) return;
+    float sum = 0.0f;
+    for (uint32_t l = 0; l < lightCount; ++l) {
+        EmissionMixture mixture;
+        mixture.fill_parameters(mixtureParameters.data() + size_t{l} * kBlockFloats, kMaxSigma);
+        construct_directional(mixture, origin * guidingScale);
+        sum += pdf_directional(mixture, direction);
+    }
+    debugSlot->aovs.OverwriteValue(debugSlot->debug, pixel, float3{sum}, 1.0f);
 }
 
 PhotonSample GuidedPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceResource *resource,

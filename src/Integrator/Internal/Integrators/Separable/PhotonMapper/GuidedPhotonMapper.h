@@ -49,6 +49,10 @@ public:
     // After a gathering pass: runs the initializer until it succeeds,
     // trains, and rebuilds the light grid after odd emission counts.
     void PostRender(compute::Stream &stream) override;
+    // "debug" (when registered) shows the sum over lights of the mixtures'
+    // directional densities along the pixel's camera ray.
+    void Debug(const DeviceResource *resource, uint32_t pixel, const compute::float3 &direction,
+               const compute::float3 &origin) const override;
     // One training step on the first n stored photons with the learning
     // rate of the current emission count (none past kLastTrainedPass).
     void Train(compute::Stream &stream, uint32_t n);
@@ -84,6 +88,8 @@ private:
     std::shared_ptr<compute::Shader<1, uint32_t>> trainShader;
     std::unique_ptr<GuidingInitializer> initializer;
     std::unique_ptr<AdamOptimizer> optimizer;
+    struct DebugSlot;
+    std::shared_ptr<const DebugSlot> debugSlot;
 };
 
 // 40 over the largest extent of the box (each extent at least

@@ -8,6 +8,7 @@
 // - through the separable integrator the mapper starts from the initial
 //   blocks, replaces them by the clustering after the first gathering
 //   pass, and the guiding scale maps the scene's largest extent to 40;
+//   "debug" shows where the mixtures point from the camera;
 // - training: the hand-written gradient of the photon loss agrees with
 //   finite differences, clamps included; one step moves the mixture
 //   towards a cluster of used photons; the learning-rate schedule.
@@ -233,9 +234,21 @@ TEST(GuidedPhotonMapper, StartsFromTheInitialBlocksAndThenTheClustering) {
     r.AddRectLight("second", float3{-1.0f, 0.0f, 1.8f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
                    0.3f, float3{2.0f});
     r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
-    ASSERT_TRUE(r.Render(32, 32, 1));
+    ASSERT_TRUE(r.Render(32, 32, 1, {"debug"}));
     ASSERT_NE(mapper, nullptr);
     ASSERT_EQ(mapper->MixtureParameters().size(), 2u * 160u);
+    // The initial mixtures sit at the origin, which the camera sees at the
+    // frame's centre: "debug" peaks there and is 0 at the corners.
+    {
+        const std::vector<compute::float4> debug = r.Download("debug");
+        size_t peak = 0;
+        for (size_t i = 0; i < debug.size(); ++i)
+            if (debug[i].x > debug[peak].x) peak = i;
+        EXPECT_GT(debug[peak].x, 0.0f);
+        EXPECT_NEAR(static_cast<float>(peak % 32), 15.5f, 1.0f);
+        EXPECT_NEAR(static_cast<float>(peak / 32), 15.5f, 1.0f);
+        for (size_t corner : {size_t{0}, size_t{31}, size_t{32 * 31}, size_t{32 * 32 - 1}}) EXPECT_EQ(debug[corner].x, 0.0f);
+    }
     // The floor's 8 units are the scene box's largest extent.
     EXPECT_NEAR(mapper->GuidingScale(), 5.0f, 1e-3f);
     const float *p = mapper->MixtureParameters().data();
