@@ -13,7 +13,8 @@
 // log-likelihood. Each partial derivative is clamped to [-50, 50], which
 // bounds what one photon can do to one parameter. The clamps of the
 // softmax and sigmoid are part of the model: outside them the derivative
-// is 0.
+// is 0. A component whose density underflows (a width code far below 0
+// cubes to 0) contributes 0 and no derivative, never 0 / 0.
 
 #include "Internal/MachineLearning/Sigmoid.h"
 
@@ -31,6 +32,12 @@ inline constexpr float kGaussianNormalisation = 15.74961f; // (2 pi)^1.5
 
 namespace detail_training {
 constexpr unsigned kN = 32;
+// N(r2; s) of one component, 0 where it underflows.
+inline float Density(float r2, float s) noexcept {
+    const float e = std::exp(-r2 * 0.5f / (s * s));
+    const float d = kGaussianNormalisation * s * s * s;
+    return e > 0.0f && d > 0.0f ? e / d : 0.0f;
+}
 inline float Softmax(const float *theta, float (&a)[kN], bool (&inside)[kN]) noexcept {
     float m = -1e10f;
     for (unsigned k = 0; k < kN; ++k) {
@@ -60,7 +67,7 @@ inline float MixtureNLL(const float *theta, const compute::float3 &P, float weig
     for (unsigned k = 0; k < kN; ++k) {
         const compute::float3 d = compute::float3{theta[4 * k], theta[4 * k + 1], theta[4 * k + 2]} - P;
         const float s = nn::sigmoid(theta[4 * k + 3]) * maxSigma;
-        p += std::exp(-compute::dot(d, d) * 0.5f / (s * s)) / (kGaussianNormalisation * s * s * s) * a[k];
+        p += Density(compute::dot(d, d), s) * a[k];
     }
     return -weight * std::log(p) * invN;
 }
@@ -79,7 +86,7 @@ inline float MixtureNLLGradient(const float *theta, const compute::float3 &P, fl
         sig[k] = nn::sigmoid(theta[4 * k + 3]);
         s[k] = sig[k] * maxSigma;
         r2[k] = compute::dot(d, d);
-        g[k] = std::exp(-r2[k] * 0.5f / (s[k] * s[k])) / (kGaussianNormalisation * s[k] * s[k] * s[k]);
+        g[k] = Density(r2[k], s[k]);
         p += g[k] * a[k];
     }
     const float dLdp = -weight * invN / p;
@@ -90,6 +97,10 @@ inline float MixtureNLLGradient(const float *theta, const compute::float3 &P, fl
     for (unsigned k = 0; k < kN; ++k) {
         const float dz = inside[k] ? a[k] * (dLdp * g[k] - mean) : 0.0f;
         grad[4 * kN + k] = clamp(dz);
+        if (g[k] == 0.0f) {
+            for (unsigned c = 0; c < 4; ++c) grad[4 * k + c] = 0.0f;
+            continue;
+        }
         const float ag = dLdp * a[k] * g[k];
         const float inv2 = 1.0f / (s[k] * s[k]);
         for (unsigned c = 0; c < 3; ++c) grad[4 * k + c] = clamp(-ag * (theta[4 * k + c] - P[c]) * inv2);

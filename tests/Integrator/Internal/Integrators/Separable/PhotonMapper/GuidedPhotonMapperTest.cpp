@@ -120,11 +120,12 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
             std::mt19937 rng{11u};
             std::uniform_real_distribution<float> u{0.0f, 1.0f};
             double sum = 0.0;
-            uint32_t guidedOnes = 0;
+            uint32_t counted = 0;
+            const EmissionMixture skewed = SkewedMixture();
             for (uint32_t i = 0; i < kDraws; ++i) {
                 SamplerState draws = e.sampler->init(uint2{i % 1024u, i / 1024u}, 5u, 0u);
                 const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
-                EmissionMixture m = SkewedMixture();
+                EmissionMixture m = skewed;
                 float2 uv{0.0f};
                 const PhotonSample s = SampleMixtureEmission(t.shape, t.closure, m, w, scale, uPos, uDir, draws, disk,
                                                              t.map, uv);
@@ -135,9 +136,9 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
                 }
                 ASSERT_TRUE(std::isfinite(s.power.x / s.pdf)) << "draw " << i;
                 sum += static_cast<double>(s.power.x) / s.pdf;
-                ++guidedOnes;
+                ++counted;
             }
-            EXPECT_GT(guidedOnes, kDraws / 20);
+            EXPECT_GT(counted, kDraws / 20);
             EXPECT_NEAR(sum / kDraws, t.power, 0.03 * t.power);
         }
     float2 uv{0.0f};
@@ -326,6 +327,7 @@ TEST(GuidedPhotonMapper, LossGradientAgreesWithFiniteDifferences) {
     cases.push_back({"a logit beyond the softmax clamp", block(0.3f), P, 1.0f});
     cases.back().theta[128] = 35.0f;
     cases.back().theta[129] = -34.0f;
+    // -55 also makes the width's cube underflow: that component adds 0.
     cases.push_back({"a width code beyond the sigmoid clamp", block(0.3f), P, 1.0f});
     cases.back().theta[3] = 60.0f;
     cases.back().theta[7] = -55.0f;
@@ -336,6 +338,7 @@ TEST(GuidedPhotonMapper, LossGradientAgreesWithFiniteDifferences) {
         SCOPED_TRACE(c.name);
         float grad[160];
         const float loss = MixtureNLLGradient(c.theta.data(), c.point, c.weight, 0.5f, 0.25f, grad);
+        ASSERT_TRUE(std::isfinite(loss));
         EXPECT_FLOAT_EQ(loss, MixtureNLL(c.theta.data(), c.point, c.weight, 0.5f, 0.25f));
         uint32_t clamped = 0;
         for (unsigned j = 0; j < 160; ++j) {
