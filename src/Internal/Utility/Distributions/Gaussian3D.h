@@ -19,6 +19,8 @@
 // lobe it picks (one get1D for the lobe, then one get2D per normal
 // variate), so threads stay in step in their sample sequences.
 
+#include "Internal/MachineLearning/Sigmoid.h"
+#include "Internal/MachineLearning/Softmax.h"
 #include "Internal/Utility/Onb.h"
 
 #include <orvane/compute/Math.h>
@@ -117,11 +119,36 @@ struct Gaussian3D {
 };
 static_assert(sizeof(Gaussian3D) == 80 && alignof(Gaussian3D) == 16);
 
+// A learned lobe width is stored as an unconstrained number r and decoded
+// as maxSigma * sigmoid(r), so every width stays in (0, maxSigma] whatever
+// an optimiser writes; encoding is its inverse for 0 < s < maxSigma.
+inline float DecodeMixtureSigma(float raw, float maxSigma) noexcept { return orvane::nn::sigmoid(raw) * maxSigma; }
+inline float EncodeMixtureSigma(float sigma, float maxSigma) noexcept {
+    const float t = sigma / maxSigma;
+    return std::log(t / (1.0f - t));
+}
+
 template <unsigned N>
 struct G3DMixture {
+    // A learned mixture's parameter block: per component k the mean
+    // (4k .. 4k + 2) and the raw width (4k + 3), then N raw weights.
+    static constexpr unsigned kParameterCount = 5u * N;
+
     float guidingFraction = 0.0f; // carried for the owner; no operation reads it
     Gaussian3D gaussians[N];
     float weights[N] = {};
+
+    // Means, decoded widths and the softmax of the raw weights (clamped to
+    // +-30, so the weights are positive and sum to 1) of a parameter block;
+    // the views' fields are left for the construct operations.
+    void fill_parameters(const float *block, float maxSigma) noexcept {
+        for (unsigned k = 0; k < N; ++k) {
+            gaussians[k].mu = orvane::compute::float3{block[4 * k], block[4 * k + 1], block[4 * k + 2]};
+            gaussians[k].sigma = DecodeMixtureSigma(block[4 * k + 3], maxSigma);
+            weights[k] = block[4 * N + k];
+        }
+        orvane::nn::softmax<N, 0, N>(weights);
+    }
 
     // The lobe that a uniform number chooses.
     unsigned select(float xi) const noexcept { return orvane::detail_gaussian::SelectComponent(weights, xi); }

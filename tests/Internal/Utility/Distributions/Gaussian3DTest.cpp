@@ -178,3 +178,69 @@ TEST(Gaussian3D, PlanarViewProjectsTheCentreAndDrawsOnThePlane) {
 }
 
 } // namespace
+
+namespace {
+
+// A learned parameter block of 32 components: every mean at `mu`, every raw
+// width `width`, the raw weights given (the rest `rest`).
+std::vector<float> Block(float3 mu, float width, std::vector<float> logits, float rest) {
+    std::vector<float> p(G3DMixture<32>::kParameterCount, 0.0f);
+    for (unsigned k = 0; k < 32; ++k) {
+        p[4 * k] = mu.x;
+        p[4 * k + 1] = mu.y;
+        p[4 * k + 2] = mu.z;
+        p[4 * k + 3] = width;
+        p[128 + k] = k < logits.size() ? logits[k] : rest;
+    }
+    return p;
+}
+
+} // namespace
+
+// The width code and the mixture a parameter block decodes to: the initial
+// block (equal weights, width code 1), the softmax clamp at +-30, and the
+// planar density of the widest lobe at its centre.
+TEST(G3DMixture, ParameterBlocksDecodeToNormalizedMixtures) {
+    EXPECT_FLOAT_EQ(DecodeMixtureSigma(0.0f, 0.25f), 0.125f);
+    EXPECT_NEAR(DecodeMixtureSigma(1.0f, 0.25f), 0.18276f, 1e-5f);
+    EXPECT_NEAR(EncodeMixtureSigma(0.125f, 0.25f), 0.0f, 1e-7f);
+    EXPECT_NEAR(DecodeMixtureSigma(EncodeMixtureSigma(0.07f, 0.25f), 0.25f), 0.07f, 1e-6f);
+    EXPECT_GT(DecodeMixtureSigma(-200.0f, 0.25f), 0.0f) << "a width never decodes to 0";
+
+    const struct {
+        const char *name;
+        std::vector<float> block;
+        float weight0, weight1, weightRest; // expected weights
+    } cases[] = {
+        {"initial block", Block(float3{0.0f}, 1.0f, {}, 0.03125f), 1.0f / 32, 1.0f / 32, 1.0f / 32},
+        {"one dominant logit, clamped", Block(float3{0.0f}, 1.0f, {100.0f}, -100.0f), 1.0f, 0.0f, 0.0f},
+        {"40 and 35 both clamp to 30", Block(float3{0.0f}, 1.0f, {40.0f, 35.0f}, 0.0f), 0.5f, 0.5f, 0.0f},
+        {"all below -30 are equal", Block(float3{0.0f}, 1.0f, {-40.0f, -31.0f}, -1000.0f), 1.0f / 32, 1.0f / 32,
+         1.0f / 32},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        G3DMixture<32> m;
+        m.fill_parameters(c.block.data(), 0.25f);
+        float sum = 0.0f;
+        for (unsigned k = 0; k < 32; ++k) {
+            sum += m.weights[k];
+            EXPECT_NEAR(m.gaussians[k].sigma, 0.18276f, 1e-5f);
+        }
+        EXPECT_NEAR(sum, 1.0f, 1e-6f);
+        EXPECT_NEAR(m.weights[0], c.weight0, 1e-6f);
+        EXPECT_NEAR(m.weights[1], c.weight1, 1e-6f);
+        EXPECT_NEAR(m.weights[31], c.weightRest, 1e-6f);
+    }
+    G3DMixture<32> equal;
+    equal.fill_parameters(cases[0].block.data(), 0.25f);
+    EXPECT_EQ(equal.select(0.5f), 16u);
+    EXPECT_EQ(equal.select(0.0f), 0u);
+
+    // The widest lobe alone: 1 / (0.25^2 2 pi) at its centre on any plane.
+    G3DMixture<32> wide;
+    const std::vector<float> block = Block(float3{1.0f, 2.0f, 3.0f}, 60.0f, {100.0f}, -100.0f);
+    wide.fill_parameters(block.data(), 0.25f);
+    wide.construct_pos(float3{0.0f}, normalize(float3{1.0f, 1.0f, 0.0f}));
+    EXPECT_NEAR(wide.pdf_pos(wide.gaussians[0].pos_center), 2.5465f, 1e-3f);
+}

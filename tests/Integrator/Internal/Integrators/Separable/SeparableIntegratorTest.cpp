@@ -9,10 +9,13 @@
 // - a lit plane in half the frame under a dome with "background"
 //   registered: the plane's mean agrees, and beside it beauty = background
 //   = the dome's radiance, after 1, 2 and 8 passes (images stay sums);
-// - scenes without lights or without casters render.
+// - scenes without lights or without casters render;
+// - the guided photon mapper, installed through the factory seam, agrees
+//   with the mega-kernel on the caustic box as the default mapper does.
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
@@ -116,14 +119,18 @@ Image Average(const std::vector<Image> &images, size_t first, size_t step) {
     return out;
 }
 
-TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) {
-    // Its block statistics need every pass; where the path budget is cut
-    // (the sanitizer builds) the other tests here run the same kernels.
+// The caustic box through the separable integrator with the photon mapper
+// that `factory` makes (empty: the default) against the mega-kernel.
+// Its block statistics need every pass; where the path budget is cut (the
+// sanitizer builds) the other tests here run the same kernels.
+void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory) {
     if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
     MegaKernelRender mega{INTEGRATOR_MEGA_KERNEL};
     BuildCausticBox(mega);
     const std::vector<Image> megaPasses = RenderPasses(mega, 384);
+    SeparableIntegrator::OverridePhotonMapperFactory(factory);
     MegaKernelRender separable{INTEGRATOR_SEPARABLE};
+    SeparableIntegrator::OverridePhotonMapperFactory({});
     BuildCausticBox(separable);
     const std::vector<Image> sepPasses = RenderPasses(separable, 48);
     
@@ -207,6 +214,13 @@ TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) {
     EXPECT_NEAR(sepEnergy, megaEnergy, 0.05 * megaEnergy);
     std::printf("image mean %.4f / %.4f; %d clean blocks, %d off; caustic energy %.4f / %.4f\n", a.mean, b.mean,
                 blocks, failed, megaEnergy, sepEnergy);
+}
+
+TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) { ExpectCausticsAgree({}); }
+
+// Guided emission changes where photons go, not what they estimate.
+TEST(SeparableIntegrator, GuidedMapperCausticsAgreeWithTheMegaKernel) {
+    ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device); });
 }
 
 // A diffuse plane filling the lower half of the frame, lit by a dome of

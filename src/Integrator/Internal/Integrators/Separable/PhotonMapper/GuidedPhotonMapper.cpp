@@ -1,0 +1,150 @@
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
+
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/KMeansGuidingInitializer.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureEmission.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureTraining.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/AOVAccessor.h"
+#include "Internal/MachineLearning/AdamOptimizer.h"
+#include "Internal/Utility/Distributions/LightDistributionGrid.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <cmath>
+#include <vector>
+
+namespace orvane {
+
+using namespace compute;
+
+struct GuidedPhotonMapper::DebugSlot {
+    AOVAccessor aovs;
+    AOVAccessor::Slot debug;
+    explicit DebugSlot(const DeviceResource *resource) : aovs{resource}, debug{aovs.Find("debug")} {}
+};
+
+float GuidingScaleOf(const float3 &lower, const float3 &upper) noexcept {
+    const float3 e = upper - lower;
+    const float extent = std::max({e.x, e.y, e.z, GuidedPhotonMapper::kMinSceneExtent});
+    return std::isfinite(extent) ? 40.0f / extent : 1.0f;
+}
+
+GuidedPhotonMapper::GuidedPhotonMapper(Device &device) : PhotonMapper{device} {}
+
+GuidedPhotonMapper::~GuidedPhotonMapper() = default;
+
+void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
+                                 const PhotonMapperComponents &parts, uint2 resolution) {
+    photonShader.reset();
+    trainShader.reset();
+    optimizer.reset();
+    initializer.reset();
+    lightGrid.reset();
+    mixtureParameters = Buffer<float>{};
+    photonsEmitted = false;
+    lightCount = parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u;
+    guidingScale = 1.0f;
+    guidingOffset = float3{0.0f};
+    if (resource != nullptr) {
+        guidingScale = GuidingScaleOf(resource->sceneLower, resource->sceneUpper);
+        guidingOffset = -resource->sceneLower;
+    }
+    debugSlot = std::make_shared<DebugSlot>(resource);
+    if (lightCount > 0u) {
+        mixtureParameters = device.create_buffer<float>(size_t{lightCount} * kBlockFloats);
+        initializer = std::make_unique<KMeansGuidingInitializer>(device, photons.Capacity(), photons, kMaxSigma,
+                                                                 guidingScale, guidingOffset);
+        lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
+        optimizer = std::make_unique<AdamOptimizer>(mixtureParameters, &device, false);
+        trainShader = std::make_shared<Shader<1, uint32_t>>(device.compile<1>([this](uint32_t n) {
+            const uint32_t i = dispatch_x();
+            if (i >= n) return;
+            const Photon photon = photons.Read(i);
+            const float weight = photon.pdf * static_cast<float>(photonUseCounts.read(i));
+            if (!(weight > kMixtureWeightThreshold) || photon.lightIdx >= lightCount) return;
+            const size_t first = size_t{photon.lightIdx} * kBlockFloats;
+            float grad[kBlockFloats];
+            MixtureNLLGradient(mixtureParameters.data() + first, photon.initialPos * guidingScale, weight,
+                               1.0f / static_cast<float>(n), kMaxSigma, grad);
+            for (uint32_t j = 0; j < kBlockFloats; ++j)
+                if (grad[j] != 0.0f) optimizer->InKernelAccumulateGradient(static_cast<uint32_t>(first + j), grad[j]);
+        }));
+    }
+    // The base records the emission kernel, which reads the parameters and
+    // the grid: they exist before it.
+    PhotonMapper::Compile(device, resource, options, parts, resolution);
+    if (lightCount == 0u) return;
+    std::vector<float> blocks(mixtureParameters.size(), 0.0f);
+    for (uint32_t l = 0; l < lightCount; ++l)
+        for (uint32_t k = 0; k < kComponents; ++k) {
+            blocks[size_t{l} * kBlockFloats + 4 * k + 3] = 1.0f;
+            blocks[size_t{l} * kBlockFloats + 4 * kComponents + k] = 1.0f / static_cast<float>(kComponents);
+        }
+    Stream stream = device.create_stream();
+    stream << optimizer->Initialize() << mixtureParameters.copy_from(blocks.data()) << synchronize();
+}
+
+void GuidedPhotonMapper::Train(Stream &stream, uint32_t n) {
+    if (!optimizer || !trainShader || emitPassIndex > kLastTrainedPass) return;
+    stream << optimizer->ZeroGrad();
+    if (n > 0u) stream << (*trainShader)(n).dispatch(n);
+    stream << optimizer->Step(LearningRate(emitPassIndex));
+}
+
+void GuidedPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
+    photonsEmitted = true;
+    PhotonMapper::EmitPhotons(stream, pass, camera);
+}
+
+void GuidedPhotonMapper::PostRender(Stream &stream) {
+    PhotonMapper::PostRender(stream);
+    if (lightCount == 0u) return;
+    if (photonsEmitted) {
+        photonsEmitted = false;
+        return;
+    }
+    const uint32_t n = std::min(photonCount, photons.Capacity());
+    if (initializer && initializer->Initialize(stream, n, mixtureParameters)) initializer.reset();
+    Train(stream, n);
+    if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
+}
+
+void GuidedPhotonMapper::Debug(const DeviceResource *, uint32_t pixel, const float3 &direction,
+                               const float3 &origin) const {
+    if (!debugSlot || !debugSlot->debug || !mixtureParameters) return;
+    float sum = 0.0f;
+    for (uint32_t l = 0; l < lightCount; ++l) {
+        EmissionMixture mixture;
+        mixture.fill_parameters(mixtureParameters.data() + size_t{l} * kBlockFloats, kMaxSigma);
+        construct_directional(mixture, origin * guidingScale);
+        sum += pdf_directional(mixture, direction);
+    }
+    debugSlot->aovs.OverwriteValue(debugSlot->debug, pixel, float3{sum}, 1.0f);
+}
+
+PhotonSample GuidedPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceResource *resource,
+                                                      const LightSampler *sampler, SamplerState &emission,
+                                                      SamplerState &selection) const {
+    const float2 uPos = emission.get2D();
+    const float2 uDir = emission.get2D();
+    if (!lightGrid || !mixtureParameters) return PhotonSample{};
+    float lightPdf = 0.0f;
+    const uint32_t light = std::min(lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf), lightCount - 1u);
+    LightShapeClosure c{};
+    const uint32_t shape = sampler->FillLightShape(light, resource, c);
+    EmissionMixture mixture;
+    mixture.fill_parameters(mixtureParameters.data() + size_t{light} * kBlockFloats, kMaxSigma);
+    mixture.guidingFraction = GuidingFraction(pass);
+    float2 uv{0.0f};
+    PhotonSample s = SampleMixtureEmission(shape, c, mixture, mixture.guidingFraction, guidingScale, uPos, uDir,
+                                           emission, sceneDisk, sampler->LightImportanceMap(light), uv);
+    s.pdf *= lightPdf;
+    s.lightIndex = light;
+    s.lightMask = c.linkMask;
+    if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    return s;
+}
+
+} // namespace orvane

@@ -1,0 +1,419 @@
+// The guided photon mapper and its pieces as a user relies on them:
+// - guided emission is unbiased for every light type: the mean of
+//   power / pdf is the light's power (distant lights: over the scene disk)
+//   with the guiding fraction 0 and 0.9, for a mixture far from uniform;
+// - the k-means initializer finds separated clusters of first hits, and
+//   writes every light's block with raw width 0 and weights 1/32 (zeros
+//   after the last whole block; all seeds photon 0 when n < 32);
+// - through the separable integrator the mapper starts from the initial
+//   blocks, replaces them by the clustering after the first gathering
+//   pass, and the guiding scale maps the scene's largest extent to 40;
+//   "debug" shows where the mixtures point from the camera;
+// - training: the hand-written gradient of the photon loss agrees with
+//   finite differences, clamps included; one step moves the mixture
+//   towards a cluster of used photons; the learning-rate schedule.
+
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/KMeansGuidingInitializer.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureEmission.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureTraining.h"
+#include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Scene/Geometry.h"
+
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using compute::float2;
+using compute::float3;
+using compute::uint2;
+
+constexpr float kPi = 3.14159265f;
+constexpr uint32_t kDraws = 200000;
+
+LightShapeClosure Closure(float3 position, float3 direction, float3 up, float3 size, int32_t map = -1) {
+    LightShapeClosure c{};
+    c.position = position;
+    c.direction = direction;
+    c.up = up;
+    c.size = size;
+    c.dataIndex = map;
+    return c;
+}
+
+// Two narrow components off to one side of everything and 30 broad ones
+// at the origin with little weight: a mixture far from any light's own
+// strategy.
+EmissionMixture SkewedMixture() {
+    std::vector<float> block(EmissionMixture::kParameterCount, 0.0f);
+    for (unsigned k = 0; k < 32; ++k) {
+        block[4 * k + 3] = k < 2 ? -2.0f : 3.0f;
+        block[128 + k] = k < 2 ? 3.0f : 0.0f;
+    }
+    block[0] = 30.0f; block[1] = 8.0f; block[2] = 2.0f;
+    block[4] = -5.0f; block[5] = 20.0f; block[6] = -12.0f;
+    EmissionMixture m;
+    m.fill_parameters(block.data(), 0.25f);
+    return m;
+}
+
+struct Emitters {
+    compute::Device device = compute::Context{"."}.create_device("cpu");
+    compute::Stream stream = device.create_stream();
+    std::unique_ptr<Sampler> sampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, &stream);
+    compute::Image<float> map;
+    compute::BindlessArray bindless{1};
+    Emitters() {
+        // A dome map brighter towards one corner.
+        std::vector<float> weights(16 * 8);
+        for (uint32_t i = 0; i < weights.size(); ++i) weights[i] = 1.0f + static_cast<float>(i % 16 + 3 * (i / 16));
+        map = Distribution2D::BuildDistribution2D(device, stream, std::span<const float>{weights}, 16, 8);
+        bindless.emplace_on_update(0u, map, compute::TextureSampler::point_edge());
+        stream << bindless.update() << compute::synchronize();
+    }
+};
+
+TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
+    Emitters e;
+    const Distribution2D domeMap{e.bindless.view(), 0u};
+    const SceneDisk disk{float3{1.0f, 2.0f, 3.0f}, 4.0f};
+    const float scale = 40.0f / 8.0f;
+    const float3 z{0.0f, 0.0f, 1.0f}, y{0.0f, 1.0f, 0.0f};
+    const float rw = 2.0f, rh = 0.5f, radius = 0.7f;
+    const double diskArea = kPi * 16.0;
+    const struct {
+        const char *name;
+        uint32_t shape;
+        LightShapeClosure closure;
+        const Distribution2D *map;
+        double power; // for unit emission
+    } cases[] = {
+        {"point", LIGHT_POINT, Closure(float3{0.5f, 0.0f, 1.0f}, z, y, float3{0.0f}), nullptr, 4.0 * kPi},
+        {"sphere", LIGHT_POINT, Closure(float3{1.0f}, z, y, float3{radius, 0.0f, 0.0f}), nullptr,
+         kPi * 4.0 * kPi * radius * radius},
+        {"rectangle", LIGHT_RECT, Closure(float3{0.0f, 1.0f, 2.0f}, z, y, float3{rw, rh, 0.0f}), nullptr,
+         kPi * rw * rh},
+        {"sharp directional", LIGHT_DIRECTIONAL, Closure(float3{0.0f}, normalize(float3{1.0f, -1.0f, 0.5f}), y, float3{0.0f}),
+         nullptr, diskArea},
+        {"directional cone", LIGHT_DIRECTIONAL, Closure(float3{0.0f}, z, y, float3{20.0f, 0.0f, 0.0f}), nullptr,
+         diskArea},
+        {"dome", LIGHT_DOME, Closure(float3{0.0f}, z, y, float3{0.0f}), nullptr, 4.0 * kPi * diskArea},
+        {"dome with a map", LIGHT_DOME, Closure(float3{0.0f}, z, y, float3{0.0f}, 0), &domeMap, 4.0 * kPi * diskArea},
+    };
+    for (const auto &t : cases)
+        for (float w : {0.0f, 0.9f}) {
+            SCOPED_TRACE(testing::Message() << t.name << ", w = " << w);
+            std::mt19937 rng{11u};
+            std::uniform_real_distribution<float> u{0.0f, 1.0f};
+            double sum = 0.0;
+            uint32_t counted = 0;
+            const EmissionMixture skewed = SkewedMixture();
+            for (uint32_t i = 0; i < kDraws; ++i) {
+                SamplerState draws = e.sampler->init(uint2{i % 1024u, i / 1024u}, 5u, 0u);
+                const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
+                EmissionMixture m = skewed;
+                float2 uv{0.0f};
+                const PhotonSample s = SampleMixtureEmission(t.shape, t.closure, m, w, scale, uPos, uDir, draws, disk,
+                                                             t.map, uv);
+                if (!(s.pdf > 0.0f)) continue;
+                if (t.shape == LIGHT_DIRECTIONAL || t.shape == LIGHT_DOME) {
+                    // Only starts whose line crosses the scene disk count.
+                    if (length(s.position + s.direction * disk.radius - disk.centre) > disk.radius) continue;
+                }
+                ASSERT_TRUE(std::isfinite(s.power.x / s.pdf)) << "draw " << i;
+                sum += static_cast<double>(s.power.x) / s.pdf;
+                ++counted;
+            }
+            EXPECT_GT(counted, kDraws / 20);
+            EXPECT_NEAR(sum / kDraws, t.power, 0.03 * t.power);
+        }
+    float2 uv{0.0f};
+    EmissionMixture m = SkewedMixture();
+    SamplerState draws = e.sampler->init(uint2{0u, 0u}, 0u, 0u);
+    EXPECT_EQ(SampleMixtureEmission(LIGHT_DISK, cases[0].closure, m, 0.9f, scale, float2{0.5f}, float2{0.5f}, draws,
+                                    disk, nullptr, uv)
+                  .pdf,
+              0.0f)
+        << "other shapes are not emitted";
+}
+
+TEST(GuidedPhotonMapper, KMeansFindsTheClustersOfFirstHits) {
+    compute::Device device = compute::Context{"."}.create_device("cpu");
+    compute::Stream stream = device.create_stream();
+    const uint32_t capacity = 4096;
+    PhotonStore store{capacity};
+    // 32 tight clusters on a line, photons interleaved so the seeds (every
+    // 128th photon) land one in each cluster; guiding scale 2.
+    const float scale = 2.0f;
+    std::mt19937 rng{3u};
+    std::normal_distribution<float> jitter{0.0f, 0.01f};
+    for (uint32_t i = 0; i < capacity; ++i) {
+        const float c = static_cast<float>((i / 128u) % 32u);
+        Photon p{};
+        p.initialPos = float3{c + jitter(rng), 1.0f + jitter(rng), -2.0f + jitter(rng)};
+        store.Write(i, p);
+    }
+    KMeansGuidingInitializer init{device, capacity, store, 0.25f, scale, float3{7.0f, 8.0f, 9.0f}};
+    // Two whole blocks and 17 floats more.
+    compute::Buffer<float> params = device.create_buffer<float>(2 * 160 + 17);
+    std::fill(params.data(), params.data() + params.size(), 5.0f);
+    ASSERT_TRUE(init.Initialize(stream, capacity, params));
+    for (uint32_t k = 0; k < 32; ++k) {
+        EXPECT_NEAR(init.Centres()[k].x, 2.0f * static_cast<float>(k), 0.01f) << k;
+        EXPECT_NEAR(init.Centres()[k].y, 2.0f, 0.01f);
+        EXPECT_NEAR(init.Centres()[k].z, -4.0f, 0.01f);
+    }
+    for (uint32_t b = 0; b < 2; ++b)
+        for (uint32_t k = 0; k < 32; ++k) {
+            const float *block = params.data() + 160 * b;
+            EXPECT_EQ(block[4 * k], init.Centres()[k].x);
+            EXPECT_EQ(block[4 * k + 3], 0.0f);
+            EXPECT_EQ(block[128 + k], 0.03125f);
+        }
+    for (uint32_t i = 320; i < params.size(); ++i) EXPECT_EQ(params.data()[i], 0.0f) << i;
+
+    // Fewer photons than clusters: every seed is photon 0, and all photons
+    // join cluster 0 in the first iteration; the rest end at the origin.
+    ASSERT_TRUE(init.Initialize(stream, 20, params));
+    const float3 first = store.InitialPos(0) * scale;
+    float3 mean{0.0f};
+    for (uint32_t i = 0; i < 20; ++i) mean = mean + store.InitialPos(i) * (scale / 20.0f);
+    EXPECT_NEAR(init.Centres()[0].x, mean.x, 1e-4f);
+    EXPECT_NEAR(init.Centres()[0].y, mean.y, 1e-4f);
+    EXPECT_NE(first.y, 0.0f);
+    for (uint32_t k = 1; k < 32; ++k) EXPECT_EQ(length(init.Centres()[k]), 0.0f) << k;
+}
+
+TEST(GuidedPhotonMapper, GuidingScaleMapsTheLargestExtentTo40) {
+    const struct {
+        float3 lower, upper;
+        float scale;
+    } cases[] = {
+        {float3{-20.0f, 0.0f, 0.0f}, float3{20.0f, 1.0f, 1.0f}, 1.0f},
+        {float3{0.0f}, float3{3.0f, 400.0f, 5.0f}, 0.1f},
+        {float3{1.0f}, float3{1.0f}, 40.0f / GuidedPhotonMapper::kMinSceneExtent}, // a point: clamped
+    };
+    for (const auto &c : cases) EXPECT_FLOAT_EQ(GuidingScaleOf(c.lower, c.upper), c.scale);
+    EXPECT_NEAR(GuidedPhotonMapper::DecodeSigma(1.0f), 0.18276f, 1e-5f);
+    EXPECT_EQ(GuidedPhotonMapper::GuidingFraction(0), 0.0f);
+    EXPECT_FLOAT_EQ(GuidedPhotonMapper::GuidingFraction(30), 0.3f);
+    EXPECT_EQ(GuidedPhotonMapper::GuidingFraction(75), 0.75f);
+    EXPECT_EQ(GuidedPhotonMapper::GuidingFraction(500), 0.75f);
+}
+
+TEST(GuidedPhotonMapper, StartsFromTheInitialBlocksAndThenTheClustering) {
+    GuidedPhotonMapper *mapper = nullptr;
+    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
+        auto made = std::make_unique<GuidedPhotonMapper>(device);
+        mapper = made.get();
+        return made;
+    });
+    test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 4.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddQuad("caster", {float3{1.0f, -0.5f, 0.0f}, float3{1.0f, 0.5f, 0.0f}, float3{1.0f, 0.5f, 1.5f},
+                         float3{1.0f, -0.5f, 1.5f}},
+              float3{-1.0f, 0.0f, 0.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
+                   0.2f, float3{10.0f});
+    r.AddRectLight("second", float3{-1.0f, 0.0f, 1.8f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{2.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
+    ASSERT_TRUE(r.Render(32, 32, 1, {"debug"}));
+    ASSERT_NE(mapper, nullptr);
+    ASSERT_EQ(mapper->MixtureParameters().size(), 2u * 160u);
+    // The initial mixtures sit at the origin, which the camera sees at the
+    // frame's centre: "debug" peaks there and is 0 at the corners.
+    {
+        const std::vector<compute::float4> debug = r.Download("debug");
+        size_t peak = 0;
+        for (size_t i = 0; i < debug.size(); ++i)
+            if (debug[i].x > debug[peak].x) peak = i;
+        EXPECT_GT(debug[peak].x, 0.0f);
+        EXPECT_NEAR(static_cast<float>(peak % 32), 15.5f, 1.0f);
+        EXPECT_NEAR(static_cast<float>(peak / 32), 15.5f, 1.0f);
+        for (size_t corner : {size_t{0}, size_t{31}, size_t{32 * 31}, size_t{32 * 32 - 1}}) EXPECT_EQ(debug[corner].x, 0.0f);
+    }
+    // The floor's 8 units are the scene box's largest extent.
+    EXPECT_NEAR(mapper->GuidingScale(), 5.0f, 1e-3f);
+    const float *p = mapper->MixtureParameters().data();
+    for (uint32_t l = 0; l < 2; ++l)
+        for (uint32_t k = 0; k < 32; ++k) {
+            EXPECT_EQ(p[160 * l + 4 * k], 0.0f);
+            EXPECT_EQ(p[160 * l + 4 * k + 3], 1.0f);
+            EXPECT_EQ(p[160 * l + 128 + k], 0.03125f);
+        }
+    EXPECT_TRUE(mapper->HasInitializer());
+    // The gathering pass runs the initializer: first hits lie in the scene.
+    ASSERT_TRUE(r.core->Sample(1, 2));
+    EXPECT_FALSE(mapper->HasInitializer());
+    // The same pass trained once: one Adam step moves a parameter by at
+    // most about the learning rate.
+    const float step = 1.1f * GuidedPhotonMapper::LearningRate(1);
+    float spread = 0.0f;
+    for (uint32_t k = 0; k < 32; ++k) {
+        EXPECT_NEAR(p[4 * k + 3], 0.0f, step);
+        EXPECT_NEAR(p[4 * k], p[160 + 4 * k], 2.0f * step) << "every light starts from the same clustering";
+        EXPECT_LE(std::abs(p[4 * k + 2]), 2.0f * 5.0f + 1e-3f);
+        spread += std::abs(p[4 * k]) + std::abs(p[4 * k + 1]);
+    }
+    EXPECT_GT(spread, 0.0f);
+
+    // Training on photons used at one point near component 0 pulls that
+    // component towards it and raises the mixture's density there.
+    const float3 target = float3{p[0], p[1], p[2]} + float3{0.3f, 0.2f, 0.0f};
+    const auto density = [&] {
+        EmissionMixture m;
+        m.fill_parameters(p, GuidedPhotonMapper::kMaxSigma);
+        float sum = 0.0f;
+        for (uint32_t k = 0; k < 32; ++k) sum += m.weights[k] * m.gaussians[k].pdf(target);
+        return sum;
+    };
+    const float densityBefore = density();
+    const float distanceBefore = length(float3{p[0], p[1], p[2]} - target);
+    const uint32_t n = 256;
+    for (uint32_t i = 0; i < n; ++i) {
+        Photon photon{};
+        photon.initialPos = target / mapper->GuidingScale();
+        photon.pdf = 1.0f;
+        photon.lightIdx = 0;
+        mapper->Photons().Write(i, photon);
+        mapper->PhotonUseCounts().write(i, 2u);
+    }
+    compute::Device device = compute::Context{"."}.create_device("cpu");
+    compute::Stream stream = device.create_stream();
+    for (int i = 0; i < 20; ++i) mapper->Train(stream, n);
+    stream << compute::synchronize();
+    EXPECT_LT(length(float3{p[0], p[1], p[2]} - target), distanceBefore - 0.05f);
+    EXPECT_GT(density(), 2.0f * densityBefore);
+}
+
+TEST(GuidedPhotonMapper, LossGradientAgreesWithFiniteDifferences) {
+    std::mt19937 rng{5u};
+    std::uniform_real_distribution<float> u{-1.0f, 1.0f};
+    const auto block = [&](float spread) {
+        std::vector<float> t(160);
+        for (unsigned k = 0; k < 32; ++k) {
+            for (unsigned c = 0; c < 3; ++c) t[4 * k + c] = spread * u(rng);
+            t[4 * k + 3] = u(rng);
+            t[128 + k] = 2.0f * u(rng);
+        }
+        return t;
+    };
+    const float3 P{0.05f, -0.03f, 0.02f};
+    struct Case {
+        const char *name;
+        std::vector<float> theta;
+        float3 point;
+        float weight;
+    };
+    std::vector<Case> cases = {{"among the components", block(0.3f), P, 1.0f}};
+    cases.push_back({"a logit beyond the softmax clamp", block(0.3f), P, 1.0f});
+    cases.back().theta[128] = 35.0f;
+    cases.back().theta[129] = -34.0f;
+    // -55 also makes the width's cube underflow: that component adds 0.
+    cases.push_back({"a width code beyond the sigmoid clamp", block(0.3f), P, 1.0f});
+    cases.back().theta[3] = 60.0f;
+    cases.back().theta[7] = -55.0f;
+    // About 0.001 of density: the floor matters.
+    cases.push_back({"near the density floor", block(0.1f), float3{0.9f, 0.0f, 0.0f}, 1.0f});
+    cases.push_back({"past the gradient clamp", block(0.3f), P, 2e4f});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        float grad[160];
+        const float loss = MixtureNLLGradient(c.theta.data(), c.point, c.weight, 0.5f, 0.25f, grad);
+        ASSERT_TRUE(std::isfinite(loss));
+        EXPECT_FLOAT_EQ(loss, MixtureNLL(c.theta.data(), c.point, c.weight, 0.5f, 0.25f));
+        uint32_t clamped = 0;
+        for (unsigned j = 0; j < 160; ++j) {
+            // The loss is linear in the weight: differences of the unit
+            // weight's loss, scaled, keep float's rounding out of the way.
+            const float h = 1e-3f;
+            std::vector<float> plus = c.theta, minus = c.theta;
+            plus[j] += h;
+            minus[j] -= h;
+            const double fd = (static_cast<double>(MixtureNLL(plus.data(), c.point, 1.0f, 0.5f, 0.25f)) -
+                               MixtureNLL(minus.data(), c.point, 1.0f, 0.5f, 0.25f)) /
+                              (2.0 * h) * c.weight;
+            const double expected = std::clamp(fd, -50.0, 50.0);
+            if (std::abs(fd) > 50.0) ++clamped;
+            if (c.weight > 1.0f) {
+                // The scaled differences carry the unit loss's rounding
+                // times the weight: only the clamp's side is exact.
+                if (std::abs(fd) > 55.0) {
+                    EXPECT_EQ(grad[j], static_cast<float>(expected)) << "parameter " << j;
+                } else if (std::abs(fd) < 45.0) {
+                    EXPECT_NEAR(grad[j], expected, 0.1 * std::abs(expected) + 0.5) << "parameter " << j;
+                }
+                continue;
+            }
+            EXPECT_NEAR(grad[j], expected, 1e-3 + 3e-3 * std::abs(expected)) << "parameter " << j;
+        }
+        if (c.weight > 1.0f) {
+            EXPECT_GT(clamped, 0u) << "some derivatives reach the clamp";
+        }
+    }
+    EXPECT_EQ(cases[1].theta[128], 35.0f);
+    float grad[160];
+    MixtureNLLGradient(cases[1].theta.data(), P, 1.0f, 0.5f, 0.25f, grad);
+    EXPECT_EQ(grad[128], 0.0f);
+    EXPECT_EQ(grad[129], 0.0f);
+    MixtureNLLGradient(cases[2].theta.data(), P, 1.0f, 0.5f, 0.25f, grad);
+    EXPECT_EQ(grad[3], 0.0f);
+    EXPECT_EQ(grad[7], 0.0f);
+}
+
+TEST(GuidedPhotonMapper, LearningRateAndGuidingFractionSchedules) {
+    const struct {
+        uint32_t pass;
+        float lr, w;
+    } cases[] = {
+        {0, 0.01f, 0.0f}, {1, 0.00979f, 0.01f}, {30, 0.0015f + 0.0085f * std::exp(-0.75f), 0.3f},
+        {100, 0.0022f, 0.75f}, {512, 0.0015f, 0.75f},
+    };
+    for (const auto &c : cases) {
+        EXPECT_NEAR(GuidedPhotonMapper::LearningRate(c.pass), c.lr, 1e-5f) << c.pass;
+        EXPECT_NEAR(GuidedPhotonMapper::GuidingFraction(c.pass), c.w, 1e-6f) << c.pass;
+    }
+}
+
+// No lights: no parameters or grid, and the passes still render; a dome
+// without casters emits photons that no caster scatters.
+TEST(GuidedPhotonMapper, RendersWithoutLightsOrCasters) {
+    for (bool lights : {false, true}) {
+        SCOPED_TRACE(lights ? "dome, no caster" : "no lights");
+        SeparableIntegrator::OverridePhotonMapperFactory(
+            [](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device); });
+        test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
+        SeparableIntegrator::OverridePhotonMapperFactory({});
+        r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}, float3{0.3f}});
+        r.AddQuad("plane", {float3{-2.0f, -2.0f, 0.0f}, float3{2.0f, -2.0f, 0.0f}, float3{2.0f, 2.0f, 0.0f},
+                            float3{-2.0f, 2.0f, 0.0f}},
+                  float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+        if (lights) r.AddDomeLight("dome", float3{0.4f});
+        r.SetCamera(float3{0.0f, 0.0f, 3.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
+        ASSERT_TRUE(r.Render(16, 16, 4));
+        const compute::float4 mean = test::MegaKernelRender::Mean(r.Download("beauty"));
+        EXPECT_NEAR(mean.x, lights ? 0.5f : 0.3f, lights ? 0.03f : 1e-4f);
+        EXPECT_NEAR(mean.w, 1.0f, 1e-5f);
+    }
+}
+
+} // namespace
+} // namespace orvane
