@@ -1,0 +1,54 @@
+#pragma once
+// The scene the Hydra end-to-end tests render twice: a rect light over a quad
+// at z = 0 seen by a camera looking down z, built once through the fake
+// render index (HydraSession) and once through the core's own API for
+// ReferenceRender. Both sides take their numbers from here.
+
+#include "RenderCore/Support/ReferenceRender.h"
+#include "Scene/Light.h"
+
+#include <gf/GfVec3f.h>
+
+#include <memory>
+
+namespace orvane::test::hydra_scene {
+
+constexpr int size = 64;
+constexpr float focal = 1.0f, aperture = 0.8f, cameraZ = 4.0f;
+const GfVec3f lightPosition(0.0f, 0.3f, 2.0f), lightColor(1.0f, 0.9f, 0.8f);
+constexpr float lightWidth = 1.5f, lightHeight = 1.0f, lightIntensity = 3.0f;
+
+// The rect light as the delegate's light prim makes it.
+inline void AddReferenceLight(MegaKernelRender &render) {
+    std::shared_ptr<Light> light = Light::CreateLight("light");
+    light->type = Light::RECT;
+    light->color = compute::float4{lightColor[0], lightColor[1], lightColor[2], 0.0f};
+    light->intensity = lightIntensity;
+    light->position = compute::float3{lightPosition[0], lightPosition[1], lightPosition[2]};
+    light->dir = compute::float3{0, 0, -1};
+    light->up = compute::float3{0, 1, 0};
+    light->size = compute::float3{lightWidth, lightHeight, 1.0f};
+    light->spareValue = 10000000.0f;
+    light->ApplyNode();
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddLight(std::move(light));
+}
+
+// The camera, size and sample count of the reference render.
+inline void SetReferenceView(ReferenceRenderRequest &request) {
+    request.camera.focalLength = focal;
+    request.camera.apertureSize = {aperture, aperture};
+    request.camera.clippingPlanes = {1e-4f, 1e7f};
+    for (int i = 0; i < 2; ++i) {
+        request.camera.position[i] = compute::float3{0.0f, 0.0f, cameraZ};
+        request.camera.forward[i] = compute::float3{0, 0, -1};
+        request.camera.right[i] = compute::float3{1, 0, 0};
+        request.camera.up[i] = compute::float3{0, 1, 0};
+    }
+    request.camera.fstop = 0.0f;
+    request.camera.focusDistance = 5.0f;
+    request.width = request.height = size;
+    request.samples = 64;
+}
+
+} // namespace orvane::test::hydra_scene
