@@ -30,6 +30,14 @@ if(NOT TARGET osd::cpu)
     INTERFACE_INCLUDE_DIRECTORIES ${OSD_INCLUDE_DIR})
 endif()
 
+# OpenVDB grids (the Hydra volume prim and the Houdini layer); NanoVDB is
+# header-only beside it. OpenVDB's folder of find modules also holds its own
+# FindOpenEXR and FindTBB, so it is on the module path for this one search.
+set(ORVANE_MODULE_PATH ${CMAKE_MODULE_PATH})
+list(APPEND CMAKE_MODULE_PATH /usr/lib/x86_64-linux-gnu/cmake/OpenVDB)
+find_package(OpenVDB REQUIRED)
+set(CMAKE_MODULE_PATH ${ORVANE_MODULE_PATH})
+
 find_path(STB_INCLUDE_DIR stb/stb_dxt.h REQUIRED)
 
 if(ORVANE_BUILD_TESTS)

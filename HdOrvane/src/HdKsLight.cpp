@@ -2,6 +2,7 @@
 
 #include "HdKsConvert.h"
 #include "HdKsRenderState.h"
+#include "HdKsTokens.h"
 
 #include "gf/GfMatrix4d.h"
 #include "gf/GfVec3f.h"
@@ -18,7 +19,7 @@ using HdKsConvert::Or;
 using orvane::compute::float3;
 
 namespace {
-const TfToken karmaSkyDomeLight("karmaSkyDomeLight");
+const TfToken &karmaSkyDomeLight = HdKsTokens().karmaSkyDomeLight;
 
 float3 Normalized(const GfVec4d &v) {
     const double length = std::max(1e-10, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));

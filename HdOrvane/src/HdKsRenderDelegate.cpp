@@ -7,6 +7,8 @@
 #include "HdKsMaterial.h"
 #include "HdKsMesh.h"
 #include "HdKsPoints.h"
+#include "HdKsTokens.h"
+#include "HdKsVolume.h"
 #include "HdKsRenderBuffer.h"
 #include "HdKsRenderPass.h"
 #include "HdKsRenderState.h"
@@ -25,7 +27,7 @@
 #include <new>
 
 namespace {
-const TfToken karmaSkyDomeLight("karmaSkyDomeLight");
+const TfToken &karmaSkyDomeLight = HdKsTokens().karmaSkyDomeLight;
 const TfToken openvdbAsset("openvdbAsset");
 
 const TfTokenVector &LightTypes() {
@@ -155,6 +157,7 @@ HdRprim *HdKsRenderDelegate::CreateRprim(const TfToken &type, const SdfPath &id)
     if (type == HdPrimTypeTokens->mesh) return new (std::nothrow) HdKsMesh(scene, id);
     if (type == HdPrimTypeTokens->basisCurves) return new HdKsBasisCurves(scene, id);
     if (type == HdPrimTypeTokens->points) return new (std::nothrow) HdKsPoints(scene, id);
+    if (type == HdPrimTypeTokens->volume) return new (std::nothrow) HdKsVolume(id, scene);
     TF_CODING_ERROR("Unknown Rprim type=%s id=%s", type.GetText(), id.GetText());
     return nullptr;
 }

@@ -8,6 +8,7 @@ namespace {
 struct Definition {
     std::string base;
     TfType::Factory factory;
+    std::shared_ptr<TfType::FactoryBase> object;
 };
 std::mutex registryMutex;
 std::map<std::string, Definition> &Registry() {
@@ -18,7 +19,7 @@ std::map<std::string, Definition> &Registry() {
 
 TfType TfType::Define(const std::string &name, const std::string &base, Factory factory) {
     std::lock_guard<std::mutex> lock(registryMutex);
-    Registry()[name] = Definition{base, std::move(factory)};
+    Registry()[name] = Definition{base, std::move(factory), nullptr};
     TfType type;
     type.name = name;
     return type;
@@ -46,4 +47,20 @@ HfPluginBase *TfType::Manufacture() const {
         factory = it->second.factory;
     }
     return factory ? factory() : nullptr;
+}
+
+TfType::FactoryBase::~FactoryBase() = default;
+
+TfType TfType::Define(const std::string &name, const std::string &base) { return Define(name, base, Factory()); }
+
+void TfType::SetFactory(std::shared_ptr<FactoryBase> factory) const {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    const auto it = Registry().find(name);
+    if (it != Registry().end()) it->second.object = std::move(factory);
+}
+
+TfType::FactoryBase *TfType::GetFactoryBase() const {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    const auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : it->second.object.get();
 }

@@ -105,6 +105,8 @@ HD_TOKEN_TABLE(UsdLuxTokensType, UsdLuxTokens)
 struct UsdVolTokensType {
     TfToken openvdbAsset{"openvdbAsset"};
     TfToken field{"field"};
+    TfToken filePath{"filePath"};
+    TfToken fieldName{"fieldName"};
 };
 HD_TOKEN_TABLE(UsdVolTokensType, UsdVolTokens)
 

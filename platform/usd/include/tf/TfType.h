@@ -5,6 +5,7 @@
 #include "USD_API.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class HfPluginBase;
@@ -19,6 +20,21 @@ public:
     static TfType Define(const std::string &name, const std::string &base) {
         return Define(name, base, [] { return static_cast<HfPluginBase *>(new T()); });
     }
+    // The factory object of a type whose objects are not plug-ins (USD
+    // imaging's adapters): the library derives its own factory from it.
+    class USD_API FactoryBase {
+    public:
+        virtual ~FactoryBase();
+    };
+    // Defines (or redefines) the type without a plug-in factory.
+    USD_API static TfType Define(const std::string &name, const std::string &base);
+    USD_API void SetFactory(std::shared_ptr<FactoryBase> factory) const;
+    template <class T>
+    T *GetFactory() const {
+        return dynamic_cast<T *>(GetFactoryBase());
+    }
+    USD_API FactoryBase *GetFactoryBase() const;
+
     // The defined type of that name; an unknown type when there is none.
     USD_API static TfType FindByName(const std::string &name);
 

@@ -1,0 +1,114 @@
+#include "HdKsVolume.h"
+
+#include "HdKsConvert.h"
+#include "HdKsRenderState.h"
+#include "HdKsVolumeField.h"
+
+#include "hd/HdSceneDelegate.h"
+#include "hd/HdTokens.h"
+
+#include "Integrator/DataHub.h"
+#include "Scene/Light.h"
+#include "Scene/Scene.h"
+#include "Scene/VolumeAsset.h"
+#include "Scene/VolumeBound.h"
+
+using HdKsConvert::Or;
+
+HdKsVolume::HdKsVolume(const SdfPath &id, orvane::Scene *scene) : HdVolume(id), scene(scene) {
+    // A prim made again before the render thread removed the old bound
+    // keeps that bound: its removal is withdrawn.
+    HdKsSceneLock lock;
+    const std::string &name = id.GetString();
+    bound = scene->GetVolumeBound(name);
+    if (!bound) {
+        bound = std::make_shared<orvane::VolumeBound>(name);
+        // The core finds the grids under the bound's asset name + "/density";
+        // field prims directly under the volume prim are named so.
+        bound->asset = name;
+        auto guard = scene->BeginEditing();
+        scene->AddVolumeBound(bound);
+    }
+    HdKsRenderState::Get()->CancelRemoval(scene, name);
+}
+
+HdKsVolume::~HdKsVolume() = default;
+
+void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
+    // Visibility marked only because the prim is time-varying changes nothing.
+    if (*dirtyBits == 0 || *dirtyBits == (HdChangeTracker::DirtyVisibility | HdChangeTracker::Varying)) return;
+    const SdfPath &id = GetId();
+    const std::string &name = id.GetString();
+    HdKsRenderState *state = HdKsRenderState::Get();
+
+    const bool visibilityDirty = HdChangeTracker::IsVisibilityDirty(*dirtyBits, id);
+    if (visibilityDirty) _UpdateVisibility(delegate, dirtyBits);
+    const bool visible = visibilityDirty ? delegate->GetVisible(id) : true;
+    const bool transformDirty = HdChangeTracker::IsTransformDirty(*dirtyBits, id);
+    GfMatrix4d transform(1.0);
+    if (transformDirty) {
+        float times[2];
+        GfMatrix4d samples[2];
+        if (delegate->SampleTransform(id, 2, times, samples) > 0) transform = samples[0];
+    }
+    const bool fieldsDirty = (*dirtyBits & HdChangeTracker::DirtyVolumeField) != 0;
+    const HdVolumeFieldDescriptorVector fields =
+        fieldsDirty ? delegate->GetVolumeFieldDescriptors(id) : HdVolumeFieldDescriptorVector();
+    const SdfPath material = delegate->GetMaterialId(id);
+    const VtValue isLight = delegate->Get(id, TfToken("orv:geometryLight"));
+    const VtValue visibleLight = delegate->Get(id, TfToken("orv:visibleGeometryLight"));
+    const VtValue intensity = delegate->Get(id, TfToken("orv:lightIntensity"));
+
+    HdKsSceneLock lock;
+    auto guard = scene->BeginEditing();
+    scene->MarkGeometryModified(name, orvane::Scene::GEOM_ALL);
+    state->Raise(HdKsRenderState::DirtyVolumes);
+    if (visibilityDirty) bound->SetVisibilityMask(orvane::RAY_MASK(visible ? 0xFF : 0x00));
+    if (transformDirty) bound->motionTransforms[0.0f] = HdKsConvert::ToTransformMatrix(transform);
+
+    // One placement for all fields: the last grid loaded sets the extent.
+    HdKsGridPlacement placement;
+    for (const HdVolumeFieldDescriptor &field : fields) {
+        auto asset = std::make_shared<orvane::VolumeAsset>(field.fieldId.GetString());
+        asset->kind = orvane::VolumeAsset::NANOVDB_FLOAT;
+        HdKsLoadFieldGrid(delegate, field, placement, *asset);
+        if (asset->kind == orvane::VolumeAsset::NANOVDB_VEC3F) orvane::DataHub::SetDistortionVolume(bound, asset);
+        else scene->AddVolumeAsset(asset);
+    }
+    if (!fields.empty() && !placement.box.empty()) {
+        const openvdb::Vec3d hi = placement.transform->indexToWorld(placement.box.max());
+        const openvdb::Vec3d lo = placement.transform->indexToWorld(placement.box.min());
+        bound->boundScale = {float(hi[0] - lo[0]), float(hi[1] - lo[1]), float(hi[2] - lo[2])};
+    }
+    bound->materialId = material.GetString();
+    _UpdateInstancer(delegate, dirtyBits);
+
+    if (Or(isLight, false)) {
+        volumeLight = orvane::Light::CreateLight(LightName(name));
+        volumeLight->type = orvane::Light::VOLUME;
+        volumeLight->sourceId = name;
+        volumeLight->intensity = Or(intensity, 0.0f);
+        bound->SetVisibilityMask(orvane::RAY_MASK(Or(visibleLight, false) ? 0x21 : 0x20));
+        scene->AddLight(volumeLight);
+        state->CancelRemoval(scene, volumeLight->name);
+    } else if (volumeLight) {
+        state->Raise(HdKsRenderState::DirtyLights);
+        state->RequestRemoval(scene, volumeLight->name, RemovalKind::Light);
+        volumeLight.reset();
+    }
+    *dirtyBits = 0;
+}
+
+void HdKsVolume::Finalize(HdRenderParam *renderParam) {
+    {
+        HdKsSceneLock lock;
+        HdKsRenderState *state = HdKsRenderState::Get();
+        state->Raise(HdKsRenderState::DirtyVolumes);
+        state->RequestRemoval(scene, bound->id, RemovalKind::VolumeBound);
+        if (volumeLight) {
+            state->Raise(HdKsRenderState::DirtyLights);
+            state->RequestRemoval(scene, volumeLight->name, RemovalKind::Light);
+        }
+    }
+    HdRprim::Finalize(renderParam);
+}
