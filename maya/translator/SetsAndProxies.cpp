@@ -15,7 +15,6 @@
 #include "maya/MGlobal.h"
 #include "maya/MItDependencyNodes.h"
 
-#include <fstream>
 #include <map>
 #include <memory>
 
@@ -30,19 +29,43 @@ void WarnFile(const std::string &what, const std::string &node, const std::strin
 }
 
 std::shared_ptr<Scene> LoadSceneFile(const std::string &path, const std::string &node) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!bytes.empty()) in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     try {
-        auto stream = std::make_shared<MemoryDataStream>(bytes);
+        auto stream = std::make_shared<FileDataStream>(path, std::ios::in | std::ios::binary);
         return std::shared_ptr<Scene>(SceneDescription::DeserializeScene("", stream));
     } catch (const std::exception &e) {
         WarnFile("scene proxy", node, path, e.what());
         return nullptr;
+    }
+}
+
+// The visible plug-in shapes of `type` whose `fileAttribute` names a file:
+// each file is loaded once (by `load`, null when it fails: a later node
+// naming the file tries again) and added as one sub-scene with the
+// transforms (`place`) of every shape that shows it.
+template <typename Load, typename Place>
+void AddFileSubscenes(Scene &scene, const char *type, const char *fileAttribute, Load load, Place place) {
+    std::map<std::string, std::shared_ptr<Scene>> scenes;
+    std::map<std::string, std::vector<TransformMatrix>> transforms;
+    for (MItDependencyNodes it(MFn::kPluginShape); !it.isDone(); it.next()) {
+        MObject node = it.thisNode();
+        MFnDagNode fn(node);
+        if (fn.typeName() != type) continue;
+        MPlug file = fn.findPlug(fileAttribute, true);
+        if (file.isNull()) continue;
+        MDagPath path;
+        fn.getPath(path);
+        if (!path.isVisible()) continue;
+        const std::string name = file.asString().str();
+        if (!scenes.count(name)) {
+            std::shared_ptr<Scene> sub = load(name, fn.name().str());
+            if (!sub) continue;
+            scenes[name] = sub;
+        }
+        transforms[name].push_back(place(path));
+    }
+    for (auto &[name, sub] : scenes) {
+        auto &list = transforms[name];
+        scene.AddSubscene(sub, list.data(), static_cast<unsigned>(list.size()));
     }
 }
 
@@ -67,64 +90,22 @@ void SceneDelegate::ParseSets() {
 
 void SceneDelegate::ParseOrvaneSceneproxy() {
     if (!scene) return;
-    std::map<std::string, std::shared_ptr<Scene>> scenes;
-    std::map<std::string, std::vector<TransformMatrix>> transforms;
-    for (MItDependencyNodes it(MFn::kPluginShape); !it.isDone(); it.next()) {
-        MObject node = it.thisNode();
-        MFnDagNode fn(node);
-        if (fn.typeName() != "OrvaneSceneProxy") continue;
-        MPlug file = fn.findPlug("filename", true);
-        if (file.isNull()) continue;
-        MDagPath path;
-        fn.getPath(path);
-        if (!path.isVisible()) continue;
-        const std::string name = file.asString().str();
-        if (!scenes.count(name)) {
-            std::shared_ptr<Scene> sub = LoadSceneFile(name, fn.name().str());
-            if (!sub) continue; // a later node naming the file tries again
-            scenes[name] = sub;
-            transforms[name];
-        }
-        transforms[name].push_back(GetTransform(path, true));
-    }
-    for (auto &[name, sub] : scenes) {
-        auto &list = transforms[name];
-        scene->AddSubscene(sub, list.data(), static_cast<unsigned>(list.size()));
-    }
+    AddFileSubscenes(*scene, "OrvaneSceneProxy", "filename", LoadSceneFile,
+                     [this](const MDagPath &path) { return GetTransform(path, true); });
 }
 
 void SceneDelegate::ParseASSs() {
     if (!scene) return;
     orvane::maya::ASSParser parser(0.0f, 0.0f, 0.0f);
-    std::map<std::string, std::shared_ptr<Scene>> scenes;
-    std::map<std::string, std::vector<TransformMatrix>> transforms;
-    for (MItDependencyNodes it(MFn::kPluginShape); !it.isDone(); it.next()) {
-        MObject node = it.thisNode();
-        MFnDagNode fn(node);
-        if (fn.typeName() != "aiStandIn") continue;
-        MPlug file = fn.findPlug("dso", true);
-        if (file.isNull()) continue;
-        MDagPath path;
-        fn.getPath(path);
-        if (!path.isVisible()) continue;
-        const std::string name = file.asString().str();
-        if (!scenes.count(name)) {
-            std::shared_ptr<Scene> sub;
-            try {
-                sub.reset(parser.ParseScene(name, fn.name().str()));
-            } catch (const std::exception &e) {
-                WarnFile("ASS stand-in", fn.name().str(), name, e.what());
-            }
-            if (!sub) continue;
-            scenes[name] = sub;
-            transforms[name];
+    AddFileSubscenes(*scene, "aiStandIn", "dso", [&](const std::string &path, const std::string &node) {
+        std::shared_ptr<Scene> sub;
+        try {
+            sub.reset(parser.ParseScene(path, node));
+        } catch (const std::exception &e) {
+            WarnFile("ASS stand-in", node, path, e.what());
         }
-        transforms[name].push_back(GetTransform(path, true));
-    }
-    for (auto &[name, sub] : scenes) {
-        auto &list = transforms[name];
-        scene->AddSubscene(sub, list.data(), static_cast<unsigned>(list.size()));
-    }
+        return sub;
+    }, [this](const MDagPath &path) { return GetTransform(path, true); });
 }
 
 void SceneDelegate::ParseGSs() {

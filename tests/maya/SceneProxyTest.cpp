@@ -118,5 +118,17 @@ TEST_F(SceneProxies, BadFilesWarnAndTheRestIsTranslated) {
     EXPECT_FALSE(scene.HasGS());
 }
 
+TEST_F(SceneProxies, AMissingFileWarnsWithItsNodeAndPath) {
+    AddProxy("lost", files.Path("nowhere.kss"));
+    Scene scene("target", true);
+    SceneDelegate delegate(&scene, false);
+    delegate.ParseOrvaneSceneproxy();
+    const auto &warnings = fakemaya::WarningLines();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("'lost'"), std::string::npos);
+    EXPECT_NE(warnings[0].find("nowhere.kss"), std::string::npos);
+    EXPECT_FALSE(scene.HasMesh());
+}
+
 } // namespace
 } // namespace orvane::test
