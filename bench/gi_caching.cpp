@@ -67,20 +67,7 @@ std::unique_ptr<RenderCore> BoxRoom() {
     ForEachBoxWall([&](const std::string &name, const std::array<float3, 4> &c, const float3 &inward) {
         AddQuad(scene, name, c, inward);
     });
-    {
-        std::shared_ptr<Light> light = Light::CreateLight("light");
-        light->type = Light::RECT;
-        light->color = float4{6.0f, 6.0f, 6.0f, 0.0f};
-        light->intensity = 1.0f;
-        light->position = float3{0.0f, 0.95f, 0.0f};
-        light->dir = float3{0.0f, -1.0f, 0.0f};
-        light->up = float3{0.0f, 0.0f, 1.0f};
-        light->size = {0.6f, 0.6f, 1.0f};
-        light->multipliers = float4{1.0f, 1.0f, 1.0f, 0.0f};
-        light->ApplyNode();
-        auto guard = scene.BeginEditing();
-        scene.AddLight(std::move(light));
-    }
+    bench::AddCeilingLight(scene, 0.95f, 0.6f, 6.0f);
     auto camera = std::make_shared<Camera>();
     camera->name = "camera";
     camera->focalLength = 1.0f;

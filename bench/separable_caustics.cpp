@@ -103,20 +103,7 @@ struct CausticRender {
         const float3 centre{0.0f, -0.5f, 0.0f}, u{0.3f, 0.0f, 0.0f}, v = float3{0.0f, 0.3f, 0.3f} * 0.70710678f;
         AddQuad(scene, "mirror", {centre - u - v, centre + u - v, centre + u + v, centre - u + v},
                 float3{0.0f, 1.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
-        std::shared_ptr<Light> light = Light::CreateLight("light");
-        light->type = Light::RECT;
-        light->color = float4{6.0f, 6.0f, 6.0f, 0.0f};
-        light->intensity = 1.0f;
-        light->position = float3{0.0f, 0.98f, 0.0f};
-        light->dir = float3{0.0f, -1.0f, 0.0f};
-        light->up = float3{0.0f, 0.0f, 1.0f};
-        light->size = {0.5f, 0.5f, 1.0f};
-        light->multipliers = float4{1.0f, 1.0f, 1.0f, 0.0f};
-        light->ApplyNode();
-        {
-            auto guard = scene.BeginEditing();
-            scene.AddLight(std::move(light));
-        }
+        bench::AddCeilingLight(scene, 0.98f, 0.5f, 6.0f);
         camera = std::make_shared<Camera>();
         camera->name = "camera";
         camera->focalLength = 1.0f;
