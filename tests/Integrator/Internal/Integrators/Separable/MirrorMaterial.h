@@ -3,6 +3,7 @@
 // standard-surface metal of colour 0.9 and roughness 0, named "mirror".
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Scene/Geometry.h"
 
 namespace orvane::test {
 
@@ -19,6 +20,19 @@ inline void AddMirrorMaterial(MegaKernelRender &r) {
     material->SetRoot("mirror_surface");
     auto guard = r.GetScene().BeginEditing();
     r.GetScene().AddMaterial(std::move(material));
+}
+
+// A grey floor receiver (z = 0, |x|, |y| <= 4) and, off to +x, an upright
+// mirror caster that throws a light's photons back onto the floor; the
+// materials "grey" and "mirror" come with it.
+inline void AddFloorAndUprightMirror(MegaKernelRender &r) {
+    r.AddMaterial("grey", SurfaceSpec{compute::float3{0.5f}});
+    AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 4.0f, compute::float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddQuad("caster",
+              {compute::float3{1.0f, -0.5f, 0.0f}, compute::float3{1.0f, 0.5f, 0.0f},
+               compute::float3{1.0f, 0.5f, 1.5f}, compute::float3{1.0f, -0.5f, 1.5f}},
+              compute::float3{-1.0f, 0.0f, 0.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
 }
 
 } // namespace orvane::test

@@ -224,12 +224,7 @@ TEST(GuidedPhotonMapper, StartsFromTheInitialBlocksAndThenTheClustering) {
     });
     test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
     SeparableIntegrator::OverridePhotonMapperFactory({});
-    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
-    test::AddMirrorMaterial(r);
-    r.AddSquareZ("floor", 0.0f, 4.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    r.AddQuad("caster", {float3{1.0f, -0.5f, 0.0f}, float3{1.0f, 0.5f, 0.0f}, float3{1.0f, 0.5f, 1.5f},
-                         float3{1.0f, -0.5f, 1.5f}},
-              float3{-1.0f, 0.0f, 0.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    test::AddFloorAndUprightMirror(r);
     r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
                    0.2f, float3{10.0f});
     r.AddRectLight("second", float3{-1.0f, 0.0f, 1.8f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,

@@ -111,14 +111,7 @@ TEST(H2DPhotonMapper, LearnsTheDirectionsWhosePhotonsAreUsed) {
     });
     test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
     SeparableIntegrator::OverridePhotonMapperFactory({});
-    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
-    test::AddMirrorMaterial(r);
-    // A floor receiver and, off to +x, an upright mirror that throws the
-    // light's photons back onto the floor.
-    r.AddSquareZ("floor", 0.0f, 4.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    r.AddQuad("caster", {float3{1.0f, -0.5f, 0.0f}, float3{1.0f, 0.5f, 0.0f}, float3{1.0f, 0.5f, 1.5f},
-                         float3{1.0f, -0.5f, 1.5f}},
-              float3{-1.0f, 0.0f, 0.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    test::AddFloorAndUprightMirror(r);
     r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
                    0.2f, float3{10.0f});
     r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
