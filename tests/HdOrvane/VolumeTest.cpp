@@ -296,11 +296,12 @@ TEST_F(HydraVolume, APrimMadeAgainBeforeTheRenderThreadRanKeepsItsBound) {
 TEST_F(HydraVolume, SopVolumesComeFromHoudini) {
     HdKsVolume *prim = Volume("/sop", {Field("/sop/density", "op:/obj/smoke/OUT.sop.volumes", "density"),
                                        Field("/sop/temperature", "op:/obj/smoke/OUT.sop.volumes", "temperature")});
+    ASSERT_NE(prim, nullptr);
     const VolumeAsset *density = CoreScene().GetVolumeAsset("/sop/density");
+    ASSERT_NE(density, nullptr);
     EXPECT_EQ(ValueAt<float>(density, {1, 2, 3}), 0.75f);
     // Voxel (1, 2, 3) of size 0.5 on a primitive at (10, 0, 0): the grid was
     // placed before it was taken.
-    ASSERT_NE(density, nullptr);
     EXPECT_FLOAT_EQ(density->boundsMin.x, 10.5f);
     EXPECT_FLOAT_EQ(density->boundsMin.y, 1.0f);
     const VolumeAsset *temperature = CoreScene().GetVolumeAsset("/sop/temperature");
