@@ -51,7 +51,9 @@ bool IsSplatLightName(const std::string &name) {
 
 void UpdateFogVolume(Scene &scene, bool fogOn, float density, float phase) {
     if (!fogOn) {
-        scene.RemoveVolumeBound(kFogBoundId);
+        // Every rebuild without fog lands here: only a bound that is there is
+        // removed, so a scene that never had fog logs nothing.
+        if (scene.GetVolumeBound(kFogBoundId)) scene.RemoveVolumeBound(kFogBoundId);
         return;
     }
     std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create(kFogMaterialId);

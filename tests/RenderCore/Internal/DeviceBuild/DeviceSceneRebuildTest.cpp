@@ -62,10 +62,13 @@ TEST_F(DeviceSceneRebuildTest, FogVolumeIsAddedOnceAndRemovedWhenOff) {
     EXPECT_TRUE(bounds.empty());
     EXPECT_TRUE(scene.GetModifyFlag() & Scene::MODIFY_GEOMETRY);
     EXPECT_EQ(scene.GetVolumeMaterial(kFogMaterialId)->Name(), kFogMaterialId);
-    // A host's own bound is never touched by the fog switch.
+    // A host's own bound is never touched by the fog switch, and switching
+    // fog off again (every rebuild does) is no error.
     scene.AddVolumeBound(std::make_shared<VolumeBound>("a"));
+    LogCapture log;
     UpdateFogVolume(scene, false, 0.0f, 0.0f);
     EXPECT_TRUE(scene.GetVolumeBound("a"));
+    EXPECT_EQ(log.Text(), "");
 }
 
 TEST_F(DeviceSceneRebuildTest, EmittingSplatSetsGetProxyLights) {
