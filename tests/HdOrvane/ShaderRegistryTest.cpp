@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -136,6 +137,39 @@ TEST(ShaderRegistryPlugins, ParserMakesAnEmptyMtlxNodeOfAnyResult) {
         EXPECT_TRUE(node->GetShaderOutputNames().empty());
         EXPECT_EQ(node->GetMetadata(), c.metadata);
     }
+}
+
+TEST(ShaderRegistryPlugins, ConcurrentDiscoveryAndParsingAgree) {
+    // The registry may ask from several threads; each call builds its own
+    // results over the shared tokens and lists.
+    constexpr int threads = 8;
+    std::vector<std::vector<std::string>> seen(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&seen, t] {
+            HdOrvaneDiscoveryPlugin discovery;
+            HdOrvaneParserPlugin parser;
+            for (int round = 0; round < 20; ++round) {
+#ifdef ORVANE_HOUDINI_21
+                const NdrNodeDiscoveryResultVec results = discovery.BuiltInResults();
+#else
+                const NdrNodeDiscoveryResultVec results = Discover(discovery);
+#endif
+                seen[t].clear();
+                for (const NdrNodeDiscoveryResult &result : results) {
+                    const SdrShaderNodeUniquePtr node = ParseWith(parser, result);
+                    seen[t].push_back(node ? node->GetIdentifier().GetString() + "/" +
+                                                 node->GetContext().GetString() + "/" +
+                                                 node->GetSourceType().GetString()
+                                           : "null");
+                }
+            }
+        });
+    }
+    for (std::thread &worker : workers) worker.join();
+    std::vector<std::string> expected;
+    for (const std::string &identifier : ExpectedIdentifiers()) expected.push_back(identifier + "/mtlx/ks");
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(seen[t], expected) << "thread " << t;
 }
 
 TEST(ShaderRegistryPlugins, LibraryRegistersBothTypesWithFactories) {
