@@ -165,7 +165,8 @@ bool HdKsMaterial::HasOmniNode(HdSceneDelegate *delegate, const HdMaterialNetwor
             if (!fetched) {
                 fetched = true;
                 if (const HdSceneIndexBaseRefPtr &index = delegate->GetRenderIndex().GetTerminalSceneIndex()) {
-                    const HdMaterialSchema material = HdMaterialSchema::GetFromParent(index->GetPrim(GetId()).dataSource);
+                    const HdMaterialSchema material =
+                        HdMaterialSchema::GetFromParent(index->GetPrim(GetId()).dataSource);
                     mdlNetwork = material.GetMaterialNetwork(TfToken("mdl"));
                     if (!mdlNetwork.IsDefined()) mdlNetwork = material.GetMaterialNetwork();
                 }
@@ -188,7 +189,8 @@ void HdKsMaterial::TranslateOmniNetwork(const HdMaterialNetwork &network, const 
     std::shared_ptr<orvane::GraphMaterial> material = orvane::GraphMaterial::Create(GetId().GetString());
     surface = material;
     const HdMaterialNode *terminal = TerminalNode(network, terminals);
-    TranslateOmniMaterial(*this, network.nodes, material.get(), terminal ? RelativeName(terminal->path) : std::string());
+    TranslateOmniMaterial(*this, network.nodes, material.get(),
+                          terminal ? RelativeName(terminal->path) : std::string());
 
     HdKsSceneLock lock;
     HdKsRenderState::Get()->AddMaterialNetwork(scene, surface);
@@ -232,7 +234,8 @@ std::optional<HdKsColor> HdKsMaterial::GetMaterialColorInput(HdSceneDelegate *de
     // The 21.0 Hydra carries material overrides of the interface inputs in
     // the scene index only.
     if (const HdSceneIndexBaseRefPtr &index = delegate->GetRenderIndex().GetTerminalSceneIndex()) {
-        const HdMaterialOverrideSchema overrides = HdMaterialOverrideSchema::GetFromParent(index->GetPrim(id).dataSource);
+        const HdMaterialOverrideSchema overrides =
+            HdMaterialOverrideSchema::GetFromParent(index->GetPrim(id).dataSource);
         if (const HdContainerDataSourceHandle values = overrides.GetInterfaceValues()) {
             const HdMaterialNodeParameterSchema parameter(
                 std::dynamic_pointer_cast<HdContainerDataSource>(values->Get(name)));

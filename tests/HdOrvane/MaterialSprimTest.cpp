@@ -320,9 +320,8 @@ TEST_F(HydraMaterialSprim, BaseColorSourcesInOrderTable) {
                 {{TfToken("value"), std::make_shared<usdtest::HdRetainedSampledDataSource>(c.overrideValue)}});
             auto values = HdRetainedContainerDataSource::New({{TfToken("baseColor"), parameter}});
             auto overrides = HdRetainedContainerDataSource::New({{TfToken("interfaceValues"), values}});
-            index->SetPrim(materialId,
-                           HdSceneIndexPrim{TfToken("material"),
-                                            HdRetainedContainerDataSource::New({{TfToken("materialOverride"), overrides}})});
+            auto prim = HdRetainedContainerDataSource::New({{TfToken("materialOverride"), overrides}});
+            index->SetPrim(materialId, HdSceneIndexPrim{TfToken("material"), prim});
         }
         session.index->SetTerminalSceneIndex(index);
         HdKsMaterial material(scene, materialId);
@@ -331,8 +330,8 @@ TEST_F(HydraMaterialSprim, BaseColorSourcesInOrderTable) {
         ASSERT_NE(graph, nullptr);
         ASSERT_TRUE(graph->Node("bare"));
         const compute::float4 fallback = graph->Node("bare")->Inputs().at("fallback").vectorValue;
-        const compute::float3 want = c.expected ? c.color
-                                                : compute::float3{defaultFallback.x, defaultFallback.y, defaultFallback.z};
+        const compute::float3 unchanged{defaultFallback.x, defaultFallback.y, defaultFallback.z};
+        const compute::float3 want = c.expected ? c.color : unchanged;
         EXPECT_FLOAT_EQ(fallback.x, want.x);
         EXPECT_FLOAT_EQ(fallback.y, want.y);
         EXPECT_FLOAT_EQ(fallback.z, want.z);
