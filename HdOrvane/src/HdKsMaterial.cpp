@@ -1,11 +1,17 @@
 #include "HdKsMaterial.h"
 
 #include "HdKsNetworkTranslation.h"
+#include "HdKsOmniTranslation.h"
 #include "HdKsRenderState.h"
 
 #include "gf/GfVec3f.h"
 #include "gf/GfVec4f.h"
+#include "hd/HdMaterialSchema.h"
+#include "hd/HdRenderIndex.h"
 #include "hd/HdSceneDelegate.h"
+#ifdef ORVANE_HOUDINI_21
+#include "hd/HdMaterialOverrideSchema.h"
+#endif
 
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
@@ -66,8 +72,14 @@ void HdKsMaterial::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits 
     if (surfaceNetwork) {
         for (const HdMaterialNode &node : surfaceNetwork->nodes)
             if (node.identifier.GetString().find("volume") != std::string::npos) surfaceIsVolume = true;
-        if (surfaceIsVolume) TranslateVolumeNetwork(*surfaceNetwork, terminals);
-        else TranslateSurfaceNetwork(delegate, *surfaceNetwork, terminals);
+        if (HasOmniNode(delegate, *surfaceNetwork)) {
+            surfaceIsVolume = false;
+            TranslateOmniNetwork(*surfaceNetwork, terminals);
+        } else if (surfaceIsVolume) {
+            TranslateVolumeNetwork(*surfaceNetwork, terminals);
+        } else {
+            TranslateSurfaceNetwork(delegate, *surfaceNetwork, terminals);
+        }
     }
     if (volumeNetwork && !surfaceIsVolume) TranslateVolumeNetwork(*volumeNetwork, terminals);
     *dirtyBits = Clean;
@@ -137,6 +149,53 @@ void HdKsMaterial::TranslateSurfaceNetwork(HdSceneDelegate *delegate, const HdMa
     HdKsRenderState::Get()->AddMaterialNetwork(scene, surface);
 }
 
+bool HdKsMaterial::IsOmniIdentifier(const std::string &text) {
+    auto contains = [&text](const char *part) { return text.find(part) != std::string::npos; };
+    return (contains("mdl") && (contains("OmniPBR") || contains("OmniGlass"))) || text == "OmniPBR" ||
+           text == "OmniGlass";
+}
+
+bool HdKsMaterial::HasOmniNode(HdSceneDelegate *delegate, const HdMaterialNetwork &network) const {
+    // Fetched once, for the first node without an identifier.
+    bool fetched = false;
+    HdMaterialNetworkSchema mdlNetwork(nullptr);
+    for (const HdMaterialNode &node : network.nodes) {
+        std::string text = node.identifier.GetString();
+        if (text.empty()) {
+            if (!fetched) {
+                fetched = true;
+                if (const HdSceneIndexBaseRefPtr &index = delegate->GetRenderIndex().GetTerminalSceneIndex()) {
+                    const HdMaterialSchema material =
+                        HdMaterialSchema::GetFromParent(index->GetPrim(GetId()).dataSource);
+                    mdlNetwork = material.GetMaterialNetwork(TfToken("mdl"));
+                    if (!mdlNetwork.IsDefined()) mdlNetwork = material.GetMaterialNetwork();
+                }
+            }
+            if (mdlNetwork.IsDefined()) {
+                const HdMaterialNodeSchema schema = mdlNetwork.GetNodes().Get(node.path.GetNameToken());
+                if (const HdContainerDataSourceHandle info = schema.GetNodeTypeInfo()) {
+                    auto subIdentifier = std::dynamic_pointer_cast<HdTokenDataSource>(
+                        info->Get(TfToken("mdl:sourceAsset:subIdentifier")));
+                    if (subIdentifier) text = subIdentifier->GetTypedValue(0.0f).GetString();
+                }
+            }
+        }
+        if (IsOmniIdentifier(text)) return true;
+    }
+    return false;
+}
+
+void HdKsMaterial::TranslateOmniNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals) {
+    std::shared_ptr<orvane::GraphMaterial> material = orvane::GraphMaterial::Create(GetId().GetString());
+    surface = material;
+    const HdMaterialNode *terminal = TerminalNode(network, terminals);
+    TranslateOmniMaterial(*this, network.nodes, material.get(),
+                          terminal ? RelativeName(terminal->path) : std::string());
+
+    HdKsSceneLock lock;
+    HdKsRenderState::Get()->AddMaterialNetwork(scene, surface);
+}
+
 void HdKsMaterial::TranslateVolumeNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals) {
     volume = orvane::GraphVolumeMaterial::Create(GetId().GetString());
     const HdMaterialNode *terminal = TerminalNode(network, terminals);
@@ -171,6 +230,20 @@ std::optional<HdKsColor> HdKsMaterial::GetMaterialColorInput(HdSceneDelegate *de
                                                              const TfToken &name) const {
     if (auto color = ValueToColor3(delegate->Get(id, TfToken("inputs:" + name.GetString())))) return color;
     if (auto color = ValueToColor3(delegate->Get(id, name))) return color;
+#ifdef ORVANE_HOUDINI_21
+    // The 21.0 Hydra carries material overrides of the interface inputs in
+    // the scene index only.
+    if (const HdSceneIndexBaseRefPtr &index = delegate->GetRenderIndex().GetTerminalSceneIndex()) {
+        const HdMaterialOverrideSchema overrides =
+            HdMaterialOverrideSchema::GetFromParent(index->GetPrim(id).dataSource);
+        if (const HdContainerDataSourceHandle values = overrides.GetInterfaceValues()) {
+            const HdMaterialNodeParameterSchema parameter(
+                std::dynamic_pointer_cast<HdContainerDataSource>(values->Get(name)));
+            if (const HdSampledDataSourceHandle value = parameter.GetValue())
+                if (auto color = ValueToColor3(value->GetValue(0.0f))) return color;
+        }
+    }
+#endif
     return std::nullopt;
 }
 

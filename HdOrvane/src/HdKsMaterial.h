@@ -47,6 +47,8 @@ public:
     static void ApplyPtexFallbackColor(orvane::ShaderGraph &graph, const HdKsColor &color);
     // A Karma pyro shader network as one "standard_volume" root named "volume".
     static void BuildPyroVolume(const HdMaterialNetwork &network, orvane::ShaderGraph &graph);
+    // An identifier (or sub-identifier) of an MDL OmniPBR or OmniGlass shader.
+    static bool IsOmniIdentifier(const std::string &text);
 
 private:
     // The first node of the network that is a terminal of the map, or null.
@@ -56,7 +58,12 @@ private:
     void TranslateDisplacementNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals);
     void TranslateSurfaceNetwork(HdSceneDelegate *delegate, const HdMaterialNetwork &network,
                                  const TerminalPaths &terminals);
+    void TranslateOmniNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals);
     void TranslateVolumeNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals);
+    // Whether a node of the network is an MDL OmniPBR or OmniGlass shader;
+    // nodes without an identifier are named by the sub-identifier of their
+    // source asset in the scene index.
+    bool HasOmniNode(HdSceneDelegate *delegate, const HdMaterialNetwork &network) const;
     std::optional<HdKsColor> GetMaterialColorInput(HdSceneDelegate *delegate, const SdfPath &id,
                                                    const TfToken &name) const;
 

@@ -1,7 +1,8 @@
-// A quad bound to a material prim whose network is a UsdPreviewSurface,
-// lit by a rect light and rendered by the delegate, agrees with the same
-// scene built through the core's API with a "standard_surface" of the same
-// base colour and specular roughness (the rest its defaults).
+// A quad bound to a material prim whose network is a UsdPreviewSurface (or
+// an MDL OmniPBR), lit by a rect light and rendered by the delegate, agrees
+// with the same scene built through the core's API with a
+// "standard_surface" of the same base colour and specular roughness (and
+// for OmniPBR its specular weight and metalness), the rest its defaults.
 
 #include "Support/EndToEndScene.h"
 #include "Support/HydraSession.h"
@@ -13,6 +14,8 @@
 #include "hd/HdMaterialNetwork.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace orvane::test {
 namespace {
@@ -33,41 +36,44 @@ HdMaterialNetworkMap PreviewSurface(const std::string &material) {
     return map;
 }
 
-TEST(HydraMaterialEndToEnd, PreviewSurfaceAgreesWithStandardSurfaceReference) {
-    HydraEnvironment environment;
+// The quad under the rect light rendered by the delegate, its material prim
+// given `map`.
+std::vector<compute::float4> RenderThroughHydra(const std::string &material, const HdMaterialNetworkMap &map) {
     std::vector<compute::float4> hydra;
-    const std::string material = "/World/materials/paint";
-    {
-        HydraSession session;
-        session.delegate->SetRenderSetting(TfToken("filterType"), VtValue(0));
-        session.delegate->SetRenderSetting(TfToken("indirectClamp"), VtValue(0.0f));
-        session.delegate->SetRenderSetting(TfToken("directClamp"), VtValue(0.0f));
-        session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(6));
-        session.scene->SetMaterialResource(SdfPath(material), VtValue(PreviewSurface(material)));
-        session.index->InsertSprim(HdPrimTypeTokens->material, session.scene.get(), SdfPath(material));
-        session.AddQuad("/World/quad", {GfVec3f(-1, -1, 0), GfVec3f(1, -1, 0), GfVec3f(1, 1, 0), GfVec3f(-1, 1, 0)});
-        session.scene->SetMaterialId(SdfPath("/World/quad"), SdfPath(material));
-        session.AddRectLight("/World/light", lightPosition, lightWidth, lightHeight, lightColor, lightIntensity);
-        session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
-        HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
-        session.Bind("color", color);
-        session.SetViewport(size, size);
-        ASSERT_TRUE(session.RunToConvergence());
-        // The quad rendered with the translated material, not the default.
-        ASSERT_NE(session.Core().GetScene()->GetMaterial(material), nullptr);
-        const auto *pixels = static_cast<const compute::float4 *>(color->Map());
-        hydra.assign(pixels, pixels + size * size);
-    }
+    HydraSession session;
+    session.delegate->SetRenderSetting(TfToken("filterType"), VtValue(0));
+    session.delegate->SetRenderSetting(TfToken("indirectClamp"), VtValue(0.0f));
+    session.delegate->SetRenderSetting(TfToken("directClamp"), VtValue(0.0f));
+    session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(6));
+    session.scene->SetMaterialResource(SdfPath(material), VtValue(map));
+    session.index->InsertSprim(HdPrimTypeTokens->material, session.scene.get(), SdfPath(material));
+    session.AddQuad("/World/quad", {GfVec3f(-1, -1, 0), GfVec3f(1, -1, 0), GfVec3f(1, 1, 0), GfVec3f(-1, 1, 0)});
+    session.scene->SetMaterialId(SdfPath("/World/quad"), SdfPath(material));
+    session.AddRectLight("/World/light", lightPosition, lightWidth, lightHeight, lightColor, lightIntensity);
+    session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
+    HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
+    session.Bind("color", color);
+    session.SetViewport(size, size);
+    EXPECT_TRUE(session.RunToConvergence());
+    // The quad rendered with the translated material, not the default.
+    EXPECT_NE(session.Core().GetScene()->GetMaterial(material), nullptr);
+    const auto *pixels = static_cast<const compute::float4 *>(color->Map());
+    hydra.assign(pixels, pixels + size * size);
+    return hydra;
+}
 
+// The same quad through the core's API, its material one "standard_surface"
+// named `node` with the values `set` gives it (the rest its defaults).
+std::vector<compute::float4> RenderReference(const std::string &material, const std::string &node,
+                                             const std::function<void(GraphNode &)> &set) {
     ReferenceRenderRequest request;
-    request.build = [&material](MegaKernelRender &render) {
+    request.build = [&](MegaKernelRender &render) {
         render.Settings().filterType = FILM_FILTER_BOX;
         std::shared_ptr<GraphMaterial> paint = GraphMaterial::Create(material);
-        const auto &surface = paint->CreateNode("standard_surface", "preview");
+        const auto &surface = paint->CreateNode("standard_surface", node);
         ASSERT_TRUE(surface);
-        surface->SetValue("base_color", compute::float3{diffuse[0], diffuse[1], diffuse[2]}, false);
-        surface->SetValue("specular_roughness", roughness, false);
-        paint->SetRoot("preview");
+        set(*surface);
+        paint->SetRoot(node);
         {
             auto guard = render.GetScene().BeginEditing();
             render.GetScene().AddMaterial(std::move(paint));
@@ -76,7 +82,42 @@ TEST(HydraMaterialEndToEnd, PreviewSurfaceAgreesWithStandardSurfaceReference) {
         AddReferenceLight(render);
     };
     SetReferenceView(request);
-    const std::vector<compute::float4> reference = ReferenceRender(request);
+    return ReferenceRender(request);
+}
+
+TEST(HydraMaterialEndToEnd, PreviewSurfaceAgreesWithStandardSurfaceReference) {
+    HydraEnvironment environment;
+    const std::string material = "/World/materials/paint";
+    const std::vector<compute::float4> hydra = RenderThroughHydra(material, PreviewSurface(material));
+    const std::vector<compute::float4> reference = RenderReference(material, "preview", [](GraphNode &surface) {
+        surface.SetValue("base_color", compute::float3{diffuse[0], diffuse[1], diffuse[2]}, false);
+        surface.SetValue("specular_roughness", roughness, false);
+    });
+    ExpectPairedImagesAgree(reference, hydra);
+}
+
+TEST(HydraMaterialEndToEnd, OmniPBRAgreesWithStandardSurfaceReference) {
+    // A brightened diffuse colour, part of it past 1, with a rougher and
+    // weaker specular than the core's defaults.
+    HydraEnvironment environment;
+    const std::string material = "/World/materials/omni";
+    HdMaterialNode shader;
+    shader.path = SdfPath(material + "/Shader");
+    shader.identifier = TfToken("mdl:OmniPBR.mdl");
+    shader.parameters[TfToken("diffuse_color_constant")] = VtValue(GfVec3f(0.4f, 0.3f, 0.8f));
+    shader.parameters[TfToken("albedo_brightness")] = VtValue(1.5f);
+    shader.parameters[TfToken("reflection_roughness_constant")] = VtValue(0.45f);
+    shader.parameters[TfToken("specular_level")] = VtValue(0.3f);
+    HdMaterialNetworkMap map;
+    map.map[HdMaterialTerminalTokens->surface].nodes.push_back(shader);
+    map.terminals.push_back(shader.path);
+    const std::vector<compute::float4> hydra = RenderThroughHydra(material, map);
+    const std::vector<compute::float4> reference = RenderReference(material, "root", [](GraphNode &surface) {
+        surface.SetValue("base_color", compute::float3{0.6f, 0.45f, 1.0f}, false);
+        surface.SetValue("metalness", 0.0f, false);
+        surface.SetValue("specular_roughness", 0.45f, false);
+        surface.SetValue("specular", 0.3f, false);
+    });
     ExpectPairedImagesAgree(reference, hydra);
 }
 

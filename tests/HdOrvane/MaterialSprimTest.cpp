@@ -6,7 +6,9 @@
 
 #include "HdKsMaterial.h"
 
+#include "HdTestSceneIndex.h"
 #include "gf/GfVec3f.h"
+#include "gf/GfVec4f.h"
 #include "hd/HdMaterialNetwork.h"
 
 #include "Scene/Scene.h"
@@ -185,6 +187,156 @@ TEST_F(HydraMaterialSprim, OnlyTheParametersBitOrAWrongResourceChangesNothing) {
     material.Sync(delegate.get(), nullptr, &dirty);
     EXPECT_EQ(dirty, HdMaterial::Clean);
     EXPECT_FALSE(material.SurfaceMaterial());
+}
+
+// The scene index's view of the material prim: its MDL network under a
+// render context, with one node's sub-identifier.
+std::shared_ptr<usdtest::HdTestSceneIndex> MdlSceneIndex(const std::string &context, const std::string &node,
+                                                          const std::string &subIdentifier) {
+    using usdtest::HdRetainedContainerDataSource;
+    auto info = HdRetainedContainerDataSource::New(
+        {{TfToken("mdl:sourceAsset:subIdentifier"),
+          usdtest::HdRetainedTypedSampledDataSource<TfToken>::New(TfToken(subIdentifier))}});
+    auto nodes = HdRetainedContainerDataSource::New(
+        {{TfToken(node), HdRetainedContainerDataSource::New({{TfToken("nodeTypeInfo"), info}})}});
+    auto network = HdRetainedContainerDataSource::New({{TfToken("nodes"), nodes}});
+    auto material = HdRetainedContainerDataSource::New({{TfToken(context), network}});
+    auto index = std::make_shared<usdtest::HdTestSceneIndex>();
+    index->SetPrim(materialId, HdSceneIndexPrim{TfToken("material"),
+                                                HdRetainedContainerDataSource::New({{TfToken("material"), material}})});
+    return index;
+}
+
+TEST_F(HydraMaterialSprim, MdlNodesFoundByIdentifierOrSceneIndexSubIdentifierTable) {
+    struct Case {
+        const char *what;
+        const char *identifier;
+        // The scene index's render context and the sub-identifier of the
+        // node named "Shader" in it; no scene index when context is null.
+        const char *context;
+        const char *subIdentifier;
+        // "pbr", "glass", "omni" (either: the model is chosen by the
+        // identifier and parameters, not by the sub-identifier) or "" (not
+        // an MDL material).
+        const char *model;
+    };
+    const Case cases[] = {
+        {"an OmniPBR identifier", "OmniPBR", nullptr, "", "pbr"},
+        {"an identifier with mdl and OmniGlass", "mdl:OmniGlass.mdl", nullptr, "", "glass"},
+        {"OmniPBR without mdl among other characters", "OmniPBR_v2", nullptr, "", ""},
+        {"an empty identifier named by the mdl context", "", "mdl", "OmniGlass", "omni"},
+        {"an empty identifier named by the universal context", "", "", "OmniPBR", "pbr"},
+        {"a sub-identifier of another shader", "", "mdl", "MyShader", ""},
+        {"no scene index", "", nullptr, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        session.index->SetTerminalSceneIndex(c.context ? MdlSceneIndex(c.context, "Shader", c.subIdentifier)
+                                                       : nullptr);
+        HdKsMaterial material(scene, materialId);
+        HdMaterialNetworkMap map;
+        HdMaterialNetwork &surface = map.map[HdMaterialTerminalTokens->surface];
+        surface.nodes = {MakeNode("Shader", c.identifier), MakeNode("aovs", "orv:aovs")};
+        surface.relationships = {MakeLink("Shader", "out", "aovs", "base_shader")};
+        map.terminals.push_back(surface.nodes[0].path);
+        Pending().materials.clear();
+        Sync(material, map);
+        const auto *graph = dynamic_cast<const GraphMaterial *>(material.SurfaceMaterial().get());
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(Pending().materials.count(material.SurfaceMaterial()), 1u);
+        if (!*c.model) {
+            // The ordinary surface path: the AOV node makes an AOV graph.
+            EXPECT_NE(graph->RootName(), "root");
+            continue;
+        }
+        EXPECT_EQ(graph->RootName(), "root");
+        const auto *root = dynamic_cast<const ShaderNode *>(graph->RootNode().get());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->TypeToken(), "standard_surface");
+        const float transmission = root->Inputs().at("transmission").floatValue;
+        if (std::string(c.model) != "omni") {
+            EXPECT_EQ(transmission, std::string(c.model) == "glass" ? 1.0f : 0.0f);
+        }
+        EXPECT_EQ(graph->Nodes().size(), 1u);
+    }
+    session.index->SetTerminalSceneIndex(nullptr);
+}
+
+TEST_F(HydraMaterialSprim, OmniMaterialTakesNoDisplacementButTheVolumeNetworkStillTranslates) {
+    HdKsMaterial material(scene, materialId);
+    HdMaterialNetworkMap map;
+    HdMaterialNetwork &displacement = map.map[HdMaterialTerminalTokens->displacement];
+    displacement.nodes = {MakeNode("disp", "ND_displacement_float"), MakeNode("noise", "orv:cell_noise")};
+    displacement.relationships = {MakeLink("noise", "out", "disp", "displacement")};
+    HdMaterialNetwork &surface = map.map[HdMaterialTerminalTokens->surface];
+    surface.nodes = {MakeNode("Shader", "OmniPBR")};
+    map.map[HdMaterialTerminalTokens->volume].nodes = {MakeNode("vol", "orv:standard_volume")};
+    map.terminals = {displacement.nodes[0].path, surface.nodes[0].path, SdfPath(materialId.GetString() + "/vol")};
+    Sync(material, map);
+    ASSERT_TRUE(material.SurfaceMaterial());
+    ASSERT_TRUE(material.DisplacementMaterial());
+    EXPECT_FALSE(material.SurfaceMaterial()->AttachedGeometryMaterial());
+    EXPECT_TRUE(material.VolumeMaterial());
+}
+
+TEST_F(HydraMaterialSprim, BaseColorSourcesInOrderTable) {
+    // The colour a "tex_ptex" node without a texture falls back to, from the
+    // "inputs:" value, the plain value, and (in the 21.0 build) the scene
+    // index's material override of the interface input.
+    struct Case {
+        const char *what;
+        VtValue inputs, plain, overrideValue;
+        bool expected;
+        compute::float3 color;
+    };
+    const Case cases[] = {
+        {"inputs: first", VtValue(GfVec3f(0.2f, 0.3f, 0.4f)), VtValue(GfVec3f(0.9f, 0.9f, 0.9f)), VtValue(), true,
+         {0.2f, 0.3f, 0.4f}},
+        {"the plain name next, a four-float colour's first three", VtValue(1.0f),
+         VtValue(GfVec4f(0.5f, 0.6f, 0.7f, 0.1f)), VtValue(GfVec3f(0.9f, 0.9f, 0.9f)), true, {0.5f, 0.6f, 0.7f}},
+#ifdef ORVANE_HOUDINI_21
+        {"the material override last", VtValue(), VtValue(), VtValue(GfVec3f(0.1f, 0.8f, 0.3f)), true,
+         {0.1f, 0.8f, 0.3f}},
+#else
+        {"no override source in this build", VtValue(), VtValue(), VtValue(GfVec3f(0.1f, 0.8f, 0.3f)), false, {}},
+#endif
+        {"no colour anywhere", VtValue(), VtValue(std::string("red")), VtValue(1), false, {}},
+    };
+    HdMaterialNetworkMap map;
+    HdMaterialNetwork &surface = map.map[HdMaterialTerminalTokens->surface];
+    surface.nodes = {MakeNode("bare", "HwPtexTexture_1")};
+    std::unique_ptr<GraphMaterial> fresh = GraphMaterial::Create("fresh");
+    fresh->CreateNode("tex_ptex", "bare");
+    ASSERT_TRUE(fresh->Node("bare"));
+    const compute::float4 defaultFallback = fresh->Node("bare")->Inputs().at("fallback").vectorValue;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        delegate->Set(materialId, TfToken("inputs:baseColor"), c.inputs);
+        delegate->Set(materialId, TfToken("baseColor"), c.plain);
+        using usdtest::HdRetainedContainerDataSource;
+        auto index = std::make_shared<usdtest::HdTestSceneIndex>();
+        if (!c.overrideValue.IsEmpty()) {
+            auto parameter = HdRetainedContainerDataSource::New(
+                {{TfToken("value"), std::make_shared<usdtest::HdRetainedSampledDataSource>(c.overrideValue)}});
+            auto values = HdRetainedContainerDataSource::New({{TfToken("baseColor"), parameter}});
+            auto overrides = HdRetainedContainerDataSource::New({{TfToken("interfaceValues"), values}});
+            auto prim = HdRetainedContainerDataSource::New({{TfToken("materialOverride"), overrides}});
+            index->SetPrim(materialId, HdSceneIndexPrim{TfToken("material"), prim});
+        }
+        session.index->SetTerminalSceneIndex(index);
+        HdKsMaterial material(scene, materialId);
+        Sync(material, map);
+        const auto *graph = dynamic_cast<const GraphMaterial *>(material.SurfaceMaterial().get());
+        ASSERT_NE(graph, nullptr);
+        ASSERT_TRUE(graph->Node("bare"));
+        const compute::float4 fallback = graph->Node("bare")->Inputs().at("fallback").vectorValue;
+        const compute::float3 unchanged{defaultFallback.x, defaultFallback.y, defaultFallback.z};
+        const compute::float3 want = c.expected ? c.color : unchanged;
+        EXPECT_FLOAT_EQ(fallback.x, want.x);
+        EXPECT_FLOAT_EQ(fallback.y, want.y);
+        EXPECT_FLOAT_EQ(fallback.z, want.z);
+    }
+    session.index->SetTerminalSceneIndex(nullptr);
 }
 
 TEST(HydraMaterialRemoval, RemovingTheMaterialPrimWhileRenderingLeavesTheSceneConsistent) {

@@ -32,6 +32,18 @@ TfType TfType::FindByName(const std::string &name) {
     return type;
 }
 
+std::vector<TfType> TfType::FindDirectlyDerived(const std::string &base) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::vector<TfType> types;
+    for (const auto &[name, definition] : Registry()) {
+        if (definition.base != base) continue;
+        TfType type;
+        type.name = name;
+        types.push_back(type);
+    }
+    return types;
+}
+
 std::string TfType::GetBaseTypeName() const {
     std::lock_guard<std::mutex> lock(registryMutex);
     const auto it = Registry().find(name);

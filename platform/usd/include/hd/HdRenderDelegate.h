@@ -4,6 +4,7 @@
 
 #include "USD_API.h"
 #include "hd/HdRenderPass.h"
+#include "hd/HdSceneIndexBase.h"
 #include "hd/HdTypes.h"
 #include "sdf/SdfPath.h"
 #include "tf/TfToken.h"
@@ -38,11 +39,6 @@ public:
 };
 using HdResourceRegistrySharedPtr = std::shared_ptr<HdResourceRegistry>;
 
-class HdSceneIndexBase {
-public:
-    virtual ~HdSceneIndexBase() = default;
-};
-using HdSceneIndexBaseRefPtr = std::shared_ptr<HdSceneIndexBase>;
 
 class USD_API HdRenderDelegate {
 public:

@@ -7,6 +7,7 @@
 
 #include "USD_API.h"
 #include "hd/HdChangeTracker.h"
+#include "hd/HdSceneIndexBase.h"
 #include "hd/HdTypes.h"
 #include "sdf/SdfPath.h"
 #include "tf/TfToken.h"
@@ -36,6 +37,9 @@ public:
     HdRprim *GetRprim(const SdfPath &id) const;
     HdSprim *GetSprim(const TfToken &type, const SdfPath &id) const;
     HdBprim *GetBprim(const TfToken &type, const SdfPath &id) const;
+    // The scene index the prims' data comes through (a test sets it).
+    const HdSceneIndexBaseRefPtr &GetTerminalSceneIndex() const { return terminalSceneIndex; }
+    void SetTerminalSceneIndex(HdSceneIndexBaseRefPtr index) { terminalSceneIndex = std::move(index); }
 
     // Each insertion creates the prim through the delegate (a null answer
     // inserts nothing) and marks it with its initial dirty bits. An id
@@ -79,4 +83,5 @@ private:
     std::map<std::pair<TfToken, SdfPath>, Entry<HdBprim>> bprims;
     std::map<SdfPath, Entry<HdInstancer>> instancers;
     mutable std::mutex instancerSyncMutex;
+    HdSceneIndexBaseRefPtr terminalSceneIndex;
 };

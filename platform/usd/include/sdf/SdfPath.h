@@ -1,6 +1,8 @@
 #pragma once
 // A scene path ("/World/geo/box"); the empty path names nothing.
 
+#include "tf/TfToken.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ public:
         const size_t slash = text.find_last_of('/');
         return slash == std::string::npos ? text : text.substr(slash + 1);
     }
+    TfToken GetNameToken() const { return TfToken(GetName()); }
     // This path written relative to `anchor`: "s" for /m/s under /m,
     // "ng/img" for /m/ng/img, "." for the anchor itself, "../x" for a
     // sibling /x of /m.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class HfPluginBase;
 
@@ -37,6 +38,8 @@ public:
 
     // The defined type of that name; an unknown type when there is none.
     USD_API static TfType FindByName(const std::string &name);
+    // Every defined type whose base is `base`, in name order.
+    USD_API static std::vector<TfType> FindDirectlyDerived(const std::string &base);
 
     bool IsUnknown() const { return name.empty(); }
     const std::string &GetTypeName() const { return name; }

@@ -1,0 +1,123 @@
+// An "orv:cell_noise" node made in Houdini feeds the base colour of a
+// MaterialX standard surface; the network, read as Solaris authors it, is
+// rendered by the Hydra delegate on a quad under a rect light and agrees
+// with the same quad whose material, built through the core's API, is a
+// "standard_surface" fed by a "cell_noise" node of the values set in
+// Houdini. The values are all off their defaults, so a parameter renamed in
+// the operator or in the mapping tables changes the image.
+
+#include "SolarisNetwork.h"
+
+#include "HdOrvane/Support/EndToEndScene.h"
+#include "HdOrvane/Support/HydraSession.h"
+
+#include "Scene/ShaderGraph/GraphMaterial.h"
+
+namespace orvhou::test {
+namespace {
+
+using namespace orvane;
+using namespace orvane::test;
+using namespace orvane::test::hydra_scene;
+
+const char *const materialPath = "/World/materials/noisy";
+const compute::float3 tiling{6.0f, 5.0f, 4.0f};
+constexpr float amplitude = 0.7f;
+constexpr int octaves = 3;
+const char *const pattern = "worley1";
+
+class CellNoiseEndToEnd : public LoadedPlugin {};
+
+// The core cell noise's parameters, each given the value the Houdini node
+// holds under the parameter of that name (the operator's defaults are not
+// all the core's, so the reference takes every one).
+void SetCoreCellNoise(GraphNode &cell, const OP_Node &houdini) {
+    const std::vector<hdk::testing::ParameterView> parameters = hdk::testing::Parameters(houdini);
+    auto find = [&parameters](const std::string &name) -> const hdk::testing::ParameterView & {
+        for (const auto &parameter : parameters)
+            if (parameter.name == name) return parameter;
+        throw std::runtime_error("the Houdini cell noise has no parameter " + name);
+    };
+    cell.SetValue("pattern", find("pattern").text, false);
+    for (const char *name : {"additive", "octaves", "output_channel"})
+        cell.SetValue(name, static_cast<int>(find(name).values[0]), false);
+    for (const char *name : {"amplitude", "lacunarity"})
+        cell.SetValue(name, static_cast<float>(find(name).values[0]), false);
+    for (const char *name : {"tiling", "in"}) {
+        const std::vector<double> &v = find(name).values;
+        cell.SetValue(name, compute::float3{float(v[0]), float(v[1]), float(v[2])}, false);
+    }
+}
+
+TEST_F(CellNoiseEndToEnd, HoudiniCellNoiseAgreesWithCoreCellNoiseReference) {
+    // What the artist builds in the material network.
+    VOP_Node &noise = node("orv:cell_noise", "cellnoise1");
+    network.setString(noise, "pattern", pattern);
+    network.setFloat(noise, "amplitude", amplitude);
+    network.setFloat(noise, "octaves", octaves);
+    for (int i = 0; i < 3; ++i) network.setFloat(noise, "tiling", tiling[i], i);
+    OP_Node &surface = network.createPlainNode("mtlxstandard_surface1");
+    constexpr unsigned baseColorInput = 1; // after "base"
+    network.wire(surface, baseColorInput, noise);
+
+    // What Solaris hands the delegate.
+    const std::string noisePath = std::string(materialPath) + "/cellnoise1";
+    const std::string surfacePath = std::string(materialPath) + "/mtlxstandard_surface1";
+    HdMaterialNetworkMap map;
+    HdMaterialNetwork &net = map.map[HdMaterialTerminalTokens->surface];
+    net.nodes.push_back(AuthoredShader(noise, noisePath));
+    HdMaterialNode standard;
+    standard.path = SdfPath(surfacePath);
+    standard.identifier = TfToken("ND_standard_surface_surfaceshader");
+    net.nodes.push_back(standard);
+    net.relationships.push_back(AuthoredConnection(surface, surfacePath, baseColorInput, "base_color", noisePath));
+    map.terminals.push_back(standard.path);
+    ASSERT_EQ(net.nodes[0].parameters.at(TfToken("pattern")).Get<std::string>(), pattern);
+
+    HydraEnvironment environment;
+    std::vector<compute::float4> hydra;
+    {
+        HydraSession session;
+        session.delegate->SetRenderSetting(TfToken("filterType"), VtValue(0));
+        session.delegate->SetRenderSetting(TfToken("indirectClamp"), VtValue(0.0f));
+        session.delegate->SetRenderSetting(TfToken("directClamp"), VtValue(0.0f));
+        session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(6));
+        session.scene->SetMaterialResource(SdfPath(materialPath), VtValue(map));
+        session.index->InsertSprim(HdPrimTypeTokens->material, session.scene.get(), SdfPath(materialPath));
+        session.AddQuad("/World/quad", {GfVec3f(-1, -1, 0), GfVec3f(1, -1, 0), GfVec3f(1, 1, 0), GfVec3f(-1, 1, 0)});
+        session.scene->SetMaterialId(SdfPath("/World/quad"), SdfPath(materialPath));
+        session.AddRectLight("/World/light", lightPosition, lightWidth, lightHeight, lightColor, lightIntensity);
+        session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
+        HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
+        session.Bind("color", color);
+        session.SetViewport(size, size);
+        ASSERT_TRUE(session.RunToConvergence());
+        ASSERT_NE(session.Core().GetScene()->GetMaterial(materialPath), nullptr);
+        const auto *pixels = static_cast<const compute::float4 *>(color->Map());
+        hydra.assign(pixels, pixels + size * size);
+    }
+
+    ReferenceRenderRequest request;
+    request.build = [&noise](MegaKernelRender &render) {
+        render.Settings().filterType = FILM_FILTER_BOX;
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(materialPath);
+        const auto &cell = material->CreateNode("cell_noise", "cellnoise1");
+        const auto &standardSurface = material->CreateNode("standard_surface", "mtlxstandard_surface1");
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(standardSurface);
+        SetCoreCellNoise(*cell, noise);
+        material->ConnectNodes("mtlxstandard_surface1", "base_color", "cellnoise1", "out");
+        material->SetRoot("mtlxstandard_surface1");
+        {
+            auto guard = render.GetScene().BeginEditing();
+            render.GetScene().AddMaterial(std::move(material));
+        }
+        render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, materialPath);
+        AddReferenceLight(render);
+    };
+    SetReferenceView(request);
+    ExpectPairedImagesAgree(ReferenceRender(request), hydra);
+}
+
+} // namespace
+} // namespace orvhou::test
