@@ -167,8 +167,9 @@ TEST(PluginEntry, ExportsPlainNamesAndLinksOnlyTheHdkLayer) {
             if (name.rfind(prefix, 0) == 0) return true;
         return false;
     };
-    for (const std::string &name : dynamic.definedSymbols)
+    for (const std::string &name : dynamic.definedSymbols) {
         if (!compilerOwned(name)) EXPECT_NE(name.rfind("_Z", 0), 0u) << "exports " << name;
+    }
 
     bool hdk = false;
     for (const std::string &needed : dynamic.needed) {
