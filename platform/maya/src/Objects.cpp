@@ -11,6 +11,7 @@
 #include "maya/MFnNumericAttribute.h"
 #include "maya/MFnSet.h"
 #include "maya/MFnStringArrayData.h"
+#include "maya/MFnStringData.h"
 #include "maya/MFileObject.h"
 #include "maya/MFnTypedAttribute.h"
 #include "maya/MItDag.h"
@@ -19,6 +20,7 @@
 #include "maya/MNodeClass.h"
 #include "maya/MObjectHandle.h"
 #include "maya/MPlug.h"
+#include "maya/MRenderUtil.h"
 #include "maya/MSelectionList.h"
 #include "maya/MTime.h"
 #include "maya/MTransformationMatrix.h"
@@ -38,6 +40,7 @@ MFn::Type MObject::apiType() const {
     Check("MObject::apiType");
     if (node) return node->apiType;
     if (attribute) {
+        if (attribute->api != MFn::kInvalid) return attribute->api;
         switch (attribute->kind) {
         case Kind::Numeric: return MFn::kNumericAttribute;
         case Kind::Enum: return MFn::kEnumAttribute;
@@ -53,7 +56,13 @@ MFn::Type MObject::apiType() const {
 bool MObject::hasFn(MFn::Type type) const {
     Check("MObject::hasFn");
     if (node) return std::find(node->fnTypes.begin(), node->fnTypes.end(), type) != node->fnTypes.end();
-    return !isNull() && apiType() == type;
+    if (isNull()) return false;
+    const MFn::Type own = apiType();
+    // Maya's pairs and triples of floats are numeric compounds.
+    if ((own == MFn::kAttribute2Float || own == MFn::kAttribute3Float) &&
+        (type == MFn::kNumericAttribute || type == MFn::kCompoundAttribute))
+        return true;
+    return own == type;
 }
 
 unsigned int MObjectHandle::hashCode() const {
@@ -238,6 +247,23 @@ MPlug::MPlug(const MObject &node, const MObject &attribute) : node_(node), attri
 
 namespace {
 const Attribute *A(const MObject &attribute) { return attribute.attribute.get(); }
+// The shared handle of an attribute known by address (a compound parent),
+// found through its own parent or array, or among the nodes' attributes.
+std::shared_ptr<Attribute> Owner(const Attribute &a) {
+    if (a.parent)
+        for (const auto &c : a.parent->children)
+            if (c.get() == &a) return c;
+    if (a.arrayOf)
+        for (const auto &[i, e] : a.arrayOf->elements)
+            if (e.get() == &a) return e;
+    for (const auto &n : S().nodes)
+        for (const auto &top : n->attributes) {
+            if (top.get() == &a) return top;
+            for (const auto &[i, e] : top->elements)
+                if (e.get() == &a) return e;
+        }
+    return nullptr;
+}
 } // namespace
 
 bool MPlug::asBool(MStatus *status) const { return asDouble(status) != 0.0; }
@@ -299,8 +325,15 @@ MPlug MPlug::child(unsigned index, MStatus *status) const {
     return MPlug(node_, c);
 }
 MPlug MPlug::parent(MStatus *status) const {
-    if (status) *status = MStatus::kFailure;
-    return MPlug();
+    const Attribute *a = A(attribute_);
+    if (!a || !a->parent) {
+        if (status) *status = MStatus::kFailure;
+        return MPlug();
+    }
+    if (status) *status = MStatus::kSuccess;
+    MObject p;
+    p.attribute = Owner(*a->parent);
+    return MPlug(node_, p);
 }
 MString MPlug::name(MStatus *status) const {
     Check("MPlug::name");
@@ -308,16 +341,87 @@ MString MPlug::name(MStatus *status) const {
     if (isNull()) return MString();
     return MString(node_.node->name + "." + attribute_.attribute->longName);
 }
-MString MPlug::partialName(bool includeNodeName) const {
+MString MPlug::partialName(bool includeNodeName, bool, bool, bool, bool, bool useLongNames) const {
     if (isNull()) return MString();
-    const std::string own = attribute_.attribute->shortName.empty() ? attribute_.attribute->longName
-                                                                    : attribute_.attribute->shortName;
+    const std::function<std::string(const Attribute &)> path = [&](const Attribute &a) {
+        std::string own = useLongNames || a.shortName.empty() ? a.longName : a.shortName;
+        if (a.arrayOf) own += "[" + std::to_string(a.logicalIndex) + "]";
+        // Maya names a child of an array element by its path, any other child alone.
+        if (a.parent && a.parent->arrayOf) return path(*a.parent) + "." + own;
+        return own;
+    };
+    const std::string own = path(*attribute_.attribute);
     return includeNodeName ? MString(node_.node->name + "." + own) : MString(own);
 }
-bool MPlug::connectedTo(MPlugArray &plugs, bool, bool, MStatus *status) const {
+bool MPlug::isConnected(MStatus *status) const {
+    Check("MPlug::isConnected");
+    if (status) *status = MStatus::kSuccess;
+    for (const Connection &c : S().connections)
+        if (c.source == attribute_.attribute || c.destination == attribute_.attribute) return true;
+    return false;
+}
+bool MPlug::connectedTo(MPlugArray &plugs, bool asDst, bool asSrc, MStatus *status) const {
+    Check("MPlug::connectedTo");
     plugs.clear();
     if (status) *status = MStatus::kSuccess;
-    return false;
+    if (isNull()) return false;
+    for (const Connection &c : S().connections) {
+        MObject node, attribute;
+        if (asDst && c.destination == attribute_.attribute) {
+            node = ObjectOf(c.sourceNode);
+            attribute.attribute = c.source;
+        } else if (asSrc && c.source == attribute_.attribute) {
+            node = ObjectOf(c.destinationNode);
+            attribute.attribute = c.destination;
+        } else {
+            continue;
+        }
+        plugs.append(MPlug(node, attribute));
+    }
+    return plugs.length() != 0;
+}
+bool MPlug::isArray() const { return attribute_.attribute && attribute_.attribute->array; }
+unsigned MPlug::numElements(MStatus *status) const {
+    if (status) *status = isArray() ? MStatus::kSuccess : MStatus::kFailure;
+    return isArray() ? static_cast<unsigned>(attribute_.attribute->elements.size()) : 0u;
+}
+MPlug MPlug::elementByPhysicalIndex(unsigned index, MStatus *status) const {
+    Check("MPlug::elementByPhysicalIndex");
+    if (!isArray() || index >= attribute_.attribute->elements.size()) {
+        if (status) *status = MStatus::kFailure;
+        return MPlug();
+    }
+    if (status) *status = MStatus::kSuccess;
+    MObject e;
+    e.attribute = std::next(attribute_.attribute->elements.begin(), index)->second;
+    return MPlug(node_, e);
+}
+MPlug MPlug::elementByLogicalIndex(unsigned index, MStatus *status) const {
+    Check("MPlug::elementByLogicalIndex");
+    if (!isArray()) {
+        if (status) *status = MStatus::kFailure;
+        return MPlug();
+    }
+    auto &e = attribute_.attribute->elements[index];
+    if (!e) {
+        // Maya makes the element on demand, as a copy of the array's kind.
+        e = std::make_shared<Attribute>();
+        e->longName = attribute_.attribute->longName;
+        e->shortName = attribute_.attribute->shortName;
+        e->kind = attribute_.attribute->kind;
+        e->numericType = attribute_.attribute->numericType;
+        e->arrayOf = attribute_.attribute.get();
+        e->logicalIndex = index;
+    }
+    if (status) *status = MStatus::kSuccess;
+    MObject o;
+    o.attribute = e;
+    return MPlug(node_, o);
+}
+unsigned MPlug::logicalIndex(MStatus *status) const {
+    const Attribute *a = A(attribute_);
+    if (status) *status = a && a->arrayOf ? MStatus::kSuccess : MStatus::kFailure;
+    return a && a->arrayOf ? a->logicalIndex : 0u;
 }
 
 // ---- dependency and DAG nodes ----
@@ -369,8 +473,52 @@ MStatus MFnDependencyNode::addAttribute(const MObject &attribute) {
     return MStatus::kSuccess;
 }
 MStatus MFnDependencyNode::getConnections(MPlugArray &plugs) const {
+    Check("MFnDependencyNode::getConnections");
     plugs.clear();
-    return MStatus::kSuccess;
+    if (!node.node) return MStatus::kFailure;
+    std::vector<std::shared_ptr<Attribute>> seen;
+    for (const Connection &c : S().connections) {
+        std::shared_ptr<Attribute> end;
+        if (c.destinationNode == node.node) end = c.destination;
+        else if (c.sourceNode == node.node) end = c.source;
+        else continue;
+        if (std::find(seen.begin(), seen.end(), end) != seen.end()) continue;
+        seen.push_back(end);
+        MObject a;
+        a.attribute = end;
+        plugs.append(MPlug(node, a));
+    }
+    return plugs.length() ? MStatus::kSuccess : MStatus::kFailure;
+}
+MPlug MFnDependencyNode::findPlug(const MObject &attribute, bool, MStatus *status) const {
+    Check("MFnDependencyNode::findPlug");
+    const bool ok = node.node && attribute.attribute;
+    if (status) *status = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return ok ? MPlug(node, attribute) : MPlug();
+}
+unsigned MFnDependencyNode::attributeCount(MStatus *status) const {
+    Check("MFnDependencyNode::attributeCount");
+    if (status) *status = node.node ? MStatus::kSuccess : MStatus::kFailure;
+    return node.node ? static_cast<unsigned>(node.node->Flat().size()) : 0u;
+}
+MObject MFnDependencyNode::attribute(unsigned index, MStatus *status) const {
+    Check("MFnDependencyNode::attribute");
+    MObject a;
+    if (node.node) {
+        auto flat = node.node->Flat();
+        if (index < flat.size()) a.attribute = flat[index];
+    }
+    if (status) *status = a.attribute ? MStatus::kSuccess : MStatus::kFailure;
+    return a;
+}
+bool MRenderUtil::exactFileTextureName(const MObject &fileNode, MString &texturePath, bool, const MString &,
+                                       MStatus *status) {
+    Check("MRenderUtil::exactFileTextureName");
+    auto a = fileNode.node ? fileNode.node->Find("fileTextureName") : nullptr;
+    const bool ok = a && a->kind == Kind::String;
+    texturePath = ok ? MString(a->text) : MString();
+    if (status) *status = ok ? MStatus::kSuccess : MStatus::kFailure;
+    return ok;
 }
 
 MFnDagNode::MFnDagNode(const MObject &object, MStatus *status) : MFnDependencyNode(object, status) {
@@ -462,10 +610,17 @@ MStatus MFnAttribute::setKeyable(bool on) {
     attr.attribute->keyable = on;
     return MStatus::kSuccess;
 }
-MStatus MFnAttribute::setStorable(bool) { return attr.attribute ? MStatus::kSuccess : MStatus::kFailure; }
-MStatus MFnAttribute::setReadable(bool) { return attr.attribute ? MStatus::kSuccess : MStatus::kFailure; }
-MStatus MFnAttribute::setWritable(bool) { return attr.attribute ? MStatus::kSuccess : MStatus::kFailure; }
-MStatus MFnAttribute::setChannelBox(bool) { return attr.attribute ? MStatus::kSuccess : MStatus::kFailure; }
+namespace {
+MStatus Flag(const MObject &attr, std::optional<bool> Attribute::*flag, bool on) {
+    if (!attr.attribute) return MStatus::kFailure;
+    (*attr.attribute).*flag = on;
+    return MStatus::kSuccess;
+}
+} // namespace
+MStatus MFnAttribute::setStorable(bool on) { return Flag(attr, &Attribute::storable, on); }
+MStatus MFnAttribute::setReadable(bool on) { return Flag(attr, &Attribute::readable, on); }
+MStatus MFnAttribute::setWritable(bool on) { return Flag(attr, &Attribute::writable, on); }
+MStatus MFnAttribute::setChannelBox(bool on) { return Flag(attr, &Attribute::channelBox, on); }
 
 namespace {
 MObject NewAttribute(const MString &longName, const MString &shortName, Kind kind) {
@@ -505,6 +660,38 @@ MObject MFnNumericAttribute::create(const MString &longName, const MString &shor
         if (c->attribute) attr.attribute->children.push_back(c->attribute);
     if (status) *status = MStatus::kSuccess;
     return attr;
+}
+MObject MFnNumericAttribute::create(const MString &longName, const MString &shortName, const MObject &child0,
+                                    const MObject &child1, const MObject &child2, MStatus *status) {
+    attr = NewAttribute(longName, shortName, Kind::Compound);
+    for (const MObject *c : {&child0, &child1, &child2})
+        if (c->attribute) {
+            attr.attribute->children.push_back(c->attribute);
+            c->attribute->parent = attr.attribute.get();
+        }
+    attr.attribute->api = MFn::kAttribute3Float;
+    if (status) *status = MStatus::kSuccess;
+    return attr;
+}
+MObject MFnNumericAttribute::createColor(const MString &longName, const MString &shortName, MStatus *status) {
+    attr = NewAttribute(longName, shortName, Kind::Compound);
+    attr.attribute->api = MFn::kAttribute3Float;
+    for (const char *suffix : {"R", "G", "B"}) {
+        auto c = std::make_shared<Attribute>();
+        c->longName = longName.str() + suffix;
+        c->shortName = shortName.str() + suffix;
+        c->numericType = MFnNumericData::kFloat;
+        c->parent = attr.attribute.get();
+        attr.attribute->children.push_back(c);
+    }
+    if (status) *status = MStatus::kSuccess;
+    return attr;
+}
+MStatus MFnNumericAttribute::setDefault(double x, double y, double z) {
+    if (!attr.attribute || attr.attribute->children.size() < 3) return MStatus::kFailure;
+    const double v[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) attr.attribute->children[i]->value = v[i];
+    return MStatus::kSuccess;
 }
 MFnNumericData::Type MFnNumericAttribute::unitType(MStatus *status) const {
     const bool ok = attr.attribute && attr.attribute->kind == Kind::Numeric;
@@ -551,9 +738,17 @@ MStatus MFnEnumAttribute::addField(const MString &name, short value) {
     return MStatus::kSuccess;
 }
 
+MObject MFnStringData::create(const MString &text, MStatus *status) {
+    MObject o;
+    o.data = std::make_shared<Data>(Data{{text.str()}});
+    if (status) *status = MStatus::kSuccess;
+    return o;
+}
 MObject MFnTypedAttribute::create(const MString &longName, const MString &shortName, MFnData::Type type,
-                                  const MObject &, MStatus *status) {
+                                  const MObject &defaultValue, MStatus *status) {
     attr = NewAttribute(longName, shortName, type == MFnData::kStringArray ? Kind::StringArray : Kind::String);
+    if (defaultValue.data && type == MFnData::kString && !defaultValue.data->strings.empty())
+        attr.attribute->text = defaultValue.data->strings.front();
     if (status) *status = MStatus::kSuccess;
     return attr;
 }

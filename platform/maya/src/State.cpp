@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 namespace fakemaya {
 
@@ -33,6 +35,12 @@ std::shared_ptr<Attribute> Attribute::Clone() const {
         c->parent = copy.get();
         copy->children.push_back(c);
     }
+    copy->elements.clear();
+    for (const auto &[index, element] : elements) {
+        auto e = element->Clone();
+        e->arrayOf = copy.get();
+        copy->elements[index] = e;
+    }
     return copy;
 }
 
@@ -48,9 +56,32 @@ double Attribute::Number() const {
 }
 
 std::shared_ptr<Attribute> Node::Find(const std::string &attribute) const {
+    const auto bracket = attribute.find('[');
+    if (bracket != std::string::npos) {
+        auto array = Find(attribute.substr(0, bracket));
+        if (!array) return nullptr;
+        const unsigned index = static_cast<unsigned>(std::strtoul(attribute.c_str() + bracket + 1, nullptr, 10));
+        auto it = array->elements.find(index);
+        return it == array->elements.end() ? nullptr : it->second;
+    }
+    const auto named = [&](const Attribute &a) {
+        return a.longName == attribute || (!a.shortName.empty() && a.shortName == attribute);
+    };
     for (const auto &a : attributes)
-        if (a->longName == attribute || (!a->shortName.empty() && a->shortName == attribute)) return a;
+        if (named(*a)) return a;
+    for (const auto &a : Flat())
+        if (named(*a)) return a;
     return nullptr;
+}
+
+std::vector<std::shared_ptr<Attribute>> Node::Flat() const {
+    std::vector<std::shared_ptr<Attribute>> flat;
+    std::function<void(const std::shared_ptr<Attribute> &)> add = [&](const std::shared_ptr<Attribute> &a) {
+        flat.push_back(a);
+        for (const auto &c : a->children) add(c);
+    };
+    for (const auto &a : attributes) add(a);
+    return flat;
 }
 
 MMatrix Node::Matrix() const {
@@ -136,6 +167,7 @@ TypeInfo InfoOf(const std::string &type) {
     if (type == "mesh") return {F::kMesh, {F::kDependencyNode, F::kDagNode, F::kMesh}, true};
     if (type == "objectSet") return {F::kSet, {F::kDependencyNode, F::kSet}, false};
     if (type == "shadingEngine") return {F::kShadingEngine, {F::kDependencyNode, F::kSet, F::kShadingEngine}, false};
+    if (type == "uvChooser") return {F::kDependencyNode, {F::kDependencyNode, F::kUvChooser}, false};
     if (type == "OrvaneSceneProxy" || type == "aiStandIn" || type == "orvGaussianSplatting" ||
         type == "xgmDescription")
         return {F::kPluginShape, {F::kDependencyNode, F::kDagNode, F::kPluginShape}, true};
@@ -189,6 +221,9 @@ void Reset() {
     s.mainThread = std::this_thread::get_id();
     s.nodes.clear();
     s.world.clear();
+    s.connections.clear();
+    s.nodeTypes.clear();
+    s.initializing = nullptr;
     s.nextHash = 0x1000;
     s.frame = 0.0;
     s.timeChanges.clear();
@@ -271,6 +306,10 @@ void RemoveNode(const MObject &object) {
     if (!node) return;
     FireNodeMessage(Callback::NodeRemoved, node);
     node->alive = false;
+    auto &links = S().connections;
+    links.erase(std::remove_if(links.begin(), links.end(),
+                               [&](const Connection &c) { return c.sourceNode == node || c.destinationNode == node; }),
+                links.end());
     auto &n = S().nodes;
     n.erase(std::remove(n.begin(), n.end(), node), n.end());
     auto &w = S().world;
@@ -292,6 +331,66 @@ void SetBool(const MObject &n, const std::string &a, bool v) { SetNumber(n, a, M
 void SetInt(const MObject &n, const std::string &a, int v) { SetNumber(n, a, MFnNumericData::kInt, v); }
 void SetFloat(const MObject &n, const std::string &a, float v) { SetNumber(n, a, MFnNumericData::kFloat, v); }
 void SetDouble(const MObject &n, const std::string &a, double v) { SetNumber(n, a, MFnNumericData::kDouble, v); }
+void SetColor(const MObject &node, const std::string &name, float r, float g, float b) {
+    auto a = Ensure(node, name, Kind::Compound);
+    if (!a) return;
+    a->api = MFn::kAttribute3Float;
+    if (a->children.empty())
+        for (const char *suffix : {"R", "G", "B"}) {
+            auto c = Numeric(name + suffix, MFnNumericData::kFloat, 0.0);
+            c->parent = a.get();
+            a->children.push_back(c);
+        }
+    const float v[3] = {r, g, b};
+    for (size_t i = 0; i < 3 && i < a->children.size(); ++i) a->children[i]->value = v[i];
+    Changed(node, a);
+}
+void SetFloat2(const MObject &node, const std::string &name, float x, float y) {
+    auto a = Ensure(node, name, Kind::Compound);
+    if (!a) return;
+    a->api = MFn::kAttribute2Float;
+    if (a->children.empty())
+        for (const char *suffix : {"0", "1"}) {
+            auto c = Numeric(name + suffix, MFnNumericData::kFloat, 0.0);
+            c->parent = a.get();
+            a->children.push_back(c);
+        }
+    a->children[0]->value = x;
+    a->children[1]->value = y;
+    Changed(node, a);
+}
+void SetStringElement(const MObject &node, const std::string &name, unsigned logicalIndex, const std::string &value) {
+    auto a = Ensure(node, name, Kind::String);
+    if (!a) return;
+    a->array = true;
+    auto &e = a->elements[logicalIndex];
+    if (!e) {
+        e = std::make_shared<Attribute>();
+        e->longName = name;
+        e->kind = Kind::String;
+        e->arrayOf = a.get();
+        e->logicalIndex = logicalIndex;
+    }
+    e->text = value;
+    Changed(node, e);
+}
+bool Connect(const MObject &source, const std::string &sourceAttribute, const MObject &destination,
+             const std::string &destinationAttribute) {
+    if (!source.node || !destination.node) return false;
+    auto from = source.node->Find(sourceAttribute);
+    auto to = destination.node->Find(destinationAttribute);
+    if (!from || !to) {
+        std::fprintf(stderr, "fake Maya: Connect: no plug %s.%s or %s.%s\n", source.node->name.c_str(),
+                     sourceAttribute.c_str(), destination.node->name.c_str(), destinationAttribute.c_str());
+        return false;
+    }
+    auto &links = S().connections;
+    links.erase(std::remove_if(links.begin(), links.end(),
+                               [&](const Connection &c) { return c.destination == to; }),
+                links.end());
+    links.push_back({source.node, destination.node, from, to});
+    return true;
+}
 void SetEnum(const MObject &node, const std::string &name, int value) {
     auto a = Ensure(node, name, Kind::Enum);
     a->value = value;

@@ -38,7 +38,17 @@ struct Attribute {
     // What the definition says (recorded for extension attributes).
     std::optional<double> minimum, maximum, softMinimum, softMaximum;
     bool keyable = false;
+    std::optional<bool> storable, readable, writable, channelBox; // unset: Maya's default
     std::vector<std::pair<std::string, short>> fields;
+    // The attribute's own API kind where its Kind is not enough (a colour
+    // or a pair of floats is a compound of Maya's 752 or 748).
+    MFn::Type api = MFn::kInvalid;
+    // An array attribute holds its elements by logical index; an element
+    // knows its array and index.
+    bool array = false;
+    std::map<unsigned, std::shared_ptr<Attribute>> elements;
+    Attribute *arrayOf = nullptr;
+    unsigned logicalIndex = 0;
 
     std::shared_ptr<Attribute> Clone() const;
     double Number() const; // at the current time
@@ -57,12 +67,23 @@ struct Node {
     unsigned hash = 0;
     bool alive = true;
 
+    // By long or short name, top-level attributes first, then their
+    // children; "name[3]" names an element of an array attribute.
     std::shared_ptr<Attribute> Find(const std::string &name) const;
+    // Every attribute and, after each compound, its children, depth first:
+    // the order attribute(i) enumerates.
+    std::vector<std::shared_ptr<Attribute>> Flat() const;
     MMatrix Matrix() const; // at the current time
 };
 
 struct Data {
     std::vector<std::string> strings;
+};
+
+// A plug connection, source to destination.
+struct Connection {
+    std::shared_ptr<Node> sourceNode, destinationNode;
+    std::shared_ptr<Attribute> source, destination;
 };
 
 struct Callback {
@@ -100,12 +121,16 @@ struct State {
 
     MCallbackId nextCallback = 1;
     std::map<MCallbackId, Callback> callbacks;
+    std::vector<Connection> connections;
 
     bool renderEditor = true;
     RenderViewRecord renderView;
 
     std::map<std::string, CommandEntry> commands;
     Result result;
+
+    std::vector<NodeTypeRecord> nodeTypes;
+    NodeTypeRecord *initializing = nullptr;
 
     std::map<std::string, std::vector<std::shared_ptr<Attribute>>> extensions; // by node class
     std::vector<ExtensionRecord> extensionRecords;

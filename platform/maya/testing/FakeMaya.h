@@ -11,6 +11,7 @@
 #include "maya/MHostApi.h"
 #include "maya/MMatrix.h"
 #include "maya/MObject.h"
+#include "maya/MStatus.h"
 #include "maya/MPxCommand.h"
 #include "maya/MArgList.h"
 
@@ -48,6 +49,19 @@ MAYA_HOST_API void SetFloat(const MObject &node, const std::string &attribute, f
 MAYA_HOST_API void SetDouble(const MObject &node, const std::string &attribute, double value);
 MAYA_HOST_API void SetEnum(const MObject &node, const std::string &attribute, int value);
 MAYA_HOST_API void SetString(const MObject &node, const std::string &attribute, const std::string &value);
+// A colour (Maya's float3 compound: children name + "R", "G", "B") and a
+// pair of floats (children name + "0", "1").
+MAYA_HOST_API void SetColor(const MObject &node, const std::string &attribute, float r, float g, float b);
+MAYA_HOST_API void SetFloat2(const MObject &node, const std::string &attribute, float x, float y);
+// One element of a string array attribute (such as a UV chooser's "uvSets").
+MAYA_HOST_API void SetStringElement(const MObject &node, const std::string &attribute, unsigned logicalIndex,
+                                    const std::string &value);
+// Connects source.attribute to destination.attribute (names may be a child,
+// "outColorR", or an element, "uvSets[1]"); a destination has one source,
+// so a new connection replaces the old one. False, with a line on standard
+// error, when either plug is missing.
+MAYA_HOST_API bool Connect(const MObject &source, const std::string &sourceAttribute, const MObject &destination,
+                           const std::string &destinationAttribute);
 MAYA_HOST_API void SetStringArray(const MObject &node, const std::string &attribute,
                                   const std::vector<std::string> &values);
 // A numeric value at a time (frames); between keys the value is linear.
@@ -118,5 +132,32 @@ struct ExtensionRecord {
     std::vector<std::pair<std::string, short>> fields; // enum fields
 };
 MAYA_HOST_API const std::vector<ExtensionRecord> &Extensions();
+
+// One attribute of a registered node type, as its initialise function made
+// it; flags left unset keep Maya's default.
+struct AttributeRecord {
+    std::string longName, shortName;
+    int kind;        // the attribute's MFn kind
+    int numericType; // MFnNumericData::Type for numeric ones
+    std::vector<double> defaults; // one value, or one per child
+    std::optional<double> minimum, maximum, softMinimum, softMaximum;
+    bool keyable = false;
+    std::optional<bool> storable, readable, writable, channelBox;
+    std::vector<std::pair<std::string, short>> fields; // enum fields
+    std::vector<std::string> children;                 // long names
+    std::string text;                                  // a string default
+};
+struct NodeTypeRecord {
+    std::string name;
+    unsigned id = 0;
+    std::string classification;
+    bool hasCreator = false;
+    MStatus initialized;
+    std::vector<AttributeRecord> attributes; // in the order added
+};
+// Node types registered and not deregistered, in registration order.
+MAYA_HOST_API std::vector<NodeTypeRecord> RegisteredNodeTypes();
+// Another plug-in's node type, holding a name and an id.
+MAYA_HOST_API void RegisterForeignNodeType(const std::string &name, unsigned id);
 
 } // namespace fakemaya

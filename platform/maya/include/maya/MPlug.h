@@ -31,11 +31,23 @@ public:
     unsigned numChildren() const;
     MPlug child(unsigned index, MStatus *status = nullptr) const;
     MPlug parent(MStatus *status = nullptr) const;
-    // "node.attribute" and the attribute's own name.
+    // "node.attribute" and the attribute's own name (short unless
+    // useLongNames); an element reads "name[3]", a child of an element
+    // "list[2].child".
     MString name(MStatus *status = nullptr) const;
-    MString partialName(bool includeNodeName = false) const;
-    bool isConnected() const { return false; }
-    bool connectedTo(MPlugArray &, bool, bool, MStatus *status = nullptr) const;
+    MString partialName(bool includeNodeName = false, bool includeNonMandatoryIndices = false,
+                        bool includeInstancedIndices = false, bool useAlias = false,
+                        bool useFullAttributePath = false, bool useLongNames = false) const;
+    bool isConnected(MStatus *status = nullptr) const;
+    // The plugs at the other ends of this plug's connections: its source
+    // when asDst, its destinations when asSrc. True when there is any.
+    bool connectedTo(MPlugArray &plugs, bool asDst, bool asSrc, MStatus *status = nullptr) const;
+    // Array plugs: elements in logical-index order; a non-array has none.
+    bool isArray() const;
+    unsigned numElements(MStatus *status = nullptr) const;
+    MPlug elementByPhysicalIndex(unsigned index, MStatus *status = nullptr) const;
+    MPlug elementByLogicalIndex(unsigned index, MStatus *status = nullptr) const;
+    unsigned logicalIndex(MStatus *status = nullptr) const;
 
 private:
     MObject node_;
