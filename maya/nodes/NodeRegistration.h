@@ -1,6 +1,8 @@
 #pragma once
-// The shading nodes, the swatch renderer and the viewport override of the
-// plug-in. The node family is not built yet: nothing is registered.
+// Registers the plug-in's seventeen shading-node types with Maya, in a fixed
+// order, each with its type id and classification; undone at unload by type
+// id. A registration that fails (a name or id another plug-in holds) stops
+// none of the others.
 
 #include "maya/MFnPlugin.h"
 
