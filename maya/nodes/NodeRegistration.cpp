@@ -1,6 +1,13 @@
 #include "nodes/NodeRegistration.h"
 
+#include "nodes/KestraStandardSurfaceOverride.h"
+#include "nodes/KestraSwatchRenderer.h"
 #include "nodes/ShadingNodes.h"
+
+#include "maya/MDrawRegistry.h"
+#include "maya/MSwatchRenderRegister.h"
+
+#include <iterator>
 
 namespace {
 
@@ -8,6 +15,13 @@ const char *const kSurface =
     "rendernode/Orvane/shader/surface:shader/surface:drawdb/shader/surface/OrvaneStandardSurface";
 const char *const kColorUtility = "rendernode/Orvane/utility/color";
 const char *const kGeneralUtility = "rendernode/Orvane/utility/general";
+const char *const kDrawClassification = "drawdb/shader/surface/OrvaneStandardSurface";
+const char *const kRegistrant = "orvaneStandardSurfacePlugin";
+
+const MString &SwatchName() {
+    static const MString name("OrvaneStandardSurface");
+    return name;
+}
 
 struct NodeType {
     const char *name;
@@ -56,16 +70,25 @@ const NodeType kNodeTypes[] = {
 
 } // namespace
 
+namespace {
+void Register(MFnPlugin &plugin, const NodeType &type) {
+    const MString classification(type.classification);
+    plugin.registerNode(type.name, *type.id, type.creator, type.initialize, MPxNode::kDependNode, &classification);
+}
+} // namespace
+
 MStatus RegisterNodes(MFnPlugin &plugin) {
-    for (const NodeType &type : kNodeTypes) {
-        const MString classification(type.classification);
-        plugin.registerNode(type.name, *type.id, type.creator, type.initialize, MPxNode::kDependNode,
-                            &classification);
-    }
+    MSwatchRenderRegister::registerSwatchRender(SwatchName(), KestraSwatchRenderer::creator);
+    Register(plugin, kNodeTypes[0]);
+    MHWRender::MDrawRegistry::registerSurfaceShadingNodeOverrideCreator(kDrawClassification, kRegistrant,
+                                                                        KestraStandardSurfaceOverride::creator);
+    for (size_t i = 1; i < std::size(kNodeTypes); ++i) Register(plugin, kNodeTypes[i]);
     return MStatus::kSuccess;
 }
 
 MStatus DeregisterNodes(MFnPlugin &plugin) {
+    MHWRender::MDrawRegistry::deregisterSurfaceShadingNodeOverrideCreator(kDrawClassification, kRegistrant);
+    MSwatchRenderRegister::unregisterSwatchRender(SwatchName());
     for (const NodeType &type : kNodeTypes) plugin.deregisterNode(*type.id);
     return MStatus::kSuccess;
 }

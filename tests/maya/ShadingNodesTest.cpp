@@ -1,10 +1,13 @@
 // The plug-in's shading-node types as Maya sees them after registration:
 // names, ids, classifications and order; the attributes generated from the
 // core nodes (names, kinds, defaults, ranges, flags); the layered
-// composite's own attributes; and unload leaving nothing registered.
+// composite's own attributes; the viewport override and the swatch renderer;
+// and unload leaving nothing registered.
 
 #include "nodes/AttributeGeneration.h"
 #include "nodes/NodeRegistration.h"
+
+#include "Internal/Support/TempFolder.h"
 
 #include "maya/MFn.h"
 #include "maya/MFnNumericData.h"
@@ -13,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,6 +224,74 @@ TEST_F(ShadingNodesTest, CompositeLayers) {
         if (name == "Overlay") EXPECT_EQ(value, 14);
     }
     EXPECT_TRUE(Attribute("OrvaneComposite", "outColor")->keyable);
+}
+
+TEST_F(ShadingNodesTest, ViewportOverrideLoadsTheFragmentGraphOnce) {
+    const std::string drawClass = "drawdb/shader/surface/OrvaneStandardSurface";
+    EXPECT_EQ(fakemaya::DrawOverrides(),
+              (std::vector<std::pair<std::string, std::string>>{{drawClass, "orvaneStandardSurfacePlugin"}}));
+    // The gem's classification ends in the same draw classification.
+    EXPECT_EQ(Type("OrvaneGemSurface").classification.substr(Type("OrvaneGemSurface").classification.size() -
+                                                             drawClass.size()),
+              drawClass);
+
+    orvane::test::TempFolder folder;
+    const std::string file = (folder.path / "orvaneStandardSurfaceFragmentGraph.xml").string();
+    std::ofstream(file) << "<fragment_graph name=\"orvaneStandardSurface\" ref=\"x\"/>\n";
+
+    struct Case {
+        const char *what;
+        bool renderer;
+        bool folderSet;
+        size_t filesRead; // after two overrides
+    };
+    for (const Case c : {Case{"no renderer", false, true, 0}, Case{"no folder", true, false, 0},
+                         Case{"folder", true, true, 1}}) {
+        SCOPED_TRACE(c.what);
+        fakemaya::Reset();
+        RegisterNodes(plugin);
+        fakemaya::SetViewportRenderer(c.renderer);
+        if (c.folderSet) setenv("FRAGMENT_PATH", folder.path.c_str(), 1);
+        else unsetenv("FRAGMENT_PATH");
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<MHWRender::MPxSurfaceShadingNodeOverride> o(
+                fakemaya::CreateDrawOverride(drawClass, MObject()));
+            ASSERT_TRUE(o);
+            EXPECT_EQ(o->fragmentName().str(), "orvaneStandardSurface");
+            EXPECT_EQ(o->supportedDrawAPIs(), MHWRender::kAllDevices);
+        }
+        EXPECT_EQ(fakemaya::Fragments().filesRead.size(), c.filesRead);
+        if (c.filesRead) EXPECT_EQ(fakemaya::Fragments().filesRead.front(), file);
+        EXPECT_EQ(fakemaya::Fragments().paths.size(), c.renderer && c.folderSet ? 2u : 0u);
+    }
+    // Already known (an earlier load in the same run): no file read.
+    fakemaya::Reset();
+    RegisterNodes(plugin);
+    setenv("FRAGMENT_PATH", folder.path.c_str(), 1);
+    fakemaya::AddFragment("orvaneStandardSurface");
+    delete fakemaya::CreateDrawOverride(drawClass, MObject());
+    EXPECT_TRUE(fakemaya::Fragments().filesRead.empty());
+    unsetenv("FRAGMENT_PATH");
+
+    DeregisterNodes(plugin);
+    EXPECT_TRUE(fakemaya::DrawOverrides().empty());
+    EXPECT_TRUE(fakemaya::SwatchRenderers().empty());
+}
+
+TEST_F(ShadingNodesTest, SwatchIsAllocatedOnceAndNeverIterates) {
+    EXPECT_EQ(fakemaya::SwatchRenderers(), (std::vector<std::string>{"OrvaneStandardSurface"}));
+    std::unique_ptr<MSwatchRenderBase> swatch(fakemaya::CreateSwatch("OrvaneStandardSurface", 64));
+    ASSERT_TRUE(swatch);
+    EXPECT_EQ(swatch->image().depth(), 0u);
+    EXPECT_FALSE(swatch->doIteration());
+    EXPECT_FALSE(swatch->doIteration());
+    unsigned width = 0, height = 0;
+    swatch->image().getSize(width, height);
+    EXPECT_EQ(width, 64u);
+    EXPECT_EQ(height, 64u);
+    EXPECT_EQ(swatch->image().depth(), 4u); // four 8-bit channels
+    EXPECT_EQ(swatch->image().pixelType(), MImage::kByte);
+    EXPECT_EQ(swatch->image().creations(), 1);
 }
 
 } // namespace

@@ -223,6 +223,10 @@ void Reset() {
     s.world.clear();
     s.connections.clear();
     s.nodeTypes.clear();
+    s.viewportRenderer = true;
+    s.fragments = {};
+    s.drawOverrides.clear();
+    s.swatches.clear();
     s.initializing = nullptr;
     s.nextHash = 0x1000;
     s.frame = 0.0;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fakemaya {
@@ -128,6 +129,11 @@ struct State {
 
     std::map<std::string, CommandEntry> commands;
     Result result;
+
+    bool viewportRenderer = true;
+    FragmentRecord fragments;
+    std::vector<std::tuple<std::string, std::string, void *>> drawOverrides; // classification, registrant, creator
+    std::map<std::string, void *> swatches;
 
     std::vector<NodeTypeRecord> nodeTypes;
     NodeTypeRecord *initializing = nullptr;

@@ -11,7 +11,9 @@
 #include "maya/MHostApi.h"
 #include "maya/MMatrix.h"
 #include "maya/MObject.h"
+#include "maya/MPxSurfaceShadingNodeOverride.h"
 #include "maya/MStatus.h"
+#include "maya/MSwatchRenderBase.h"
 #include "maya/MPxCommand.h"
 #include "maya/MArgList.h"
 
@@ -157,6 +159,25 @@ struct NodeTypeRecord {
 };
 // Node types registered and not deregistered, in registration order.
 MAYA_HOST_API std::vector<NodeTypeRecord> RegisteredNodeTypes();
+// The viewport: whether Maya has a renderer (none in batch mode), the
+// fragment manager's search paths, known fragments and the files it read.
+struct FragmentRecord {
+    std::vector<std::string> paths;
+    std::vector<std::string> fragments;
+    std::vector<std::string> filesRead;
+};
+MAYA_HOST_API void SetViewportRenderer(bool exists);
+MAYA_HOST_API const FragmentRecord &Fragments();
+MAYA_HOST_API void AddFragment(const std::string &name);
+// Draw overrides registered as (classification, registrant id).
+MAYA_HOST_API std::vector<std::pair<std::string, std::string>> DrawOverrides();
+// Maya asking for the override of a node of a classification: the
+// registered creator's result (the caller owns it), or null.
+MAYA_HOST_API MHWRender::MPxSurfaceShadingNodeOverride *CreateDrawOverride(const std::string &classification, const MObject &node);
+// Swatch renderers registered, by name; the creator's result for a name.
+MAYA_HOST_API std::vector<std::string> SwatchRenderers();
+MAYA_HOST_API MSwatchRenderBase *CreateSwatch(const std::string &name, int resolution);
+
 // Another plug-in's node type, holding a name and an id.
 MAYA_HOST_API void RegisterForeignNodeType(const std::string &name, unsigned id);
 
