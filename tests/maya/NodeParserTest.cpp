@@ -164,7 +164,7 @@ TEST_F(NodeParserTest, ImageUvInputsMeetInACombineNode) {
     fakemaya::SetFloat(image, "frame", 12.75f);
     MObject u = fakemaya::CreateNode("reverse", "reverseU");
     fakemaya::SetColor(u, "output", 0, 0, 0);
-    ASSERT_TRUE(fakemaya::Connect(u, "outputX", image, "uvcoordsX"));
+    ASSERT_TRUE(fakemaya::Connect(u, "outputR", image, "uvcoordsX"));
     const auto visited = Walk(image);
     EXPECT_EQ(Core("image1").Inputs().at("frame_extension").intValue, 12);
     EXPECT_EQ(Core("reverseU").Inputs().at("mode").intValue, 5);

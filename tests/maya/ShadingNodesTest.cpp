@@ -221,7 +221,9 @@ TEST_F(ShadingNodesTest, CompositeLayers) {
     EXPECT_EQ(fields.back(), (std::pair<std::string, short>{"Overwrite", 25}));
     for (const auto &[name, value] : fields) {
         EXPECT_NE(value, 13);
-        if (name == "Overlay") EXPECT_EQ(value, 14);
+        if (name == "Overlay") {
+            EXPECT_EQ(value, 14);
+        }
     }
     EXPECT_TRUE(Attribute("OrvaneComposite", "outColor")->keyable);
 }
@@ -261,7 +263,9 @@ TEST_F(ShadingNodesTest, ViewportOverrideLoadsTheFragmentGraphOnce) {
             EXPECT_EQ(o->supportedDrawAPIs(), MHWRender::kAllDevices);
         }
         EXPECT_EQ(fakemaya::Fragments().filesRead.size(), c.filesRead);
-        if (c.filesRead) EXPECT_EQ(fakemaya::Fragments().filesRead.front(), file);
+        if (c.filesRead) {
+            EXPECT_EQ(fakemaya::Fragments().filesRead.front(), file);
+        }
         EXPECT_EQ(fakemaya::Fragments().paths.size(), c.renderer && c.folderSet ? 2u : 0u);
     }
     // Already known (an earlier load in the same run): no file read.

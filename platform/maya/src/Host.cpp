@@ -268,7 +268,7 @@ MStatus MFnPlugin::registerNode(const MString &typeName, const MTypeId &typeId, 
 MStatus MFnPlugin::deregisterNode(const MTypeId &typeId) {
     Check("MFnPlugin::deregisterNode");
     auto &types = S().nodeTypes;
-    const auto it = std::find_if(types.begin(), types.end(), [&](const NodeTypeRecord &t) { return t.id == typeId.id(); });
+    const auto it = std::find_if(types.begin(), types.end(), [&](const NodeTypeRecord &t) { return t.id == typeId.id() && !t.foreign; });
     if (it == types.end()) return MStatus::kFailure;
     types.erase(it);
     return MStatus::kSuccess;
@@ -313,6 +313,7 @@ void RegisterForeignNodeType(const std::string &name, unsigned id) {
     NodeTypeRecord record;
     record.name = name;
     record.id = id;
+    record.foreign = true;
     S().nodeTypes.push_back(record);
 }
 } // namespace fakemaya

@@ -154,6 +154,7 @@ struct NodeTypeRecord {
     unsigned id = 0;
     std::string classification;
     bool hasCreator = false;
+    bool foreign = false; // another plug-in's: this one cannot deregister it
     MStatus initialized;
     std::vector<AttributeRecord> attributes; // in the order added
 };
