@@ -120,6 +120,9 @@ void NodeParser::ParseNodeAttributes(const std::string &type, const MObject &att
         }
         break;
     }
+    case MFn::kUnitAttribute:
+        SetMappedValue(coreNode, type, name, static_cast<float>(plug.asMAngle().asDegrees()));
+        break;
     case MFn::kEnumAttribute: SetMappedValue(coreNode, type, name, plug.asInt()); break;
     case MFn::kTypedAttribute:
         if (MFnTypedAttribute(attribute).attrType() == MFnData::kString)

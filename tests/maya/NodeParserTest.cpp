@@ -65,6 +65,7 @@ TEST_F(NodeParserTest, TexturePlacedOnAnotherUvSetReadsThatSet) {
         fakemaya::SetFloat2(file, "uvCoord", 0, 0);
         MObject place = fakemaya::CreateNode("place2dTexture", "place2dTexture1");
         fakemaya::SetFloat(place, "offsetU", 0.25f);
+        fakemaya::SetAngle(place, "rotateFrame", 3.14159265358979 / 4.0);
         fakemaya::SetFloat2(place, "outUV", 0, 0);
         fakemaya::SetFloat2(place, "uvCoord", 0, 0);
         ASSERT_TRUE(fakemaya::Connect(place, "outUV", file, "uvCoord"));
@@ -93,6 +94,7 @@ TEST_F(NodeParserTest, TexturePlacedOnAnotherUvSetReadsThatSet) {
         EXPECT_EQ(colorLink.at("color").otherParam, "out");
         // The placement's offset lands on the texture itself.
         EXPECT_FLOAT_EQ(texture.Inputs().at("u_offset").floatValue, 0.25f);
+        EXPECT_FLOAT_EQ(texture.Inputs().at("frame_rotation").floatValue, 45.0f); // angles in degrees
         // Folder from the exact file, name (with its tile token) from the pattern.
         const std::string path = texture.Inputs().at("texture").stringValue;
         EXPECT_EQ(path.rfind("/textures/", 0), 0u) << path;

@@ -278,6 +278,13 @@ double MPlug::asDouble(MStatus *status) const {
     if (status) *status = ok ? MStatus::kSuccess : MStatus::kFailure;
     return ok ? a->Number() : 0.0;
 }
+MAngle MPlug::asMAngle(MStatus *status) const {
+    Check("MPlug::asMAngle");
+    const Attribute *a = A(attribute_);
+    const bool ok = a && a->api == MFn::kUnitAttribute;
+    if (status) *status = ok ? MStatus::kSuccess : MStatus::kFailure;
+    return MAngle(ok ? a->Number() : 0.0);
+}
 MString MPlug::asString(MStatus *status) const {
     Check("MPlug::asString");
     const Attribute *a = A(attribute_);

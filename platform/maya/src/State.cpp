@@ -349,6 +349,14 @@ void SetColor(const MObject &node, const std::string &name, float r, float g, fl
     for (size_t i = 0; i < 3 && i < a->children.size(); ++i) a->children[i]->value = v[i];
     Changed(node, a);
 }
+void SetAngle(const MObject &node, const std::string &name, double radians) {
+    auto a = Ensure(node, name, Kind::Numeric, MFnNumericData::kDouble);
+    if (!a) return;
+    a->api = MFn::kUnitAttribute;
+    a->value = radians;
+    a->keys.clear();
+    Changed(node, a);
+}
 void SetFloat2(const MObject &node, const std::string &name, float x, float y) {
     auto a = Ensure(node, name, Kind::Compound);
     if (!a) return;

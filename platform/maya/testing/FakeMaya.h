@@ -54,6 +54,8 @@ MAYA_HOST_API void SetString(const MObject &node, const std::string &attribute, 
 // A colour (Maya's float3 compound: children name + "R", "G", "B") and a
 // pair of floats (children name + "0", "1").
 MAYA_HOST_API void SetColor(const MObject &node, const std::string &attribute, float r, float g, float b);
+// An angle (a unit attribute), in radians.
+MAYA_HOST_API void SetAngle(const MObject &node, const std::string &attribute, double radians);
 MAYA_HOST_API void SetFloat2(const MObject &node, const std::string &attribute, float x, float y);
 // One element of a string array attribute (such as a UV chooser's "uvSets").
 MAYA_HOST_API void SetStringElement(const MObject &node, const std::string &attribute, unsigned logicalIndex,

@@ -1,5 +1,6 @@
 #pragma once
 // One attribute of one node; null for a missing attribute.
+#include "maya/MAngle.h"
 #include "maya/MObject.h"
 #include "maya/MStatus.h"
 #include "maya/MString.h"
@@ -22,6 +23,8 @@ public:
     float asFloat(MStatus *status = nullptr) const;
     double asDouble(MStatus *status = nullptr) const;
     MString asString(MStatus *status = nullptr) const;
+    // A unit attribute's angle (held in radians).
+    MAngle asMAngle(MStatus *status = nullptr) const;
     // Typed data (a string array): an MObject that MFnStringArrayData reads.
     MStatus getValue(MObject &data) const;
     MStatus setString(const MString &value);
