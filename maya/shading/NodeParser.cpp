@@ -4,10 +4,12 @@
 
 #include "maya/MFileObject.h"
 #include "maya/MFn.h"
+#include "maya/MFnMatrixData.h"
 #include "maya/MFnNumericAttribute.h"
 #include "maya/MFnNumericData.h"
 #include "maya/MFnTypedAttribute.h"
 #include "maya/MRenderUtil.h"
+#include "maya/MTransformationMatrix.h"
 
 #include <array>
 #include <tuple>
@@ -214,6 +216,7 @@ NodeParser::~NodeParser() {
     }
     if (type == "aiAdd") coreNode->SetValue("mode", 0, false);
     if (token == "noise2d" || token == "tex2d") FinishPlacement(name);
+    if (type == "projection") FinishProjection();
     if (type == "aiLayerRgba") FinishLayerRgba();
     if (type == "ramp") FinishRamp(name);
     if (type == "samplerInfo" || type == "aiFacingRatio") coreNode->SetValue("mode", 1, false);
@@ -279,6 +282,28 @@ void NodeParser::FinishPlacement(const std::string &name) {
             }
         }
     }
+}
+
+void NodeParser::FinishProjection() {
+    // The placement matrix is read as its value: the core node projects by
+    // its parts, not by the matrix.
+    MStatus found;
+    const MPlug plug = mayaNode.findPlug("placementMatrix", false, &found);
+    if (!found || plug.isNull()) return;
+    MObject value;
+    if (!plug.getValue(value)) return;
+    MStatus isMatrix;
+    const MFnMatrixData data(value, &isMatrix);
+    if (!isMatrix) return;
+    const MTransformationMatrix placement(data.matrix());
+    const MVector t = placement.getTranslation(MSpace::kWorld);
+    const MQuaternion r = placement.rotation();
+    double s[3] = {1.0, 1.0, 1.0};
+    placement.getScale(s, MSpace::kWorld);
+    using F = float;
+    coreNode->SetValue("translation", compute::float3{F(t.x), F(t.y), F(t.z)}, false);
+    coreNode->SetValue("rotation", compute::float4{F(r.x), F(r.y), F(r.z), F(r.w)}, false);
+    coreNode->SetValue("scale", compute::float3{F(s[0]), F(s[1]), F(s[2])}, false);
 }
 
 void NodeParser::FinishLayerRgba() {

@@ -61,6 +61,7 @@ public:
 private:
     void FinishAiImage(const std::string &name);
     void FinishPlacement(const std::string &name);
+    void FinishProjection();
     void FinishLayerRgba();
     void FinishRamp(const std::string &name);
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,60 @@ TEST_F(NodeParserTest, MultiplyDivideOperationBecomesArithmeticMode) {
         ASSERT_TRUE(fresh.Node("md"));
         EXPECT_EQ(fresh.Node("md")->Inputs().at("mode").intValue, mode) << "operation " << operation;
         EXPECT_FLOAT_EQ(fresh.Node("md")->Inputs().at("X").vectorValue.z, 2.0f);
+    }
+}
+
+TEST_F(NodeParserTest, ProjectionTakesThePartsOfItsPlacementMatrix) {
+    // Maya's matrices act on row vectors: the rows are the images of the axes
+    // (scaled), the last row the translation.
+    const double h = std::sqrt(0.5);
+    MMatrix turnedZ; // scale (2, 3, 4), a quarter turn about z, then (1, -2, 3)
+    const double z[4][4] = {{0, 2, 0, 0}, {-3, 0, 0, 0}, {0, 0, 4, 0}, {1, -2, 3, 1}};
+    MMatrix turnedX; // a quarter turn about x alone
+    const double x[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            turnedZ.matrix[r][c] = z[r][c];
+            turnedX.matrix[r][c] = x[r][c];
+        }
+    enum class Placement { Matrix, Missing, NotMatrixData };
+    struct Case {
+        const char *what;
+        Placement placement;
+        MMatrix matrix;
+        compute::float3 translation;
+        compute::float4 rotation;
+        compute::float3 scale;
+    };
+    const compute::float3 none{0, 0, 0}, unit{1, 1, 1};
+    const compute::float4 identity{0, 0, 0, 1};
+    const Case cases[] = {
+        {"scaled, turned about z and moved", Placement::Matrix, turnedZ, {1, -2, 3}, {0, 0, float(h), float(h)}, {2, 3, 4}},
+        {"turned about x", Placement::Matrix, turnedX, none, {float(h), 0, 0, float(h)}, unit},
+        // Without a matrix value the core node keeps its own defaults.
+        {"no placement matrix", Placement::Missing, MMatrix(), none, identity, unit},
+        {"a string where the matrix should be", Placement::NotMatrixData, MMatrix(), none, identity, unit},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fakemaya::Reset();
+        ShaderGraph fresh;
+        MObject projection = fakemaya::CreateNode("projection", "projection1");
+        fakemaya::SetColor(projection, "image", 0.5f, 0.5f, 0.5f);
+        if (c.placement == Placement::Matrix) fakemaya::SetMatrixAttribute(projection, "placementMatrix", c.matrix);
+        if (c.placement == Placement::NotMatrixData) fakemaya::SetString(projection, "placementMatrix", "identity");
+        NodeParser::ParseNodeForGraph(&fresh, MFnDependencyNode(projection), false);
+        ASSERT_TRUE(fresh.Node("projection1"));
+        const auto &inputs = fresh.Node("projection1")->Inputs();
+        EXPECT_FLOAT_EQ(inputs.at("in").vectorValue.x, 0.5f) << "the attribute pass still ran";
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(inputs.at("translation").vectorValue[k], c.translation[k], 1e-6) << k;
+            EXPECT_NEAR(inputs.at("scale").vectorValue[k], c.scale[k], 1e-6) << k;
+        }
+        // A quaternion and its negation are one rotation.
+        const compute::float4 q = inputs.at("rotation").vectorValue;
+        const float sign = q.w * c.rotation.w + q.x * c.rotation.x + q.y * c.rotation.y + q.z * c.rotation.z < 0 ? -1.0f : 1.0f;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(sign * q[k], c.rotation[k], 1e-6) << k;
     }
 }
 

@@ -45,7 +45,8 @@ MFn::Type MObject::apiType() const {
         case Kind::Numeric: return MFn::kNumericAttribute;
         case Kind::Enum: return MFn::kEnumAttribute;
         case Kind::String:
-        case Kind::StringArray: return MFn::kTypedAttribute;
+        case Kind::StringArray:
+        case Kind::Matrix: return MFn::kTypedAttribute;
         case Kind::Compound: return MFn::kCompoundAttribute;
         }
     }
@@ -733,7 +734,10 @@ MObject MFnStringData::create(const MString &text, MStatus *status) {
 }
 MObject MFnTypedAttribute::create(const MString &longName, const MString &shortName, MFnData::Type type,
                                   const MObject &defaultValue, MStatus *status) {
-    attr = NewAttribute(longName, shortName, type == MFnData::kStringArray ? Kind::StringArray : Kind::String);
+    attr = NewAttribute(longName, shortName,
+                        type == MFnData::kStringArray ? Kind::StringArray
+                        : type == MFnData::kMatrix    ? Kind::Matrix
+                                                      : Kind::String);
     if (defaultValue.data && type == MFnData::kString && !defaultValue.data->strings.empty())
         attr.attribute->text = defaultValue.data->strings.front();
     if (status) *status = MStatus::kSuccess;
@@ -741,9 +745,10 @@ MObject MFnTypedAttribute::create(const MString &longName, const MString &shortN
 }
 MFnData::Type MFnTypedAttribute::attrType(MStatus *status) const {
     const Attribute *a = attr.attribute.get();
-    const bool ok = a && (a->kind == Kind::String || a->kind == Kind::StringArray);
+    const bool ok = a && (a->kind == Kind::String || a->kind == Kind::StringArray || a->kind == Kind::Matrix);
     if (status) *status = ok ? MStatus::kSuccess : MStatus::kFailure;
     if (!ok) return MFnData::kInvalid;
+    if (a->kind == Kind::Matrix) return MFnData::kMatrix;
     return a->kind == Kind::String ? MFnData::kString : MFnData::kStringArray;
 }
 

@@ -407,6 +407,13 @@ void SetString(const MObject &node, const std::string &name, const std::string &
     a->text = value;
     Changed(node, a);
 }
+void SetMatrixAttribute(const MObject &node, const std::string &name, const MMatrix &matrix) {
+    auto a = Ensure(node, name, Kind::Matrix);
+    if (!a) return;
+    a->data = std::make_shared<Data>();
+    a->data->matrix = matrix;
+    Changed(node, a);
+}
 void SetStringArray(const MObject &node, const std::string &name, const std::vector<std::string> &values) {
     auto a = Ensure(node, name, Kind::StringArray);
     a->strings = values;

@@ -26,7 +26,7 @@
 
 namespace fakemaya {
 
-enum class Kind { Numeric, Enum, String, StringArray, Compound };
+enum class Kind { Numeric, Enum, String, StringArray, Matrix, Compound };
 
 struct Attribute {
     std::string longName, shortName;
@@ -85,6 +85,7 @@ struct Node {
 
 struct Data {
     std::vector<std::string> strings;
+    std::optional<MMatrix> matrix; // matrix data
     // A component list (component = false) or one face component.
     bool component = false;
     std::vector<int> elements;

@@ -63,6 +63,9 @@ MAYA_HOST_API void SetFloat2(const MObject &node, const std::string &attribute, 
 // One element of a string array attribute (such as a UV chooser's "uvSets").
 MAYA_HOST_API void SetStringElement(const MObject &node, const std::string &attribute, unsigned logicalIndex,
                                     const std::string &value);
+// A matrix attribute (typed, matrix data), such as a projection's
+// "placementMatrix".
+MAYA_HOST_API void SetMatrixAttribute(const MObject &node, const std::string &attribute, const MMatrix &matrix);
 MAYA_HOST_API void SetStringArray(const MObject &node, const std::string &attribute,
                                   const std::vector<std::string> &values);
 // A numeric value at a time (frames); between keys the value is linear.
