@@ -214,6 +214,41 @@ TEST_F(NodeParserTest, RampDrivenBySamplerInfoReadsFacingRatio) {
     EXPECT_EQ(LinkInto("ramp1", "in"), "samplerInfo1.out");
 }
 
+TEST_F(NodeParserTest, RampEntriesByLogicalIndexAndATextureIntoOne) {
+    MObject ramp = fakemaya::CreateNode("ramp", "ramp1");
+    struct Entry {
+        unsigned index;
+        float grey, position;
+    };
+    // Index 9 has no row: its entry reaches no parameter.
+    const Entry entries[] = {{0, 0.25f, 0.0f}, {1, 0.5f, 0.4f}, {5, 0.75f, 0.9f}, {9, 0.125f, 0.95f}};
+    for (const Entry &e : entries) {
+        const std::string entry = "colorEntryList[" + std::to_string(e.index) + "]";
+        fakemaya::SetColor(ramp, entry + ".color", e.grey, e.grey, e.grey);
+        fakemaya::SetFloat(ramp, entry + ".position", e.position);
+    }
+    MObject file = fakemaya::CreateNode("file", "file1");
+    fakemaya::SetColor(file, "outColor", 0, 0, 0);
+    ASSERT_TRUE(fakemaya::Connect(file, "outColor", ramp, "colorEntryList[1].color"));
+    const float untouched = ShaderGraph().CreateNode("ramp", "fresh")->Inputs().at("color_9").vectorValue.x;
+
+    // The texture behind an element is translated but not listed.
+    EXPECT_EQ(Names(Walk(ramp)), (std::vector<std::string>{"ramp1"}));
+    ASSERT_TRUE(graph.Node("file1"));
+    const auto &inputs = Core("ramp1").Inputs();
+    for (const Entry &e : entries) {
+        if (e.index >= 8) continue;
+        SCOPED_TRACE(e.index);
+        EXPECT_FLOAT_EQ(inputs.at("pos_" + std::to_string(e.index)).floatValue, e.position);
+        if (e.index != 1) {
+            EXPECT_FLOAT_EQ(inputs.at("color_" + std::to_string(e.index)).vectorValue.y, e.grey);
+        }
+    }
+    EXPECT_EQ(LinkInto("ramp1", "color_1"), "file1.out");
+    EXPECT_EQ(LinkInto("ramp1", "color_0"), "");
+    EXPECT_FLOAT_EQ(inputs.at("color_9").vectorValue.x, untouched);
+}
+
 TEST_F(NodeParserTest, ImageUvInputsMeetInACombineNode) {
     MObject image = fakemaya::CreateNode("aiImage", "image1");
     fakemaya::SetFloat(image, "uvcoordsX", 0);

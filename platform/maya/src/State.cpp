@@ -202,6 +202,28 @@ std::shared_ptr<Attribute> Ensure(const MObject &object, const std::string &name
     a->longName = name;
     a->kind = kind;
     a->numericType = type;
+    // "list[2].child": a child of an element of a compound array, made with
+    // its element (and the array) when missing.
+    const auto close = name.rfind("].");
+    const auto open = close == std::string::npos ? std::string::npos : name.rfind('[', close);
+    if (open != std::string::npos) {
+        auto array = Ensure(object, name.substr(0, open), Kind::Compound);
+        array->array = true;
+        const unsigned index = static_cast<unsigned>(std::strtoul(name.c_str() + open + 1, nullptr, 10));
+        auto &element = array->elements[index];
+        if (!element) {
+            element = std::make_shared<Attribute>();
+            element->longName = array->longName;
+            element->shortName = array->shortName;
+            element->kind = Kind::Compound;
+            element->arrayOf = array.get();
+            element->logicalIndex = index;
+        }
+        a->longName = name.substr(close + 2);
+        a->parent = element.get();
+        element->children.push_back(a);
+        return a;
+    }
     node->attributes.push_back(a);
     return a;
 }
@@ -352,7 +374,7 @@ void SetColor(const MObject &node, const std::string &name, float r, float g, fl
     a->api = MFn::kAttribute3Float;
     if (a->children.empty())
         for (const char *suffix : {"R", "G", "B"}) {
-            auto c = Numeric(name + suffix, MFnNumericData::kFloat, 0.0);
+            auto c = Numeric(a->longName + suffix, MFnNumericData::kFloat, 0.0);
             c->parent = a.get();
             a->children.push_back(c);
         }
@@ -374,7 +396,7 @@ void SetFloat2(const MObject &node, const std::string &name, float x, float y) {
     a->api = MFn::kAttribute2Float;
     if (a->children.empty())
         for (const char *suffix : {"0", "1"}) {
-            auto c = Numeric(name + suffix, MFnNumericData::kFloat, 0.0);
+            auto c = Numeric(a->longName + suffix, MFnNumericData::kFloat, 0.0);
             c->parent = a.get();
             a->children.push_back(c);
         }

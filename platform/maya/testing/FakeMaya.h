@@ -47,7 +47,9 @@ MAYA_HOST_API void RemoveNode(const MObject &node);
 MAYA_HOST_API MDagPath PathOf(const MObject &node);
 
 // Attribute values; a missing attribute is created with the value's kind.
-// Each edit fires the node's attribute-changed and dirty callbacks.
+// A name "list[2].child" makes the child in element 2 of the compound array
+// "list" (a ramp's "colorEntryList[2].color"). Each edit fires the node's
+// attribute-changed and dirty callbacks.
 MAYA_HOST_API void SetBool(const MObject &node, const std::string &attribute, bool value);
 MAYA_HOST_API void SetInt(const MObject &node, const std::string &attribute, int value);
 MAYA_HOST_API void SetFloat(const MObject &node, const std::string &attribute, float value);
