@@ -45,7 +45,8 @@ struct Attribute {
     std::optional<bool> storable, readable, writable, channelBox; // unset: Maya's default
     std::vector<std::pair<std::string, short>> fields;
     // The attribute's own API kind where its Kind is not enough (a colour
-    // or a pair of floats is a compound of Maya's 752 or 748).
+    // or a pair of floats is a compound of kind kAttribute3Float or
+    // kAttribute2Float, an angle a kUnitAttribute).
     MFn::Type api = MFn::kInvalid;
     // An array attribute holds its elements by logical index; an element
     // knows its array and index.
