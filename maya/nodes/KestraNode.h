@@ -1,10 +1,11 @@
 #pragma once
-// The base of the plug-in's shading nodes. So far it holds their Maya type
-// ids (the node classes themselves are not built yet).
+// The base of the plug-in's shading nodes: a plain dependency node that
+// holds the Maya type ids of the whole family.
 
+#include "maya/MPxNode.h"
 #include "maya/MTypeId.h"
 
-class KestraNode {
+class KestraNode : public MPxNode {
 public:
     static const MTypeId KestraStandardSurfaceId;
     static const MTypeId KestraTestNodeId;

@@ -2,6 +2,7 @@
 
 #include "nodes/StaticTables.h"
 
+#include "Internal/Logger.h"
 #include "RenderCore/PostProcessor.h"
 #include "Scene/Internal/PostProcessNode.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace orvane::orvane_maya {
 
@@ -160,8 +162,17 @@ void DecodeBinary(PostProcessor *processor, std::istringstream &in) {
         uint32_t type = 0, params = 0;
         std::string name;
         if (!r.U32(type) || !r.String(name) || !r.U32(params)) return;
+        // A node of a type this build lacks is skipped, its entries read
+        // past, so that the nodes after it still load.
         GraphNode *node = nullptr;
-        if (type <= 2) node = &processor->CreateNode(static_cast<PostProcessNodeType>(type), name);
+        if (type <= 2) {
+            try {
+                node = &processor->CreateNode(static_cast<PostProcessNodeType>(type), name);
+            } catch (const std::invalid_argument &) {
+                node = nullptr;
+            }
+        }
+        if (!node) logger::warning("stored post-process node \"{}\" has type {}, which this build lacks: skipped", name, type);
         for (uint32_t k = 0; k < params; ++k) {
             std::string param;
             uint32_t kind = 0;

@@ -1,15 +1,23 @@
 // A small scene in the fake Maya rendered through the plug-in, against the
 // same scene built through the core's own API: the final frame in the
-// Render View, and the viewer window's image handed back into Maya.
+// Render View, with and without a post-process graph stored in the scene,
+// and the viewer window's image handed back into Maya.
 
 #include "Support/MayaMeshes.h"
 #include "Support/MayaPluginFixture.h"
 
 #include "RenderCore/Support/ReferenceRender.h"
 
+#include "Scene/Internal/PostProcessNode.h"
+#include "shading/PostProcessStorage.h"
+#include "translator/SceneDelegate.h"
+
 #include "maya/MSelectionList.h"
 
 #include "Scene/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <chrono>
 #include <thread>
@@ -96,6 +104,65 @@ TEST_F(MayaEndToEnd, InstancedMayaMeshAgreesWithTheReferenceRender) {
     EXPECT_GT(column(16), 0.05);
     EXPECT_GT(column(47), 0.05);
     EXPECT_LT(column(32), 0.5 * column(16));
+    EXPECT_TRUE(fakemaya::OffMainThreadCalls().empty());
+}
+
+// How many standard errors of the paired differences the two images' mean
+// difference is, at most over the three colour channels.
+double StandardErrorsApart(const std::vector<compute::float4> &a, const std::vector<compute::float4> &b) {
+    double worst = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        double sum = 0.0, sum2 = 0.0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const double d = static_cast<double>(b[i][k]) - a[i][k];
+            sum += d;
+            sum2 += d * d;
+        }
+        const double n = static_cast<double>(a.size());
+        const double mean = sum / n;
+        const double error = std::sqrt(std::max(1e-30, sum2 / n - mean * mean) / n);
+        worst = std::max(worst, std::abs(mean) / error);
+    }
+    return worst;
+}
+
+// A bloom node stored in the scene's "kestra_postprocess" reaches the final
+// frame with its values: the frame agrees with the reference given the same
+// graph built through the core, and not with the reference without it.
+TEST_F(MayaEndToEnd, StoredBloomReachesTheFinalFrame) {
+    BuildMayaScene();
+    const auto buildBloom = [](PostProcessor &graph) {
+        GraphNode &bloom = graph.CreateNode(POST_PROCESS_BLOOM, "bloom1");
+        bloom.SetValue("threshold", 0.5f, false); // the light's radiance is 6
+        bloom.SetValue("intensity", 2.0f, false);
+        graph.SetRoot("bloom1");
+    };
+    PostProcessor stored;
+    buildBloom(stored);
+    orvane_maya::SceneDelegate(nullptr, false).StorePostProcessor(&stored);
+    PostProcessor readBack;
+    orvane_maya::SceneDelegate(nullptr, false).ParsePostProcessor(&readBack);
+    ASSERT_TRUE(readBack.Node("bloom1"));
+    EXPECT_EQ(readBack.RootName(), "bloom1");
+    EXPECT_EQ(readBack.Node("bloom1")->Inputs().at("threshold").floatValue, 0.5f);
+    EXPECT_EQ(readBack.Node("bloom1")->Inputs().at("intensity").floatValue, 2.0f);
+
+    ASSERT_TRUE(RenderFrame(64, 64, "camera1"));
+    const std::vector<compute::float4> shown = RenderViewImage();
+
+    ReferenceRenderRequest reference;
+    reference.build = [](MegaKernelRender &render) {
+        BuildLitQuad(render);
+        AddDefaultSky(render);
+    };
+    reference.camera = HandBuiltCamera(kEye);
+    PostProcessor core;
+    buildBloom(core);
+    reference.postProcess = &core;
+    ExpectPairedImagesAgree(ReferenceRender(reference), shown);
+
+    reference.postProcess = nullptr;
+    EXPECT_GT(StandardErrorsApart(ReferenceRender(reference), shown), 20.0) << "the bloom changes the frame";
     EXPECT_TRUE(fakemaya::OffMainThreadCalls().empty());
 }
 

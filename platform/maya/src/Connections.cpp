@@ -49,7 +49,7 @@ MPlug MPlug::Element(const MObject &node, const std::string &path) {
 
 std::string MPlug::Path() const {
     if (!element_.empty()) return element_;
-    return attribute_.attribute ? attribute_.attribute->longName : std::string();
+    return attribute_.attribute ? partialName(false, true, true, false, false, true).str() : std::string();
 }
 
 bool MPlug::connectedTo(MPlugArray &plugs, bool asDst, bool asSrc, MStatus *status) const {
@@ -66,13 +66,17 @@ bool MPlug::connectedTo(MPlugArray &plugs, bool asDst, bool asSrc, MStatus *stat
     return plugs.length() > 0;
 }
 
-bool MPlug::isConnected() const {
+bool MPlug::isConnected(MStatus *status) const {
     MPlugArray plugs;
-    return connectedTo(plugs, true, true);
+    return connectedTo(plugs, true, true, status);
 }
 
 unsigned MPlug::numElements(MStatus *status) const {
     Check("MPlug::numElements");
+    if (attribute_.attribute) {
+        if (status) *status = isArray() ? MStatus::kSuccess : MStatus::kFailure;
+        return isArray() ? static_cast<unsigned>(attribute_.attribute->elements.size()) : 0u;
+    }
     if (status) *status = MStatus::kSuccess;
     if (element_ == "instObjGroups") return node_.node ? static_cast<unsigned>(PathsOf(node_.node).size()) : 0u;
     if (element_ == "instObjGroups[0].objectGroups")
@@ -82,6 +86,17 @@ unsigned MPlug::numElements(MStatus *status) const {
 
 MPlug MPlug::elementByPhysicalIndex(unsigned index, MStatus *status) const {
     Check("MPlug::elementByPhysicalIndex");
+    if (attribute_.attribute) {
+        // An array attribute's elements, in logical-index order.
+        if (!isArray() || index >= attribute_.attribute->elements.size()) {
+            if (status) *status = MStatus::kFailure;
+            return MPlug();
+        }
+        if (status) *status = MStatus::kSuccess;
+        MObject e;
+        e.attribute = std::next(attribute_.attribute->elements.begin(), index)->second;
+        return MPlug(node_, e);
+    }
     if (element_.empty() || element_.back() == ']' || index >= numElements()) {
         if (status) *status = MStatus::kFailure;
         return MPlug();
@@ -219,12 +234,22 @@ MStatus MFnDagNode::getConnectedSetsAndMembers(unsigned instanceNumber, MObjectA
 
 namespace fakemaya {
 
-void Connect(const MObject &source, const std::string &sourcePlug, const MObject &destination,
-             const std::string &destinationPlug) {
-    if (!source.node || !destination.node) return;
-    S().connections.push_back({source.node.get(), sourcePlug, destination.node.get(), destinationPlug});
+bool Connect(const MObject &source, const std::string &sourceName, const MObject &destination,
+             const std::string &destinationName) {
+    if (!source.node || !destination.node) return false;
+    // A connection is kept by the long path of each end, so that a short
+    // name, a long one and the plug Maya hands back all match it.
+    MPlug from = PlugOf(source.node.get(), sourceName), to = PlugOf(destination.node.get(), destinationName);
+    const bool known = !from.attribute().isNull() && !to.attribute().isNull();
+    const std::string sourcePlug = from.Path(), destinationPlug = to.Path();
+    auto &links = S().connections;
+    links.erase(std::remove_if(links.begin(), links.end(),
+                               [&](const Connection &c) {
+                                   return c.destination == destination.node.get() && c.destinationPlug == destinationPlug;
+                               }),
+                links.end());
+    links.push_back({source.node.get(), sourcePlug, destination.node.get(), destinationPlug});
     // Both ends hear of it, as Maya's attribute-changed callbacks do.
-    MPlug from = PlugOf(source.node.get(), sourcePlug), to = PlugOf(destination.node.get(), destinationPlug);
     std::vector<Callback> due;
     for (const auto &[id, cb] : S().callbacks)
         if (cb.what == Callback::AttributeChanged && (cb.node == source.node.get() || cb.node == destination.node.get()))
@@ -235,6 +260,7 @@ void Connect(const MObject &source, const std::string &sourcePlug, const MObject
         reinterpret_cast<MNodeMessage::MAttr2PlugFunction>(cb.function)(MNodeMessage::kConnectionMade, own, other,
                                                                       cb.clientData);
     }
+    return known;
 }
 
 void AssignShadingGroup(const MObject &mesh, const MObject &engine, const std::vector<int> &faces) {

@@ -16,6 +16,7 @@
 #include "maya/MRenderView.h"
 #include "maya/MSceneMessage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -247,6 +248,75 @@ MStatus MFnPlugin::deregisterCommand(const MString &name) {
     Check("MFnPlugin::deregisterCommand");
     return S().commands.erase(name.str()) ? MStatus::kSuccess : MStatus::kFailure;
 }
+
+MStatus MFnPlugin::registerNode(const MString &typeName, const MTypeId &typeId, CreatorFunction creator,
+                                InitializeFunction initialize, MPxNode::Type, const MString *classification) {
+    Check("MFnPlugin::registerNode");
+    for (const NodeTypeRecord &t : S().nodeTypes)
+        if (t.name == typeName.str() || t.id == typeId.id()) return MStatus::kFailure;
+    NodeTypeRecord record;
+    record.name = typeName.str();
+    record.id = typeId.id();
+    record.classification = classification ? classification->str() : std::string();
+    record.hasCreator = creator != nullptr;
+    S().initializing = &record;
+    record.initialized = initialize ? initialize() : MStatus::kFailure;
+    S().initializing = nullptr;
+    S().nodeTypes.push_back(record);
+    return record.initialized;
+}
+MStatus MFnPlugin::deregisterNode(const MTypeId &typeId) {
+    Check("MFnPlugin::deregisterNode");
+    auto &types = S().nodeTypes;
+    const auto it = std::find_if(types.begin(), types.end(), [&](const NodeTypeRecord &t) { return t.id == typeId.id() && !t.foreign; });
+    if (it == types.end()) return MStatus::kFailure;
+    types.erase(it);
+    return MStatus::kSuccess;
+}
+
+MPxNode::~MPxNode() = default;
+MStatus MPxNode::addAttribute(const MObject &attribute) {
+    Check("MPxNode::addAttribute");
+    NodeTypeRecord *type = S().initializing;
+    if (!type || !attribute.attribute) return MStatus::kFailure;
+    const Attribute &a = *attribute.attribute;
+    for (const AttributeRecord &r : type->attributes)
+        if (r.longName == a.longName) return MStatus::kFailure;
+    AttributeRecord r;
+    r.longName = a.longName;
+    r.shortName = a.shortName;
+    r.kind = static_cast<int>(attribute.apiType());
+    r.numericType = static_cast<int>(a.numericType);
+    if (a.children.empty()) r.defaults.push_back(a.value);
+    for (const auto &c : a.children) {
+        r.defaults.push_back(c->value);
+        r.children.push_back(c->longName);
+    }
+    r.minimum = a.minimum;
+    r.maximum = a.maximum;
+    r.softMinimum = a.softMinimum;
+    r.softMaximum = a.softMaximum;
+    r.keyable = a.keyable;
+    r.storable = a.storable;
+    r.readable = a.readable;
+    r.writable = a.writable;
+    r.channelBox = a.channelBox;
+    r.fields = a.fields;
+    r.text = a.text;
+    type->attributes.push_back(r);
+    return MStatus::kSuccess;
+}
+
+namespace fakemaya {
+std::vector<NodeTypeRecord> RegisteredNodeTypes() { return S().nodeTypes; }
+void RegisterForeignNodeType(const std::string &name, unsigned id) {
+    NodeTypeRecord record;
+    record.name = name;
+    record.id = id;
+    record.foreign = true;
+    S().nodeTypes.push_back(record);
+}
+} // namespace fakemaya
 
 void MPxCommand::setResult(unsigned int value) { S().result = value; }
 void MPxCommand::setResult(int value) { S().result = value; }

@@ -165,21 +165,3 @@ MMatrix MMatrix::inverse() const {
     return out;
 }
 
-MString MPlug::partialName(bool includeNodeName, bool includeNonMandatoryIndices, bool includeInstancedIndices,
-                           bool, bool, bool useLongNames) const {
-    if (isNull()) return MString();
-    std::string own = Path();
-    if (attribute_.attribute && !useLongNames && !attribute_.attribute->shortName.empty())
-        own = attribute_.attribute->shortName;
-    if (!includeNonMandatoryIndices && !includeInstancedIndices) {
-        std::string plain;
-        int depth = 0;
-        for (char ch : own) {
-            if (ch == '[') ++depth;
-            if (depth == 0) plain += ch;
-            if (ch == ']') --depth;
-        }
-        own = plain;
-    }
-    return includeNodeName ? MString(node_.node->name + "." + own) : MString(own);
-}

@@ -11,6 +11,7 @@
 #include "maya/MFnNumericAttribute.h"
 #include "maya/MFnSet.h"
 #include "maya/MFnStringArrayData.h"
+#include "maya/MFnStringData.h"
 #include "maya/MFileObject.h"
 #include "maya/MFnTypedAttribute.h"
 #include "maya/MItDag.h"
@@ -19,6 +20,7 @@
 #include "maya/MNodeClass.h"
 #include "maya/MObjectHandle.h"
 #include "maya/MPlug.h"
+#include "maya/MRenderUtil.h"
 #include "maya/MSelectionList.h"
 #include "maya/MTime.h"
 #include "maya/MTransformationMatrix.h"
@@ -38,11 +40,13 @@ MFn::Type MObject::apiType() const {
     Check("MObject::apiType");
     if (node) return node->apiType;
     if (attribute) {
+        if (attribute->api != MFn::kInvalid) return attribute->api;
         switch (attribute->kind) {
         case Kind::Numeric: return MFn::kNumericAttribute;
         case Kind::Enum: return MFn::kEnumAttribute;
         case Kind::String:
-        case Kind::StringArray: return MFn::kTypedAttribute;
+        case Kind::StringArray:
+        case Kind::Matrix: return MFn::kTypedAttribute;
         case Kind::Compound: return MFn::kCompoundAttribute;
         }
     }
@@ -53,7 +57,13 @@ MFn::Type MObject::apiType() const {
 bool MObject::hasFn(MFn::Type type) const {
     Check("MObject::hasFn");
     if (node) return std::find(node->fnTypes.begin(), node->fnTypes.end(), type) != node->fnTypes.end();
-    return !isNull() && apiType() == type;
+    if (isNull()) return false;
+    const MFn::Type own = apiType();
+    // Maya's pairs and triples of floats are numeric compounds.
+    if ((own == MFn::kAttribute2Float || own == MFn::kAttribute3Float) &&
+        (type == MFn::kNumericAttribute || type == MFn::kCompoundAttribute))
+        return true;
+    return own == type;
 }
 
 unsigned int MObjectHandle::hashCode() const {
@@ -238,6 +248,31 @@ MPlug::MPlug(const MObject &node, const MObject &attribute) : node_(node), attri
 
 namespace {
 const Attribute *A(const MObject &attribute) { return attribute.attribute.get(); }
+// The shared handle of an attribute known by address (a compound parent),
+// found through its own parent or array, or among the nodes' attributes.
+std::shared_ptr<Attribute> Owner(const Attribute &a) {
+    if (a.parent)
+        for (const auto &c : a.parent->children)
+            if (c.get() == &a) return c;
+    if (a.arrayOf)
+        for (const auto &[i, e] : a.arrayOf->elements)
+            if (e.get() == &a) return e;
+    for (const auto &n : S().nodes)
+        for (const auto &top : n->attributes) {
+            if (top.get() == &a) return top;
+            for (const auto &[i, e] : top->elements)
+                if (e.get() == &a) return e;
+        }
+    return nullptr;
+}
+// An attribute's name below its node: Maya names a child of an array
+// element by its path, any other child alone.
+std::string AttributePath(const Attribute &a, bool longNames) {
+    std::string own = longNames || a.shortName.empty() ? a.longName : a.shortName;
+    if (a.arrayOf) own += "[" + std::to_string(a.logicalIndex) + "]";
+    if (a.parent && a.parent->arrayOf) return AttributePath(*a.parent, longNames) + "." + own;
+    return own;
+}
 } // namespace
 
 bool MPlug::asBool(MStatus *status) const { return asDouble(status) != 0.0; }
@@ -251,6 +286,13 @@ double MPlug::asDouble(MStatus *status) const {
     const bool ok = a && (a->kind == Kind::Numeric || a->kind == Kind::Enum);
     if (status) *status = ok ? MStatus::kSuccess : MStatus::kFailure;
     return ok ? a->Number() : 0.0;
+}
+MAngle MPlug::asMAngle(MStatus *status) const {
+    Check("MPlug::asMAngle");
+    const Attribute *a = A(attribute_);
+    const bool ok = a && a->api == MFn::kUnitAttribute;
+    if (status) *status = ok ? MStatus::kSuccess : MStatus::kFailure;
+    return MAngle(ok ? a->Number() : 0.0);
 }
 MString MPlug::asString(MStatus *status) const {
     Check("MPlug::asString");
@@ -317,8 +359,15 @@ MPlug MPlug::child(unsigned index, MStatus *status) const {
     return MPlug(node_, c);
 }
 MPlug MPlug::parent(MStatus *status) const {
-    if (status) *status = MStatus::kFailure;
-    return MPlug();
+    const Attribute *a = A(attribute_);
+    if (!a || !a->parent) {
+        if (status) *status = MStatus::kFailure;
+        return MPlug();
+    }
+    if (status) *status = MStatus::kSuccess;
+    MObject p;
+    p.attribute = Owner(*a->parent);
+    return MPlug(node_, p);
 }
 MString MPlug::name(MStatus *status) const {
     Check("MPlug::name");
@@ -326,12 +375,44 @@ MString MPlug::name(MStatus *status) const {
     if (isNull()) return MString();
     return MString(node_.node->name + "." + Path());
 }
-MString MPlug::partialName(bool includeNodeName) const {
+MString MPlug::partialName(bool includeNodeName, bool, bool includeInstancedIndices, bool, bool,
+                           bool useLongNames) const {
     if (isNull()) return MString();
-    if (!element_.empty()) return includeNodeName ? MString(node_.node->name + "." + element_) : MString(element_);
-    const std::string own = attribute_.attribute->shortName.empty() ? attribute_.attribute->longName
-                                                                    : attribute_.attribute->shortName;
+    std::string own = element_.empty() ? AttributePath(*attribute_.attribute, useLongNames) : element_;
+    // The index of an instance's set groups is the instance number, which
+    // Maya names only when asked to.
+    const std::string instanced = "instObjGroups[";
+    if (!includeInstancedIndices && own.rfind(instanced, 0) == 0 && own.find(']') != std::string::npos)
+        own = "instObjGroups" + own.substr(own.find(']') + 1);
     return includeNodeName ? MString(node_.node->name + "." + own) : MString(own);
+}
+bool MPlug::isArray() const { return attribute_.attribute && attribute_.attribute->array; }
+MPlug MPlug::elementByLogicalIndex(unsigned index, MStatus *status) const {
+    Check("MPlug::elementByLogicalIndex");
+    if (!isArray()) {
+        if (status) *status = MStatus::kFailure;
+        return MPlug();
+    }
+    auto &e = attribute_.attribute->elements[index];
+    if (!e) {
+        // Maya makes the element on demand, as a copy of the array's kind.
+        e = std::make_shared<Attribute>();
+        e->longName = attribute_.attribute->longName;
+        e->shortName = attribute_.attribute->shortName;
+        e->kind = attribute_.attribute->kind;
+        e->numericType = attribute_.attribute->numericType;
+        e->arrayOf = attribute_.attribute.get();
+        e->logicalIndex = index;
+    }
+    if (status) *status = MStatus::kSuccess;
+    MObject o;
+    o.attribute = e;
+    return MPlug(node_, o);
+}
+unsigned MPlug::logicalIndex(MStatus *status) const {
+    const Attribute *a = A(attribute_);
+    if (status) *status = a && a->arrayOf ? MStatus::kSuccess : MStatus::kFailure;
+    return a && a->arrayOf ? a->logicalIndex : 0u;
 }
 
 // ---- dependency and DAG nodes ----
@@ -395,6 +476,36 @@ MStatus MFnDependencyNode::addAttribute(const MObject &attribute) {
     if (node.node->Find(attribute.attribute->longName)) return MStatus::kFailure;
     node.node->attributes.push_back(attribute.attribute->Clone());
     return MStatus::kSuccess;
+}
+MPlug MFnDependencyNode::findPlug(const MObject &attribute, bool, MStatus *status) const {
+    Check("MFnDependencyNode::findPlug");
+    const bool ok = node.node && attribute.attribute;
+    if (status) *status = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return ok ? MPlug(node, attribute) : MPlug();
+}
+unsigned MFnDependencyNode::attributeCount(MStatus *status) const {
+    Check("MFnDependencyNode::attributeCount");
+    if (status) *status = node.node ? MStatus::kSuccess : MStatus::kFailure;
+    return node.node ? static_cast<unsigned>(node.node->Flat().size()) : 0u;
+}
+MObject MFnDependencyNode::attribute(unsigned index, MStatus *status) const {
+    Check("MFnDependencyNode::attribute");
+    MObject a;
+    if (node.node) {
+        auto flat = node.node->Flat();
+        if (index < flat.size()) a.attribute = flat[index];
+    }
+    if (status) *status = a.attribute ? MStatus::kSuccess : MStatus::kFailure;
+    return a;
+}
+bool MRenderUtil::exactFileTextureName(const MObject &fileNode, MString &texturePath, bool, const MString &,
+                                       MStatus *status) {
+    Check("MRenderUtil::exactFileTextureName");
+    auto a = fileNode.node ? fileNode.node->Find("fileTextureName") : nullptr;
+    const bool ok = a && a->kind == Kind::String;
+    texturePath = ok ? MString(a->text) : MString();
+    if (status) *status = ok ? MStatus::kSuccess : MStatus::kFailure;
+    return ok;
 }
 
 MFnDagNode::MFnDagNode(const MObject &object, MStatus *status) : MFnDependencyNode(object, status) {
@@ -486,10 +597,17 @@ MStatus MFnAttribute::setKeyable(bool on) {
     attr.attribute->keyable = on;
     return MStatus::kSuccess;
 }
-MStatus MFnAttribute::setStorable(bool) { return attr.attribute ? MStatus::kSuccess : MStatus::kFailure; }
-MStatus MFnAttribute::setReadable(bool) { return attr.attribute ? MStatus::kSuccess : MStatus::kFailure; }
-MStatus MFnAttribute::setWritable(bool) { return attr.attribute ? MStatus::kSuccess : MStatus::kFailure; }
-MStatus MFnAttribute::setChannelBox(bool) { return attr.attribute ? MStatus::kSuccess : MStatus::kFailure; }
+namespace {
+MStatus Flag(const MObject &attr, std::optional<bool> Attribute::*flag, bool on) {
+    if (!attr.attribute) return MStatus::kFailure;
+    (*attr.attribute).*flag = on;
+    return MStatus::kSuccess;
+}
+} // namespace
+MStatus MFnAttribute::setStorable(bool on) { return Flag(attr, &Attribute::storable, on); }
+MStatus MFnAttribute::setReadable(bool on) { return Flag(attr, &Attribute::readable, on); }
+MStatus MFnAttribute::setWritable(bool on) { return Flag(attr, &Attribute::writable, on); }
+MStatus MFnAttribute::setChannelBox(bool on) { return Flag(attr, &Attribute::channelBox, on); }
 
 namespace {
 MObject NewAttribute(const MString &longName, const MString &shortName, Kind kind) {
@@ -529,6 +647,38 @@ MObject MFnNumericAttribute::create(const MString &longName, const MString &shor
         if (c->attribute) attr.attribute->children.push_back(c->attribute);
     if (status) *status = MStatus::kSuccess;
     return attr;
+}
+MObject MFnNumericAttribute::create(const MString &longName, const MString &shortName, const MObject &child0,
+                                    const MObject &child1, const MObject &child2, MStatus *status) {
+    attr = NewAttribute(longName, shortName, Kind::Compound);
+    for (const MObject *c : {&child0, &child1, &child2})
+        if (c->attribute) {
+            attr.attribute->children.push_back(c->attribute);
+            c->attribute->parent = attr.attribute.get();
+        }
+    attr.attribute->api = MFn::kAttribute3Float;
+    if (status) *status = MStatus::kSuccess;
+    return attr;
+}
+MObject MFnNumericAttribute::createColor(const MString &longName, const MString &shortName, MStatus *status) {
+    attr = NewAttribute(longName, shortName, Kind::Compound);
+    attr.attribute->api = MFn::kAttribute3Float;
+    for (const char *suffix : {"R", "G", "B"}) {
+        auto c = std::make_shared<Attribute>();
+        c->longName = longName.str() + suffix;
+        c->shortName = shortName.str() + suffix;
+        c->numericType = MFnNumericData::kFloat;
+        c->parent = attr.attribute.get();
+        attr.attribute->children.push_back(c);
+    }
+    if (status) *status = MStatus::kSuccess;
+    return attr;
+}
+MStatus MFnNumericAttribute::setDefault(double x, double y, double z) {
+    if (!attr.attribute || attr.attribute->children.size() < 3) return MStatus::kFailure;
+    const double v[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) attr.attribute->children[i]->value = v[i];
+    return MStatus::kSuccess;
 }
 MFnNumericData::Type MFnNumericAttribute::unitType(MStatus *status) const {
     const bool ok = attr.attribute && attr.attribute->kind == Kind::Numeric;
@@ -575,17 +725,30 @@ MStatus MFnEnumAttribute::addField(const MString &name, short value) {
     return MStatus::kSuccess;
 }
 
+MObject MFnStringData::create(const MString &text, MStatus *status) {
+    MObject o;
+    o.data = std::make_shared<Data>();
+    o.data->strings = {text.str()};
+    if (status) *status = MStatus::kSuccess;
+    return o;
+}
 MObject MFnTypedAttribute::create(const MString &longName, const MString &shortName, MFnData::Type type,
-                                  const MObject &, MStatus *status) {
-    attr = NewAttribute(longName, shortName, type == MFnData::kStringArray ? Kind::StringArray : Kind::String);
+                                  const MObject &defaultValue, MStatus *status) {
+    attr = NewAttribute(longName, shortName,
+                        type == MFnData::kStringArray ? Kind::StringArray
+                        : type == MFnData::kMatrix    ? Kind::Matrix
+                                                      : Kind::String);
+    if (defaultValue.data && type == MFnData::kString && !defaultValue.data->strings.empty())
+        attr.attribute->text = defaultValue.data->strings.front();
     if (status) *status = MStatus::kSuccess;
     return attr;
 }
 MFnData::Type MFnTypedAttribute::attrType(MStatus *status) const {
     const Attribute *a = attr.attribute.get();
-    const bool ok = a && (a->kind == Kind::String || a->kind == Kind::StringArray);
+    const bool ok = a && (a->kind == Kind::String || a->kind == Kind::StringArray || a->kind == Kind::Matrix);
     if (status) *status = ok ? MStatus::kSuccess : MStatus::kFailure;
     if (!ok) return MFnData::kInvalid;
+    if (a->kind == Kind::Matrix) return MFnData::kMatrix;
     return a->kind == Kind::String ? MFnData::kString : MFnData::kStringArray;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 namespace fakemaya {
 
@@ -33,6 +35,12 @@ std::shared_ptr<Attribute> Attribute::Clone() const {
         c->parent = copy.get();
         copy->children.push_back(c);
     }
+    copy->elements.clear();
+    for (const auto &[index, element] : elements) {
+        auto e = element->Clone();
+        e->arrayOf = copy.get();
+        copy->elements[index] = e;
+    }
     return copy;
 }
 
@@ -48,9 +56,39 @@ double Attribute::Number() const {
 }
 
 std::shared_ptr<Attribute> Node::Find(const std::string &attribute) const {
+    const auto bracket = attribute.find('[');
+    if (bracket != std::string::npos) {
+        auto array = Find(attribute.substr(0, bracket));
+        const auto close = attribute.find(']', bracket);
+        if (!array || close == std::string::npos) return nullptr;
+        const unsigned index = static_cast<unsigned>(std::strtoul(attribute.c_str() + bracket + 1, nullptr, 10));
+        auto it = array->elements.find(index);
+        if (it == array->elements.end()) return nullptr;
+        if (close + 1 == attribute.size()) return it->second;
+        // "list[2].child": a child of the element, by name.
+        if (attribute[close + 1] != '.') return nullptr;
+        Node within;
+        within.attributes = it->second->children;
+        return within.Find(attribute.substr(close + 2));
+    }
+    const auto named = [&](const Attribute &a) {
+        return a.longName == attribute || (!a.shortName.empty() && a.shortName == attribute);
+    };
     for (const auto &a : attributes)
-        if (a->longName == attribute || (!a->shortName.empty() && a->shortName == attribute)) return a;
+        if (named(*a)) return a;
+    for (const auto &a : Flat())
+        if (named(*a)) return a;
     return nullptr;
+}
+
+std::vector<std::shared_ptr<Attribute>> Node::Flat() const {
+    std::vector<std::shared_ptr<Attribute>> flat;
+    std::function<void(const std::shared_ptr<Attribute> &)> add = [&](const std::shared_ptr<Attribute> &a) {
+        flat.push_back(a);
+        for (const auto &c : a->children) add(c);
+    };
+    for (const auto &a : attributes) add(a);
+    return flat;
 }
 
 MMatrix Node::Matrix() const {
@@ -138,6 +176,7 @@ TypeInfo InfoOf(const std::string &type) {
     if (type == "skinCluster") return {F::kSkinClusterFilter, {F::kDependencyNode, F::kSkinClusterFilter}, false};
     if (type.rfind("animCurve", 0) == 0) return {F::kAnimCurve, {F::kDependencyNode, F::kAnimCurve}, false};
     if (type == "shadingEngine") return {F::kShadingEngine, {F::kDependencyNode, F::kSet, F::kShadingEngine}, false};
+    if (type == "uvChooser") return {F::kDependencyNode, {F::kDependencyNode, F::kUvChooser}, false};
     if (type == "OrvaneSceneProxy" || type == "aiStandIn" || type == "orvGaussianSplatting" ||
         type == "xgmDescription")
         return {F::kPluginShape, {F::kDependencyNode, F::kDagNode, F::kPluginShape}, true};
@@ -163,6 +202,28 @@ std::shared_ptr<Attribute> Ensure(const MObject &object, const std::string &name
     a->longName = name;
     a->kind = kind;
     a->numericType = type;
+    // "list[2].child": a child of an element of a compound array, made with
+    // its element (and the array) when missing.
+    const auto close = name.rfind("].");
+    const auto open = close == std::string::npos ? std::string::npos : name.rfind('[', close);
+    if (open != std::string::npos) {
+        auto array = Ensure(object, name.substr(0, open), Kind::Compound);
+        array->array = true;
+        const unsigned index = static_cast<unsigned>(std::strtoul(name.c_str() + open + 1, nullptr, 10));
+        auto &element = array->elements[index];
+        if (!element) {
+            element = std::make_shared<Attribute>();
+            element->longName = array->longName;
+            element->shortName = array->shortName;
+            element->kind = Kind::Compound;
+            element->arrayOf = array.get();
+            element->logicalIndex = index;
+        }
+        a->longName = name.substr(close + 2);
+        a->parent = element.get();
+        element->children.push_back(a);
+        return a;
+    }
     node->attributes.push_back(a);
     return a;
 }
@@ -192,6 +253,12 @@ void Reset() {
     s.nodes.clear();
     s.world.clear();
     s.connections.clear();
+    s.nodeTypes.clear();
+    s.viewportRenderer = true;
+    s.fragments = {};
+    s.drawOverrides.clear();
+    s.swatches.clear();
+    s.initializing = nullptr;
     s.nextHash = 0x1000;
     s.frame = 0.0;
     s.timeChanges.clear();
@@ -301,6 +368,57 @@ void SetBool(const MObject &n, const std::string &a, bool v) { SetNumber(n, a, M
 void SetInt(const MObject &n, const std::string &a, int v) { SetNumber(n, a, MFnNumericData::kInt, v); }
 void SetFloat(const MObject &n, const std::string &a, float v) { SetNumber(n, a, MFnNumericData::kFloat, v); }
 void SetDouble(const MObject &n, const std::string &a, double v) { SetNumber(n, a, MFnNumericData::kDouble, v); }
+void SetColor(const MObject &node, const std::string &name, float r, float g, float b) {
+    auto a = Ensure(node, name, Kind::Compound);
+    if (!a) return;
+    a->api = MFn::kAttribute3Float;
+    if (a->children.empty())
+        for (const char *suffix : {"R", "G", "B"}) {
+            auto c = Numeric(a->longName + suffix, MFnNumericData::kFloat, 0.0);
+            c->parent = a.get();
+            a->children.push_back(c);
+        }
+    const float v[3] = {r, g, b};
+    for (size_t i = 0; i < 3 && i < a->children.size(); ++i) a->children[i]->value = v[i];
+    Changed(node, a);
+}
+void SetAngle(const MObject &node, const std::string &name, double radians) {
+    auto a = Ensure(node, name, Kind::Numeric, MFnNumericData::kDouble);
+    if (!a) return;
+    a->api = MFn::kUnitAttribute;
+    a->value = radians;
+    a->keys.clear();
+    Changed(node, a);
+}
+void SetFloat2(const MObject &node, const std::string &name, float x, float y) {
+    auto a = Ensure(node, name, Kind::Compound);
+    if (!a) return;
+    a->api = MFn::kAttribute2Float;
+    if (a->children.empty())
+        for (const char *suffix : {"0", "1"}) {
+            auto c = Numeric(a->longName + suffix, MFnNumericData::kFloat, 0.0);
+            c->parent = a.get();
+            a->children.push_back(c);
+        }
+    a->children[0]->value = x;
+    a->children[1]->value = y;
+    Changed(node, a);
+}
+void SetStringElement(const MObject &node, const std::string &name, unsigned logicalIndex, const std::string &value) {
+    auto a = Ensure(node, name, Kind::String);
+    if (!a) return;
+    a->array = true;
+    auto &e = a->elements[logicalIndex];
+    if (!e) {
+        e = std::make_shared<Attribute>();
+        e->longName = name;
+        e->kind = Kind::String;
+        e->arrayOf = a.get();
+        e->logicalIndex = logicalIndex;
+    }
+    e->text = value;
+    Changed(node, e);
+}
 void SetEnum(const MObject &node, const std::string &name, int value) {
     auto a = Ensure(node, name, Kind::Enum);
     a->value = value;
@@ -309,6 +427,13 @@ void SetEnum(const MObject &node, const std::string &name, int value) {
 void SetString(const MObject &node, const std::string &name, const std::string &value) {
     auto a = Ensure(node, name, Kind::String);
     a->text = value;
+    Changed(node, a);
+}
+void SetMatrixAttribute(const MObject &node, const std::string &name, const MMatrix &matrix) {
+    auto a = Ensure(node, name, Kind::Matrix);
+    if (!a) return;
+    a->data = std::make_shared<Data>();
+    a->data->matrix = matrix;
     Changed(node, a);
 }
 void SetStringArray(const MObject &node, const std::string &name, const std::vector<std::string> &values) {

@@ -21,11 +21,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fakemaya {
 
-enum class Kind { Numeric, Enum, String, StringArray, Compound };
+enum class Kind { Numeric, Enum, String, StringArray, Matrix, Compound };
 
 struct Attribute {
     std::string longName, shortName;
@@ -41,7 +42,18 @@ struct Attribute {
     // What the definition says (recorded for extension attributes).
     std::optional<double> minimum, maximum, softMinimum, softMaximum;
     bool keyable = false;
+    std::optional<bool> storable, readable, writable, channelBox; // unset: Maya's default
     std::vector<std::pair<std::string, short>> fields;
+    // The attribute's own API kind where its Kind is not enough (a colour
+    // or a pair of floats is a compound of kind kAttribute3Float or
+    // kAttribute2Float, an angle a kUnitAttribute).
+    MFn::Type api = MFn::kInvalid;
+    // An array attribute holds its elements by logical index; an element
+    // knows its array and index.
+    bool array = false;
+    std::map<unsigned, std::shared_ptr<Attribute>> elements;
+    Attribute *arrayOf = nullptr;
+    unsigned logicalIndex = 0;
 
     std::shared_ptr<Attribute> Clone() const;
     double Number() const; // at the current time
@@ -63,12 +75,18 @@ struct Node {
     unsigned hash = 0;
     bool alive = true;
 
+    // By long or short name, top-level attributes first, then their
+    // children; "name[3]" names an element of an array attribute.
     std::shared_ptr<Attribute> Find(const std::string &name) const;
+    // Every attribute and, after each compound, its children, depth first:
+    // the order attribute(i) enumerates.
+    std::vector<std::shared_ptr<Attribute>> Flat() const;
     MMatrix Matrix() const; // at the current time
 };
 
 struct Data {
     std::vector<std::string> strings;
+    std::optional<MMatrix> matrix; // matrix data
     // A component list (component = false) or one face component.
     bool component = false;
     std::vector<int> elements;
@@ -126,6 +144,14 @@ struct State {
 
     std::map<std::string, CommandEntry> commands;
     Result result;
+
+    bool viewportRenderer = true;
+    FragmentRecord fragments;
+    std::vector<std::tuple<std::string, std::string, void *>> drawOverrides; // classification, registrant, creator
+    std::map<std::string, void *> swatches;
+
+    std::vector<NodeTypeRecord> nodeTypes;
+    NodeTypeRecord *initializing = nullptr;
 
     std::map<std::string, std::vector<std::shared_ptr<Attribute>>> extensions; // by node class
     std::vector<ExtensionRecord> extensionRecords;

@@ -14,6 +14,9 @@
 #include "maya/MHostApi.h"
 #include "maya/MMatrix.h"
 #include "maya/MObject.h"
+#include "maya/MPxSurfaceShadingNodeOverride.h"
+#include "maya/MStatus.h"
+#include "maya/MSwatchRenderBase.h"
 #include "maya/MPxCommand.h"
 #include "maya/MArgList.h"
 
@@ -44,13 +47,27 @@ MAYA_HOST_API void RemoveNode(const MObject &node);
 MAYA_HOST_API MDagPath PathOf(const MObject &node);
 
 // Attribute values; a missing attribute is created with the value's kind.
-// Each edit fires the node's attribute-changed and dirty callbacks.
+// A name "list[2].child" makes the child in element 2 of the compound array
+// "list" (a ramp's "colorEntryList[2].color"). Each edit fires the node's
+// attribute-changed and dirty callbacks.
 MAYA_HOST_API void SetBool(const MObject &node, const std::string &attribute, bool value);
 MAYA_HOST_API void SetInt(const MObject &node, const std::string &attribute, int value);
 MAYA_HOST_API void SetFloat(const MObject &node, const std::string &attribute, float value);
 MAYA_HOST_API void SetDouble(const MObject &node, const std::string &attribute, double value);
 MAYA_HOST_API void SetEnum(const MObject &node, const std::string &attribute, int value);
 MAYA_HOST_API void SetString(const MObject &node, const std::string &attribute, const std::string &value);
+// A colour (Maya's float3 compound: children name + "R", "G", "B") and a
+// pair of floats (children name + "0", "1").
+MAYA_HOST_API void SetColor(const MObject &node, const std::string &attribute, float r, float g, float b);
+// An angle (a unit attribute), in radians.
+MAYA_HOST_API void SetAngle(const MObject &node, const std::string &attribute, double radians);
+MAYA_HOST_API void SetFloat2(const MObject &node, const std::string &attribute, float x, float y);
+// One element of a string array attribute (such as a UV chooser's "uvSets").
+MAYA_HOST_API void SetStringElement(const MObject &node, const std::string &attribute, unsigned logicalIndex,
+                                    const std::string &value);
+// A matrix attribute (typed, matrix data), such as a projection's
+// "placementMatrix".
+MAYA_HOST_API void SetMatrixAttribute(const MObject &node, const std::string &attribute, const MMatrix &matrix);
 MAYA_HOST_API void SetStringArray(const MObject &node, const std::string &attribute,
                                   const std::vector<std::string> &values);
 // A numeric value at a time (frames); between keys the value is linear.
@@ -71,9 +88,13 @@ struct InstancerPoints {
 };
 MAYA_HOST_API void SetInstancerPoints(const MObject &instancer, const InstancerPoints &points);
 
-// A connection from one plug to another ("outColor" to "surfaceShader"); an
-// attribute the node lacks is taken as named. Fires connection callbacks.
-MAYA_HOST_API void Connect(const MObject &source, const std::string &sourcePlug, const MObject &destination,
+// A connection from one plug to another ("outColor" to "surfaceShader"). A
+// name may be short or long, a child ("outColorR") or an element
+// ("uvSets[1]"); an attribute the node lacks is taken as named. A
+// destination has one source, so a new connection replaces the old one.
+// Fires connection callbacks. True when both ends are attributes their
+// nodes have (a test's guard against a misspelt name).
+MAYA_HOST_API bool Connect(const MObject &source, const std::string &sourcePlug, const MObject &destination,
                            const std::string &destinationPlug);
 
 // The geometry of a mesh shape. Without normals every face-vertex gets its
@@ -156,5 +177,52 @@ struct ExtensionRecord {
     std::vector<std::pair<std::string, short>> fields; // enum fields
 };
 MAYA_HOST_API const std::vector<ExtensionRecord> &Extensions();
+
+// One attribute of a registered node type, as its initialise function made
+// it; flags left unset keep Maya's default.
+struct AttributeRecord {
+    std::string longName, shortName;
+    int kind;        // the attribute's MFn kind
+    int numericType; // MFnNumericData::Type for numeric ones
+    std::vector<double> defaults; // one value, or one per child
+    std::optional<double> minimum, maximum, softMinimum, softMaximum;
+    bool keyable = false;
+    std::optional<bool> storable, readable, writable, channelBox;
+    std::vector<std::pair<std::string, short>> fields; // enum fields
+    std::vector<std::string> children;                 // long names
+    std::string text;                                  // a string default
+};
+struct NodeTypeRecord {
+    std::string name;
+    unsigned id = 0;
+    std::string classification;
+    bool hasCreator = false;
+    bool foreign = false; // another plug-in's: this one cannot deregister it
+    MStatus initialized;
+    std::vector<AttributeRecord> attributes; // in the order added
+};
+// Node types registered and not deregistered, in registration order.
+MAYA_HOST_API std::vector<NodeTypeRecord> RegisteredNodeTypes();
+// The viewport: whether Maya has a renderer (none in batch mode), the
+// fragment manager's search paths, known fragments and the files it read.
+struct FragmentRecord {
+    std::vector<std::string> paths;
+    std::vector<std::string> fragments;
+    std::vector<std::string> filesRead;
+};
+MAYA_HOST_API void SetViewportRenderer(bool exists);
+MAYA_HOST_API const FragmentRecord &Fragments();
+MAYA_HOST_API void AddFragment(const std::string &name);
+// Draw overrides registered as (classification, registrant id).
+MAYA_HOST_API std::vector<std::pair<std::string, std::string>> DrawOverrides();
+// Maya asking for the override of a node of a classification: the
+// registered creator's result (the caller owns it), or null.
+MAYA_HOST_API MHWRender::MPxSurfaceShadingNodeOverride *CreateDrawOverride(const std::string &classification, const MObject &node);
+// Swatch renderers registered, by name; the creator's result for a name.
+MAYA_HOST_API std::vector<std::string> SwatchRenderers();
+MAYA_HOST_API MSwatchRenderBase *CreateSwatch(const std::string &name, int resolution);
+
+// Another plug-in's node type, holding a name and an id.
+MAYA_HOST_API void RegisterForeignNodeType(const std::string &name, unsigned id);
 
 } // namespace fakemaya

@@ -1,6 +1,7 @@
 #pragma once
-// Function-set types. The numbers of the kinds the plug-in filters by are
-// Maya's; the attribute kinds are this layer's own.
+// Function-set types. The numbers of the node kinds the plug-in filters by
+// and of the attribute kinds the shading translation reads are Maya's; the
+// data kind is this layer's own.
 
 class MFn {
 public:
@@ -15,12 +16,16 @@ public:
         kShadingEngine = 320,
         kPluginShape = 459,
         kSet = 471,
+        kNumericAttribute = 566,
+        kUnitAttribute = 567,
+        kEnumAttribute = 572,
+        kTypedAttribute = 574,
+        kCompoundAttribute = 575,
         // The number of the Maya version the layer stands for (2023).
         kSkinClusterFilter = 686,
-        kNumericAttribute = 10001,
-        kEnumAttribute = 10002,
-        kTypedAttribute = 10003,
-        kCompoundAttribute = 10004,
+        kAttribute2Float = 748,
+        kAttribute3Float = 752,
+        kUvChooser = 797,
         kStringArrayData = 10005,
     };
 };

@@ -1,5 +1,5 @@
 #pragma once
 class MFnData {
 public:
-    enum Type { kInvalid = 0, kNumeric = 1, kString = 4, kStringArray = 5 };
+    enum Type { kInvalid = 0, kNumeric = 1, kString = 4, kStringArray = 5, kMatrix = 6 };
 };

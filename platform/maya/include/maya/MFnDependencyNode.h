@@ -19,8 +19,13 @@ public:
     MString name(MStatus *status = nullptr) const;
     // By long or short attribute name; a null plug when the node has none.
     MPlug findPlug(const MString &attribute, bool wantNetworkedPlug, MStatus *status = nullptr) const;
+    MPlug findPlug(const MObject &attribute, bool wantNetworkedPlug, MStatus *status = nullptr) const;
+    // Every attribute, the children of compounds after their parent.
+    unsigned attributeCount(MStatus *status = nullptr) const;
+    MObject attribute(unsigned index, MStatus *status = nullptr) const;
     bool hasAttribute(const MString &attribute) const;
     MStatus addAttribute(const MObject &attribute);
+    // The node's plugs that have connections, either way.
     MStatus getConnections(class MPlugArray &plugs) const;
     MUuid uuid(MStatus *status = nullptr) const;
 

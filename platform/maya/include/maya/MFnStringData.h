@@ -1,0 +1,9 @@
+#pragma once
+// A string data object, such as the default of a typed string attribute.
+#include "maya/MObject.h"
+#include "maya/MString.h"
+
+class MAYA_HOST_API MFnStringData {
+public:
+    MObject create(const MString &text, MStatus *status = nullptr);
+};
