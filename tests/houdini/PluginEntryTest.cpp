@@ -168,7 +168,8 @@ TEST(PluginEntry, ExportsPlainNamesAndLinksOnlyTheHdkLayer) {
         return false;
     };
     for (const std::string &name : dynamic.definedSymbols) {
-        if (!compilerOwned(name)) EXPECT_NE(name.rfind("_Z", 0), 0u) << "exports " << name;
+        if (compilerOwned(name)) continue;
+        EXPECT_NE(name.rfind("_Z", 0), 0u) << "exports " << name;
     }
 
     bool hdk = false;
