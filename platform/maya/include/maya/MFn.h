@@ -17,6 +17,8 @@ public:
         kSet = 471,
         // The number of the Maya version the layer stands for (2023).
         kSkinClusterFilter = 686,
+        // The layer's own number: no Part states it.
+        kPfxGeometry = 1001,
         kNumericAttribute = 10001,
         kEnumAttribute = 10002,
         kTypedAttribute = 10003,
