@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,19 +72,26 @@ std::string Grid(const std::string &name, unsigned columns, unsigned rows, bool 
     return out.str();
 }
 
-const std::string &ArchivePath() {
-    static const std::string path = [] {
-        const std::string p =
-            (std::filesystem::temp_directory_path() / ("orvane-archive-bench-" + std::to_string(getpid()) + ".ass"))
-                .string();
-        std::ofstream file(p, std::ios::binary);
+// Written once per run into the temporary folder, removed at exit.
+struct Archive {
+    std::string path = (std::filesystem::temp_directory_path() /
+                         ("orvane-archive-bench-" + std::to_string(getpid()) + ".ass"))
+                           .string();
+    Archive() {
+        std::ofstream file(path, std::ios::binary);
         file << "options\n{\n AA_samples 3\n}\n";
         file << Grid("text", 1000, 250, false) << Grid("packed", 1000, 250, true);
         file << "standard_surface\n{\n name surface\n base_color 0.8 0.8 0.8\n}\n";
-        std::atexit([] { std::filesystem::remove(ArchivePath()); });
-        return p;
-    }();
-    return path;
+    }
+    ~Archive() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+const std::string &ArchivePath() {
+    static const Archive archive;
+    return archive.path;
 }
 
 void ReadArchive(benchmark::State &state) {
