@@ -177,6 +177,13 @@ TEST_F(SceneArchive, BlockRules) {
              ASSERT_TRUE(m) << "the next node's name does not rename the mesh";
              EXPECT_EQ(m->faceVertexIndices.size(), 3u);
          }},
+        {"a shader node named in quotes matches no mesh",
+         Polymesh(kTriangle + " shader \"mat\"\n") + "standard_surface\n{\n name \"mat\"\n}\n",
+         [](const Scene &s, const std::shared_ptr<Mesh> &m) {
+             ASSERT_TRUE(m);
+             EXPECT_EQ(m->materialId, "standin1/mat");
+             EXPECT_FALSE(s.GetMaterial("standin1/mat"));
+         }},
         {"a '#' after text is data", Polymesh(" nsides 1 1 UINT\n  3 # three\n vidxs 3 1 UINT\n  0 1 2\n vlist 3 1 VECTOR\n"
                                               "  0 0 0 1 0 0 0 1 0\n"),
          [](const Scene &, const std::shared_ptr<Mesh> &m) {
