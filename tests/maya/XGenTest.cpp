@@ -405,5 +405,26 @@ TEST_F(XGenDescription, MotionSamplesComeFromTheProcedural) {
     EXPECT_FLOAT_EQ(a->endPositions[0].z, 6.0f) << "placed like the first sample";
 }
 
+TEST_F(XGenDescription, UnderTheSelectionOnlyDescriptionsBelowASelectedNode) {
+    fakexgen::SetPatch("pSphere1", {{Primitives(1, 2)}});
+    fakexgen::SetPatch("pCube1", {{Primitives(1, 2)}});
+    const std::string id = "/collection1/description1/description1Shape";
+    for (const auto &[selected, translated] : {std::pair{palette, true}, {description, true}, {shape, false}}) {
+        Scene target{"selection", true};
+        SceneDelegate d{&target, false};
+        fakemaya::SetActiveSelection({selected});
+        const size_t commands = fakemaya::MelLog().size();
+        d.ParseCurveForSelected(false, 0.0f);
+        EXPECT_EQ(bool(target.GetCurve(id + "/pSphere1_description1")), translated);
+        EXPECT_EQ(d.curvePieces.count(id), translated ? 1u : 0u);
+        const std::vector<std::string> run(fakemaya::MelLog().begin() + static_cast<std::ptrdiff_t>(commands),
+                                           fakemaya::MelLog().end());
+        const bool evaluated =
+            std::find(run.begin(), run.end(), "dgeval |collection1|description1|description1Shape;") != run.end();
+        EXPECT_EQ(evaluated, translated);
+        for (const std::string &command : run) EXPECT_EQ(command.find("xgmPushOver"), std::string::npos) << command;
+    }
+}
+
 } // namespace
 } // namespace orvane::test
