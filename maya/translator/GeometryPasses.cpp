@@ -1,4 +1,4 @@
-// The curve passes still to come and the transform every pass shares.
+// The transform every pass shares and the passes of later work.
 
 #include "translator/SceneDelegate.h"
 
@@ -32,10 +32,6 @@ TransformMatrix SceneDelegate::GetTransform(const MDagPath &path, bool applyOffs
     }
     return t;
 }
-
-void SceneDelegate::ParseCurveForSelected(bool, float) {}
-void SceneDelegate::ParseCurve(bool, float) {}
-void SceneDelegate::ParseCurveMotion() {}
 
 // Passes of later work: materials, lights and volumes translate nothing yet.
 void SceneDelegate::ParseMaterials() { geometryPaths.clear(); }

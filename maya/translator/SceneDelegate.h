@@ -19,6 +19,7 @@
 #include "maya/MNodeMessage.h"
 #include "maya/MObjectHandle.h"
 #include "maya/MPlug.h"
+#include "maya/MSelectionList.h"
 
 #include <array>
 #include <atomic>
@@ -28,6 +29,7 @@
 #include <vector>
 
 namespace orvane {
+class Curve;
 class Mesh;
 class PostProcessor;
 } // namespace orvane
@@ -42,7 +44,14 @@ public:
         MMatrix openMatrix; // transpose of the world matrix at shutter open
         Mesh *mesh = nullptr; // owned by the scene
     };
-    struct CurveMotionRecord {};
+    // What the shutter-end pass needs of a Paint Effects or groom curve.
+    struct CurveMotionRecord {
+        MDagPath path;
+        MMatrix matrix;             // identity; not read
+        bool isPaintEffects = false; // else an interactive groom
+        Curve *curve = nullptr;     // owned by the scene
+        std::string name;           // empty; not read
+    };
     struct IgnoreGroup {};
 
     SceneDelegate(Scene *scene, bool ipr);
@@ -105,6 +114,7 @@ public:
     void ParseMeshMotion();
     void ParseCurve(bool motion, float shutterLength);
     void ParseCurveMotion();
+    void ParseCurvePostprocess() {}
     void ProcessMeshModification(MObjectHandle node);
     // Queues a changed mesh or transform for the idle-time update.
     void MeshModifed(MObject &node);
@@ -159,6 +169,11 @@ public:
     std::unordered_map<std::string, std::vector<std::string>> curvePieces;
 
 private:
+    // The curve walks of ParseCurve (selection null) and ParseCurveForSelected.
+    void ParseCurveSources(bool motion, float shutterLength, const MSelectionList *selection);
+    void ParsePaintEffects(const MDagPath &path);
+    void ParseXGenDescription(const MDagPath &path, bool motion, float shutterLength, bool selected);
+    void ParseXGenSplineDescription(const MDagPath &path);
     // The camera pass's and the fills' shutter-close sample of `camera`.
     void CameraCloseSample(const MDagPath &path);
     void RegisterRenderCameraCallbacks(const MDagPath &path);

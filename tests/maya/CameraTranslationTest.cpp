@@ -152,7 +152,9 @@ TEST_F(CameraTranslation, WithoutMotionTheTimeNeverMovesAndTheSkyIsAdded) {
     fakemaya::SetCurrentFrame(3.0);
     const size_t changes = fakemaya::TimeChanges().size();
     delegate.FillEmptyScene(path, false, true);
-    EXPECT_EQ(fakemaya::TimeChanges().size(), changes + 1) << "only viewFrame's re-evaluation at the same time";
+    // The fill's and the curve pass's re-evaluations, both at the same time.
+    ASSERT_EQ(fakemaya::TimeChanges().size(), changes + 2) << "only viewFrame's re-evaluations";
+    for (size_t i = changes; i < fakemaya::TimeChanges().size(); ++i) EXPECT_EQ(fakemaya::TimeChanges()[i], 3.0);
     EXPECT_EQ(delegate.camera.position[0].x, 0.0f) << "the camera at the origin";
     EXPECT_EQ(delegate.camera.position[0].z, 0.0f);
     EXPECT_EQ(delegate.originOffset, (std::array<float, 3>{-1.0f, -2.0f, -3.0f}));

@@ -177,8 +177,10 @@ TypeInfo InfoOf(const std::string &type) {
     if (type.rfind("animCurve", 0) == 0) return {F::kAnimCurve, {F::kDependencyNode, F::kAnimCurve}, false};
     if (type == "shadingEngine") return {F::kShadingEngine, {F::kDependencyNode, F::kSet, F::kShadingEngine}, false};
     if (type == "uvChooser") return {F::kDependencyNode, {F::kDependencyNode, F::kUvChooser}, false};
+    if (type == "stroke" || type == "pfxHair" || type == "pfxToon")
+        return {F::kPfxGeometry, {F::kDependencyNode, F::kDagNode, F::kPfxGeometry}, true};
     if (type == "OrvaneSceneProxy" || type == "aiStandIn" || type == "orvGaussianSplatting" ||
-        type == "xgmDescription")
+        type == "xgmDescription" || type == "xgmSplineDescription")
         return {F::kPluginShape, {F::kDependencyNode, F::kDagNode, F::kPluginShape}, true};
     return {F::kDependencyNode, {F::kDependencyNode}, false};
 }

@@ -2,6 +2,7 @@
 // The fake Maya's scene and records. One instance per process, in the
 // layer's shared library so that plug-in and tests see the same state.
 
+#include "FakeCurves.h"
 #include "FakeMaya.h"
 #include "maya/MCallbackIdArray.h"
 #include "maya/MDGMessage.h"
@@ -10,6 +11,7 @@
 #include "maya/MGlobal.h"
 #include "maya/MMatrix.h"
 #include "maya/MNodeMessage.h"
+#include "maya/MPxData.h"
 #include "maya/MSceneMessage.h"
 
 #include <array>
@@ -72,6 +74,7 @@ struct Node {
     std::optional<MeshData> mesh;                 // of a mesh shape
     std::map<double, std::vector<MPoint>> pointKeys; // deformed points by frame
     std::vector<std::vector<int>> faceGroups;     // per-face assignments of instance 0
+    std::map<double, std::vector<PaintEffectsLine>> paintEffectsLines; // main lines by frame
     unsigned hash = 0;
     bool alive = true;
 
@@ -93,6 +96,7 @@ struct Data {
     // Named particle arrays.
     std::map<std::string, std::vector<std::array<double, 3>>> vectors;
     std::map<std::string, std::vector<double>> doubles;
+    std::shared_ptr<MPxData> pluginData; // of a plug-in data type
 };
 
 struct Connection {

@@ -26,6 +26,8 @@ public:
         kAttribute2Float = 748,
         kAttribute3Float = 752,
         kUvChooser = 797,
+        // The layer's own number: no Part states it.
+        kPfxGeometry = 1001,
         kStringArrayData = 10005,
     };
 };

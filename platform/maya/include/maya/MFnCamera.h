@@ -24,6 +24,11 @@ public:
     bool isDepthOfField(MStatus *status = nullptr) const;
     FilmFit filmFit(MStatus *status = nullptr) const;
     bool isOrtho(MStatus *status = nullptr) const;
+    // In radians, from the film aperture and the focal length.
+    double horizontalFieldOfView(MStatus *status = nullptr) const;
+    double verticalFieldOfView(MStatus *status = nullptr) const;
+    // Horizontal over vertical film aperture.
+    double aspectRatio(MStatus *status = nullptr) const;
 
 private:
     double Number(const char *attribute, double fallback) const;
