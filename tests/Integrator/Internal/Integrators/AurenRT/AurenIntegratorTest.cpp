@@ -4,6 +4,7 @@
 // its frame pipeline that a caller can see (BSDF table, jitter, schedule).
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
+#include "Integrator/Internal/Integrators/AurenRT/GIRender.h"
 #include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
@@ -28,26 +29,6 @@ namespace {
 
 using compute::float3;
 using compute::float4;
-
-// A render core whose integrator is the GI-caching one, reachable through
-// `integrator` while the render lives.
-struct GIFactory {
-    static inline AurenIntegrator *integrator = nullptr;
-    GIFactory() {
-        Integrator::OverrideFactory([](compute::Device *, INTEGRATOR_TYPE) {
-            auto made = std::make_unique<AurenIntegrator>();
-            integrator = made.get();
-            return made;
-        });
-    }
-};
-
-// The factory goes in before the render core is made and comes out after.
-class GIRender : private GIFactory, public MegaKernelRender {
-public:
-    using GIFactory::integrator;
-    ~GIRender() { Integrator::OverrideFactory({}); }
-};
 
 // Samples one at a time, collecting each sample's image of the AOV (the
 // GI-caching integrator shows the latest sample; the mega-kernel's running
