@@ -1,3 +1,5 @@
+#include "StreamlineFake.h"
+
 #include <streamline/SlTestHooks.h>
 #include <streamline/sl.h>
 
@@ -51,27 +53,43 @@ sl::Result slShutdown() {
     return sl::Result::eErrorNotInitialized;
 }
 
-sl::Result slSetD3DDevice(void *) { return sl::Result::eErrorNotInitialized; }
+sl::DLSSFunctionCache &slDLSSFunctionCache() {
+    static sl::DLSSFunctionCache cache;
+    return cache;
+}
 
-sl::Result slGetFeatureFunction(sl::Feature, const char *, void *&function) {
+sl::Result slSetD3DDevice(void *device) {
+    if (sl_fake::On()) return sl_fake::SetD3DDevice(device);
+    return sl::Result::eErrorNotInitialized;
+}
+
+sl::Result slGetFeatureFunction(sl::Feature feature, const char *name, void *&function) {
+    if (sl_fake::On()) return sl_fake::GetFeatureFunction(feature, name, function);
     function = nullptr;
     return sl::Result::eErrorNotInitialized;
 }
 
-sl::Result slGetNewFrameToken(sl::FrameToken *&token, const uint32_t *) {
+sl::Result slGetNewFrameToken(sl::FrameToken *&token, const uint32_t *frameIndex) {
+    if (sl_fake::On()) return sl_fake::GetNewFrameToken(token, frameIndex);
     token = nullptr;
     return sl::Result::eErrorNotInitialized;
 }
 
-sl::Result slSetTag(const sl::ViewportHandle &, const sl::ResourceTag *, uint32_t, void *) {
+sl::Result slSetTag(const sl::ViewportHandle &viewport, const sl::ResourceTag *tags, uint32_t count,
+                    void *commandList) {
+    if (sl_fake::On()) return sl_fake::SetTag(viewport, tags, count, commandList);
     return sl::Result::eErrorNotInitialized;
 }
 
-sl::Result slSetConstants(const sl::Constants &, const sl::FrameToken &, const sl::ViewportHandle &) {
+sl::Result slSetConstants(const sl::Constants &constants, const sl::FrameToken &frame,
+                          const sl::ViewportHandle &viewport) {
+    if (sl_fake::On()) return sl_fake::SetConstants(constants, frame, viewport);
     return sl::Result::eErrorNotInitialized;
 }
 
-sl::Result slEvaluateFeature(sl::Feature, const sl::FrameToken &, const void *const *, uint32_t, void *) {
+sl::Result slEvaluateFeature(sl::Feature feature, const sl::FrameToken &frame, const void *const *inputs,
+                             uint32_t count, void *commandList) {
+    if (sl_fake::On()) return sl_fake::EvaluateFeature(feature, frame, inputs, count, commandList);
     return sl::Result::eErrorNotInitialized;
 }
 
@@ -102,11 +120,14 @@ void SetInitResult(sl::Result result) {
 }
 
 void Reset() {
-    State &s = state();
-    std::lock_guard lock{s.mutex};
-    s.last = SeenPreferences{};
-    s.inits = s.shutdowns = 0;
-    s.initResult = sl::Result::eErrorNotSupported;
+    {
+        State &s = state();
+        std::lock_guard lock{s.mutex};
+        s.last = SeenPreferences{};
+        s.inits = s.shutdowns = 0;
+        s.initResult = sl::Result::eErrorNotSupported;
+    }
+    UseFake(false);
 }
 
 } // namespace sl_test

@@ -5,12 +5,15 @@
 #include "Integrator/Internal/BSDF/Hair.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+#include "Integrator/Internal/Integrators/AurenRT/AurenStreamlinePlugins.h"
 #include "Integrator/Internal/Integrators/AurenRT/SecondaryRayFiltering.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Internal/ImageKernels/SharedKernels.h"
+#include "Internal/Logger.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/Camera.h"
@@ -30,6 +33,13 @@ using namespace compute;
 namespace {
 
 constexpr int32_t kAdaptiveLightSampler = 2;
+
+// DLSS wants even render sizes; rounding up must not pass the display size,
+// or the stages would write past the AOVs sized for it.
+uint2 EvenRenderSize(uint2 wanted, uint2 output) {
+    const auto even = [](uint32_t v, uint32_t limit) { return std::min((v + 1u) & ~1u, limit); };
+    return uint2{even(wanted.x, output.x), even(wanted.y, output.y)};
+}
 
 } // namespace
 
@@ -63,13 +73,41 @@ std::shared_ptr<bsdf::BSDF> AurenIntegrator::CreateBSDF(BSDF_TYPE type) {
 }
 
 void AurenIntegrator::Resize(Device *device, uint2 resolution, bool) {
-    renderResolution = resolution;
+    if (device->backend_name() == "dx" && !streamline) {
+        streamline = std::make_unique<AurenStreamlinePlugins>(*device);
+        if (!streamline->DeviceSet())
+            logger::warning("GI caching: Streamline did not take the device, so DLSS is off and the integrator "
+                            "renders at the requested size");
+    }
+    dlssActive = streamline && streamline->DeviceSet();
+    if (dlssActive) {
+        renderResolution = EvenRenderSize(streamline->GetDLSSInputResolution(resolution), resolution);
+        outputResolution = resolution;
+    } else {
+        renderResolution = resolution;
+    }
     activeProbes = device->create_buffer<uint32_t>(PROBE_COUNT + 1u);
     probePositions = device->create_buffer<float3>(PROBE_COUNT);
     cellClaims = device->create_buffer<uint32_t>(PROBE_COUNT);
     probeParameters = device->create_buffer<float>(size_t{PROBE_COUNT} * PROBE_PARAMETER_COUNT);
     optimizer = std::make_unique<AdamOptimizer>(probeParameters, device, false);
-    const size_t pixels = size_t{resolution.x} * resolution.y;
+    AllocatePixelBuffers(device, renderResolution);
+    // The active list is read before the first allocation of a sample could
+    // fill it only if a caller samples without compiling; start it empty.
+    for (size_t i = 0; i < activeProbes.size(); ++i) activeProbes.write(i, 0u);
+    if (dlssActive) {
+        dlssColor = device->create_image<float>(PixelStorage::FLOAT4, renderResolution, 1u);
+        dlssDepth = device->create_image<float>(PixelStorage::FLOAT4, renderResolution, 1u);
+        dlssMotionVectors = device->create_image<float>(PixelStorage::FLOAT4, renderResolution, 1u);
+        dlssOutput = device->create_image<float>(PixelStorage::FLOAT4, outputResolution, 1u);
+        resampleScratch = device->create_image<float>(PixelStorage::FLOAT4, renderResolution, 1u);
+    } else {
+        DropDLSS(device);
+    }
+}
+
+void AurenIntegrator::AllocatePixelBuffers(Device *device, uint2 size) {
+    const size_t pixels = size_t{size.x} * size.y;
     pixelClosures = device->create_buffer<PixelClosure>(pixels);
     primaryHits = device->create_buffer<CommittedHit>(pixels);
     primaryRays = device->create_buffer<Ray>(pixels);
@@ -78,9 +116,51 @@ void AurenIntegrator::Resize(Device *device, uint2 resolution, bool) {
     filterScratch = device->create_buffer<float4>(pixels);
     filteredRadiance = device->create_buffer<float4>(pixels);
     trainingLoss = device->create_buffer<float>(pixels);
-    // The active list is read before the first allocation of a sample could
-    // fill it only if a caller samples without compiling; start it empty.
-    for (size_t i = 0; i < activeProbes.size(); ++i) activeProbes.write(i, 0u);
+}
+
+void AurenIntegrator::DropDLSS(Device *device) {
+    if (dlssActive) {
+        // Rendering at the display size again: the per-pixel records follow.
+        renderResolution = outputResolution;
+        AllocatePixelBuffers(device, renderResolution);
+    }
+    dlssActive = false;
+    dlssColor = {};
+    dlssDepth = {};
+    dlssMotionVectors = {};
+    dlssOutput = {};
+    resampleScratch = {};
+    beautyView = depthView = depthDisplayView = {};
+    resampledAOVs.clear();
+}
+
+bool AurenIntegrator::TakeDLSSViews(const DeviceResource *resource) {
+    const size_t renderPixels = size_t{renderResolution.x} * renderResolution.y;
+    const size_t displayPixels = size_t{outputResolution.x} * outputResolution.y;
+    const auto window = [&](const char *name, size_t count, BufferView<float4> &view) {
+        if (resource == nullptr || !resource->aovBuffer) return false;
+        const auto it = resource->aovs.find(name);
+        if (it == resource->aovs.end() || it->second.offset + count > resource->aovBuffer->size()) return false;
+        view = BufferView<float4>{resource->aovBuffer->data() + it->second.offset, count};
+        return true;
+    };
+    for (const char *name : {"beauty", "depth"})
+        if (BufferView<float4> unused; !window(name, displayPixels, unused)) {
+            logger::warning("GI caching: DLSS needs a \"{}\" AOV and there is none, so DLSS is off and the "
+                            "integrator renders at the requested size {} x {}",
+                            name, outputResolution.x, outputResolution.y);
+            return false;
+        }
+    window("beauty", displayPixels, beautyView);
+    window("depth", renderPixels, depthView);
+    window("depth", displayPixels, depthDisplayView);
+    resampledAOVs.clear();
+    for (const char *name : {"albedo", "diffuse indirect", "specular indirect"}) {
+        ResampledAOV aov;
+        if (window(name, renderPixels, aov.render) && window(name, displayPixels, aov.display))
+            resampledAOVs.push_back(aov);
+    }
+    return true;
 }
 
 void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resource, const IntegratorOptions &options) {
@@ -98,6 +178,8 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
         visibilityTester = VisibilityTester::CreateVisibilityTester(options, resource);
     }
     boundResource = resource;
+    if (dlssActive && !TakeDLSSViews(resource)) DropDLSS(&device);
+    if (dlssActive) outputResampleShader = BuildOutputResampleShader(device);
 
     auto ctx = std::make_shared<AurenStageContext>(resource, renderResolution.x, renderResolution.y);
     ctx->lightingAvailable = lightSampler && lightSampler->LightingAvailable();
@@ -143,7 +225,10 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
     if (pixels == 0 || primaryHits.size() != pixels) return;
     float *weights = boundResource != nullptr && boundResource->pixelWeights ? boundResource->pixelWeights->data()
                                                                             : nullptr;
-    const size_t weightCount = weights != nullptr ? std::min(pixels, boundResource->pixelWeights->size()) : 0;
+    // With DLSS the AOVs are written at the display size.
+    const size_t displayPixels = dlssActive ? size_t{outputResolution.x} * outputResolution.y : pixels;
+    const size_t weightCount =
+        weights != nullptr ? std::min(displayPixels, boundResource->pixelWeights->size()) : 0;
     for (uint32_t s = 0; s < count; ++s) {
         const uint32_t f = firstSample + s;
         CommandList list;
@@ -170,7 +255,27 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
         // this sample's list.
         if (lightSampler) lightSampler->PostSampling(f, &stream);
         stream << list.commit();
+        if (dlssActive) EnqueueDLSS(stream);
     }
+}
+
+void AurenIntegrator::EnqueueDLSS(Stream &stream) {
+    const SharedKernels &kernels = *SharedKernels::Manager();
+    CommandList list;
+    list << kernels.FillImage(dlssColor, beautyView);
+    list << kernels.FillImage(dlssDepth, depthView);
+    list << kernels.ClearImage(dlssMotionVectors);
+    list << streamline->StreamCommand(
+        streamline->SuperSampling(jitter, dlssColor, dlssOutput, dlssMotionVectors, dlssDepth));
+    list << kernels.CopyImageToBuffer(dlssOutput, beautyView);
+    const TextureSampler bilinear = TextureSampler::linear_point_edge();
+    list << outputResampleShader(Tex2D{dlssDepth, bilinear}, depthDisplayView).dispatch(outputResolution);
+    // One scratch image serves the others in turn: the list runs in order.
+    for (const ResampledAOV &aov : resampledAOVs) {
+        list << kernels.FillImage(resampleScratch, aov.render);
+        list << outputResampleShader(Tex2D{resampleScratch, bilinear}, aov.display).dispatch(outputResolution);
+    }
+    stream << list.commit();
 }
 
 } // namespace orvane

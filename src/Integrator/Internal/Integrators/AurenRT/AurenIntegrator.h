@@ -13,6 +13,13 @@
 // buffer. Every sample overwrites its AOVs and sets the pixel weights to 1,
 // so "beauty" downloads as the latest sample, not an average.
 //
+// On the "dx" backend, once Streamline has taken the device, it renders at
+// the size DLSS asks for and a second command list per sample has DLSS
+// upscale "beauty" to the display size; "depth", "albedo" and the two
+// indirect AOVs are resampled bilinearly to it, so that every AOV
+// downloads in the display layout. Anywhere else it renders at the
+// requested size.
+//
 // No factory creates it: it is made by its constructor and then driven
 // through the Integrator interface. Resize must be followed by
 // CompileShaders before the next Sample (the kernels bind the buffers that
@@ -20,9 +27,11 @@
 
 #include "Integrator/Integrator.h"
 #include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/Integrators/AurenRT/OutputResampling.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
 
 #include <orvane/compute/Buffer.h>
+#include <orvane/compute/Image.h>
 #include <orvane/compute/Kernel.h>
 #include <orvane/compute/Ray.h>
 #include <orvane/compute/Vector.h>
@@ -30,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace orvane::compute {
 class CommandList;
@@ -38,6 +48,7 @@ class CommandList;
 namespace orvane {
 
 class AdamOptimizer;
+class AurenStreamlinePlugins;
 class LightSampler;
 class MaterialHandler;
 class RayTracer;
@@ -65,6 +76,11 @@ public:
 
     // ---- state a caller may inspect (after the stream has run) ----
     compute::uint2 RenderResolution() const noexcept { return renderResolution; }
+    // The display size while DLSS is on; whatever it last was otherwise.
+    compute::uint2 OutputResolution() const noexcept { return outputResolution; }
+    // Whether samples end with the DLSS list: on "dx", with the device
+    // handed to Streamline and a "depth" AOV to give it.
+    bool DLSSActive() const noexcept { return dlssActive; }
     compute::float2 Jitter() const noexcept { return jitter; }
     uint32_t FrameCount() const noexcept { return frameCount; }
     // Element 0: cells claimed by the last sample; then their indices.
@@ -92,6 +108,15 @@ protected:
     void AllocateProbes(compute::CommandList &list);
 
 private:
+    void AllocatePixelBuffers(compute::Device *device, compute::uint2 size);
+    // Takes the AOV windows DLSS reads and writes; false (with a warning)
+    // when "beauty" or "depth" is missing.
+    bool TakeDLSSViews(const DeviceResource *resource);
+    void DropDLSS(compute::Device *device);
+    // The second list of a sample: DLSS and the resampling of the others.
+    void EnqueueDLSS(compute::Stream &stream);
+
+private:
     // Declaration order is the reverse of the release order.
     bool compiled = false;
     uint32_t frameCount = 0;
@@ -116,8 +141,27 @@ private:
     compute::Buffer<compute::float4> filteredRadiance;
     compute::Buffer<compute::float4> filterScratch;
     compute::Buffer<uint32_t> activeProbes;
+    compute::uint2 outputResolution{0u, 0u};
+    compute::Image<float> dlssColor;
+    compute::Image<float> dlssMotionVectors;
+    compute::Image<float> dlssDepth;
+    compute::Image<float> dlssOutput;
+    // Holds each AOV that is resampled to the display size in turn.
+    compute::Image<float> resampleScratch;
+    compute::BufferView<compute::float4> beautyView;
+    compute::BufferView<compute::float4> depthView;
+    // Render-size and display-size windows of the AOVs that are resampled
+    // ("depth" is resampled from the DLSS depth image).
+    struct ResampledAOV {
+        compute::BufferView<compute::float4> render, display;
+    };
+    std::vector<ResampledAOV> resampledAOVs;
+    compute::BufferView<compute::float4> depthDisplayView;
+    OutputResampleShader outputResampleShader;
+    bool dlssActive = false;
     // Per pixel, the loss of its training sample in the last dispatch.
     compute::Buffer<float> trainingLoss;
+    std::unique_ptr<AurenStreamlinePlugins> streamline;
     std::unique_ptr<AdamOptimizer> optimizer;
     std::unique_ptr<LightSampler> lightSampler;
     std::unique_ptr<Sampler> lcgSampler;

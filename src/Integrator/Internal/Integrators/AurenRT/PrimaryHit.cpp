@@ -5,6 +5,7 @@
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+#include "Integrator/Internal/Integrators/AurenRT/PrimaryHit.h"
 
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
@@ -25,22 +26,6 @@ namespace {
 
 constexpr uint32_t kNoSkip = 0xFFFFFFFFu;
 constexpr uint32_t kCameraMask = 1u;
-
-// The camera ray of film position uv in [0, 1]^2, v growing with the row.
-// The film is rescaled so that the focal length is 100 (the field of view
-// is unchanged), as the thin-lens camera does for its pinhole rays.
-Ray CameraRay(const KernelCamera &camera, uint2 size, float2 uv) {
-    const float imageAspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-    float2 A = ThinLensCamera::FitGate(camera, imageAspect) * (100.0f / camera.focalLength);
-    const float f = 100.0f;
-    const float2 s = (uv - 0.5f) * A;
-    const float3 o = camera.position[0];
-    const float3 q = camera.position[0] - camera.forward[0] * f - s.x * camera.right[0] - s.y * camera.up[0];
-    const float3 d = normalize(o - q);
-    // The near clip is a plane perpendicular to forward, not a sphere.
-    const float tMin = camera.clippingPlanes.x / std::abs(dot(d, camera.forward[0]));
-    return make_ray(o, d, tMin, 1e12f);
-}
 
 void PrimaryHitThread(const AurenStageContext &ctx, const KernelCamera &camera, float2 jitter) {
     const uint2 p = dispatch_id().xy();
@@ -86,6 +71,19 @@ void PrimaryHitThread(const AurenStageContext &ctx, const KernelCamera &camera, 
 }
 
 } // namespace
+
+Ray CameraRay(const KernelCamera &camera, uint2 size, float2 uv) {
+    const float imageAspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+    float2 A = ThinLensCamera::FitGate(camera, imageAspect) * (100.0f / camera.focalLength);
+    const float f = 100.0f;
+    const float2 s = (uv - 0.5f) * A;
+    const float3 o = camera.position[0];
+    const float3 q = camera.position[0] - camera.forward[0] * f - s.x * camera.right[0] - s.y * camera.up[0];
+    const float3 d = normalize(o - q);
+    // The near clip is a plane perpendicular to forward, not a sphere.
+    const float tMin = camera.clippingPlanes.x / std::abs(dot(d, camera.forward[0]));
+    return make_ray(o, d, tMin, 1e12f);
+}
 
 void AurenIntegrator::CompilePrimaryHit(Device *device, const DeviceResource *, const IntegratorOptions &) {
     primaryHitShader = device->compile<2>([ctx = context](uint32_t, KernelCamera camera, float2 jitter) {

@@ -4,6 +4,7 @@
 // its frame pipeline that a caller can see (BSDF table, jitter, schedule).
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
+#include "Integrator/Internal/Integrators/AurenRT/GIRender.h"
 #include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -28,26 +30,6 @@ namespace {
 
 using compute::float3;
 using compute::float4;
-
-// A render core whose integrator is the GI-caching one, reachable through
-// `integrator` while the render lives.
-struct GIFactory {
-    static inline AurenIntegrator *integrator = nullptr;
-    GIFactory() {
-        Integrator::OverrideFactory([](compute::Device *, INTEGRATOR_TYPE) {
-            auto made = std::make_unique<AurenIntegrator>();
-            integrator = made.get();
-            return made;
-        });
-    }
-};
-
-// The factory goes in before the render core is made and comes out after.
-class GIRender : private GIFactory, public MegaKernelRender {
-public:
-    using GIFactory::integrator;
-    ~GIRender() { Integrator::OverrideFactory({}); }
-};
 
 // Samples one at a time, collecting each sample's image of the AOV (the
 // GI-caching integrator shows the latest sample; the mega-kernel's running
@@ -372,6 +354,72 @@ TEST(AurenIntegrator, IndirectLightMatchesTheMegaKernelWithinItsMeasuredBias) {
         EXPECT_GT(relative, kBiasLow) << "block " << k << ": " << ga[k] << " against " << gb[k];
         EXPECT_LT(relative, kBiasHigh) << "block " << k << ": " << ga[k] << " against " << gb[k];
     }
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// The floor of a grey room sees only light that the ceiling reflects from
+// a light facing up; a black lid above the light, which no camera ray
+// sees, stands between the two. What the probes learn must see through the
+// lid as the mega-kernel's paths do: the floor's light relative to the room
+// without a lid agrees between the two integrators for a lid of opacity 0
+// and 0.5, and an opaque lid takes most of it away. The relative values
+// cancel the GI-caching integrator's bias. (Both integrators find a clear
+// lid brighter than no lid, by about 15 %; the cause lies in what they
+// share, not in the training.) Training paths that pass the lid without
+// the 1 / t weight (-50 % at opacity 0.5), or that never pass it (-95 %),
+// leave the band.
+TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
+    constexpr uint32_t kSize = 32, kWarmUp = 120, kAveraged = 30, kReferenceSamples = 256;
+    // Each render is its own object: a GI render must end (taking its
+    // factory out) before the mega-kernel's render is made.
+    const auto floorLight = [&](bool gi, bool lid, float opacity) {
+        std::optional<GIRender> giRender;
+        std::optional<MegaKernelRender> megaRender;
+        MegaKernelRender &render = gi ? static_cast<MegaKernelRender &>(giRender.emplace()) : megaRender.emplace();
+        render.Settings().depth = 6;
+        render.AddMaterial("walls", SurfaceSpec{float3{0.6f}});
+        render.AddClosedBox("walls");
+        render.AddRectLight("up", float3{0.0f, 0.8f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                            0.8f, 0.8f, float3{8.0f});
+        if (lid) {
+            SurfaceSpec black{float3{0.0f}};
+            black.opacity = opacity;
+            render.AddMaterial("lid", black);
+            render.AddQuad("lid", {float3{-0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, 0.7f},
+                                   float3{-0.7f, 0.9f, 0.7f}},
+                           float3{0.0f, -1.0f, 0.0f}, "lid");
+        }
+        render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f);
+        if (!gi) {
+            EXPECT_TRUE(render.Render(kSize, kSize, kReferenceSamples));
+            return double{MegaKernelRender::Mean(render.Download("beauty")).x};
+        }
+        EXPECT_TRUE(render.Render(kSize, kSize, 1));
+        for (uint32_t s = 1; s < kWarmUp; ++s) render.core->Sample(1, kWarmUp + kAveraged);
+        double sum = 0.0;
+        for (uint32_t s = 0; s < kAveraged; ++s) {
+            render.core->Sample(1, kWarmUp + kAveraged);
+            sum += MegaKernelRender::Mean(render.Download("beauty")).x;
+        }
+        return sum / kAveraged;
+    };
+    const double giOpen = floorLight(true, false, 1.0f), megaOpen = floorLight(false, false, 1.0f);
+    ASSERT_GT(giOpen, 0.0);
+    ASSERT_GT(megaOpen, 0.0);
+    for (float opacity : {0.0f, 0.5f}) {
+        const double gi = floorLight(true, true, opacity) / giOpen;
+        const double mega = floorLight(false, true, opacity) / megaOpen;
+        EXPECT_NEAR(gi / mega, 1.0, 0.1) << "opacity " << opacity << ": GI caching " << gi << ", mega-kernel " << mega
+                                         << " of the room without a lid";
+    }
+    // Opaque, the lid keeps the light from the ceiling: only what reaches
+    // the ceiling past its edges is left.
+    EXPECT_LT(floorLight(true, true, 1.0f) / giOpen, 0.1);
 }
 
 } // namespace

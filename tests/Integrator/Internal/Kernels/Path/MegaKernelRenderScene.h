@@ -44,14 +44,15 @@ struct SurfaceSpec {
     float transmission = 0.0f;
 };
 
-// One render core of the given integrator on the CPU backend, with the
-// library folder and shader cache in private folders.
+// One render core of the given integrator on the CPU backend (or on the
+// backend named, which the CPU device serves), with the library folder and
+// shader cache in private folders.
 class MegaKernelRender {
 public:
-    explicit MegaKernelRender(INTEGRATOR_TYPE integrator = INTEGRATOR_MEGA_KERNEL) {
+    explicit MegaKernelRender(INTEGRATOR_TYPE integrator = INTEGRATOR_MEGA_KERNEL, const char *backend = "cpu") {
         setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
         utility::OverrideLibraryDirectory(folder.path.string());
-        RenderCore::Initialize("", "cpu", -1);
+        RenderCore::Initialize("", backend, -1);
         core = std::make_unique<RenderCore>(integrator);
         // Tests set what they need; no clamp unless asked for.
         Settings().indirectClamp = 0.0f;
