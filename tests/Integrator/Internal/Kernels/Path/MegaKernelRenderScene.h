@@ -59,7 +59,9 @@ public:
         Settings().directClamp = 0.0f;
         Settings().filterType = FILM_FILTER_BOX;
     }
-    ~MegaKernelRender() {
+    // Virtual: renders of other integrators (the GI-caching one) derive from it
+    // and undo their factory override in their own destructors.
+    virtual ~MegaKernelRender() {
         core.reset();
         utility::OverrideLibraryDirectory("");
     }
