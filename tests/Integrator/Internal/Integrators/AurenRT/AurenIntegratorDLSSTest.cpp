@@ -205,7 +205,9 @@ TEST(AurenIntegratorDLSS, SamplesEndWithDLSSAndEveryAOVAtTheDisplaySize) {
     ASSERT_EQ(depthAOV.size(), size_t{W} * H);
     for (uint32_t Y = 0; Y < H; ++Y)
         for (uint32_t X = 0; X < W; ++X) {
-            if (X <= 10) EXPECT_NEAR(depthAOV[Y * W + X].x, bilinearDepth(X, Y), 1e-3f) << X << "," << Y;
+            if (X <= 10) {
+                EXPECT_NEAR(depthAOV[Y * W + X].x, bilinearDepth(X, Y), 1e-3f) << X << "," << Y;
+            }
             if (X >= 13) {
                 EXPECT_EQ(depthAOV[Y * W + X].x, 0.0f) << X << "," << Y;
                 EXPECT_EQ(beauty[Y * W + X].x, 0.0f) << X << "," << Y;
@@ -218,7 +220,9 @@ TEST(AurenIntegratorDLSS, SamplesEndWithDLSSAndEveryAOVAtTheDisplaySize) {
             for (uint32_t X = 0; X < W; ++X) {
                 const float4 p = pixels[Y * W + X];
                 for (int c = 0; c < 3; ++c) ASSERT_TRUE(std::isfinite(p[c])) << aov << " " << X << "," << Y;
-                if (X >= 13) EXPECT_EQ(p.x, 0.0f) << aov << " " << X << "," << Y;
+                if (X >= 13) {
+                    EXPECT_EQ(p.x, 0.0f) << aov << " " << X << "," << Y;
+                }
             }
     }
 }

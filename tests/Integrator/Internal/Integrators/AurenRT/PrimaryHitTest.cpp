@@ -62,7 +62,9 @@ TEST(PrimaryHit, CameraRaysFollowTheFilmFitAndTheNearPlane) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(d[k], want[k], 1e-5f) << c.name << " axis " << k;
         const float3 o = compute::ray_origin(ray);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(o[k], c.camera.position[0][k]) << c.name;
-        if (c.tMin >= 0.0f) EXPECT_NEAR(compute::ray_t_min(ray), c.tMin, 1e-5f) << c.name;
+        if (c.tMin >= 0.0f) {
+            EXPECT_NEAR(compute::ray_t_min(ray), c.tMin, 1e-5f) << c.name;
+        }
     }
 }
 
