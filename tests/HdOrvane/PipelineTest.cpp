@@ -5,6 +5,9 @@
 #include "Support/HydraSession.h"
 
 #include "HdKsPoints.h"
+#include "hd/HdCamera.h"
+
+#include "Internal/Support/LogCapture.h"
 
 #include "gf/GfVec2f.h"
 #include "Scene/Mesh.h"
@@ -201,6 +204,41 @@ TEST_F(HydraPipeline, ABufferOfAnotherSizeThanTheFilmIsNotWritten) {
     const auto *bytes = static_cast<const uint8_t *>(small->Map());
     EXPECT_TRUE(std::all_of(bytes, bytes + small->StoreBytes(), [](uint8_t b) { return b == 0; }))
         << "a 16 x 16 film is not downloaded into a 4 x 4 buffer";
+}
+
+// An AOV bound while the film keeps its size is not in the core until the
+// next resize (the pass only hands the core the new list): it is asked for
+// once and reported once, not at every refresh, and after the resize its
+// buffer is filled.
+TEST_F(HydraPipeline, AnAovTheCoreLacksIsReportedOnceUntilTheNextResize) {
+    HydraSession session;
+    session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(4)); // 8 refreshes a run
+    LitWall(session);
+    session.Bind("color", session.AddBuffer("/Render/color", 16, 16));
+    session.SetViewport(16, 16);
+    ASSERT_TRUE(session.RunToConvergence());
+
+    HdKsRenderBuffer *diffuse = session.AddBuffer("/Render/diffuse", 16, 8);
+    session.Bind("diffuse_direct", diffuse);
+    session.index->MarkSprimDirty(SdfPath("/World/camera"), HdCamera::DirtyParams); // a new run, no resize
+    LogCapture log;
+    const auto reports = [&] {
+        const std::string text = log.Text(), what = "GetAOVResolution: no AOV \"diffuse_d_*\"";
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(session.RunToConvergence());
+    EXPECT_EQ(session.Core().AccumulatedSamples(), 16u);
+    EXPECT_EQ(reports(), 1u) << log.Text();
+
+    session.SetViewport(16, 8); // the resize builds the AOV
+    ASSERT_TRUE(session.RunToConvergence());
+    EXPECT_EQ(reports(), 1u) << log.Text();
+    const auto *pixels = static_cast<const compute::float4 *>(diffuse->Map());
+    float sum = 0.0f;
+    for (int i = 0; i < 16 * 8; ++i) sum += pixels[i].x;
+    EXPECT_GT(sum, 0.0f) << "the AOV is asked for again after the resize";
 }
 
 // A film of 5000 x 4000 (more pixels than 2^24) downloads whole into a
