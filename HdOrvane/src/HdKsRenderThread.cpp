@@ -147,7 +147,10 @@ void HdKsRenderThread::EditPath() {
     if (now & HdKsRenderState::DirtyViewport) {
         int32_t width = 0, height = 0;
         state->GetViewportSize(width, height);
-        if (width > 0 && height > 0) core->Resize(uint32_t(width), uint32_t(height));
+        if (width > 0 && height > 0) {
+            core->Resize(uint32_t(width), uint32_t(height));
+            ++resizes;
+        }
     }
     ownFlags = 0u;
     state->dirtyFlags = 0u;
@@ -181,6 +184,10 @@ bool HdKsRenderThread::RefreshDue(uint32_t d, uint32_t target) {
 
 void HdKsRenderThread::UpdateImage() {
     const std::map<TfToken, HdKsRenderBuffer *> buffers = HdKsRenderState::Get()->aovBuffers;
+    if (missingAovsResizes != resizes.load()) {
+        missingAovs.clear();
+        missingAovsResizes = resizes.load();
+    }
     for (const auto &[name, buffer] : buffers) {
         if (!buffer || !buffer->IsMapped() || !buffer->Map()) continue;
         std::string aov = buffer->coreAovName;
@@ -190,7 +197,11 @@ void HdKsRenderThread::UpdateImage() {
         // The download writes the core's size of float4 pixels: only into a
         // buffer of exactly that size (whose store then holds it).
         uint32_t width = 0, height = 0;
-        if (!core->GetAOVResolution(aov, width, height)) continue;
+        if (missingAovs.count(aov)) continue;
+        if (!core->GetAOVResolution(aov, width, height)) {
+            missingAovs.insert(aov); // reported by the core
+            continue;
+        }
         if (width != buffer->GetWidth() || height != buffer->GetHeight()) continue;
         if (buffer->StoreBytes() < size_t{width} * height * 16u) continue;
         core->DownloadPixels(buffer->Map(), aov);

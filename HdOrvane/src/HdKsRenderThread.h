@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -78,6 +79,13 @@ private:
     std::atomic<int64_t> lastStepTicks{0};
     bool waitingForCore = false;
     bool warnedNoCamera = false;
+    // Core AOV names the core lacked at a refresh since its last Resize
+    // (which alone builds its AOVs): asked for once and then skipped, so a
+    // missing AOV is reported once rather than at every refresh. Used under
+    // bufferMutex; emptied when resizes differs from the count it was filled at.
+    std::set<std::string> missingAovs;
+    uint32_t missingAovsResizes = 0;
+    std::atomic<uint32_t> resizes{0};
     std::mutex workerMutex;
     std::thread worker;
 };

@@ -5,6 +5,9 @@
 #include "Support/HydraSession.h"
 
 #include "HdKsPoints.h"
+#include "hd/HdCamera.h"
+
+#include "Internal/Support/LogCapture.h"
 
 #include "gf/GfVec2f.h"
 #include "Scene/Mesh.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <numeric>
 
@@ -200,6 +204,76 @@ TEST_F(HydraPipeline, ABufferOfAnotherSizeThanTheFilmIsNotWritten) {
     const auto *bytes = static_cast<const uint8_t *>(small->Map());
     EXPECT_TRUE(std::all_of(bytes, bytes + small->StoreBytes(), [](uint8_t b) { return b == 0; }))
         << "a 16 x 16 film is not downloaded into a 4 x 4 buffer";
+}
+
+// An AOV bound while the film keeps its size is not in the core until the
+// next resize (the pass only hands the core the new list): it is asked for
+// once and reported once, not at every refresh, and after the resize its
+// buffer is filled.
+TEST_F(HydraPipeline, AnAovTheCoreLacksIsReportedOnceUntilTheNextResize) {
+    HydraSession session;
+    session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(4)); // 8 refreshes a run
+    LitWall(session);
+    session.Bind("color", session.AddBuffer("/Render/color", 16, 16));
+    session.SetViewport(16, 16);
+    ASSERT_TRUE(session.RunToConvergence());
+
+    HdKsRenderBuffer *diffuse = session.AddBuffer("/Render/diffuse", 16, 8);
+    session.Bind("diffuse_direct", diffuse);
+    session.index->MarkSprimDirty(SdfPath("/World/camera"), HdCamera::DirtyParams); // a new run, no resize
+    LogCapture log;
+    const auto reports = [&] {
+        const std::string text = log.Text(), what = "GetAOVResolution: no AOV \"diffuse_d_*\"";
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(session.RunToConvergence());
+    EXPECT_EQ(session.Core().AccumulatedSamples(), 16u);
+    EXPECT_EQ(reports(), 1u) << log.Text();
+
+    session.SetViewport(16, 8); // the resize builds the AOV
+    ASSERT_TRUE(session.RunToConvergence());
+    EXPECT_EQ(reports(), 1u) << log.Text();
+    const auto *pixels = static_cast<const compute::float4 *>(diffuse->Map());
+    float sum = 0.0f;
+    for (int i = 0; i < 16 * 8; ++i) sum += pixels[i].x;
+    EXPECT_GT(sum, 0.0f) << "the AOV is asked for again after the resize";
+}
+
+// A film of 5000 x 4000 (more pixels than 2^24) downloads whole into a
+// buffer of a four-byte format, whose store is sized from the request: the
+// last row of the store holds the top of the image, lit, and nothing is
+// written beyond it (the sanitizer build would see it).
+TEST_F(HydraPipeline, ABufferOfAFilmOfTwentyMillionPixelsTakesItWhole) {
+    constexpr int width = 5000, height = 4000;
+    HydraSession session;
+    session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(0));
+    LitWall(session);
+    const SdfPath id("/Render/large");
+    session.scene->SetRenderBufferDescriptor(id, HdRenderBufferDescriptor{GfVec3i(width, height, 1), HdFormatFloat32});
+    session.index->InsertBprim(HdPrimTypeTokens->renderBuffer, session.scene.get(), id);
+    auto *large = static_cast<HdKsRenderBuffer *>(session.index->GetBprim(HdPrimTypeTokens->renderBuffer, id));
+    ASSERT_NE(large, nullptr);
+    session.Bind("color", large);
+    session.SetViewport(width, height);
+    ASSERT_TRUE(session.RunToConvergence());
+    ASSERT_EQ(session.Core().AccumulatedSamples(), 1u);
+
+    const size_t pixels = size_t{width} * height;
+    ASSERT_EQ(large->StoreBytes(), pixels * 16u);
+    const auto *store = static_cast<const compute::float4 *>(large->Map());
+    ASSERT_NE(store, nullptr);
+    // Rows come bottom first: the last row is the top of the wall, under the light.
+    const auto rowMean = [&](size_t row) {
+        double sum = 0.0;
+        for (size_t x = 0; x < size_t{width}; ++x) sum += store[row * width + x].x;
+        return sum / width;
+    };
+    const double top = rowMean(height - 1), bottom = rowMean(0);
+    EXPECT_GT(top, 0.0) << "the download reached the end of the film";
+    EXPECT_GT(top, bottom);
+    EXPECT_TRUE(std::isfinite(store[pixels - 1].x)) << "finite to the last pixel";
 }
 
 } // namespace

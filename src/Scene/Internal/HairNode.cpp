@@ -130,7 +130,7 @@ Var<uint> HairNode::FillClosure(PlanBuilder &plan, Var<float2>, GlobalsRef sg, c
     ops[kTransmissionTint] = f3("transmissionTint");
     ops[kSecondaryTint] = f3("specular2Tint");
     ops[kRoughnessY] = Inputs().at("roughness_aniso").intValue != 0 ? f("roughness_y") : kAnisotropyOff;
-    ops[kGlossyFilter] = Settings().glossyFilter > 0.0f ? 1u : 0u;
+    ops[kGlossyFilter] = plan.Settings().glossyFilter > 0.0f ? 1u : 0u;
     const Var<uint> result = plan.Temporary<uint>();
     ops[kResult] = result;
     plan.Emit<&HairClosureStep>(ops);

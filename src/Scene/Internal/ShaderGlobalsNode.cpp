@@ -103,7 +103,7 @@ void ShaderGlobalsNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap 
     case 2: plan.Emit<&RayDirectionStep>({sg, c, out.Publish<float3>(plan)}); break;
     case 4: plan.Emit<&NormalStep>({sg, c, out.Publish<float3>(plan)}); break;
     case 6: {
-        const Var<float> time = CreateAndLoad<float>(plan, Settings().time);
+        const Var<float> time = CreateAndLoad<float>(plan, plan.Settings().time);
         plan.Emit<&TimeStep>({sg, c, out.Publish<float3>(plan), time});
         break;
     }
@@ -115,7 +115,7 @@ void ShaderGlobalsNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap 
     case 12: plan.Emit<&TangentStep>({sg, c, out.Publish<float3>(plan)}); break;
     case 13: plan.Emit<&BinormalStep>({sg, c, out.Publish<float3>(plan)}); break;
     case 14: {
-        const Var<float> time = CreateAndLoad<float>(plan, Settings().time);
+        const Var<float> time = CreateAndLoad<float>(plan, plan.Settings().time);
         plan.Emit<&FramesStep>({sg, c, out.Publish<float3>(plan), time});
         break;
     }

@@ -218,7 +218,7 @@ Var<float3> StandardSurfaceNode::EvaluateOpacity(PlanBuilder &plan, Var<float2>,
     VariableMap variables{nodes};
     ExecutedSet executed;
     const std::string label = "opac";
-    const bool transmissive = Settings().glossyFilter > 0.0f && HasTransmission();
+    const bool transmissive = plan.Settings().glossyFilter > 0.0f && HasTransmission();
     const bool hasDepth = HasDepth();
     ParamSet upstream = transmission_opacity::UpstreamInputs(transmissive, hasDepth);
     if (InputLinks().count("opacity")) upstream.insert("opacity");

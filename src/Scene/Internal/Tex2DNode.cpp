@@ -243,7 +243,7 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     }
 
     const COLOR_SPACE space = TextureColorSpace(*this, StringOf(*this, "space"), texture, nodes);
-    const TextureConversion conversion = ChooseTextureConversion(space, Settings().useACEScg, true);
+    const TextureConversion conversion = ChooseTextureConversion(space, plan.Settings().useACEScg, true);
 
     uint32_t flags = 0;
     if (udim && !tiles.empty()) flags |= kUdim;

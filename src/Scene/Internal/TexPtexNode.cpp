@@ -106,7 +106,7 @@ void TexPtexNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes
     if (space == "sRGB" || space == "srgb") code = COLOR_SPACE::SRGB;
     else if (space == "linear" || space == "Linear") code = COLOR_SPACE::LINEAR;
     if (texture.size() >= 3 && texture.find(".tx") != std::string::npos) code = COLOR_SPACE::RAW;
-    const TextureConversion conversion = ChooseTextureConversion(code, Settings().useACEScg, false);
+    const TextureConversion conversion = ChooseTextureConversion(code, plan.Settings().useACEScg, false);
 
     const std::vector<PrimvarBinding> faceIds = Bindings(plan, "ptexFaceId");
     const std::vector<PrimvarBinding> uvs = Bindings(plan, "ptexUV");

@@ -154,7 +154,7 @@ Var<T> ExecutableNode::GetParam(const std::string &name, PlanBuilder &plan, cons
         plan.Fail(fmt::format("node '{}' ({}) reads input '{}', which it does not declare", Id(), TypeToken(), name));
         return plan.Constant<T>(T{});
     }
-    if (Settings().jit && !IsAnimated(name)) return plan.Constant<T>(InputValue<T>::Of(input->second));
+    if (plan.Settings().jit && !IsAnimated(name)) return plan.Constant<T>(InputValue<T>::Of(input->second));
     return plan.ParameterSlot<T>(Parameters().Append(input->second, InputValue<T>::kind));
 }
 

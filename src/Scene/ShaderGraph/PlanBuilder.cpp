@@ -1,5 +1,7 @@
 #include "Scene/ShaderGraph/PlanBuilder.h"
 
+#include "Scene/ShaderGraph/ShaderNode.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -95,9 +97,10 @@ void CopyShaderGlobals(const uint32_t *ops, const PlanLane &lane) {
 
 } // namespace
 
-PlanBuilder::PlanBuilder(std::string planName, ShaderDiagnostics *diagnostics_, const DeviceResource *resource_)
+PlanBuilder::PlanBuilder(std::string planName, ShaderDiagnostics *diagnostics_, const DeviceResource *resource_,
+                         const ShaderSettings *settings_)
     : name{std::move(planName)}, ownDiagnostics{name}, diagnostics{diagnostics_ ? diagnostics_ : &ownDiagnostics},
-      resource{resource_} {
+      resource{resource_}, settings{settings_ ? *settings_ : ShaderNode::Settings()} {
     registerFlags.push_back(0); // register 0: the sample, written by every run
 }
 

@@ -26,6 +26,7 @@
 
 #include "Scene/ShaderGraph/ShaderDiagnostics.h"
 #include "Scene/ShaderGraph/ShaderPlan.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <initializer_list>
 #include <string>
@@ -58,9 +59,12 @@ public:
 
     // `diagnostics` collects the problems of the material being compiled (one
     // record may serve all plans of a material); null gives the builder its
-    // own, named after the plan.
+    // own, named after the plan. The builder keeps a copy of `settings`, or
+    // of the process-wide ShaderNode::Settings() when null, and its nodes
+    // consult that copy: a preparation that passes its own settings shares
+    // nothing mutable with another one building plans at the same time.
     explicit PlanBuilder(std::string planName, ShaderDiagnostics *diagnostics = nullptr,
-                         const DeviceResource *resource = nullptr);
+                         const DeviceResource *resource = nullptr, const ShaderSettings *settings = nullptr);
     PlanBuilder(const PlanBuilder &) = delete;
     PlanBuilder &operator=(const PlanBuilder &) = delete;
 
@@ -70,6 +74,8 @@ public:
     // The caller's shading globals.
     GlobalsRef Globals() const { return GlobalsRef{0}; }
     const DeviceResource *Resource() const { return resource; }
+    // The settings nodes consult while they add their steps.
+    const ShaderSettings &Settings() const { return settings; }
     ShaderDiagnostics &Diagnostics() { return *diagnostics; }
 
     // ---- values ----
@@ -185,6 +191,7 @@ private:
     ShaderDiagnostics ownDiagnostics;
     ShaderDiagnostics *diagnostics;
     const DeviceResource *resource;
+    ShaderSettings settings;
 
     std::vector<BuiltStep> steps;
     std::vector<uint32_t> pool;

@@ -26,8 +26,9 @@ public:
     const std::string &GraphName() const { return graphName; }
     void SetGraphName(std::string name) { graphName = std::move(name); }
 
-    // The settings consulted while plans are built; the render core sets them
-    // before each preparation. Until then (or after a null) the defaults.
+    // The settings a PlanBuilder made without its own copies (its nodes read
+    // PlanBuilder::Settings); the render core sets them before it builds
+    // materials and lights. Until then (or after a null) the defaults.
     static void SetGlobalSettings(const ShaderSettings *settings);
     static const ShaderSettings &Settings();
 

@@ -134,13 +134,18 @@ public:
         pass->Execute(passState, {});
     }
     // Frames until the pass reports convergence (bounded, not timed: the
-    // bound only keeps a broken render from hanging the test).
+    // bound only keeps a broken render from hanging the test). The pass is
+    // executed again only when the worker has ended: a converged delegate
+    // starts a worker at every execution that ends at once, and a loop that
+    // kept executing could keep finding one running.
     bool RunToConvergence(int maxFrames = 200000) {
         Frame();
         for (int i = 0; i < maxFrames; ++i) {
-            if (pass->IsConverged() && !Thread().IsRunning()) return true;
+            if (!Thread().IsRunning()) {
+                if (pass->IsConverged()) return true;
+                pass->Execute(passState, {});
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            pass->Execute(passState, {});
         }
         return false;
     }

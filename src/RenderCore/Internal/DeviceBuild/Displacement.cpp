@@ -5,7 +5,6 @@
 #include "RenderCore/Internal/DeviceBuild/MeshBuildKernels.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
-#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <spdlog/fmt/fmt.h>
 
@@ -16,22 +15,6 @@ namespace orvane {
 using namespace compute;
 
 namespace {
-
-// Installs settings with "jit" on while it lives and puts the previous ones back.
-class JitSettingsScope {
-public:
-    JitSettingsScope() : previous{&ShaderNode::Settings()}, settings{*previous} {
-        settings.jit = true;
-        ShaderNode::SetGlobalSettings(&settings);
-    }
-    ~JitSettingsScope() { ShaderNode::SetGlobalSettings(previous); }
-    JitSettingsScope(const JitSettingsScope &) = delete;
-    JitSettingsScope &operator=(const JitSettingsScope &) = delete;
-
-private:
-    const ShaderSettings *previous;
-    ShaderSettings settings;
-};
 
 // Runs the accumulation and apply kernels of one mesh.
 void RunDisplacementKernels(const Device &device, Stream &stream, const ShaderPlan &plan,
@@ -124,9 +107,9 @@ void RunDisplacementKernels(const Device &device, Stream &stream, const ShaderPl
 } // namespace
 
 ShaderPlan BuildDisplacementPlan(const GraphGeometryMaterial &material, const DeviceResource *resource,
-                                 ShaderDiagnostics &diagnostics) {
+                                 ShaderDiagnostics &diagnostics, const ShaderSettings &settings) {
     const std::unique_ptr<GeometryMaterialInstance> instance = material.CreateInstance(resource);
-    PlanBuilder plan{"displacement " + material.Name(), &diagnostics, resource};
+    PlanBuilder plan{"displacement " + material.Name(), &diagnostics, resource, &settings};
     plan.SetResult(instance->PositionOffset(plan, plan.Globals()));
     return plan.Finish();
 }
@@ -134,9 +117,10 @@ ShaderPlan BuildDisplacementPlan(const GraphGeometryMaterial &material, const De
 void DisplaceMesh(MeshBuildContext &context, Stream &stream, const GraphGeometryMaterial &material,
                   const std::string &meshId, const DisplacementInputs &inputs) {
     {
-        const JitSettingsScope jit;
+        ShaderSettings settings = context.shaderSettings;
+        settings.jit = true;
         ShaderDiagnostics diagnostics{material.Name()};
-        const ShaderPlan plan = BuildDisplacementPlan(material, context.deviceResource, diagnostics);
+        const ShaderPlan plan = BuildDisplacementPlan(material, context.deviceResource, diagnostics, settings);
         fmt::print("offset {}; scale {}\n", inputs.offset, inputs.scale);
         std::fflush(stdout);
         if (plan.Valid())

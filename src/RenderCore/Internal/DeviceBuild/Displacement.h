@@ -7,7 +7,7 @@
 //
 // Two kernels do it, recorded for each displaced mesh because the first one
 // holds the mesh's displacement graph (built as an evaluation plan with the
-// shader nodes' "jit" setting on):
+// build's own shader settings and "jit" on):
 // - accumulation, one thread per triangle: at each corner k, the graph is
 //   evaluated for a vertex shading record (type SHADER_GLOBAL_VERTEX: position
 //   and object position P_k, uv UV_k or (0.5, 0.5) without uvs, geometric
@@ -20,6 +20,7 @@
 
 #include "Scene/ShaderGraph/ShaderDiagnostics.h"
 #include "Scene/ShaderGraph/ShaderPlan.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Mesh.h>
@@ -48,14 +49,15 @@ struct DisplacementInputs {
 
 // The displacement plan of a geometry material: its position offset for the
 // caller's shading record, built against the resource whose textures it
-// samples, under the current shader-node settings. Not Valid when the graph
-// cannot be built (reported to `diagnostics`).
+// samples, with `settings` (the process-wide ones are neither read nor
+// changed). Not Valid when the graph cannot be built (reported to
+// `diagnostics`).
 ShaderPlan BuildDisplacementPlan(const GraphGeometryMaterial &material, const DeviceResource *resource,
-                                 ShaderDiagnostics &diagnostics);
+                                 ShaderDiagnostics &diagnostics, const ShaderSettings &settings);
 
-// The displacement step of one mesh: installs shader-node settings with "jit"
-// on (the previous ones are restored however the step ends), builds the plan
-// against the context's displacement resource, prints "offset <o>; scale <s>"
+// The displacement step of one mesh: builds the plan with the context's
+// shader settings and "jit" on, against the context's displacement resource,
+// prints "offset <o>; scale <s>"
 // on standard output, runs both kernels on the stream and regenerates the
 // normals and tangents. A plan that cannot be built leaves the positions
 // unmoved (logged); normals and tangents are generated all the same. Waits

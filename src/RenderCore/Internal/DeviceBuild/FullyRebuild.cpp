@@ -79,6 +79,7 @@ BuildResult RenderCore::FullyRebuild() {
         GeometryBuildOptions options;
         options.motionBlur = settings->motionBlur();
         options.linearCurve = settings->getBool("linearCurve", false);
+        options.shaderSettings = ShaderSettingsOf(*settings);
         GeometryBuildTarget target{*scene, *deviceResource, deviceResource->geometryTables, *device, *stream, result,
                                    options};
         if (ApplyGeometryChanges(target, uploaders)) needsPreparation = true;

@@ -14,6 +14,7 @@
 #include "RenderCore/Internal/DeviceBuild/NormalTangentKernels.h"
 #include "RenderCore/Internal/DeviceBuild/PrimvarMappingKernels.h"
 #include "RenderCore/Internal/DeviceBuild/VertexAttributeEncoding.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Device.h>
@@ -56,6 +57,9 @@ public:
     // Set by the mesh upload before the first mesh; not owned.
     DeviceResource *deviceResource = nullptr; // the displacement resource
     Scene *scene = nullptr;
+    // The settings displacement plans are built with: the preparing core's
+    // own, so that two cores building at once never share them.
+    ShaderSettings shaderSettings;
 
     compute::ByteBuffer emptyNormals;
     compute::ByteBuffer emptyUVs;

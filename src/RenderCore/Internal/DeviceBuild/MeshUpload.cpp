@@ -218,6 +218,7 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
     MeshBuildContext context{target.device};
     context.deviceResource = displacementResource.get();
     context.scene = &scene;
+    context.shaderSettings = target.options.shaderSettings;
 
     InstancePlacer placer{target, instanceTable};
     uint32_t meshCount = 0;

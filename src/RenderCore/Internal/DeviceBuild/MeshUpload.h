@@ -25,6 +25,7 @@
 #include "RenderCore/BuildResult.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/GeometryRecords.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/Device.h>
@@ -41,6 +42,9 @@ class Scene;
 struct GeometryBuildOptions {
     bool motionBlur = false;  // the render setting "motionBlur"
     bool linearCurve = false; // the render setting "linearCurve"
+    // The preparing core's shader-node settings; displacement plans are
+    // built with them ("jit" on).
+    ShaderSettings shaderSettings;
     // Slots of the geometry bindless array the mesh upload creates. The slot
     // layout counts from the top, so any size works; tests use small arrays.
     size_t geometrySlots = geometryBindlessSlots;

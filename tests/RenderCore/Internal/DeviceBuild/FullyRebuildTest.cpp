@@ -9,6 +9,11 @@
 #include "RenderCore/BuildResult.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.h"
+#include "Scene/ShaderGraph/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
+
+#include <barrier>
 
 #include <limits>
 #include <thread>
@@ -133,6 +138,77 @@ TEST_F(FullyRebuildTest, BuildsTheLightsSamplingData) {
     EXPECT_GT(resource->sdfLightPower.at("blob"), 0.0f);
     EXPECT_EQ(resource->lightDistributions.count("sky_dist"), 1u);
     EXPECT_EQ(resource->textureSlots.count("sky_dist"), 1u);
+}
+
+// A subdivided unit quad in z = 0 whose displacement height is the render
+// time (the shader-globals "time" quantity): its device positions tell
+// which settings its displacement plan was built with.
+void AddTimeDisplacedQuad(Scene &scene) {
+    auto guard = scene.BeginEditing();
+    std::shared_ptr<GraphMaterial> surface = GraphMaterial::Create("displaced");
+    ASSERT_TRUE(surface->CreateNode("standard_surface", "s").get());
+    surface->SetRoot("s");
+    std::shared_ptr<GraphGeometryMaterial> geometry = GraphGeometryMaterial::Create("by time");
+    ASSERT_TRUE(geometry->CreateNode("displacement", "d").get());
+    GraphNode *time = geometry->CreateNode("shader_globals", "t").get();
+    ASSERT_TRUE(time);
+    time->SetValue("type", 6, false);
+    geometry->ConnectNodes("d", "displacement", "t", "out");
+    geometry->SetRoot("d");
+    ASSERT_TRUE(geometry->Valid());
+    surface->AttachGeometryMaterial(geometry);
+    scene.AddMaterial(surface);
+    auto quad = MakeMesh("quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {4}, {0, 1, 2, 3});
+    quad->materialId = "displaced";
+    quad->subdivisionLevel = 1;
+    scene.AddMesh(quad);
+}
+
+// Two cores that prepare at the same time each displace with their own
+// settings: neither the other core's time nor a half-installed "jit" copy
+// reaches a displacement plan, and the process-wide settings stay as they
+// were.
+TEST_F(FullyRebuildTest, TwoCoresPreparingAtOnceDisplaceWithTheirOwnSettings) {
+    const float times[2] = {0.25f, 0.75f};
+    RenderCore *cores[2] = {&MakeCore(), &MakeCore()};
+    for (int c = 0; c < 2; ++c) {
+        cores[c]->GetRenderSettingInterface().setFloat("time", times[c]);
+        AddTimeDisplacedQuad(*cores[c]->GetScene());
+    }
+    const ShaderSettings *processWide = &ShaderNode::Settings();
+
+    const auto expectDisplacedByOwnTime = [&](const std::string &when) {
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<float3> p = test::Download(cores[c]->GetDeviceResource()->meshPositions.at("quad")->view());
+            ASSERT_EQ(p.size(), 9u) << when;
+            for (const float3 &q : p) EXPECT_NEAR(q.z, times[c], 1e-6f) << when << ", core " << c;
+        }
+    };
+    // The materials are built one core at a time (they share the process-wide
+    // parameter block); the geometry, with its displacement plans, at once.
+    testing::internal::CaptureStdout();
+    for (RenderCore *core : cores) ASSERT_TRUE(core->FullyRebuild().success);
+    testing::internal::GetCapturedStdout();
+    expectDisplacedByOwnTime("one after the other");
+
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        for (RenderCore *core : cores) core->GetScene()->MarkGeometryModified("quad", Scene::GEOM_DATA);
+        std::barrier start{2};
+        bool succeeded[2] = {false, false};
+        testing::internal::CaptureStdout();
+        std::thread other{[&] {
+            start.arrive_and_wait();
+            succeeded[1] = cores[1]->FullyRebuild().success;
+        }};
+        start.arrive_and_wait();
+        succeeded[0] = cores[0]->FullyRebuild().success;
+        other.join();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(succeeded[0] && succeeded[1]) << "round " << round;
+        expectDisplacedByOwnTime("at once, round " + std::to_string(round));
+    }
+    EXPECT_EQ(&ShaderNode::Settings(), processWide);
 }
 
 TEST_F(FullyRebuildTest, MotionBlurIsSwitchedOffOnDx) {
