@@ -82,10 +82,9 @@ void BoxWithNodeBall(MegaKernelRender &render, const std::string &node, const No
     render.AddSphere("ball", float3{0.0f, -0.4f, 0.2f}, 0.4f, "ball", 12, 24);
 }
 
-// The lit box with a slab of scattering fog (a NanoVDB box of unit density
-// scaled by 1.5, albedo 0.8) across the middle of the view.
-void BoxWithFogSlab(MegaKernelRender &render) {
-    DiffuseBox(render);
+// A slab of scattering fog (a NanoVDB box of unit density scaled by 1.5,
+// albedo 0.8) across the middle of the box.
+void AddFogSlab(MegaKernelRender &render) {
     std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create("fog");
     const auto &node = material->CreateNode("standard_volume", "fog_volume");
     ASSERT_TRUE(node) << "standard_volume is not registered";
@@ -111,6 +110,11 @@ void BoxWithFogSlab(MegaKernelRender &render) {
     render.GetScene().AddVolumeMaterial(std::move(material));
     render.GetScene().AddVolumeAsset(asset);
     render.GetScene().AddVolumeBound(bound);
+}
+
+void BoxWithFogSlab(MegaKernelRender &render) {
+    DiffuseBox(render);
+    AddFogSlab(render);
 }
 
 // A ball of subsurface weight 1 (black diffuse: only the walk brings light
@@ -262,6 +266,51 @@ INSTANTIATE_TEST_SUITE_P(Scenes, WavefrontAgreement,
                                            AgreementCase{"moving occluder's shadow", MovingOccluder, 2, {0}, false,
                                                          true}),
                          [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// Every light the stages record carries its light-path component, the
+// media's and the walks' included: inside the closed lit box (nothing is
+// background) with a fog slab and a walked subsurface ball, the component
+// AOVs sum to the beauty, pixel by pixel.
+TEST(WavefrontIntegrator, LightPathAOVsSumToTheBeauty) {
+    MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+    render.Settings().depth = 4;
+    // A light the camera sees directly is filed under no component.
+    render.AddMaterial("wall", {float3{0.6f, 0.5f, 0.4f}});
+    render.AddClosedBox("wall");
+    render.AddRectLight("lamp", float3{0.0f, 0.95f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                        0.8f, 0.8f, float3{6.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.5f);
+    AddFogSlab(render);
+    AddNodeMaterial(render, "skin", "standard_surface",
+                    {{"base", float3{1.0f}},
+                     {"base_color", float3{0.2f}},
+                     {"specular", float3{0.5f}},
+                     {"subsurface", float3{0.7f}},
+                     {"subsurface_color", float3{0.9f, 0.6f, 0.4f}},
+                     {"subsurface_radius", float3{0.5f, 0.25f, 0.1f}},
+                     {"subsurface_scale", float3{0.3f}}});
+    render.AddSphere("ball", float3{0.3f, -0.5f, 0.5f}, 0.35f, "skin", 12, 24);
+    const std::vector<std::string> parts = {"diffuse_*", "specular_*", "transmission_*",
+                                            "emission_*", "sss_*",      "volume_*"};
+    ASSERT_TRUE(render.Render(8, 8, 16, parts));
+    const auto *wave = dynamic_cast<const WavefrontIntegrator *>(render.core->GetIntegrator());
+    ASSERT_NE(wave, nullptr);
+    EXPECT_TRUE(wave->HasVolumeStage());
+    EXPECT_TRUE(wave->HasSubsurfaceStage());
+    const std::vector<float4> beauty = render.Download("beauty");
+    std::vector<float4> sum(beauty.size(), float4{0.0f});
+    float volume = 0.0f;
+    for (const std::string &name : parts) {
+        const std::vector<float4> pixels = render.Download(name);
+        ASSERT_EQ(pixels.size(), beauty.size());
+        for (size_t i = 0; i < pixels.size(); ++i) sum[i] = sum[i] + pixels[i];
+        if (name == "volume_*") volume = MegaKernelRender::Mean(pixels).x;
+    }
+    EXPECT_GT(volume, 0.0f) << "the fog's light is filed under its component";
+    for (size_t i = 0; i < beauty.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(sum[i][c], beauty[i][c], 1e-4f + 1e-3f * std::abs(beauty[i][c])) << "pixel " << i << " c " << c;
+}
 
 // Path accounting: on a 4 x 2 film inside a closed emissive box every path
 // ends on an opaque wall, so every normalized pixel has alpha exactly 1 (a
