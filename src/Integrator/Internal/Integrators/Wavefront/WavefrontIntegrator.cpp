@@ -29,6 +29,12 @@ using namespace wavefront;
 
 namespace {
 
+// The stage kernels' block: one block is one task of the CPU's pool, and
+// the paths of a bounce are few in its last bounces, so blocks of 256 would
+// leave most cores idle while one finishes; a path's work at a stage is long
+// enough that 32 costs nothing in dispatch.
+constexpr uint3 kStageBlock{32u, 1u, 1u};
+
 bool HasInstances(const DeviceResource *resource) {
     return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
            resource->accels.front()->size() > 0;
@@ -118,24 +124,27 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
         RayGen(*context, dispatch_id().xy(), dispatch_size().xy(), frame, camera);
     }));
     traceToSurfaceShader = std::make_shared<StageShader>(device->compile<1>(
-        [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }));
+        [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }, {}, kStageBlock));
     const ClassifyLimits limits{maxDepth};
     classifyShader =
         std::make_shared<QueueShader>(device->compile<1>([b, limits]() { ClassifyHit(*b, limits, dispatch_id().x); }));
     for (uint32_t k = 0; k < kSurfaceKinds; ++k)
         if (context->kinds.Enabled(k))
             surfaceShaders[k] = std::make_shared<StageShader>(device->compile<1>(
-                [context, k](KernelCamera camera) { SurfaceShade(*context, k, dispatch_id().x, camera); }));
+                [context, k](KernelCamera camera) { SurfaceShade(*context, k, dispatch_id().x, camera); }, {},
+                kStageBlock));
     shadowTraceShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }));
+        device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }, {},
+                           kStageBlock));
     missShadeShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }));
+        device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }, {},
+                           kStageBlock));
     if (context->mediaStage)
         volumeShader = std::make_shared<StageShader>(device->compile<1>(
-            [context](KernelCamera camera) { VolumeTraverse(*context, dispatch_id().x, camera); }));
+            [context](KernelCamera camera) { VolumeTraverse(*context, dispatch_id().x, camera); }, {}, kStageBlock));
     if (context->walkStage)
         walkShader = std::make_shared<StageShader>(device->compile<1>(
-            [context](KernelCamera camera) { SubsurfaceWalk(*context, dispatch_id().x, camera); }));
+            [context](KernelCamera camera) { SubsurfaceWalk(*context, dispatch_id().x, camera); }, {}, kStageBlock));
     finishShader = std::make_shared<StageShader>(
         device->compile<1>([context](KernelCamera camera) { FinishLivePaths(*context, dispatch_id().x, camera); }));
 }
