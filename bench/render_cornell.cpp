@@ -5,6 +5,12 @@
 // the same device scene from the same run (closest-hit traces of random rays
 // between random points of the box, on every core). The render should keep
 // at least half of the raw rate.
+//
+// The two images must agree: each integrator's image mean is printed with its
+// standard error, and once both have run, the per-pixel z-scores of their
+// difference. The errors come from the spread between the timed rounds (each
+// round's estimate is recovered from the running mean before and after it),
+// so that nothing but the render itself runs in the timed part.
 
 #include "CornellBoxScene.h"
 
@@ -21,8 +27,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,7 +38,8 @@ using namespace orvane;
 using namespace orvane::compute;
 
 constexpr uint32_t kSide = 512;
-constexpr uint32_t kSamplesPerRound = 4;
+constexpr uint32_t kSamplesPerRound = 2;
+constexpr int kRounds = 8;
 
 struct CornellRender {
     std::unique_ptr<RenderCore> core;
@@ -54,6 +63,78 @@ CornellRender &Render(INTEGRATOR_TYPE integrator) {
     if (integrator == INTEGRATOR_MEGA_KERNEL) return mega;
     static CornellRender wavefront{INTEGRATOR_WAVEFRONT};
     return wavefront;
+}
+
+// Per pixel (luminance-free: the three channels summed), the mean of the
+// rounds' estimates and its squared standard error.
+struct RoundStatistics {
+    std::vector<double> sum, sumSquares;
+    int rounds = 0;
+    double previousWeight = 0.0;
+    std::vector<float4> previous;
+
+    // `mean` is the image after `samples` samples in all.
+    void Add(const std::vector<float4> &mean, double samples) {
+        if (sum.empty()) {
+            sum.assign(mean.size(), 0.0);
+            sumSquares.assign(mean.size(), 0.0);
+            previous.assign(mean.size(), float4{0.0f});
+        }
+        const double w = samples - previousWeight;
+        for (size_t i = 0; i < mean.size(); ++i) {
+            const double now = double(mean[i].x) + mean[i].y + mean[i].z;
+            const double before = double(previous[i].x) + previous[i].y + previous[i].z;
+            const double round = (now * samples - before * previousWeight) / w;
+            sum[i] += round;
+            sumSquares[i] += round * round;
+        }
+        previous = mean;
+        previousWeight = samples;
+        ++rounds;
+    }
+    double Mean(size_t i) const { return sum[i] / rounds; }
+    double ErrorSquared(size_t i) const {
+        const double m = Mean(i);
+        return std::max(0.0, (sumSquares[i] / rounds - m * m)) / (rounds - 1);
+    }
+    // The image mean and its standard error, from the rounds' image means.
+    void ImageMean(double &mean, double &error) const {
+        double s = 0.0, v = 0.0;
+        for (size_t i = 0; i < sum.size(); ++i) {
+            s += Mean(i);
+            v += ErrorSquared(i);
+        }
+        mean = s / double(sum.size());
+        error = std::sqrt(v) / double(sum.size());
+    }
+};
+
+RoundStatistics &Statistics(INTEGRATOR_TYPE integrator) {
+    static RoundStatistics mega, wavefront;
+    return integrator == INTEGRATOR_MEGA_KERNEL ? mega : wavefront;
+}
+
+void PrintAgreement() {
+    const RoundStatistics &a = Statistics(INTEGRATOR_MEGA_KERNEL), &b = Statistics(INTEGRATOR_WAVEFRONT);
+    if (a.rounds < 2 || b.rounds < 2 || a.sum.size() != b.sum.size()) return;
+    double sumZ = 0.0, sumZ2 = 0.0;
+    size_t over4 = 0, n = 0;
+    for (size_t i = 0; i < a.sum.size(); ++i) {
+        const double e = a.ErrorSquared(i) + b.ErrorSquared(i);
+        if (!(e > 0.0)) continue;
+        const double z = (b.Mean(i) - a.Mean(i)) / std::sqrt(e);
+        sumZ += z;
+        sumZ2 += z * z;
+        over4 += std::abs(z) > 4.0 ? 1u : 0u;
+        ++n;
+    }
+    if (n == 0) return;
+    // With few rounds the per-pixel errors are themselves noisy: z follows a
+    // t distribution of (rounds - 1) degrees of freedom, whose variance is
+    // (r - 1) / (r - 3).
+    std::printf("agreement, per-pixel z of wavefront - mega-kernel over %zu pixels: mean %.3f, rms %.3f "
+                "(t-distributed: %.3f expected), |z| > 4: %.3f %%\n",
+                n, sumZ / n, std::sqrt(sumZ2 / n), std::sqrt((kRounds - 1.0) / (kRounds - 3.0)), 100.0 * over4 / n);
 }
 
 // Random rays from points inside the box to other points inside it: rays as
@@ -89,12 +170,20 @@ void BM_CornellBox512(benchmark::State &state, INTEGRATOR_TYPE integrator) {
     const DeviceResource *resource = render.core->GetDeviceResource();
     double renderSeconds = 0.0;
     uint64_t samples = 0;
+    RoundStatistics &statistics = Statistics(integrator);
+    std::vector<float4> image(size_t{kSide} * kSide);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         render.core->Sample(kSamplesPerRound, kSamplesPerRound);
         renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         samples += kSamplesPerRound;
+        state.PauseTiming();
+        render.core->DownloadPixels(image.data(), "beauty");
+        statistics.Add(image, double(render.core->AccumulatedSamples()));
+        state.ResumeTiming();
     }
+    double imageMean = 0.0, imageError = 0.0;
+    if (statistics.rounds >= 2) statistics.ImageMean(imageMean, imageError);
     // The rays of the same passes, counted apart so that counting costs the
     // timed rounds nothing.
     reset_ray_counts();
@@ -118,14 +207,18 @@ void BM_CornellBox512(benchmark::State &state, INTEGRATOR_TYPE integrator) {
                 "raw incoherent rays %.3g/s; render keeps %.0f %% of the raw rate\n",
                 integrator == INTEGRATOR_WAVEFRONT ? "wavefront" : "mega-kernel", pathRate, rayRate,
                 rays.closest / paths, rays.any / paths, rawRate, 100.0 * rayRate / rawRate);
+    std::printf("%s image mean (r + g + b) %.5f +- %.5f (standard error over %d rounds)\n",
+                integrator == INTEGRATOR_WAVEFRONT ? "wavefront" : "mega-kernel", imageMean, imageError,
+                statistics.rounds);
+    if (integrator == INTEGRATOR_WAVEFRONT) PrintAgreement();
 }
 BENCHMARK_CAPTURE(BM_CornellBox512, MegaKernel, INTEGRATOR_MEGA_KERNEL)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4)
+    ->Iterations(kRounds)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_CornellBox512, Wavefront, INTEGRATOR_WAVEFRONT)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4)
+    ->Iterations(kRounds)
     ->UseRealTime();
 
 } // namespace

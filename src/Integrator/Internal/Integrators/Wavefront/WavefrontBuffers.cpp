@@ -8,16 +8,20 @@ namespace {
 
 // Queues that some stage reads or writes; the others keep their numbers
 // but get no memory.
-constexpr std::array<bool, kQueueCount> kQueueUsed{true, true, true, false, false, false,
-                                                   false, false, false, true, false, true};
+constexpr std::array<bool, kQueueCount> kQueueUsed{true, true, true, true, false, false,
+                                                   false, false, true, true, true, true};
 
 } // namespace
 
-void WavefrontBuffers::Allocate(uint32_t count) {
+void WavefrontBuffers::Allocate(uint32_t count, bool subsurface) {
     pathCount = count;
     const SamplerState blank{LCGGenerator{0u, {}}};
     pathStates.assign(count, PathState{blank, blank});
     shadowPayloads.assign(count, ShadowPayload{});
+    media.assign(subsurface ? count : 0u, SubsurfaceMedium{});
+    exitPending.assign(count, 0u);
+    passingThrough.assign(count, 0u);
+    bounces.assign(count, 0u);
     for (uint32_t q = 0; q < kQueueCount; ++q) queues[q] = kQueueUsed[q] ? Buffer<uint32_t>{count} : Buffer<uint32_t>{};
     counters = Buffer<uint32_t>{kCounterCount};
     for (uint32_t c = 0; c < kCounterCount; ++c) counters.data()[c] = 0u;

@@ -7,11 +7,18 @@
 //   0  path queue: live paths of the bounce (counter 0, read back by the host)
 //   1  continuation queue: paths going on to the next bounce (counter 1)
 //   2  trace-slot queue: path per trace slot (counter 10), tags in 11
+//   3  classified surface hits (counter 2) and
+//   8  classified misses and paths at their limits (counter 7): written
+//      only by hit classification, which no pass dispatches
 //   9  shadow queue: paths whose light sample waits for its shadow ray
 //      (counter 8); the sample lies in the path's shadow payload
-//   11 slot tags parallel to queue 2: 0 miss or ended, 1 + kind a surface hit
+//   10 subsurface queue: paths whose BSDF sample entered a subsurface
+//      medium, to be walked (counter 9); the medium lies in the path's
+//      subsurface medium record
+//   11 slot tags parallel to queue 2 (see the tags below)
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/PathState.h"
+#include "Integrator/Internal/SubsurfaceWalker/SubsurfaceMedium.h"
 
 #include <orvane/compute/Buffer.h>
 
@@ -24,28 +31,50 @@ namespace orvane::wavefront {
 inline constexpr uint32_t kQueueCount = 12;
 inline constexpr uint32_t kCounterCount = 11;
 
-inline constexpr uint32_t kPathQueue = 0, kContinuationQueue = 1, kTraceSlotQueue = 2, kShadowQueue = 9,
-                          kSlotTags = 11;
-inline constexpr uint32_t kPathCounter = 0, kContinuationCounter = 1, kShadowCounter = 8, kTraceSlotCounter = 10;
+inline constexpr uint32_t kPathQueue = 0, kContinuationQueue = 1, kTraceSlotQueue = 2, kSurfaceHitQueue = 3,
+                          kEndedQueue = 8, kShadowQueue = 9, kSubsurfaceQueue = 10, kSlotTags = 11;
+inline constexpr uint32_t kPathCounter = 0, kContinuationCounter = 1, kSurfaceHitCounter = 2, kEndedCounter = 7,
+                          kShadowCounter = 8, kSubsurfaceCounter = 9, kTraceSlotCounter = 10;
+
+// Slot tags: 0 a miss (or a path that ended while traced), 1 + k a surface
+// hit for surface kernel k, kMediumTag a slot whose segment still has to be
+// walked through the scene's media, kConsumedTag a slot whose path the
+// media stage already continued or ended.
+inline constexpr uint32_t kMissTag = 0, kMediumTag = 5, kConsumedTag = 255;
 
 class WavefrontBuffers {
 public:
-    // (Re)creates every buffer for `count` path slots.
-    void Allocate(uint32_t count);
+    // (Re)creates every buffer for `count` path slots; the subsurface media
+    // only with `subsurface`.
+    void Allocate(uint32_t count, bool subsurface = false);
 
     uint32_t PathCount() const noexcept { return pathCount; }
-    PathState *Paths() noexcept { return pathStates.data(); }
+    bool HasSubsurface() const noexcept { return !media.empty(); }
+    PathState *Paths() const noexcept { return pathStates.data(); }
     uint32_t *Queue(uint32_t q) const noexcept { return queues[q].data(); }
     uint32_t *Counters() const noexcept { return counters.data(); }
-    ShadowPayload *ShadowPayloads() noexcept { return shadowPayloads.data(); }
+    ShadowPayload *ShadowPayloads() const noexcept { return shadowPayloads.data(); }
+    SubsurfaceMedium *Media() const noexcept { return media.data(); }
+    // Per path: 1 while the path's hit is the exit of a subsurface walk,
+    // which the next bounce shades without tracing.
+    uint8_t *ExitPending() const noexcept { return exitPending.data(); }
+    // Per path: 1 while the path goes on from an opacity pass-through, which
+    // is no bounce; and the bounces the path has been traced for.
+    uint8_t *PassingThrough() const noexcept { return passingThrough.data(); }
+    uint32_t *Bounces() const noexcept { return bounces.data(); }
     // Kernel side: the next slot of the queue counted by counter c.
     uint32_t Take(uint32_t c) const noexcept { return counters.atomic(c).fetch_add(1u); }
     // Kernel side: appends `value` to queue q counted by counter c.
     void Push(uint32_t q, uint32_t c, uint32_t value) const noexcept { queues[q].data()[Take(c)] = value; }
 
 private:
-    std::vector<PathState> pathStates;
-    std::vector<ShadowPayload> shadowPayloads;
+    // Kernels write the records through the const buffers they share.
+    mutable std::vector<PathState> pathStates;
+    mutable std::vector<ShadowPayload> shadowPayloads;
+    mutable std::vector<SubsurfaceMedium> media;
+    mutable std::vector<uint8_t> exitPending;
+    mutable std::vector<uint8_t> passingThrough;
+    mutable std::vector<uint32_t> bounces;
     std::array<compute::Buffer<uint32_t>, kQueueCount> queues;
     compute::Buffer<uint32_t> counters;
     uint32_t pathCount = 0;

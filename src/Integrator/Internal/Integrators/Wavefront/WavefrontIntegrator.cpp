@@ -1,15 +1,19 @@
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/ClassifyHit.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueKernels.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/ShadowTrace.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/VolumeTraverse.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/Logger.h"
+#include "Internal/Records/BSDFType.h"
 #include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Device.h>
@@ -25,9 +29,25 @@ using namespace wavefront;
 
 namespace {
 
+// The stage kernels' block: one block is one task of the CPU's pool, and
+// the paths of a bounce are few in its last bounces, so blocks of 256 would
+// leave most cores idle while one finishes; a path's work at a stage is long
+// enough that 32 costs nothing in dispatch.
+constexpr uint3 kStageBlock{32u, 1u, 1u};
+
 bool HasInstances(const DeviceResource *resource) {
     return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
            resource->accels.front()->size() > 0;
+}
+
+// The subsurface switch: a walker exists and some material's BSDF enters
+// subsurface media in walk mode (the standard surface and the V-Ray-style
+// material).
+bool WalksSubsurface(const PathContext &path, const DeviceResource *resource) {
+    if (path.subsurfaceWalker == nullptr) return false;
+    return std::any_of(resource->materialBSDF.begin(), resource->materialBSDF.end(), [](uint32_t id) {
+        return id == BSDF_STANDARD_SURFACE || id == BSDF_VRAY_MATERIAL;
+    });
 }
 
 } // namespace
@@ -58,16 +78,22 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
                                              const IntegratorOptions &options) {
     if (surfaceEvaluator) surfaceEvaluator->PrepareRecording(resource);
     maxDepth = static_cast<uint32_t>(std::max(0, options.depth));
-    if (buffers.PathCount() != resolution.x * resolution.y) buffers.Allocate(std::max(1u, resolution.x * resolution.y));
     hairShader.reset();
     rayGenShader.reset();
     traceToSurfaceShader.reset();
-    surfaceShadeShader.reset();
+    classifyShader.reset();
+    for (auto &shader : surfaceShaders) shader.reset();
+    volumeShader.reset();
+    walkShader.reset();
     missShadeShader.reset();
     shadowTraceShader.reset();
     finishShader.reset();
     // Without a top-level structure holding instances no path starts.
-    if (!HasInstances(resource)) return;
+    if (!HasInstances(resource)) {
+        if (buffers.PathCount() != resolution.x * resolution.y)
+            buffers.Allocate(std::max(1u, resolution.x * resolution.y));
+        return;
+    }
 
     // The hair pre-pass fills the base's hair buffers before every pass's
     // ray generation, which continues the paths it carried through hair.
@@ -77,10 +103,17 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     if (hairShader) path->hair = {&hairBuffer0, &hairBuffer1, &hairBuffer2, &hairBuffer3};
 
     auto context = std::make_shared<StageContext>();
+    context->kinds = HitKindTable{resource};
+    context->mediaStage = path->volumeHandler != nullptr;
+    context->walkStage = WalksSubsurface(*path, resource);
+    context->bounceLimit = std::max(maxDepth, 16u) + 1u;
     context->path = std::move(path);
     context->buffers = &buffers;
     context->convergenceMask = useAdaptiveSampling ? &convergenceMask : nullptr;
     stage = context;
+    // The subsurface media exist only with the walk stage.
+    if (buffers.PathCount() != resolution.x * resolution.y || buffers.HasSubsurface() != context->walkStage)
+        buffers.Allocate(std::max(1u, resolution.x * resolution.y), context->walkStage);
 
     WavefrontBuffers *b = &buffers;
     queueResetShader = std::make_shared<QueueShader>(device->compile<1>([b]() { QueueReset(*b, dispatch_id().x); }));
@@ -91,13 +124,27 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
         RayGen(*context, dispatch_id().xy(), dispatch_size().xy(), frame, camera);
     }));
     traceToSurfaceShader = std::make_shared<StageShader>(device->compile<1>(
-        [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }));
-    surfaceShadeShader = std::make_shared<StageShader>(device->compile<1>(
-        [context](KernelCamera camera) { SurfaceShade(*context, kSurfaceTag, dispatch_id().x, camera); }));
+        [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }, {}, kStageBlock));
+    const ClassifyLimits limits{maxDepth};
+    classifyShader =
+        std::make_shared<QueueShader>(device->compile<1>([b, limits]() { ClassifyHit(*b, limits, dispatch_id().x); }));
+    for (uint32_t k = 0; k < kSurfaceKinds; ++k)
+        if (context->kinds.Enabled(k))
+            surfaceShaders[k] = std::make_shared<StageShader>(device->compile<1>(
+                [context, k](KernelCamera camera) { SurfaceShade(*context, k, dispatch_id().x, camera); }, {},
+                kStageBlock));
     shadowTraceShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }));
+        device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }, {},
+                           kStageBlock));
     missShadeShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }));
+        device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }, {},
+                           kStageBlock));
+    if (context->mediaStage)
+        volumeShader = std::make_shared<StageShader>(device->compile<1>(
+            [context](KernelCamera camera) { VolumeTraverse(*context, dispatch_id().x, camera); }, {}, kStageBlock));
+    if (context->walkStage)
+        walkShader = std::make_shared<StageShader>(device->compile<1>(
+            [context](KernelCamera camera) { SubsurfaceWalk(*context, dispatch_id().x, camera); }, {}, kStageBlock));
     finishShader = std::make_shared<StageShader>(
         device->compile<1>([context](KernelCamera camera) { FinishLivePaths(*context, dispatch_id().x, camera); }));
 }
@@ -110,20 +157,27 @@ void WavefrontIntegrator::RunPathKernels(Stream &stream, uint4 frame, const Kern
     // Every stage tests its thread against its counter, so the first bounce
     // may be dispatched over the paths ray generation actually started.
     uint32_t live = buffers.Counters()[kPathCounter];
-    const uint32_t limit = std::max(maxDepth, 16u) + 1u;
+    // The trace stage ends every path at its bounce bound, so only opacity
+    // pass-throughs, which move a path on through finitely many surfaces,
+    // run the loop past it; the cap only guards against a scene that would
+    // pass paths on without end.
+    const uint32_t cap = 64u * stage->bounceLimit;
     uint32_t bounce = 0;
-    for (; bounce < limit && live > 0u; ++bounce) {
+    for (; bounce < cap && live > 0u; ++bounce) {
         stream << (*traceToSurfaceShader)(camera).dispatch(live);
+        if (volumeShader) stream << (*volumeShader)(camera).dispatch(live);
         stream << (*missShadeShader)(camera).dispatch(live);
-        stream << (*surfaceShadeShader)(camera).dispatch(live);
+        for (const auto &shader : surfaceShaders)
+            if (shader) stream << (*shader)(camera).dispatch(live);
         stream << (*shadowTraceShader)(camera).dispatch(live);
+        if (walkShader) stream << (*walkShader)(camera).dispatch(live);
         stream << (*handoverShader)().dispatch(live);
         stream << (*counterClearShader)().dispatch(kCounterCount);
         stream.synchronize();
         live = buffers.Counters()[kPathCounter];
     }
     lastBounces = bounce;
-    // Paths still going at the bound are recorded as they stand.
+    // Paths still going at the cap are recorded as they stand.
     if (live > 0u) stream << (*finishShader)(camera).dispatch(live);
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // The wavefront path tracer (integrator type 1): a bounce of every path of a
-// pass is split into stage kernels (trace to surface, miss shading, surface
-// shading with its deferred shadow rays, shadow trace), each dispatched over the live paths, which move between the
-// stages as indices in queues (WavefrontBuffers). It shares with the
+// pass is split into stage kernels (trace to surface, the volume traverse in
+// scenes with media, miss shading, one surface kernel per kind of BSDF with
+// its deferred shadow rays, shadow trace, the subsurface walk), each
+// dispatched over the live paths, which move between the stages as indices
+// in queues (WavefrontBuffers). It shares with the
 // mega-kernel integrator, its base, the components, the per-pixel kernels
 // (reset, normalization, auxiliary AOVs, variance, adaptive sampling), the
 // sample loop around the path kernels and every path step: a stage runs the
 // mega-kernel's step on the path loaded from its slot.
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/HitKind.h"
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontBuffers.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 
@@ -32,6 +35,13 @@ public:
     // The live-path count the host read back after the last bounce of the
     // last pass, and the bounces that pass ran (for tests of the loop).
     uint32_t LastBounceCount() const noexcept { return lastBounces; }
+    // Which stages the last compilation made (for tests of the set-up):
+    // surface kernel k, the volume traverse, the subsurface walk, hit
+    // classification (compiled, never dispatched).
+    bool HasSurfaceKernel(uint32_t k) const noexcept { return k < surfaceShaders.size() && surfaceShaders[k]; }
+    bool HasVolumeStage() const noexcept { return volumeShader != nullptr; }
+    bool HasSubsurfaceStage() const noexcept { return walkShader != nullptr; }
+    bool HasClassifyKernel() const noexcept { return classifyShader != nullptr; }
 
 protected:
     // The guiding evaluators ("Guiding", "Focal", "G3D") keep per-path state
@@ -55,7 +65,10 @@ private:
     std::shared_ptr<QueueShader> counterClearShader;
     std::shared_ptr<PassShader> rayGenShader;
     std::shared_ptr<StageShader> traceToSurfaceShader;
-    std::shared_ptr<StageShader> surfaceShadeShader;
+    std::shared_ptr<QueueShader> classifyShader;
+    std::array<std::shared_ptr<StageShader>, wavefront::kSurfaceKinds> surfaceShaders;
+    std::shared_ptr<StageShader> volumeShader;
+    std::shared_ptr<StageShader> walkShader;
     std::shared_ptr<StageShader> shadowTraceShader;
     std::shared_ptr<StageShader> missShadeShader;
     std::shared_ptr<StageShader> finishShader;

@@ -29,7 +29,9 @@ void RecordMediumEmission(const PathContext &context, PathState &state, const fl
                                                               0u, false);
 }
 
-StepOutcome ContinueSubsurface(const PathContext &context, PathState &state) {
+} // namespace
+
+StepOutcome WalkSubsurface(const PathContext &context, PathState &state) {
     // A light the exit ray meets directly adds no emission.
     state.lastPdf = 0.0f;
     if (context.subsurfaceWalker != nullptr) {
@@ -57,6 +59,8 @@ StepOutcome ContinueSubsurface(const PathContext &context, PathState &state) {
     state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, 1e12f);
     return StepOutcome::Proceed;
 }
+
+namespace {
 
 void CopyTracedRay(const PathContext &context, PathState &state) {
     if (!context.config.overwriteRay) return;
@@ -102,19 +106,26 @@ StepOutcome ScatterInMedium(const PathContext &context, PathState &state, const 
     return StepOutcome::NextIteration;
 }
 
+} // namespace
+
+StepOutcome TraceThroughMedia(const PathContext &context, PathState &state) {
+    VolumeSample vs{};
+    state.hit = context.rayTracer->TraceVolumetric(context.resource, state.traced, state.hit.inst, state.hit.prim,
+                                                   state.visibilityMask, state.depthData,
+                                                   const_cast<VolumeHandler *>(context.volumeHandler),
+                                                   state.sampler0, vs);
+    CopyTracedRay(context, state);
+    if (vs.scattered) InScatteredLight(context, state, vs);
+    if (reduce_max(vs.emission) > 0.0f) RecordMediumEmission(context, state, vs.emission);
+    if (vs.scattered) return ScatterInMedium(context, state, vs);
+    return StepOutcome::Proceed;
+}
+
+namespace {
+
 StepOutcome TraceScene(const PathContext &context, PathState &state) {
     const RayTracer &tracer = *context.rayTracer;
-    if (context.volumeHandler != nullptr) {
-        VolumeSample vs{};
-        state.hit = tracer.TraceVolumetric(context.resource, state.traced, state.hit.inst, state.hit.prim,
-                                           state.visibilityMask, state.depthData,
-                                           const_cast<VolumeHandler *>(context.volumeHandler), state.sampler0, vs);
-        CopyTracedRay(context, state);
-        if (vs.scattered) InScatteredLight(context, state, vs);
-        if (reduce_max(vs.emission) > 0.0f) RecordMediumEmission(context, state, vs.emission);
-        if (vs.scattered) return ScatterInMedium(context, state, vs);
-        return StepOutcome::Proceed;
-    }
+    if (context.volumeHandler != nullptr) return TraceThroughMedia(context, state);
     if (context.config.motionBlur) {
         state.hit = tracer.TraceTemporal(context.resource, state.traced, state.hit.inst, state.hit.prim,
                                          state.visibilityMask, state.time);
@@ -131,7 +142,7 @@ StepOutcome TraceScene(const PathContext &context, PathState &state) {
 } // namespace
 
 StepOutcome TraceNextEvent(const PathContext &context, PathState &state) {
-    if (state.subsurface.active) return ContinueSubsurface(context, state);
+    if (state.subsurface.active) return WalkSubsurface(context, state);
     return TraceScene(context, state);
 }
 

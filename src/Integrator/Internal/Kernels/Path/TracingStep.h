@@ -17,4 +17,13 @@ enum class StepOutcome;
 // scatter passes the bounce limits.
 StepOutcome TraceNextEvent(const PathContext &context, PathState &state);
 
+// Its two halves, for kernels that run them apart. The walk of a pending
+// subsurface entry: Proceed with state.hit at the exit (state.traced the
+// exit ray), EndPath when it leaves into nothing.
+StepOutcome WalkSubsurface(const PathContext &context, PathState &state);
+// The trace of state.traced in a scene with media (context.volumeHandler
+// set), walking them: Proceed with state.hit the next hit, NextIteration
+// after a scatter that continues the path, EndPath after one that ends it.
+StepOutcome TraceThroughMedia(const PathContext &context, PathState &state);
+
 } // namespace orvane

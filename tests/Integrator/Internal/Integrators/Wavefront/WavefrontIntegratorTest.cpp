@@ -2,12 +2,19 @@
 // the mega-kernel renders them, judged by the two integrators agreeing
 // within their noise, and path accounting visible in the pixels.
 
+#include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
+#include "Scene/VolumeAsset.h"
+#include "Scene/VolumeBound.h"
+
+#include <nanovdb/util/GridBuilder.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,11 +22,16 @@
 namespace orvane::test {
 namespace {
 
-// A scene built into a render, with the settings it needs.
+// A scene built into a render, with the settings it needs, and the stages
+// the wavefront integrator is expected to compile for it: the surface
+// kernels (by kind) and whether the volume stage exists.
 struct AgreementCase {
     std::string name;
     std::function<void(MegaKernelRender &)> build;
     int depth = 3;
+    std::set<uint32_t> surfaceKernels{0};
+    bool media = false;
+    bool motionBlur = false;
 };
 
 // A closed diffuse box [-1, 1]^3 lit by a rect light under its ceiling,
@@ -46,6 +58,104 @@ void BoxWithBall(MegaKernelRender &render, const SurfaceSpec &ball) {
     render.AddSphere("ball", float3{0.0f, -0.4f, 0.2f}, 0.4f, "ball", 12, 24);
 }
 
+// A material made of one surface node `node` with `values` (colours by
+// name, the x of the others).
+using NodeValues = std::vector<std::pair<std::string, float3>>;
+void AddNodeMaterial(MegaKernelRender &render, const std::string &name, const std::string &node,
+                     const NodeValues &values) {
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+    const auto &surface = material->CreateNode(node, name + "_surface");
+    ASSERT_TRUE(surface) << node << " is not registered";
+    for (const auto &[key, value] : values) {
+        if (key.ends_with("color")) surface->SetValue(key, value, false);
+        else surface->SetValue(key, value.x, false);
+    }
+    material->SetRoot(name + "_surface");
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddMaterial(std::move(material));
+}
+
+// The lit box with a sphere of a one-node material.
+void BoxWithNodeBall(MegaKernelRender &render, const std::string &node, const NodeValues &values) {
+    DiffuseBox(render);
+    AddNodeMaterial(render, "ball", node, values);
+    render.AddSphere("ball", float3{0.0f, -0.4f, 0.2f}, 0.4f, "ball", 12, 24);
+}
+
+// A slab of scattering fog (a NanoVDB box of unit density scaled by 1.5,
+// albedo 0.8) across the middle of the box.
+void AddFogSlab(MegaKernelRender &render) {
+    std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create("fog");
+    const auto &node = material->CreateNode("standard_volume", "fog_volume");
+    ASSERT_TRUE(node) << "standard_volume is not registered";
+    node->SetValue("albedo", float3{0.8f}, false);
+    node->SetValue("density_scale", 1.5f, false);
+    material->SetRoot("fog_volume");
+    nanovdb::GridBuilder<float> builder(0.0f);
+    builder([](const nanovdb::Coord &) { return 1.0f; },
+            nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
+    auto handle = builder.getHandle<>();
+    auto asset = std::make_shared<VolumeAsset>("slab/density");
+    asset->kind = VolumeAsset::NANOVDB_FLOAT;
+    asset->boundsMin = float4{-0.6f, -0.6f, -0.2f, 0.0f};
+    asset->boundsMax = float4{0.6f, 0.6f, 0.2f, 0.0f};
+    asset->data.assign(handle.data(), handle.data() + handle.size());
+    auto bound = std::make_shared<VolumeBound>("slab");
+    bound->asset = "slab";
+    bound->materialId = "fog";
+    TransformMatrix identity;
+    identity.matrix = compute::make_float4x4(1.0f);
+    bound->motionTransforms.emplace(0.0f, identity);
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddVolumeMaterial(std::move(material));
+    render.GetScene().AddVolumeAsset(asset);
+    render.GetScene().AddVolumeBound(bound);
+}
+
+void BoxWithFogSlab(MegaKernelRender &render) {
+    DiffuseBox(render);
+    AddFogSlab(render);
+}
+
+// A ball of subsurface weight 1 (black diffuse: only the walk brings light
+// back out) in the lit box.
+void BoxWithSubsurfaceBall(MegaKernelRender &render) {
+    BoxWithNodeBall(render, "standard_surface",
+                    {{"base", float3{1.0f}},
+                     {"base_color", float3{0.0f}},
+                     {"specular", float3{0.0f}},
+                     {"subsurface", float3{1.0f}},
+                     {"subsurface_color", float3{0.9f, 0.6f, 0.4f}},
+                     {"subsurface_radius", float3{0.5f, 0.25f, 0.1f}},
+                     {"subsurface_scale", float3{0.3f}}});
+}
+
+TransformMatrix Translation(float x) {
+    TransformMatrix m;
+    m.matrix = compute::make_float4x4(1.0f);
+    m.matrix[3] = float4{x, 0.0f, 0.0f, 1.0f};
+    m.translation = float3{x, 0.0f, 0.0f};
+    return m;
+}
+
+// A black card between a small light and a lit floor, moving across the
+// light during the shutter: its shadow is blurred along x.
+void MovingOccluder(MegaKernelRender &render) {
+    render.AddMaterial("floor", {float3{0.8f}});
+    render.AddSquareZ("floor", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "floor");
+    render.AddMaterial("card", {float3{0.0f}});
+    render.AddSquareZ("card", 1.0f, 0.12f, float3{0.0f, 0.0f, -1.0f}, "card");
+    {
+        auto guard = render.GetScene().BeginEditing();
+        auto card = render.GetScene().GetMesh("card");
+        card->motionTransforms.emplace(0.0f, Translation(-0.3f));
+        card->motionTransforms.emplace(1.0f, Translation(0.3f));
+    }
+    render.AddRectLight("lamp", float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
+                        0.2f, float3{20.0f});
+    render.SetCamera(float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f);
+}
+
 // Many short renders rather than a few long ones: the spread between renders
 // is then well estimated, and 4 of its standard errors are seldom exceeded by
 // chance over all blocks and channels of the table.
@@ -58,8 +168,21 @@ std::vector<std::vector<float3>> BlockMeans(INTEGRATOR_TYPE type, const Agreemen
     for (uint32_t r = 0; r < kRenders; ++r) {
         MegaKernelRender render{type};
         render.Settings().depth = c.depth;
+        if (c.motionBlur) render.Settings().setBool("motionBlur", true);
         c.build(render);
         if (!render.Render(kSide, kSide, kSpp)) return {};
+        if (type == INTEGRATOR_WAVEFRONT && r == 0) {
+            const auto *wave = dynamic_cast<const WavefrontIntegrator *>(render.core->GetIntegrator());
+            EXPECT_NE(wave, nullptr);
+            if (wave == nullptr) return {};
+            for (uint32_t k = 0; k < 4; ++k)
+                EXPECT_EQ(wave->HasSurfaceKernel(k), c.surfaceKernels.count(k) > 0) << c.name << " kernel " << k;
+            EXPECT_EQ(wave->HasVolumeStage(), c.media) << c.name;
+            EXPECT_TRUE(wave->HasClassifyKernel()) << c.name;
+            // Every scene has standard-surface walls, whose samples may enter
+            // subsurface media.
+            EXPECT_TRUE(wave->HasSubsurfaceStage()) << c.name;
+        }
         const std::vector<float4> pixels = render.Download("beauty");
         for (uint32_t b = 0; b < blocks.size(); ++b) {
             const uint32_t bx = b % (kSide / kBlock), by = b / (kSide / kBlock);
@@ -122,8 +245,72 @@ INSTANTIATE_TEST_SUITE_P(Scenes, WavefrontAgreement,
                                                              BoxWithBall(r, {float3{1.0f}, float3{0.0f}, 1.0f, 1.0f,
                                                                              0.0f, 1.0f});
                                                          },
-                                                         6}),
+                                                         6},
+                                           AgreementCase{"gem ball",
+                                                         [](MegaKernelRender &r) {
+                                                             BoxWithNodeBall(r, "gem", {{"ior", float3{1.8f}}});
+                                                         },
+                                                         6,
+                                                         {0, 3}},
+                                           AgreementCase{"V-Ray-style ball",
+                                                         [](MegaKernelRender &r) {
+                                                             BoxWithNodeBall(r, "vray_mat",
+                                                                             {{"diffuse_color", float3{0.7f, 0.4f, 0.2f}},
+                                                                              {"reflection_color", float3{0.6f}},
+                                                                              {"reflection_glossiness", float3{0.7f}}});
+                                                         },
+                                                         3,
+                                                         {0, 3}},
+                                           AgreementCase{"volume slab", BoxWithFogSlab, 4, {0}, true},
+                                           AgreementCase{"subsurface ball, walked", BoxWithSubsurfaceBall, 6},
+                                           AgreementCase{"moving occluder's shadow", MovingOccluder, 2, {0}, false,
+                                                         true}),
                          [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// Every light the stages record carries its light-path component, the
+// media's and the walks' included: inside the closed lit box (nothing is
+// background) with a fog slab and a walked subsurface ball, the component
+// AOVs sum to the beauty, pixel by pixel.
+TEST(WavefrontIntegrator, LightPathAOVsSumToTheBeauty) {
+    MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+    render.Settings().depth = 4;
+    // A light the camera sees directly is filed under no component.
+    render.AddMaterial("wall", {float3{0.6f, 0.5f, 0.4f}});
+    render.AddClosedBox("wall");
+    render.AddRectLight("lamp", float3{0.0f, 0.95f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                        0.8f, 0.8f, float3{6.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.5f);
+    AddFogSlab(render);
+    AddNodeMaterial(render, "skin", "standard_surface",
+                    {{"base", float3{1.0f}},
+                     {"base_color", float3{0.2f}},
+                     {"specular", float3{0.5f}},
+                     {"subsurface", float3{0.7f}},
+                     {"subsurface_color", float3{0.9f, 0.6f, 0.4f}},
+                     {"subsurface_radius", float3{0.5f, 0.25f, 0.1f}},
+                     {"subsurface_scale", float3{0.3f}}});
+    render.AddSphere("ball", float3{0.3f, -0.5f, 0.5f}, 0.35f, "skin", 12, 24);
+    const std::vector<std::string> parts = {"diffuse_*", "specular_*", "transmission_*",
+                                            "emission_*", "sss_*",      "volume_*"};
+    ASSERT_TRUE(render.Render(8, 8, 16, parts));
+    const auto *wave = dynamic_cast<const WavefrontIntegrator *>(render.core->GetIntegrator());
+    ASSERT_NE(wave, nullptr);
+    EXPECT_TRUE(wave->HasVolumeStage());
+    EXPECT_TRUE(wave->HasSubsurfaceStage());
+    const std::vector<float4> beauty = render.Download("beauty");
+    std::vector<float4> sum(beauty.size(), float4{0.0f});
+    float volume = 0.0f;
+    for (const std::string &name : parts) {
+        const std::vector<float4> pixels = render.Download(name);
+        ASSERT_EQ(pixels.size(), beauty.size());
+        for (size_t i = 0; i < pixels.size(); ++i) sum[i] = sum[i] + pixels[i];
+        if (name == "volume_*") volume = MegaKernelRender::Mean(pixels).x;
+    }
+    EXPECT_GT(volume, 0.0f) << "the fog's light is filed under its component";
+    for (size_t i = 0; i < beauty.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(sum[i][c], beauty[i][c], 1e-4f + 1e-3f * std::abs(beauty[i][c])) << "pixel " << i << " c " << c;
+}
 
 // Path accounting: on a 4 x 2 film inside a closed emissive box every path
 // ends on an opaque wall, so every normalized pixel has alpha exactly 1 (a
@@ -142,6 +329,63 @@ TEST(WavefrontIntegrator, EveryStartedPathIsRecordedOnce) {
             EXPECT_NEAR(p.w, 1.0f, 1e-4f) << "adaptive " << adaptive;
             // Le (1 + a) at two hits.
             EXPECT_NEAR(p.x, 0.375f, 1e-3f) << "adaptive " << adaptive;
+        }
+    }
+}
+
+// The bounce loop is bounded by the paths' own limits: in a closed box of
+// metal mirrors every reflection is a rough bounce, so each path ends at its
+// (depth + 1)-th hit and the loop runs exactly that many bounces, within
+// max(depth, 16) + 1; every path is recorded once (alpha exactly 1).
+TEST(WavefrontIntegrator, TheBounceLoopEndsWithTheLastPath) {
+    for (const int depth : {3, 20}) {
+        MegaKernelRender render{INTEGRATOR_WAVEFRONT};
+        render.Settings().depth = depth;
+        AddNodeMaterial(render, "mirror", "standard_surface",
+                        {{"base", float3{1.0f}},
+                         {"base_color", float3{1.0f}},
+                         {"metalness", float3{1.0f}},
+                         {"specular", float3{0.0f}},
+                         {"emission", float3{1.0f}},
+                         {"emission_color", float3{0.05f}}});
+        render.AddClosedBox("mirror");
+        render.SetCamera(float3{0.1f, 0.05f, 0.0f}, float3{0.3f, 0.2f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+        ASSERT_TRUE(render.Render(4, 2, 4));
+        const auto *wave = dynamic_cast<const WavefrontIntegrator *>(render.core->GetIntegrator());
+        ASSERT_NE(wave, nullptr);
+        EXPECT_EQ(wave->LastBounceCount(), static_cast<uint32_t>(depth) + 1u) << "depth " << depth;
+        EXPECT_LE(wave->LastBounceCount(), static_cast<uint32_t>(std::max(depth, 16)) + 1u) << "depth " << depth;
+        for (const float4 &p : render.Download("beauty")) {
+            EXPECT_NEAR(p.w, 1.0f, 1e-4f) << "depth " << depth;
+            EXPECT_GT(p.x, 0.0f) << "depth " << depth;
+        }
+    }
+}
+
+// Opacity pass-throughs are no bounces: behind 24 fully clear cards (more
+// than the bound of 17 bounces at depth 1) the emitter is seen whole, as the
+// mega-kernel sees it.
+TEST(WavefrontIntegrator, ClearCardsAreNoBounces) {
+    constexpr int kCards = 24;
+    for (const INTEGRATOR_TYPE type : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT}) {
+        MegaKernelRender render{type};
+        render.Settings().depth = 1;
+        render.AddMaterial("clear", {float3{0.0f}, float3{0.0f}, 0.0f});
+        for (int k = 0; k < kCards; ++k)
+            render.AddSquareZ("card" + std::to_string(k), 0.5f + 0.05f * static_cast<float>(k), 0.3f,
+                              float3{0.0f, 0.0f, -1.0f}, "clear");
+        render.AddMaterial("emitter", {float3{0.0f}, float3{2.0f}});
+        render.AddSquareZ("emitter", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "emitter");
+        render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+        ASSERT_TRUE(render.Render(4, 4, 4));
+        for (const float4 &p : render.Download("beauty")) {
+            EXPECT_NEAR(p.x, 2.0f, 2e-3f) << "integrator " << type;
+            EXPECT_NEAR(p.w, 1.0f, 1e-4f) << "integrator " << type;
+        }
+        if (type == INTEGRATOR_WAVEFRONT) {
+            const auto *wave = dynamic_cast<const WavefrontIntegrator *>(render.core->GetIntegrator());
+            ASSERT_NE(wave, nullptr);
+            EXPECT_EQ(wave->LastBounceCount(), static_cast<uint32_t>(kCards) + 1u);
         }
     }
 }

@@ -21,13 +21,17 @@ void RayGen(const StageContext &stage, uint2 pixel, uint2 resolution, uint4 fram
     const uint pixelIndex = pixel.y * resolution.x + pixel.x;
     if (PixelConverged(context, stage.convergenceMask, pixelIndex)) return;
     if (context.profiler) context.profiler->InKernelInitialize(kProfilerSections);
-    PathState &state = stage.buffers->Paths()[pixelIndex];
+    WavefrontBuffers &buffers = *stage.buffers;
+    buffers.Bounces()[pixelIndex] = 0u;
+    buffers.PassingThrough()[pixelIndex] = 0u;
+    buffers.ExitPending()[pixelIndex] = 0u;
+    PathState &state = buffers.Paths()[pixelIndex];
     state = BeginPath(context, frame, camera, pixel, resolution);
     if (!state.alive) {
         FinishPath(context, state, camera);
         return;
     }
-    stage.buffers->Push(kPathQueue, kPathCounter, pixelIndex);
+    buffers.Push(kPathQueue, kPathCounter, pixelIndex);
 }
 
 } // namespace orvane::wavefront

@@ -1,10 +1,12 @@
 #pragma once
 // What every wavefront stage kernel reads besides its thread index: the
 // path steps' context (components and host decisions, frozen when the
-// integrator compiled), the path buffers and queues, and the convergence
-// mask (null unless adaptive sampling is on). Built once per compilation
-// and shared by all stages.
+// integrator compiled), the path buffers and queues, the surface kernel of
+// each material, which stages exist, and the convergence mask (null unless
+// adaptive sampling is on). Built once per compilation and shared by all
+// stages.
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/HitKind.h"
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontBuffers.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 
@@ -18,6 +20,18 @@ struct StageContext {
     std::shared_ptr<const PathContext> path;
     WavefrontBuffers *buffers = nullptr;
     const compute::Buffer<int32_t> *convergenceMask = nullptr;
+    HitKindTable kinds;
+    // The scene has media: the volume stage walks every traced segment
+    // through them, so the trace stage leaves the tracing to it.
+    bool mediaStage = false;
+    // The subsurface stage walks the paths whose BSDF sample entered a
+    // subsurface medium (walk mode 1); other interiors are walked where
+    // they are traced.
+    bool walkStage = false;
+    // A path is traced for at most max(depth, 16) + 1 bounces (opacity
+    // pass-throughs not counted); a path still going then is finished as
+    // it stands.
+    uint32_t bounceLimit = 17;
 };
 
 } // namespace orvane::wavefront

@@ -1,15 +1,16 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 
 namespace orvane::wavefront {
 
-void SurfaceShade(const StageContext &stage, uint32_t tag, uint32_t t, const KernelCamera &camera) {
+void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const KernelCamera &camera) {
     WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kTraceSlotCounter] || buffers.Queue(kSlotTags)[t] != tag) return;
+    if (t >= buffers.Counters()[kTraceSlotCounter] || buffers.Queue(kSlotTags)[t] != kind + 1u) return;
     const uint32_t p = buffers.Queue(kTraceSlotQueue)[t];
     PathState &state = buffers.Paths()[p];
     ShadowPayload &shadow = buffers.ShadowPayloads()[p];
@@ -20,6 +21,15 @@ void SurfaceShade(const StageContext &stage, uint32_t tag, uint32_t t, const Ker
         FinishPath(*stage.path, state, camera);
         return;
     }
+    // A BSDF sample that entered a subsurface medium: the walk starts from
+    // the ray just built, in this bounce's subsurface stage.
+    if (stage.walkStage && outcome == StepOutcome::Proceed && state.subsurface.active && state.subsurface.mode == 1u) {
+        buffers.Media()[p] = MediumOf(state.subsurface);
+        buffers.Push(kSubsurfaceQueue, kSubsurfaceCounter, p);
+        return;
+    }
+    // An opacity pass-through traces on from the surface: no bounce.
+    if (outcome == StepOutcome::NextIteration) buffers.PassingThrough()[p] = 1u;
     buffers.Push(kContinuationQueue, kContinuationCounter, p);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// Surface shading: thread t takes trace slot t (t below counter 10) when its
-// tag is this kernel's, runs the shared surface step on the path (emission,
+// Surface shading, one kernel per surface kind k (the BSDFs of Kernels/
+// HitKind.h): thread t takes trace slot t (t below counter 10) when its tag
+// is 1 + k, runs the shared surface step on the path (emission,
 // light sampling, the closure, the first-hit AOVs, BSDF
 // sampling, opacity pass-through), queues a light sample that needs a shadow
 // ray on the shadow queue, and queues the path on the continuation
-// queue, or finishes it in its pixel when it ends here.
+// queue (on the subsurface queue when its sample entered a subsurface
+// medium and the subsurface stage exists), or finishes it in its pixel when
+// it ends here.
 
 #include <cstdint>
 
@@ -16,6 +19,6 @@ namespace orvane::wavefront {
 
 struct StageContext;
 
-void SurfaceShade(const StageContext &stage, uint32_t tag, uint32_t t, const KernelCamera &camera);
+void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const KernelCamera &camera);
 
 } // namespace orvane::wavefront

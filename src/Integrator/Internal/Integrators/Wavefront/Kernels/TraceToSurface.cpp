@@ -7,21 +7,43 @@ namespace orvane::wavefront {
 
 using namespace compute;
 
+namespace {
+
+uint32_t Trace(const StageContext &stage, PathState &state, uint32_t p) {
+    WavefrontBuffers &buffers = *stage.buffers;
+    if (buffers.PassingThrough()[p] != 0u) buffers.PassingThrough()[p] = 0u;
+    else if (++buffers.Bounces()[p] > stage.bounceLimit) {
+        buffers.ExitPending()[p] = 0u;
+        state.alive = false;
+        return kMissTag;
+    }
+    if (buffers.ExitPending()[p] != 0u) {
+        buffers.ExitPending()[p] = 0u;
+        return stage.kinds.KindOf(state.hit);
+    }
+    for (;;) {
+        state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
+        state.ray.tMin = 0.0f;
+        StepOutcome traced;
+        if (state.subsurface.active) traced = WalkSubsurface(*stage.path, state);
+        else if (stage.mediaStage) return kMediumTag;
+        else traced = TraceNextEvent(*stage.path, state);
+        if (traced == StepOutcome::NextIteration) continue;
+        if (traced == StepOutcome::EndPath) {
+            state.alive = false;
+            return kMissTag;
+        }
+        return stage.kinds.KindOf(state.hit);
+    }
+}
+
+} // namespace
+
 void TraceToSurface(const StageContext &stage, uint32_t t, const KernelCamera &) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kPathCounter]) return;
     const uint32_t p = buffers.Queue(kPathQueue)[t];
-    PathState &state = buffers.Paths()[p];
-    uint32_t tag = 0;
-    for (;;) {
-        state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
-        state.ray.tMin = 0.0f;
-        const StepOutcome traced = TraceNextEvent(*stage.path, state);
-        if (traced == StepOutcome::NextIteration) continue;
-        if (traced == StepOutcome::EndPath) state.alive = false;
-        else if (!state.hit.miss()) tag = kSurfaceTag;
-        break;
-    }
+    const uint32_t tag = Trace(stage, buffers.Paths()[p], p);
     const uint32_t slot = buffers.Take(kTraceSlotCounter);
     buffers.Queue(kTraceSlotQueue)[slot] = p;
     buffers.Queue(kSlotTags)[slot] = tag;

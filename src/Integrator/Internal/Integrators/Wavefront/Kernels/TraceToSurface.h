@@ -1,9 +1,13 @@
 #pragma once
 // Trace to surface: thread t takes path t of the path queue (t below counter
-// 0), finds its next surface event with the shared tracing step (media and a
-// pending subsurface exit included), and gives it one trace slot tagged with
-// what comes next: 0 for a miss or a path that ended, 1 + kind for a surface
-// hit. Volume scatters that continue the path are traced on at once.
+// 0) and gives it one trace slot tagged with what comes next: 0 for a miss or
+// a path that ended, 1 + k for a surface hit that surface kernel k shades
+// (by the BSDF of its material). The segment is traced with the shared
+// tracing step; a path inside a transmissive interior is walked to its exit
+// here. In a scene with media the slot is tagged for the volume stage
+// instead, which traces the segment through them. A path that comes back
+// from the subsurface stage is not traced: its hit is the walk's exit. A
+// path past its bounce bound is ended instead (tag 0).
 
 #include <cstdint>
 
@@ -14,9 +18,6 @@ struct KernelCamera;
 namespace orvane::wavefront {
 
 struct StageContext;
-
-// The surface kind of every hit; the shared surface step serves every BSDF.
-inline constexpr uint32_t kSurfaceTag = 1;
 
 void TraceToSurface(const StageContext &stage, uint32_t t, const KernelCamera &camera);
 

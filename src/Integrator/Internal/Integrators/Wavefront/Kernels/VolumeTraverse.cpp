@@ -1,0 +1,27 @@
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/VolumeTraverse.h"
+
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
+#include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
+#include "Integrator/Internal/Kernels/Path/TracingStep.h"
+
+namespace orvane::wavefront {
+
+void VolumeTraverse(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
+    WavefrontBuffers &buffers = *stage.buffers;
+    if (t >= buffers.Counters()[kTraceSlotCounter]) return;
+    uint32_t &tag = buffers.Queue(kSlotTags)[t];
+    if (tag != kMediumTag) return;
+    const uint32_t p = buffers.Queue(kTraceSlotQueue)[t];
+    PathState &state = buffers.Paths()[p];
+    const StepOutcome traced = TraceThroughMedia(*stage.path, state);
+    if (traced == StepOutcome::Proceed) {
+        tag = stage.kinds.KindOf(state.hit);
+        return;
+    }
+    tag = kConsumedTag;
+    // A scatter: the path state holds the ray from the scatter point.
+    if (traced == StepOutcome::NextIteration) buffers.Push(kContinuationQueue, kContinuationCounter, p);
+    else FinishPath(*stage.path, state, camera);
+}
+
+} // namespace orvane::wavefront
