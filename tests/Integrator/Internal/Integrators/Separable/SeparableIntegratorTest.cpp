@@ -10,11 +10,13 @@
 //   registered: the plane's mean agrees, and beside it beauty = background
 //   = the dome's radiance, after 1, 2 and 8 passes (images stay sums);
 // - scenes without lights or without casters render;
-// - the guided photon mapper, installed through the factory seam, agrees
-//   with the mega-kernel on the caustic box as the default mapper does.
+// - the guided photon mapper and the guided Markov-chain mapper (small
+//   sizes), installed through the factory seam, agree with the mega-kernel
+//   on the caustic box as the default mapper does.
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
@@ -123,7 +125,10 @@ Image Average(const std::vector<Image> &images, size_t first, size_t step) {
 // that `factory` makes (empty: the default) against the mega-kernel.
 // Its block statistics need every pass; where the path budget is cut (the
 // sanitizer builds) the other tests here run the same kernels.
-void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory) {
+// A mapper with its own normalisation rescales earlier passes' photons in
+// later passes (the images stay sums): its passes are not each its own
+// estimate, and only the checks over whole units and sums apply.
+void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory, bool passesStandAlone = true) {
     if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
     MegaKernelRender mega{INTEGRATOR_MEGA_KERNEL};
     BuildCausticBox(mega);
@@ -188,8 +193,10 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     const double direct = Measure({even}, inCaustic).mean;
     const double pass0 = Measure({sepPasses[0]}, inCaustic).mean, pass1 = Measure({sepPasses[1]}, inCaustic).mean;
     ASSERT_GT(megaCaustic - direct, 0.25 * direct) << "the caustic stands out";
-    EXPECT_GT(pass1 - pass0, megaCaustic - direct) << "pass 1 adds twice the caustic";
-    EXPECT_LT(pass0, direct + 0.5 * (megaCaustic - direct)) << "pass 0 has none";
+    if (passesStandAlone) {
+        EXPECT_GT(pass1 - pass0, megaCaustic - direct) << "pass 1 adds twice the caustic";
+        EXPECT_LT(pass0, direct + 0.5 * (megaCaustic - direct)) << "pass 0 has none";
+    }
 
     // Whole image.
     const auto all = [](size_t) { return true; };
@@ -238,6 +245,16 @@ TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) { ExpectCausticsAgree(
 // Guided emission changes where photons go, not what they estimate.
 TEST(SeparableIntegrator, GuidedMapperCausticsAgreeWithTheMegaKernel) {
     ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device); });
+}
+
+// The chains spend every photon on the caustic the camera sees; the
+// acceptance ratio rescales them to the right energy.
+TEST(SeparableIntegrator, GuidedMCMCMapperCausticsAgreeWithTheMegaKernel) {
+    ExpectCausticsAgree(
+        [](compute::Device &device) {
+            return GuidedMCMCPhotonMapper::Create(device, GuidedMCMCPhotonMapper::Sizes{1u << 18, 16u, 1u << 20});
+        },
+        false);
 }
 
 // A diffuse plane filling the lower half of the frame, lit by a dome of
