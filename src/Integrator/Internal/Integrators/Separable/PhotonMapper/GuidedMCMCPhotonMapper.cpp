@@ -29,9 +29,14 @@ float Below1(float u) noexcept { return std::min(u, kBelowOne); }
 
 } // namespace
 
-float GuidedMCMCPhotonMapper::AcceptedFraction(uint32_t taken, uint32_t accepted) noexcept {
+float GuidedMCMCPhotonMapper::AcceptedFraction(uint32_t taken, uint32_t accepted, uint32_t bootstrapFound,
+                                              uint64_t bootstrapPaths) noexcept {
     const float a1 = static_cast<float>(taken / 64u), a2 = static_cast<float>(accepted / 64u);
-    return a1 > 0.0f ? a2 / a1 : 1.0f;
+    if (a1 > 0.0f) return a2 / a1;
+    // The bootstrap's paths are fresh large steps under the same test.
+    if (bootstrapPaths > 0u) return static_cast<float>(static_cast<double>(bootstrapFound) /
+                                                       static_cast<double>(bootstrapPaths));
+    return 1.0f;
 }
 
 float GuidedMCMCPhotonMapper::WrapDimension(float v) noexcept {
@@ -63,6 +68,8 @@ GuidedMCMCPhotonMapper::GuidedMCMCPhotonMapper(Device &device, const Sizes &s) :
     primarySamples = device.create_buffer<float>(size_t{sizes.chains} * kChainFloats);
     counters = device.create_buffer<uint32_t>(4);
     candidates = device.create_buffer<uint2>(sizes.candidateCapacity);
+    chainOrigins = device.create_buffer<uint2>(sizes.chains);
+    std::fill(chainOrigins.data(), chainOrigins.data() + chainOrigins.size(), uint2{0u});
     std::fill(primarySamples.data(), primarySamples.data() + primarySamples.size(), 0.0f);
     std::fill(counters.data(), counters.data() + counters.size(), 0u);
     std::fill(candidates.data(), candidates.data() + candidates.size(), uint2{0u});
@@ -104,12 +111,15 @@ void GuidedMCMCPhotonMapper::BootstrapPath(uint32_t t, uint32_t iteration, const
 void GuidedMCMCPhotonMapper::SeedChain(uint32_t t) const {
     const uint32_t n = std::min(counters.read(0), static_cast<uint32_t>(candidates.size()));
     SamplerState numbers = emissionSampler->init(kChoicePixel, t, 0u);
+    uint2 origin{t, 0u};
     if (n > 0u) {
         const float u = numbers.get1D();
         const uint32_t k = std::min(static_cast<uint32_t>(u * static_cast<float>(n)), n - 1u);
         const uint2 c = candidates.read(k);
         numbers = emissionSampler->init(uint2{c.x, 0u}, c.y, 0u);
+        origin = uint2{c.x >> 8u, c.y};
     }
+    chainOrigins.write(t, origin);
     float *chain = primarySamples.data() + size_t{t} * kChainFloats;
     for (uint32_t d = 0; d < kDimensions; ++d) chain[d] = chain[kDimensions + d] = Below1(numbers.get1D());
     // No accepted path yet: a rejection re-deposits nothing.
@@ -118,7 +128,14 @@ void GuidedMCMCPhotonMapper::SeedChain(uint32_t t) const {
 
 void GuidedMCMCPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelCamera &camera) const {
     SamplerState fresh = emissionSampler->init(uint2{t, 0u}, pass, 0u);
-    SamplerState second = selectionSampler->init(uint2{t, 0u}, pass, 0u);
+    // Pass 0 retraces the bootstrap path the chain was seeded from, with the
+    // second generator and sample index that path had, so that every chain
+    // holds an accepted photon from the start (a fresh generator would lose
+    // the paths whose BSDF lobe choice it changes, and the first passes
+    // would miss their light).
+    const uint2 origin = pass == 0u ? chainOrigins.read(t) : uint2{t, pass};
+    SamplerState second = selectionSampler->init(uint2{origin.x, 0u}, origin.y, 0u);
+    const uint32_t sampleIndex = origin.y;
     float *chain = primarySamples.data() + size_t{t} * kChainFloats;
     PhotonSample s;
     if (pass > 0u) {
@@ -129,7 +146,7 @@ void GuidedMCMCPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelCa
         }
     }
     SamplerState mlt = chainSampler->init(uint2{t, 0u}, pass, 0u);
-    CausticPathOutcome o = TraceCausticPhotonPath(pathScene, pass, camera, mlt, second, s);
+    CausticPathOutcome o = TraceCausticPhotonPath(pathScene, sampleIndex, camera, mlt, second, s);
     if (Acceptable(o, s)) {
         photons.Write(sizes.chains + t, Photon{s.power, s.direction, s.position, float3{0.0f}, 0.0f, 0u});
         DepositPhoton(s);
@@ -200,9 +217,10 @@ void GuidedMCMCPhotonMapper::Compile(Device &device, const DeviceResource *resou
         photonImage.write(i, float4{0.0f});
         photonCorrection.write(i, float4{0.0f});
     }));
-    normalizeShader = std::make_shared<Shader<1>>(device.compile<1>([this, slots = imageSlots]() {
+    const uint64_t bootstrapPaths = uint64_t{sizes.chains} * sizes.bootstrapDispatches;
+    normalizeShader = std::make_shared<Shader<1>>(device.compile<1>([this, slots = imageSlots, bootstrapPaths]() {
         const uint32_t i = dispatch_x();
-        const float f = AcceptedFraction(counters.read(1), counters.read(2));
+        const float f = AcceptedFraction(counters.read(1), counters.read(2), counters.read(0), bootstrapPaths);
         const float3 p = photonImage.read(i).xyz();
         const float3 move = p * (f - 1.0f);
         const float4 beauty = slots->aovs.GetValue(slots->beauty, i);

@@ -68,9 +68,13 @@ public:
     uint32_t PhotonsPerPass() const override { return sizes.chains; }
     const compute::Buffer<compute::float4> *GatherImage() const override { return &photonImage; }
 
-    // The acceptable fraction f of counters 1 and 2 as the normalisation
-    // uses it: (accepted / 64) / (taken / 64), 1 while taken < 64.
-    static float AcceptedFraction(uint32_t taken, uint32_t accepted) noexcept;
+    // The acceptable fraction f as the normalisation uses it: of the large
+    // steps, (accepted / 64) / (taken / 64); while fewer than 64 were taken
+    // (the first gather after a bootstrap), the bootstrap's own fraction of
+    // acceptable fresh paths, which estimates the same number; 1 without
+    // either.
+    static float AcceptedFraction(uint32_t taken, uint32_t accepted, uint32_t bootstrapFound = 0u,
+                                  uint64_t bootstrapPaths = 0u) noexcept;
     // A chain dimension moved by delta and wrapped into [0, 1).
     static float WrapDimension(float v) noexcept;
     // The small step's Gaussian offset from two uniform numbers.
@@ -106,6 +110,8 @@ private:
     compute::Buffer<float> primarySamples;
     compute::Buffer<uint32_t> counters;
     compute::Buffer<compute::uint2> candidates;
+    // Per chain: the bootstrap thread and iteration of its candidate.
+    compute::Buffer<compute::uint2> chainOrigins;
     compute::Buffer<compute::float4> photonImage;
     compute::Buffer<compute::float4> photonCorrection;
     uint32_t candidateCount = 0;

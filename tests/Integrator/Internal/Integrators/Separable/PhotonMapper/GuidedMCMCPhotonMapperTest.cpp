@@ -5,6 +5,7 @@
 // - the bootstrap on a mirror caustic: acceptable candidates are found and
 //   stored as (thread << 8, iteration), and every chain starts with equal
 //   halves in [0, 1);
+// - the images show the light the default mapper shows;
 // - where no path is acceptable (no caster) the chains seed from fresh
 //   numbers, deposit nothing, and every rejected step leaves the chain bit
 //   for bit where it was.
@@ -21,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -38,10 +41,14 @@ TEST(GuidedMCMCPhotonMapper, StepArithmetic) {
         uint32_t taken, accepted;
         float f;
     };
-    // Counters count in units of 64; under 64 large steps nothing rescales.
-    for (const Fraction &c : {Fraction{0, 0, 1.0f}, Fraction{63, 10, 1.0f}, Fraction{64, 0, 0.0f},
-                              Fraction{128, 64, 0.5f}, Fraction{191, 127, 0.5f}, Fraction{640, 64, 0.1f}})
-        EXPECT_FLOAT_EQ(Mapper::AcceptedFraction(c.taken, c.accepted), c.f) << c.taken << ", " << c.accepted;
+    // Counters count in units of 64; under 64 large steps the bootstrap's
+    // fraction (here 250 of 1000 paths) stands in, and without it nothing
+    // rescales.
+    for (const Fraction &c : {Fraction{0, 0, 0.25f}, Fraction{63, 10, 0.25f}, Fraction{64, 0, 0.0f},
+                              Fraction{128, 64, 0.5f}, Fraction{191, 127, 0.5f}, Fraction{640, 64, 0.1f}}) {
+        EXPECT_FLOAT_EQ(Mapper::AcceptedFraction(c.taken, c.accepted, 250u, 1000u), c.f) << c.taken << ", " << c.accepted;
+        if (c.taken < 64u) EXPECT_EQ(Mapper::AcceptedFraction(c.taken, c.accepted), 1.0f);
+    }
 
     struct Wrap {
         float v, expected;
@@ -121,9 +128,9 @@ TEST(GuidedMCMCPhotonMapper, BootstrapSeedsEveryChainFromAnAcceptablePath) {
         ASSERT_LT(c.x >> 8u, kSmall.chains) << k;
         ASSERT_LT(c.y, kSmall.bootstrapDispatches) << k;
     }
-    // Seeded chains have equal halves, and pass 0 deposited their paths.
-    EXPECT_GT(mapper->PhotonCount(), kSmall.chains / 2u);
-    EXPECT_LE(mapper->PhotonCount(), kSmall.chains);
+    // Seeded chains have equal halves, and pass 0 deposited every chain's
+    // path again.
+    EXPECT_EQ(mapper->PhotonCount(), kSmall.chains);
     const float *chains = mapper->PrimarySamples().data();
     for (uint32_t t = 0; t < kSmall.chains; t += 97u)
         for (uint32_t d = 0; d < Mapper::kDimensions; ++d) {
@@ -140,6 +147,52 @@ TEST(GuidedMCMCPhotonMapper, BootstrapSeedsEveryChainFromAnAcceptablePath) {
     EXPECT_GT(mapper->Counters().data()[2], 0u);
     EXPECT_LE(mapper->Counters().data()[2], kSmall.chains);
     EXPECT_EQ(mapper->PhotonCount(), kSmall.chains);
+}
+
+// The floor's light comes only through the mirror, so the photons carry
+// all of it: after 24 passes the image shows the light the default mapper
+// shows, and the first gather (still under the bootstrap's fraction) is of
+// its order, with or without "caustics" registered; "caustics" holds the
+// rescaled photon part, which is the whole image here.
+TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
+    constexpr uint32_t side = 32;
+    MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
+    BuildFloor(h2d, true);
+    ASSERT_TRUE(h2d.Render(side, side, 16));
+    const double reference = MegaKernelRender::Mean(h2d.Download("beauty")).x;
+    ASSERT_GT(reference, 0.01);
+    for (bool caustics : {false, true}) {
+        SCOPED_TRACE(caustics ? "with caustics" : "beauty only");
+        std::unique_ptr<MegaKernelRender> r;
+        // Enough bootstrap paths that few chains share a candidate: chains
+        // seeded alike deposit coincident photons, which the gather's
+        // kernel weighs 0 when they lie at its fourth-nearest radius.
+        Mapper::Sizes sizes{1u << 16, 64u, 1u << 20};
+        Mapper *mapper = nullptr;
+        SeparableIntegrator::OverridePhotonMapperFactory([&mapper, sizes](compute::Device &device) {
+            std::unique_ptr<Mapper> made = Mapper::Create(device, sizes);
+            mapper = made.get();
+            return made;
+        });
+        r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
+        SeparableIntegrator::OverridePhotonMapperFactory({});
+        ASSERT_NE(mapper, nullptr);
+        BuildFloor(*r, true);
+        std::vector<std::string> aovs;
+        if (caustics) aovs.push_back("caustics");
+        ASSERT_TRUE(r->Render(side, side, 2, aovs));
+        const double two = MegaKernelRender::Mean(r->Download("beauty")).x;
+        ASSERT_TRUE(r->core->Sample(22, 24));
+        const double many = MegaKernelRender::Mean(r->Download("beauty")).x;
+        // The first gather is rescaled by the bootstrap's fraction, not
+        // left unscaled (1 / f, about 14 times too bright here).
+        EXPECT_NEAR(two, reference, 0.2 * reference);
+        // The chains leave out photons that land just outside the frame,
+        // which light its border through the gather radius (a few %).
+        EXPECT_NEAR(many, reference, 0.1 * reference);
+        std::printf("reference %.4f, after 2 passes %.4f, after 24 %.4f\n", reference, two, many);
+        if (caustics) EXPECT_NEAR(MegaKernelRender::Mean(r->Download("caustics")).x, many, 0.02 * many);
+    }
 }
 
 TEST(GuidedMCMCPhotonMapper, RejectedStepsLeaveTheChainsWhereTheyWere) {
