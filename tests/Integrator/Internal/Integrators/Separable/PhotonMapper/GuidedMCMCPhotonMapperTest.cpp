@@ -6,6 +6,7 @@
 //   stored as (thread << 8, iteration), and every chain starts with equal
 //   halves in [0, 1);
 // - the images show the light the default mapper shows;
+// - without lights the scene renders and nothing is deposited;
 // - where no path is acceptable (no caster) the chains seed from fresh
 //   numbers, deposit nothing, and every rejected step leaves the chain bit
 //   for bit where it was.
@@ -193,6 +194,20 @@ TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
         std::printf("reference %.4f, after 2 passes %.4f, after 24 %.4f\n", reference, two, many);
         if (caustics) EXPECT_NEAR(MegaKernelRender::Mean(r->Download("caustics")).x, many, 0.02 * many);
     }
+}
+
+TEST(GuidedMCMCPhotonMapper, RendersWithoutLights) {
+    std::unique_ptr<MegaKernelRender> r;
+    Mapper *mapper = InstallMapper(r);
+    ASSERT_NE(mapper, nullptr);
+    r->AddMaterial("glow", test::SurfaceSpec{float3{0.5f}, float3{0.3f}});
+    r->AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "glow", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r->SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(r->Render(16, 16, 4));
+    EXPECT_EQ(mapper->CandidateCount(), 0u);
+    EXPECT_EQ(mapper->PhotonCount(), 0u);
+    // Only the floor's own emission is seen.
+    EXPECT_NEAR(MegaKernelRender::Mean(r->Download("beauty")).x, 0.3f, 1e-4f);
 }
 
 TEST(GuidedMCMCPhotonMapper, RejectedStepsLeaveTheChainsWhereTheyWere) {
