@@ -15,7 +15,8 @@
 // previous state; when that fails too, the chain stays) and deposits the
 // chain's photon. Counter 1 counts large steps, counter 2 accepted ones:
 // their ratio estimates the acceptable fraction of primary sample space,
-// the factor by which the chains' photons are rescaled.
+// the factor by which the chains' photons are rescaled (until 64 large
+// steps were taken, the bootstrap's own fraction stands in).
 //
 // That rescaling keeps every image an accumulated sum: the camera pass adds
 // each gathered contribution to the mapper's per-pixel image P too, and the
@@ -28,8 +29,8 @@
 // Every size derives from a Sizes record (tests use small ones): the chain
 // count is the photon map's capacity, the tracing dispatch and the number
 // the gather divides by; a chain deposits at most one photon per pass, so
-// the map cannot overrun. Without lights nothing is allocated for chains'
-// kernels to read and every kernel is empty.
+// the map cannot overrun. Without lights the bootstrap and tracing kernels
+// are empty: no candidate is found and nothing is deposited.
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
 #include "Integrator/Internal/Sampler/MLTGenerator.h"
