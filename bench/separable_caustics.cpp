@@ -1,16 +1,22 @@
-// The separable photon-mapping integrator against the mega-kernel on the
-// caustic box of the integrator's tests (a diffuse box of receivers, a
-// mirror panel under a ceiling light that no camera ray sees), at 256 x 256:
-// both run for the same wall-clock time, and their RMS error over the
-// caustic is measured against one long mega-kernel reference. Printed: both
-// errors and their ratio, the photon paths traced per second, and the time
-// of a 2^20-photon kd-tree build.
+// The separable photon-mapping integrator with each of its photon mappers
+// (the default histogram-guided one, the mixture-guided one and the guided
+// Markov-chain one) against the mega-kernel on the caustic box of the
+// integrator's tests (a diffuse box of receivers, a mirror panel under a
+// ceiling light that no camera ray sees), at 256 x 256: all run for the same
+// wall-clock time, and their RMS error over the caustic is measured against
+// one long mega-kernel reference. Printed: the errors and their ratios to
+// the mega-kernel's, the photon paths traced per second, the chain mapper's
+// chain steps per second against its bootstrap's paths per second, and the
+// time of a 2^20-photon kd-tree build.
 //
 // SEPARABLE_BENCH_SECONDS (default 20) sets the equal time budget and
 // SEPARABLE_BENCH_REFERENCE (default 512) the reference's samples.
 
 #include "Support/BoxWalls.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Internal/RenderSettings.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Camera.h"
@@ -86,9 +92,13 @@ struct CausticRender {
     std::shared_ptr<Camera> camera;
     bool ready = false;
 
-    explicit CausticRender(INTEGRATOR_TYPE integrator) {
+    // `mapper` makes the separable integrator's photon mapper (empty: its
+    // default).
+    explicit CausticRender(INTEGRATOR_TYPE integrator, SeparableIntegrator::PhotonMapperFactory mapper = {}) {
         RenderCore::Initialize("", "cpu", -1);
+        SeparableIntegrator::OverridePhotonMapperFactory(std::move(mapper));
         core = std::make_unique<RenderCore>(integrator);
+        SeparableIntegrator::OverridePhotonMapperFactory({});
         Scene &scene = *core->GetScene();
         RenderSettings &settings = core->GetRenderSettingInterface();
         settings.depth = 8;
@@ -155,6 +165,8 @@ double RmsError(const std::vector<float4> &image, const std::vector<float4> &ref
     return std::sqrt(sum / static_cast<double>(std::max<size_t>(n, 1)));
 }
 
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
 void BM_SeparableCaustics(benchmark::State &state) {
     const double budget = EnvNumber("SEPARABLE_BENCH_SECONDS", 20.0);
     const uint32_t referenceSamples = static_cast<uint32_t>(EnvNumber("SEPARABLE_BENCH_REFERENCE", 512.0));
@@ -162,7 +174,12 @@ void BM_SeparableCaustics(benchmark::State &state) {
         CausticRender reference{INTEGRATOR_MEGA_KERNEL};
         CausticRender mega{INTEGRATOR_MEGA_KERNEL};
         CausticRender separable{INTEGRATOR_SEPARABLE};
-        if (!reference.ready || !mega.ready || !separable.ready) {
+        CausticRender guided{INTEGRATOR_SEPARABLE, [](compute::Device &device) {
+                                 return std::make_unique<GuidedPhotonMapper>(device);
+                             }};
+        CausticRender chains{INTEGRATOR_SEPARABLE,
+                             [](compute::Device &device) { return GuidedMCMCPhotonMapper::Create(device); }};
+        if (!reference.ready || !mega.ready || !separable.ready || !guided.ready || !chains.ready) {
             state.SkipWithError("the caustic box could not be prepared");
             return;
         }
@@ -174,23 +191,45 @@ void BM_SeparableCaustics(benchmark::State &state) {
         separable.core->Sample(1, 2);
         const std::vector<float4> withoutPhotons = separable.Beauty();
         const auto photonStart = Clock::now();
-        const uint32_t separableSamples = 1u + separable.RunFor(budget) ;
-        const double separableSeconds = std::chrono::duration<double>(Clock::now() - photonStart).count();
+        const uint32_t separableSamples = 1u + separable.RunFor(budget);
+        const double seconds = Seconds(photonStart);
         const std::vector<float4> sep = separable.Beauty();
-        const uint32_t megaSamples = mega.RunFor(separableSeconds);
+        const uint32_t megaSamples = mega.RunFor(seconds);
         const std::vector<float4> meg = mega.Beauty();
+        const uint32_t guidedSamples = guided.RunFor(seconds);
+        const std::vector<float4> gui = guided.Beauty();
+        // The chain mapper's first pass bootstraps: timed apart, and counted
+        // in its budget.
+        const auto bootstrapStart = Clock::now();
+        chains.core->Sample(1, 1u << 20);
+        const double firstPass = Seconds(bootstrapStart);
+        chains.core->Sample(1, 1u << 20);
+        const uint32_t chainSamples = 2u + chains.RunFor(std::max(0.0, seconds - Seconds(bootstrapStart)));
+        const std::vector<float4> mcmc = chains.Beauty();
 
         std::vector<int> mask(ref.size(), 0);
         float peak = 0.0f;
         for (size_t i = 0; i < ref.size(); ++i) peak = std::max(peak, ref[i].x - withoutPhotons[i].x);
         for (size_t i = 0; i < ref.size(); ++i) mask[i] = ref[i].x - withoutPhotons[i].x > 0.25f * peak;
         const double megaError = RmsError(meg, ref, mask), separableError = RmsError(sep, ref, mask);
+        const double guidedError = RmsError(gui, ref, mask), chainError = RmsError(mcmc, ref, mask);
 
-        // Photon paths per second: the emission passes' share of the time,
-        // timed apart on a fresh pass pair.
+        // Photon paths per second: an emission pass (with its camera pass)
+        // timed apart; chain steps likewise. The bootstrap's paths take the
+        // first pass's time beyond that of a later emission pass.
+        // After an odd number of passes the next is a gather.
+        separable.core->Sample(1, 1u << 20);
         const auto emitStart = Clock::now();
-        separable.core->Sample(1, 2); // an even pass: emission, then the camera pass
-        const double emitPass = std::chrono::duration<double>(Clock::now() - emitStart).count();
+        separable.core->Sample(1, 1u << 20); // an even pass: emission, then the camera pass
+        const double emitPass = Seconds(emitStart);
+        if ((chainSamples & 1u) != 0u) chains.core->Sample(1, 1u << 20);
+        const auto stepStart = Clock::now();
+        chains.core->Sample(1, 1u << 20); // an even pass: one step of every chain
+        const double stepPass = Seconds(stepStart);
+        const GuidedMCMCPhotonMapper::Sizes sizes{};
+        const double chainSteps = static_cast<double>(sizes.chains) / stepPass;
+        const double bootstrapPaths = static_cast<double>(sizes.chains) * sizes.bootstrapDispatches /
+                                      std::max(1e-9, firstPass - stepPass);
 
         compute::Device device = compute::Context{"."}.create_device("cpu");
         compute::Stream stream = device.create_stream();
@@ -209,15 +248,27 @@ void BM_SeparableCaustics(benchmark::State &state) {
 
         state.counters["mega RMS"] = megaError;
         state.counters["separable RMS"] = separableError;
+        state.counters["guided RMS"] = guidedError;
+        state.counters["chain RMS"] = chainError;
         state.counters["RMS ratio"] = megaError / separableError;
+        state.counters["guided RMS ratio"] = megaError / guidedError;
+        state.counters["chain RMS ratio"] = megaError / chainError;
         state.counters["photon paths/s"] = static_cast<double>(1u << 20) / emitPass;
+        state.counters["chain steps/s"] = chainSteps;
+        state.counters["bootstrap paths/s"] = bootstrapPaths;
         state.counters["tree build s"] = treeSeconds;
-        std::printf("caustic box 256x256, %.0f s each: mega-kernel %u samples, RMS %.4g; separable %u samples, RMS "
-                    "%.4g; mega / separable RMS %.2f (caustic: %zu pixels, reference %u samples); photon paths "
-                    "%.3g/s (an emission pass with its camera pass); 2^20-photon tree build %.3f s\n",
-                    separableSeconds, megaSamples, megaError, separableSamples, separableError, megaError / separableError,
-                    static_cast<size_t>(std::count(mask.begin(), mask.end(), 1)), referenceSamples,
-                    static_cast<double>(1u << 20) / emitPass, treeSeconds);
+        std::printf("caustic box 256x256, %.0f s each (caustic: %zu pixels, reference %u samples):\n"
+                    "  mega-kernel     %5u samples, RMS %.4g\n"
+                    "  separable H2D   %5u samples, RMS %.4g, mega / it %.2f\n"
+                    "  guided          %5u samples, RMS %.4g, mega / it %.2f\n"
+                    "  guided MCMC     %5u samples, RMS %.4g, mega / it %.2f\n"
+                    "photon paths %.3g/s (an emission pass with its camera pass); chain steps %.3g/s against "
+                    "bootstrap paths %.3g/s (ratio %.2f); 2^20-photon tree build %.3f s\n",
+                    seconds, static_cast<size_t>(std::count(mask.begin(), mask.end(), 1)), referenceSamples,
+                    megaSamples, megaError, separableSamples, separableError, megaError / separableError,
+                    guidedSamples, guidedError, megaError / guidedError, chainSamples, chainError,
+                    megaError / chainError, static_cast<double>(1u << 20) / emitPass, chainSteps, bootstrapPaths,
+                    chainSteps / bootstrapPaths, treeSeconds);
     }
 }
 BENCHMARK(BM_SeparableCaustics)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

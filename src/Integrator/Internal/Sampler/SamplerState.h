@@ -11,6 +11,7 @@
 // first, PCG32 y first).
 
 #include "Integrator/Internal/Sampler/LCGGenerator.h"
+#include "Integrator/Internal/Sampler/MLTGenerator.h"
 #include "Integrator/Internal/Sampler/PCG32Generator.h"
 #include "Integrator/Internal/Sampler/PMJ02Generator.h"
 #include "Integrator/Internal/Sampler/SamplerType.h"
@@ -22,6 +23,7 @@ public:
     SamplerState(const LCGGenerator &g) noexcept : _type{SAMPLER_TYPE_LCG}, _lcg{g} {}
     SamplerState(const PCG32Generator &g) noexcept : _type{SAMPLER_TYPE_PCG32}, _pcg{g} {}
     SamplerState(const PMJ02Generator &g) noexcept : _type{SAMPLER_TYPE_PMJ02}, _pmj{g} {}
+    SamplerState(const MLTGenerator &g) noexcept : _type{SAMPLER_TYPE_MLT}, _mlt{g} {}
 
     SAMPLER_TYPE type() const noexcept { return _type; }
 
@@ -29,6 +31,7 @@ public:
         switch (_type) {
         case SAMPLER_TYPE_PCG32: return _pcg.get1D();
         case SAMPLER_TYPE_PMJ02: return _pmj.get1D();
+        case SAMPLER_TYPE_MLT: return _mlt.get1D();
         default: return _lcg.get1D();
         }
     }
@@ -36,6 +39,7 @@ public:
         switch (_type) {
         case SAMPLER_TYPE_PCG32: return _pcg.get2D();
         case SAMPLER_TYPE_PMJ02: return _pmj.get2D();
+        case SAMPLER_TYPE_MLT: return _mlt.get2D();
         default: return _lcg.get2D();
         }
     }
@@ -46,6 +50,7 @@ public:
         switch (_type) {
         case SAMPLER_TYPE_PCG32: _pcg.store(slot); break;
         case SAMPLER_TYPE_PMJ02: _pmj.store(slot); break;
+        case SAMPLER_TYPE_MLT: break;
         default: _lcg.store(slot); break;
         }
     }
@@ -54,6 +59,7 @@ public:
     LCGGenerator *lcg() noexcept { return _type == SAMPLER_TYPE_LCG ? &_lcg : nullptr; }
     PCG32Generator *pcg32() noexcept { return _type == SAMPLER_TYPE_PCG32 ? &_pcg : nullptr; }
     PMJ02Generator *pmj02() noexcept { return _type == SAMPLER_TYPE_PMJ02 ? &_pmj : nullptr; }
+    MLTGenerator *mlt() noexcept { return _type == SAMPLER_TYPE_MLT ? &_mlt : nullptr; }
 
 private:
     SAMPLER_TYPE _type;
@@ -61,6 +67,7 @@ private:
         LCGGenerator _lcg;
         PCG32Generator _pcg;
         PMJ02Generator _pmj;
+        MLTGenerator _mlt;
     };
 };
 

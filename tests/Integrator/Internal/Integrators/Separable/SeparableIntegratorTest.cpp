@@ -10,11 +10,13 @@
 //   registered: the plane's mean agrees, and beside it beauty = background
 //   = the dome's radiance, after 1, 2 and 8 passes (images stay sums);
 // - scenes without lights or without casters render;
-// - the guided photon mapper, installed through the factory seam, agrees
-//   with the mega-kernel on the caustic box as the default mapper does.
+// - the guided photon mapper and the guided Markov-chain mapper (small
+//   sizes), installed through the factory seam, agree with the mega-kernel
+//   on the caustic box as the default mapper does.
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
@@ -123,7 +125,10 @@ Image Average(const std::vector<Image> &images, size_t first, size_t step) {
 // that `factory` makes (empty: the default) against the mega-kernel.
 // Its block statistics need every pass; where the path budget is cut (the
 // sanitizer builds) the other tests here run the same kernels.
-void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory) {
+// A mapper with its own normalisation rescales earlier passes' photons in
+// later passes (the images stay sums): its passes are not each its own
+// estimate, and only the checks over whole units and sums apply.
+void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory, bool passesStandAlone = true) {
     if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
     MegaKernelRender mega{INTEGRATOR_MEGA_KERNEL};
     BuildCausticBox(mega);
@@ -145,15 +150,29 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
         for (size_t i = 0; i < u.size(); ++i) u[i] = (sepPasses[k][i] + sepPasses[k + 1][i]) * 0.5f;
         sepUnits.push_back(u);
     }
-    // The caustic as the photons show it: odd minus even passes, halved.
+    // The caustic as the photons show it: odd minus even passes, halved,
+    // then averaged over 5 x 5 pixels. A photon estimate from the four
+    // nearest photons is heavy-tailed per pixel; unsmoothed, a mapper that
+    // sends many photons into the caustic (smaller radii, sharper but
+    // noisier pixels) would leave a mask full of holes, every inside pixel
+    // near an edge, and no caustic interior to compare.
     const Image even = Average(sepPasses, 0, 2), odd = Average(sepPasses, 1, 2);
-    std::vector<float> caustic(even.size());
+    std::vector<float> raw(even.size()), caustic(even.size());
+    for (size_t i = 0; i < even.size(); ++i) raw[i] = (odd[i].x - even[i].x) * 0.5f;
     float peak = 0.0f;
-    for (size_t i = 0; i < even.size(); ++i) {
-        caustic[i] = (odd[i].x - even[i].x) * 0.5f;
-        peak = std::max(peak, caustic[i]);
-    }
-    ASSERT_GT(peak, 0.05f) << "the photons show a caustic";
+    for (int y = 0; y < static_cast<int>(kSize); ++y)
+        for (int x = 0; x < static_cast<int>(kSize); ++x) {
+            float sum = 0.0f;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = std::clamp(x + dx, 0, static_cast<int>(kSize) - 1);
+                    const int yy = std::clamp(y + dy, 0, static_cast<int>(kSize) - 1);
+                    sum += raw[yy * kSize + xx];
+                }
+            caustic[y * kSize + x] = sum / 25.0f;
+            peak = std::max(peak, caustic[y * kSize + x]);
+        }
+    ASSERT_GT(peak, 0.02f) << "the photons show a caustic";
     std::vector<int> inside(even.size()), edge(even.size(), 0);
     for (size_t i = 0; i < even.size(); ++i) inside[i] = caustic[i] > 0.25f * peak;
     for (int y = 0; y < static_cast<int>(kSize); ++y)
@@ -167,12 +186,17 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
 
     // Pass 0 carries no photons, pass 1 twice the estimate.
     const auto inCaustic = [&](size_t i) { return inside[i] != 0 && edge[i] == 0; };
+    size_t interior = 0;
+    for (size_t i = 0; i < inside.size(); ++i) interior += inCaustic(i) ? 1u : 0u;
+    ASSERT_GT(interior, 100u) << "the caustic has an interior away from its edges";
     const double megaCaustic = Measure(megaPasses, inCaustic).mean;
     const double direct = Measure({even}, inCaustic).mean;
     const double pass0 = Measure({sepPasses[0]}, inCaustic).mean, pass1 = Measure({sepPasses[1]}, inCaustic).mean;
     ASSERT_GT(megaCaustic - direct, 0.25 * direct) << "the caustic stands out";
-    EXPECT_GT(pass1 - pass0, megaCaustic - direct) << "pass 1 adds twice the caustic";
-    EXPECT_LT(pass0, direct + 0.5 * (megaCaustic - direct)) << "pass 0 has none";
+    if (passesStandAlone) {
+        EXPECT_GT(pass1 - pass0, megaCaustic - direct) << "pass 1 adds twice the caustic";
+        EXPECT_LT(pass0, direct + 0.5 * (megaCaustic - direct)) << "pass 0 has none";
+    }
 
     // Whole image.
     const auto all = [](size_t) { return true; };
@@ -219,12 +243,18 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
 TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) { ExpectCausticsAgree({}); }
 
 // Guided emission changes where photons go, not what they estimate.
-// Disabled while a fault is looked into: run beside other renders it often
-// finds no caustic region at all (both the mega-kernel's and the direct
-// light's region means read 0), as if the factory override reached the
-// wrong render.
-TEST(SeparableIntegrator, DISABLED_GuidedMapperCausticsAgreeWithTheMegaKernel) {
+TEST(SeparableIntegrator, GuidedMapperCausticsAgreeWithTheMegaKernel) {
     ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device); });
+}
+
+// The chains spend every photon on the caustic the camera sees; the
+// acceptance ratio rescales them to the right energy.
+TEST(SeparableIntegrator, GuidedMCMCMapperCausticsAgreeWithTheMegaKernel) {
+    ExpectCausticsAgree(
+        [](compute::Device &device) {
+            return GuidedMCMCPhotonMapper::Create(device, GuidedMCMCPhotonMapper::Sizes{1u << 18, 16u, 1u << 20});
+        },
+        false);
 }
 
 // A diffuse plane filling the lower half of the frame, lit by a dome of

@@ -1,6 +1,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
 
 #include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/CausticPhotonPath.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonGather.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
@@ -25,18 +26,8 @@ using namespace compute;
 
 namespace {
 
-constexpr uint32_t kMaxPhotonSegments = 16;
-constexpr uint32_t kCasterFlag = 0x200u;
-constexpr uint32_t kReceiverFlag = 0x400u;
-// The instance id of a photon's first trace: no instance to skip.
-constexpr uint32_t kNoSkipInstance = 0x7FFFFFFEu;
 // 2^20 photons in a 1024 x 1024 square of generator "pixels".
 constexpr uint32_t kGeneratorRow = 1024u;
-
-bool HasInstances(const DeviceResource *resource) {
-    return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
-           resource->accels.front()->size() > 0;
-}
 
 } // namespace
 
@@ -59,7 +50,7 @@ PhotonMapper::PhotonMapper(Device &device)
 PhotonMapper::~PhotonMapper() = default;
 
 void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &,
-                           const PhotonMapperComponents &parts, uint2) {
+                           const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
     treeBuilder = std::make_unique<PhotonKdTreeBuilder>();
     treeBuilder->CompileShaders(device);
@@ -71,13 +62,10 @@ void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const
     compiledResource = resource;
     sceneDisk = SceneDiskOf(resource);
 
-    casterMaterial.clear();
-    if (resource != nullptr)
-        for (const auto &[name, entity] : resource->geometryTables.meshEntityRecords) {
-            if ((entity.meshFlags & kCasterFlag) == 0u) continue;
-            if (entity.materialIdx >= casterMaterial.size()) casterMaterial.resize(entity.materialIdx + 1u, false);
-            casterMaterial[entity.materialIdx] = true;
-        }
+    casterMaterial = CasterMaterialsOf(resource);
+    pathScene = CausticPathScene{resource,          parts.lightSampler, parts.materialHandler, rayTracer.get(),
+                                 &casterMaterial,   sceneDisk,
+                                 parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u, resolution};
 
     // Without lights there is nothing to emit: the kernel stays empty.
     const bool lights = resource != nullptr && !resource->lights.empty() && parts.lightSampler != nullptr &&
@@ -134,54 +122,8 @@ void PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource
         dummy.lightIndex = 0u;
         StorePhoton(dummy, false);
     }
-    if (casterMaterial.empty() || !HasInstances(resource)) return;
-    if (kernel_math::luminance(sample.power) < 1e-5f || !(sample.pdf > 0.0f)) return;
-    sample.power = sample.power / sample.pdf;
-
-    CommittedHit hit{kNoSkipInstance, 0xFFFFFFFFu, {0.0f, 0.0f}, HitType::miss, 0.0f};
-    ShaderGlobals sg{};
-    for (uint32_t i = 0; i < kMaxPhotonSegments; ++i) {
-        Ray ray = make_ray(sample.position, sample.direction);
-        hit = rayTracer->Trace(resource, ray, hit.inst, hit.prim, 1u);
-        if (hit.miss()) return;
-        uint32_t materialIndex = 0;
-        FillShaderGlobal(resource, sg, hit, materialIndex, ray, uint4{i, 0u, 0u, 0u}, 1u, pass, 0xFFFFFFFFu);
-        if (materialIndex == 0xFFFFFFFFu) sg.position = sample.position + sample.direction * hit.committed_ray_t;
-        if (i == 0u) {
-            const float t = hit.committed_ray_t;
-            sample.pdf = sample.pdf * std::abs(dot(sample.direction, sg.normal)) / (t * t);
-            sample.firstHit = float4{sg.position.x, sg.position.y, sg.position.z, 1.0f / sample.pdf};
-        }
-        if ((sg.objectFlags & kReceiverFlag) != 0u) {
-            // Light that reaches a receiver straight from the light is the
-            // camera pass's own next-event estimate.
-            if (i > 0u) {
-                sample.position = kernel_math::offset_ray(sg.position, sg.geometricNormal);
-                sample.direction = -sample.direction;
-                StorePhoton(sample, true);
-            }
-            return;
-        }
-        if ((sg.objectFlags & kCasterFlag) == 0u) return;
-        if (!LightReachesSet(sample.lightMask, sg.lightingSet)) return;
-
-        const float2 u = emission.get2D();
-        SurfaceClosure closure{};
-        uint32_t bsdfId = 0;
-        if (materialIndex < casterMaterial.size() && casterMaterial[materialIndex])
-            bsdfId = components.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
-        const bsdf::BSDF *bsdf = resource->bsdfs ? (*resource->bsdfs)[bsdfId] : nullptr;
-        if (bsdf == nullptr) return;
-        bsdf->TransformClosure(&sg, &closure);
-        SubsurfaceProfile profile{};
-        const SurfaceSample bs = bsdf->SampleClosure(emission, selection, -sample.direction, &closure, &sg, profile,
-                                                     true);
-        if (!(bs.pdf > 0.0f)) return;
-        sample.power = sample.power * (bs.diffuse_value + bs.glossy_value) / bs.pdf;
-        const float3 side = dot(bs.wi, sg.geometricNormal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;
-        sample.position = kernel_math::offset_ray(sg.position, side);
-        sample.direction = normalize(bs.wi);
-    }
+    if (FollowCausticPhotonPath(pathScene, pass, nullptr, emission, selection, sample).receiver)
+        StorePhoton(sample, true);
 }
 
 void PhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {

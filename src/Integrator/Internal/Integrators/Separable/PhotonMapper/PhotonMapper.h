@@ -20,6 +20,7 @@
 // one photon more than it can store).
 
 #include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/CausticPhotonPath.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/Photon.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonEmission.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
@@ -158,6 +159,8 @@ protected:
     // Per material index: the material belongs to a caustic caster.
     std::vector<bool> casterMaterial;
     SceneDisk sceneDisk;
+    // What the tracing kernel's paths read (the caster set above).
+    CausticPathScene pathScene;
 };
 
 // The scene disk of the resource's bounding box (radius 1 for an empty box).

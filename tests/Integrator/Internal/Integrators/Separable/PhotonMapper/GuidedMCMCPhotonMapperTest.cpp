@@ -1,0 +1,242 @@
+// The guided Markov-chain photon mapper's own rules, through the
+// separable integrator's factory seam on small sizes:
+// - the step arithmetic (acceptance fraction, wrapping, the small step's
+//   offset) as one table, and the sizes it refuses;
+// - the bootstrap on a mirror caustic: acceptable candidates are found and
+//   stored as (thread << 8, iteration), and every chain starts with equal
+//   halves in [0, 1);
+// - the images show the light the default mapper shows;
+// - without lights the scene renders and nothing is deposited;
+// - where no path is acceptable (no caster) the chains seed from fresh
+//   numbers, deposit nothing, and every rejected step leaves the chain bit
+//   for bit where it was.
+
+#include "Integrator/Integrator.h"
+#include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Scene/Geometry.h"
+
+#include <orvane/compute/Device.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using compute::float3;
+using test::MegaKernelRender;
+using Mapper = GuidedMCMCPhotonMapper;
+
+constexpr Mapper::Sizes kSmall{4096u, 4u, 1u << 14};
+
+TEST(GuidedMCMCPhotonMapper, StepArithmetic) {
+    struct Fraction {
+        uint32_t taken, accepted;
+        float f;
+    };
+    // Counters count in units of 64; under 64 large steps the bootstrap's
+    // fraction (here 250 of 1000 paths) stands in, and without it nothing
+    // rescales.
+    for (const Fraction &c : {Fraction{0, 0, 0.25f}, Fraction{63, 10, 0.25f}, Fraction{64, 0, 0.0f},
+                              Fraction{128, 64, 0.5f}, Fraction{191, 127, 0.5f}, Fraction{640, 64, 0.1f}}) {
+        EXPECT_FLOAT_EQ(Mapper::AcceptedFraction(c.taken, c.accepted, 250u, 1000u), c.f) << c.taken << ", " << c.accepted;
+        if (c.taken < 64u) EXPECT_EQ(Mapper::AcceptedFraction(c.taken, c.accepted), 1.0f);
+    }
+
+    struct Wrap {
+        float v, expected;
+    };
+    for (const Wrap &c : {Wrap{0.9999f + 0.0002f, 0.0001f}, Wrap{0.0001f - 0.0002f, 0.9999f}, Wrap{0.25f, 0.25f},
+                          Wrap{1.0f, 0.0f}}) {
+        const float w = Mapper::WrapDimension(c.v);
+        EXPECT_NEAR(w, c.expected, 2e-7f) << c.v;
+        EXPECT_LT(w, 1.0f);
+    }
+    // A tiny negative value would round to exactly 1.
+    EXPECT_LT(Mapper::WrapDimension(-1e-9f), 1.0f);
+
+    // The offset is 0.001 sqrt(-2 ln(1 - a)) cos(2 pi b): finite for every a
+    // the generator gives, 0 at a = 0.
+    EXPECT_EQ(Mapper::SmallStepOffset(0.0f, 0.3f), 0.0f);
+    EXPECT_NEAR(Mapper::SmallStepOffset(1.0f - std::exp(-0.5f), 0.0f), 0.001f, 1e-8f);
+    EXPECT_TRUE(std::isfinite(Mapper::SmallStepOffset(0x1.fffffep-1f, 0.0f)));
+}
+
+TEST(GuidedMCMCPhotonMapper, RefusesSizesThatCannotHoldAPass) {
+    compute::Device device = compute::Context{"."}.create_device("cpu");
+    for (const Mapper::Sizes &s : {Mapper::Sizes{0u, 4u, 16u}, Mapper::Sizes{16u, 0u, 16u},
+                                   Mapper::Sizes{16u, 4u, 0u}, Mapper::Sizes{kPhotonCapacity + 1u, 4u, 16u}})
+        EXPECT_EQ(Mapper::Create(device, s), nullptr) << s.chains << " " << s.bootstrapDispatches;
+    const std::unique_ptr<Mapper> made = Mapper::Create(device, kSmall);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->PhotonsPerPass(), kSmall.chains);
+    EXPECT_TRUE(made->UsesCustomNormalization());
+    EXPECT_EQ(made->PrimarySamples().size(), size_t{kSmall.chains} * Mapper::kChainFloats);
+}
+
+// The separable integrator of `r` with a small chain mapper; the mapper is
+// returned (owned by the integrator).
+Mapper *InstallMapper(std::unique_ptr<MegaKernelRender> &r) {
+    Mapper *mapper = nullptr;
+    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
+        std::unique_ptr<Mapper> made = Mapper::Create(device, kSmall);
+        mapper = made.get();
+        return made;
+    });
+    r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    return mapper;
+}
+
+// A floor seen from above, lit by a light facing away from it; with
+// `mirror`, a mirror above the light sends its light down onto the floor.
+void BuildFloor(MegaKernelRender &r, bool mirror) {
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    if (mirror)
+        r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+std::vector<float> Copy(const compute::Buffer<float> &b) { return std::vector<float>(b.data(), b.data() + b.size()); }
+
+TEST(GuidedMCMCPhotonMapper, BootstrapSeedsEveryChainFromAnAcceptablePath) {
+    std::unique_ptr<MegaKernelRender> r;
+    Mapper *mapper = InstallMapper(r);
+    ASSERT_NE(mapper, nullptr);
+    BuildFloor(*r, true);
+    ASSERT_TRUE(r->Render(24, 24, 1));
+    const uint32_t found = mapper->CandidateCount();
+    // The light leaves the rect upward into the mirror and comes down onto
+    // the floor, partly in view (about 7 % of the paths).
+    EXPECT_GT(found, kSmall.chains * kSmall.bootstrapDispatches / 32u);
+    EXPECT_LT(found, kSmall.chains * kSmall.bootstrapDispatches / 4u);
+    EXPECT_EQ(mapper->Counters().data()[0], found);
+    for (uint32_t k = 0; k < std::min(found, kSmall.candidateCapacity); ++k) {
+        const compute::uint2 c = mapper->Candidates().data()[k];
+        ASSERT_EQ(c.x & 255u, 0u) << k;
+        ASSERT_LT(c.x >> 8u, kSmall.chains) << k;
+        ASSERT_LT(c.y, kSmall.bootstrapDispatches) << k;
+    }
+    // Seeded chains have equal halves, and pass 0 deposited every chain's
+    // path again.
+    EXPECT_EQ(mapper->PhotonCount(), kSmall.chains);
+    const float *chains = mapper->PrimarySamples().data();
+    for (uint32_t t = 0; t < kSmall.chains; t += 97u)
+        for (uint32_t d = 0; d < Mapper::kDimensions; ++d) {
+            const float v = chains[t * Mapper::kChainFloats + d];
+            ASSERT_GE(v, 0.0f);
+            ASSERT_LT(v, 1.0f);
+            ASSERT_EQ(v, chains[t * Mapper::kChainFloats + Mapper::kDimensions + d]) << t << " " << d;
+        }
+
+    // Every later pass deposits one photon per chain and counts its large
+    // steps.
+    ASSERT_TRUE(r->core->Sample(2, 3));
+    EXPECT_EQ(mapper->Counters().data()[1], kSmall.chains);
+    EXPECT_GT(mapper->Counters().data()[2], 0u);
+    EXPECT_LE(mapper->Counters().data()[2], kSmall.chains);
+    EXPECT_EQ(mapper->PhotonCount(), kSmall.chains);
+}
+
+// The floor's light comes only through the mirror, so the photons carry
+// all of it: after 24 passes the image shows the light the default mapper
+// shows, and the first gather (still under the bootstrap's fraction) is of
+// its order, with or without "caustics" registered; "caustics" holds the
+// rescaled photon part, which is the whole image here.
+TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
+    constexpr uint32_t side = 32;
+    MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
+    BuildFloor(h2d, true);
+    ASSERT_TRUE(h2d.Render(side, side, 16));
+    const double reference = MegaKernelRender::Mean(h2d.Download("beauty")).x;
+    ASSERT_GT(reference, 0.01);
+    for (bool caustics : {false, true}) {
+        SCOPED_TRACE(caustics ? "with caustics" : "beauty only");
+        std::unique_ptr<MegaKernelRender> r;
+        // Enough bootstrap paths that few chains share a candidate: chains
+        // seeded alike deposit coincident photons, which the gather's
+        // kernel weighs 0 when they lie at its fourth-nearest radius.
+        Mapper::Sizes sizes{1u << 16, 64u, 1u << 20};
+        Mapper *mapper = nullptr;
+        SeparableIntegrator::OverridePhotonMapperFactory([&mapper, sizes](compute::Device &device) {
+            std::unique_ptr<Mapper> made = Mapper::Create(device, sizes);
+            mapper = made.get();
+            return made;
+        });
+        r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
+        SeparableIntegrator::OverridePhotonMapperFactory({});
+        ASSERT_NE(mapper, nullptr);
+        BuildFloor(*r, true);
+        std::vector<std::string> aovs;
+        if (caustics) aovs.push_back("caustics");
+        ASSERT_TRUE(r->Render(side, side, 2, aovs));
+        const double two = MegaKernelRender::Mean(r->Download("beauty")).x;
+        ASSERT_TRUE(r->core->Sample(22, 24));
+        const double many = MegaKernelRender::Mean(r->Download("beauty")).x;
+        // The first gather is rescaled by the bootstrap's fraction, not
+        // left unscaled (1 / f, about 14 times too bright here).
+        EXPECT_NEAR(two, reference, 0.2 * reference);
+        // The chains leave out photons that land just outside the frame,
+        // which light its border through the gather radius (a few %).
+        EXPECT_NEAR(many, reference, 0.1 * reference);
+        std::printf("reference %.4f, after 2 passes %.4f, after 24 %.4f\n", reference, two, many);
+        if (caustics) EXPECT_NEAR(MegaKernelRender::Mean(r->Download("caustics")).x, many, 0.02 * many);
+    }
+}
+
+TEST(GuidedMCMCPhotonMapper, RendersWithoutLights) {
+    std::unique_ptr<MegaKernelRender> r;
+    Mapper *mapper = InstallMapper(r);
+    ASSERT_NE(mapper, nullptr);
+    r->AddMaterial("glow", test::SurfaceSpec{float3{0.5f}, float3{0.3f}});
+    r->AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "glow", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r->SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(r->Render(16, 16, 4));
+    EXPECT_EQ(mapper->CandidateCount(), 0u);
+    EXPECT_EQ(mapper->PhotonCount(), 0u);
+    // Only the floor's own emission is seen.
+    EXPECT_NEAR(MegaKernelRender::Mean(r->Download("beauty")).x, 0.3f, 1e-4f);
+}
+
+TEST(GuidedMCMCPhotonMapper, RejectedStepsLeaveTheChainsWhereTheyWere) {
+    std::unique_ptr<MegaKernelRender> r;
+    Mapper *mapper = InstallMapper(r);
+    ASSERT_NE(mapper, nullptr);
+    BuildFloor(*r, false); // no caster: no path is acceptable
+    ASSERT_TRUE(r->Render(16, 16, 1));
+    EXPECT_EQ(mapper->CandidateCount(), 0u);
+    EXPECT_EQ(mapper->PhotonCount(), 0u);
+    const std::vector<float> seeded = Copy(mapper->PrimarySamples());
+    // Fresh numbers: in [0, 1), not all alike.
+    float lo = 1.0f, hi = 0.0f;
+    for (float v : seeded) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    EXPECT_GE(lo, 0.0f);
+    EXPECT_LT(hi, 1.0f);
+    EXPECT_GT(hi - lo, 0.5f);
+
+    ASSERT_TRUE(r->core->Sample(2, 3)); // one more emission: a large and a small step per chain
+    EXPECT_EQ(mapper->Counters().data()[1], kSmall.chains);
+    EXPECT_EQ(mapper->Counters().data()[2], 0u);
+    EXPECT_EQ(mapper->PhotonCount(), 0u) << "a chain without an accepted photon re-deposits nothing";
+    const std::vector<float> after = Copy(mapper->PrimarySamples());
+    ASSERT_EQ(after.size(), seeded.size());
+    EXPECT_EQ(std::memcmp(after.data(), seeded.data(), after.size() * sizeof(float)), 0);
+}
+
+} // namespace
+} // namespace orvane
