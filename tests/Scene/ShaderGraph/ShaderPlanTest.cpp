@@ -496,7 +496,9 @@ TEST_F(ShaderPlanTest, BatchesAgreeWithSingleHits) {
         EXPECT_EQ(std::memcmp(&single, &results[i], 16), 0) << "lane " << i;
         const float expected = i * 7 % 4 == 0 ? 10.0f : i * 7 % 4 == 2 ? (points[i].backFacing ? 20.0f : 30.0f) : 1.0f;
         EXPECT_EQ(results[i].x, expected) << "lane " << i;
-        if (!points[i].backFacing) EXPECT_EQ(results[i].y, 0.0f) << "lane " << i;
+        if (!points[i].backFacing) {
+            EXPECT_EQ(results[i].y, 0.0f) << "lane " << i;
+        }
     }
 }
 

@@ -86,7 +86,9 @@ TEST(LightUniformSampler, IrradianceConvergesToClosedForms) {
         const test::Estimates e = test::Irradiance(*sampler, float3{0, 0, 0}, float3{0, 0, 1}, 60000, 3u);
         EXPECT_NEAR(e.nee, c.expected, 0.015 * c.expected) << c.name;
         EXPECT_NEAR(e.mis, c.expected, 0.015 * c.expected) << c.name;
-        if (c.bsdfReaches) EXPECT_NEAR(e.bsdf, c.expected, 0.03 * c.expected) << c.name;
+        if (c.bsdfReaches) {
+            EXPECT_NEAR(e.bsdf, c.expected, 0.03 * c.expected) << c.name;
+        }
     }
 }
 
