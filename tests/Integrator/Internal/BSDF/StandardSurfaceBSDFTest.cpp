@@ -207,7 +207,9 @@ TEST(StandardSurfaceBSDF, EverySampleAgreesWithEvaluationAboveAndBelowTheSurface
             }
             EXPECT_GT(compared, 5000) << p.name << " at " << theta;
             // Only the thin-walled transmission reaches below the surface.
-            if (p.subsurface == 0.0f) EXPECT_EQ(below, 0) << p.name << " at " << theta;
+            if (p.subsurface == 0.0f) {
+                EXPECT_EQ(below, 0) << p.name << " at " << theta;
+            }
         }
 }
 

@@ -84,7 +84,7 @@ protected:
     }
     // One sample through the centre of `pixel`, straight down from the camera.
     void Sample(const AuxAOVPass &pass, uint2 pixel, float weight, float3 direction = float3{0, 0, -1}) {
-        SamplerState sampler{LCGGenerator{pixel.x * 977u + pixel.y + samples++}};
+        SamplerState sampler{LCGGenerator{pixel.x * 977u + pixel.y + samples++, {}}};
         const float2 film{(pixel.x + 0.5f) / kWidth, (pixel.y + 0.5f) / kHeight};
         const float x = (film.x - 0.5f) * 5.0f, y = (film.y - 0.5f) * 5.0f;
         pass.Run(camera, sampler, film, pixel, float3{x, y, 5.0f}, direction, weight, std::nullopt);

@@ -48,7 +48,9 @@ TEST(GuidedMCMCPhotonMapper, StepArithmetic) {
     for (const Fraction &c : {Fraction{0, 0, 0.25f}, Fraction{63, 10, 0.25f}, Fraction{64, 0, 0.0f},
                               Fraction{128, 64, 0.5f}, Fraction{191, 127, 0.5f}, Fraction{640, 64, 0.1f}}) {
         EXPECT_FLOAT_EQ(Mapper::AcceptedFraction(c.taken, c.accepted, 250u, 1000u), c.f) << c.taken << ", " << c.accepted;
-        if (c.taken < 64u) EXPECT_EQ(Mapper::AcceptedFraction(c.taken, c.accepted), 1.0f);
+        if (c.taken < 64u) {
+            EXPECT_EQ(Mapper::AcceptedFraction(c.taken, c.accepted), 1.0f);
+        }
     }
 
     struct Wrap {
@@ -192,7 +194,9 @@ TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
         // which light its border through the gather radius (a few %).
         EXPECT_NEAR(many, reference, 0.1 * reference);
         std::printf("reference %.4f, after 2 passes %.4f, after 24 %.4f\n", reference, two, many);
-        if (caustics) EXPECT_NEAR(MegaKernelRender::Mean(r->Download("caustics")).x, many, 0.02 * many);
+        if (caustics) {
+            EXPECT_NEAR(MegaKernelRender::Mean(r->Download("caustics")).x, many, 0.02 * many);
+        }
     }
 }
 

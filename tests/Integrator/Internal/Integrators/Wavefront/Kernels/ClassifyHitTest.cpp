@@ -65,9 +65,10 @@ TEST_P(ClassifyHitTable, SortsEveryQueuedPathOnce) {
     EXPECT_EQ(Sorted(buffers.Queue(kEndedQueue), buffers.Counters()[kEndedCounter]), ended) << c.name;
     EXPECT_EQ(Sorted(buffers.Queue(kSurfaceHitQueue), buffers.Counters()[kSurfaceHitCounter]), surface) << c.name;
     // No other queue or counter moves.
-    for (uint32_t k = 0; k < kCounterCount; ++k)
-        if (k != kPathCounter && k != kEndedCounter && k != kSurfaceHitCounter)
-            EXPECT_EQ(buffers.Counters()[k], 0u) << c.name << " counter " << k;
+    for (uint32_t k = 0; k < kCounterCount; ++k) {
+        if (k == kPathCounter || k == kEndedCounter || k == kSurfaceHitCounter) continue;
+        EXPECT_EQ(buffers.Counters()[k], 0u) << c.name << " counter " << k;
+    }
 }
 
 constexpr uint32_t kAlpha = 0x10000u; // the alpha flags of x and y
