@@ -180,6 +180,9 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
                                 compute::normalize(float3{0.3f, -0.9f, 0.1f}), {1.3f, 0.7f, 0}, 10.0f);
     tilted->up = tilted->dir + float3{1e-4f, -0.7e-4f, 0.4e-4f};
     cases.push_back({"a tilted rectangle", {tilted, MakeTestLight("p", Light::POINT, {1, 1, 1})}, {}});
+    // Alone, its tree is one leaf: the one-light pass, with its restart
+    // where a grazing sample is rejected.
+    cases.push_back({"a tilted rectangle alone", {tilted}, {}});
     for (int many = 0; many < 30; ++many)
         cases[1].lights.push_back(DownRect("m" + std::to_string(many),
                                            {-1.8f + 0.12f * many, 1.2f + 0.02f * many, 0.5f}, 0.1f, 0.1f, 1.0f));
@@ -256,7 +259,7 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
             if (batched.pdf > 0.0f) ++usable;
         }
         EXPECT_GT(usable, 1000);
-        if (std::string(c.name) == "a tilted rectangle") {
+        if (std::string(c.name).rfind("a tilted rectangle", 0) == 0) {
             EXPECT_GT(grazing, 10);
         }
     }
