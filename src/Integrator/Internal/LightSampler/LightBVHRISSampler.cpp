@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -104,13 +105,27 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
     RectLightBatch batch;
     float reservoirU[kCandidates];
     uint32_t count = 0;
-    for (uint32_t i = 0; i < kCandidates; ++i) {
-        const float2 u = s.get2D();
-        if (!front) continue;
-        batch.ux[count] = u.x;
-        batch.uy[count] = u.y;
-        reservoirU[count] = s.get1D();
-        ++count;
+    if (LCGGenerator *lcg = s.lcg(); lcg != nullptr && front) {
+        // The generator's numbers in one batch: x and y of the 2-D number
+        // (the LCG draws x first), then the reservoir's, per candidate.
+        static_assert(3u * kCandidates <= LCGGenerator::kMaxMany);
+        float u[3u * kCandidates];
+        lcg->getMany(u, 3u * kCandidates);
+        for (uint32_t i = 0; i < kCandidates; ++i) {
+            batch.ux[i] = u[3u * i];
+            batch.uy[i] = u[3u * i + 1u];
+            reservoirU[i] = u[3u * i + 2u];
+        }
+        count = kCandidates;
+    } else {
+        for (uint32_t i = 0; i < kCandidates; ++i) {
+            const float2 u = s.get2D();
+            if (!front) continue;
+            batch.ux[count] = u.x;
+            batch.uy[count] = u.y;
+            reservoirU[count] = s.get1D();
+            ++count;
+        }
     }
     if (count > 0u) {
         SampleOneRectLightBatch(batch, rect, entry.closure, count);

@@ -149,7 +149,8 @@ bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan
 // samples and densities, and the same draws (the streams continue alike),
 // on random shading points (in the light's plane and grazing it too) over
 // light sets with one rectangle, several with point and sphere lights
-// between them, a spot light (which turns the batches off) and light links.
+// between them, a spot light (which turns the batches off) and light links,
+// with the PCG32 and the LCG generator.
 TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     struct Case {
         const char *name;
@@ -186,8 +187,11 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     for (int many = 0; many < 30; ++many)
         cases[1].lights.push_back(DownRect("m" + std::to_string(many),
                                            {-1.8f + 0.12f * many, 1.2f + 0.02f * many, 0.5f}, 0.1f, 0.1f, 1.0f));
+    // The LCG is the generator whose numbers the one-light pass draws in a
+    // batch of its own.
+    for (const SAMPLER_TYPE type : {SAMPLER_TYPE_PCG32, SAMPLER_TYPE_LCG})
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << (type == SAMPLER_TYPE_LCG ? ", LCG" : ", PCG32"));
         test::LightScene scene(c.lights, {-2, 0, -2}, {2, 2, 2}, c.sets);
         auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH_RIS);
         auto &ris = dynamic_cast<LightBVHRISSampler &>(*sampler);
@@ -233,7 +237,7 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
             if (seen.pdf > 0.0f) seen.pdf = (i % 3 == 0) ? 0.0f : seen.pdf;
             for (int k = 0; k < 4; ++k) ris.RecordSampleResult(g, seen, 1.0f, learn.s1);
 
-            test::SamplerPair a(1000u + static_cast<uint32_t>(i)), b(1000u + static_cast<uint32_t>(i));
+            test::SamplerPair a(1000u + static_cast<uint32_t>(i), type), b(1000u + static_cast<uint32_t>(i), type);
             LightSample batched, streamed;
             ris.SetCandidateBatches(true);
             ris.SampleLightEmission(nullptr, batched, g, a.s1, a.s2);
