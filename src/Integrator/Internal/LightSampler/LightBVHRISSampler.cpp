@@ -145,17 +145,24 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
 
     // The general pass's reservoir, in its arithmetic: the density is the
     // sample's pdf times a selection probability of 1.
+    // The targets and weights first, independent of each other (vector
+    // lanes), then the running sum, which is sequential.
     const float radiance = reduce_max(entry.emission);
     const float density = orvane::detail::RectDensity(rect);
+    const float3 n = globals.normal;
+    float targets[kCandidates], weights[kCandidates];
+    for (uint32_t k = 0; k < count; ++k) {
+        const float3 d{batch.dx[k], batch.dy[k], batch.dz[k]};
+        targets[k] = std::abs(dot(n, d)) * radiance * V[k];
+        weights[k] = targets[k] / density;
+    }
     float weightSum = 0.0f, chosenTarget = 0.0f;
     uint32_t chosen = kCandidates;
     for (uint32_t k = 0; k < count; ++k) {
-        const float3 d{batch.dx[k], batch.dy[k], batch.dz[k]};
-        const float target = std::abs(dot(globals.normal, d)) * radiance * V[k];
-        const float w = target / density;
+        const float w = weights[k];
         weightSum += w;
         if (reservoirU[k] * weightSum < w) {
-            chosenTarget = target;
+            chosenTarget = targets[k];
             chosen = k;
         }
     }
