@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -91,6 +92,103 @@ void LightBVHRISSampler::SampleInfiniteLightEmission(const DeviceResource *, Lig
     EvaluateLightNodeEmission(entry, sample, globals);
 }
 
+bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &sample, const ShaderGlobals &globals,
+                                               SamplerState &s) const {
+    // The general pass for a one-leaf tree of a batched rectangle: each
+    // candidate is `light` with selection probability 1, draws its 2-D
+    // number and, when the rectangle faces the point, its reservoir number.
+    // Whether it faces the point is the rectangle's alone, so either every
+    // candidate is batched or none has a sample.
+    const Entry &entry = entries[light];
+    const orvane::detail::SphericalRect rect = orvane::detail::CachedSphericalRect(entry.closure, globals.position);
+    const bool front = RectLightBatch::Front(rect, entry.closure);
+    RectLightBatch batch;
+    float reservoirU[kCandidates];
+    uint32_t count = 0;
+    if (LCGGenerator *lcg = s.lcg(); lcg != nullptr && front) {
+        // The generator's numbers in one batch: x and y of the 2-D number
+        // (the LCG draws x first), then the reservoir's, per candidate.
+        static_assert(3u * kCandidates <= LCGGenerator::kMaxMany);
+        float u[3u * kCandidates];
+        lcg->getMany(u, 3u * kCandidates);
+        for (uint32_t i = 0; i < kCandidates; ++i) {
+            batch.ux[i] = u[3u * i];
+            batch.uy[i] = u[3u * i + 1u];
+            reservoirU[i] = u[3u * i + 2u];
+        }
+        count = kCandidates;
+    } else {
+        for (uint32_t i = 0; i < kCandidates; ++i) {
+            const float2 u = s.get2D();
+            if (!front) continue;
+            batch.ux[count] = u.x;
+            batch.uy[count] = u.y;
+            reservoirU[count] = s.get1D();
+            ++count;
+        }
+    }
+    if (count > 0u) {
+        SampleOneRectLightBatch(batch, rect, entry.closure, count);
+        for (uint32_t k = 0; k < count; ++k)
+            if (batch.usable[k] == 0.0f) return false;
+    }
+
+    LightSegmentKeys segments;
+    std::copy_n(batch.dx, count, segments.dx);
+    std::copy_n(batch.dy, count, segments.dy);
+    std::copy_n(batch.dz, count, segments.dz);
+    std::copy_n(batch.distance, count, segments.distance);
+    segments.Run(cache, globals.position, count);
+    for (uint32_t k = 0; k < count; ++k) cache.Prefetch(segments.keys[k]);
+    float V[kCandidates];
+    for (uint32_t k = 0; k < count; ++k) V[k] = cache.Estimate(segments.keys[k]);
+
+    // The general pass's reservoir, in its arithmetic: the density is the
+    // sample's pdf times a selection probability of 1.
+    // The targets and weights first, independent of each other (vector
+    // lanes), then the running sum, which is sequential.
+    const float radiance = reduce_max(entry.emission);
+    const float density = orvane::detail::RectDensity(rect);
+    const float3 n = globals.normal;
+    float targets[kCandidates], weights[kCandidates];
+    for (uint32_t k = 0; k < count; ++k) {
+        const float3 d{batch.dx[k], batch.dy[k], batch.dz[k]};
+        targets[k] = std::abs(dot(n, d)) * radiance * V[k];
+        weights[k] = targets[k] / density;
+    }
+    float weightSum = 0.0f, chosenTarget = 0.0f;
+    uint32_t chosen = kCandidates;
+    for (uint32_t k = 0; k < count; ++k) {
+        const float w = weights[k];
+        weightSum += w;
+        if (reservoirU[k] * weightSum < w) {
+            chosenTarget = targets[k];
+            chosen = k;
+        }
+    }
+    if (chosen < kCandidates) {
+        // The winner completed by the one-sample functions, from a fresh
+        // sample as in the general pass.
+        LightSample c{};
+        c.selectionPdf = 1.0f;
+        c.lightIndex = light;
+        c.rayOffset = 0.0f;
+        c.pdf = 0.0f;
+        c.radiance = float3{0.0f, 0.0f, 0.0f};
+        SampleLightShape(entry, c, globals, float2{batch.ux[chosen], batch.uy[chosen]}, s);
+        EvaluateLightNodeEmission(entry, c, globals);
+        sample = c;
+    }
+    if (weightSum > 0.0f) {
+        sample.selectionPdf = ((static_cast<float>(kCandidates) * chosenTarget) / weightSum) / sample.pdf;
+    } else {
+        sample.pdf = 0.0f;
+        sample.selectionPdf = 0.0f;
+        sample.radiance = float3{0.0f, 0.0f, 0.0f};
+    }
+    return true;
+}
+
 void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *resource, LightSample &sample,
                                                           const ShaderGlobals &globals, SamplerState &s) const {
     // Each candidate is SampleLightIndex(globals, s, s, pdf): infinite lights
@@ -114,6 +212,12 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     const auto probability = [&](const LightBVHDescentNode &node, uint32_t cur) {
         return probabilities.LeftProbability(node, cur, rc);
     };
+    if (candidateBatches && oneLeaf && leafLight < batchedRects.size() && batchedRects[leafLight] != 0u &&
+        Linked(entries[leafLight].closure, globals.lightingSet)) {
+        const SamplerState first = s;
+        if (RISSampleOneRectLight(leafLight, sample, globals, s)) return;
+        s = first;
+    }
 
     // First all candidates with their draws, in the order of the streaming
     // reservoir (descent, shape, then the reservoir's number for a usable

@@ -55,6 +55,13 @@ private:
     // Resamples the positional lights; every number comes from s.
     void RISSamplePositionalLightEmission(const DeviceResource *resource, LightSample &sample,
                                           const ShaderGlobals &globals, SamplerState &s) const;
+    // The resampling when every candidate is one batched rectangle light
+    // (a tree of one leaf): the same draws and result as the general pass,
+    // without choosing or recording each candidate. False, with `sample`
+    // untouched and s advanced, when a sample turned out unusable after its
+    // reservoir number was drawn: the caller starts again from its state.
+    bool RISSampleOneRectLight(uint32_t light, LightSample &sample, const ShaderGlobals &globals,
+                               SamplerState &s) const;
     // One infinite light chosen uniformly by u, its shape sampled with u2.
     void SampleInfiniteLightEmission(const DeviceResource *resource, LightSample &sample,
                                      const ShaderGlobals &globals, float u, const compute::float2 &u2,

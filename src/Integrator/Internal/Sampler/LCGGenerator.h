@@ -9,6 +9,30 @@
 
 namespace orvane {
 
+namespace detail {
+
+// The LCG's jumps of 1 to kLcgMaxJump steps: entry k takes a state to the
+// one k + 1 steps on, as a[k] * state + c[k].
+constexpr uint32_t kLcgMaxJump = 96;
+struct LcgJumps {
+    uint32_t a[kLcgMaxJump];
+    uint32_t c[kLcgMaxJump];
+};
+constexpr LcgJumps MakeLcgJumps() noexcept {
+    LcgJumps j{};
+    uint32_t a = 1u, c = 0u;
+    for (uint32_t k = 0; k < kLcgMaxJump; ++k) {
+        a = 1664525u * a;
+        c = 1664525u * c + 1013904223u;
+        j.a[k] = a;
+        j.c[k] = c;
+    }
+    return j;
+}
+inline constexpr LcgJumps kLcgJumps = MakeLcgJumps();
+
+} // namespace detail
+
 struct LCGGenerator {
     uint32_t state;
     compute::BufferView<uint32_t> slots; // the sampler's state slots; empty without any
@@ -37,6 +61,20 @@ struct LCGGenerator {
         return compute::float2{u1, u2};
     }
     void store(uint32_t slot) const noexcept { slots.write(slot, state); }
+
+    // The next `count` numbers (at most kMaxMany) into out, as that many
+    // get1D calls give them, bit for bit, and the state those calls leave.
+    // Each is computed from the state at the start by a jump of k steps
+    // (state_k = A_k state + C_k, mod 2^32), so that the numbers do not wait
+    // on each other's multiplies and the loop can run in vector lanes.
+    static constexpr uint32_t kMaxMany = detail::kLcgMaxJump;
+    void getMany(float *out, uint32_t count) noexcept {
+        const uint32_t n = count < kMaxMany ? count : kMaxMany;
+        const uint32_t s = state;
+        for (uint32_t k = 0; k < n; ++k) out[k] = static_cast<float>(detail::kLcgJumps.a[k] * s + detail::kLcgJumps.c[k]) * 0x1p-32f;
+        if (n > 0u) state = detail::kLcgJumps.a[n - 1u] * s + detail::kLcgJumps.c[n - 1u];
+    }
+
 };
 
 } // namespace orvane

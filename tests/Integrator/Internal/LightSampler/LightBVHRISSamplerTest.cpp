@@ -149,7 +149,8 @@ bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan
 // samples and densities, and the same draws (the streams continue alike),
 // on random shading points (in the light's plane and grazing it too) over
 // light sets with one rectangle, several with point and sphere lights
-// between them, a spot light (which turns the batches off) and light links.
+// between them, a spot light (which turns the batches off) and light links,
+// with the PCG32 and the LCG generator.
 TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     struct Case {
         const char *name;
@@ -180,11 +181,17 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
                                 compute::normalize(float3{0.3f, -0.9f, 0.1f}), {1.3f, 0.7f, 0}, 10.0f);
     tilted->up = tilted->dir + float3{1e-4f, -0.7e-4f, 0.4e-4f};
     cases.push_back({"a tilted rectangle", {tilted, MakeTestLight("p", Light::POINT, {1, 1, 1})}, {}});
+    // Alone, its tree is one leaf: the one-light pass, with its restart
+    // where a grazing sample is rejected.
+    cases.push_back({"a tilted rectangle alone", {tilted}, {}});
     for (int many = 0; many < 30; ++many)
         cases[1].lights.push_back(DownRect("m" + std::to_string(many),
                                            {-1.8f + 0.12f * many, 1.2f + 0.02f * many, 0.5f}, 0.1f, 0.1f, 1.0f));
+    // The LCG is the generator whose numbers the one-light pass draws in a
+    // batch of its own.
+    for (const SAMPLER_TYPE type : {SAMPLER_TYPE_PCG32, SAMPLER_TYPE_LCG})
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << (type == SAMPLER_TYPE_LCG ? ", LCG" : ", PCG32"));
         test::LightScene scene(c.lights, {-2, 0, -2}, {2, 2, 2}, c.sets);
         auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH_RIS);
         auto &ris = dynamic_cast<LightBVHRISSampler &>(*sampler);
@@ -230,7 +237,7 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
             if (seen.pdf > 0.0f) seen.pdf = (i % 3 == 0) ? 0.0f : seen.pdf;
             for (int k = 0; k < 4; ++k) ris.RecordSampleResult(g, seen, 1.0f, learn.s1);
 
-            test::SamplerPair a(1000u + static_cast<uint32_t>(i)), b(1000u + static_cast<uint32_t>(i));
+            test::SamplerPair a(1000u + static_cast<uint32_t>(i), type), b(1000u + static_cast<uint32_t>(i), type);
             LightSample batched, streamed;
             ris.SetCandidateBatches(true);
             ris.SampleLightEmission(nullptr, batched, g, a.s1, a.s2);
@@ -256,7 +263,7 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
             if (batched.pdf > 0.0f) ++usable;
         }
         EXPECT_GT(usable, 1000);
-        if (std::string(c.name) == "a tilted rectangle") {
+        if (std::string(c.name).rfind("a tilted rectangle", 0) == 0) {
             EXPECT_GT(grazing, 10);
         }
     }

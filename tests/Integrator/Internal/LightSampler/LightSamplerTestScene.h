@@ -39,12 +39,14 @@ struct LightScene {
     }
 };
 
-// Two independent sample streams, as the integrators pass them.
+// Two independent sample streams, as the integrators pass them (PCG32
+// unless another generator is asked for).
 struct SamplerPair {
-    std::unique_ptr<Sampler> generator = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &TestDevice(), nullptr);
+    std::unique_ptr<Sampler> generator;
     SamplerState s1, s2;
-    explicit SamplerPair(uint32_t seed)
-        : s1{generator->init(compute::uint2{seed, 1u}, 0u, 1u)}, s2{generator->init(compute::uint2{seed, 2u}, 1u, 1u)} {}
+    explicit SamplerPair(uint32_t seed, SAMPLER_TYPE type = SAMPLER_TYPE_PCG32)
+        : generator{Sampler::GetSampler(type, 0, &TestDevice(), nullptr)},
+          s1{generator->init(compute::uint2{seed, 1u}, 0u, 1u)}, s2{generator->init(compute::uint2{seed, 2u}, 1u, 1u)} {}
 };
 
 inline ShaderGlobals SurfacePoint(compute::float3 p, compute::float3 n, uint32_t set = 0) {

@@ -23,6 +23,25 @@ TEST(LCGSampler, Get2DTakesTheFirstDrawAsX) {
     EXPECT_EQ(u.y, b.get1D());
 }
 
+// Numbers drawn in one batch against the same numbers one by one, from
+// states of every kind (0, the one that draws exactly 1, random), for
+// every count: the same floats and the same state after.
+TEST(LCGSampler, BatchedNumbersAreTheDrawsInOrder) {
+    uint32_t inv = 1664525u;
+    for (int i = 0; i < 5; ++i) inv *= 2u - 1664525u * inv;
+    const uint32_t starts[] = {0u, (4294967168u - 1013904223u) * inv, 0xFFFFFFFFu,
+                               LCGGenerator::Seed(uint2{4, 9}, 2), LCGGenerator::Seed(uint2{511, 300}, 77)};
+    for (const uint32_t start : starts)
+        for (uint32_t count = 0; count <= LCGGenerator::kMaxMany; ++count) {
+            SCOPED_TRACE(testing::Message() << "state " << start << ", " << count << " numbers");
+            LCGGenerator batched{start, {}}, single{start, {}};
+            float u[LCGGenerator::kMaxMany];
+            batched.getMany(u, count);
+            for (uint32_t k = 0; k < count; ++k) ASSERT_EQ(u[k], single.get1D()) << "number " << k;
+            EXPECT_EQ(batched.state, single.state);
+        }
+}
+
 TEST(LCGSampler, ADrawCanBeExactlyOne) {
     LCGGenerator g{0, {}};
     // The state after the step is 4294967168 when it was (4294967168 - c) / a.

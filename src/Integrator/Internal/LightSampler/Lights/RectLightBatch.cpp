@@ -6,18 +6,78 @@
 
 namespace orvane {
 
-void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
+namespace {
+
+// The rectangle of lane i: each lane's own set-up fields.
+struct LaneRects {
+    const RectLightBatch &b;
+    float S(uint32_t i) const noexcept { return b.S[i]; }
+    float k(uint32_t i) const noexcept { return b.k[i]; }
+    float b0(uint32_t i) const noexcept { return b.b0[i]; }
+    float b1(uint32_t i) const noexcept { return b.b1[i]; }
+    float z0(uint32_t i) const noexcept { return b.z0[i]; }
+    float x0(uint32_t i) const noexcept { return b.x0[i]; }
+    float x1(uint32_t i) const noexcept { return b.x1[i]; }
+    float y0(uint32_t i) const noexcept { return b.y0[i]; }
+    float y1(uint32_t i) const noexcept { return b.y1[i]; }
+    float Xx(uint32_t i) const noexcept { return b.Xx[i]; }
+    float Xy(uint32_t i) const noexcept { return b.Xy[i]; }
+    float Xz(uint32_t i) const noexcept { return b.Xz[i]; }
+    float Yx(uint32_t i) const noexcept { return b.Yx[i]; }
+    float Yy(uint32_t i) const noexcept { return b.Yy[i]; }
+    float Yz(uint32_t i) const noexcept { return b.Yz[i]; }
+    float Zx(uint32_t i) const noexcept { return b.Zx[i]; }
+    float Zy(uint32_t i) const noexcept { return b.Zy[i]; }
+    float Zz(uint32_t i) const noexcept { return b.Zz[i]; }
+    float nx(uint32_t i) const noexcept { return b.nx[i]; }
+    float ny(uint32_t i) const noexcept { return b.ny[i]; }
+    float nz(uint32_t i) const noexcept { return b.nz[i]; }
+    float front(uint32_t i) const noexcept { return b.front[i]; }
+};
+
+// One rectangle for every lane, held by value: the compiler keeps its
+// fields in registers (a pointer into the batch could alias the outputs).
+struct SharedRect {
+    detail::SphericalRect r;
+    compute::float3 n;
+    float S(uint32_t) const noexcept { return r.S; }
+    float k(uint32_t) const noexcept { return r.k; }
+    float b0(uint32_t) const noexcept { return r.b0; }
+    float b1(uint32_t) const noexcept { return r.b1; }
+    float z0(uint32_t) const noexcept { return r.z0; }
+    float x0(uint32_t) const noexcept { return r.x0; }
+    float x1(uint32_t) const noexcept { return r.x1; }
+    float y0(uint32_t) const noexcept { return r.y0; }
+    float y1(uint32_t) const noexcept { return r.y1; }
+    float Xx(uint32_t) const noexcept { return r.X.x; }
+    float Xy(uint32_t) const noexcept { return r.X.y; }
+    float Xz(uint32_t) const noexcept { return r.X.z; }
+    float Yx(uint32_t) const noexcept { return r.Y.x; }
+    float Yy(uint32_t) const noexcept { return r.Y.y; }
+    float Yz(uint32_t) const noexcept { return r.Y.z; }
+    float Zx(uint32_t) const noexcept { return r.Z.x; }
+    float Zy(uint32_t) const noexcept { return r.Z.y; }
+    float Zz(uint32_t) const noexcept { return r.Z.z; }
+    float nx(uint32_t) const noexcept { return n.x; }
+    float ny(uint32_t) const noexcept { return n.y; }
+    float nz(uint32_t) const noexcept { return n.z; }
+    float front(uint32_t) const noexcept { return 1.0f; }
+};
+
+// detail::SampleSphericalRect and the end of SampleRectLight, with
+// std::clamp and std::max spelled as the selects they are (a clamp is the
+// upper bound's select, then the lower bound's), every operand of a select
+// computed first, so that the loop has no branch. Both kinds of rectangle
+// source run these very operations, so their lanes agree bit for bit.
+template <class Rects>
+inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t count) noexcept {
     const uint32_t n = count < RectLightBatch::kLanes ? count : RectLightBatch::kLanes;
-    // detail::SampleSphericalRect and the end of SampleRectLight, with
-    // std::clamp and std::max spelled as the selects they are (a clamp is
-    // the upper bound's select, then the lower bound's), every operand of a
-    // select computed first, so that the loop has no branch.
     #pragma omp simd
     for (uint32_t i = 0; i < n; ++i) {
-        const float b0 = b.b0[i], z0 = b.z0[i];
+        const float b0 = r.b0(i), z0 = r.z0(i);
         float sinA = 0.0f, cosA = 0.0f;
-        SinCos(b.ux[i] * b.S[i] + b.k[i], sinA, cosA);
-        const float fu = (cosA * b0 - b.b1[i]) / sinA;
+        SinCos(b.ux[i] * r.S(i) + r.k(i), sinA, cosA);
+        const float fu = (cosA * b0 - r.b1(i)) / sinA;
         const float sign = fu < 0.0f ? 1.0f : -1.0f;
         const float cu0 = (1.0f / std::sqrt(fu * fu + b0 * b0)) * sign;
         const float cu1 = 1.0f < cu0 ? 1.0f : cu0;
@@ -25,19 +85,19 @@ void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
         const float sq = std::sqrt(1.0f - cu * cu);
         const float sqMax = sq < 1e-7f ? 1e-7f : sq;
         const float xu0 = -(cu * z0) / sqMax;
-        const float x0 = b.x0[i], x1 = b.x1[i];
+        const float x0 = r.x0(i), x1 = r.x1(i);
         const float xu1 = x1 < xu0 ? x1 : xu0;
         const float xu = xu0 < x0 ? x0 : xu1;
         const float e = std::sqrt(xu * xu + z0 * z0);
-        const float y0 = b.y0[i], y1 = b.y1[i];
+        const float y0 = r.y0(i), y1 = r.y1(i);
         const float h0 = y0 / std::sqrt(e * e + y0 * y0);
         const float h1 = y1 / std::sqrt(e * e + y1 * y1);
         const float hv = h0 + b.uy[i] * (h1 - h0);
         const float yInside = hv * e / std::sqrt(1.0f - hv * hv);
         const float yv = hv * hv < 0.999999f ? yInside : y1;
-        const float ox = xu * b.Xx[i] + yv * b.Yx[i] + z0 * b.Zx[i];
-        const float oy = xu * b.Xy[i] + yv * b.Yy[i] + z0 * b.Zy[i];
-        const float oz = xu * b.Xz[i] + yv * b.Yz[i] + z0 * b.Zz[i];
+        const float ox = xu * r.Xx(i) + yv * r.Yx(i) + z0 * r.Zx(i);
+        const float oy = xu * r.Xy(i) + yv * r.Yy(i) + z0 * r.Zy(i);
+        const float oz = xu * r.Xz(i) + yv * r.Yz(i) + z0 * r.Zz(i);
         const float d = std::sqrt(ox * ox + oy * oy + oz * oz);
         const float dx = ox / d, dy = oy / d, dz = oz / d;
         b.dx[i] = dx;
@@ -45,10 +105,19 @@ void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
         b.dz[i] = dz;
         b.distance[i] = d;
         // One-sided: nothing behind the plane, nothing grazing it.
-        const float facing = b.nx[i] * dx + b.ny[i] * dy + b.nz[i] * dz;
+        const float facing = r.nx(i) * dx + r.ny(i) * dy + r.nz(i) * dz;
         const float unusable = facing >= 0.0f ? 0.0f : 1.0f;
-        b.usable[i] = b.front[i] * unusable;
+        b.usable[i] = r.front(i) * unusable;
     }
+}
+
+} // namespace
+
+void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept { SampleLanes(b, LaneRects{b}, count); }
+
+void SampleOneRectLightBatch(RectLightBatch &b, const detail::SphericalRect &r, const LightShapeClosure &c,
+                             uint32_t count) noexcept {
+    SampleLanes(b, SharedRect{r, c.direction}, count);
 }
 
 } // namespace orvane

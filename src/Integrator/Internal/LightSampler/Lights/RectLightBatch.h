@@ -57,9 +57,15 @@ struct RectLightBatch {
         Yx[i] = r.Y.x, Yy[i] = r.Y.y, Yz[i] = r.Y.z;
         Zx[i] = r.Z.x, Zy[i] = r.Z.y, Zz[i] = r.Z.z;
         nx[i] = c.direction.x, ny[i] = c.direction.y, nz[i] = c.direction.z;
-        front[i] = r.S != 0.0f && !(compute::dot(r.d, c.direction) > 0.0f) ? 1.0f : 0.0f;
+        front[i] = Front(r, c) ? 1.0f : 0.0f;
         ux[i] = u.x;
         uy[i] = u.y;
+    }
+
+    // Whether samples of the rectangle from its point can be usable at
+    // all: it has some solid angle and the point is not behind it.
+    static bool Front(const detail::SphericalRect &r, const LightShapeClosure &c) noexcept {
+        return r.S != 0.0f && !(compute::dot(r.d, c.direction) > 0.0f);
     }
 
     // detail::RectDensity of the lane's rectangle.
@@ -73,6 +79,13 @@ struct RectLightBatch {
 // loops are compiled once (and, where the kernel layer builds them so, for
 // the processor's wider vector units).
 void SampleRectLightBatch(RectLightBatch &batch, uint32_t count) noexcept;
+
+// Lanes [0, count) that all sample one rectangle `r` of light `c`, seen from
+// a point in front of it (Front): only ux and uy are read, the set-up is
+// not copied into the lanes, and the outputs are those that SetLane with r
+// and Run would give, bit for bit.
+void SampleOneRectLightBatch(RectLightBatch &batch, const detail::SphericalRect &r, const LightShapeClosure &c,
+                             uint32_t count) noexcept;
 
 inline void RectLightBatch::Run(uint32_t count) noexcept { SampleRectLightBatch(*this, count); }
 

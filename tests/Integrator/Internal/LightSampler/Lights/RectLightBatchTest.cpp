@@ -94,5 +94,43 @@ TEST(RectLightBatch, LanesAreSampleRectLight) {
     EXPECT_GT(grazingRejected, 0);
 }
 
+// Lanes that share one rectangle, its set-up given once, against the same
+// lanes each given that set-up: the same floats (NaN for NaN) and
+// usability, on the points of every kind that see the rectangle's front.
+TEST(RectLightBatch, SharedRectangleIsEveryLaneItsOwn) {
+    std::mt19937 rng(13u);
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    int rounds = 0, rejected = 0;
+    for (int round = 0; round < 600; ++round) {
+        const LightShapeClosure rect = RandomRect(rng, round % 2 == 1);
+        const float3 p = RandomPoint(rng, rect, round % 3);
+        const detail::SphericalRect r = detail::MakeSphericalRect(rect, p);
+        if (!RectLightBatch::Front(r, rect)) continue;
+        ++rounds;
+        const uint32_t count = 1u + static_cast<uint32_t>(uni(rng) * 31.99f);
+        RectLightBatch own, shared;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float2 u = i < 4 ? float2{static_cast<float>(i & 1u), static_cast<float>(i >> 1u)}
+                                   : float2{uni(rng), uni(rng)};
+            own.SetLane(i, r, rect, u);
+            shared.ux[i] = u.x;
+            shared.uy[i] = u.y;
+        }
+        own.Run(count);
+        SampleOneRectLightBatch(shared, r, rect, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " lane " << i);
+            const float got[5] = {shared.dx[i], shared.dy[i], shared.dz[i], shared.distance[i], shared.usable[i]};
+            const float want[5] = {own.dx[i], own.dy[i], own.dz[i], own.distance[i], own.usable[i]};
+            for (int k = 0; k < 5; ++k)
+                EXPECT_TRUE(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))
+                    << k << ": " << got[k] << " against " << want[k];
+            if (own.usable[i] == 0.0f) ++rejected;
+        }
+    }
+    EXPECT_GT(rounds, 200);
+    EXPECT_GT(rejected, 0);
+}
+
 } // namespace
 } // namespace orvane
