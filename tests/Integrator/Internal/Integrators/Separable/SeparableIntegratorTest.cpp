@@ -17,6 +17,7 @@
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
@@ -253,6 +254,15 @@ TEST(SeparableIntegrator, GuidedMCMCMapperCausticsAgreeWithTheMegaKernel) {
     ExpectCausticsAgree(
         [](compute::Device &device) {
             return GuidedMCMCPhotonMapper::Create(device, GuidedMCMCPhotonMapper::Sizes{1u << 18, 16u, 1u << 20});
+        },
+        false);
+}
+
+// Few chains taking many steps: the same caustic, at the same energy.
+TEST(SeparableIntegrator, MCMCMapperCausticsAgreeWithTheMegaKernel) {
+    ExpectCausticsAgree(
+        [](compute::Device &device) {
+            return MCMCPhotonMapper::Create(device, MCMCPhotonMapper::Sizes{8192u, 64u, 1u << 20, 32u});
         },
         false);
 }

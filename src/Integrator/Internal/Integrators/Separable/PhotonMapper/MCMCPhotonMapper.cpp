@@ -1,0 +1,99 @@
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonMapper.h"
+
+#include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonGather.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Internal/Logger.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/ShadingMath.h"
+
+#include <orvane/compute/Device.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+
+MarkovChainPhotonMapper::ChainSizes ToChainSizes(const MCMCPhotonMapper::Sizes &s) noexcept {
+    return {s.chains, s.bootstrapDispatches, s.candidateCapacity, s.tracingDispatches};
+}
+
+} // namespace
+
+float MCMCPhotonMapper::AcceptedFraction(uint32_t taken, uint32_t accepted) noexcept {
+    const float a1 = static_cast<float>(taken);
+    return a1 > 0.0f ? static_cast<float>(accepted) / a1 : 1.0f;
+}
+
+float MCMCPhotonMapper::SmallStepDelta(float a, float b, float s) noexcept {
+    return std::copysign(1.0f, 2.0f * a - 1.0f) * std::pow(b, 1.0f / s + 1.0f);
+}
+
+float MCMCPhotonMapper::AdaptedMutationSize(float s, uint32_t accepted, uint32_t pass) noexcept {
+    const float n = static_cast<float>(pass + 1u);
+    return std::max(kMinimumMutationSize, s + (static_cast<float>(accepted) / n - kTargetAcceptance) / n);
+}
+
+std::unique_ptr<MCMCPhotonMapper> MCMCPhotonMapper::Create(Device &device, const Sizes &sizes) {
+    if (!MarkovChainPhotonMapper::Acceptable(ToChainSizes(sizes), "MCMC photon mapper")) return nullptr;
+    return std::unique_ptr<MCMCPhotonMapper>{new MCMCPhotonMapper{device, sizes}};
+}
+
+MCMCPhotonMapper::MCMCPhotonMapper(Device &device) : MCMCPhotonMapper{device, Sizes{}} {}
+
+MCMCPhotonMapper::MCMCPhotonMapper(Device &device, const Sizes &s)
+    : MarkovChainPhotonMapper{device, ToChainSizes(s)}, sizes{s},
+      mutationCounts{device.create_buffer<uint32_t>(s.chains)}, mutationSizes{device.create_buffer<float>(s.chains)} {
+    std::fill(mutationCounts.data(), mutationCounts.data() + mutationCounts.size(), 0u);
+    std::fill(mutationSizes.data(), mutationSizes.data() + mutationSizes.size(), 1.0f);
+}
+
+MCMCPhotonMapper::~MCMCPhotonMapper() = default;
+
+void MCMCPhotonMapper::ResetChain(uint32_t t) const {
+    mutationCounts.write(t, 0u);
+    mutationSizes.write(t, 1.0f);
+}
+
+void MCMCPhotonMapper::ProposeSmallStep(uint32_t t, uint32_t, SamplerState &fresh, float *chain) const {
+    const float s = mutationSizes.read(t);
+    for (uint32_t d = 0; d < kDimensions; ++d) {
+        const float2 ab = fresh.get2D();
+        chain[d] = WrapDimension(chain[kDimensions + d] + SmallStepDelta(ab.x, ab.y, s));
+    }
+}
+
+void MCMCPhotonMapper::AfterSmallStep(uint32_t t, uint32_t pass, bool accepted) const {
+    if (t == 0u) logger::debug("mutate {}", accepted ? "accepted" : "rejected");
+    const uint32_t cnt = mutationCounts.read(t) + (accepted ? 1u : 0u);
+    mutationCounts.write(t, cnt);
+    mutationSizes.write(t, AdaptedMutationSize(mutationSizes.read(t), cnt, pass));
+}
+
+float3 MCMCPhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t count,
+                                          uint32_t, uint32_t bsdfId, const SurfaceClosure &closure,
+                                          const ShaderGlobals &sg, float &radius2) const {
+    const float r = 1.0f / static_cast<float>(std::max(1u, photonRange));
+    const uint32_t n = std::min({count, MapCapacity(), static_cast<uint32_t>(treeNodes.size())});
+    const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
+    const DistinctPhotonCandidates found = FindDistinctNearestPhotons(treeNodes.view(), n, p, r * r);
+    radius2 = found.radius2;
+    if (found.count == 0u) return float3{0.0f};
+    const bsdf::BSDF *bsdf = resource != nullptr && resource->bsdfs ? (*resource->bsdfs)[bsdfId] : nullptr;
+    float3 sum{0.0f};
+    for (uint32_t i = 0; i < found.count; ++i) {
+        const uint32_t index = found.index[i];
+        const float3 dir = photons.Dir(index);
+        const float3 f = GatherBSDFValue(EvaluatePhotonBSDF(bsdf, closure, dir, sg));
+        const float w = GatherKernelWeight(found.dist2[i], found.radius2);
+        const float c = GatherCosineFactor(closure.normal, dir);
+        sum = sum + photons.Radiance(index) * f * c * w * static_cast<float>(found.multiplicity[i]);
+    }
+    return sum / (static_cast<float>(PhotonsPerPass()) * found.radius2 * 3.14159274f);
+}
+
+} // namespace orvane
