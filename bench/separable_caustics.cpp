@@ -14,6 +14,7 @@
 
 #include "Support/BoxWalls.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
@@ -179,7 +180,14 @@ void BM_SeparableCaustics(benchmark::State &state) {
                              }};
         CausticRender chains{INTEGRATOR_SEPARABLE,
                              [](compute::Device &device) { return GuidedMCMCPhotonMapper::Create(device); }};
-        if (!reference.ready || !mega.ready || !separable.ready || !guided.ready || !chains.ready) {
+        // A quarter of the default bootstrap (268 M paths take minutes on
+        // the CPU): as many bootstrap paths as the guided chains trace.
+        const MCMCPhotonMapper::Sizes mcmcSizes{32768u, 2048u, 1u << 22, 32u};
+        CausticRender mcmcChains{INTEGRATOR_SEPARABLE, [mcmcSizes](compute::Device &device) {
+                                     return MCMCPhotonMapper::Create(device, mcmcSizes);
+                                 }};
+        if (!reference.ready || !mega.ready || !separable.ready || !guided.ready || !chains.ready ||
+            !mcmcChains.ready) {
             state.SkipWithError("the caustic box could not be prepared");
             return;
         }
@@ -206,6 +214,12 @@ void BM_SeparableCaustics(benchmark::State &state) {
         chains.core->Sample(1, 1u << 20);
         const uint32_t chainSamples = 2u + chains.RunFor(std::max(0.0, seconds - Seconds(bootstrapStart)));
         const std::vector<float4> mcmc = chains.Beauty();
+        const auto mcmcStart = Clock::now();
+        mcmcChains.core->Sample(1, 1u << 20);
+        const double mcmcFirstPass = Seconds(mcmcStart);
+        mcmcChains.core->Sample(1, 1u << 20);
+        const uint32_t mcmcSamples = 2u + mcmcChains.RunFor(std::max(0.0, seconds - Seconds(mcmcStart)));
+        const std::vector<float4> mcmcImage = mcmcChains.Beauty();
 
         std::vector<int> mask(ref.size(), 0);
         float peak = 0.0f;
@@ -213,6 +227,7 @@ void BM_SeparableCaustics(benchmark::State &state) {
         for (size_t i = 0; i < ref.size(); ++i) mask[i] = ref[i].x - withoutPhotons[i].x > 0.25f * peak;
         const double megaError = RmsError(meg, ref, mask), separableError = RmsError(sep, ref, mask);
         const double guidedError = RmsError(gui, ref, mask), chainError = RmsError(mcmc, ref, mask);
+        const double mcmcError = RmsError(mcmcImage, ref, mask);
 
         // Photon paths per second: an emission pass (with its camera pass)
         // timed apart; chain steps likewise. The bootstrap's paths take the
@@ -226,6 +241,13 @@ void BM_SeparableCaustics(benchmark::State &state) {
         const auto stepStart = Clock::now();
         chains.core->Sample(1, 1u << 20); // an even pass: one step of every chain
         const double stepPass = Seconds(stepStart);
+        if ((mcmcSamples & 1u) != 0u) mcmcChains.core->Sample(1, 1u << 20);
+        const auto mcmcStepStart = Clock::now();
+        mcmcChains.core->Sample(1, 1u << 20); // an even pass: 32 steps of every chain
+        const double mcmcStepPass = Seconds(mcmcStepStart);
+        const double mcmcSteps = static_cast<double>(mcmcSizes.chains) * mcmcSizes.tracingDispatches / mcmcStepPass;
+        const double mcmcBootstrapPaths = static_cast<double>(mcmcSizes.chains) * mcmcSizes.bootstrapDispatches /
+                                          std::max(1e-9, mcmcFirstPass - mcmcStepPass);
         const GuidedMCMCPhotonMapper::Sizes sizes{};
         const double chainSteps = static_cast<double>(sizes.chains) / stepPass;
         const double bootstrapPaths = static_cast<double>(sizes.chains) * sizes.bootstrapDispatches /
@@ -253,6 +275,10 @@ void BM_SeparableCaustics(benchmark::State &state) {
         state.counters["RMS ratio"] = megaError / separableError;
         state.counters["guided RMS ratio"] = megaError / guidedError;
         state.counters["chain RMS ratio"] = megaError / chainError;
+        state.counters["MCMC RMS"] = mcmcError;
+        state.counters["MCMC RMS ratio"] = megaError / mcmcError;
+        state.counters["MCMC chain steps/s"] = mcmcSteps;
+        state.counters["MCMC bootstrap paths/s"] = mcmcBootstrapPaths;
         state.counters["photon paths/s"] = static_cast<double>(1u << 20) / emitPass;
         state.counters["chain steps/s"] = chainSteps;
         state.counters["bootstrap paths/s"] = bootstrapPaths;
@@ -269,6 +295,10 @@ void BM_SeparableCaustics(benchmark::State &state) {
                     guidedSamples, guidedError, megaError / guidedError, chainSamples, chainError,
                     megaError / chainError, static_cast<double>(1u << 20) / emitPass, chainSteps, bootstrapPaths,
                     chainSteps / bootstrapPaths, treeSeconds);
+        std::printf("  MCMC            %5u samples, RMS %.4g, mega / it %.2f; chain steps %.3g/s against "
+                    "bootstrap paths %.3g/s (ratio %.2f)\n",
+                    mcmcSamples, mcmcError, megaError / mcmcError, mcmcSteps, mcmcBootstrapPaths,
+                    mcmcSteps / mcmcBootstrapPaths);
     }
 }
 BENCHMARK(BM_SeparableCaustics)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
