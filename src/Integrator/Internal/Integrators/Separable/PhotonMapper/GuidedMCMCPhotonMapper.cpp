@@ -35,7 +35,7 @@ float GuidedMCMCPhotonMapper::SmallStepOffset(float a, float b) noexcept {
 }
 
 std::unique_ptr<GuidedMCMCPhotonMapper> GuidedMCMCPhotonMapper::Create(Device &device, const Sizes &sizes) {
-    if (!MarkovChainPhotonMapper::Acceptable(ToChainSizes(sizes), "guided MCMC photon mapper")) return nullptr;
+    if (!MarkovChainPhotonMapper::SizesAcceptable(ToChainSizes(sizes), "guided MCMC photon mapper")) return nullptr;
     return std::unique_ptr<GuidedMCMCPhotonMapper>{new GuidedMCMCPhotonMapper{device, sizes}};
 }
 

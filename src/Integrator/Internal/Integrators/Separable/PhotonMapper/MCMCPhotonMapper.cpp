@@ -39,7 +39,7 @@ float MCMCPhotonMapper::AdaptedMutationSize(float s, uint32_t accepted, uint32_t
 }
 
 std::unique_ptr<MCMCPhotonMapper> MCMCPhotonMapper::Create(Device &device, const Sizes &sizes) {
-    if (!MarkovChainPhotonMapper::Acceptable(ToChainSizes(sizes), "MCMC photon mapper")) return nullptr;
+    if (!MarkovChainPhotonMapper::SizesAcceptable(ToChainSizes(sizes), "MCMC photon mapper")) return nullptr;
     return std::unique_ptr<MCMCPhotonMapper>{new MCMCPhotonMapper{device, sizes}};
 }
 

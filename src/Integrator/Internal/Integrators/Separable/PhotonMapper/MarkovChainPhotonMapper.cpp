@@ -29,7 +29,7 @@ float Below1(float u) noexcept { return std::min(u, kBelowOne); }
 
 } // namespace
 
-bool MarkovChainPhotonMapper::Acceptable(const ChainSizes &s, std::string_view mapper) {
+bool MarkovChainPhotonMapper::SizesAcceptable(const ChainSizes &s, std::string_view mapper) {
     const uint64_t map = uint64_t{s.chains} * s.tracingDispatches;
     if (s.chains != 0u && s.bootstrapDispatches != 0u && s.candidateCapacity != 0u && s.tracingDispatches != 0u &&
         map <= kPhotonCapacity)

@@ -58,7 +58,7 @@ public:
     // Whether a mapper can be built with these sizes; logs an error naming
     // `mapper` when not: no chains, bootstrap dispatch, candidate slot or
     // tracing dispatch, or a photon map larger than the tree holds.
-    static bool Acceptable(const ChainSizes &sizes, std::string_view mapper);
+    static bool SizesAcceptable(const ChainSizes &sizes, std::string_view mapper);
     // A chain dimension moved by an offset and wrapped into [0, 1).
     static float WrapDimension(float v) noexcept;
 

@@ -232,6 +232,7 @@ TEST(MCMCPhotonMapper, StepsKeepOrRestoreEveryChain) {
 
     ASSERT_TRUE(r->core->Sample(2, 3)); // one more emission: pass 1
     EXPECT_EQ(mapper->Counters().data()[1], chains);
+    EXPECT_EQ(mapper->EmitPassIndex(), 2u) << "frame 2 continues the chains";
     const uint32_t largeAccepted = mapper->Counters().data()[2];
     EXPECT_GT(largeAccepted, 0u);
     EXPECT_EQ(mapper->PhotonCount(), chains);
@@ -279,6 +280,7 @@ TEST(MCMCPhotonMapper, SizesShrinkWhileNothingIsAccepted) {
     EXPECT_EQ(mapper->CandidateCount(), 0u);
     EXPECT_EQ(mapper->PhotonCount(), 0u) << "a chain without an accepted photon re-deposits nothing";
     EXPECT_EQ(mapper->Counters().data()[1], 7u * sizes.chains);
+    EXPECT_EQ(mapper->EmitPassIndex(), 8u) << "frame 0 takes passes 0 to 7";
     EXPECT_EQ(mapper->Counters().data()[2], 0u);
     float s = 1.0f;
     for (uint32_t pass = 1; pass < 8u; ++pass) s = Mapper::AdaptedMutationSize(s, 0u, pass);
