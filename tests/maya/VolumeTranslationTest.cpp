@@ -5,6 +5,7 @@
 #include "Support/MayaMeshes.h"
 #include "Support/MayaPluginFixture.h"
 
+#include "translator/NanoVDBFiles.h"
 #include "translator/SceneDelegate.h"
 
 #include "Internal/Support/LogCapture.h"
@@ -18,6 +19,7 @@
 #include <nanovdb/util/OpenToNanoVDB.h>
 #include <openvdb/openvdb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -177,6 +179,39 @@ TEST_F(VolumeTranslation, UnreadableOrForeignGridFilesAddNoAsset) {
     const std::string all = warnings[0] + "\n" + warnings[1];
     EXPECT_NE(all.find("smoke.density.nanovdb"), std::string::npos);
     EXPECT_NE(all.find("smoke.ids.nanovdb"), std::string::npos);
+}
+
+TEST_F(VolumeTranslation, TheConverterWritesOnlyGridsItCanNameSafely) {
+    // An integer grid is not one the renderer reads, and a grid name that
+    // leads out of the folder is never made a path.
+    const std::filesystem::path folder = files.path / "sim";
+    std::filesystem::create_directory(folder);
+    openvdb::GridPtrVec grids = SmokeGrids();
+    auto ids = openvdb::Int32Grid::create(0);
+    ids->setName("ids");
+    ids->tree().setValue(openvdb::Coord(0, 0, 0), 4);
+    auto escaping = openvdb::FloatGrid::create(0.0f);
+    escaping->setName("../escape");
+    escaping->tree().setValue(openvdb::Coord(0, 0, 0), 1.0f);
+    grids.push_back(ids);
+    grids.push_back(escaping);
+    const std::string vdb = (folder / "smoke.vdb").string();
+    openvdb::io::File(vdb).write(grids);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(orvane_maya::executeNanoConv(vdb), 0);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    std::vector<std::string> written;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(files.path))
+        if (entry.path().extension() == ".nanovdb") written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"smoke.density.nanovdb", "smoke.vel.nanovdb"}));
+    EXPECT_NE(messages.find("'ids'"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("'../escape'"), std::string::npos) << messages;
+
+    // A file it cannot read: a non-zero exit and nothing written.
+    testing::internal::CaptureStderr();
+    EXPECT_NE(orvane_maya::executeNanoConv((folder / "gone.vdb").string()), 0);
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(VolumeTranslation, ShapesWithoutGridsStillGetABound) {
