@@ -27,7 +27,11 @@ std::string replaceFrameNumber(const std::string &path, int frame) {
 size_t findVdbExtension(const std::string &path) {
     static const char vdb[] = ".vdb";
     if (path.size() < 4) return std::string::npos;
-    for (size_t i = 0; i + 4 <= path.size(); ++i) {
+    // Only the file name counts: a folder "cache.vdb" would otherwise cut
+    // the base inside the folder, and the bound would name grids that the
+    // assets, named after the file, never match.
+    const size_t slash = path.find_last_of("/\\");
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i + 4 <= path.size(); ++i) {
         size_t k = 0;
         while (k < 4 && std::tolower(static_cast<unsigned char>(path[i + k])) == vdb[k]) ++k;
         if (k == 4) return i;

@@ -12,10 +12,11 @@ namespace orvane::orvane_maya {
 // The path with its first run of "#" replaced by the frame number (no
 // padding; "-" for a negative number).
 std::string replaceFrameNumber(const std::string &path, int frame);
-// Where the path's first ".vdb" (in any case) starts; npos when it has none.
+// Where the first ".vdb" (in any case) of the path's file name starts; npos
+// when it has none.
 size_t findVdbExtension(const std::string &path);
-// The path up to its first ".vdb": the base its grid files are named after;
-// the whole path when it has no ".vdb".
+// The path up to that ".vdb": the base its grid files are named after; the
+// whole path when it has none.
 std::string vdbBase(const std::string &path);
 // The names (no folder) of the files in the folder whose extension is
 // `extension` (case-sensitive; every file for ""); an unreadable folder gives

@@ -34,11 +34,13 @@ TEST(NanoVDBFiles, FrameNumberReplacesTheFirstRunOfHashes) {
     for (const Case &c : cases) EXPECT_EQ(replaceFrameNumber(c.path, c.frame), c.expected) << c.path;
 }
 
-TEST(NanoVDBFiles, TheBaseEndsAtTheFirstVdbInAnyCase) {
+TEST(NanoVDBFiles, TheBaseEndsAtTheFirstVdbOfTheFileNameInAnyCase) {
     const std::pair<std::string, std::string> cases[] = {
         {"/sim/Smoke.12.VDB", "/sim/Smoke.12"},
         {"/sim/smoke.vdb", "/sim/smoke"},
-        {"/a.vdb/smoke.vdb", "/a"},
+        {"/a.vdb/smoke.vdb", "/a.vdb/smoke"},
+        {"c:\\a.vdb\\smoke.vdb", "c:\\a.vdb\\smoke"},
+        {"/sim/smoke.vdb.old", "/sim/smoke"},
         {"/sim/smoke.abc", "/sim/smoke.abc"},
         {".vd", ".vd"},
     };

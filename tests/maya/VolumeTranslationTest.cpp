@@ -214,6 +214,37 @@ TEST_F(VolumeTranslation, TheConverterWritesOnlyGridsItCanNameSafely) {
     testing::internal::GetCapturedStderr();
 }
 
+TEST_F(VolumeTranslation, AFolderNamedLikeAVdbFileKeepsBoundAndAssetsTogether) {
+    const std::filesystem::path folder = files.path / "cache.vdb";
+    std::filesystem::create_directory(folder);
+    openvdb::io::File((folder / "smoke.vdb").string()).write(SmokeGrids());
+    AddVolume("smoke", (folder / "smoke.vdb").string());
+    SceneDelegate delegate(&scene, false);
+    delegate.ParseVolumes();
+    auto bound = scene.GetVolumeBound("/smoke/smokeShape");
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->asset, (folder / "smoke").string());
+    const VolumeAsset *density = scene.GetVolumeAsset(bound->asset + "/density");
+    ASSERT_TRUE(density) << "the renderer finds the bound's grid";
+    EXPECT_EQ(density->kind, VolumeAsset::NANOVDB_FLOAT);
+}
+
+TEST_F(VolumeTranslation, AGridFileNotNamedAfterItsVdbFileIsSkippedWithAWarning) {
+    // "smoke.vdb.old": the base is "smoke", the stem "smoke.vdb"; the listed
+    // "smoke.density.nanovdb" cannot be named after the file.
+    files.Write("smoke.density.nanovdb", "x");
+    AddVolume("smoke", files.Path("smoke.vdb.old"));
+    AddVolume("later", files.Path("later.abc"));
+    SceneDelegate delegate(&scene, false);
+    delegate.ParseVolumes();
+    EXPECT_TRUE(Assets().empty());
+    EXPECT_TRUE(scene.GetVolumeBound("/later/laterShape")) << "the pass goes on";
+    const auto &warnings = fakemaya::WarningLines();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("smoke.density.nanovdb"), std::string::npos);
+    EXPECT_NE(warnings[0].find("does not match the reference VDB base name"), std::string::npos);
+}
+
 TEST_F(VolumeTranslation, ShapesWithoutGridsStillGetABound) {
     struct Case {
         const char *what;
