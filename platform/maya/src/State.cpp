@@ -180,7 +180,7 @@ TypeInfo InfoOf(const std::string &type) {
     if (type == "stroke" || type == "pfxHair" || type == "pfxToon")
         return {F::kPfxGeometry, {F::kDependencyNode, F::kDagNode, F::kPfxGeometry}, true};
     if (type == "OrvaneSceneProxy" || type == "aiStandIn" || type == "orvGaussianSplatting" ||
-        type == "xgmDescription" || type == "xgmSplineDescription")
+        type == "xgmDescription" || type == "xgmSplineDescription" || type == "aiVolume")
         return {F::kPluginShape, {F::kDependencyNode, F::kDagNode, F::kPluginShape}, true};
     return {F::kDependencyNode, {F::kDependencyNode}, false};
 }
