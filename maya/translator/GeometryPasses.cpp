@@ -33,11 +33,7 @@ TransformMatrix SceneDelegate::GetTransform(const MDagPath &path, bool applyOffs
     return t;
 }
 
-// Passes of later work: materials, lights and volumes translate nothing yet.
-void SceneDelegate::ParseMaterials() { geometryPaths.clear(); }
-void SceneDelegate::ParseMaterialFromShadingEngine(const MObject &, bool, std::unordered_set<std::string> &, bool) {}
-void SceneDelegate::ParseLights() {}
-void SceneDelegate::ParseLightsForSelected() {}
+// Passes of later work: volumes translate nothing yet.
 void SceneDelegate::ParseVolumes() {}
 void SceneDelegate::ParseVolumesForSelected() {}
 
