@@ -88,3 +88,27 @@ MStatus MLightLinks::getIgnoredObjects(const MDagPath &light, MSelectionList &ob
         if (l == shape || l == transform) objects.add(object);
     return MStatus::kSuccess;
 }
+
+namespace fakemaya {
+
+void AddArrayElement(const MObject &object, const std::string &name, unsigned logicalIndex) {
+    Node *node = object.node.get();
+    if (!node) return;
+    std::shared_ptr<Attribute> array = node->Find(name);
+    if (!array) {
+        array = std::make_shared<Attribute>();
+        array->longName = name;
+        array->kind = Kind::Compound;
+        array->array = true;
+        node->attributes.push_back(array);
+    }
+    auto &element = array->elements[logicalIndex];
+    if (element) return;
+    element = std::make_shared<Attribute>();
+    element->longName = array->longName;
+    element->shortName = array->shortName;
+    element->arrayOf = array.get();
+    element->logicalIndex = logicalIndex;
+}
+
+} // namespace fakemaya
