@@ -33,10 +33,5 @@ TransformMatrix SceneDelegate::GetTransform(const MDagPath &path, bool applyOffs
     return t;
 }
 
-// Passes of later work: materials and lights translate nothing yet.
-void SceneDelegate::ParseMaterials() { geometryPaths.clear(); }
-void SceneDelegate::ParseMaterialFromShadingEngine(const MObject &, bool, std::unordered_set<std::string> &, bool) {}
-void SceneDelegate::ParseLights() {}
-void SceneDelegate::ParseLightsForSelected() {}
 
 } // namespace orvane::orvane_maya
