@@ -33,5 +33,4 @@ TransformMatrix SceneDelegate::GetTransform(const MDagPath &path, bool applyOffs
     return t;
 }
 
-
 } // namespace orvane::orvane_maya
