@@ -226,8 +226,8 @@ TEST_F(LightTranslation, FilterChainLinksTheTranslatableFiltersInElementOrder) {
         std::string skipped;                                   // not in the graph
     };
     const std::vector<Case> cases = {
-        {"gobo then decay", {{0, "aiGobo"}, {1, "aiLightDecay"}}, {"filter0", "filter1"}},
-        {"element 0 left empty", {{1, "aiGobo"}}, {"filter1"}},
+        {"gobo then decay", {{0, "aiGobo"}, {1, "aiLightDecay"}}, {"filter0", "filter1"}, ""},
+        {"element 0 left empty", {{1, "aiGobo"}}, {"filter1"}, ""},
         {"untranslatable between", {{0, "aiGobo"}, {1, "someFilter"}, {2, "aiLightDecay"}}, {"filter0", "filter2"}, "filter1"},
     };
     for (const Case &c : cases) {
@@ -256,7 +256,9 @@ TEST_F(LightTranslation, FilterChainLinksTheTranslatableFiltersInElementOrder) {
         }
         ASSERT_TRUE(l->Node(head));
         EXPECT_EQ(l->Node(head)->InputLinks().count(port), 0u) << "the chain ends at " << head;
-        if (!c.skipped.empty()) EXPECT_FALSE(l->Node(c.skipped));
+        if (!c.skipped.empty()) {
+            EXPECT_FALSE(l->Node(c.skipped));
+        }
     }
 }
 

@@ -275,11 +275,14 @@ TEST_F(VolumeTranslation, ShapesWithoutGridsStillGetABound) {
         auto bound = fresh.GetVolumeBound("/v/vShape");
         EXPECT_EQ(bool(bound), c.bound);
         EXPECT_EQ(HasSharedMaterial(fresh), c.bound) << "a material only with a bound";
-        if (bound) EXPECT_EQ(bound->asset, c.base);
+        if (bound) {
+            EXPECT_EQ(bound->asset, c.base);
+        }
         const auto &warnings = fakemaya::WarningLines();
         EXPECT_EQ(warnings.size() - warnedBefore, c.warned ? 1u : 0u);
-        if (c.warned && warnings.size() > warnedBefore)
+        if (c.warned && warnings.size() > warnedBefore) {
             EXPECT_NE(warnings.back().find(c.file), std::string::npos);
+        }
         std::vector<const VolumeAsset *> assets;
         fresh.GetAllVolumeAssets(assets);
         EXPECT_TRUE(assets.empty());
