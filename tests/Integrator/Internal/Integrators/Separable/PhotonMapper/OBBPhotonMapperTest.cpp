@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,7 @@ TEST(OBBPhotonMapper, AgreesWithTheBaseMapper) {
     const double b = MeanRed(RenderWith(plain, true, 8)->Download("beauty"));
     EXPECT_GT(b, 0.01);
     EXPECT_NEAR(a, b, 0.03 * b) << "guided " << a << ", base " << b;
+    std::printf("image mean: box-guided %.5f, base %.5f\n", a, b);
 }
 
 // Without caster flags there is no box, and emission is the base's.
