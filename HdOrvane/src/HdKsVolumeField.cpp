@@ -9,7 +9,8 @@
 
 #include "Scene/VolumeAsset.h"
 
-#include <nanovdb/util/OpenToNanoVDB.h>
+#include "nanoconv/GridConversion.h"
+
 #include <openvdb/openvdb.h>
 
 #include <cstring>
@@ -26,19 +27,12 @@ void Take(const openvdb::GridBase &grid, HdKsGridPlacement &placement, orvane::V
     box.expand(1);
     placement.box = box;
 
-    nanovdb::GridHandle<nanovdb::HostBuffer> handle;
-    int32_t kind = 0;
-    if (const auto *scalar = dynamic_cast<const openvdb::FloatGrid *>(&grid)) {
-        handle = nanovdb::openToNanoVDB(*scalar, nanovdb::StatsMode::All, nanovdb::ChecksumMode::Partial, 0);
-        kind = orvane::VolumeAsset::NANOVDB_FLOAT;
-    } else if (const auto *vector = dynamic_cast<const openvdb::Vec3fGrid *>(&grid)) {
-        handle = nanovdb::openToNanoVDB(*vector, nanovdb::StatsMode::All, nanovdb::ChecksumMode::Partial, 0);
-        kind = orvane::VolumeAsset::NANOVDB_VEC3F;
-    } else {
-        return;
-    }
+    const nanovdb::GridHandle<nanovdb::HostBuffer> handle = orvane::vdb::ConvertToNanoVDB(grid);
+    if (!handle) return;
     const nanovdb::GridMetaData *meta = handle.gridMetaData();
     if (!meta) return;
+    const int32_t kind = meta->gridType() == nanovdb::GridType::Vec3f ? orvane::VolumeAsset::NANOVDB_VEC3F
+                                                                      : orvane::VolumeAsset::NANOVDB_FLOAT;
     const nanovdb::BBox<nanovdb::Vec3R> &world = meta->worldBBox();
     asset.boundsMax = {float(world.max()[0]), float(world.max()[1]), float(world.max()[2]), 0.0f};
     asset.boundsMin = {float(world.min()[0]), float(world.min()[1]), float(world.min()[2]), 0.0f};

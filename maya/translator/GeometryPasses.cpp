@@ -33,12 +33,4 @@ TransformMatrix SceneDelegate::GetTransform(const MDagPath &path, bool applyOffs
     return t;
 }
 
-// Passes of later work: materials, lights and volumes translate nothing yet.
-void SceneDelegate::ParseMaterials() { geometryPaths.clear(); }
-void SceneDelegate::ParseMaterialFromShadingEngine(const MObject &, bool, std::unordered_set<std::string> &, bool) {}
-void SceneDelegate::ParseLights() {}
-void SceneDelegate::ParseLightsForSelected() {}
-void SceneDelegate::ParseVolumes() {}
-void SceneDelegate::ParseVolumesForSelected() {}
-
 } // namespace orvane::orvane_maya

@@ -211,7 +211,4 @@ Mesh *SceneDelegate::ParseMesh(MObject &shape, std::unordered_set<std::string> &
     return mesh.get();
 }
 
-// Light links reach curves only, and curves are not translated yet.
-void SceneDelegate::ParseLightLinks() {}
-
 } // namespace orvane::orvane_maya

@@ -52,7 +52,11 @@ public:
         Curve *curve = nullptr;     // owned by the scene
         std::string name;           // empty; not read
     };
-    struct IgnoreGroup {};
+    // The objects that exactly the same lights ignore.
+    struct IgnoreGroup {
+        std::vector<std::string> objects;         // ids, in joining order
+        std::unordered_set<std::string> lights;   // light ids
+    };
 
     SceneDelegate(Scene *scene, bool ipr);
     ~SceneDelegate() override;
@@ -105,6 +109,8 @@ public:
     void ParseMaterialFromShadingEngine(const MObject &shadingGroup, bool watch,
                                         std::unordered_set<std::string> &translated, bool loadTextures);
     void ParseLights();
+    // One light shape path into a core light of the scene.
+    void ParseLight(const MDagPath &path);
     void ParseVolumes();
     void ParseMeshes();
     void ParseMeshesForSelected();
@@ -131,6 +137,12 @@ public:
     // in; "" when there is none.
     std::string GetSurfaceMaterialID(const MFnDagNode &node) const;
     void ParseLightLinks();
+    // The displacement node's name of the first set instance 0 of the node
+    // is in; "" when there is none.
+    std::string GetDisplacementMaterialID(const MFnDagNode &node) const;
+    // Queues the re-translation of the materials whose networks hold the
+    // node of this hash code.
+    void MaterialModified(unsigned int hash);
     // An instancer's particle placements into instanceMatrices, by the uuid
     // of the input object each particle names.
     void CollectInstancerPlacements(const MObject &instancer);
@@ -178,6 +190,8 @@ private:
     void CameraCloseSample(const MDagPath &path);
     void RegisterRenderCameraCallbacks(const MDagPath &path);
     void AddDefaultSky();
+    // Both light passes; `selection` null for the whole scene.
+    void ParseLightPaths(const MSelectionList *selection);
     // With originateCamera the scene moves so that the render camera's
     // shutter-open position is the origin.
     void OriginateRenderCamera();
@@ -210,6 +224,10 @@ void ApplyRenderingResult(void *);
 void CameraChangedCallback(void *delegate);
 void MaterialChangedCallback(MNodeMessage::AttributeMessage message, MPlug &plug, MPlug &otherPlug, void *delegate);
 void NodeChangedCallback(MObject &node, void *delegate);
+// A light shape or its transform changed: the lights are translated again.
+void LightChangedCallback(MObject &node, void *delegate);
+// Every shading engine downstream of the shape, in walk order.
+std::vector<MObject> findShadingEngine(const MObject &shape);
 void MeshChangedCallback(MObject &node, void *delegate);
 // A mesh's instance groups connected to or cut from a shading engine.
 void parse_mesh_callback(MNodeMessage::AttributeMessage message, MPlug &plug, MPlug &otherPlug, void *delegate);

@@ -36,13 +36,8 @@ TEST(HydraEndToEnd, QuadUnderRectLightAgreesWithReferenceRender) {
     {
         HydraSession session;
         // The reference's film filter and clamps.
-        session.delegate->SetRenderSetting(TfToken("filterType"), VtValue(0));
-        session.delegate->SetRenderSetting(TfToken("indirectClamp"), VtValue(0.0f));
-        session.delegate->SetRenderSetting(TfToken("directClamp"), VtValue(0.0f));
-        session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(6));
-        session.AddQuad("/World/quad", {GfVec3f(-1, -1, 0), GfVec3f(1, -1, 0), GfVec3f(1, 1, 0), GfVec3f(-1, 1, 0)});
-        session.AddRectLight("/World/light", lightPosition, lightWidth, lightHeight, lightColor, lightIntensity);
-        session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
+        UseReferenceSettings(session);
+        AddQuadLightAndCamera(session);
         HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
         session.Bind("color", color);
         session.SetViewport(size, size);
@@ -96,13 +91,8 @@ TEST(HydraEndToEnd, AVolumePrimOfFogAgreesWithReferenceRender) {
     std::vector<compute::float4> hydra;
     {
         HydraSession session;
-        session.delegate->SetRenderSetting(TfToken("filterType"), VtValue(0));
-        session.delegate->SetRenderSetting(TfToken("indirectClamp"), VtValue(0.0f));
-        session.delegate->SetRenderSetting(TfToken("directClamp"), VtValue(0.0f));
-        session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(6));
-        session.AddQuad("/World/quad", {GfVec3f(-1, -1, 0), GfVec3f(1, -1, 0), GfVec3f(1, 1, 0), GfVec3f(-1, 1, 0)});
-        session.AddRectLight("/World/light", lightPosition, lightWidth, lightHeight, lightColor, lightIntensity);
-        session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
+        UseReferenceSettings(session);
+        AddQuadLightAndCamera(session);
 
         const SdfPath fog("/World/fog"), field("/World/fog/density"), material("/World/fogMaterial");
         GfMatrix4d m(1.0);

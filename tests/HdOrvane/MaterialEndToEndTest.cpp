@@ -41,16 +41,10 @@ HdMaterialNetworkMap PreviewSurface(const std::string &material) {
 std::vector<compute::float4> RenderThroughHydra(const std::string &material, const HdMaterialNetworkMap &map) {
     std::vector<compute::float4> hydra;
     HydraSession session;
-    session.delegate->SetRenderSetting(TfToken("filterType"), VtValue(0));
-    session.delegate->SetRenderSetting(TfToken("indirectClamp"), VtValue(0.0f));
-    session.delegate->SetRenderSetting(TfToken("directClamp"), VtValue(0.0f));
-    session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(6));
+    UseReferenceSettings(session);
     session.scene->SetMaterialResource(SdfPath(material), VtValue(map));
     session.index->InsertSprim(HdPrimTypeTokens->material, session.scene.get(), SdfPath(material));
-    session.AddQuad("/World/quad", {GfVec3f(-1, -1, 0), GfVec3f(1, -1, 0), GfVec3f(1, 1, 0), GfVec3f(-1, 1, 0)});
-    session.scene->SetMaterialId(SdfPath("/World/quad"), SdfPath(material));
-    session.AddRectLight("/World/light", lightPosition, lightWidth, lightHeight, lightColor, lightIntensity);
-    session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
+    AddQuadLightAndCamera(session, material);
     HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
     session.Bind("color", color);
     session.SetViewport(size, size);

@@ -35,17 +35,7 @@ std::vector<fakemaya::PaintEffectsLine> Strands() {
 
 // The quad behind the strands, as the core builds it from the Maya mesh.
 void AddBackdrop(MegaKernelRender &render) {
-    auto mesh = std::make_shared<Mesh>("backdrop");
-    for (const MPoint &p : TiltedQuadData().points)
-        mesh->vertices.push_back(compute::float3{float(p.x), float(p.y), float(p.z)});
-    mesh->faceVertexCounts = {4u};
-    mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
-    mesh->leftHanded = false;
-    mesh->materialId = "default";
-    TransformMatrix t;
-    t.matrix = compute::translation(compute::float3{0.0f, 0.0f, -1.0f});
-    t.translation = compute::float3{0.0f, 0.0f, -1.0f};
-    mesh->instanceTransforms.push_back(t);
+    std::shared_ptr<Mesh> mesh = CoreTiltedQuad("backdrop", {compute::float3{0.0f, 0.0f, -1.0f}});
     auto guard = render.GetScene().BeginEditing();
     render.GetScene().AddMesh(mesh);
 }

@@ -74,19 +74,8 @@ TEST_F(MayaEndToEnd, InstancedMayaMeshAgreesWithTheReferenceRender) {
 
     ReferenceRenderRequest reference;
     reference.build = [](MegaKernelRender &render) {
-        auto mesh = std::make_shared<Mesh>("pair");
-        for (const MPoint &p : TiltedQuadData().points)
-            mesh->vertices.push_back(compute::float3{float(p.x), float(p.y), float(p.z)});
-        mesh->faceVertexCounts = {4u};
-        mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
-        mesh->leftHanded = false;
-        mesh->materialId = "default";
-        for (float x : {-0.7f, 0.7f}) {
-            TransformMatrix t;
-            t.matrix = compute::translation(compute::float3{x, 0.0f, 0.0f});
-            t.translation = compute::float3{x, 0.0f, 0.0f};
-            mesh->instanceTransforms.push_back(t);
-        }
+        std::shared_ptr<Mesh> mesh =
+            CoreTiltedQuad("pair", {compute::float3{-0.7f, 0.0f, 0.0f}, compute::float3{0.7f, 0.0f, 0.0f}});
         {
             auto guard = render.GetScene().BeginEditing();
             render.GetScene().AddMesh(mesh);

@@ -180,8 +180,23 @@ TypeInfo InfoOf(const std::string &type) {
     if (type == "stroke" || type == "pfxHair" || type == "pfxToon")
         return {F::kPfxGeometry, {F::kDependencyNode, F::kDagNode, F::kPfxGeometry}, true};
     if (type == "OrvaneSceneProxy" || type == "aiStandIn" || type == "orvGaussianSplatting" ||
-        type == "xgmDescription" || type == "xgmSplineDescription")
+        type == "xgmDescription" || type == "xgmSplineDescription" || type == "aiVolume")
         return {F::kPluginShape, {F::kDependencyNode, F::kDagNode, F::kPluginShape}, true};
+    // Maya's light shapes; a volume light is also a point light. Arnold's
+    // lights are shapes of their plug-in.
+    const std::vector<F::Type> light{F::kDependencyNode, F::kDagNode};
+    const auto lightOf = [&](std::vector<F::Type> extra) {
+        extra.insert(extra.begin(), light.begin(), light.end());
+        return TypeInfo{extra.back(), extra, true};
+    };
+    if (type == "pointLight") return lightOf({F::kPointLight});
+    if (type == "spotLight") return lightOf({F::kSpotLight});
+    if (type == "directionalLight") return lightOf({F::kDirectionalLight});
+    if (type == "areaLight") return lightOf({F::kAreaLight});
+    if (type == "volumeLight") return lightOf({F::kPointLight, F::kVolumeLight});
+    if (type == "ambientLight") return lightOf({F::kAmbientLight});
+    if (type == "aiAreaLight" || type == "aiSkyDomeLight" || type == "aiMeshLight") return lightOf({F::kPluginShape});
+    if (type == "lightLinker") return {F::kLightLinker, {F::kDependencyNode, F::kLightLinker}, false};
     return {F::kDependencyNode, {F::kDependencyNode}, false};
 }
 

@@ -79,6 +79,10 @@ MAYA_HOST_API void SetVisible(const MObject &node, bool visible);
 // Fires the node's dirty callbacks without changing anything.
 MAYA_HOST_API void MarkDirty(const MObject &node);
 MAYA_HOST_API void SetMembers(const MObject &set, const std::vector<MObject> &members);
+// An element of an array of plain (message) elements, such as a light's
+// "aiFilters", made with its array when missing: connections may then name
+// "aiFilters[1]".
+MAYA_HOST_API void AddArrayElement(const MObject &node, const std::string &attribute, unsigned logicalIndex);
 
 // The input points of an instancer ("inp"): an empty list leaves that array
 // out. "instanceCount" is set apart.

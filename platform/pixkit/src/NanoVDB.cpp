@@ -14,6 +14,9 @@
 
 namespace orvane::image {
 
+static_assert(NANOVDB_GRID_FLOAT == static_cast<uint32_t>(nanovdb::GridType::Float));
+static_assert(NANOVDB_GRID_VEC3F == static_cast<uint32_t>(nanovdb::GridType::Vec3f));
+
 namespace {
 
 bool ReadFirstGrid(const std::string &path, RawNanoVDBData &grid) {

@@ -4,12 +4,15 @@
 // render index (HydraSession) and once through the core's own API for
 // ReferenceRender. Both sides take their numbers from here.
 
+#include "HydraSession.h"
+
 #include "RenderCore/Support/ReferenceRender.h"
 #include "Scene/Light.h"
 
 #include <gf/GfVec3f.h>
 
 #include <memory>
+#include <string>
 
 namespace orvane::test::hydra_scene {
 
@@ -17,6 +20,23 @@ constexpr int size = 64;
 constexpr float focal = 1.0f, aperture = 0.8f, cameraZ = 4.0f;
 const GfVec3f lightPosition(0.0f, 0.3f, 2.0f), lightColor(1.0f, 0.9f, 0.8f);
 constexpr float lightWidth = 1.5f, lightHeight = 1.0f, lightIntensity = 3.0f;
+
+// The reference's film filter and clamps, and its 64 samples, on the delegate.
+inline void UseReferenceSettings(HydraSession &session) {
+    session.delegate->SetRenderSetting(TfToken("filterType"), VtValue(0));
+    session.delegate->SetRenderSetting(TfToken("indirectClamp"), VtValue(0.0f));
+    session.delegate->SetRenderSetting(TfToken("directClamp"), VtValue(0.0f));
+    session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(6));
+}
+
+// The quad (bound to the material prim `material` when one is named), the
+// rect light and the camera, as prims of the session's scene.
+inline void AddQuadLightAndCamera(HydraSession &session, const std::string &material = {}) {
+    session.AddQuad("/World/quad", {GfVec3f(-1, -1, 0), GfVec3f(1, -1, 0), GfVec3f(1, 1, 0), GfVec3f(-1, 1, 0)});
+    if (!material.empty()) session.scene->SetMaterialId(SdfPath("/World/quad"), SdfPath(material));
+    session.AddRectLight("/World/light", lightPosition, lightWidth, lightHeight, lightColor, lightIntensity);
+    session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
+}
 
 // The rect light as the delegate's light prim makes it.
 inline void AddReferenceLight(MegaKernelRender &render) {

@@ -3,6 +3,7 @@
 #include "RenderCore/Internal/StreamlineInitializer.h"
 
 #include "Internal/Support/LogCapture.h"
+#include "Internal/Support/StdoutCapture.h"
 
 #include <streamline/SlTestHooks.h>
 
@@ -14,18 +15,6 @@
 
 namespace orvane::test {
 namespace {
-
-// Captures standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() : previous{std::cout.rdbuf(out.rdbuf())} {}
-    ~StdoutCapture() { std::cout.rdbuf(previous); }
-    std::string Text() const { return out.str(); }
-
-private:
-    std::ostringstream out;
-    std::streambuf *previous;
-};
 
 TEST(StreamlineInitializer, AsksForDLSSWithTheFolderInUtf16AndShutsDown) {
     sl_test::Reset();

@@ -3,7 +3,11 @@
 
 #include "FakeMaya.h"
 
+#include "Scene/Mesh.h"
+
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane::test {
 
@@ -32,6 +36,25 @@ inline fakemaya::MeshData TiltedQuadData() {
     m.counts = {4};
     m.vertices = {0, 1, 2, 3};
     return m;
+}
+
+// The tilted quad as the core builds it from the Maya mesh (the default
+// material), placed once at each of `offsets`: the reference renders' side.
+inline std::shared_ptr<Mesh> CoreTiltedQuad(const std::string &name, const std::vector<compute::float3> &offsets) {
+    auto mesh = std::make_shared<Mesh>(name);
+    for (const MPoint &p : TiltedQuadData().points)
+        mesh->vertices.push_back(compute::float3{float(p.x), float(p.y), float(p.z)});
+    mesh->faceVertexCounts = {4u};
+    mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
+    mesh->leftHanded = false;
+    mesh->materialId = "default";
+    for (const compute::float3 &offset : offsets) {
+        TransformMatrix t;
+        t.matrix = compute::translation(offset);
+        t.translation = offset;
+        mesh->instanceTransforms.push_back(t);
+    }
+    return mesh;
 }
 
 // A mesh shape with `data` under a new transform placed at `at`.

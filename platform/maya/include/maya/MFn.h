@@ -28,6 +28,13 @@ public:
         kUvChooser = 797,
         // The layer's own number: no Part states it.
         kPfxGeometry = 1001,
+        kPointLight = 1002,
+        kSpotLight = 1003,
+        kDirectionalLight = 1004,
+        kAreaLight = 1005,
+        kVolumeLight = 1006,
+        kAmbientLight = 1007,
+        kLightLinker = 1008,
         kStringArrayData = 10005,
     };
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "maya/MHostApi.h"
+#include "maya/MEulerRotation.h"
 #include "maya/MMatrix.h"
 #include "maya/MQuaternion.h"
 #include "maya/MStatus.h"
@@ -17,6 +18,8 @@ public:
     MVector getTranslation(MSpace::Space space, MStatus *status = nullptr) const;
     MStatus getScale(double scale[3], MSpace::Space space) const;
     MQuaternion rotation() const;
+    // The rotation of the scale-free matrix as x, y, z angles.
+    MEulerRotation eulerRotation() const;
     enum RotationOrder { kInvalid = 0, kXYZ = 1, kYZX = 2, kZXY = 3, kXZY = 4, kYXZ = 5, kZYX = 6 };
     // Components replace the matrix: scale, then the rotation (radians, XYZ
     // order only), then the translation.

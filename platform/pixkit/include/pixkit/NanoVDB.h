@@ -10,6 +10,9 @@
 
 namespace orvane::image {
 
+// The grid types the renderer reads, as NanoVDB codes them in `gridType`.
+enum NanoVDBGridType : uint32_t { NANOVDB_GRID_FLOAT = 1, NANOVDB_GRID_VEC3F = 6 };
+
 struct RawNanoVDBData {
     float boundsMin[3] = {0.0f, 0.0f, 0.0f}; // world-space box of the grid
     float boundsMax[3] = {0.0f, 0.0f, 0.0f};

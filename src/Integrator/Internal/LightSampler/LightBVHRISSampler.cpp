@@ -13,6 +13,22 @@
 
 namespace orvane {
 
+namespace {
+
+// The chosen candidate's selection density from the reservoir's sums, or no
+// light at all when no candidate had weight.
+inline void FinishReservoir(LightSample &sample, float weightSum, float chosenTarget, uint32_t candidates) {
+    if (weightSum > 0.0f) {
+        sample.selectionPdf = ((static_cast<float>(candidates) * chosenTarget) / weightSum) / sample.pdf;
+    } else {
+        sample.pdf = 0.0f;
+        sample.selectionPdf = 0.0f;
+        sample.radiance = compute::float3{0.0f, 0.0f, 0.0f};
+    }
+}
+
+} // namespace
+
 using namespace compute;
 
 void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *resource) {
@@ -179,13 +195,7 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
         EvaluateLightNodeEmission(entry, c, globals);
         sample = c;
     }
-    if (weightSum > 0.0f) {
-        sample.selectionPdf = ((static_cast<float>(kCandidates) * chosenTarget) / weightSum) / sample.pdf;
-    } else {
-        sample.pdf = 0.0f;
-        sample.selectionPdf = 0.0f;
-        sample.radiance = float3{0.0f, 0.0f, 0.0f};
-    }
+    FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
     return true;
 }
 
@@ -384,13 +394,7 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
         }
         sample = candidates[chosen];
     }
-    if (weightSum > 0.0f) {
-        sample.selectionPdf = ((static_cast<float>(kCandidates) * chosenTarget) / weightSum) / sample.pdf;
-    } else {
-        sample.pdf = 0.0f;
-        sample.selectionPdf = 0.0f;
-        sample.radiance = float3{0.0f, 0.0f, 0.0f};
-    }
+    FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
 }
 
 } // namespace orvane

@@ -9,6 +9,7 @@
 #include <spdlog/fmt/fmt.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace orvane {
 
@@ -117,6 +118,12 @@ ShaderPlan BuildDisplacementPlan(const GraphGeometryMaterial &material, const De
 void DisplaceMesh(MeshBuildContext &context, Stream &stream, const GraphGeometryMaterial &material,
                   const std::string &meshId, const DisplacementInputs &inputs) {
     {
+        // A plan's constants (the render time among them) go into the
+        // process-wide parameter block, which the kernels below read: two
+        // cores displacing at once would grow it under each other's kernels
+        // and read each other's slots, so one displacement runs at a time.
+        static std::mutex parameterBlockMutex;
+        const std::lock_guard<std::mutex> lock{parameterBlockMutex};
         ShaderSettings settings = context.shaderSettings;
         settings.jit = true;
         ShaderDiagnostics diagnostics{material.Name()};

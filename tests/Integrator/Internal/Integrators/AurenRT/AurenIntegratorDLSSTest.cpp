@@ -4,6 +4,7 @@
 // show it, every AOV downloading at the display size, and the fallbacks
 // when Streamline or the "depth" AOV is missing.
 
+#include "Internal/Support/StdoutCapture.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/GIRender.h"
 
@@ -35,17 +36,6 @@ using compute::float4;
 using compute::uint2;
 using sl_test::Call;
 using sl_test::Function;
-
-class StdoutCapture {
-public:
-    StdoutCapture() : previous{std::cout.rdbuf(out.rdbuf())} {}
-    ~StdoutCapture() { std::cout.rdbuf(previous); }
-    std::string Text() const { return out.str(); }
-
-private:
-    std::ostringstream out;
-    std::streambuf *previous;
-};
 
 size_t Count(const std::string &text, const std::string &part) {
     size_t n = 0;

@@ -2,6 +2,7 @@
 // and in which order, the values it sets, and how each failure is reported
 // and survived.
 
+#include "Internal/Support/StdoutCapture.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStreamlinePlugins.h"
 
 #include "Internal/Support/LogCapture.h"
@@ -28,18 +29,6 @@ using compute::float4;
 using compute::uint2;
 using sl_test::Call;
 using sl_test::Function;
-
-// Captures standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() : previous{std::cout.rdbuf(out.rdbuf())} {}
-    ~StdoutCapture() { std::cout.rdbuf(previous); }
-    std::string Text() const { return out.str(); }
-
-private:
-    std::ostringstream out;
-    std::streambuf *previous;
-};
 
 // The fake on for the test, off and forgotten afterwards.
 class StreamlineFake : public ::testing::Test {

@@ -160,6 +160,7 @@ float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource
         const float c = GatherCosineFactor(closure.normal, dir);
         const float3 contribution = photons.Radiance(index) * f * c * w;
         sum = sum + contribution;
+        if (gatherCounter) gatherCounter.atomic(0).fetch_add(1u);
         if (lightGrid && !rough) {
             const float l = kernel_math::luminance(contribution);
             if (l * static_cast<float>(PhotonsPerPass()) > 0.01f) {

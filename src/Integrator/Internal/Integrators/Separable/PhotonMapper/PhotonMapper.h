@@ -144,6 +144,9 @@ protected:
     // Null here; a subclass that learns light selection creates one, and the
     // gather then records into it.
     std::unique_ptr<LightDistributionGrid> lightGrid;
+    // Empty here; a subclass that creates it (one element) gets the number
+    // of photon contributions the gather used added to element 0.
+    compute::Buffer<uint32_t> gatherCounter;
     std::shared_ptr<compute::Shader<1, uint32_t, KernelCamera>> photonShader;
     std::unique_ptr<Sampler> emissionSampler;
     std::unique_ptr<Sampler> selectionSampler;

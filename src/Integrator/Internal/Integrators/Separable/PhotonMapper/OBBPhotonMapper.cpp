@@ -1,0 +1,171 @@
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBPhotonMapper.h"
+
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/CausticPhotonPath.h"
+#include "Integrator/Internal/Kernels/Hit/InstanceTransform.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Internal/ImageKernels/SharedKernels.h"
+#include "Internal/Logger.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/GeometryRecords.h"
+#include "Internal/Utility/AOVAccessor.h"
+#include "Internal/Utility/Distributions/LightDistributionGrid.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+
+namespace orvane {
+
+using namespace compute;
+
+namespace {
+// Block-level extremes start here, so a box never extends past them.
+constexpr float kBlockExtent = 999999.0f;
+constexpr uint32_t kFitBlock = 128u;
+} // namespace
+
+struct OBBPhotonMapper::DebugSlot {
+    AOVAccessor aovs;
+    AOVAccessor::Slot debug;
+    explicit DebugSlot(const DeviceResource *resource) : aovs{resource}, debug{aovs.Find("debug")} {}
+};
+
+OBBPhotonMapper::OBBPhotonMapper(Device &device)
+    : PhotonMapper{device}, obbBuffer{device.create_buffer<float3>(kBufferElements)} {
+    gatherCounter = device.create_buffer<uint32_t>(1);
+    gatherCounter.write(0, 0u);
+}
+
+OBBPhotonMapper::~OBBPhotonMapper() = default;
+
+void OBBPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
+                              const PhotonMapperComponents &parts, uint2 resolution) {
+    photonShader.reset();
+    lightGrid.reset();
+    emittedThisFrame = false;
+    lightCount = parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u;
+    if (lightCount > 0u) lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
+    debugSlot = std::make_shared<DebugSlot>(resource);
+    SharedKernels::Manager()->Init(&device);
+
+    auto reset = device.compile<1>([](BufferView<float3> boxes) {
+        const uint32_t i = dispatch_x();
+        boxes.write(2u * i, float3{kResetExtent});
+        boxes.write(2u * i + 1u, float3{-kResetExtent});
+    });
+    // One thread per vertex; each block merges its extremes in shared
+    // memory first, so the box sees three minima and three maxima a block.
+    auto fit = device.compile_block<1>(
+        [resource](BlockContext &block, BufferView<float3> positions, BufferView<float3> boxes, uint32_t instance,
+                   uint32_t box, uint32_t n) {
+            float *extremes = block.shared<float>(6);
+            block.for_each_thread([&](uint3) {
+                for (int k = 0; k < 3; ++k) {
+                    extremes[k] = kBlockExtent;
+                    extremes[3 + k] = -kBlockExtent;
+                }
+            });
+            block.for_each_thread([&](uint3) {
+                const uint32_t d = dispatch_x();
+                if (d >= n) return;
+                const float4x4 m = AccelInstanceTransform(resource, instance);
+                const float3 p = positions.read(d);
+                const float4 w = m * float4{p.x, p.y, p.z, 1.0f};
+                for (int k = 0; k < 3; ++k) {
+                    AtomicRef<float>{extremes[k]}.fetch_min(w[k]);
+                    AtomicRef<float>{extremes[3 + k]}.fetch_max(w[k]);
+                }
+            });
+            block.for_each_thread([&](uint3 t) {
+                if (t.x >= 3u) return;
+                AtomicRef<float>{boxes[2u * box][t.x]}.fetch_min(extremes[t.x]);
+                AtomicRef<float>{boxes[2u * box + 1u][t.x]}.fetch_max(extremes[3 + t.x]);
+            });
+        },
+        uint3{kFitBlock, 1u, 1u});
+
+    obbCount = 0;
+    Stream stream = device.create_stream();
+    stream << reset(obbBuffer.view()).dispatch(kMaxBoxes);
+    if (resource != nullptr) {
+        bool warned = false;
+        for (const auto &[name, entity] : resource->geometryTables.meshEntityRecords) {
+            if ((entity.meshFlags & kCausticCasterFlag) == 0u) continue;
+            const auto positions = resource->meshPositions.find(name);
+            const auto instances = resource->meshInstanceIds.find(name);
+            // A caster without vertices or without an instance has nothing
+            // to aim at.
+            if (positions == resource->meshPositions.end() || !positions->second || positions->second->size() == 0u ||
+                instances == resource->meshInstanceIds.end() || instances->second.y == 0u)
+                continue;
+            if (obbCount == kMaxBoxes) {
+                if (!warned) logger::warning("Caustic casters past the first {} get no emission box.", kMaxBoxes);
+                warned = true;
+                continue;
+            }
+            const uint32_t n = static_cast<uint32_t>(positions->second->size());
+            stream << fit(positions->second->view(), obbBuffer.view(), instances->second.x, obbCount, n)
+                          .dispatch((n + kFitBlock - 1u) & ~(kFitBlock - 1u));
+            ++obbCount;
+        }
+    }
+    stream.synchronize();
+    // The base records the emission kernel, which reads the boxes and the
+    // grid: both exist before it.
+    PhotonMapper::Compile(device, resource, options, parts, resolution);
+}
+
+void OBBPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
+    emittedThisFrame = true;
+    PhotonMapper::EmitPhotons(stream, pass, camera);
+}
+
+void OBBPhotonMapper::PostRender(Stream &stream) {
+    PhotonMapper::PostRender(stream);
+    if (emittedThisFrame) {
+        emittedThisFrame = false;
+        return;
+    }
+    stream << gatherCounter.copy_to(&gatherCounterValue) << SharedKernels::Manager()->ZeroOut(gatherCounter);
+    if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
+    stream.synchronize();
+}
+
+void OBBPhotonMapper::Debug(const DeviceResource *, uint32_t pixel, const float3 &direction,
+                            const float3 &origin) const {
+    if (!debugSlot || !debugSlot->debug) return;
+    bool hit = false;
+    const OBBSet boxes = Boxes();
+    for (uint32_t i = 0; i < boxes.count && !hit; ++i) {
+        float t = 0.0f;
+        hit = rbIntersection(boxes.Lo(i), boxes.Hi(i), origin, direction, t);
+    }
+    debugSlot->aovs.OverwriteValue(debugSlot->debug, pixel, float3{hit ? 1.0f : 0.0f}, 1.0f);
+}
+
+PhotonSample OBBPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceResource *resource,
+                                                   const LightSampler *sampler, SamplerState &emission,
+                                                   SamplerState &selection) const {
+    if (obbCount == 0u || !lightGrid)
+        return PhotonMapper::SamplePhotonEmission(pass, resource, sampler, emission, selection);
+    const float2 uPos = emission.get2D();
+    const float2 uDir = emission.get2D();
+    float lightPdf = 0.0f;
+    const uint32_t light = std::min(lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf), lightCount - 1u);
+    LightShapeClosure c{};
+    const uint32_t shape = sampler->FillLightShape(light, resource, c);
+    const Distribution2D *image = sampler->LightImportanceMap(light);
+    float2 uv{0.0f};
+    PhotonSample s;
+    if (!SampleOBBShapeEmission(shape, c, Boxes(), uPos, sceneDisk, image, selection, s, uv))
+        s = SampleLightShapeEmission(shape, c, uPos, uDir, sceneDisk, image, uv);
+    s.pdf *= lightPdf;
+    s.lightIndex = light;
+    s.lightMask = c.linkMask;
+    if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    return s;
+}
+
+} // namespace orvane
