@@ -127,7 +127,9 @@ TEST_P(DielectricFurnace, TheSphereKeepsTheSkysLight) {
     render.AddSphere("ball", float3{0.0f}, 1.0f, "clear", 48, 96);
     render.AddDomeLight("sky", float3{1.0f});
     render.SetCamera(float3{0.0f, 0.0f, -3.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.49f);
-    ASSERT_TRUE(render.Render(16, 16, 128));
+    // 64 x 64 pixels: the dispersive gem's channel means spread by about 0.016
+    // at 16 x 16, so its 0.03 bound failed about one run in ten.
+    ASSERT_TRUE(render.Render(64, 64, 128));
     const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(mean[ch], 1.0f, c.tolerance) << c.name << " channel " << ch;
 }
