@@ -26,54 +26,33 @@ inline DistinctPhotonCandidates FindDistinctNearestPhotons(const compute::Buffer
                                                            float r2) noexcept {
     DistinctPhotonCandidates c;
     c.radius2 = r2;
-    if (count == 0u) return c;
-    compute::uint2 stack[PhotonCandidates::kStackSize];
-    stack[0] = compute::uint2{0u, 0u}; // the root, on level 0
-    uint32_t stackSize = 1;
-    while (stackSize > 0u) {
-        stackSize -= 1u;
-        const uint32_t node = stack[stackSize].x, level = stack[stackSize].y;
-        const PhotonTreeNode rec = nodes[node];
-        const compute::float3 pos = rec.Position();
-        const uint32_t d = level % 3u;
-        const compute::float3 v = pos - p;
-        const float dist2 = dot(v, v);
-        const float delta = p[d] - pos[d];
-        if (dist2 <= c.radius2) {
-            bool found = false;
-            for (uint32_t j = 0; j < c.count && !found; ++j)
-                if (dist2 == c.dist2[j]) {
-                    c.multiplicity[j] += 1u;
-                    found = true;
-                }
-            if (!found && dist2 < c.radius2) {
-                uint32_t at = c.count;
-                for (uint32_t j = 0; j < c.count; ++j)
-                    if (dist2 < c.dist2[j]) {
-                        at = j;
-                        break;
-                    }
-                if (at < PhotonCandidates::kCount) {
-                    for (uint32_t j = std::min(c.count, PhotonCandidates::kCount - 1u); j > at; --j) {
-                        c.dist2[j] = c.dist2[j - 1u];
-                        c.index[j] = c.index[j - 1u];
-                        c.multiplicity[j] = c.multiplicity[j - 1u];
-                    }
-                    c.dist2[at] = dist2;
-                    c.index[at] = rec.PhotonIndex();
-                    c.multiplicity[at] = 1u;
-                    c.count = std::min(c.count + 1u, PhotonCandidates::kCount);
-                    if (c.count == PhotonCandidates::kCount) c.radius2 = c.dist2[PhotonCandidates::kCount - 1u];
-                }
+    WalkPhotonTree<true>(nodes, count, p, c.radius2, [&](const PhotonTreeNode &rec, float dist2) {
+        bool found = false;
+        for (uint32_t j = 0; j < c.count && !found; ++j)
+            if (dist2 == c.dist2[j]) {
+                c.multiplicity[j] += 1u;
+                found = true;
             }
+        if (found || !(dist2 < c.radius2)) return;
+        uint32_t at = c.count;
+        for (uint32_t j = 0; j < c.count; ++j)
+            if (dist2 < c.dist2[j]) {
+                at = j;
+                break;
+            }
+        if (at < PhotonCandidates::kCount) {
+            for (uint32_t j = std::min(c.count, PhotonCandidates::kCount - 1u); j > at; --j) {
+                c.dist2[j] = c.dist2[j - 1u];
+                c.index[j] = c.index[j - 1u];
+                c.multiplicity[j] = c.multiplicity[j - 1u];
+            }
+            c.dist2[at] = dist2;
+            c.index[at] = rec.PhotonIndex();
+            c.multiplicity[at] = 1u;
+            c.count = std::min(c.count + 1u, PhotonCandidates::kCount);
+            if (c.count == PhotonCandidates::kCount) c.radius2 = c.dist2[PhotonCandidates::kCount - 1u];
         }
-        const uint32_t left = 2u * node + 1u, right = left + 1u;
-        const uint32_t nearChild = delta > 0.0f ? right : left;
-        const uint32_t farChild = delta > 0.0f ? left : right;
-        // Pushed after the near child, the far one is visited first.
-        if (nearChild < count) PushTraversalEntry(stack, stackSize, nearChild, level);
-        if (delta * delta <= c.radius2 && farChild < count) PushTraversalEntry(stack, stackSize, farChild, level);
-    }
+    });
     return c;
 }
 

@@ -52,15 +52,16 @@ struct PhotonCandidates {
     float radius2 = 0.0f;
 };
 
-// Searches the first `count` nodes (tree order) around p, starting with the
-// squared radius r2. A candidate is inserted behind those of equal distance;
-// once four are held only strictly nearer ones enter. At a node whose split
+// Walks the first `count` nodes (tree order) of the photon tree around p,
+// calling visit(node, squared distance) for every node within `radius2`
+// (strictly, or inclusively with kInclusive), near side first; `radius2` is
+// read again at every node, so a visit may shrink it. At a node whose split
 // plane holds p the left child is the near side.
-inline PhotonCandidates FindNearestPhotons(const compute::BufferView<PhotonTreeNode> &nodes, uint32_t count,
-                                           const compute::float3 &p, float r2) noexcept {
-    PhotonCandidates c;
-    c.radius2 = r2;
-    if (count == 0u) return c;
+template <bool kInclusive, class Visit>
+inline void WalkPhotonTree(const compute::BufferView<PhotonTreeNode> &nodes, uint32_t count,
+                           const compute::float3 &p, const float &radius2, Visit &&visit) noexcept {
+    if (count == 0u) return;
+    const auto within = [&](float d2) { return kInclusive ? d2 <= radius2 : d2 < radius2; };
     compute::uint2 stack[PhotonCandidates::kStackSize];
     stack[0] = compute::uint2{0u, 0u}; // the root, on level 0
     uint32_t stackSize = 1;
@@ -73,31 +74,41 @@ inline PhotonCandidates FindNearestPhotons(const compute::BufferView<PhotonTreeN
         const compute::float3 v = pos - p;
         const float dist2 = dot(v, v);
         const float delta = p[d] - pos[d];
-        if (dist2 < c.radius2) {
-            uint32_t at = c.count;
-            for (uint32_t j = 0; j < c.count; ++j)
-                if (dist2 < c.dist2[j]) {
-                    at = j;
-                    break;
-                }
-            if (at < PhotonCandidates::kCount) {
-                for (uint32_t j = std::min(c.count, PhotonCandidates::kCount - 1u); j > at; --j) {
-                    c.dist2[j] = c.dist2[j - 1u];
-                    c.index[j] = c.index[j - 1u];
-                }
-                c.dist2[at] = dist2;
-                c.index[at] = rec.PhotonIndex();
-                c.count = std::min(c.count + 1u, PhotonCandidates::kCount);
-                if (c.count == PhotonCandidates::kCount) c.radius2 = c.dist2[PhotonCandidates::kCount - 1u];
-            }
-        }
+        if (within(dist2)) visit(rec, dist2);
         const uint32_t left = 2u * node + 1u, right = left + 1u;
         const uint32_t nearChild = delta > 0.0f ? right : left;
         const uint32_t farChild = delta > 0.0f ? left : right;
         // Pushed after the near child, the far one is visited first.
         if (nearChild < count) PushTraversalEntry(stack, stackSize, nearChild, level);
-        if (delta * delta < c.radius2 && farChild < count) PushTraversalEntry(stack, stackSize, farChild, level);
+        if (within(delta * delta) && farChild < count) PushTraversalEntry(stack, stackSize, farChild, level);
     }
+}
+
+// Searches the first `count` nodes (tree order) around p, starting with the
+// squared radius r2. A candidate is inserted behind those of equal distance;
+// once four are held only strictly nearer ones enter.
+inline PhotonCandidates FindNearestPhotons(const compute::BufferView<PhotonTreeNode> &nodes, uint32_t count,
+                                           const compute::float3 &p, float r2) noexcept {
+    PhotonCandidates c;
+    c.radius2 = r2;
+    WalkPhotonTree<false>(nodes, count, p, c.radius2, [&](const PhotonTreeNode &rec, float dist2) {
+        uint32_t at = c.count;
+        for (uint32_t j = 0; j < c.count; ++j)
+            if (dist2 < c.dist2[j]) {
+                at = j;
+                break;
+            }
+        if (at < PhotonCandidates::kCount) {
+            for (uint32_t j = std::min(c.count, PhotonCandidates::kCount - 1u); j > at; --j) {
+                c.dist2[j] = c.dist2[j - 1u];
+                c.index[j] = c.index[j - 1u];
+            }
+            c.dist2[at] = dist2;
+            c.index[at] = rec.PhotonIndex();
+            c.count = std::min(c.count + 1u, PhotonCandidates::kCount);
+            if (c.count == PhotonCandidates::kCount) c.radius2 = c.dist2[PhotonCandidates::kCount - 1u];
+        }
+    });
     return c;
 }
 
