@@ -13,6 +13,7 @@
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/ChainMapperScene.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
@@ -84,32 +85,7 @@ TEST(GuidedMCMCPhotonMapper, RefusesSizesThatCannotHoldAPass) {
     EXPECT_EQ(made->PrimarySamples().size(), size_t{kSmall.chains} * Mapper::kChainFloats);
 }
 
-// The separable integrator of `r` with a small chain mapper; the mapper is
-// returned (owned by the integrator).
-Mapper *InstallMapper(std::unique_ptr<MegaKernelRender> &r) {
-    Mapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
-        std::unique_ptr<Mapper> made = Mapper::Create(device, kSmall);
-        mapper = made.get();
-        return made;
-    });
-    r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
-    SeparableIntegrator::OverridePhotonMapperFactory({});
-    return mapper;
-}
-
-// A floor seen from above, lit by a light facing away from it; with
-// `mirror`, a mirror above the light sends its light down onto the floor.
-void BuildFloor(MegaKernelRender &r, bool mirror) {
-    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
-    test::AddMirrorMaterial(r);
-    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    if (mirror)
-        r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{20.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
-}
+Mapper *InstallMapper(std::unique_ptr<MegaKernelRender> &r) { return test::InstallChainMapper<Mapper>(r, kSmall); }
 
 std::vector<float> Copy(const compute::Buffer<float> &b) { return std::vector<float>(b.data(), b.data() + b.size()); }
 
@@ -117,7 +93,7 @@ TEST(GuidedMCMCPhotonMapper, BootstrapSeedsEveryChainFromAnAcceptablePath) {
     std::unique_ptr<MegaKernelRender> r;
     Mapper *mapper = InstallMapper(r);
     ASSERT_NE(mapper, nullptr);
-    BuildFloor(*r, true);
+    test::BuildChainFloor(*r, true);
     ASSERT_TRUE(r->Render(24, 24, 1));
     const uint32_t found = mapper->CandidateCount();
     // The light leaves the rect upward into the mirror and comes down onto
@@ -160,7 +136,7 @@ TEST(GuidedMCMCPhotonMapper, BootstrapSeedsEveryChainFromAnAcceptablePath) {
 TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
     constexpr uint32_t side = 32;
     MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
-    BuildFloor(h2d, true);
+    test::BuildChainFloor(h2d, true);
     ASSERT_TRUE(h2d.Render(side, side, 16));
     const double reference = MegaKernelRender::Mean(h2d.Download("beauty")).x;
     ASSERT_GT(reference, 0.01);
@@ -180,7 +156,7 @@ TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
         r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
         SeparableIntegrator::OverridePhotonMapperFactory({});
         ASSERT_NE(mapper, nullptr);
-        BuildFloor(*r, true);
+        test::BuildChainFloor(*r, true);
         std::vector<std::string> aovs;
         if (caustics) aovs.push_back("caustics");
         ASSERT_TRUE(r->Render(side, side, 2, aovs));
@@ -218,7 +194,7 @@ TEST(GuidedMCMCPhotonMapper, RejectedStepsLeaveTheChainsWhereTheyWere) {
     std::unique_ptr<MegaKernelRender> r;
     Mapper *mapper = InstallMapper(r);
     ASSERT_NE(mapper, nullptr);
-    BuildFloor(*r, false); // no caster: no path is acceptable
+    test::BuildChainFloor(*r, false); // no caster: no path is acceptable
     ASSERT_TRUE(r->Render(16, 16, 1));
     EXPECT_EQ(mapper->CandidateCount(), 0u);
     EXPECT_EQ(mapper->PhotonCount(), 0u);

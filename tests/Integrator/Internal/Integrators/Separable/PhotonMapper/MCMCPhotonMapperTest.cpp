@@ -14,6 +14,7 @@
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/ChainMapperScene.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonGather.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
@@ -176,31 +177,8 @@ TEST(MCMCPhotonMapper, GatherTable) {
     }
 }
 
-// The separable integrator of `r` with a small chain mapper; the mapper is
-// returned (owned by the integrator).
 Mapper *InstallMapper(std::unique_ptr<MegaKernelRender> &r, const Mapper::Sizes &sizes) {
-    Mapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper, sizes](compute::Device &device) {
-        std::unique_ptr<Mapper> made = Mapper::Create(device, sizes);
-        mapper = made.get();
-        return made;
-    });
-    r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
-    SeparableIntegrator::OverridePhotonMapperFactory({});
-    return mapper;
-}
-
-// A floor seen from above, lit by a light facing away from it; with
-// `mirror`, a mirror above the light sends its light down onto the floor.
-void BuildFloor(MegaKernelRender &r, bool mirror) {
-    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
-    test::AddMirrorMaterial(r);
-    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    if (mirror)
-        r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{20.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    return test::InstallChainMapper<Mapper>(r, sizes);
 }
 
 bool SameBits(const Photon &a, const Photon &b) {
@@ -212,7 +190,7 @@ TEST(MCMCPhotonMapper, StepsKeepOrRestoreEveryChain) {
     std::unique_ptr<MegaKernelRender> r;
     Mapper *mapper = InstallMapper(r, kSmall);
     ASSERT_NE(mapper, nullptr);
-    BuildFloor(*r, true);
+    test::BuildChainFloor(*r, true);
     ASSERT_TRUE(r->Render(24, 24, 1));
     const uint32_t chains = kSmall.chains;
     // Pass 0 retraces the bootstrapped paths: every chain deposits, no
@@ -275,7 +253,7 @@ TEST(MCMCPhotonMapper, SizesShrinkWhileNothingIsAccepted) {
     sizes.tracingDispatches = 8u;
     Mapper *mapper = InstallMapper(r, sizes);
     ASSERT_NE(mapper, nullptr);
-    BuildFloor(*r, false); // no caster: no path is acceptable
+    test::BuildChainFloor(*r, false); // no caster: no path is acceptable
     ASSERT_TRUE(r->Render(16, 16, 1));
     EXPECT_EQ(mapper->CandidateCount(), 0u);
     EXPECT_EQ(mapper->PhotonCount(), 0u) << "a chain without an accepted photon re-deposits nothing";
@@ -299,14 +277,14 @@ TEST(MCMCPhotonMapper, SizesShrinkWhileNothingIsAccepted) {
 TEST(MCMCPhotonMapper, ImagesAfterTwoAndEightPassesShowTheDefaultMappersLight) {
     constexpr uint32_t side = 32;
     MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
-    BuildFloor(h2d, true);
+    test::BuildChainFloor(h2d, true);
     ASSERT_TRUE(h2d.Render(side, side, 16));
     const double reference = MegaKernelRender::Mean(h2d.Download("beauty")).x;
     ASSERT_GT(reference, 0.01);
     std::unique_ptr<MegaKernelRender> r;
     Mapper *mapper = InstallMapper(r, Mapper::Sizes{8192u, 64u, 1u << 20, 8u});
     ASSERT_NE(mapper, nullptr);
-    BuildFloor(*r, true);
+    test::BuildChainFloor(*r, true);
     ASSERT_TRUE(r->Render(side, side, 2, {"caustics"}));
     const double two = MegaKernelRender::Mean(r->Download("beauty")).x;
     ASSERT_TRUE(r->core->Sample(6, 8));

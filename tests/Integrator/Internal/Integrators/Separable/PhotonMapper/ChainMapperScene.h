@@ -1,0 +1,46 @@
+#pragma once
+// What the chain-mapper tests share: a separable integrator whose photon
+// mapper is a small chain mapper, and the floor they light.
+
+#include "Integrator/Integrator.h"
+#include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Scene/Geometry.h"
+
+#include <orvane/compute/Device.h>
+
+#include <memory>
+
+namespace orvane::test {
+
+// Makes `r` a separable integrator with a chain mapper of `sizes`; the mapper
+// is returned (owned by the integrator).
+template <class Mapper>
+Mapper *InstallChainMapper(std::unique_ptr<MegaKernelRender> &r, const typename Mapper::Sizes &sizes) {
+    Mapper *mapper = nullptr;
+    SeparableIntegrator::OverridePhotonMapperFactory([&mapper, sizes](compute::Device &device) {
+        std::unique_ptr<Mapper> made = Mapper::Create(device, sizes);
+        mapper = made.get();
+        return made;
+    });
+    r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    return mapper;
+}
+
+// A floor seen from above, lit by a light facing away from it; with
+// `mirror`, a mirror above the light sends its light down onto the floor.
+inline void BuildChainFloor(MegaKernelRender &r, bool mirror) {
+    using compute::float3;
+    r.AddMaterial("grey", SurfaceSpec{float3{0.5f}});
+    AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    if (mirror)
+        r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+} // namespace orvane::test
