@@ -49,9 +49,7 @@ TEST(HydraEndToEnd, QuadUnderRectLightAgreesWithReferenceRender) {
 
     ReferenceRenderRequest request;
     request.build = [](MegaKernelRender &render) {
-        render.Settings().filterType = FILM_FILTER_BOX;
-        render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, "");
-        AddReferenceLight(render);
+        AddReferenceQuadAndLight(render);
     };
     SetReferenceView(request);
     const std::vector<compute::float4> reference = ReferenceRender(request);
@@ -122,9 +120,7 @@ TEST(HydraEndToEnd, AVolumePrimOfFogAgreesWithReferenceRender) {
 
     ReferenceRenderRequest request;
     request.build = [](MegaKernelRender &render) {
-        render.Settings().filterType = FILM_FILTER_BOX;
-        render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, "");
-        AddReferenceLight(render);
+        AddReferenceQuadAndLight(render);
         nanovdb::GridBuilder<float> builder(0.0f);
         builder([](const nanovdb::Coord &) { return 1.0f; },
                 nanovdb::CoordBBox(nanovdb::Coord(0), nanovdb::Coord(fogVoxels - 1)));
@@ -152,9 +148,7 @@ TEST(HydraEndToEnd, AVolumePrimOfFogAgreesWithReferenceRender) {
     // The fog is seen: it changes the picture from the quad's alone.
     ReferenceRenderRequest bare = request;
     bare.build = [](MegaKernelRender &render) {
-        render.Settings().filterType = FILM_FILTER_BOX;
-        render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, "");
-        AddReferenceLight(render);
+        AddReferenceQuadAndLight(render);
     };
     const std::vector<compute::float4> withoutFog = ReferenceRender(bare);
     double fogEffect = 0.0;

@@ -36,33 +36,12 @@ HdMaterialNetworkMap PreviewSurface(const std::string &material) {
     return map;
 }
 
-// The quad under the rect light rendered by the delegate, its material prim
-// given `map`.
-std::vector<compute::float4> RenderThroughHydra(const std::string &material, const HdMaterialNetworkMap &map) {
-    std::vector<compute::float4> hydra;
-    HydraSession session;
-    UseReferenceSettings(session);
-    session.scene->SetMaterialResource(SdfPath(material), VtValue(map));
-    session.index->InsertSprim(HdPrimTypeTokens->material, session.scene.get(), SdfPath(material));
-    AddQuadLightAndCamera(session, material);
-    HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
-    session.Bind("color", color);
-    session.SetViewport(size, size);
-    EXPECT_TRUE(session.RunToConvergence());
-    // The quad rendered with the translated material, not the default.
-    EXPECT_NE(session.Core().GetScene()->GetMaterial(material), nullptr);
-    const auto *pixels = static_cast<const compute::float4 *>(color->Map());
-    hydra.assign(pixels, pixels + size * size);
-    return hydra;
-}
-
 // The same quad through the core's API, its material one "standard_surface"
 // named `node` with the values `set` gives it (the rest its defaults).
 std::vector<compute::float4> RenderReference(const std::string &material, const std::string &node,
                                              const std::function<void(GraphNode &)> &set) {
     ReferenceRenderRequest request;
     request.build = [&](MegaKernelRender &render) {
-        render.Settings().filterType = FILM_FILTER_BOX;
         std::shared_ptr<GraphMaterial> paint = GraphMaterial::Create(material);
         const auto &surface = paint->CreateNode("standard_surface", node);
         ASSERT_TRUE(surface);
@@ -72,8 +51,7 @@ std::vector<compute::float4> RenderReference(const std::string &material, const 
             auto guard = render.GetScene().BeginEditing();
             render.GetScene().AddMaterial(std::move(paint));
         }
-        render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, material);
-        AddReferenceLight(render);
+        AddReferenceQuadAndLight(render, material);
     };
     SetReferenceView(request);
     return ReferenceRender(request);
@@ -82,7 +60,7 @@ std::vector<compute::float4> RenderReference(const std::string &material, const 
 TEST(HydraMaterialEndToEnd, PreviewSurfaceAgreesWithStandardSurfaceReference) {
     HydraEnvironment environment;
     const std::string material = "/World/materials/paint";
-    const std::vector<compute::float4> hydra = RenderThroughHydra(material, PreviewSurface(material));
+    const std::vector<compute::float4> hydra = RenderQuadThroughHydra(material, PreviewSurface(material));
     const std::vector<compute::float4> reference = RenderReference(material, "preview", [](GraphNode &surface) {
         surface.SetValue("base_color", compute::float3{diffuse[0], diffuse[1], diffuse[2]}, false);
         surface.SetValue("specular_roughness", roughness, false);
@@ -105,7 +83,7 @@ TEST(HydraMaterialEndToEnd, OmniPBRAgreesWithStandardSurfaceReference) {
     HdMaterialNetworkMap map;
     map.map[HdMaterialTerminalTokens->surface].nodes.push_back(shader);
     map.terminals.push_back(shader.path);
-    const std::vector<compute::float4> hydra = RenderThroughHydra(material, map);
+    const std::vector<compute::float4> hydra = RenderQuadThroughHydra(material, map);
     const std::vector<compute::float4> reference = RenderReference(material, "root", [](GraphNode &surface) {
         surface.SetValue("base_color", compute::float3{0.6f, 0.45f, 1.0f}, false);
         surface.SetValue("metalness", 0.0f, false);

@@ -75,25 +75,10 @@ TEST_F(CellNoiseEndToEnd, HoudiniCellNoiseAgreesWithCoreCellNoiseReference) {
     ASSERT_EQ(net.nodes[0].parameters.at(TfToken("pattern")).Get<std::string>(), pattern);
 
     HydraEnvironment environment;
-    std::vector<compute::float4> hydra;
-    {
-        HydraSession session;
-        UseReferenceSettings(session);
-        session.scene->SetMaterialResource(SdfPath(materialPath), VtValue(map));
-        session.index->InsertSprim(HdPrimTypeTokens->material, session.scene.get(), SdfPath(materialPath));
-        AddQuadLightAndCamera(session, materialPath);
-        HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
-        session.Bind("color", color);
-        session.SetViewport(size, size);
-        ASSERT_TRUE(session.RunToConvergence());
-        ASSERT_NE(session.Core().GetScene()->GetMaterial(materialPath), nullptr);
-        const auto *pixels = static_cast<const compute::float4 *>(color->Map());
-        hydra.assign(pixels, pixels + size * size);
-    }
+    const std::vector<compute::float4> hydra = RenderQuadThroughHydra(materialPath, map);
 
     ReferenceRenderRequest request;
     request.build = [&noise](MegaKernelRender &render) {
-        render.Settings().filterType = FILM_FILTER_BOX;
         std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(materialPath);
         const auto &cell = material->CreateNode("cell_noise", "cellnoise1");
         const auto &standardSurface = material->CreateNode("standard_surface", "mtlxstandard_surface1");
@@ -106,8 +91,7 @@ TEST_F(CellNoiseEndToEnd, HoudiniCellNoiseAgreesWithCoreCellNoiseReference) {
             auto guard = render.GetScene().BeginEditing();
             render.GetScene().AddMaterial(std::move(material));
         }
-        render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, materialPath);
-        AddReferenceLight(render);
+        AddReferenceQuadAndLight(render, materialPath);
     };
     SetReferenceView(request);
     ExpectPairedImagesAgree(ReferenceRender(request), hydra);

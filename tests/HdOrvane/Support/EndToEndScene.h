@@ -6,6 +6,9 @@
 
 #include "HydraSession.h"
 
+#include "HdKsRenderBuffer.h"
+#include "hd/HdMaterialNetwork.h"
+
 #include "RenderCore/Support/ReferenceRender.h"
 #include "Scene/Light.h"
 
@@ -13,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane::test::hydra_scene {
 
@@ -38,6 +42,27 @@ inline void AddQuadLightAndCamera(HydraSession &session, const std::string &mate
     session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
 }
 
+// The quad under the rect light rendered by the delegate, its material prim
+// `material` given `map`: the "color" buffer once it converged.
+inline std::vector<compute::float4> RenderQuadThroughHydra(const std::string &material,
+                                                           const HdMaterialNetworkMap &map) {
+    std::vector<compute::float4> hydra;
+    HydraSession session;
+    UseReferenceSettings(session);
+    session.scene->SetMaterialResource(SdfPath(material), VtValue(map));
+    session.index->InsertSprim(HdPrimTypeTokens->material, session.scene.get(), SdfPath(material));
+    AddQuadLightAndCamera(session, material);
+    HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
+    session.Bind("color", color);
+    session.SetViewport(size, size);
+    EXPECT_TRUE(session.RunToConvergence());
+    // The quad rendered with the translated material, not the default.
+    EXPECT_NE(session.Core().GetScene()->GetMaterial(material), nullptr);
+    const auto *pixels = static_cast<const compute::float4 *>(color->Map());
+    hydra.assign(pixels, pixels + size * size);
+    return hydra;
+}
+
 // The rect light as the delegate's light prim makes it.
 inline void AddReferenceLight(MegaKernelRender &render) {
     std::shared_ptr<Light> light = Light::CreateLight("light");
@@ -52,6 +77,14 @@ inline void AddReferenceLight(MegaKernelRender &render) {
     light->ApplyNode();
     auto guard = render.GetScene().BeginEditing();
     render.GetScene().AddLight(std::move(light));
+}
+
+// The reference's box filter, the quad (of `material`; the default when
+// empty) and the rect light, through the core's API.
+inline void AddReferenceQuadAndLight(MegaKernelRender &render, const std::string &material = {}) {
+    render.Settings().filterType = FILM_FILTER_BOX;
+    render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, material);
+    AddReferenceLight(render);
 }
 
 // The camera, size and sample count of the reference render.

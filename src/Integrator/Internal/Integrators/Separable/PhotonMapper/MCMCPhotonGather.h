@@ -34,24 +34,10 @@ inline DistinctPhotonCandidates FindDistinctNearestPhotons(const compute::Buffer
                 found = true;
             }
         if (found || !(dist2 < c.radius2)) return;
-        uint32_t at = c.count;
-        for (uint32_t j = 0; j < c.count; ++j)
-            if (dist2 < c.dist2[j]) {
-                at = j;
-                break;
-            }
-        if (at < PhotonCandidates::kCount) {
-            for (uint32_t j = std::min(c.count, PhotonCandidates::kCount - 1u); j > at; --j) {
-                c.dist2[j] = c.dist2[j - 1u];
-                c.index[j] = c.index[j - 1u];
-                c.multiplicity[j] = c.multiplicity[j - 1u];
-            }
-            c.dist2[at] = dist2;
-            c.index[at] = rec.PhotonIndex();
-            c.multiplicity[at] = 1u;
-            c.count = std::min(c.count + 1u, PhotonCandidates::kCount);
-            if (c.count == PhotonCandidates::kCount) c.radius2 = c.dist2[PhotonCandidates::kCount - 1u];
-        }
+        const uint32_t at = InsertNearestCandidate(c, dist2, rec.PhotonIndex(), [&](uint32_t to, uint32_t from) {
+            c.multiplicity[to] = c.multiplicity[from];
+        });
+        if (at < PhotonCandidates::kCount) c.multiplicity[at] = 1u;
     });
     return c;
 }

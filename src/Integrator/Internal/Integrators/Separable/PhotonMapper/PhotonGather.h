@@ -84,6 +84,32 @@ inline void WalkPhotonTree(const compute::BufferView<PhotonTreeNode> &nodes, uin
     }
 }
 
+// Inserts a photon at squared distance dist2 behind the held candidates of
+// equal or smaller distance and returns its slot, or kCount when four nearer
+// ones are held. Candidates behind the slot move back one (the last falls
+// off); shift(to, from) moves a caller's own per-candidate data with them.
+// Once four are held the radius becomes the fourth distance.
+template <class Shift>
+inline uint32_t InsertNearestCandidate(PhotonCandidates &c, float dist2, uint32_t photon, Shift &&shift) noexcept {
+    uint32_t at = c.count;
+    for (uint32_t j = 0; j < c.count; ++j)
+        if (dist2 < c.dist2[j]) {
+            at = j;
+            break;
+        }
+    if (at >= PhotonCandidates::kCount) return PhotonCandidates::kCount;
+    for (uint32_t j = std::min(c.count, PhotonCandidates::kCount - 1u); j > at; --j) {
+        c.dist2[j] = c.dist2[j - 1u];
+        c.index[j] = c.index[j - 1u];
+        shift(j, j - 1u);
+    }
+    c.dist2[at] = dist2;
+    c.index[at] = photon;
+    c.count = std::min(c.count + 1u, PhotonCandidates::kCount);
+    if (c.count == PhotonCandidates::kCount) c.radius2 = c.dist2[PhotonCandidates::kCount - 1u];
+    return at;
+}
+
 // Searches the first `count` nodes (tree order) around p, starting with the
 // squared radius r2. A candidate is inserted behind those of equal distance;
 // once four are held only strictly nearer ones enter.
@@ -92,22 +118,7 @@ inline PhotonCandidates FindNearestPhotons(const compute::BufferView<PhotonTreeN
     PhotonCandidates c;
     c.radius2 = r2;
     WalkPhotonTree<false>(nodes, count, p, c.radius2, [&](const PhotonTreeNode &rec, float dist2) {
-        uint32_t at = c.count;
-        for (uint32_t j = 0; j < c.count; ++j)
-            if (dist2 < c.dist2[j]) {
-                at = j;
-                break;
-            }
-        if (at < PhotonCandidates::kCount) {
-            for (uint32_t j = std::min(c.count, PhotonCandidates::kCount - 1u); j > at; --j) {
-                c.dist2[j] = c.dist2[j - 1u];
-                c.index[j] = c.index[j - 1u];
-            }
-            c.dist2[at] = dist2;
-            c.index[at] = rec.PhotonIndex();
-            c.count = std::min(c.count + 1u, PhotonCandidates::kCount);
-            if (c.count == PhotonCandidates::kCount) c.radius2 = c.dist2[PhotonCandidates::kCount - 1u];
-        }
+        InsertNearestCandidate(c, dist2, rec.PhotonIndex(), [](uint32_t, uint32_t) {});
     });
     return c;
 }
