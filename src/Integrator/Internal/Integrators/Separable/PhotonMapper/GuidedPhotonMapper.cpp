@@ -56,7 +56,7 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
         mixtureParameters = device.create_buffer<float>(size_t{lightCount} * kBlockFloats);
         initializer = std::make_unique<KMeansGuidingInitializer>(device, photons.Capacity(), photons, kMaxSigma,
                                                                  guidingScale, guidingOffset);
-        lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
+        CreateLightGrid(device);
         optimizer = std::make_unique<AdamOptimizer>(mixtureParameters, &device, false);
         trainShader = std::make_shared<Shader<1, uint32_t>>(device.compile<1>([this](uint32_t n) {
             const uint32_t i = dispatch_x();
@@ -108,7 +108,7 @@ void GuidedPhotonMapper::PostRender(Stream &stream) {
     const uint32_t n = std::min(photonCount, photons.Capacity());
     if (initializer && initializer->Initialize(stream, n, mixtureParameters)) initializer.reset();
     Train(stream, n);
-    if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
+    RebuildLightGrid(stream);
 }
 
 void GuidedPhotonMapper::Debug(const DeviceResource *, uint32_t pixel, const float3 &direction,

@@ -18,6 +18,7 @@
 // The choice and the mixture's own draws come from `draws`; uPos and uDir
 // are the base strategy's two pairs.
 
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedLightEmission.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonEmission.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/Distributions/Gaussian3DDirectional.h"
@@ -89,64 +90,34 @@ inline float MixtureDiskPoint(EmissionMixture &mixture, float w, float guidingSc
     return MixtureLerp(own, q, w);
 }
 
+// The mixture as a guide of SampleGuidedLightEmission.
+struct G3DEmissionGuide {
+    static constexpr bool kGuidesDome = true;
+    EmissionMixture &mixture;
+    float w;
+    float guidingScale;
+    void CosineDirection(const compute::float3 &x, const kernel_math::Onb &frame, const compute::float2 &uDir,
+                         SamplerState &draws, compute::float3 &direction, float &dirPdf, float &cosine) {
+        MixtureCosineDirection(mixture, w, guidingScale, x, frame, uDir, draws, direction, dirPdf, cosine);
+    }
+    float SphereDirection(const compute::float3 &x, const compute::float2 &uDir, SamplerState &draws,
+                          compute::float3 &direction) {
+        return MixtureSphereDirection(mixture, w, guidingScale, x, uDir, draws, direction);
+    }
+    float DiskPoint(const SceneDisk &disk, const compute::float3 &direction, const compute::float2 &uDisk,
+                    SamplerState &draws, compute::float3 &position) {
+        return MixtureDiskPoint(mixture, w, guidingScale, disk, direction, uDisk, draws, position);
+    }
+};
+
 // Everything of a guided photon sample but the light's selection, link
-// mask and emission (power holds the geometric factor only; pdf 0 for a
-// shape that is not emitted); uv receives the coordinates the emission is
-// evaluated at.
+// mask and emission (see SampleGuidedLightEmission).
 inline PhotonSample SampleMixtureEmission(uint32_t shape, const LightShapeClosure &c, EmissionMixture &mixture, float w,
                                           float guidingScale, const compute::float2 &uPos, const compute::float2 &uDir,
                                           SamplerState &draws, const SceneDisk &disk,
                                           const Distribution2D *domeImage, compute::float2 &uv) {
-    PhotonSample s;
-    uv = uPos;
-    switch (shape) {
-    case LIGHT_RECT: {
-        s.position = RectEmissionPoint(c, uPos);
-        float dirPdf = 0.0f, cosine = 0.0f;
-        MixtureCosineDirection(mixture, w, guidingScale, s.position, RectEmissionFrame(c), uDir, draws, s.direction,
-                               dirPdf, cosine);
-        s.pdf = dirPdf / (c.size.x * c.size.y);
-        s.power = compute::float3{cosine};
-        break;
-    }
-    case LIGHT_POINT:
-        if (c.size.x == 0.0f) {
-            s.position = c.position;
-            s.pdf = MixtureSphereDirection(mixture, w, guidingScale, s.position, uDir, draws, s.direction);
-            s.power = compute::float3{1.0f};
-        } else {
-            const float r = c.size.x;
-            const compute::float3 n = UniformSampleSphere(uPos);
-            s.position = c.position + n * r;
-            kernel_math::Onb frame;
-            frame.Construct(n);
-            float dirPdf = 0.0f, cosine = 0.0f;
-            MixtureCosineDirection(mixture, w, guidingScale, s.position, frame, uDir, draws, s.direction, dirPdf,
-                                   cosine);
-            s.pdf = kPhotonInvFourPi / (r * r) * dirPdf;
-            s.power = compute::float3{cosine};
-        }
-        break;
-    case LIGHT_DIRECTIONAL: {
-        const float omega = DirectionalConeSolidAngle(c);
-        const float directionPdf = omega > 0.0f ? 1.0f / omega : 1.0f;
-        s.direction = DirectionalEmissionDirection(c, uPos);
-        s.power = compute::float3{directionPdf};
-        s.pdf = directionPdf * MixtureDiskPoint(mixture, w, guidingScale, disk, s.direction, uDir, draws, s.position);
-        break;
-    }
-    case LIGHT_DOME: {
-        LightSample toward{};
-        SampleDomeLight(toward, domeImage, c, compute::float3{0.0f}, uPos);
-        s.direction = -toward.direction;
-        s.power = compute::float3{1.0f};
-        uv = toward.uv;
-        s.pdf = toward.pdf * MixtureDiskPoint(mixture, w, guidingScale, disk, s.direction, uDir, draws, s.position);
-        break;
-    }
-    default: break;
-    }
-    return s;
+    G3DEmissionGuide guide{mixture, w, guidingScale};
+    return SampleGuidedLightEmission(shape, c, guide, uPos, uDir, draws, disk, domeImage, uv);
 }
 
 } // namespace orvane

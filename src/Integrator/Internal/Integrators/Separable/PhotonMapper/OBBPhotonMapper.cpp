@@ -43,10 +43,9 @@ OBBPhotonMapper::~OBBPhotonMapper() = default;
 void OBBPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                               const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
-    lightGrid.reset();
     emittedThisFrame = false;
     lightCount = parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u;
-    if (lightCount > 0u) lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
+    CreateLightGrid(device);
     debugSlot = std::make_shared<DebugSlot>(resource);
     SharedKernels::Manager()->Init(&device);
 
@@ -128,8 +127,8 @@ void OBBPhotonMapper::PostRender(Stream &stream) {
         emittedThisFrame = false;
         return;
     }
-    stream << gatherCounter.copy_to(&gatherCounterValue) << SharedKernels::Manager()->ZeroOut(gatherCounter);
-    if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
+    CollectGatherCounter(stream, gatherCounterValue);
+    RebuildLightGrid(stream);
     stream.synchronize();
 }
 

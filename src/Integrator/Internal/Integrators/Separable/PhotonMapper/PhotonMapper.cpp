@@ -8,6 +8,7 @@
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
+#include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/GeometryRecords.h"
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
@@ -139,6 +140,20 @@ void PhotonMapper::BuildTree(Stream &stream) {
 }
 
 void PhotonMapper::PostRender(Stream &stream) { stream.synchronize(); }
+
+void PhotonMapper::CreateLightGrid(Device &device) {
+    lightGrid.reset();
+    if (lightCount > 0u) lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
+}
+
+void PhotonMapper::RebuildLightGrid(Stream &stream) {
+    if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
+}
+
+void PhotonMapper::CollectGatherCounter(Stream &stream, uint32_t &value) {
+    if (!gatherCounter) return;
+    stream << gatherCounter.copy_to(&value) << SharedKernels::Manager()->ZeroOut(gatherCounter);
+}
 
 float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t count,
                                       uint32_t frame, uint32_t bsdfId, const SurfaceClosure &closure,

@@ -130,6 +130,16 @@ protected:
                                               const LightSampler *lightSampler, SamplerState &emission,
                                               SamplerState &selection) const;
 
+    // For a mapper that learns light selection from the gather: a one-cell
+    // grid over lightCount lights (none without lights).
+    void CreateLightGrid(compute::Device &device);
+    // After a gathering pass that followed an odd number of emissions:
+    // rebuilds the grid for the next two emissions (nothing without one).
+    void RebuildLightGrid(compute::Stream &stream);
+    // Queues the read back of the gather counter into `value` and its reset
+    // (the shared kernels are initialised on the mapper's device).
+    void CollectGatherCounter(compute::Stream &stream, uint32_t &value);
+
     // Kernel side: what the tracing kernel does for one thread.
     void TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource *resource) const;
     // Reserves a slot and writes the photon, its node and a zero use count;

@@ -1,0 +1,148 @@
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
+
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/VMFEmission.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/VMFTraining.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Internal/ImageKernels/SharedKernels.h"
+#include "Internal/MachineLearning/AdamOptimizer.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/AOVAccessor.h"
+#include "Internal/Utility/Distributions/LightDistributionGrid.h"
+#include "Internal/Utility/Random.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+using namespace compute;
+
+struct vmfPhotonMapper::DebugSlot {
+    AOVAccessor aovs;
+    AOVAccessor::Slot debug;
+    explicit DebugSlot(const DeviceResource *resource) : aovs{resource}, debug{aovs.Find("debug")} {}
+};
+
+vmfPhotonMapper::vmfPhotonMapper(Device &device) : PhotonMapper{device} {
+    gatherCounter = device.create_buffer<uint32_t>(1);
+    gatherCounter.write(0, 0u);
+}
+
+vmfPhotonMapper::~vmfPhotonMapper() = default;
+
+void vmfPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
+                              const PhotonMapperComponents &parts, uint2 resolution) {
+    photonShader.reset();
+    initShader.reset();
+    trainShader.reset();
+    optimizer.reset();
+    vmfParameters = Buffer<float>{};
+    emittedThisFrame = false;
+    lightCount = parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u;
+    CreateLightGrid(device);
+    debugSlot = std::make_shared<DebugSlot>(resource);
+    debugResolution = resolution;
+    SharedKernels::Manager()->Init(&device);
+    if (lightCount > 0u) {
+        vmfParameters = device.create_buffer<float>(size_t{lightCount} * VMF_PARAMETERS_PER_LIGHT);
+        optimizer = std::make_unique<AdamOptimizer>(vmfParameters, &device, false);
+        initShader = std::make_shared<Shader<1>>(device.compile<1>([params = vmfParameters.view()] {
+            const uint32_t i = dispatch_x();
+            uint32_t state = rng_init(static_cast<float>(i) / static_cast<float>(dispatch_size_x()));
+            params[i] = 2.0f * rng_next(state) - 1.0f;
+        }));
+        const LightSampler *sampler = parts.lightSampler;
+        const SceneDisk disk = SceneDiskOf(resource);
+        trainShader = std::make_shared<Shader<1, uint32_t>>(
+            device.compile<1>([this, resource, sampler, disk, lights = lightCount](uint32_t n) {
+                const uint32_t i = dispatch_x();
+                if (i >= n) return;
+                const uint32_t uses = photonUseCounts.read(i);
+                const uint32_t light = photons.LightIdx(i);
+                if (uses == 0u || light >= lights) return;
+                LightShapeClosure c{};
+                const uint32_t shape = sampler->FillLightShape(light, resource, c);
+                float3 w{0.0f};
+                if (!VMFTrainingDirection(shape, c, disk, photons.InitialPos(i), w)) return;
+                const size_t first = size_t{light} * VMF_PARAMETERS_PER_LIGHT;
+                float grad[VMF_PARAMETERS_PER_LIGHT];
+                VMFNLLGradient(vmfParameters.data() + first, w, std::sqrt(static_cast<float>(uses)),
+                               1.0f / static_cast<float>(n), grad);
+                for (uint32_t j = 0; j < VMF_PARAMETERS_PER_LIGHT; ++j)
+                    if (grad[j] != 0.0f)
+                        optimizer->InKernelAccumulateGradient(static_cast<uint32_t>(first + j), grad[j]);
+            }));
+    }
+    // The base records the emission kernel, which reads the parameters and
+    // the grid: they exist before it.
+    PhotonMapper::Compile(device, resource, options, parts, resolution);
+    if (lightCount == 0u) return;
+    Stream stream = device.create_stream();
+    stream << optimizer->Initialize() << (*initShader)().dispatch(static_cast<uint32_t>(vmfParameters.size()))
+           << synchronize();
+}
+
+void vmfPhotonMapper::Train(Stream &stream, uint32_t n) {
+    if (!optimizer || !trainShader) return;
+    n = std::min(n, photons.Capacity());
+    stream << optimizer->ZeroGrad();
+    if (n > 0u) stream << (*trainShader)(n).dispatch(n);
+    stream << optimizer->Step(VMFLearningRate(emitPassIndex));
+}
+
+void vmfPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
+    emittedThisFrame = true;
+    PhotonMapper::EmitPhotons(stream, pass, camera);
+}
+
+void vmfPhotonMapper::PostRender(Stream &stream) {
+    PhotonMapper::PostRender(stream);
+    if (emittedThisFrame) {
+        emittedThisFrame = false;
+        return;
+    }
+    if (lightCount == 0u) return;
+    CollectGatherCounter(stream, gatherCounterValue);
+    Train(stream, photonCount);
+    RebuildLightGrid(stream);
+    stream.synchronize();
+}
+
+void vmfPhotonMapper::Debug(const DeviceResource *, uint32_t pixel, const float3 &, const float3 &) const {
+    if (!debugSlot || !debugSlot->debug || !vmfParameters || debugResolution.x == 0u || debugResolution.y == 0u)
+        return;
+    const float u = static_cast<float>(pixel % debugResolution.x) / static_cast<float>(debugResolution.x);
+    const float v = static_cast<float>(pixel / debugResolution.x) / static_cast<float>(debugResolution.y);
+    const float3 d = Cylinder2WorldDir(float2{u, v});
+    float sum = 0.0f;
+    for (uint32_t l = 0; l < lightCount; ++l)
+        sum += DecodeVMFMixture(vmfParameters.data() + size_t{l} * VMF_PARAMETERS_PER_LIGHT).pdf(d);
+    debugSlot->aovs.OverwriteValue(debugSlot->debug, pixel, float3{sum}, 1.0f);
+}
+
+PhotonSample vmfPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceResource *resource,
+                                                   const LightSampler *sampler, SamplerState &emission,
+                                                   SamplerState &selection) const {
+    const float2 uPos = emission.get2D();
+    const float2 uDir = emission.get2D();
+    if (!lightGrid || !vmfParameters) return PhotonSample{};
+    float lightPdf = 0.0f;
+    const uint32_t light = std::min(lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf), lightCount - 1u);
+    LightShapeClosure c{};
+    const uint32_t shape = sampler->FillLightShape(light, resource, c);
+    const VMFMixture mixture = DecodeVMFMixture(vmfParameters.data() + size_t{light} * VMF_PARAMETERS_PER_LIGHT);
+    VMFEmissionGuide guide{mixture, VMFGuidingFraction(pass)};
+    float2 uv{0.0f};
+    PhotonSample s = SampleGuidedLightEmission(shape, c, guide, uPos, uDir, selection, sceneDisk,
+                                               sampler->LightImportanceMap(light), uv);
+    s.pdf *= lightPdf;
+    s.lightIndex = light;
+    s.lightMask = c.linkMask;
+    if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    return s;
+}
+
+} // namespace orvane
