@@ -10,9 +10,10 @@
 //   registered: the plane's mean agrees, and beside it beauty = background
 //   = the dome's radiance, after 1, 2 and 8 passes (images stay sums);
 // - scenes without lights or without casters render;
-// - the guided photon mapper, the two Markov-chain mappers (small sizes)
-//   and the box-guided mapper, installed through the factory seam, agree
-//   with the mega-kernel on the caustic box as the default mapper does.
+// - the guided photon mapper, the two Markov-chain mappers (small sizes),
+//   the box-guided and the learned-direction mappers, installed through
+//   the factory seam, agree with the mega-kernel on the caustic box as the
+//   default mapper does.
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
@@ -21,6 +22,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
@@ -271,6 +273,11 @@ TEST(SeparableIntegrator, MCMCMapperCausticsAgreeWithTheMegaKernel) {
 // Photons aimed at the mirror's box carry the densities of that aim.
 TEST(SeparableIntegrator, OBBMapperCausticsAgreeWithTheMegaKernel) {
     ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<OBBPhotonMapper>(device); });
+}
+
+// Photons drawn from the learned directions carry the mixture's densities.
+TEST(SeparableIntegrator, VMFMapperCausticsAgreeWithTheMegaKernel) {
+    ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<vmfPhotonMapper>(device); });
 }
 
 // A diffuse plane filling the lower half of the frame, lit by a dome of
