@@ -1,6 +1,7 @@
 // The box-guided photon mapper through the separable integrator's mapper
 // seam, on a floor lit only through a mirror above it (a flat caster) with
 // a second caster, a fan of 129 vertices, in view:
+// - a caster drawn three times gets the bounds of its first instance;
 // - each caster gets the bounds of its vertices (the fan's highest vertex
 //   is the 129th, alone in the fit's second block), the free slots keep the
 //   reset corners, and the non-caster floor gets none;
@@ -15,6 +16,8 @@
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
+#include "Scene/Mesh.h"
+#include "Scene/TransformMatrix.h"
 
 #include <orvane/compute/Device.h>
 
@@ -126,6 +129,60 @@ TEST(OBBPhotonMapper, BoxesDebugAndGatherCounter) {
 
     // Pass 1 gathered the photons of pass 0 on the floor.
     EXPECT_GT(mapper->GatherCount(), 0u);
+}
+
+// A caster drawn three times gets one box, around its first instance: a
+// 0.4 x 0.2 quad turned a quarter about z, doubled and moved to
+// (0.3, -0.2, 1.2), so its bounds are [0.1, 0.5] x [-0.6, 0.2] at z = 1.2;
+// the other two copies lie far beside it.
+TEST(OBBPhotonMapper, TheBoxBoundsTheFirstInstanceOnly) {
+    OBBPhotonMapper *mapper = nullptr;
+    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
+        auto made = std::make_unique<OBBPhotonMapper>(device);
+        mapper = made.get();
+        return made;
+    });
+    MegaKernelRender r{INTEGRATOR_SEPARABLE};
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    auto mesh = std::make_shared<Mesh>("tiles");
+    mesh->vertices = {float3{-0.2f, -0.1f, 0.0f}, float3{0.2f, -0.1f, 0.0f}, float3{0.2f, 0.1f, 0.0f},
+                      float3{-0.2f, 0.1f, 0.0f}};
+    mesh->faceVertexCounts = {4u};
+    mesh->faceVertexIndices = {0u, 3u, 2u, 1u}; // facing -z
+    mesh->leftHanded = false;
+    mesh->materialId = "mirror";
+    mesh->SetFlag(GEOMETRY_FLAG_CAUSTIC_CASTER, true);
+    TransformMatrix first;
+    first.matrix[0] = float4{0.0f, 2.0f, 0.0f, 0.0f};
+    first.matrix[1] = float4{-2.0f, 0.0f, 0.0f, 0.0f};
+    first.matrix[2] = float4{0.0f, 0.0f, 2.0f, 0.0f};
+    first.matrix[3] = float4{0.3f, -0.2f, 1.2f, 1.0f};
+    mesh->instanceTransforms.push_back(first);
+    for (const float3 t : {float3{-1.5f, 1.2f, 1.0f}, float3{1.4f, 1.5f, 0.8f}}) {
+        TransformMatrix other;
+        other.matrix[3] = float4{t.x, t.y, t.z, 1.0f};
+        mesh->instanceTransforms.push_back(other);
+    }
+    {
+        auto guard = r.GetScene().BeginEditing();
+        r.GetScene().AddMesh(std::move(mesh));
+    }
+    r.AddRectLight("light", float3{0.0f, 0.0f, 1.9f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 3.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ASSERT_TRUE(r.Render(kSide, kSide, 2));
+    ASSERT_NE(mapper, nullptr);
+    ASSERT_EQ(mapper->BoxCount(), 1u);
+    const OBBSet boxes = mapper->Boxes();
+    const float3 lo{0.1f, -0.6f, 1.2f}, hi{0.5f, 0.2f, 1.2f};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(boxes.Lo(0)[k], lo[k], 1e-5f) << "axis " << k;
+        EXPECT_NEAR(boxes.Hi(0)[k], hi[k], 1e-5f) << "axis " << k;
+    }
+    EXPECT_EQ(boxes.corners[2].x, OBBPhotonMapper::kResetExtent) << "the other copies get no box";
 }
 
 // The floor sees the light only through the mirror: all its light is the
