@@ -1,6 +1,7 @@
 // The separable photon-mapping integrator with each of its photon mappers
-// (the default histogram-guided one, the mixture-guided one and the guided
-// Markov-chain one) against the mega-kernel on the caustic box of the
+// (the default histogram-guided one, the mixture-guided one, the guided
+// Markov-chain one, the Markov-chain one, the box-guided one and the
+// learned-direction one) against the mega-kernel on the caustic box of the
 // integrator's tests (a diffuse box of receivers, a mirror panel under a
 // ceiling light that no camera ray sees), at 256 x 256: all run for the same
 // wall-clock time, and their RMS error over the caustic is measured against
@@ -16,6 +17,8 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Internal/RenderSettings.h"
@@ -186,8 +189,12 @@ void BM_SeparableCaustics(benchmark::State &state) {
         CausticRender mcmcChains{INTEGRATOR_SEPARABLE, [mcmcSizes](compute::Device &device) {
                                      return MCMCPhotonMapper::Create(device, mcmcSizes);
                                  }};
+        CausticRender boxes{INTEGRATOR_SEPARABLE,
+                            [](compute::Device &device) { return std::make_unique<OBBPhotonMapper>(device); }};
+        CausticRender learned{INTEGRATOR_SEPARABLE,
+                              [](compute::Device &device) { return std::make_unique<vmfPhotonMapper>(device); }};
         if (!reference.ready || !mega.ready || !separable.ready || !guided.ready || !chains.ready ||
-            !mcmcChains.ready) {
+            !mcmcChains.ready || !boxes.ready || !learned.ready) {
             state.SkipWithError("the caustic box could not be prepared");
             return;
         }
@@ -206,6 +213,10 @@ void BM_SeparableCaustics(benchmark::State &state) {
         const std::vector<float4> meg = mega.Beauty();
         const uint32_t guidedSamples = guided.RunFor(seconds);
         const std::vector<float4> gui = guided.Beauty();
+        const uint32_t boxSamples = boxes.RunFor(seconds);
+        const std::vector<float4> box = boxes.Beauty();
+        const uint32_t learnedSamples = learned.RunFor(seconds);
+        const std::vector<float4> vmf = learned.Beauty();
         // The chain mapper's first pass bootstraps: timed apart, and counted
         // in its budget.
         const auto bootstrapStart = Clock::now();
@@ -228,6 +239,7 @@ void BM_SeparableCaustics(benchmark::State &state) {
         const double megaError = RmsError(meg, ref, mask), separableError = RmsError(sep, ref, mask);
         const double guidedError = RmsError(gui, ref, mask), chainError = RmsError(mcmc, ref, mask);
         const double mcmcError = RmsError(mcmcImage, ref, mask);
+        const double boxError = RmsError(box, ref, mask), learnedError = RmsError(vmf, ref, mask);
 
         // Photon paths per second: an emission pass (with its camera pass)
         // timed apart; chain steps likewise. The bootstrap's paths take the
@@ -277,6 +289,10 @@ void BM_SeparableCaustics(benchmark::State &state) {
         state.counters["chain RMS ratio"] = megaError / chainError;
         state.counters["MCMC RMS"] = mcmcError;
         state.counters["MCMC RMS ratio"] = megaError / mcmcError;
+        state.counters["OBB RMS"] = boxError;
+        state.counters["OBB RMS ratio"] = megaError / boxError;
+        state.counters["vMF RMS"] = learnedError;
+        state.counters["vMF RMS ratio"] = megaError / learnedError;
         state.counters["MCMC chain steps/s"] = mcmcSteps;
         state.counters["MCMC bootstrap paths/s"] = mcmcBootstrapPaths;
         state.counters["photon paths/s"] = static_cast<double>(1u << 20) / emitPass;
@@ -299,6 +315,10 @@ void BM_SeparableCaustics(benchmark::State &state) {
                     "bootstrap paths %.3g/s (ratio %.2f)\n",
                     mcmcSamples, mcmcError, megaError / mcmcError, mcmcSteps, mcmcBootstrapPaths,
                     mcmcSteps / mcmcBootstrapPaths);
+        std::printf("  OBB             %5u samples, RMS %.4g, mega / it %.2f\n"
+                    "  vMF             %5u samples, RMS %.4g, mega / it %.2f\n",
+                    boxSamples, boxError, megaError / boxError, learnedSamples, learnedError,
+                    megaError / learnedError);
     }
 }
 BENCHMARK(BM_SeparableCaustics)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
