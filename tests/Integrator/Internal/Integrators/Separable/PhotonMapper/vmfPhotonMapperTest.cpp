@@ -5,6 +5,7 @@
 // - emission is unbiased for every light type: the mean of power / pdf is
 //   the light's power (distant lights: over the scene disk) with no
 //   learned share and with 0.75 of it, for a mixture far from uniform;
+//   with no learned share it is the light's own emission;
 // - the hand-written gradient of the photon loss agrees with finite
 //   differences, clamp included;
 // - through the separable integrator: the parameters start uniform in
@@ -147,6 +148,18 @@ TEST(vmfPhotonMapper, EmissionIsUnbiasedForEveryLightType) {
                 float2 uv{0.0f};
                 VMFEmissionGuide g = guide;
                 const PhotonSample p = SampleGuidedLightEmission(t.shape, t.closure, g, uPos, uDir, s, disk, t.map, uv);
+                if (alpha == 0.0f && i < 1000u) {
+                    // No learned share: the light's own emission, up to the
+                    // order of the factors.
+                    float2 baseUv{0.0f};
+                    const PhotonSample b = SampleLightShapeEmission(t.shape, t.closure, uPos, uDir, disk, t.map, baseUv);
+                    ASSERT_FLOAT_EQ(p.pdf, b.pdf) << "draw " << i;
+                    for (int k = 0; k < 3; ++k) {
+                        ASSERT_FLOAT_EQ(p.position[k], b.position[k]) << "draw " << i;
+                        ASSERT_FLOAT_EQ(p.direction[k], b.direction[k]) << "draw " << i;
+                        ASSERT_FLOAT_EQ(p.power[k], b.power[k]) << "draw " << i;
+                    }
+                }
                 if (!(p.pdf > 0.0f)) continue;
                 if (t.shape == LIGHT_DIRECTIONAL || t.shape == LIGHT_DOME) {
                     // Only starts whose line crosses the scene disk count.
