@@ -9,6 +9,7 @@
 // for any guide. The draws come from the selection generator: one number to
 // choose, two more for the guide's sample.
 
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedLightEmission.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonEmission.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/Distributions/Distribution2D.h"
@@ -85,5 +86,40 @@ inline float DiskMixture(const GuideMixture &guide, const SceneDisk &disk, const
     position = disk.Point(direction, d);
     return GuideLerp(invArea, gA, guide.p);
 }
+
+// A point light's direction over the sphere from the mixture of the
+// uniform sphere and the guide; returns its density.
+inline float SphereMixture(const GuideMixture &guide, const compute::float2 &uDir, SamplerState &selection,
+                           compute::float3 &direction) {
+    float g = 0.0f;
+    if (guide.Chosen(selection)) {
+        compute::float2 uv{0.0f};
+        guide.Sample(selection, uv, g);
+        direction = Cylinder2WorldDir(uv);
+    } else {
+        direction = UniformSampleSphere(uDir);
+        g = guide.Pdf(WorldDir2Cylinder(direction));
+    }
+    return GuideLerp(kPhotonInvFourPi, g * kPhotonInvFourPi, guide.p);
+}
+
+// The histogram guide as a guide of SampleGuidedLightEmission; dome
+// photons keep the plain disk.
+struct HistogramEmissionGuide {
+    static constexpr bool kGuidesDome = false;
+    const GuideMixture &guide;
+    void CosineDirection(const compute::float3 &, const kernel_math::Onb &frame, const compute::float2 &uDir,
+                         SamplerState &draws, compute::float3 &direction, float &dirPdf, float &cosine) {
+        DirectionMixture(guide, frame, uDir, draws, direction, dirPdf, cosine);
+    }
+    float SphereDirection(const compute::float3 &, const compute::float2 &uDir, SamplerState &draws,
+                          compute::float3 &direction) {
+        return SphereMixture(guide, uDir, draws, direction);
+    }
+    float DiskPoint(const SceneDisk &disk, const compute::float3 &direction, const compute::float2 &uDisk,
+                    SamplerState &draws, compute::float3 &position) {
+        return DiskMixture(guide, disk, direction, uDisk, draws, position);
+    }
+};
 
 } // namespace orvane

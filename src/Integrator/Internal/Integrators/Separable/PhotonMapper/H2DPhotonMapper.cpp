@@ -158,58 +158,14 @@ PhotonSample H2DPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     s.lightMask = c.linkMask;
     const Distribution2D distribution = Guide(light);
     const GuideMixture guide{light < guideDistributions.size() ? &distribution : nullptr, GuideProbability(pass)};
+    HistogramEmissionGuide histogram{guide};
     float2 uv = uPos;
-    switch (shape) {
-    case LIGHT_RECT: {
-        s.position = RectEmissionPoint(c, uPos);
-        float dirPdf = 0.0f, cosine = 0.0f;
-        DirectionMixture(guide, RectEmissionFrame(c), uDir, selection, s.direction, dirPdf, cosine);
-        s.pdf = 1.0f / (c.size.x * c.size.y) * lightPdf * dirPdf;
-        s.power = float3{cosine};
-        break;
-    }
-    case LIGHT_DOME:
-        s = SampleLightShapeEmission(shape, c, uPos, uDir, sceneDisk, sampler->LightImportanceMap(light), uv);
-        s.lightIndex = light;
-        s.lightMask = c.linkMask;
-        s.pdf *= lightPdf;
-        break;
-    case LIGHT_DIRECTIONAL: {
-        const float omega = DirectionalConeSolidAngle(c);
-        const float directionPdf = omega > 0.0f ? 1.0f / omega : 1.0f;
-        s.direction = DirectionalEmissionDirection(c, uPos);
-        s.power = float3{directionPdf};
-        s.pdf = lightPdf * directionPdf * DiskMixture(guide, sceneDisk, s.direction, uDir, selection, s.position);
-        break;
-    }
-    case LIGHT_POINT:
-        if (c.size.x == 0.0f) {
-            s.position = c.position;
-            float g = 0.0f;
-            if (guide.Chosen(selection)) {
-                float2 guv{0.0f};
-                guide.Sample(selection, guv, g);
-                s.direction = Cylinder2WorldDir(guv);
-            } else {
-                s.direction = UniformSampleSphere(uDir);
-                g = guide.Pdf(WorldDir2Cylinder(s.direction));
-            }
-            s.pdf = lightPdf * GuideLerp(kPhotonInvFourPi, g * kPhotonInvFourPi, guide.p);
-            s.power = float3{1.0f};
-        } else {
-            const float r = c.size.x;
-            const float3 n = UniformSampleSphere(uPos);
-            s.position = c.position + n * r;
-            kernel_math::Onb frame;
-            frame.Construct(n);
-            float dirPdf = 0.0f, cosine = 0.0f;
-            DirectionMixture(guide, frame, uDir, selection, s.direction, dirPdf, cosine);
-            s.pdf = lightPdf * kPhotonInvFourPi / (r * r) * dirPdf;
-            s.power = float3{cosine};
-        }
-        break;
-    default: return s;
-    }
+    const PhotonSample guided = SampleGuidedLightEmission(shape, c, histogram, uPos, uDir, selection, sceneDisk,
+                                                          sampler->LightImportanceMap(light), uv);
+    s.position = guided.position;
+    s.direction = guided.direction;
+    s.power = guided.power;
+    s.pdf = lightPdf * guided.pdf;
     if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
     return s;
 }
