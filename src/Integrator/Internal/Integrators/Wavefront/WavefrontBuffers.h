@@ -64,6 +64,8 @@ public:
     uint32_t *Bounces() const noexcept { return bounces.data(); }
     // Kernel side: the next slot of the queue counted by counter c.
     uint32_t Take(uint32_t c) const noexcept { return counters.atomic(c).fetch_add(1u); }
+    // Kernel side: the first of n consecutive slots of that queue.
+    uint32_t Take(uint32_t c, uint32_t n) const noexcept { return counters.atomic(c).fetch_add(n); }
     // Kernel side: appends `value` to queue q counted by counter c.
     void Push(uint32_t q, uint32_t c, uint32_t value) const noexcept { queues[q].data()[Take(c)] = value; }
 

@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 #include "Internal/InKernelProfiler.h"
@@ -16,7 +17,7 @@ namespace {
 const std::vector<std::string> kProfilerSections{"Tracing", "Surface", "Shader", "Lighting"};
 }
 
-void RayGen(const StageContext &stage, uint2 pixel, uint2 resolution, uint4 frame, const KernelCamera &camera) {
+void RayGen(const StageContext &stage, uint2 pixel, uint2 resolution, uint4 frame, const KernelCamera &camera, QueueBatch &out) {
     const PathContext &context = *stage.path;
     const uint pixelIndex = pixel.y * resolution.x + pixel.x;
     if (PixelConverged(context, stage.convergenceMask, pixelIndex)) return;
@@ -31,7 +32,7 @@ void RayGen(const StageContext &stage, uint2 pixel, uint2 resolution, uint4 fram
         FinishPath(context, state, camera);
         return;
     }
-    buffers.Push(kPathQueue, kPathCounter, pixelIndex);
+    out.Push(kPathQueue, kPathCounter, pixelIndex);
 }
 
 } // namespace orvane::wavefront

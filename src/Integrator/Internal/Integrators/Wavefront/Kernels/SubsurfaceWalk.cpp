@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 #include "Integrator/Internal/Kernels/Path/TracingStep.h"
@@ -28,7 +29,7 @@ SubsurfaceProfile WalkProfileOf(const SubsurfaceMedium &medium) noexcept {
     return profile;
 }
 
-void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
+void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &camera, QueueBatch &out) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kSubsurfaceCounter]) return;
     const uint32_t p = buffers.Queue(kSubsurfaceQueue)[t];
@@ -41,7 +42,7 @@ void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &c
         return;
     }
     buffers.ExitPending()[p] = 1u;
-    buffers.Push(kContinuationQueue, kContinuationCounter, p);
+    out.Push(kContinuationQueue, kContinuationCounter, p);
 }
 
 } // namespace orvane::wavefront

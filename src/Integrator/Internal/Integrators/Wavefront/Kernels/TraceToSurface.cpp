@@ -42,11 +42,13 @@ uint32_t Trace(const StageContext &stage, PathState &state, uint32_t p) {
 void TraceToSurface(const StageContext &stage, uint32_t t, const KernelCamera &) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kPathCounter]) return;
+    // Every queued path takes one trace slot, so slot t is path t's: the
+    // later stages of the bounce read as many slots as paths were traced.
+    if (t == 0u) buffers.Counters()[kTraceSlotCounter] = buffers.Counters()[kPathCounter];
     const uint32_t p = buffers.Queue(kPathQueue)[t];
     const uint32_t tag = Trace(stage, buffers.Paths()[p], p);
-    const uint32_t slot = buffers.Take(kTraceSlotCounter);
-    buffers.Queue(kTraceSlotQueue)[slot] = p;
-    buffers.Queue(kSlotTags)[slot] = tag;
+    buffers.Queue(kTraceSlotQueue)[t] = p;
+    buffers.Queue(kSlotTags)[t] = tag;
 }
 
 } // namespace orvane::wavefront

@@ -1,12 +1,13 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/VolumeTraverse.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 #include "Integrator/Internal/Kernels/Path/TracingStep.h"
 
 namespace orvane::wavefront {
 
-void VolumeTraverse(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
+void VolumeTraverse(const StageContext &stage, uint32_t t, const KernelCamera &camera, QueueBatch &out) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kTraceSlotCounter]) return;
     uint32_t &tag = buffers.Queue(kSlotTags)[t];
@@ -20,7 +21,7 @@ void VolumeTraverse(const StageContext &stage, uint32_t t, const KernelCamera &c
     }
     tag = kConsumedTag;
     // A scatter: the path state holds the ray from the scatter point.
-    if (traced == StepOutcome::NextIteration) buffers.Push(kContinuationQueue, kContinuationCounter, p);
+    if (traced == StepOutcome::NextIteration) out.Push(kContinuationQueue, kContinuationCounter, p);
     else FinishPath(*stage.path, state, camera);
 }
 
