@@ -123,13 +123,15 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     context->mediaStage = path->volumeHandler != nullptr;
     context->walkStage = WalksSubsurface(*path, resource);
     context->bounceLimit = std::max(maxDepth, 16u) + 1u;
+    context->resolution = uint2{std::max(1u, resolution.x), std::max(1u, resolution.y)};
+    const RecordSet records{context->walkStage, path->config.arnoldStyle, context->mediaStage};
     context->path = std::move(path);
     context->buffers = &buffers;
     context->convergenceMask = useAdaptiveSampling ? &convergenceMask : nullptr;
     stage = context;
-    // The subsurface media exist only with the walk stage.
-    if (buffers.PathCount() != resolution.x * resolution.y || buffers.HasSubsurface() != context->walkStage)
-        buffers.Allocate(std::max(1u, resolution.x * resolution.y), context->walkStage);
+    // The records only some scenes need exist only there.
+    if (buffers.PathCount() != std::max(1u, resolution.x * resolution.y) || !(buffers.Records() == records))
+        buffers.Allocate(std::max(1u, resolution.x * resolution.y), records);
 
     WavefrontBuffers *b = &buffers;
     queueResetShader = std::make_shared<QueueShader>(device->compile<1>([b]() { QueueReset(*b, dispatch_id().x); }));
@@ -177,6 +179,7 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
 
 void WavefrontIntegrator::RunPathKernels(Stream &stream, uint4 frame, const KernelCamera &camera) {
     if (!rayGenShader) return;
+    buffers.SetFrame(frame);
     stream << (*queueResetShader)().dispatch(kCounterCount);
     stream << (*rayGenShader)(frame, camera).dispatch(resolution);
     stream.synchronize();

@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
@@ -26,12 +27,13 @@ void RayGen(const StageContext &stage, uint2 pixel, uint2 resolution, uint4 fram
     buffers.Bounces()[pixelIndex] = 0u;
     buffers.PassingThrough()[pixelIndex] = 0u;
     buffers.ExitPending()[pixelIndex] = 0u;
-    PathState &state = buffers.Paths()[pixelIndex];
-    state = BeginPath(context, frame, camera, pixel, resolution);
+    orvane::PathState state = BeginPath(context, frame, camera, pixel, resolution);
     if (!state.alive) {
         FinishPath(context, state, camera);
         return;
     }
+    buffers.Paths()[pixelIndex].profileKept = false;
+    StorePath(stage, pixelIndex, state);
     out.Push(kPathQueue, kPathCounter, pixelIndex);
 }
 

@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
@@ -33,7 +34,7 @@ void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &c
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kSubsurfaceCounter]) return;
     const uint32_t p = buffers.Queue(kSubsurfaceQueue)[t];
-    PathState &state = buffers.Paths()[p];
+    orvane::PathState state = LoadPath(stage, p);
     state.subsurface = WalkProfileOf(buffers.Media()[p]);
     // The walk starts on the ray the surface stage built.
     state.ray.tMin = 0.0f;
@@ -41,6 +42,7 @@ void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &c
         FinishPath(*stage.path, state, camera);
         return;
     }
+    StorePath(stage, p, state);
     buffers.ExitPending()[p] = 1u;
     out.Push(kContinuationQueue, kContinuationCounter, p);
 }

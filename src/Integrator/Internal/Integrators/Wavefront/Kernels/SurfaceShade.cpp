@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
@@ -13,10 +14,13 @@ void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const Ke
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kTraceSlotCounter] || buffers.Queue(kSlotTags)[t] != kind + 1u) return;
     const uint32_t p = buffers.Queue(kTraceSlotQueue)[t];
-    PathState &state = buffers.Paths()[p];
+    orvane::PathState state = LoadPath(stage, p);
     ShadowPayload &shadow = buffers.ShadowPayloads()[p];
     shadow.pending = false;
     const StepOutcome outcome = EvaluateSurfaceHit(*stage.path, state, camera, &shadow);
+    // Stored even for a path that ends here: its shadow ray, traced later,
+    // draws from the sampler where the step left it.
+    StorePath(stage, p, state);
     if (shadow.pending) out.Push(kShadowQueue, kShadowCounter, p);
     if (outcome == StepOutcome::EndPath) {
         FinishPath(*stage.path, state, camera);
