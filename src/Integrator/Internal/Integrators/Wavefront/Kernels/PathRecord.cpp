@@ -18,6 +18,14 @@ void Store3(float (&v)[3], const float3 &f) noexcept {
 
 } // namespace
 
+void PrefetchPath(const StageContext &stage, const uint32_t *queue, uint32_t count, uint32_t t, const uint32_t *tags,
+                  uint32_t tag) {
+    const uint32_t ahead = t + kPrefetchDistance;
+    if (ahead >= count || (tags != nullptr && tags[ahead] != tag)) return;
+    const char *record = reinterpret_cast<const char *>(stage.buffers->Paths() + queue[ahead]);
+    for (size_t line = 0; line < sizeof(PathState); line += 64) __builtin_prefetch(record + line, 1);
+}
+
 orvane::PathState LoadPath(const StageContext &stage, uint32_t p) {
     const WavefrontBuffers &buffers = *stage.buffers;
     const PathState &r = buffers.Paths()[p];

@@ -14,6 +14,8 @@ void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const Ke
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kTraceSlotCounter] || buffers.Queue(kSlotTags)[t] != kind + 1u) return;
     const uint32_t p = buffers.Queue(kTraceSlotQueue)[t];
+    PrefetchPath(stage, buffers.Queue(kTraceSlotQueue), buffers.Counters()[kTraceSlotCounter], t,
+                 buffers.Queue(kSlotTags), kind + 1u);
     orvane::PathState state = LoadPath(stage, p);
     ShadowPayload &shadow = buffers.ShadowPayloads()[p];
     shadow.pending = false;

@@ -47,6 +47,7 @@ void TraceToSurface(const StageContext &stage, uint32_t t, const KernelCamera &)
     // later stages of the bounce read as many slots as paths were traced.
     if (t == 0u) buffers.Counters()[kTraceSlotCounter] = buffers.Counters()[kPathCounter];
     const uint32_t p = buffers.Queue(kPathQueue)[t];
+    PrefetchPath(stage, buffers.Queue(kPathQueue), buffers.Counters()[kPathCounter], t);
     orvane::PathState state = LoadPath(stage, p);
     const uint32_t tag = Trace(stage, state, p);
     StorePath(stage, p, state);
