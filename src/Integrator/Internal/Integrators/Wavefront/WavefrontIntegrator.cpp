@@ -153,10 +153,10 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
         std::make_shared<QueueShader>(device->compile<1>([b, limits]() { ClassifyHit(*b, limits, dispatch_id().x); }));
     for (uint32_t k = 0; k < kSurfaceKinds; ++k)
         if (context->kinds.Enabled(k))
-            surfaceShaders[k] = CompileQueuingStage(*device, buffers, [context, k](uint32_t t, const KernelCamera &camera,
-                                                                                   QueueBatch &out) {
-                SurfaceShade(*context, k, t, camera, out);
-            });
+            surfaceShaders[k] = CompileQueuingStage(
+                *device, buffers, [context, k](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
+                    SurfaceShade(*context, k, t, camera, out);
+                });
     shadowTraceShader = std::make_shared<StageShader>(
         device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }, {},
                            kStageBlock));

@@ -18,7 +18,8 @@ namespace {
 const std::vector<std::string> kProfilerSections{"Tracing", "Surface", "Shader", "Lighting"};
 }
 
-void RayGen(const StageContext &stage, uint2 pixel, uint2 resolution, uint4 frame, const KernelCamera &camera, QueueBatch &out) {
+void RayGen(const StageContext &stage, uint2 pixel, uint2 resolution, uint4 frame, const KernelCamera &camera,
+            QueueBatch &out) {
     const PathContext &context = *stage.path;
     const uint pixelIndex = pixel.y * resolution.x + pixel.x;
     if (PixelConverged(context, stage.convergenceMask, pixelIndex)) return;
