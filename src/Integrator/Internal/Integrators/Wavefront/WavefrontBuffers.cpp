@@ -13,12 +13,15 @@ constexpr std::array<bool, kQueueCount> kQueueUsed{true, true, true, true, false
 
 } // namespace
 
-void WavefrontBuffers::Allocate(uint32_t count, bool subsurface) {
+void WavefrontBuffers::Allocate(uint32_t count, const RecordSet &set) {
     pathCount = count;
-    const SamplerState blank{LCGGenerator{0u, {}}};
-    pathStates.assign(count, PathState{blank, blank});
+    records = set;
+    pathStates.assign(count, PathState{});
     shadowPayloads.assign(count, ShadowPayload{});
-    media.assign(subsurface ? count : 0u, SubsurfaceMedium{});
+    media.assign(set.subsurfaceMedia ? count : 0u, SubsurfaceMedium{});
+    lobes.assign(set.lobes ? count : 0u, LobeRecords{});
+    shading.assign(set.shading ? count : 0u, ShaderGlobals{});
+    profiles.assign(count, SubsurfaceProfile{});
     exitPending.assign(count, 0u);
     passingThrough.assign(count, 0u);
     bounces.assign(count, 0u);

@@ -1,7 +1,8 @@
 #pragma once
 // The memory through which the wavefront stages hand paths to each other:
 // one path record per path slot (the slot of a path is its pixel index),
-// the index queues and their counters. Reallocated on every resize.
+// the records only some scenes need, the pass's frame, the index queues and
+// their counters. Reallocated on every resize.
 //
 // Queues (numbers kept, unused ones absent):
 //   0  path queue: live paths of the bounce (counter 0, read back by the host)
@@ -18,7 +19,9 @@
 //   11 slot tags parallel to queue 2 (see the tags below)
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/PathState.h"
+#include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceMedium.h"
+#include "Internal/Records/ShaderGlobals.h"
 
 #include <orvane/compute/Buffer.h>
 
@@ -42,15 +45,34 @@ inline constexpr uint32_t kPathCounter = 0, kContinuationCounter = 1, kSurfaceHi
 // media stage already continued or ended.
 inline constexpr uint32_t kMissTag = 0, kMediumTag = 5, kConsumedTag = 255;
 
+// The per-path records beyond the path record that a compilation needs.
+struct RecordSet {
+    bool subsurfaceMedia = false; // the subsurface stage's media
+    bool lobes = false;           // the lobe records of the lobe-limited weights
+    bool shading = false;         // the shading record carried between hits (scenes with media)
+    bool operator==(const RecordSet &) const = default;
+};
+
 class WavefrontBuffers {
 public:
-    // (Re)creates every buffer for `count` path slots; the subsurface media
-    // only with `subsurface`.
-    void Allocate(uint32_t count, bool subsurface = false);
+    // (Re)creates every buffer for `count` path slots, with the records of
+    // `set`.
+    void Allocate(uint32_t count, const RecordSet &set = {});
 
     uint32_t PathCount() const noexcept { return pathCount; }
+    const RecordSet &Records() const noexcept { return records; }
     bool HasSubsurface() const noexcept { return !media.empty(); }
+    bool HasLobes() const noexcept { return !lobes.empty(); }
+    bool HasShading() const noexcept { return !shading.empty(); }
     PathState *Paths() const noexcept { return pathStates.data(); }
+    LobeRecords *Lobes() const noexcept { return lobes.data(); }
+    ShaderGlobals *Shading() const noexcept { return shading.data(); }
+    // Per path: its subsurface profile, once it has been activated.
+    SubsurfaceProfile *Profiles() const noexcept { return profiles.data(); }
+    // The pass's frame (pass index, seed pair, target), the same for every
+    // path: written by the host before ray generation.
+    void SetFrame(const compute::uint4 &f) noexcept { frame = f; }
+    const compute::uint4 &Frame() const noexcept { return frame; }
     uint32_t *Queue(uint32_t q) const noexcept { return queues[q].data(); }
     uint32_t *Counters() const noexcept { return counters.data(); }
     ShadowPayload *ShadowPayloads() const noexcept { return shadowPayloads.data(); }
@@ -64,6 +86,8 @@ public:
     uint32_t *Bounces() const noexcept { return bounces.data(); }
     // Kernel side: the next slot of the queue counted by counter c.
     uint32_t Take(uint32_t c) const noexcept { return counters.atomic(c).fetch_add(1u); }
+    // Kernel side: the first of n consecutive slots of that queue.
+    uint32_t Take(uint32_t c, uint32_t n) const noexcept { return counters.atomic(c).fetch_add(n); }
     // Kernel side: appends `value` to queue q counted by counter c.
     void Push(uint32_t q, uint32_t c, uint32_t value) const noexcept { queues[q].data()[Take(c)] = value; }
 
@@ -72,12 +96,17 @@ private:
     mutable std::vector<PathState> pathStates;
     mutable std::vector<ShadowPayload> shadowPayloads;
     mutable std::vector<SubsurfaceMedium> media;
+    mutable std::vector<LobeRecords> lobes;
+    mutable std::vector<ShaderGlobals> shading;
+    mutable std::vector<SubsurfaceProfile> profiles;
     mutable std::vector<uint8_t> exitPending;
     mutable std::vector<uint8_t> passingThrough;
     mutable std::vector<uint32_t> bounces;
     std::array<compute::Buffer<uint32_t>, kQueueCount> queues;
     compute::Buffer<uint32_t> counters;
     uint32_t pathCount = 0;
+    RecordSet records;
+    compute::uint4 frame{0u};
 };
 
 } // namespace orvane::wavefront

@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/ClassifyHit.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueKernels.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/ShadowTrace.h"
@@ -34,6 +35,21 @@ namespace {
 // leave most cores idle while one finishes; a path's work at a stage is long
 // enough that 32 costs nothing in dispatch.
 constexpr uint3 kStageBlock{32u, 1u, 1u};
+constexpr uint3 kImageBlock{16u, 16u, 1u};
+
+// A stage kernel that appends to queues: its blocks gather their appends
+// and write them at the block's end (QueueBatch).
+template <typename Stage>
+std::shared_ptr<Shader<1, KernelCamera>> CompileQueuingStage(Device &device, const WavefrontBuffers &buffers,
+                                                             Stage stage) {
+    return std::make_shared<Shader<1, KernelCamera>>(device.compile_block<1>(
+        [&buffers, stage](BlockContext &block, KernelCamera camera) {
+            QueueBatch out{buffers};
+            block.for_each_thread([&](uint3) { stage(dispatch_id().x, camera, out); });
+            out.Flush();
+        },
+        kStageBlock));
+}
 
 bool HasInstances(const DeviceResource *resource) {
     return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
@@ -107,22 +123,29 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     context->mediaStage = path->volumeHandler != nullptr;
     context->walkStage = WalksSubsurface(*path, resource);
     context->bounceLimit = std::max(maxDepth, 16u) + 1u;
+    context->resolution = uint2{std::max(1u, resolution.x), std::max(1u, resolution.y)};
+    const RecordSet records{context->walkStage, path->config.arnoldStyle, context->mediaStage};
     context->path = std::move(path);
     context->buffers = &buffers;
     context->convergenceMask = useAdaptiveSampling ? &convergenceMask : nullptr;
     stage = context;
-    // The subsurface media exist only with the walk stage.
-    if (buffers.PathCount() != resolution.x * resolution.y || buffers.HasSubsurface() != context->walkStage)
-        buffers.Allocate(std::max(1u, resolution.x * resolution.y), context->walkStage);
+    // The records only some scenes need exist only there.
+    if (buffers.PathCount() != std::max(1u, resolution.x * resolution.y) || !(buffers.Records() == records))
+        buffers.Allocate(std::max(1u, resolution.x * resolution.y), records);
 
     WavefrontBuffers *b = &buffers;
     queueResetShader = std::make_shared<QueueShader>(device->compile<1>([b]() { QueueReset(*b, dispatch_id().x); }));
     handoverShader = std::make_shared<QueueShader>(device->compile<1>([b]() { HandOver(*b, dispatch_id().x); }));
     counterClearShader =
         std::make_shared<QueueShader>(device->compile<1>([b]() { CounterClear(*b, dispatch_id().x); }));
-    rayGenShader = std::make_shared<PassShader>(device->compile<2>([context](uint4 frame, KernelCamera camera) {
-        RayGen(*context, dispatch_id().xy(), dispatch_size().xy(), frame, camera);
-    }));
+    rayGenShader = std::make_shared<PassShader>(device->compile_block<2>(
+        [context, b](BlockContext &block, uint4 frame, KernelCamera camera) {
+            QueueBatch out{*b};
+            block.for_each_thread(
+                [&](uint3) { RayGen(*context, dispatch_id().xy(), dispatch_size().xy(), frame, camera, out); });
+            out.Flush();
+        },
+        kImageBlock));
     traceToSurfaceShader = std::make_shared<StageShader>(device->compile<1>(
         [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }, {}, kStageBlock));
     const ClassifyLimits limits{maxDepth};
@@ -130,9 +153,10 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
         std::make_shared<QueueShader>(device->compile<1>([b, limits]() { ClassifyHit(*b, limits, dispatch_id().x); }));
     for (uint32_t k = 0; k < kSurfaceKinds; ++k)
         if (context->kinds.Enabled(k))
-            surfaceShaders[k] = std::make_shared<StageShader>(device->compile<1>(
-                [context, k](KernelCamera camera) { SurfaceShade(*context, k, dispatch_id().x, camera); }, {},
-                kStageBlock));
+            surfaceShaders[k] = CompileQueuingStage(
+                *device, buffers, [context, k](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
+                    SurfaceShade(*context, k, t, camera, out);
+                });
     shadowTraceShader = std::make_shared<StageShader>(
         device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }, {},
                            kStageBlock));
@@ -140,17 +164,22 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
         device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }, {},
                            kStageBlock));
     if (context->mediaStage)
-        volumeShader = std::make_shared<StageShader>(device->compile<1>(
-            [context](KernelCamera camera) { VolumeTraverse(*context, dispatch_id().x, camera); }, {}, kStageBlock));
+        volumeShader = CompileQueuingStage(*device, buffers,
+                                           [context](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
+                                               VolumeTraverse(*context, t, camera, out);
+                                           });
     if (context->walkStage)
-        walkShader = std::make_shared<StageShader>(device->compile<1>(
-            [context](KernelCamera camera) { SubsurfaceWalk(*context, dispatch_id().x, camera); }, {}, kStageBlock));
+        walkShader = CompileQueuingStage(*device, buffers,
+                                         [context](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
+                                             SubsurfaceWalk(*context, t, camera, out);
+                                         });
     finishShader = std::make_shared<StageShader>(
         device->compile<1>([context](KernelCamera camera) { FinishLivePaths(*context, dispatch_id().x, camera); }));
 }
 
 void WavefrontIntegrator::RunPathKernels(Stream &stream, uint4 frame, const KernelCamera &camera) {
     if (!rayGenShader) return;
+    buffers.SetFrame(frame);
     stream << (*queueResetShader)().dispatch(kCounterCount);
     stream << (*rayGenShader)(frame, camera).dispatch(resolution);
     stream.synchronize();

@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
@@ -9,7 +10,9 @@ namespace orvane::wavefront {
 void MissShade(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kTraceSlotCounter] || buffers.Queue(kSlotTags)[t] != 0u) return;
-    PathState &state = buffers.Paths()[buffers.Queue(kTraceSlotQueue)[t]];
+    PrefetchPath(stage, buffers.Queue(kTraceSlotQueue), buffers.Counters()[kTraceSlotCounter], t,
+                 buffers.Queue(kSlotTags), kMissTag);
+    orvane::PathState state = LoadPath(stage, buffers.Queue(kTraceSlotQueue)[t]);
     if (state.alive) ShadeMiss(*stage.path, state);
     FinishPath(*stage.path, state, camera);
 }
@@ -17,7 +20,8 @@ void MissShade(const StageContext &stage, uint32_t t, const KernelCamera &camera
 void FinishLivePaths(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kPathCounter]) return;
-    FinishPath(*stage.path, buffers.Paths()[buffers.Queue(kPathQueue)[t]], camera);
+    orvane::PathState state = LoadPath(stage, buffers.Queue(kPathQueue)[t]);
+    FinishPath(*stage.path, state, camera);
 }
 
 } // namespace orvane::wavefront

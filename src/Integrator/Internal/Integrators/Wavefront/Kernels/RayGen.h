@@ -13,8 +13,9 @@ struct KernelCamera;
 namespace orvane::wavefront {
 
 struct StageContext;
+class QueueBatch;
 
 void RayGen(const StageContext &stage, compute::uint2 pixel, compute::uint2 resolution, compute::uint4 frame,
-            const KernelCamera &camera);
+            const KernelCamera &camera, QueueBatch &out);
 
 } // namespace orvane::wavefront

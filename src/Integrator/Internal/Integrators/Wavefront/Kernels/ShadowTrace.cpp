@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/ShadowTrace.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 
@@ -11,6 +12,13 @@ void ShadowTrace(const StageContext &stage, uint32_t t, const KernelCamera &) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kShadowCounter]) return;
     const uint32_t p = buffers.Queue(kShadowQueue)[t];
+    const uint32_t count = buffers.Counters()[kShadowCounter];
+    PrefetchPath(stage, buffers.Queue(kShadowQueue), count, t);
+    if (t + kPrefetchDistance < count) {
+        const char *ahead = reinterpret_cast<const char *>(
+            buffers.ShadowPayloads() + buffers.Queue(kShadowQueue)[t + kPrefetchDistance]);
+        for (size_t line = 0; line < sizeof(ShadowPayload); line += 64) __builtin_prefetch(ahead + line);
+    }
     const ShadowPayload &shadow = buffers.ShadowPayloads()[p];
     PathState &state = buffers.Paths()[p];
     const PathContext &context = *stage.path;

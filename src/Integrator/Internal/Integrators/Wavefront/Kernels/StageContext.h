@@ -32,6 +32,8 @@ struct StageContext {
     // pass-throughs not counted); a path still going then is finished as
     // it stands.
     uint32_t bounceLimit = 17;
+    // The film: a path's pixel is its slot's.
+    compute::uint2 resolution{1u, 1u};
 };
 
 } // namespace orvane::wavefront

@@ -1,5 +1,7 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 #include "Integrator/Internal/Kernels/Path/TracingStep.h"
@@ -28,11 +30,11 @@ SubsurfaceProfile WalkProfileOf(const SubsurfaceMedium &medium) noexcept {
     return profile;
 }
 
-void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
+void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &camera, QueueBatch &out) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kSubsurfaceCounter]) return;
     const uint32_t p = buffers.Queue(kSubsurfaceQueue)[t];
-    PathState &state = buffers.Paths()[p];
+    orvane::PathState state = LoadPath(stage, p);
     state.subsurface = WalkProfileOf(buffers.Media()[p]);
     // The walk starts on the ray the surface stage built.
     state.ray.tMin = 0.0f;
@@ -40,8 +42,9 @@ void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &c
         FinishPath(*stage.path, state, camera);
         return;
     }
+    StorePath(stage, p, state);
     buffers.ExitPending()[p] = 1u;
-    buffers.Push(kContinuationQueue, kContinuationCounter, p);
+    out.Push(kContinuationQueue, kContinuationCounter, p);
 }
 
 } // namespace orvane::wavefront

@@ -20,12 +20,13 @@ struct KernelCamera;
 namespace orvane::wavefront {
 
 struct StageContext;
+class QueueBatch;
 
 // The medium record of an entered walk profile, and the profile a walk
 // rebuilds from it (the medium keeps the scattering distance, 1 / sigma_t).
 SubsurfaceMedium MediumOf(const SubsurfaceProfile &profile) noexcept;
 SubsurfaceProfile WalkProfileOf(const SubsurfaceMedium &medium) noexcept;
 
-void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &camera);
+void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &camera, QueueBatch &out);
 
 } // namespace orvane::wavefront

@@ -1,5 +1,7 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
@@ -8,15 +10,20 @@
 
 namespace orvane::wavefront {
 
-void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const KernelCamera &camera) {
+void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const KernelCamera &camera, QueueBatch &out) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kTraceSlotCounter] || buffers.Queue(kSlotTags)[t] != kind + 1u) return;
     const uint32_t p = buffers.Queue(kTraceSlotQueue)[t];
-    PathState &state = buffers.Paths()[p];
+    PrefetchPath(stage, buffers.Queue(kTraceSlotQueue), buffers.Counters()[kTraceSlotCounter], t,
+                 buffers.Queue(kSlotTags), kind + 1u);
+    orvane::PathState state = LoadPath(stage, p);
     ShadowPayload &shadow = buffers.ShadowPayloads()[p];
     shadow.pending = false;
     const StepOutcome outcome = EvaluateSurfaceHit(*stage.path, state, camera, &shadow);
-    if (shadow.pending) buffers.Push(kShadowQueue, kShadowCounter, p);
+    // Stored even for a path that ends here: its shadow ray, traced later,
+    // draws from the sampler where the step left it.
+    StorePath(stage, p, state);
+    if (shadow.pending) out.Push(kShadowQueue, kShadowCounter, p);
     if (outcome == StepOutcome::EndPath) {
         FinishPath(*stage.path, state, camera);
         return;
@@ -25,12 +32,12 @@ void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const Ke
     // the ray just built, in this bounce's subsurface stage.
     if (stage.walkStage && outcome == StepOutcome::Proceed && state.subsurface.active && state.subsurface.mode == 1u) {
         buffers.Media()[p] = MediumOf(state.subsurface);
-        buffers.Push(kSubsurfaceQueue, kSubsurfaceCounter, p);
+        out.Push(kSubsurfaceQueue, kSubsurfaceCounter, p);
         return;
     }
     // An opacity pass-through traces on from the surface: no bounce.
     if (outcome == StepOutcome::NextIteration) buffers.PassingThrough()[p] = 1u;
-    buffers.Push(kContinuationQueue, kContinuationCounter, p);
+    out.Push(kContinuationQueue, kContinuationCounter, p);
 }
 
 } // namespace orvane::wavefront

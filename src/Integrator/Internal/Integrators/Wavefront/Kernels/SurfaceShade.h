@@ -18,7 +18,8 @@ struct KernelCamera;
 namespace orvane::wavefront {
 
 struct StageContext;
+class QueueBatch;
 
-void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const KernelCamera &camera);
+void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const KernelCamera &camera, QueueBatch &out);
 
 } // namespace orvane::wavefront

@@ -1,6 +1,6 @@
 #pragma once
 // Trace to surface: thread t takes path t of the path queue (t below counter
-// 0) and gives it one trace slot tagged with what comes next: 0 for a miss or
+// 0) and gives it trace slot t, tagged with what comes next: 0 for a miss or
 // a path that ended, 1 + k for a surface hit that surface kernel k shades
 // (by the BSDF of its material). The segment is traced with the shared
 // tracing step; a path inside a transmissive interior is walked to its exit

@@ -17,7 +17,8 @@ struct KernelCamera;
 namespace orvane::wavefront {
 
 struct StageContext;
+class QueueBatch;
 
-void VolumeTraverse(const StageContext &stage, uint32_t t, const KernelCamera &camera);
+void VolumeTraverse(const StageContext &stage, uint32_t t, const KernelCamera &camera, QueueBatch &out);
 
 } // namespace orvane::wavefront
