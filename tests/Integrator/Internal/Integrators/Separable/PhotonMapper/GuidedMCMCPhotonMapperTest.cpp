@@ -9,10 +9,14 @@
 // - without lights the scene renders and nothing is deposited;
 // - where no path is acceptable (no caster) the chains seed from fresh
 //   numbers, deposit nothing, and every rejected step leaves the chain bit
-//   for bit where it was.
+//   for bit where it was;
+// - Compile keeps the casters' scene Gaussians in world units: the
+//   kd-ordered list, then every instance's fit again (receivers add none),
+//   never more than the store holds.
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/CasterCubes.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/ChainMapperScene.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
@@ -216,6 +220,50 @@ TEST(GuidedMCMCPhotonMapper, RejectedStepsLeaveTheChainsWhereTheyWere) {
     const std::vector<float> after = Copy(mapper->PrimarySamples());
     ASSERT_EQ(after.size(), seeded.size());
     EXPECT_EQ(std::memcmp(after.data(), seeded.data(), after.size() * sizeof(float)), 0);
+}
+
+TEST(GuidedMCMCPhotonMapper, KeepsItsCastersSceneGaussians) {
+    const struct {
+        uint32_t cubes, count;
+    } cases[] = {
+        // 8 per cube and 1 for the square, twice.
+        {2u, 34u},
+        // 65 cubes: 1,042 entries, cut to the store's 1,024.
+        {65u, Mapper::kSceneGaussianCapacity},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cubes);
+        std::unique_ptr<MegaKernelRender> r;
+        Mapper *mapper = InstallMapper(r);
+        ASSERT_NE(mapper, nullptr);
+        test::AddCasterCubes(*r, c.cubes);
+        ASSERT_TRUE(r->Render(8, 8, 1));
+        ASSERT_EQ(mapper->SceneGaussianCount(), c.count);
+        const compute::float4 *store = mapper->SceneGaussianStore().data();
+        const uint32_t fitted = 8u * c.cubes + 1u;
+        // Each instance-order entry is one of the kd-ordered ones, in world
+        // units: the cubes' corners have radius 0.
+        for (uint32_t i = fitted; i < c.count; ++i) {
+            bool found = false;
+            for (uint32_t k = 0; k < fitted && !found; ++k) found = length(store[k] - store[i]) < 1e-5f;
+            ASSERT_TRUE(found) << i;
+        }
+        if (c.cubes == 2u) {
+            uint32_t corners = 0;
+            for (uint32_t i = 0; i < fitted; ++i) corners += store[i].w == 0.0f ? 1u : 0u;
+            EXPECT_EQ(corners, 16u);
+            const compute::float3 v = transform_point(test::CasterCubePlacement(1u), float3{0.5f, -0.5f, 0.5f});
+            bool found = false;
+            for (uint32_t i = 0; i < fitted && !found; ++i) found = length(store[i].xyz() - v) < 1e-5f;
+            EXPECT_TRUE(found) << "a corner of the second cube in world units";
+        }
+    }
+    // Without casters nothing is kept.
+    std::unique_ptr<MegaKernelRender> r;
+    Mapper *mapper = InstallMapper(r);
+    test::BuildChainFloor(*r, false);
+    ASSERT_TRUE(r->Render(8, 8, 1));
+    EXPECT_EQ(mapper->SceneGaussianCount(), 0u);
 }
 
 } // namespace
