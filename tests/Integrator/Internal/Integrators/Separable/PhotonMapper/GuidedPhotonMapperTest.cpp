@@ -1,7 +1,8 @@
 // The guided photon mapper and its pieces as a user relies on them:
 // - guided emission is unbiased for every light type: the mean of
 //   power / pdf is the light's power (distant lights: over the scene disk)
-//   with the guiding fraction 0 and 0.9, for a mixture far from uniform;
+//   with the guiding fraction 0 and 0.9, for a mixture far from uniform,
+//   and so is the power sent where a caster-started mixture aims;
 // - the k-means initializer finds separated clusters of first hits, and
 //   writes every light's block with raw width 0 and weights 1/32 (zeros
 //   after the last whole block; all seeds photon 0 when n < 32);
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <span>
 #include <string>
@@ -45,6 +47,10 @@ using compute::uint2;
 
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kDraws = 200000;
+
+struct Estimate {
+    double mean = 0.0, error = 0.0;
+};
 
 LightShapeClosure Closure(float3 position, float3 direction, float3 up, float3 size, int32_t map = -1) {
     LightShapeClosure c{};
@@ -150,6 +156,59 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
                   .pdf,
               0.0f)
         << "other shapes are not emitted";
+}
+
+// Where a mixture started from a caster aims (32 components of the widest
+// width on one point, as a flat mirror's single scene Gaussian gives), the
+// power sent into a small ball around that point is the same with the
+// guiding fraction 0.9 as with the light's own strategy: guided emission
+// is unbiased direction by direction, not only in total.
+TEST(GuidedPhotonMapper, GuidedEmissionIntoWhereTheMixtureAimsIsUnbiased) {
+    Emitters e;
+    const SceneDisk disk{float3{0.0f}, 2.0f};
+    const float scale = 20.0f, ball = 0.05f;
+    const float3 target{0.0f, -0.5f, 0.0f};
+    std::vector<float> block(EmissionMixture::kParameterCount, 0.0f);
+    for (unsigned k = 0; k < 32; ++k) {
+        for (unsigned a = 0; a < 3; ++a) block[4 * k + a] = target[a] * scale;
+        block[4 * k + 3] = std::log(0.996f / 0.004f);
+        block[128 + k] = 0.03125f;
+    }
+    EmissionMixture mixture;
+    mixture.fill_parameters(block.data(), 0.25f);
+    const LightShapeClosure light = Closure(float3{0.0f, 0.98f, 0.0f}, float3{0.0f, -1.0f, 0.0f},
+                                            float3{0.0f, 0.0f, 1.0f}, float3{0.5f, 0.5f, 0.0f});
+    Estimate into[2];
+    for (int guided = 0; guided < 2; ++guided) {
+        std::mt19937 rng{11u};
+        std::uniform_real_distribution<float> u{0.0f, 1.0f};
+        double sum = 0.0, sum2 = 0.0;
+        const uint32_t draws = guided ? 400000u : 2000000u;
+        for (uint32_t i = 0; i < draws; ++i) {
+            SamplerState st = e.sampler->init(uint2{i % 1024u, i / 1024u}, 7u, 0u);
+            const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
+            EmissionMixture m = mixture;
+            float2 uv{0.0f};
+            const PhotonSample s = SampleMixtureEmission(LIGHT_RECT, light, m, guided ? 0.9f : 0.0f, scale, uPos,
+                                                         uDir, st, disk, nullptr, uv);
+            if (!(s.pdf > 0.0f)) continue;
+            const float3 d = target - s.position;
+            const float t = dot(d, s.direction);
+            if (t <= 0.0f || length(d - s.direction * t) > ball) continue;
+            const double v = static_cast<double>(s.power.x) / s.pdf;
+            sum += v;
+            sum2 += v * v;
+        }
+        into[guided].mean = sum / draws;
+        into[guided].error = std::sqrt((sum2 / draws - into[guided].mean * into[guided].mean) / draws);
+    }
+    // A ball of radius 0.05 at distance 1.48 below the light's centre
+    // takes the light's area (0.25) times its solid angle (pi 0.05^2 /
+    // 1.48^2), less about 2.4 % for the light's off-axis points.
+    EXPECT_NEAR(into[0].mean, 0.25 * kPi * 0.0025 / (1.48 * 1.48) * 0.976, 0.00006);
+    EXPECT_NEAR(into[1].mean, into[0].mean, 4.0 * std::hypot(into[0].error, into[1].error));
+    std::printf("into the ball: %.6f +- %.6f own, %.6f +- %.6f guided\n", into[0].mean, into[0].error,
+                into[1].mean, into[1].error);
 }
 
 TEST(GuidedPhotonMapper, KMeansFindsTheClustersOfFirstHits) {
