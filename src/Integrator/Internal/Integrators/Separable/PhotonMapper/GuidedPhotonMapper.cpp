@@ -56,8 +56,9 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
     debugSlot = std::make_shared<DebugSlot>(resource);
     if (lightCount > 0u) {
         mixtureParameters = device.create_buffer<float>(size_t{lightCount} * kBlockFloats);
-        // The casters' scene Gaussians when the scene has any; else (and
-        // prefitting would have nothing to start from) the photons' k-means.
+        // The casters' scene Gaussians when the scene has any; without
+        // them prefitting has nothing to start from, and the photons'
+        // k-means starts the mixtures.
         if (start == Start::Casters) {
             auto prefitting = std::make_unique<PrefittingGuidingInitializer>(
                 resource, device, photons.Capacity(), photons, kMaxSigma, guidingScale, guidingOffset);

@@ -11,7 +11,7 @@
 // The mixtures start as 32 coincident components at the guiding origin
 // with equal weights; after the first gathering pass the guiding
 // initializer replaces them and is dropped once it has succeeded: the
-// scene Gaussians of the caustic casters the photons reached
+// caustic casters' scene Gaussians nearest to the photons
 // (PrefittingGuidingInitializer.h), or, in a scene without casters, the
 // k-means of the photons' first hits. Every gathering pass up to emission 512
 // then takes one Adam step on the weighted negative log-likelihood of the
