@@ -174,8 +174,15 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
                     sum += raw[yy * kSize + xx];
                 }
             caustic[y * kSize + x] = sum / 25.0f;
-            peak = std::max(peak, caustic[y * kSize + x]);
         }
+    // The caustic's level: the 97th percentile, not the brightest pixel,
+    // which a mapper whose photons carry uneven powers (guided emission
+    // off its mixture) leaves spiky even after smoothing.
+    {
+        std::vector<float> sorted(caustic);
+        std::sort(sorted.begin(), sorted.end());
+        peak = sorted[sorted.size() * 97 / 100];
+    }
     ASSERT_GT(peak, 0.02f) << "the photons show a caustic";
     std::vector<int> inside(even.size()), edge(even.size(), 0);
     for (size_t i = 0; i < even.size(); ++i) inside[i] = caustic[i] > 0.25f * peak;

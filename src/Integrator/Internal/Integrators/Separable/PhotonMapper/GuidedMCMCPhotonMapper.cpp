@@ -1,8 +1,12 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
 
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PrefittingGuidingInitializer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
+#include "Internal/Logger.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +44,33 @@ std::unique_ptr<GuidedMCMCPhotonMapper> GuidedMCMCPhotonMapper::Create(Device &d
 }
 
 GuidedMCMCPhotonMapper::GuidedMCMCPhotonMapper(Device &device, const Sizes &s)
-    : MarkovChainPhotonMapper{device, ToChainSizes(s)}, sizes{s} {}
+    : MarkovChainPhotonMapper{device, ToChainSizes(s)}, sizes{s},
+      sceneGaussianStore{device.create_buffer<float4>(kSceneGaussianCapacity)} {
+    std::fill(sceneGaussianStore.data(), sceneGaussianStore.data() + kSceneGaussianCapacity, float4{0.0f});
+}
+
+void GuidedMCMCPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
+                                     const PhotonMapperComponents &parts, uint2 resolution) {
+    MarkovChainPhotonMapper::Compile(device, resource, options, parts, resolution);
+    FitGaussians(device, resource);
+}
+
+void GuidedMCMCPhotonMapper::FitGaussians(Device &device, const DeviceResource *resource) {
+    // A fitter only (it never initializes): world units, one match slot.
+    PrefittingGuidingInitializer fitter{resource, device, 1u, photons, 1.0f, 1.0f, float3{0.0f}};
+    sceneGaussianCount = 0;
+    // Without a caster instance there is nothing to keep.
+    if (resource == nullptr || !fitter.Usable()) return;
+    Stream stream = device.create_stream();
+    // Every caster instance again, after the kd-ordered list.
+    fitter.FitCasters(device, stream);
+    const std::vector<float4> &list = fitter.SceneGaussians();
+    if (list.size() > kSceneGaussianCapacity)
+        logger::warning("The guided MCMC photon mapper keeps {} of its casters' {} scene Gaussians.",
+                        kSceneGaussianCapacity, list.size());
+    sceneGaussianCount = static_cast<uint32_t>(std::min<size_t>(list.size(), kSceneGaussianCapacity));
+    stream << sceneGaussianStore.view().subview(0, sceneGaussianCount).copy_from(list.data()) << synchronize();
+}
 
 void GuidedMCMCPhotonMapper::ProposeSmallStep(uint32_t, uint32_t, SamplerState &fresh, float *chain) const {
     // 0x1.fffffep-1f: a stays below 1.

@@ -6,6 +6,12 @@
 // until 64 were taken (the first gather after a bootstrap) the bootstrap's
 // own fraction of acceptable fresh paths stands in, which estimates the
 // same number.
+//
+// Compile also keeps a copy of its caustic casters' scene Gaussians (in
+// world units; PrefittingGuidingInitializer.h): every caster instance's
+// fit in kd order, then again in instance order, at most
+// kSceneGaussianCapacity entries (a warning when more are left out).
+// None of the mapper's kernels reads them.
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MarkovChainPhotonMapper.h"
 
@@ -21,6 +27,7 @@ public:
         uint32_t candidateCapacity = 1u << 22;
     };
     static constexpr float kSmallStepSigma = 0.001f;
+    static constexpr uint32_t kSceneGaussianCapacity = 1024;
 
     // Null, with an error logged, for sizes it refuses: no chains, no
     // bootstrap dispatch or candidate slot, or more chains than the photon
@@ -36,13 +43,22 @@ public:
     // The small step's Gaussian offset from two uniform numbers.
     static float SmallStepOffset(float a, float b) noexcept;
 
+    void Compile(compute::Device &device, const DeviceResource *resource, const IntegratorOptions &options,
+                 const PhotonMapperComponents &components, compute::uint2 resolution) override;
+
     // For tests.
     const Sizes &SizesOf() const noexcept { return sizes; }
+    // The casters' scene Gaussians (x, y, z the centre, w the radius) and
+    // how many of the store's entries hold one.
+    const compute::Buffer<compute::float4> &SceneGaussianStore() const noexcept { return sceneGaussianStore; }
+    uint32_t SceneGaussianCount() const noexcept { return sceneGaussianCount; }
 
 protected:
     GuidedMCMCPhotonMapper(compute::Device &device, const Sizes &sizes);
 
     void ProposeSmallStep(uint32_t t, uint32_t pass, SamplerState &fresh, float *chain) const override;
+    // Refits the casters' scene Gaussians into the store.
+    void FitGaussians(compute::Device &device, const DeviceResource *resource);
     float Fraction(uint32_t taken, uint32_t accepted, uint32_t bootstrapFound,
                    uint64_t bootstrapPaths) const noexcept override {
         return AcceptedFraction(taken, accepted, bootstrapFound, bootstrapPaths);
@@ -50,6 +66,8 @@ protected:
 
 private:
     Sizes sizes;
+    compute::Buffer<compute::float4> sceneGaussianStore;
+    uint32_t sceneGaussianCount = 0;
 };
 
 } // namespace orvane

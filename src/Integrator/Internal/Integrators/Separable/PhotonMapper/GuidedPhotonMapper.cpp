@@ -3,6 +3,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/KMeansGuidingInitializer.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureEmission.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureTraining.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PrefittingGuidingInitializer.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/AOVAccessor.h"
@@ -31,7 +32,7 @@ float GuidingScaleOf(const float3 &lower, const float3 &upper) noexcept {
     return std::isfinite(extent) ? 40.0f / extent : 1.0f;
 }
 
-GuidedPhotonMapper::GuidedPhotonMapper(Device &device) : PhotonMapper{device} {}
+GuidedPhotonMapper::GuidedPhotonMapper(Device &device, Start start) : PhotonMapper{device}, start{start} {}
 
 GuidedPhotonMapper::~GuidedPhotonMapper() = default;
 
@@ -44,6 +45,7 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
     lightGrid.reset();
     mixtureParameters = Buffer<float>{};
     photonsEmitted = false;
+    prefitted = false;
     lightCount = parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u;
     guidingScale = 1.0f;
     guidingOffset = float3{0.0f};
@@ -54,8 +56,18 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
     debugSlot = std::make_shared<DebugSlot>(resource);
     if (lightCount > 0u) {
         mixtureParameters = device.create_buffer<float>(size_t{lightCount} * kBlockFloats);
-        initializer = std::make_unique<KMeansGuidingInitializer>(device, photons.Capacity(), photons, kMaxSigma,
-                                                                 guidingScale, guidingOffset);
+        // The casters' scene Gaussians when the scene has any; without
+        // them prefitting has nothing to start from, and the photons'
+        // k-means starts the mixtures.
+        if (start == Start::Casters) {
+            auto prefitting = std::make_unique<PrefittingGuidingInitializer>(
+                resource, device, photons.Capacity(), photons, kMaxSigma, guidingScale, guidingOffset);
+            prefitted = prefitting->Usable();
+            if (prefitted) initializer = std::move(prefitting);
+        }
+        if (!initializer)
+            initializer = std::make_unique<KMeansGuidingInitializer>(device, photons.Capacity(), photons, kMaxSigma,
+                                                                     guidingScale, guidingOffset);
         CreateLightGrid(device);
         optimizer = std::make_unique<AdamOptimizer>(mixtureParameters, &device, false);
         trainShader = std::make_shared<Shader<1, uint32_t>>(device.compile<1>([this](uint32_t n) {
@@ -136,7 +148,7 @@ PhotonSample GuidedPhotonMapper::SamplePhotonEmission(uint32_t pass, const Devic
     const uint32_t shape = sampler->FillLightShape(light, resource, c);
     EmissionMixture mixture;
     mixture.fill_parameters(mixtureParameters.data() + size_t{light} * kBlockFloats, kMaxSigma);
-    mixture.guidingFraction = GuidingFraction(pass);
+    mixture.guidingFraction = GuidingFraction(pass, prefitted);
     float2 uv{0.0f};
     PhotonSample s = SampleMixtureEmission(shape, c, mixture, mixture.guidingFraction, guidingScale, uPos, uDir,
                                            emission, sceneDisk, sampler->LightImportanceMap(light), uv);

@@ -10,8 +10,10 @@
 //
 // The mixtures start as 32 coincident components at the guiding origin
 // with equal weights; after the first gathering pass the guiding
-// initializer (k-means of the photons' first hits) replaces them and is
-// dropped once it has succeeded. Every gathering pass up to emission 512
+// initializer replaces them and is dropped once it has succeeded: the
+// caustic casters' scene Gaussians nearest to the photons
+// (PrefittingGuidingInitializer.h), or, in a scene without casters, the
+// k-means of the photons' first hits. Every gathering pass up to emission 512
 // then takes one Adam step on the weighted negative log-likelihood of the
 // used photons' first hits (MixtureTraining.h). Earlier passes are kept:
 // emission is unbiased under any mixture, so nothing needs discarding.
@@ -40,7 +42,10 @@ public:
     // The scene extent a flat or empty box is clamped to.
     static constexpr float kMinSceneExtent = 1e-4f;
 
-    explicit GuidedPhotonMapper(compute::Device &device);
+    // Where the mixtures start: the casters' scene Gaussians (the k-means
+    // of the photons in a scene without any), or the k-means always.
+    enum class Start { Casters, KMeans };
+    explicit GuidedPhotonMapper(compute::Device &device, Start start = Start::Casters);
     ~GuidedPhotonMapper() override;
 
     void Compile(compute::Device &device, const DeviceResource *resource, const IntegratorOptions &options,
@@ -62,9 +67,11 @@ public:
         return 0.0015f + 0.0085f * std::exp(-0.025f * static_cast<float>(pass));
     }
 
-    // The guiding fraction of emission pass k under the k-means
-    // initializer.
-    static float GuidingFraction(uint32_t pass) noexcept {
+    // The guiding fraction of emission pass k: under the k-means
+    // initializer it grows with the passes; mixtures started from the
+    // casters guide 0.9 of the photons from pass 1 on.
+    static float GuidingFraction(uint32_t pass, bool prefitted = false) noexcept {
+        if (prefitted) return pass < 1u ? 0.0f : 0.9f;
         return std::min(0.75f, 0.01f * static_cast<float>(pass));
     }
     static float DecodeSigma(float raw) noexcept { return DecodeMixtureSigma(raw, kMaxSigma); }
@@ -75,6 +82,9 @@ public:
     float GuidingScale() const noexcept { return guidingScale; }
     bool PhotonsEmitted() const noexcept { return photonsEmitted; }
     bool HasInitializer() const noexcept { return initializer != nullptr; }
+    // Whether the mixtures start from the casters' scene Gaussians (else
+    // from the k-means of the photons).
+    bool Prefitted() const noexcept { return prefitted; }
 
 protected:
     PhotonSample SamplePhotonEmission(uint32_t pass, const DeviceResource *resource, const LightSampler *lightSampler,
@@ -84,6 +94,8 @@ private:
     float guidingScale = 1.0f;
     compute::float3 guidingOffset{0.0f};
     bool photonsEmitted = false;
+    Start start = Start::Casters;
+    bool prefitted = false;
     compute::Buffer<float> mixtureParameters;
     std::shared_ptr<compute::Shader<1, uint32_t>> trainShader;
     std::unique_ptr<GuidingInitializer> initializer;

@@ -1,5 +1,5 @@
 #pragma once
-// The Markov-chain mapper's nearest-photon search. Chains that share a
+// The Markov-chain mappers' nearest-photon search. Chains that share a
 // bootstrap candidate, and a chain that stays where it was, deposit
 // photons at exactly the same point: the search counts photons at exactly
 // equal distance as one candidate seen several times, so that four such

@@ -41,10 +41,6 @@ public:
     static std::unique_ptr<MCMCPhotonMapper> Create(compute::Device &device, const Sizes &sizes);
     ~MCMCPhotonMapper() override;
 
-    compute::float3 EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t photonCount,
-                                     uint32_t frame, uint32_t bsdfId, const SurfaceClosure &closure,
-                                     const ShaderGlobals &sg, float &radius2) const override;
-
     // accepted / taken, 1 when none was taken.
     static float AcceptedFraction(uint32_t taken, uint32_t accepted) noexcept;
     // The small step's offset from two uniform numbers at size s.

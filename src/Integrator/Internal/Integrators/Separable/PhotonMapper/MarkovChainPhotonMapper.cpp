@@ -1,5 +1,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MarkovChainPhotonMapper.h"
 
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonGather.h"
+
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/MLTSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
@@ -248,6 +250,28 @@ void MarkovChainPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const K
 void MarkovChainPhotonMapper::ExecuteCustomNormalization(Stream &stream) {
     if (normalizeShader && imageSlots && imageSlots->beauty)
         stream << (*normalizeShader)().dispatch(static_cast<uint32_t>(photonImage.size()));
+}
+
+float3 MarkovChainPhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t count,
+                                          uint32_t, uint32_t bsdfId, const SurfaceClosure &closure,
+                                          const ShaderGlobals &sg, float &radius2) const {
+    const float r = 1.0f / static_cast<float>(std::max(1u, photonRange));
+    const uint32_t n = std::min({count, MapCapacity(), static_cast<uint32_t>(treeNodes.size())});
+    const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
+    const DistinctPhotonCandidates found = FindDistinctNearestPhotons(treeNodes.view(), n, p, r * r);
+    radius2 = found.radius2;
+    if (found.count == 0u) return float3{0.0f};
+    const bsdf::BSDF *bsdf = resource != nullptr && resource->bsdfs ? (*resource->bsdfs)[bsdfId] : nullptr;
+    float3 sum{0.0f};
+    for (uint32_t i = 0; i < found.count; ++i) {
+        const uint32_t index = found.index[i];
+        const float3 dir = photons.Dir(index);
+        const float3 f = GatherBSDFValue(EvaluatePhotonBSDF(bsdf, closure, dir, sg));
+        const float w = GatherKernelWeight(found.dist2[i], found.radius2);
+        const float c = GatherCosineFactor(closure.normal, dir);
+        sum = sum + photons.Radiance(index) * f * c * w * static_cast<float>(found.multiplicity[i]);
+    }
+    return sum / (static_cast<float>(PhotonsPerPass()) * found.radius2 * 3.14159274f);
 }
 
 } // namespace orvane

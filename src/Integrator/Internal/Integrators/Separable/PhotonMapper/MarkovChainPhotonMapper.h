@@ -29,7 +29,7 @@
 // Every size derives from a ChainSizes record: the photon map holds
 // chains x tracing dispatches photons (one per chain and dispatch, so it
 // cannot overrun), followed by every chain's current photon; the gather
-// divides by that capacity. Without lights the bootstrap and tracing
+// divides by that capacity and counts coincident photons one by one. Without lights the bootstrap and tracing
 // kernels are empty: no candidate is found and nothing is deposited.
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
@@ -73,6 +73,12 @@ public:
     void ExecuteCustomNormalization(compute::Stream &stream) override;
     uint32_t PhotonsPerPass() const override { return MapCapacity(); }
     const compute::Buffer<compute::float4> *GatherImage() const override { return &photonImage; }
+    // Chains seeded from one candidate, and chains that keep rejecting,
+    // deposit photons at one point: the gather counts each of them
+    // (MCMCPhotonGather.h).
+    compute::float3 EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t photonCount,
+                                     uint32_t frame, uint32_t bsdfId, const SurfaceClosure &closure,
+                                     const ShaderGlobals &sg, float &radius2) const override;
 
     // For tests.
     const ChainSizes &ChainSizesOf() const noexcept { return chainSizes; }

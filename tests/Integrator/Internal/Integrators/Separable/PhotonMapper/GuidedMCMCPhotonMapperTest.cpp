@@ -5,14 +5,19 @@
 // - the bootstrap on a mirror caustic: acceptable candidates are found and
 //   stored as (thread << 8, iteration), and every chain starts with equal
 //   halves in [0, 1);
-// - the images show the light the default mapper shows;
+// - the images show the light the default mapper shows, and 2 + 6 passes
+//   show what 8 passes in one call show;
 // - without lights the scene renders and nothing is deposited;
 // - where no path is acceptable (no caster) the chains seed from fresh
 //   numbers, deposit nothing, and every rejected step leaves the chain bit
-//   for bit where it was.
+//   for bit where it was;
+// - Compile keeps the casters' scene Gaussians in world units: the
+//   kd-ordered list, then every instance's fit again (receivers add none),
+//   never more than the store holds.
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/CasterCubes.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/ChainMapperScene.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
@@ -143,9 +148,8 @@ TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
     for (bool caustics : {false, true}) {
         SCOPED_TRACE(caustics ? "with caustics" : "beauty only");
         std::unique_ptr<MegaKernelRender> r;
-        // Enough bootstrap paths that few chains share a candidate: chains
-        // seeded alike deposit coincident photons, which the gather's
-        // kernel weighs 0 when they lie at its fourth-nearest radius.
+        // Enough bootstrap paths that few chains share a candidate (for
+        // many sharing ones, ChainsSharingACandidateKeepTheirLight).
         Mapper::Sizes sizes{1u << 16, 64u, 1u << 20};
         Mapper *mapper = nullptr;
         SeparableIntegrator::OverridePhotonMapperFactory([&mapper, sizes](compute::Device &device) {
@@ -174,6 +178,81 @@ TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
             EXPECT_NEAR(MegaKernelRender::Mean(r->Download("caustics")).x, many, 0.02 * many);
         }
     }
+}
+
+// Chains seeded from one bootstrap candidate deposit the same photon, and
+// keep doing so while they reject their steps: the gather counts every
+// photon at the same point, also where they sit at its search radius.
+// With about a dozen chains per candidate the first gathers still show
+// the default mapper's light.
+TEST(GuidedMCMCPhotonMapper, ChainsSharingACandidateKeepTheirLight) {
+    constexpr uint32_t side = 32;
+    MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
+    test::BuildChainFloor(h2d, true);
+    ASSERT_TRUE(h2d.Render(side, side, 16));
+    const double reference = MegaKernelRender::Mean(h2d.Download("beauty")).x;
+    std::unique_ptr<MegaKernelRender> r;
+    Mapper *mapper = test::InstallChainMapper<Mapper>(r, Mapper::Sizes{1u << 16, 1u, 1u << 20});
+    ASSERT_NE(mapper, nullptr);
+    test::BuildChainFloor(*r, true);
+    ASSERT_TRUE(r->Render(side, side, 2));
+    const double two = MegaKernelRender::Mean(r->Download("beauty")).x;
+    EXPECT_LT(mapper->CandidateCount() * 8u, 1u << 16) << "more than 8 chains per candidate";
+    EXPECT_GT(mapper->CandidateCount() * 24u, 1u << 16) << "fewer than 24 chains per candidate";
+    ASSERT_TRUE(r->core->Sample(6, 8));
+    const double eight = MegaKernelRender::Mean(r->Download("beauty")).x;
+    std::printf("reference %.4f, after 2 passes %.4f, after 8 %.4f (%u candidates)\n", reference, two, eight,
+                mapper->CandidateCount());
+    EXPECT_NEAR(two, reference, 0.2 * reference);
+    EXPECT_NEAR(eight, reference, 0.15 * reference);
+}
+
+// The normalisation keeps the images sums: 2 passes and then 6 more give
+// the image (and "caustics") that 8 passes in one call give, as a whole
+// and block by block, within the noise of two independent runs of the
+// chains (the bootstrap stores its candidates, and the chains their
+// photons, in a different order every run).
+TEST(GuidedMCMCPhotonMapper, PassesInTwoCallsEqualThemInOne) {
+    constexpr uint32_t side = 32, block = 16;
+    const Mapper::Sizes sizes{1u << 17, 16u, 1u << 20};
+    std::vector<std::vector<compute::float4>> beauty, caustics;
+    for (bool split : {false, true}) {
+        std::unique_ptr<MegaKernelRender> r;
+        Mapper *mapper = test::InstallChainMapper<Mapper>(r, sizes);
+        ASSERT_NE(mapper, nullptr);
+        test::BuildChainFloor(*r, true);
+        if (split) {
+            ASSERT_TRUE(r->Render(side, side, 2, {"caustics"}));
+            ASSERT_TRUE(r->core->Sample(6, 8));
+        } else {
+            ASSERT_TRUE(r->Render(side, side, 8, {"caustics"}));
+        }
+        beauty.push_back(r->Download("beauty"));
+        caustics.push_back(r->Download("caustics"));
+    }
+    const auto blockMean = [&](const std::vector<compute::float4> &image, uint32_t bx, uint32_t by) {
+        double sum = 0.0;
+        for (uint32_t y = by; y < by + block; ++y)
+            for (uint32_t x = bx; x < bx + block; ++x) sum += image[y * side + x].x;
+        return sum / static_cast<double>(block * block);
+    };
+    const double whole = MegaKernelRender::Mean(beauty[0]).x;
+    ASSERT_GT(whole, 0.01);
+    // Two runs differ by about 3 % of the mean here; a normalisation that
+    // lost or repeated the first call's share would be off by a quarter or
+    // more.
+    EXPECT_NEAR(MegaKernelRender::Mean(beauty[1]).x, whole, 0.1 * whole);
+    EXPECT_NEAR(MegaKernelRender::Mean(caustics[1]).x, MegaKernelRender::Mean(caustics[0]).x, 0.1 * whole);
+    EXPECT_NEAR(MegaKernelRender::Mean(caustics[0]).x, whole, 0.02 * whole) << "the photons are the whole image";
+    double worst = 0.0;
+    for (uint32_t by = 0; by < side; by += block)
+        for (uint32_t bx = 0; bx < side; bx += block) {
+            const double one = blockMean(beauty[0], bx, by), two = blockMean(beauty[1], bx, by);
+            worst = std::max(worst, std::abs(two - one) / whole);
+            EXPECT_NEAR(two, one, 0.15 * whole + 0.1 * one) << "block (" << bx << ", " << by << ")";
+        }
+    std::printf("image mean %.4f in one call, %.4f in two; worst block off by %.3f of the mean\n", whole,
+                MegaKernelRender::Mean(beauty[1]).x, worst);
 }
 
 TEST(GuidedMCMCPhotonMapper, RendersWithoutLights) {
@@ -216,6 +295,50 @@ TEST(GuidedMCMCPhotonMapper, RejectedStepsLeaveTheChainsWhereTheyWere) {
     const std::vector<float> after = Copy(mapper->PrimarySamples());
     ASSERT_EQ(after.size(), seeded.size());
     EXPECT_EQ(std::memcmp(after.data(), seeded.data(), after.size() * sizeof(float)), 0);
+}
+
+TEST(GuidedMCMCPhotonMapper, KeepsItsCastersSceneGaussians) {
+    const struct {
+        uint32_t cubes, count;
+    } cases[] = {
+        // 8 per cube and 1 for the square, twice.
+        {2u, 34u},
+        // 65 cubes: 1,042 entries, cut to the store's 1,024.
+        {65u, Mapper::kSceneGaussianCapacity},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cubes);
+        std::unique_ptr<MegaKernelRender> r;
+        Mapper *mapper = InstallMapper(r);
+        ASSERT_NE(mapper, nullptr);
+        test::AddCasterCubes(*r, c.cubes);
+        ASSERT_TRUE(r->Render(8, 8, 1));
+        ASSERT_EQ(mapper->SceneGaussianCount(), c.count);
+        const compute::float4 *store = mapper->SceneGaussianStore().data();
+        const uint32_t fitted = 8u * c.cubes + 1u;
+        // Each instance-order entry is one of the kd-ordered ones, in world
+        // units: the cubes' corners have radius 0.
+        for (uint32_t i = fitted; i < c.count; ++i) {
+            bool found = false;
+            for (uint32_t k = 0; k < fitted && !found; ++k) found = length(store[k] - store[i]) < 1e-5f;
+            ASSERT_TRUE(found) << i;
+        }
+        if (c.cubes == 2u) {
+            uint32_t corners = 0;
+            for (uint32_t i = 0; i < fitted; ++i) corners += store[i].w == 0.0f ? 1u : 0u;
+            EXPECT_EQ(corners, 16u);
+            const compute::float3 v = transform_point(test::CasterCubePlacement(1u), float3{0.5f, -0.5f, 0.5f});
+            bool found = false;
+            for (uint32_t i = 0; i < fitted && !found; ++i) found = length(store[i].xyz() - v) < 1e-5f;
+            EXPECT_TRUE(found) << "a corner of the second cube in world units";
+        }
+    }
+    // Without casters nothing is kept.
+    std::unique_ptr<MegaKernelRender> r;
+    Mapper *mapper = InstallMapper(r);
+    test::BuildChainFloor(*r, false);
+    ASSERT_TRUE(r->Render(8, 8, 1));
+    EXPECT_EQ(mapper->SceneGaussianCount(), 0u);
 }
 
 } // namespace

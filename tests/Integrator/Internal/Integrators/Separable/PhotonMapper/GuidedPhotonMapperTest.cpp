@@ -1,13 +1,15 @@
 // The guided photon mapper and its pieces as a user relies on them:
 // - guided emission is unbiased for every light type: the mean of
 //   power / pdf is the light's power (distant lights: over the scene disk)
-//   with the guiding fraction 0 and 0.9, for a mixture far from uniform;
+//   with the guiding fraction 0 and 0.9, for a mixture far from uniform,
+//   and so is the power sent where a caster-started mixture aims;
 // - the k-means initializer finds separated clusters of first hits, and
 //   writes every light's block with raw width 0 and weights 1/32 (zeros
 //   after the last whole block; all seeds photon 0 when n < 32);
 // - through the separable integrator the mapper starts from the initial
-//   blocks, replaces them by the clustering after the first gathering
-//   pass, and the guiding scale maps the scene's largest extent to 40;
+//   blocks, replaces them by the casters' scene Gaussians or the
+//   clustering after the first gathering pass, and the guiding scale maps
+//   the scene's largest extent to 40;
 //   "debug" shows where the mixtures point from the camera;
 // - training: the hand-written gradient of the photon loss agrees with
 //   finite differences, clamps included; one step moves the mixture
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <span>
 #include <string>
@@ -44,6 +47,10 @@ using compute::uint2;
 
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kDraws = 200000;
+
+struct Estimate {
+    double mean = 0.0, error = 0.0;
+};
 
 LightShapeClosure Closure(float3 position, float3 direction, float3 up, float3 size, int32_t map = -1) {
     LightShapeClosure c{};
@@ -151,6 +158,59 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
         << "other shapes are not emitted";
 }
 
+// Where a mixture started from a caster aims (32 components of the widest
+// width on one point, as a flat mirror's single scene Gaussian gives), the
+// power sent into a small ball around that point is the same with the
+// guiding fraction 0.9 as with the light's own strategy: guided emission
+// is unbiased direction by direction, not only in total.
+TEST(GuidedPhotonMapper, GuidedEmissionIntoWhereTheMixtureAimsIsUnbiased) {
+    Emitters e;
+    const SceneDisk disk{float3{0.0f}, 2.0f};
+    const float scale = 20.0f, ball = 0.05f;
+    const float3 target{0.0f, -0.5f, 0.0f};
+    std::vector<float> block(EmissionMixture::kParameterCount, 0.0f);
+    for (unsigned k = 0; k < 32; ++k) {
+        for (unsigned a = 0; a < 3; ++a) block[4 * k + a] = target[a] * scale;
+        block[4 * k + 3] = std::log(0.996f / 0.004f);
+        block[128 + k] = 0.03125f;
+    }
+    EmissionMixture mixture;
+    mixture.fill_parameters(block.data(), 0.25f);
+    const LightShapeClosure light = Closure(float3{0.0f, 0.98f, 0.0f}, float3{0.0f, -1.0f, 0.0f},
+                                            float3{0.0f, 0.0f, 1.0f}, float3{0.5f, 0.5f, 0.0f});
+    Estimate into[2];
+    for (int guided = 0; guided < 2; ++guided) {
+        std::mt19937 rng{11u};
+        std::uniform_real_distribution<float> u{0.0f, 1.0f};
+        double sum = 0.0, sum2 = 0.0;
+        const uint32_t draws = guided ? 400000u : 2000000u;
+        for (uint32_t i = 0; i < draws; ++i) {
+            SamplerState st = e.sampler->init(uint2{i % 1024u, i / 1024u}, 7u, 0u);
+            const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
+            EmissionMixture m = mixture;
+            float2 uv{0.0f};
+            const PhotonSample s = SampleMixtureEmission(LIGHT_RECT, light, m, guided ? 0.9f : 0.0f, scale, uPos,
+                                                         uDir, st, disk, nullptr, uv);
+            if (!(s.pdf > 0.0f)) continue;
+            const float3 d = target - s.position;
+            const float t = dot(d, s.direction);
+            if (t <= 0.0f || length(d - s.direction * t) > ball) continue;
+            const double v = static_cast<double>(s.power.x) / s.pdf;
+            sum += v;
+            sum2 += v * v;
+        }
+        into[guided].mean = sum / draws;
+        into[guided].error = std::sqrt((sum2 / draws - into[guided].mean * into[guided].mean) / draws);
+    }
+    // A ball of radius 0.05 at distance 1.48 below the light's centre
+    // takes the light's area (0.25) times its solid angle (pi 0.05^2 /
+    // 1.48^2), less about 2.4 % for the light's off-axis points.
+    EXPECT_NEAR(into[0].mean, 0.25 * kPi * 0.0025 / (1.48 * 1.48) * 0.976, 0.00006);
+    EXPECT_NEAR(into[1].mean, into[0].mean, 4.0 * std::hypot(into[0].error, into[1].error));
+    std::printf("into the ball: %.6f +- %.6f own, %.6f +- %.6f guided\n", into[0].mean, into[0].error,
+                into[1].mean, into[1].error);
+}
+
 TEST(GuidedPhotonMapper, KMeansFindsTheClustersOfFirstHits) {
     compute::Device device = compute::Context{"."}.create_device("cpu");
     compute::Stream stream = device.create_stream();
@@ -215,22 +275,33 @@ TEST(GuidedPhotonMapper, GuidingScaleMapsTheLargestExtentTo40) {
     EXPECT_EQ(GuidedPhotonMapper::GuidingFraction(500), 0.75f);
 }
 
-TEST(GuidedPhotonMapper, StartsFromTheInitialBlocksAndThenTheClustering) {
-    GuidedPhotonMapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
-        auto made = std::make_unique<GuidedPhotonMapper>(device);
+// The floor, the upright mirror caster and two lights, one frame rendered
+// through the guided mapper, which `mapper` points to.
+std::unique_ptr<test::MegaKernelRender> RenderMirrorFloor(GuidedPhotonMapper *&mapper, GuidedPhotonMapper::Start start) {
+    mapper = nullptr;
+    SeparableIntegrator::OverridePhotonMapperFactory([&mapper, start](compute::Device &device) {
+        auto made = std::make_unique<GuidedPhotonMapper>(device, start);
         mapper = made.get();
         return made;
     });
-    test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
+    auto render = std::make_unique<test::MegaKernelRender>(INTEGRATOR_SEPARABLE);
     SeparableIntegrator::OverridePhotonMapperFactory({});
+    test::MegaKernelRender &r = *render;
     test::AddFloorAndUprightMirror(r);
     r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
                    0.2f, float3{10.0f});
     r.AddRectLight("second", float3{-1.0f, 0.0f, 1.8f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
                    0.3f, float3{2.0f});
     r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
-    ASSERT_TRUE(r.Render(32, 32, 1, {"debug"}));
+    EXPECT_TRUE(r.Render(32, 32, 1, {"debug"}));
+    return render;
+}
+
+void ExpectStartsFromTheInitialBlocksAndThenTheInitializer(bool caster) {
+    GuidedPhotonMapper *mapper = nullptr;
+    std::unique_ptr<test::MegaKernelRender> render =
+        RenderMirrorFloor(mapper, caster ? GuidedPhotonMapper::Start::Casters : GuidedPhotonMapper::Start::KMeans);
+    test::MegaKernelRender &r = *render;
     ASSERT_NE(mapper, nullptr);
     ASSERT_EQ(mapper->MixtureParameters().size(), 2u * 160u);
     // The initial mixtures sit at the origin, which the camera sees at the
@@ -255,12 +326,30 @@ TEST(GuidedPhotonMapper, StartsFromTheInitialBlocksAndThenTheClustering) {
             EXPECT_EQ(p[160 * l + 128 + k], 0.03125f);
         }
     EXPECT_TRUE(mapper->HasInitializer());
+    EXPECT_EQ(mapper->Prefitted(), caster);
     // The gathering pass runs the initializer: first hits lie in the scene.
     ASSERT_TRUE(r.core->Sample(1, 2));
     EXPECT_FALSE(mapper->HasInitializer());
     // The same pass trained once: one Adam step moves a parameter by at
     // most about the learning rate.
     const float step = 1.1f * GuidedPhotonMapper::LearningRate(1);
+    if (caster) {
+        // The mirror spans x = 1, |y| <= 0.5, 0 <= z <= 1.5; its half
+        // diagonal (0.9 units, 4.5 in guiding space) asks for the widest
+        // width, 0.249: code ln(0.996 / 0.004).
+        const float widest = std::log(0.996f / 0.004f);
+        for (uint32_t l = 0; l < 2; ++l)
+            for (uint32_t k = 0; k < 32; ++k) {
+                const float *c = p + 160 * l + 4 * k;
+                EXPECT_NEAR(c[0], 5.0f, step) << l << " " << k;
+                EXPECT_NEAR(c[1], 0.0f, step);
+                EXPECT_NEAR(c[2], 0.75f * 5.0f, step);
+                EXPECT_NEAR(c[3], widest, step);
+                EXPECT_NEAR(p[160 * l + 128 + k], 0.03125f, step);
+            }
+        EXPECT_NEAR(GuidedPhotonMapper::DecodeSigma(widest), 0.249f, 1e-6f);
+        return;
+    }
     float spread = 0.0f;
     for (uint32_t k = 0; k < 32; ++k) {
         EXPECT_NEAR(p[4 * k + 3], 0.0f, step);
@@ -269,7 +358,23 @@ TEST(GuidedPhotonMapper, StartsFromTheInitialBlocksAndThenTheClustering) {
         spread += std::abs(p[4 * k]) + std::abs(p[4 * k + 1]);
     }
     EXPECT_GT(spread, 0.0f);
+}
 
+// Started from the casters, the mixtures start from the mirror's scene
+// Gaussian (a quad's four vertices make one, centred on the quad, as wide
+// as allowed); else from the k-means of the first hits.
+TEST(GuidedPhotonMapper, StartsFromTheInitialBlocksAndThenTheInitializers) {
+    for (const bool caster : {false, true}) {
+        SCOPED_TRACE(caster ? "prefitted on the mirror" : "k-means of the first hits");
+        ExpectStartsFromTheInitialBlocksAndThenTheInitializer(caster);
+    }
+}
+
+TEST(GuidedPhotonMapper, TrainingPullsTheMixtureTowardsUsedPhotons) {
+    GuidedPhotonMapper *mapper = nullptr;
+    std::unique_ptr<test::MegaKernelRender> render = RenderMirrorFloor(mapper, GuidedPhotonMapper::Start::KMeans);
+    ASSERT_TRUE(render->core->Sample(1, 2));
+    const float *p = mapper->MixtureParameters().data();
     // Training on photons used at one point near component 0 pulls that
     // component towards it and raises the mixture's density there.
     const float3 target = float3{p[0], p[1], p[2]} + float3{0.3f, 0.2f, 0.0f};
@@ -377,14 +482,15 @@ TEST(GuidedPhotonMapper, LossGradientAgreesWithFiniteDifferences) {
 TEST(GuidedPhotonMapper, LearningRateAndGuidingFractionSchedules) {
     const struct {
         uint32_t pass;
-        float lr, w;
+        float lr, w, prefittedW;
     } cases[] = {
-        {0, 0.01f, 0.0f}, {1, 0.00979f, 0.01f}, {30, 0.0015f + 0.0085f * std::exp(-0.75f), 0.3f},
-        {100, 0.0022f, 0.75f}, {512, 0.0015f, 0.75f},
+        {0, 0.01f, 0.0f, 0.0f}, {1, 0.00979f, 0.01f, 0.9f}, {30, 0.0015f + 0.0085f * std::exp(-0.75f), 0.3f, 0.9f},
+        {100, 0.0022f, 0.75f, 0.9f}, {512, 0.0015f, 0.75f, 0.9f},
     };
     for (const auto &c : cases) {
         EXPECT_NEAR(GuidedPhotonMapper::LearningRate(c.pass), c.lr, 1e-5f) << c.pass;
         EXPECT_NEAR(GuidedPhotonMapper::GuidingFraction(c.pass), c.w, 1e-6f) << c.pass;
+        EXPECT_EQ(GuidedPhotonMapper::GuidingFraction(c.pass, true), c.prefittedW) << c.pass;
     }
 }
 
