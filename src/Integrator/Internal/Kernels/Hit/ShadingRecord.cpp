@@ -125,7 +125,7 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if ((entity.meshFlags & MESH_ATTRIBUTE_NORMAL) != 0u) {
         float3 v[3];
         DecodeFaceVectors(a, false, v);
-        n = hit.interpolate(v[0], v[1], v[2]);
+        n = InterpolateVertices(hit.bary, v[0], v[1], v[2]);
         if (compute::dot(ng, n) < 0.0f) n = -n;
     }
     sg.geometricNormal = TransformNormalized(normalMatrix, ng);
@@ -143,7 +143,7 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if ((entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u) {
         float3 v[3];
         DecodeFaceVectors(a, true, v);
-        sg.tangent = compute::normalize(normalMatrix * hit.interpolate(v[0], v[1], v[2]));
+        sg.tangent = TransformNormalized(normalMatrix, InterpolateVertices(hit.bary, v[0], v[1], v[2]));
     } else sg.tangent = OnbTangent(sg.normal);
 
     if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u)

@@ -68,6 +68,11 @@ inline __m128 Normalize(__m128 v) noexcept {
     const float length = std::sqrt(s[0] + s[1] + s[2]);
     return _mm_mul_ps(v, Splat(1.0f / length));
 }
+// (a w + b u) + c v with w = (1 - u) - v: the barycentric interpolation.
+inline __m128 Interpolate(compute::float2 bary, __m128 a, __m128 b, __m128 c) noexcept {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, Splat(1.0f - bary.x - bary.y)), _mm_mul_ps(b, Splat(bary.x))),
+                      _mm_mul_ps(c, Splat(bary.y)));
+}
 inline float MaxAbs(__m128 v) noexcept {
     alignas(16) float s[4];
     _mm_store_ps(s, v);
@@ -81,8 +86,7 @@ inline TriangleGeometry EvaluateTriangleGeometry(const compute::float3 &p0, cons
                                                  const compute::float3x3 &m3, const compute::float3 &t) noexcept {
     using namespace triangle_lanes;
     const __m128 a = Lanes(p0), b = Lanes(p1), c = Lanes(p2);
-    const __m128 local = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, Splat(1.0f - bary.x - bary.y)), _mm_mul_ps(b, Splat(bary.x))),
-                                    _mm_mul_ps(c, Splat(bary.y)));
+    const __m128 local = Interpolate(bary, a, b, c);
     const __m128 position = _mm_add_ps(Transform(m3, local), Lanes(t));
     __m128 ng = Cross(_mm_sub_ps(b, a), _mm_sub_ps(c, a));
     if (MaxAbs(ng) < 1e-8f) ng = Cross(_mm_sub_ps(a, b), _mm_sub_ps(c, b));
@@ -96,6 +100,13 @@ inline TriangleGeometry EvaluateTriangleGeometry(const compute::float3 &p0, cons
 inline compute::float3 TransformNormalized(const compute::float3x3 &m, const compute::float3 &v) noexcept {
     using namespace triangle_lanes;
     return Vector3(Normalize(Transform(m, Lanes(v))));
+}
+
+// hit.interpolate(a, b, c) of a hit with these barycentrics.
+inline compute::float3 InterpolateVertices(compute::float2 bary, const compute::float3 &a, const compute::float3 &b,
+                                           const compute::float3 &c) noexcept {
+    using namespace triangle_lanes;
+    return Vector3(Interpolate(bary, Lanes(a), Lanes(b), Lanes(c)));
 }
 
 #else
@@ -117,6 +128,11 @@ inline TriangleGeometry EvaluateTriangleGeometry(const compute::float3 &p0, cons
 
 inline compute::float3 TransformNormalized(const compute::float3x3 &m, const compute::float3 &v) noexcept {
     return compute::normalize(m * v);
+}
+
+inline compute::float3 InterpolateVertices(compute::float2 bary, const compute::float3 &a, const compute::float3 &b,
+                                           const compute::float3 &c) noexcept {
+    return a * (1.0f - bary.x - bary.y) + b * bary.x + c * bary.y;
 }
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "Integrator/Internal/Kernels/Hit/TriangleGeometry.h"
 
+#include <orvane/compute/Ray.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +69,8 @@ TEST_P(TriangleGeometryTest, LanesMatchTheVectorExpressionsBitForBit) {
         ASSERT_TRUE(SameBits(got.ng, want.ng)) << c.name << " case " << i;
         const float3 n = random3(1.0f);
         ASSERT_TRUE(SameBits(TransformNormalized(m3, n), compute::normalize(m3 * n))) << c.name << " case " << i;
+        const compute::CommittedHit hit{0u, 0u, bary, compute::HitType::surface, 1.0f};
+        ASSERT_TRUE(SameBits(InterpolateVertices(bary, p0, p1, p2), hit.interpolate(p0, p1, p2))) << c.name << " case " << i;
     }
 }
 
