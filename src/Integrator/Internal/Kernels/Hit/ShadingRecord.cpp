@@ -97,7 +97,6 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
         materialIdx = bindless.buffer<uint>(slot + 4u).read(prim);
     else materialIdx = entity.materialIdx;
 
-    const float3 t = m[3].xyz();
     const float3x3 m3 = compute::make_float3x3(m);
 
     const compute::Triangle tri = bindless.buffer<compute::Triangle>(slot + 0u).read(prim);
@@ -109,7 +108,7 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
         p1 += velocities.read(tri.i1) * time;
         p2 += velocities.read(tri.i2) * time;
     }
-    const TriangleGeometry geometry = EvaluateTriangleGeometry(p0, p1, p2, hit.bary, m3, t);
+    const TriangleGeometry geometry = EvaluateTriangleGeometry(p0, p1, p2, hit.bary, m);
     sg.objectPosition = geometry.local;
     sg.position = geometry.position;
 

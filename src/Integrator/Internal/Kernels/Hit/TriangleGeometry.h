@@ -5,7 +5,9 @@
 // read), so that no value is taken apart into components and put together
 // again between operations; the operations and their order per component are
 // those of the compute:: vector expressions written beside each function, so
-// the results are the same bit for bit.
+// the results are the same bit for bit. A 3-vector that was just written
+// component by component is gathered lane by lane: one 16-byte load of it
+// would wait for the narrower stores to reach memory first.
 
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Vector.h>
@@ -32,10 +34,12 @@ struct TriangleGeometry {
 
 namespace triangle_lanes {
 
-inline __m128 Lanes(const compute::float3 &v) noexcept {
-    // float3 is 16 bytes: the load reads the padding, which the mask clears.
+inline __m128 Lanes(const compute::float3 &v) noexcept { return _mm_set_ps(0.0f, v.z, v.y, v.x); }
+// A column stored whole (a 4 x 4 transform's, or a prepared matrix's): one
+// load, the fourth lane cleared.
+inline __m128 Column(const float *v) noexcept {
     const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-    return _mm_and_ps(_mm_load_ps(&v.x), mask);
+    return _mm_and_ps(_mm_load_ps(v), mask);
 }
 inline compute::float3 Vector3(__m128 v) noexcept {
     compute::float3 r;
@@ -47,11 +51,12 @@ template <int i>
 inline __m128 Broadcast(__m128 v) noexcept {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
 }
-// m * v as compute's operator*: ((0 + m0 v.x) + m1 v.y) + m2 v.z.
-inline __m128 Transform(const compute::float3x3 &m, __m128 v) noexcept {
-    __m128 r = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(Lanes(m[0]), Broadcast<0>(v)));
-    r = _mm_add_ps(r, _mm_mul_ps(Lanes(m[1]), Broadcast<1>(v)));
-    return _mm_add_ps(r, _mm_mul_ps(Lanes(m[2]), Broadcast<2>(v)));
+// m * v as compute's operator*: ((0 + m0 v.x) + m1 v.y) + m2 v.z, for the
+// columns m0, m1, m2.
+inline __m128 Transform(__m128 m0, __m128 m1, __m128 m2, __m128 v) noexcept {
+    __m128 r = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(m0, Broadcast<0>(v)));
+    r = _mm_add_ps(r, _mm_mul_ps(m1, Broadcast<1>(v)));
+    return _mm_add_ps(r, _mm_mul_ps(m2, Broadcast<2>(v)));
 }
 // cross(a, b) = (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
 inline __m128 Cross(__m128 a, __m128 b) noexcept {
@@ -81,13 +86,15 @@ inline float MaxAbs(__m128 v) noexcept {
 
 } // namespace triangle_lanes
 
+// `m` is the instance's transform: m3 = make_float3x3(m), t = m[3].xyz().
 inline TriangleGeometry EvaluateTriangleGeometry(const compute::float3 &p0, const compute::float3 &p1,
                                                  const compute::float3 &p2, compute::float2 bary,
-                                                 const compute::float3x3 &m3, const compute::float3 &t) noexcept {
+                                                 const compute::float4x4 &m) noexcept {
     using namespace triangle_lanes;
     const __m128 a = Lanes(p0), b = Lanes(p1), c = Lanes(p2);
     const __m128 local = Interpolate(bary, a, b, c);
-    const __m128 position = _mm_add_ps(Transform(m3, local), Lanes(t));
+    const __m128 position =
+        _mm_add_ps(Transform(Column(&m[0].x), Column(&m[1].x), Column(&m[2].x), local), Column(&m[3].x));
     __m128 ng = Cross(_mm_sub_ps(b, a), _mm_sub_ps(c, a));
     if (MaxAbs(ng) < 1e-8f) ng = Cross(_mm_sub_ps(a, b), _mm_sub_ps(c, b));
     // Dividing by the largest component first keeps tiny triangles from
@@ -99,7 +106,7 @@ inline TriangleGeometry EvaluateTriangleGeometry(const compute::float3 &p0, cons
 // normalize(m * v).
 inline compute::float3 TransformNormalized(const compute::float3x3 &m, const compute::float3 &v) noexcept {
     using namespace triangle_lanes;
-    return Vector3(Normalize(Transform(m, Lanes(v))));
+    return Vector3(Normalize(Transform(Column(&m[0].x), Column(&m[1].x), Column(&m[2].x), Lanes(v))));
 }
 
 // hit.interpolate(a, b, c) of a hit with these barycentrics.
@@ -113,7 +120,9 @@ inline compute::float3 InterpolateVertices(compute::float2 bary, const compute::
 
 inline TriangleGeometry EvaluateTriangleGeometry(const compute::float3 &p0, const compute::float3 &p1,
                                                  const compute::float3 &p2, compute::float2 bary,
-                                                 const compute::float3x3 &m3, const compute::float3 &t) noexcept {
+                                                 const compute::float4x4 &m) noexcept {
+    const compute::float3x3 m3 = compute::make_float3x3(m);
+    const compute::float3 t = m[3].xyz();
     const auto maxAbs = [](const compute::float3 &v) {
         return std::max(std::abs(v.x), std::max(std::abs(v.y), std::abs(v.z)));
     };

@@ -58,11 +58,13 @@ TEST_P(TriangleGeometryTest, LanesMatchTheVectorExpressionsBitForBit) {
         const float3 p2 = c.degenerate ? p0 + (p1 - p0) * unit(rng) : p0 + random3(c.edge);
         float2 bary{unit(rng), unit(rng)};
         if (bary.x + bary.y > 1.0f) bary = float2{1.0f - bary.x, 1.0f - bary.y};
-        float3x3 m3;
-        for (int k = 0; k < 3; ++k) m3[k] = random3(i % 3 == 0 ? 1.0f : 40.0f);
-        const float3 t = random3(100.0f);
+        compute::float4x4 m;
+        for (int k = 0; k < 3; ++k) m[k] = compute::float4{random3(i % 3 == 0 ? 1.0f : 40.0f), u(rng)};
+        m[3] = compute::float4{random3(100.0f), 1.0f};
+        const float3x3 m3 = compute::make_float3x3(m);
+        const float3 t = m[3].xyz();
 
-        const TriangleGeometry got = EvaluateTriangleGeometry(p0, p1, p2, bary, m3, t);
+        const TriangleGeometry got = EvaluateTriangleGeometry(p0, p1, p2, bary, m);
         const TriangleGeometry want = Expected(p0, p1, p2, bary, m3, t);
         ASSERT_TRUE(SameBits(got.local, want.local)) << c.name << " case " << i;
         ASSERT_TRUE(SameBits(got.position, want.position)) << c.name << " case " << i;
