@@ -3,7 +3,6 @@
 #include "Integrator/Internal/Kernels/Hit/CurveShadingRecord.h"
 #include "Integrator/Internal/Kernels/Hit/InstanceTransform.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
-#include "Integrator/Internal/Kernels/Hit/TriangleGeometry.h"
 #include "Internal/Records/VolumeInstance.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/PackedVertex.h"
@@ -32,6 +31,10 @@ constexpr uint kDeformingMeshUserId = 1u; // triangles: vertices move along thei
 constexpr uint kMotionInstanceUserId = 2u; // triangles: SRT key frames
 constexpr uint kPointsUserId = 1u;         // procedural spheres of a point set (scene accels)
 constexpr uint kVolumeBoundUserId = 2u;    // procedural boxes of the volume accel
+
+float MaxAbsComponent(const float3 &v) noexcept {
+    return std::max(std::abs(v.x), std::max(std::abs(v.y), std::abs(v.z)));
+}
 
 float3 OnbTangent(const float3 &n) noexcept {
     Onb frame;
@@ -97,6 +100,7 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
         materialIdx = bindless.buffer<uint>(slot + 4u).read(prim);
     else materialIdx = entity.materialIdx;
 
+    const float3 t = m[3].xyz();
     const float3x3 m3 = compute::make_float3x3(m);
 
     const compute::Triangle tri = bindless.buffer<compute::Triangle>(slot + 0u).read(prim);
@@ -108,13 +112,17 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
         p1 += velocities.read(tri.i1) * time;
         p2 += velocities.read(tri.i2) * time;
     }
-    const TriangleGeometry geometry = EvaluateTriangleGeometry(p0, p1, p2, hit.bary, m);
-    sg.objectPosition = geometry.local;
-    sg.position = geometry.position;
+    const float3 local = hit.interpolate(p0, p1, p2);
+    sg.objectPosition = local;
+    sg.position = m3 * local + t;
 
     const float3x3 *prepared = table != nullptr ? table->NormalMatrix(inst, m3) : nullptr;
     const float3x3 normalMatrix = prepared != nullptr ? *prepared : compute::transpose(compute::inverse(m3));
-    const float3 ng = geometry.ng;
+    float3 ng = compute::cross(p1 - p0, p2 - p0);
+    if (MaxAbsComponent(ng) < 1e-8f) ng = compute::cross(p0 - p1, p2 - p1);
+    // Dividing by the largest component first keeps tiny triangles from
+    // underflowing in the normalization.
+    ng = compute::normalize(ng / MaxAbsComponent(ng));
     float3 n = ng;
 
     const compute::BufferView<VertexAttribute> attributes = bindless.buffer<VertexAttribute>(slot + 2u);
@@ -124,11 +132,11 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if ((entity.meshFlags & MESH_ATTRIBUTE_NORMAL) != 0u) {
         float3 v[3];
         DecodeFaceVectors(a, false, v);
-        n = InterpolateVertices(hit.bary, v[0], v[1], v[2]);
+        n = hit.interpolate(v[0], v[1], v[2]);
         if (compute::dot(ng, n) < 0.0f) n = -n;
     }
-    sg.geometricNormal = TransformNormalized(normalMatrix, ng);
-    sg.normal = TransformNormalized(normalMatrix, n);
+    sg.geometricNormal = compute::normalize(normalMatrix * ng);
+    sg.normal = compute::normalize(normalMatrix * n);
 
     const float3 direction = compute::ray_direction(ray);
     // sg.rayDirection is normalize(direction), written by the common part.
@@ -142,7 +150,7 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if ((entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u) {
         float3 v[3];
         DecodeFaceVectors(a, true, v);
-        sg.tangent = TransformNormalized(normalMatrix, InterpolateVertices(hit.bary, v[0], v[1], v[2]));
+        sg.tangent = compute::normalize(normalMatrix * hit.interpolate(v[0], v[1], v[2]));
     } else sg.tangent = OnbTangent(sg.normal);
 
     if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u)
