@@ -6,6 +6,12 @@
 // between random points of the box, on every core). The render should keep
 // at least half of the raw rate.
 //
+// Then the mega-kernel once more, built to split its time into stages
+// (camera, trace, hit evaluation, light choice, BSDF, shadow, recording; a
+// kernel object of its own, so the first run carries none of it): time per
+// path in each stage, and their sum against the kernel's whole time (wall
+// time times the worker threads, and the process's CPU time).
+//
 // The two images must agree: each integrator's image mean is printed with its
 // standard error, and once both have run, the per-pixel z-scores of their
 // difference. The errors come from the spread between the timed rounds (each
@@ -14,6 +20,9 @@
 
 #include "CornellBoxScene.h"
 
+#include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernel.h"
+#include "Internal/InKernelProfiler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "RenderCore/RenderCore.h"
 #include "Internal/RenderSettings.h"
@@ -27,9 +36,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -212,11 +223,87 @@ void BM_CornellBox512(benchmark::State &state, INTEGRATOR_TYPE integrator) {
                 statistics.rounds);
     if (integrator == INTEGRATOR_WAVEFRONT) PrintAgreement();
 }
+// The mega-kernel's render with its time split by stage.
+struct StagedCornellRender {
+    std::unique_ptr<InKernelClockBasedProfiler> profiler;
+    std::unique_ptr<CornellRender> render;
+
+    StagedCornellRender() {
+        RenderCore::Initialize("", "cpu", -1);
+        auto *device = static_cast<Device *>(RenderCore::GetDevice());
+        if (device == nullptr) return;
+        profiler = std::make_unique<InKernelClockBasedProfiler>(*device);
+        IntegratorImpl::OverrideMegaKernelFactory(
+            [stages = profiler.get()](const IntegratorImpl &integrator, Device &d, const DeviceResource *resource,
+                                      const IntegratorOptions &options) {
+                return CreateStageProfiledMegaKernel(integrator, d, resource, options, *stages);
+            });
+        render = std::make_unique<CornellRender>(INTEGRATOR_MEGA_KERNEL);
+        IntegratorImpl::OverrideMegaKernelFactory(nullptr);
+    }
+};
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void BM_CornellBox512Stages(benchmark::State &state) {
+    static StagedCornellRender staged;
+    if (!staged.render || !staged.render->ready) {
+        state.SkipWithError("the sample scene could not be prepared");
+        return;
+    }
+    Stream stream = static_cast<Device *>(RenderCore::GetDevice())->create_stream();
+    (void)staged.profiler->TakeResults(stream); // what the preparation's passes left
+    std::vector<std::pair<std::string, double>> stages;
+    double wallSeconds = 0.0, cpuSeconds = 0.0;
+    uint64_t samples = 0;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        staged.render->core->Sample(kSamplesPerRound, kSamplesPerRound);
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += ProcessCpuSeconds() - cpu0;
+        samples += kSamplesPerRound;
+        state.PauseTiming();
+        const auto round = staged.profiler->TakeResults(stream);
+        if (stages.empty()) stages = round;
+        else
+            for (size_t i = 0; i < stages.size() && i < round.size(); ++i) stages[i].second += round[i].second;
+        state.ResumeTiming();
+    }
+    const double paths = static_cast<double>(samples) * kSide * kSide;
+    const int threads = thread_limit();
+    double sum = 0.0;
+    for (const auto &stage : stages) sum += stage.second;
+    // The clock runs on while a thread waits for a core: on a loaded machine
+    // the stages hold the waits too, which the CPU column spreads back out in
+    // proportion.
+    std::printf("mega-kernel by stage, cornell box 512x512, 16 bounces: %.3g paths/s with the split; "
+                "time per path (one thread; and its share of the process CPU):\n",
+                paths / wallSeconds);
+    for (const auto &[name, seconds] : stages) {
+        std::printf("  %-15s %8.3f us  %5.1f %%  %8.3f us of CPU\n", name.c_str(), 1e6 * seconds / paths,
+                    sum > 0.0 ? 100.0 * seconds / sum : 0.0, sum > 0.0 ? 1e6 * cpuSeconds * seconds / sum / paths : 0.0);
+        state.counters[name + " us"] = 1e6 * seconds / paths;
+    }
+    std::printf("  stages in all   %8.3f us; the kernel's whole time %.3f us (wall x %d threads), "
+                "%.3f us of process CPU: the stages cover %.0f %% and %.0f %% of them\n",
+                1e6 * sum / paths, 1e6 * wallSeconds * threads / paths, threads, 1e6 * cpuSeconds / paths,
+                100.0 * sum / (wallSeconds * threads), 100.0 * sum / cpuSeconds);
+}
+
 BENCHMARK_CAPTURE(BM_CornellBox512, MegaKernel, INTEGRATOR_MEGA_KERNEL)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kRounds)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_CornellBox512, Wavefront, INTEGRATOR_WAVEFRONT)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds)
+    ->UseRealTime();
+BENCHMARK(BM_CornellBox512Stages)->Name("BM_CornellBox512/MegaKernelStages")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kRounds)
     ->UseRealTime();

@@ -71,21 +71,44 @@ compute::Command InKernelClockBasedProfiler::ZeroResults() const {
     return resultBuffer.copy_from(zeros.data());
 }
 
+const InKernelClockBasedProfiler::Sections &InKernelClockBasedProfiler::Register(const std::vector<std::string> &names) {
+    std::lock_guard lock{sectionsMutex};
+    const auto known = std::find_if(tables.begin(), tables.end(), [&](const auto &t) { return t->source == names; });
+    const Sections *table = known != tables.end() ? known->get() : tables.emplace_back(MakeSections(names)).get();
+    latest.store(table, std::memory_order_release);
+    return *table;
+}
+
 void InKernelClockBasedProfiler::InKernelInitialize(const std::vector<std::string> &names) {
     // Steady state: every thread of a kernel passes the list that is already the
     // latest and takes no lock.
     const Sections *table = latest.load(std::memory_order_acquire);
-    if (!table || table->source != names) {
-        std::lock_guard lock{sectionsMutex};
-        const auto known = std::find_if(tables.begin(), tables.end(), [&](const auto &t) { return t->source == names; });
-        table = known != tables.end() ? known->get() : tables.emplace_back(MakeSections(names)).get();
-        latest.store(table, std::memory_order_release);
-    }
+    if (!table || table->source != names) table = &Register(names);
+    InKernelStart(*table);
+}
+
+void InKernelClockBasedProfiler::InKernelStart(const Sections &table) {
     ThreadSums &t = threadSums;
     t.owner = id;
-    t.sections = table;
-    std::fill_n(t.ticks.begin(), table->names.size(), compute::ulong2{0, 0});
+    t.sections = &table;
+    std::fill_n(t.ticks.begin(), table.names.size(), compute::ulong2{0, 0});
     t.current = maxSections;
+}
+
+void InKernelClockBasedProfiler::Tic(uint32_t slot) {
+    ThreadSums &t = threadSums;
+    if (t.owner != id || slot >= t.sections->names.size()) return;
+    t.current = slot;
+    t.ticks[slot].y = compute::device_clock();
+}
+
+void InKernelClockBasedProfiler::Switch(uint32_t slot) {
+    ThreadSums &t = threadSums;
+    if (t.owner != id) return;
+    const uint64_t now = compute::device_clock();
+    if (t.current < maxSections) t.ticks[t.current].x += now - t.ticks[t.current].y;
+    t.current = slot < t.sections->names.size() ? slot : maxSections;
+    if (t.current < maxSections) t.ticks[t.current].y = now;
 }
 
 void InKernelClockBasedProfiler::Tic(const std::string &section) {
@@ -110,6 +133,16 @@ void InKernelClockBasedProfiler::InKernelFinalize() {
         const float seconds = static_cast<float>(static_cast<double>(t.ticks[slot].x) / clockRate);
         resultBuffer.atomic(slot).fetch_add(seconds);
     }
+}
+
+std::vector<std::pair<std::string, double>> InKernelClockBasedProfiler::TakeResults(compute::Stream &stream) {
+    stream << resultBuffer.copy_to(hostCopy.data()) << compute::synchronize();
+    std::vector<std::pair<std::string, double>> results;
+    if (const Sections *table = latest.load(std::memory_order_acquire))
+        for (size_t slot = 0; slot < table->names.size(); ++slot)
+            results.emplace_back(table->names[slot], static_cast<double>(hostCopy[slot]));
+    stream << ZeroResults();
+    return results;
 }
 
 void InKernelClockBasedProfiler::PrintProfilingResult(compute::Stream &stream) {

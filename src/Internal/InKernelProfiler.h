@@ -11,6 +11,11 @@
 //
 // and after the dispatches the host calls PrintProfilingResult with the stream
 // that ran them. Integrators hold a DummyInKernelProfiler, which does nothing.
+//
+// A kernel that splits its whole body into stages registers its section list
+// on the host when it is built (Register) and then, per thread, starts on that
+// table and moves from stage to stage by slot (Switch): one clock read and no
+// name lookup a mark, so that the stages add up to the body's time.
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Device.h>
@@ -84,6 +89,23 @@ public:
         std::vector<std::pair<std::string, uint32_t>> byName; // ascending name order
         uint32_t SlotOf(const std::string &name) const;     // maxSections when absent
     };
+
+    // Host, when a kernel is built: the table of `sections` (made once per
+    // list, never changed or freed while the profiler lives), which becomes the
+    // latest, the one that prints.
+    const Sections &Register(const std::vector<std::string> &sections);
+    // Kernel: starts this thread's sums at 0 on a registered table, without the
+    // comparison of the list that InKernelInitialize makes.
+    void InKernelStart(const Sections &table);
+    // Kernel: opens the section of `slot` (an index of the table's names).
+    void Tic(uint32_t slot);
+    // Kernel: closes the open section, if any, and opens the one of `slot` at
+    // the same clock reading, so that consecutive sections tile the time; a
+    // slot past the table only closes.
+    void Switch(uint32_t slot);
+    // Host: downloads the sums of the latest table as (name, seconds) in slot
+    // order, then zeroes them, as a print does.
+    std::vector<std::pair<std::string, double>> TakeResults(compute::Stream &stream);
 
 private:
     compute::Command ZeroResults() const;

@@ -106,6 +106,59 @@ TEST_F(InKernelProfilerTest, NoSectionsPrintsOnlyTheBanners) {
     EXPECT_TRUE(Printed().empty());
 }
 
+// A kernel that walks a registered table stage by stage: every thread's
+// stages tile the span between its first and last mark exactly, whatever the
+// load (the same clock readings close one stage and open the next).
+TEST_F(InKernelProfilerTest, SwitchedStagesTileTheThreadsTimeAndTakeResultsZeroes) {
+    InKernelClockBasedProfiler profiler(device);
+    const std::vector<std::string> names{"second", "first", "third"};
+    const InKernelClockBasedProfiler::Sections &table = profiler.Register(names);
+    EXPECT_EQ(&profiler.Register(names), &table) << "one table per list";
+    constexpr uint threads = 48;
+    compute::Buffer<uint64_t> spans = device.create_buffer<uint64_t>(threads);
+    auto shader = device.compile<1>([&profiler, &table](BufferView<uint64_t> span) {
+        const uint64_t start = compute::device_clock();
+        profiler.InKernelStart(table);
+        profiler.Switch(1);
+        Spin();
+        profiler.Switch(0);
+        Spin();
+        profiler.Switch(1); // a stage entered twice adds both intervals
+        profiler.Switch(2);
+        Spin();
+        profiler.Switch(InKernelClockBasedProfiler::maxSections); // only closes
+        Spin();                                                   // counted nowhere
+        profiler.Tic(0u);
+        profiler.Toc();
+        profiler.InKernelFinalize();
+        span.write(compute::dispatch_id().x, compute::device_clock() - start);
+    });
+    stream << shader(spans.view()).dispatch(threads) << compute::synchronize();
+    std::vector<uint64_t> span(threads);
+    stream << spans.copy_to(span.data()) << compute::synchronize();
+    double spanSeconds = 0.0;
+    for (uint64_t s : span) spanSeconds += static_cast<double>(s) / profiler.ClockRate();
+
+    const auto results = profiler.TakeResults(stream);
+    ASSERT_EQ(results.size(), 3u);
+    const double minimum = threads * spinTicks / profiler.ClockRate();
+    const char *order[] = {"second", "first", "third"};
+    double sum = 0.0;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[i].first, order[i]) << "slot order";
+        EXPECT_GE(results[i].second, 0.999 * minimum) << order[i];
+        sum += results[i].second;
+    }
+    // The three stages hold three spins plus the marks between them, and
+    // never the spin after the close.
+    EXPECT_LT(sum, spanSeconds - 0.999 * minimum);
+    EXPECT_GE(sum, 0.999 * 3 * minimum);
+
+    const auto again = profiler.TakeResults(stream);
+    ASSERT_EQ(again.size(), 3u);
+    for (const auto &[name, seconds] : again) EXPECT_EQ(seconds, 0.0) << name << ": taken results start again at 0";
+}
+
 TEST_F(InKernelProfilerTest, DummyDoesNothing) {
     DummyInKernelProfiler profiler(device);
     profiler.InKernelInitialize({"a"});

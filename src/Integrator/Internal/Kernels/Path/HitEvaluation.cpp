@@ -7,6 +7,7 @@
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
+#include "Integrator/Internal/Kernels/Path/PathStages.h"
 #include "Integrator/Internal/Kernels/Path/NextBounce.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/Kernels/Path/PathWeights.h"
@@ -17,12 +18,10 @@
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
-#include "Internal/InKernelProfiler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/Camera.h"
 
 #include <cmath>
-#include <string>
 
 namespace orvane {
 
@@ -32,11 +31,6 @@ namespace {
 
 // The shading-record fill of the mega-kernel: everything.
 constexpr unsigned kFillAll = 0xFFFFFFFFu;
-
-const std::string kSurfaceSection{"Surface"};
-const std::string kLightingSection{"Lighting"};
-const std::string kShaderSection{"Shader"};
-const std::string kTracingSection{"Tracing"};
 
 bool AnyNaN(const float3 &v) noexcept { return any(isnan(v)); }
 
@@ -58,11 +52,12 @@ void GuardNaN(SurfaceSample &sample, SurfaceEvaluation &evaluation) {
 
 } // namespace
 
+template <bool kProfiled>
 StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera,
                                DeferredShadow *deferred) {
     const PathConfig &config = context.config;
-    InKernelProfiler *profiler = context.profiler;
     ShaderGlobals &sg = state.shaderGlobals;
+    EnterStage<kProfiled>(context, PathStage::HitEvaluation);
 
     // 1. Light scattered along the segment just traced.
     if (state.lastPdf > 0.0f) {
@@ -77,7 +72,6 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     }
 
     // 2-4. Shading record and ray-cone footprint.
-    if (profiler) profiler->Tic(kSurfaceSection);
     uint materialIndex = 0;
     if (config.motionBlur)
         FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
@@ -91,10 +85,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     // 5. Stochastic opacity.
     if (config.opacity) {
         const StepOutcome opacity = StochasticOpacity(context, state, materialIndex);
-        if (profiler) profiler->Toc();
         if (opacity != StepOutcome::Proceed) return opacity;
-    } else if (profiler) {
-        profiler->Toc();
     }
 
     // 6-7. Bounce limits.
@@ -102,14 +93,13 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     if (config.arnoldStyle && state.lobes.stopFlag) return StepOutcome::EndPath;
 
     // 8. Light sample.
-    if (profiler) profiler->Tic(kLightingSection);
+    EnterStage<kProfiled>(context, PathStage::LightChoice);
     LightSample light{};
     SampleSurfaceLight(context, state, light);
     const LightSampleScope lightScope{sg, light};
-    if (profiler) profiler->Toc();
 
     // 9-12. Closure.
-    if (profiler) profiler->Tic(kShaderSection);
+    EnterStage<kProfiled>(context, PathStage::BSDF);
     const float2 u = state.sampler1.get2D();
     SurfaceClosure closure{};
     closure.weight = 1.0f;
@@ -139,10 +129,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
                                               state.sampler1, bsdfTag, state.subsurface, sample, evaluation);
 
     // 15. Shadow ray.
-    if (profiler) {
-        profiler->Toc();
-        profiler->Tic(kTracingSection);
-    }
+    EnterStage<kProfiled>(context, PathStage::Shadow);
     const bool defer = deferred != nullptr && (sg.objectFlags & kShadowMatteFlag) == 0u;
     ShadowSegment segment{};
     if (light.pdf > 0.0f) {
@@ -154,7 +141,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
             ShadowStep(context, state, light, evaluation);
         }
     }
-    if (profiler) profiler->Toc();
+    EnterStage<kProfiled>(context, PathStage::Recording);
 
     // 16. Pixel alpha, once per path.
     if (!state.Depth().alpha_determined() && AlphaStep(state, light, context.splats != nullptr, camera.position[0]) == StepOutcome::EndPath)
@@ -172,7 +159,11 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     GuardNaN(sample, evaluation);
 
     // 22-23. Direct light.
-    if (context.lightSampler != nullptr) context.lightSampler->RecordSampleResult(sg, light, 1.0f, state.sampler0);
+    if (context.lightSampler != nullptr) {
+        EnterStage<kProfiled>(context, PathStage::LightChoice);
+        context.lightSampler->RecordSampleResult(sg, light, 1.0f, state.sampler0);
+        EnterStage<kProfiled>(context, PathStage::Recording);
+    }
     if (evaluation.pdf > 0.0f && light.pdf > 0.0f) {
         if (defer && segment.queried)
             DeferDirectLight(context, state, light, evaluation, config.arnoldStyle, segment, *deferred);
@@ -181,7 +172,13 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     }
 
     // 24-28. The next ray.
+    EnterStage<kProfiled>(context, PathStage::BSDF);
     return NextBounce(context, state, closure, sample, bsdfTag, entering, config.arnoldStyle);
 }
+
+template StepOutcome EvaluateSurfaceHit<false>(const PathContext &, PathState &, const KernelCamera &,
+                                               DeferredShadow *);
+template StepOutcome EvaluateSurfaceHit<true>(const PathContext &, PathState &, const KernelCamera &,
+                                              DeferredShadow *);
 
 } // namespace orvane

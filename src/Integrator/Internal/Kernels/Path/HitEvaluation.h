@@ -20,7 +20,15 @@ enum class StepOutcome;
 // traced here: a sample that needs one is left in `deferred` (pending)
 // instead of being recorded. Shadow-matte objects, whose alpha depends on
 // the shadow, always trace here.
+// With `kProfiled` (a kernel built to split its time into stages, see
+// PathStages.h) the step marks where each stage begins; it returns in the
+// stage it was in.
+template <bool kProfiled = false>
 StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera,
                                DeferredShadow *deferred = nullptr);
+extern template StepOutcome EvaluateSurfaceHit<false>(const PathContext &, PathState &, const KernelCamera &,
+                                                      DeferredShadow *);
+extern template StepOutcome EvaluateSurfaceHit<true>(const PathContext &, PathState &, const KernelCamera &,
+                                                     DeferredShadow *);
 
 } // namespace orvane

@@ -9,6 +9,7 @@
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
+#include "Integrator/Internal/Kernels/Path/PathStages.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/Kernels/Path/TracingStep.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
@@ -34,41 +35,61 @@ using namespace compute;
 
 namespace {
 
-const std::vector<std::string> kProfilerSections{"Tracing", "Surface", "Shader", "Lighting"};
-
 bool HasInstances(const DeviceResource *resource) {
     return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
            resource->accels.front()->size() > 0;
 }
 
 // One path of one pixel: start-up, the bounce loop and the pixel's records.
+// With `kProfiled` every stage of the path is timed on `stages`, registered
+// with the stage names when the kernel was built.
+template <bool kProfiled>
 void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask, uint4 frame,
-             const KernelCamera &camera) {
-    if (context.profiler) context.profiler->InKernelInitialize(kProfilerSections);
+             const KernelCamera &camera, const InKernelClockBasedProfiler::Sections *stages) {
+    if constexpr (kProfiled) {
+        context.stageProfiler->InKernelStart(*stages);
+        EnterStage<kProfiled>(context, PathStage::Camera);
+    }
     const uint2 pixel = dispatch_id().xy();
     const uint2 resolution = dispatch_size().xy();
-    if (PixelConverged(context, convergenceMask, pixel.y * resolution.x + pixel.x)) return;
+    if (PixelConverged(context, convergenceMask, pixel.y * resolution.x + pixel.x)) {
+        if constexpr (kProfiled) context.stageProfiler->InKernelFinalize();
+        return;
+    }
     PathState state = BeginPath(context, frame, camera, pixel, resolution);
 
     while (state.alive) {
         state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
         state.ray.tMin = 0.0f;
+        EnterStage<kProfiled>(context, PathStage::Trace);
         const StepOutcome traced = TraceNextEvent(context, state);
         if (traced == StepOutcome::EndPath) break;
         if (traced == StepOutcome::NextIteration) continue;
         if (state.hit.miss()) {
+            EnterStage<kProfiled>(context, PathStage::Recording);
             ShadeMiss(context, state);
             break;
         }
-        if (EvaluateSurfaceHit(context, state, camera) == StepOutcome::EndPath) break;
+        if (EvaluateSurfaceHit<kProfiled>(context, state, camera) == StepOutcome::EndPath) break;
     }
+    EnterStage<kProfiled>(context, PathStage::Recording);
     if (context.splats) RecordCameraRaySplats(context, state);
     FinishPath(context, state, camera);
+    if constexpr (kProfiled) {
+        context.stageProfiler->Switch(InKernelClockBasedProfiler::maxSections); // closes the last stage
+        context.stageProfiler->InKernelFinalize();
+    }
 }
 
 std::shared_ptr<const PathContext> MakeContext(const IntegratorImpl &integrator, const DeviceResource *resource,
-                                               const IntegratorOptions &options, const HairPassBuffers *hairPass) {
+                                               const IntegratorOptions &options, const HairPassBuffers *hairPass,
+                                               InKernelClockBasedProfiler *stages) {
     auto context = std::make_shared<PathContext>(integrator, resource, options);
+    // The path's time is measured by stage or not at all: the shared steps'
+    // own sections would cut across the stages, and a kernel built without the
+    // split calls no profiler.
+    context->profiler = nullptr;
+    context->stageProfiler = stages;
     context->splats = CameraRaySplats::Create(resource);
     // The continuation is recorded only when the pre-pass exists.
     if (hairPass != nullptr && integrator.HairShader())
@@ -79,16 +100,24 @@ std::shared_ptr<const PathContext> MakeContext(const IntegratorImpl &integrator,
 class CompiledMegaKernel final : public MegaKernel {
 public:
     CompiledMegaKernel(const IntegratorImpl &integrator, Device &device, const DeviceResource *resource,
-                       const IntegratorOptions &options, const HairPassBuffers *hairPass)
-        : context{MakeContext(integrator, resource, options, hairPass)}, resolution{integrator.Resolution()} {
+                       const IntegratorOptions &options, const HairPassBuffers *hairPass,
+                       InKernelClockBasedProfiler *stages)
+        : context{MakeContext(integrator, resource, options, hairPass, stages)}, resolution{integrator.Resolution()} {
         // Without a top-level structure holding instances the kernel does
         // nothing at all.
         if (!HasInstances(resource)) return;
         const Buffer<int32_t> *mask =
             context->config.adaptiveSampling ? &integrator.ConvergenceMask() : nullptr;
-        shader = device.compile<2>([ctx = context, mask](uint4 frame, KernelCamera camera) {
-            RunPath(*ctx, mask, frame, camera);
-        });
+        if (stages == nullptr) {
+            shader = device.compile<2>([ctx = context, mask](uint4 frame, KernelCamera camera) {
+                RunPath<false>(*ctx, mask, frame, camera, nullptr);
+            });
+        } else {
+            const InKernelClockBasedProfiler::Sections *table = &stages->Register(PathStageNames());
+            shader = device.compile<2>([ctx = context, mask, table](uint4 frame, KernelCamera camera) {
+                RunPath<true>(*ctx, mask, frame, camera, table);
+            });
+        }
     }
 
     void Run(Stream &stream, uint4 frame, const KernelCamera &camera) override {
@@ -102,17 +131,32 @@ private:
     Shader<2, uint4, KernelCamera> shader;
 };
 
+// The integrator's own profiler splits the kernel when it is a clock-based
+// one; the do-nothing profiler the integrators create leaves it whole.
+InKernelClockBasedProfiler *StageProfilerOf(const IntegratorImpl &integrator) {
+    return dynamic_cast<InKernelClockBasedProfiler *>(integrator.GetProfiler());
+}
+
 } // namespace
 
 std::unique_ptr<MegaKernel> CreateMegaKernel(const IntegratorImpl &integrator, Device &device,
                                              const DeviceResource *resource, const IntegratorOptions &options) {
-    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, options, nullptr);
+    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, options, nullptr,
+                                                StageProfilerOf(integrator));
 }
 
 std::unique_ptr<MegaKernel> CreateMegaKernel(const IntegratorImpl &integrator, Device &device,
                                              const DeviceResource *resource, const IntegratorOptions &options,
                                              const HairPassBuffers *hairPass) {
-    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, options, hairPass);
+    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, options, hairPass,
+                                                StageProfilerOf(integrator));
+}
+
+std::unique_ptr<MegaKernel> CreateStageProfiledMegaKernel(const IntegratorImpl &integrator, Device &device,
+                                                          const DeviceResource *resource,
+                                                          const IntegratorOptions &options,
+                                                          InKernelClockBasedProfiler &stages) {
+    return std::make_unique<CompiledMegaKernel>(integrator, device, resource, options, nullptr, &stages);
 }
 
 } // namespace orvane

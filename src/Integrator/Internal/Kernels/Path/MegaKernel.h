@@ -16,6 +16,7 @@ class Stream;
 namespace orvane {
 
 class DeviceResource;
+class InKernelClockBasedProfiler;
 class IntegratorImpl;
 struct HairPassBuffers;
 struct IntegratorOptions;
@@ -39,5 +40,13 @@ std::unique_ptr<MegaKernel> CreateMegaKernel(const IntegratorImpl &integrator, c
 std::unique_ptr<MegaKernel> CreateMegaKernel(const IntegratorImpl &integrator, compute::Device &device,
                                              const DeviceResource *resource, const IntegratorOptions &options,
                                              const HairPassBuffers *hairPass);
+// The kernel with the path's time split by stage (PathStages.h) on `stages`,
+// which must outlive it: a second kernel object, so that the kernel built
+// without the split carries no trace of it. The integrator's own profiler
+// asks for the same split when it is a clock-based one.
+std::unique_ptr<MegaKernel> CreateStageProfiledMegaKernel(const IntegratorImpl &integrator, compute::Device &device,
+                                                          const DeviceResource *resource,
+                                                          const IntegratorOptions &options,
+                                                          InKernelClockBasedProfiler &stages);
 
 } // namespace orvane

@@ -23,6 +23,7 @@ namespace orvane {
 class CameraModel;
 class CameraRaySplats;
 class DeviceResource;
+class InKernelClockBasedProfiler;
 class InKernelProfiler;
 class IntegratorImpl;
 class LightSampler;
@@ -110,6 +111,9 @@ struct PathContext {
     ShadingRecordTable shadingTable;
 
     InKernelProfiler *profiler;
+    // Times the path's stages (PathStages.h) in a kernel built to split them;
+    // null otherwise.
+    InKernelClockBasedProfiler *stageProfiler = nullptr;
     const Sampler *lcgSampler;
     const Sampler *pathSampler;
     const LightSampler *lightSampler;
