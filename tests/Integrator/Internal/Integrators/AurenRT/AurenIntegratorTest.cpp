@@ -368,11 +368,9 @@ namespace {
 // lid as the mega-kernel's paths do: the floor's light relative to the room
 // without a lid agrees between the two integrators for a lid of opacity 0
 // and 0.5, and an opaque lid takes most of it away. The relative values
-// cancel the GI-caching integrator's bias. (Both integrators find a clear
-// lid brighter than no lid, by about 15 %; the cause lies in what they
-// share, not in the training.) Training paths that pass the lid without
-// the 1 / t weight (-50 % at opacity 0.5), or that never pass it (-95 %),
-// leave the band.
+// cancel the GI-caching integrator's bias. Training paths that pass the lid
+// without the 1 / t weight (-50 % at opacity 0.5), or that never pass it
+// (-95 %), leave the band.
 TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
     constexpr uint32_t kSize = 32, kWarmUp = 120, kAveraged = 30, kReferenceSamples = 256;
     // Each render is its own object: a GI render must end (taking its

@@ -3,6 +3,7 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -180,6 +181,88 @@ TEST(MegaKernel, HalfOpaqueSurfacesKeepTheMeanThroughput) {
     EXPECT_NEAR(mean.z, 1.0f, 0.06f);
     EXPECT_NEAR(mean.w, 1.0f, 1e-4f);
 }
+
+// A fully clear surface is invisible, also where paths cross it on the way
+// from a shaded point to a light: the image with a clear card equals the
+// image without it (paired pixels, 4 standard errors). A light found past
+// the card by BSDF sampling must be weighted against light sampling at the
+// shaded point, not at the card, or the light counts partly twice (about
+// +14 % in the lid scene). Both integrators share the path steps.
+struct ClearCardCase {
+    const char *name;
+    int depth;
+    // The scene without its card, then the card (of material "clear").
+    void (*scene)(MegaKernelRender &);
+    void (*card)(MegaKernelRender &);
+    INTEGRATOR_TYPE integrator;
+};
+
+// A grey room lit only by what its ceiling reflects of a light facing up;
+// the card lies between the light and the ceiling.
+void LitCeilingRoom(MegaKernelRender &render) {
+    render.AddMaterial("walls", SurfaceSpec{float3{0.6f}});
+    render.AddClosedBox("walls");
+    render.AddRectLight("up", float3{0.0f, 0.8f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.8f,
+                        0.8f, float3{8.0f});
+    render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f);
+}
+
+void LidOverTheLight(MegaKernelRender &render) {
+    render.AddQuad("lid", {float3{-0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, 0.7f},
+                           float3{-0.7f, 0.9f, 0.7f}},
+                   float3{0.0f, -1.0f, 0.0f}, "clear");
+}
+
+// A grey floor under a rect light, seen from below the card that lies
+// between the two: direct light only.
+void FloorUnderALight(MegaKernelRender &render) {
+    render.AddMaterial("floor", SurfaceSpec{float3{0.5f}});
+    render.AddSquareZ("floor", 0.0f, 4.0f, float3{0.0f, 0.0f, 1.0f}, "floor");
+    render.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f,
+                        1.0f, float3{5.0f});
+    render.SetCamera(float3{0.0f, 0.0f, 0.3f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+void CardUnderTheLight(MegaKernelRender &render) {
+    render.AddSquareZ("card", 0.6f, 1.5f, float3{0.0f, 0.0f, -1.0f}, "clear");
+}
+
+class MegaKernelClearCard : public ::testing::TestWithParam<ClearCardCase> {};
+
+TEST_P(MegaKernelClearCard, AClearCardChangesNothing) {
+    const ClearCardCase c = GetParam();
+    std::vector<float4> images[2];
+    for (int withCard = 0; withCard < 2; ++withCard) {
+        MegaKernelRender render{c.integrator};
+        render.Settings().depth = c.depth;
+        c.scene(render);
+        if (withCard == 1) {
+            render.AddMaterial("clear", {float3{0.0f}, float3{0.0f}, 0.0f});
+            c.card(render);
+        }
+        ASSERT_TRUE(render.Render(32, 32, 128));
+        images[withCard] = render.Download("beauty");
+    }
+    SCOPED_TRACE(c.name);
+    ExpectPairedImagesAgree(images[0], images[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, MegaKernelClearCard,
+    ::testing::Values(ClearCardCase{"lid over an upward light", 6, LitCeilingRoom, LidOverTheLight,
+                                    INTEGRATOR_MEGA_KERNEL},
+                      ClearCardCase{"card under a light", 1, FloorUnderALight, CardUnderTheLight,
+                                    INTEGRATOR_MEGA_KERNEL},
+                      ClearCardCase{"lid over an upward light, wavefront", 6, LitCeilingRoom, LidOverTheLight,
+                                    INTEGRATOR_WAVEFRONT},
+                      ClearCardCase{"card under a light, wavefront", 1, FloorUnderALight, CardUnderTheLight,
+                                    INTEGRATOR_WAVEFRONT}),
+    [](const ::testing::TestParamInfo<ClearCardCase> &info) {
+        std::string name;
+        for (const char *p = info.param.name; *p != '\0'; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
 
 // Holdout (flag 128) and shadow matte (flag 256) objects add no radiance of
 // their own; the alpha they leave depends on the flags and, for a combined
