@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
