@@ -414,6 +414,11 @@ TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
         const double mega = floorLight(false, true, opacity) / megaOpen;
         EXPECT_NEAR(gi / mega, 1.0, 0.1) << "opacity " << opacity << ": GI caching " << gi << ", mega-kernel " << mega
                                          << " of the room without a lid";
+        // A clear lid is no lid at all, for either integrator.
+        if (opacity == 0.0f) {
+            EXPECT_NEAR(gi, 1.0, 0.06) << "GI caching, clear lid";
+            EXPECT_NEAR(mega, 1.0, 0.04) << "mega-kernel, clear lid";
+        }
     }
     // Opaque, the lid keeps the light from the ceiling: only what reaches
     // the ceiling past its edges is left.
