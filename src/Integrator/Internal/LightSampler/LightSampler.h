@@ -166,6 +166,20 @@ public:
                                       float tMax, float bsdfPdf, ScatterLightCallback callback,
                                       compute::uint lightingSet, compute::uint shadowSet, bool skipLocal,
                                       bool useMultiplierW) const = 0;
+    // As EvaluateScatterLight for the part [tMin, tMax] of the ray (origin,
+    // direction) alone, with every light's density taken at origin: the
+    // segment beyond surfaces that a path passed through unscattered belongs
+    // to the direction sampled at origin, and its weights must match those
+    // that light sampling computed there. This fallback evaluates from the
+    // segment's start; samplers that can do better override it.
+    virtual void EvaluateScatterSegment(const ShaderGlobals &globals, const DeviceResource *resource,
+                                        const compute::float3 &origin, const compute::float3 &direction, float tMin,
+                                        float tMax, float bsdfPdf, ScatterLightCallback callback,
+                                        compute::uint lightingSet, compute::uint shadowSet, bool skipLocal,
+                                        bool useMultiplierW) const {
+        EvaluateScatterLight(globals, resource, origin + direction * tMin, direction, tMax - tMin, bsdfPdf, callback,
+                             lightingSet, shadowSet, skipLocal, useMultiplierW);
+    }
 
 protected:
     LightSampler() = default;

@@ -166,10 +166,18 @@ float3 LightUniformSampler::NodeEmission(const Entry &entry, const float3 &point
     return entry.emissionPlan->Run(run).xyz();
 }
 
-void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *resource,
+void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &globals, const DeviceResource *resource,
                                                const float3 &o, const float3 &w, float tMax, float bsdfPdf,
-                                               ScatterLightCallback callback, uint s, uint, bool skipLocal,
+                                               ScatterLightCallback callback, uint s, uint shadowSet, bool skipLocal,
                                                bool useMultiplierW) const {
+    EvaluateScatterSegment(globals, resource, o, w, 0.0f, tMax, bsdfPdf, callback, s, shadowSet, skipLocal,
+                           useMultiplierW);
+}
+
+void LightUniformSampler::EvaluateScatterSegment(const ShaderGlobals &, const DeviceResource *resource,
+                                                 const float3 &o, const float3 &w, float tMin, float tMax,
+                                                 float bsdfPdf, ScatterLightCallback callback, uint s, uint,
+                                                 bool skipLocal, bool useMultiplierW) const {
     if (entries.empty()) return;
     const auto contribute = [&](const Entry &entry, const LightEvaluation &e, float3 col) {
         col = col * kernel_math::PowerHeuristic(bsdfPdf, e.pdf);
@@ -183,7 +191,7 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
     // on one instance count once.
     if (!skipLocal && (typeMask & (1u << MeshLightShape::type)) != 0u && resource != nullptr &&
         !resource->accels.empty()) {
-        float t0 = 0.0f;
+        float t0 = tMin;
         uint32_t lastInstance = 0xFFFFFFFFu;
         for (int step = 0; step < kMaxMeshLightSteps; ++step) {
             CommittedHit hit{0u, 0u, float2{}, HitType::miss, 0.0f};
@@ -219,17 +227,20 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
     }
 
     // B. The first light found along the whole ray, a Gaussian-splat light
-    // (no link test).
+    // (no link test). What it gathers lies along the segment itself, so it is
+    // evaluated from the segment's start.
     constexpr uint32_t alongRay = LightTypesReachedBy(LightReach::alongRay);
     static_assert((alongRay & ~LightShapes::infiniteTypes) == 0u, "only infinite lights are searched here");
     if ((typeMask & alongRay) != 0u) {
+        const float3 start = o + w * tMin;
+        const float length = tMax - tMin;
         for (uint32_t i = p == 0xFFFFFFFFu ? 0u : p; i < n; ++i) {
             const Entry &entry = entries[i];
             if (((alongRay >> entry.type) & 1u) == 0u) continue;
             LightEvaluation e;
-            EvaluateEntryShape<LightReach::alongRay>(entry, context, e, o, w, tMax);
-            if (e.pdf > 0.0f && e.distance <= tMax)
-                contribute(entry, e, e.radiance * NodeEmission(entry, o, w, e.distance, e.uv));
+            EvaluateEntryShape<LightReach::alongRay>(entry, context, e, start, w, length);
+            if (e.pdf > 0.0f && e.distance <= length)
+                contribute(entry, e, e.radiance * NodeEmission(entry, start, w, e.distance, e.uv));
             break;
         }
     }
@@ -244,8 +255,8 @@ void LightUniformSampler::EvaluateScatterLight(const ShaderGlobals &, const Devi
             if (!Linked(entry.closure, s)) continue;
             LightEvaluation e;
             EvaluateEntryShape<LightReach::box>(entry, context, e, o, w, tMax);
-            // Only lights in front of the origin and before the next surface.
-            if (!(e.distance <= tMax && e.distance > 0.0f && e.pdf > 0.0f)) continue;
+            // Only lights past the segment's start and before the next surface.
+            if (!(e.distance <= tMax && e.distance > tMin && e.pdf > 0.0f)) continue;
             float3 col{0.0f, 0.0f, 0.0f};
             if (!(anyPortalLight && entry.closure.portal != 0u))
                 col = e.radiance * NodeEmission(entry, o, w, e.distance, e.uv);

@@ -64,6 +64,10 @@ public:
                               const compute::float3 &origin, const compute::float3 &direction, float tMax,
                               float bsdfPdf, ScatterLightCallback callback, compute::uint lightingSet,
                               compute::uint shadowSet, bool skipLocal, bool useMultiplierW) const override;
+    void EvaluateScatterSegment(const ShaderGlobals &globals, const DeviceResource *resource,
+                                const compute::float3 &origin, const compute::float3 &direction, float tMin,
+                                float tMax, float bsdfPdf, ScatterLightCallback callback, compute::uint lightingSet,
+                                compute::uint shadowSet, bool skipLocal, bool useMultiplierW) const override;
 
     // Selection probability of table entry i under SampleLightIndex.
     float SelectionPdf(compute::uint lightIndex) const noexcept;

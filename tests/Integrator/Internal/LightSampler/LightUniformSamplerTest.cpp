@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -134,6 +135,60 @@ TEST(LightUniformSampler, CornellBoxLightEmitsItsRadianceOneSided) {
     // Irradiance on the floor under the centre.
     const test::Estimates e = test::Irradiance(*sampler, float3{278, 0, 279.5f}, float3{0, 1, 0}, 20000, 9u);
     EXPECT_NEAR(e.nee, CentredRectIrradiance(130, 105, 548.7, 17.0), 0.01 * e.nee);
+}
+
+// The part [tMin, tMax] of a ray finds only the lights within it, weighted
+// against the BSDF density as seen from the ray's origin: past a surface
+// that a path passed through, the light keeps the weight that the vertex
+// which sampled the direction gives it, not the weight seen from the start
+// of the segment.
+TEST(LightUniformSampler, ScatterSegmentsWeighLightsAtTheRayOrigin) {
+    auto l = MakeLight("cornell", Light::RECT, {278.0f, 548.7f, 279.5f}, {0, -1, 0}, {130, 105, 1},
+                       {17, 12, 4});
+    l->up = float3{0, 0, 1};
+    const auto sampler = Build({l});
+    ShaderGlobals g;
+    const float3 origin{278, 0, 279.5f}, up{0, 1, 0};
+    // A BSDF density comparable with the light's, so that the weight depends
+    // on where the light's density is taken.
+    constexpr float kBsdfPdf = 20.0f;
+    const auto seen = [&](float tMin, float tMax) {
+        float3 sum{0.0f};
+        int count = 0;
+        auto add = [&](const float3 &d, const float3 &, compute::uint) {
+            sum = sum + d;
+            ++count;
+        };
+        sampler->EvaluateScatterSegment(g, nullptr, origin, up, tMin, tMax, kBsdfPdf, add, 0u, 0u, false, false);
+        return std::pair{count, sum.x};
+    };
+    float whole = 0.0f;
+    {
+        int count = 0;
+        auto add = [&](const float3 &d, const float3 &, compute::uint) {
+            whole += d.x;
+            ++count;
+        };
+        sampler->EvaluateScatterLight(g, nullptr, origin, up, 1e9f, kBsdfPdf, add, 0u, 0u, false, false);
+        ASSERT_EQ(count, 1);
+    }
+    ASSERT_GT(whole, 0.0f);
+    ASSERT_LT(whole, 17.0f * 0.9f) << "the weight must depend on the light's density";
+    struct Case {
+        float tMin, tMax;
+        int count;
+    };
+    for (const Case &c : {Case{0.0f, 1e9f, 1}, Case{300.0f, 1e9f, 1}, Case{300.0f, 600.0f, 1}, Case{0.0f, 300.0f, 0},
+                          Case{550.0f, 1e9f, 0}}) {
+        const auto [count, red] = seen(c.tMin, c.tMax);
+        EXPECT_EQ(count, c.count) << "[" << c.tMin << ", " << c.tMax << "]";
+        if (count == 1) EXPECT_FLOAT_EQ(red, whole) << "[" << c.tMin << ", " << c.tMax << "]";
+    }
+    // Seen from the segment's start instead, the closer light would weigh more.
+    float fromStart = 0.0f;
+    auto add = [&](const float3 &d, const float3 &, compute::uint) { fromStart += d.x; };
+    sampler->EvaluateScatterLight(g, nullptr, origin + up * 300.0f, up, 1e9f, kBsdfPdf, add, 0u, 0u, false, false);
+    EXPECT_GT(fromStart, 1.2f * whole);
 }
 
 TEST(LightUniformSampler, TableOrderAndSelection) {

@@ -88,6 +88,10 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
                  float3 direction, uint32_t frame, bool opacity) {
     float3 L{0.0f}, beta{1.0f};
     float lastPdf = 0.0f;
+    // How far the ray's origin lies beyond the vertex that sampled its
+    // direction (surfaces passed through since): lights are weighted at that
+    // vertex, where light sampling weighted them.
+    float passed = 0.0f;
     uint32_t lightingSet = 0;
     uint4 depth{0u};
     SubsurfaceProfile profile{};
@@ -100,8 +104,8 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
             diffuse = diffuse + d;
             specular = specular + s;
         };
-        ctx.lightSampler->EvaluateScatterLight(sg, ctx.resource, origin, direction, distance, lastPdf, add,
-                                               lightingSet, 0u, false, false);
+        ctx.lightSampler->EvaluateScatterSegment(sg, ctx.resource, origin - direction * passed, direction, passed,
+                                                 passed + distance, lastPdf, add, lightingSet, 0u, false, false);
         return beta * (diffuse + specular);
     };
     for (;;) {
@@ -129,7 +133,10 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
             if (t > 0.999f) t = 1.0f;
             if (t > 0.001f && (t >= 0.999f || u.y <= t)) {
                 beta = beta * (float3{1.0f} - o) / t;
-                origin = kernel_math::offset_ray(origin + direction * hit.committed_ray_t, -sg.geometricNormal);
+                const float3 next =
+                    kernel_math::offset_ray(origin + direction * hit.committed_ray_t, -sg.geometricNormal);
+                passed += length(next - origin);
+                origin = next;
                 continue;
             }
             const float3 w = o / (1.0f - t);
@@ -190,6 +197,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         else depth.x += 1u;
         const float3 side = dot(direction, sg.normal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;
         origin = kernel_math::offset_ray(sg.position, side);
+        passed = 0.0f;
     }
     return L;
 }

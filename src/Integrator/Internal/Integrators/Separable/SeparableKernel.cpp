@@ -99,7 +99,7 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
         const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
                                       state.Depth().scattered_light_indirect(), state.confidence,
                                       state.diffuseType, state.specularType, state.lastPdf,
-                                      state.lastLightingSet, state.lastShadowSet};
+                                      state.lastLightingSet, state.lastShadowSet, state.passedDistance};
         state.radiance = state.radiance + AccumulateScatteredLight(context, sg, state.ray.origin, state.ray.direction,
                                                                    state.hit.committed_ray_t, path, state.weight,
                                                                    state.pixelIndex, false,

@@ -64,7 +64,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
         const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
                                       state.Depth().scattered_light_indirect(), state.confidence,
                                       state.diffuseType, state.specularType, state.lastPdf,
-                                      state.lastLightingSet, state.lastShadowSet};
+                                      state.lastLightingSet, state.lastShadowSet, state.passedDistance};
         state.radiance = state.radiance +
                          AccumulateScatteredLight(context, sg, state.ray.origin, state.ray.direction,
                                                   state.hit.committed_ray_t, path, state.weight, state.pixelIndex,

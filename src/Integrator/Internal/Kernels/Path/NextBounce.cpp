@@ -54,6 +54,7 @@ StepOutcome NextBounce(const PathContext &context, PathState &state, const Surfa
     const float3 n = dot(wi, sg.normal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;
     const float3 origin = state.hit.is_triangle() ? kernel_math::offset_ray(sg.position, n) : sg.position;
     state.ray.UpdateRay(origin, wi, sg.hitDistance);
+    state.passedDistance = 0.0f;
     return StepOutcome::Proceed;
 }
 

@@ -57,6 +57,10 @@ struct PathState {
     compute::uint lastLightingSet = 0;
     compute::uint lastShadowSet = 0;
     float lastPdf = 100000.0f;
+    // Distance along the ray from the vertex that sampled its direction to
+    // the ray's origin: the stretch crossed by opacity pass-throughs since
+    // (0 at a vertex). The next segment's lights are weighted at that vertex.
+    float passedDistance = 0.0f;
     compute::CommittedHit hit{compute::miss_instance, compute::miss_instance, {0.0f, 0.0f}, compute::HitType::miss,
                               0.0f};
     float confidence = 1.0f;

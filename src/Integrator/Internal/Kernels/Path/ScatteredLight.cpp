@@ -32,8 +32,13 @@ float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals 
             specularSum = specularSum + specular;
         }
     };
-    context.lightSampler->EvaluateScatterLight(sg, context.resource, origin, direction, length, path.lastPdf, perLight,
-                                               path.lightingSet, path.shadowSet, skip, cameraRay);
+    // Lights are weighted against lastPdf with their densities at the vertex
+    // that sampled the direction, as light sampling weighted them there; past
+    // an unscattered pass-through that vertex lies behind the origin.
+    const float passed = path.passedDistance;
+    context.lightSampler->EvaluateScatterSegment(sg, context.resource, origin - direction * passed, direction, passed,
+                                                 passed + length, path.lastPdf, perLight, path.lightingSet,
+                                                 path.shadowSet, skip, cameraRay);
     diffuseSum = diffuseSum * path.throughputDiffuse;
     specularSum = specularSum * throughputSpecular;
     result = result + context.recorder.Record(weight, pixelIndex, diffuseSum, specularSum, path.indirect,

@@ -26,6 +26,9 @@ struct ScatterPathWeights {
     float lastPdf = 100000.0f;
     compute::uint lightingSet = 0;
     compute::uint shadowSet = 0;
+    // How far the segment's origin lies beyond the vertex that sampled its
+    // direction: the surfaces passed through on the way (PathState).
+    float passedDistance = 0.0f;
 };
 
 // Evaluates the lights along (origin, direction, [0, length]) and returns the

@@ -23,7 +23,9 @@ StepOutcome StochasticOpacity(const PathContext &context, PathState &state, uint
         state.throughputDiffuse = state.throughputDiffuse * w;
         state.throughputSpecular = state.throughputSpecular * w;
         // The geometric normal faces the incoming ray: -Ng points past the surface.
-        state.ray.origin = kernel_math::offset_ray(state.shaderGlobals.position, -state.shaderGlobals.geometricNormal);
+        const float3 origin = kernel_math::offset_ray(state.shaderGlobals.position, -state.shaderGlobals.geometricNormal);
+        state.passedDistance += length(origin - state.ray.origin);
+        state.ray.origin = origin;
         state.ray.tMin = 1e-5f;
         return StepOutcome::NextIteration;
     }

@@ -34,6 +34,7 @@ void RecordMediumEmission(const PathContext &context, PathState &state, const fl
 StepOutcome WalkSubsurface(const PathContext &context, PathState &state) {
     // A light the exit ray meets directly adds no emission.
     state.lastPdf = 0.0f;
+    state.passedDistance = 0.0f;
     if (context.subsurfaceWalker != nullptr) {
         float3 w{1.0f};
         float3 e{0.0f};
@@ -85,6 +86,7 @@ void InScatteredLight(const PathContext &context, PathState &state, VolumeSample
 StepOutcome ScatterInMedium(const PathContext &context, PathState &state, const VolumeSample &vs) {
     state.lastPdf = 0.0f;
     state.ray.origin = vs.position;
+    state.passedDistance = 0.0f;
     const auto depth = state.Depth();
     depth.set_alpha_determined();
     depth.set_record_alpha(true);

@@ -368,11 +368,9 @@ namespace {
 // lid as the mega-kernel's paths do: the floor's light relative to the room
 // without a lid agrees between the two integrators for a lid of opacity 0
 // and 0.5, and an opaque lid takes most of it away. The relative values
-// cancel the GI-caching integrator's bias. (Both integrators find a clear
-// lid brighter than no lid, by about 15 %; the cause lies in what they
-// share, not in the training.) Training paths that pass the lid without
-// the 1 / t weight (-50 % at opacity 0.5), or that never pass it (-95 %),
-// leave the band.
+// cancel the GI-caching integrator's bias. Training paths that pass the lid
+// without the 1 / t weight (-50 % at opacity 0.5), or that never pass it
+// (-95 %), leave the band.
 TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
     constexpr uint32_t kSize = 32, kWarmUp = 120, kAveraged = 30, kReferenceSamples = 256;
     // Each render is its own object: a GI render must end (taking its
@@ -416,6 +414,11 @@ TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
         const double mega = floorLight(false, true, opacity) / megaOpen;
         EXPECT_NEAR(gi / mega, 1.0, 0.1) << "opacity " << opacity << ": GI caching " << gi << ", mega-kernel " << mega
                                          << " of the room without a lid";
+        // A clear lid is no lid at all, for either integrator.
+        if (opacity == 0.0f) {
+            EXPECT_NEAR(gi, 1.0, 0.06) << "GI caching, clear lid";
+            EXPECT_NEAR(mega, 1.0, 0.04) << "mega-kernel, clear lid";
+        }
     }
     // Opaque, the lid keeps the light from the ceiling: only what reaches
     // the ceiling past its edges is left.

@@ -3,6 +3,7 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -180,6 +181,183 @@ TEST(MegaKernel, HalfOpaqueSurfacesKeepTheMeanThroughput) {
     EXPECT_NEAR(mean.z, 1.0f, 0.06f);
     EXPECT_NEAR(mean.w, 1.0f, 1e-4f);
 }
+
+// A fully clear surface is invisible, also where paths cross it on the way
+// from a shaded point to a light: the image with a clear card equals the
+// image without it (paired pixels, 4 standard errors). A light found past
+// the card by BSDF sampling must be weighted against light sampling at the
+// shaded point, not at the card, or the light counts partly twice (about
+// +14 % in the lid scene). Both integrators share the path steps.
+struct ClearCardCase {
+    const char *name;
+    int depth;
+    // The scene without its card, then the card (of material "clear").
+    void (*scene)(MegaKernelRender &);
+    void (*card)(MegaKernelRender &);
+    INTEGRATOR_TYPE integrator;
+};
+
+// A grey room lit only by what its ceiling reflects of a light facing up;
+// the card lies between the light and the ceiling.
+void LitCeilingRoom(MegaKernelRender &render) {
+    render.AddMaterial("walls", SurfaceSpec{float3{0.6f}});
+    render.AddClosedBox("walls");
+    render.AddRectLight("up", float3{0.0f, 0.8f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.8f,
+                        0.8f, float3{8.0f});
+    render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f);
+}
+
+void LidOverTheLight(MegaKernelRender &render) {
+    render.AddQuad("lid", {float3{-0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, 0.7f},
+                           float3{-0.7f, 0.9f, 0.7f}},
+                   float3{0.0f, -1.0f, 0.0f}, "clear");
+}
+
+// A grey floor under a rect light, seen from below the card that lies
+// between the two: direct light only.
+void FloorUnderALight(MegaKernelRender &render) {
+    render.AddMaterial("floor", SurfaceSpec{float3{0.5f}});
+    render.AddSquareZ("floor", 0.0f, 4.0f, float3{0.0f, 0.0f, 1.0f}, "floor");
+    render.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f,
+                        1.0f, float3{5.0f});
+    render.SetCamera(float3{0.0f, 0.0f, 0.3f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+void CardUnderTheLight(MegaKernelRender &render) {
+    render.AddSquareZ("card", 0.6f, 1.5f, float3{0.0f, 0.0f, -1.0f}, "clear");
+}
+
+class MegaKernelClearCard : public ::testing::TestWithParam<ClearCardCase> {};
+
+TEST_P(MegaKernelClearCard, AClearCardChangesNothing) {
+    const ClearCardCase c = GetParam();
+    std::vector<float4> images[2];
+    for (int withCard = 0; withCard < 2; ++withCard) {
+        MegaKernelRender render{c.integrator};
+        render.Settings().depth = c.depth;
+        c.scene(render);
+        if (withCard == 1) {
+            render.AddMaterial("clear", {float3{0.0f}, float3{0.0f}, 0.0f});
+            c.card(render);
+        }
+        ASSERT_TRUE(render.Render(32, 32, 128));
+        images[withCard] = render.Download("beauty");
+    }
+    SCOPED_TRACE(c.name);
+    ExpectPairedImagesAgree(images[0], images[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, MegaKernelClearCard,
+    ::testing::Values(ClearCardCase{"lid over an upward light", 6, LitCeilingRoom, LidOverTheLight,
+                                    INTEGRATOR_MEGA_KERNEL},
+                      ClearCardCase{"card under a light", 1, FloorUnderALight, CardUnderTheLight,
+                                    INTEGRATOR_MEGA_KERNEL},
+                      ClearCardCase{"lid over an upward light, wavefront", 6, LitCeilingRoom, LidOverTheLight,
+                                    INTEGRATOR_WAVEFRONT},
+                      ClearCardCase{"card under a light, wavefront", 1, FloorUnderALight, CardUnderTheLight,
+                                    INTEGRATOR_WAVEFRONT}),
+    [](const ::testing::TestParamInfo<ClearCardCase> &info) {
+        std::string name;
+        for (const char *p = info.param.name; *p != '\0'; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
+
+// A standard-surface metal of base colour `colour` with the given specular
+// weight and roughness, glowing with `glow`.
+void AddMetal(MegaKernelRender &render, const std::string &name, float colour, float specular, float roughness,
+              float glow = 0.0f) {
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+    const auto &node = material->CreateNode("standard_surface", name + "_surface");
+    ASSERT_TRUE(node);
+    node->SetValue("base", 1.0f, false);
+    node->SetValue("base_color", float3{colour}, false);
+    node->SetValue("metalness", 1.0f, false);
+    node->SetValue("specular", specular, false);
+    node->SetValue("specular_color", float3{1.0f}, false);
+    node->SetValue("specular_roughness", roughness, false);
+    node->SetValue("emission", 1.0f, false);
+    node->SetValue("emission_color", float3{glow}, false);
+    material->SetRoot(name + "_surface");
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddMaterial(std::move(material));
+}
+
+struct MetalCase {
+    float specular;
+    float roughness;
+    INTEGRATOR_TYPE integrator;
+};
+
+class MegaKernelSmoothMetal : public ::testing::TestWithParam<MetalCase> {};
+
+// A small smooth metal mirror high above a grey floor (albedo 0.5) under a
+// uniform sky of radiance 1, tilted at 45 degrees: the camera looking at it
+// sees the floor, whose radiance is albedo x sky = 0.5, times the metal's
+// Fresnel colour at 45 degrees (Schlick, base colour 0.9). The mirror hides
+// under 1e-4 of the floor's sky; a blur of the uniform floor changes nothing.
+TEST_P(MegaKernelSmoothMetal, AMirrorShowsTheLitSurfaceItReflects) {
+    const MetalCase c = GetParam();
+    MegaKernelRender render{c.integrator};
+    render.Settings().depth = 3;
+    AddMetal(render, "mirror", 0.9f, c.specular, c.roughness);
+    render.AddMaterial("floor", SurfaceSpec{float3{0.5f}});
+    render.AddSquareZ("floor", 0.0f, 100.0f, float3{0.0f, 0.0f, 1.0f}, "floor");
+    const float h = 0.05f;
+    render.AddQuad("mirror",
+                   {float3{-h, -h, 5.0f + h}, float3{h, -h, 5.0f - h}, float3{h, h, 5.0f - h},
+                    float3{-h, h, 5.0f + h}},
+                   float3{-1.0f, 0.0f, -1.0f}, "mirror");
+    render.AddDomeLight("sky", float3{1.0f}, false);
+    render.SetCamera(float3{-20.0f, 0.0f, 5.0f}, float3{1.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.002f);
+    ASSERT_TRUE(render.Render(8, 8, 64));
+    const float fresnel = 0.9f + 0.1f * std::pow(1.0f - std::sqrt(0.5f), 5.0f);
+    ExpectNear3(MegaKernelRender::Mean(render.Download("beauty")), float3{0.5f * fresnel}, 0.025f,
+                "specular " + std::to_string(c.specular) + ", roughness " + std::to_string(c.roughness));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lobes, MegaKernelSmoothMetal,
+                         ::testing::Values(MetalCase{0.0f, 0.0f, INTEGRATOR_MEGA_KERNEL},
+                                           MetalCase{1.0f, 0.0f, INTEGRATOR_MEGA_KERNEL},
+                                           MetalCase{1.0f, 0.05f, INTEGRATOR_MEGA_KERNEL},
+                                           MetalCase{1.0f, 0.0f, INTEGRATOR_WAVEFRONT},
+                                           MetalCase{1.0f, 0.05f, INTEGRATOR_WAVEFRONT}));
+
+// Inside a closed box of white smooth metal glowing with Le, every hit adds
+// Le at full throughput, so depth 3 shows 3 Le. Path regularisation (on by
+// default, "glossyFilter" 1) drops a lobe smoother than roughness 0.1 once
+// the path has made a rough bounce, and a mirror reflection counts as one:
+// the second wall seen then reflects nothing and the path ends there (2 Le).
+// Without regularisation the chain of reflections is whole.
+struct MirrorChainCase {
+    float roughness;
+    float glossyFilter;
+    float hits; // hits whose glow the camera sees
+};
+
+class MegaKernelMirrorChain : public ::testing::TestWithParam<MirrorChainCase> {};
+
+TEST_P(MegaKernelMirrorChain, RegularisationAloneEndsAChainOfMirrors) {
+    const MirrorChainCase c = GetParam();
+    const float le = 0.05f;
+    for (const INTEGRATOR_TYPE type : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT}) {
+        MegaKernelRender render{type};
+        render.Settings().depth = 3;
+        render.Settings().glossyFilter = c.glossyFilter;
+        AddMetal(render, "mirror", 1.0f, 1.0f, c.roughness, le);
+        render.AddClosedBox("mirror");
+        render.SetCamera(float3{0.1f, 0.05f, 0.0f}, float3{0.3f, 0.2f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+        ASSERT_TRUE(render.Render(4, 2, 16));
+        const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
+        EXPECT_NEAR(mean.x, c.hits * le, 0.01f * c.hits * le)
+            << "integrator " << type << ", roughness " << c.roughness << ", glossy filter " << c.glossyFilter;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, MegaKernelMirrorChain,
+                         ::testing::Values(MirrorChainCase{0.0f, 0.0f, 3.0f}, MirrorChainCase{0.05f, 0.0f, 3.0f},
+                                           MirrorChainCase{0.0f, 1.0f, 2.0f}, MirrorChainCase{0.05f, 1.0f, 2.0f}));
 
 // Holdout (flag 128) and shadow matte (flag 256) objects add no radiance of
 // their own; the alpha they leave depends on the flags and, for a combined
