@@ -182,7 +182,9 @@ TEST(LightUniformSampler, ScatterSegmentsWeighLightsAtTheRayOrigin) {
                           Case{550.0f, 1e9f, 0}}) {
         const auto [count, red] = seen(c.tMin, c.tMax);
         EXPECT_EQ(count, c.count) << "[" << c.tMin << ", " << c.tMax << "]";
-        if (count == 1) EXPECT_FLOAT_EQ(red, whole) << "[" << c.tMin << ", " << c.tMax << "]";
+        if (count == 1) {
+            EXPECT_FLOAT_EQ(red, whole) << "[" << c.tMin << ", " << c.tMax << "]";
+        }
     }
     // Seen from the segment's start instead, the closer light would weigh more.
     float fromStart = 0.0f;
