@@ -51,6 +51,7 @@ orvane::PathState LoadPath(const StageContext &stage, uint32_t p) {
     s.specularType = r.specularType;
     s.lastLightingSet = r.lastLightingSet;
     s.lastShadowSet = r.lastShadowSet;
+    s.passedDistance = r.passedDistance;
     s.lastPdf = r.lastPdf;
     s.hit = r.hit;
     s.confidence = r.confidence;
@@ -86,6 +87,7 @@ void StorePath(const StageContext &stage, uint32_t p, const orvane::PathState &s
     r.specularType = s.specularType;
     r.lastLightingSet = s.lastLightingSet;
     r.lastShadowSet = s.lastShadowSet;
+    r.passedDistance = s.passedDistance;
     r.lastPdf = s.lastPdf;
     r.hit = s.hit;
     r.confidence = s.confidence;

@@ -40,6 +40,9 @@ struct PathState {
     float tMin = 0.0f, spread = 0.0f, width = 0.0f;
     float throughputDiffuse[3]{1.0f, 1.0f, 1.0f}, throughputSpecular[3]{1.0f, 1.0f, 1.0f}, radiance[3]{};
     float weight = 0.0f, time = 0.0f, lastPdf = 100000.0f, confidence = 1.0f;
+    // How far the next ray's origin lies past the last shading point (clear
+    // surfaces passed since): lights along the segment are weighed there.
+    float passedDistance = 0.0f;
     float filterOffset[2]{};
     uint32_t pixelIndex = 0, visibilityMask = 1;
     uint32_t diffuseType = 0, specularType = 0, lastLightingSet = 0, lastShadowSet = 0;

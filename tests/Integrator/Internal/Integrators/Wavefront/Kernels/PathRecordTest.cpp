@@ -48,6 +48,7 @@ orvane::PathState Filled(uint32_t pixelIndex) {
     s.lastPdf = 2.5f;
     s.hit = CommittedHit{11u, 12u, {0.2f, 0.3f}, HitType::surface, 7.5f};
     s.confidence = 0.125f;
+    s.passedDistance = 2.5f;
     s.visibilityMask = 4u;
     s.radiance = float3{0.1f, 0.2f, 0.3f};
     s.shaderGlobals.position = float3{8.0f, 9.0f, 10.0f};
@@ -114,6 +115,7 @@ TEST_P(PathRecordTable, LoadGivesBackWhatStoreKept) {
     EXPECT_EQ(loaded.hit.committed_ray_t, 7.5f);
     EXPECT_FALSE(loaded.hit.miss());
     EXPECT_EQ(loaded.confidence, 0.125f);
+    EXPECT_EQ(loaded.passedDistance, 2.5f);
     EXPECT_EQ(loaded.visibilityMask, 4u);
     EXPECT_FALSE(loaded.alive);
     // Both samplers go on where the stored ones stood.
