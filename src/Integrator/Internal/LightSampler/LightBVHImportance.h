@@ -321,17 +321,28 @@ inline uint32_t DescendLightBVHFast(const LightBVHDescentNode *nodes, const uint
 // DescendLightBVHFast reading the topology from the links and the
 // probabilities from one receiver's cache: the same draws, choices and
 // probabilities. `draw` is the sampler or the generator inside it.
+// `prefetch` suits a tree whose records do not stay in the processor's
+// caches: both children's records are fetched before the choice between
+// them is known (a child missing from the cache reads its record at once).
+// In a smaller tree the extra loads cost more than they save.
 template <typename Draw>
 inline uint32_t DescendLightBVHLinks(const LightBVHDescentNode *nodes, const uint32_t *links,
                                      const uint32_t *lightIndices, uint32_t nodeOffset, uint32_t lightOffset,
                                      LightBVHDescentCache &cache, const LightBVHReceiver &rc, Draw &draw,
-                                     float &pdf) noexcept {
+                                     float &pdf, bool prefetch) noexcept {
     uint32_t cur = nodeOffset;
     for (;;) {
         const uint32_t link = links[cur];
         if ((link & kLightBVHLeafLink) != 0u) {
             const uint32_t light = link & ~kLightBVHLeafLink;
             return lightIndices != nullptr ? lightIndices[lightOffset + light] : light;
+        }
+        if (prefetch) {
+            const LightBVHDescentNode *children[2] = {&nodes[cur + 1u], &nodes[nodeOffset + link]};
+            for (const LightBVHDescentNode *c : children) {
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char *>(c) + sizeof(LightBVHDescentNode) - 1u);
+            }
         }
         const float p = cache.LeftProbability(nodes[cur], cur, rc);
         if (draw.get1D() < p) {

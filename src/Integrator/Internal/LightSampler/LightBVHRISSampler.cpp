@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
 #include <type_traits>
 
@@ -46,6 +47,9 @@ void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *re
         if (e.type == LIGHT_RECT && !shapeContext.spread) batchedKinds[i] = kBatchedRect;
         if (e.type == LIGHT_POINT && e.closure.size.x == 0.0f) batchedKinds[i] = kBatchedPoint;
     }
+    // Descent records beyond about a megabyte (some five thousand lights)
+    // no longer stay in a core's own cache.
+    prefetchDescents = size_t{NodeCount()} * sizeof(LightBVHDescentNode) > (size_t{1} << 20);
     const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
     const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
     cache.Reset(lower, upper);
@@ -313,7 +317,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
         } else if (setup.hasTree) {
             selectionPdf = 1.0f;
             light = DescendLightBVHLinks(nodes, DescentLinks(), tree.lightIndices, tree.nodeOffset, tree.lightOffset,
-                                         probabilities, setup.rc, draw, selectionPdf);
+                                         probabilities, setup.rc, draw, selectionPdf, prefetchDescents);
         }
         if (!(selectionPdf > 0.0f)) continue; // no shape sampled, nothing drawn: unusable
         const uint8_t fast = light < batchedKinds.size() ? batchedKinds[light] : uint8_t{0};

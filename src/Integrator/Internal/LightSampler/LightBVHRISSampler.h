@@ -90,6 +90,8 @@ private:
     // and as what.
     static constexpr uint8_t kBatchedRect = 1, kBatchedPoint = 2;
     std::vector<uint8_t> batchedKinds;
+    // Whether the descents fetch the children's records ahead.
+    bool prefetchDescents = false;
     bool candidateBatches = true;
 };
 
