@@ -261,10 +261,12 @@ inline float LightBVHLeftProbability(const LightBVHDescentNode &node, const Ligh
 // Left-child probabilities of the interior nodes seen from one receiver,
 // direct-mapped by node index (a tree of at most kSlots nodes never
 // collides; in a larger one a collision only costs a recomputation). Valid
-// for one receiver and one node array: Clear it before reusing it.
+// for one receiver and one node array: Clear it before reusing it. The
+// descents of one resampling call pass some 250 distinct interior nodes of
+// a tree of a thousand lights, spread over its index range.
 class LightBVHDescentCache {
 public:
-    static constexpr uint32_t kSlots = 256;
+    static constexpr uint32_t kSlots = 1024;
 
     void Clear() noexcept { std::fill(std::begin(keys), std::end(keys), kEmpty); }
 
@@ -282,6 +284,15 @@ private:
     uint32_t keys[kSlots];
     float values[kSlots];
 };
+
+// A node's topology in one word, as the descents' chain of reads wants it
+// (a descent node is two cache lines; a thousand lights' links fit the
+// nearest cache): the second child's index (relative to the tree's root)
+// for an interior node; kLightBVHLeafLink plus the light for a leaf.
+inline constexpr uint32_t kLightBVHLeafLink = 0x80000000u;
+inline uint32_t LightBVHDescentLink(const LightBVHDescentNode &n) noexcept {
+    return n.isLeaf != 0u ? kLightBVHLeafLink | n.childOrLightIndex : n.childOrLightIndex;
+}
 
 // The tree descent of DescendLightBVH over descent nodes: the same draws,
 // choices and probabilities. `probability(node, cur)` gives the left-child
@@ -302,6 +313,43 @@ inline uint32_t DescendLightBVHFast(const LightBVHDescentNode *nodes, const uint
             pdf *= p;
         } else {
             cur = nodeOffset + node.childOrLightIndex;
+            pdf *= 1.0f - p;
+        }
+    }
+}
+
+// DescendLightBVHFast reading the topology from the links and the
+// probabilities from one receiver's cache: the same draws, choices and
+// probabilities. `draw` is the sampler or the generator inside it.
+// `prefetch` suits a tree whose records do not stay in the processor's
+// caches: both children's records are fetched before the choice between
+// them is known (a child missing from the cache reads its record at once).
+// In a smaller tree the extra loads cost more than they save.
+template <typename Draw>
+inline uint32_t DescendLightBVHLinks(const LightBVHDescentNode *nodes, const uint32_t *links,
+                                     const uint32_t *lightIndices, uint32_t nodeOffset, uint32_t lightOffset,
+                                     LightBVHDescentCache &cache, const LightBVHReceiver &rc, Draw &draw,
+                                     float &pdf, bool prefetch) noexcept {
+    uint32_t cur = nodeOffset;
+    for (;;) {
+        const uint32_t link = links[cur];
+        if ((link & kLightBVHLeafLink) != 0u) {
+            const uint32_t light = link & ~kLightBVHLeafLink;
+            return lightIndices != nullptr ? lightIndices[lightOffset + light] : light;
+        }
+        if (prefetch) {
+            const LightBVHDescentNode *children[2] = {&nodes[cur + 1u], &nodes[nodeOffset + link]};
+            for (const LightBVHDescentNode *c : children) {
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char *>(c) + sizeof(LightBVHDescentNode) - 1u);
+            }
+        }
+        const float p = cache.LeftProbability(nodes[cur], cur, rc);
+        if (draw.get1D() < p) {
+            cur = cur + 1u;
+            pdf *= p;
+        } else {
+            cur = nodeOffset + link;
             pdf *= 1.0f - p;
         }
     }

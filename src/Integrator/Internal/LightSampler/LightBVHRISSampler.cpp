@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
 #include <type_traits>
 
@@ -36,12 +37,19 @@ void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *re
     // The lights whose samples the resampling takes in batches: rectangles
     // sampled by solid angle alone (no spread cone, hence no extra draw),
     // with an emission that is the same for every query (no emission plan).
-    batchedRects.assign(entries.size(), 0u);
+    // Point lights (not spheres) with such an emission draw nothing beyond
+    // their 2-D number either, and always have a sample.
+    batchedKinds.assign(entries.size(), 0u);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry &e = entries[i];
         const bool portal = AnyPortalLight() && e.closure.portal != 0u;
-        batchedRects[i] = e.type == LIGHT_RECT && !shapeContext.spread && !e.emissionPlan && !portal ? 1u : 0u;
+        if (e.emissionPlan || portal) continue;
+        if (e.type == LIGHT_RECT && !shapeContext.spread) batchedKinds[i] = kBatchedRect;
+        if (e.type == LIGHT_POINT && e.closure.size.x == 0.0f) batchedKinds[i] = kBatchedPoint;
     }
+    // Descent records beyond about a megabyte (some five thousand lights)
+    // no longer stay in a core's own cache.
+    prefetchDescents = size_t{NodeCount()} * sizeof(LightBVHDescentNode) > (size_t{1} << 20);
     const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
     const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
     cache.Reset(lower, upper);
@@ -205,30 +213,42 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     // never take part here, so it is the tree descent from the set's root,
     // or pdf 0 without a tree. Everything that depends only on the shading
     // point is set up once for the 32 candidates: the tree, the receiver,
-    // the node probabilities (shared by the descents through the cache)
-    // and the visibility lookup. A tree that is one leaf takes no draw and
-    // gives its light with probability 1, as its descent would.
-    const LightBVHTree tree = BoundedLightCount() > 0u ? Tree(TreeSet(globals)) : LightBVHTree{};
-    const bool hasTree = BoundedLightCount() > 0u && tree.nodeOffset != kNoTree;
+    // the node probabilities (shared by the descents) and the visibility
+    // lookup. A tree that is one leaf takes no draw and gives its light with
+    // probability 1, as its descent would.
+    PositionalSetup setup;
+    setup.tree = BoundedLightCount() > 0u ? Tree(TreeSet(globals)) : LightBVHTree{};
+    setup.hasTree = BoundedLightCount() > 0u && setup.tree.nodeOffset != kNoTree;
     const LightBVHDescentNode *nodes = DescentNodes();
-    const bool oneLeaf = hasTree && nodes[tree.nodeOffset].isLeaf != 0u;
-    const uint32_t leafLight =
-        !oneLeaf ? 0u
+    setup.oneLeaf = setup.hasTree && nodes[setup.tree.nodeOffset].isLeaf != 0u;
+    const LightBVHTree &tree = setup.tree;
+    setup.leafLight =
+        !setup.oneLeaf ? 0u
         : tree.lightIndices != nullptr ? tree.lightIndices[tree.lightOffset + nodes[tree.nodeOffset].childOrLightIndex]
                                        : nodes[tree.nodeOffset].childOrLightIndex;
-    const LightBVHReceiver rc = MakeLightBVHReceiver(globals.position, globals.normal);
-    LightBVHDescentCache probabilities;
-    if (hasTree && !oneLeaf) probabilities.Clear();
-    const auto probability = [&](const LightBVHDescentNode &node, uint32_t cur) {
-        return probabilities.LeftProbability(node, cur, rc);
-    };
-    if (candidateBatches && oneLeaf && leafLight < batchedRects.size() && batchedRects[leafLight] != 0u &&
+    setup.rc = MakeLightBVHReceiver(globals.position, globals.normal);
+    if (!candidateBatches) {
+        RISSampleStreaming(resource, sample, globals, s, setup);
+        return;
+    }
+    const uint32_t leafLight = setup.leafLight;
+    if (setup.oneLeaf && leafLight < batchedKinds.size() && batchedKinds[leafLight] == kBatchedRect &&
         Linked(entries[leafLight].closure, globals.lightingSet)) {
         const SamplerState first = s;
         if (RISSampleOneRectLight(leafLight, sample, globals, s)) return;
         s = first;
     }
+    // The draws go straight to the generator where its type is known (the
+    // streamed candidates draw through s, from the same state).
+    if (PCG32Generator *pcg = s.pcg32()) RISSampleBatched(resource, sample, globals, s, *pcg, setup);
+    else if (LCGGenerator *lcg = s.lcg()) RISSampleBatched(resource, sample, globals, s, *lcg, setup);
+    else RISSampleBatched(resource, sample, globals, s, s, setup);
+}
 
+template <typename Draw>
+void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightSample &sample,
+                                          const ShaderGlobals &globals, SamplerState &s, Draw &draw,
+                                          const PositionalSetup &setup) const {
     // First all candidates with their draws, in the order of the streaming
     // reservoir (descent, shape, then the reservoir's number for a usable
     // candidate: its value does not depend on the weights); then the
@@ -236,50 +256,225 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     // overlap; then the reservoir itself, candidate by candidate, with the
     // same arithmetic as one streaming pass.
     //
-    // Rectangle lights that draw nothing beyond their 2-D number (no spread
-    // cone mixed in) are not sampled where they are drawn: their numbers are
-    // kept, the reservoir's number drawn as if the sample were usable, and
-    // all of them sampled afterwards in one batch (RectLightBatch.h), each
-    // light's spherical rectangle set up once. Should one of them turn out
-    // unusable after all (a rounding-thin grazing sample), it had no
-    // reservoir number: the sampler goes back to where it stood at the start
-    // and all candidates are drawn again one by one, so the draws, and
-    // everything made of them, are those of one streaming pass. (Only the
-    // start is kept: a copy of the sampler per candidate, just after a draw
-    // has written it, costs more than the rare second pass.)
-    // Raw slots: each candidate starts as a fresh LightSample, as in a
-    // streaming pass, constructed where it may be kept.
+    // The descents read the topology from the compact links and draw
+    // straight from the generator.
+    //
+    // Candidates of point lights and of rectangle lights that draw nothing
+    // beyond their 2-D number (no spread cone mixed in) are not sampled where
+    // they are drawn: their numbers are kept, the reservoir's number drawn
+    // when the sample is usable (a point light's always is, a linked
+    // rectangle's is taken to be), and all of them sampled afterwards,
+    // vector lanes over arrays, each rectangle's spherical set-up made once
+    // (RectLightBatch.h). Should a rectangle's sample turn out unusable after
+    // all (a rounding-thin grazing sample), it had no reservoir number: the
+    // sampler goes back to where it stood at the start and the streaming
+    // pass draws every candidate again, so the draws, and everything made
+    // of them, are those of one streaming pass. (Only the start is kept: a
+    // copy of the sampler per candidate, just after a draw has written it,
+    // costs more than the rare second pass.)
+    const LightBVHTree &tree = setup.tree;
+    const LightBVHDescentNode *nodes = DescentNodes();
+    LightBVHDescentCache probabilities;
+    if (setup.hasTree && !setup.oneLeaf) probabilities.Clear();
+    // Raw slots: a streamed candidate starts as a fresh LightSample, as in a
+    // streaming pass, constructed where it may be kept. The usable
+    // candidates' segments go straight into the key batch.
     static_assert(std::is_trivially_destructible_v<LightSample>);
     alignas(LightSample) unsigned char slots[sizeof(LightSample) * kCandidates];
     LightSample *const candidates = reinterpret_cast<LightSample *>(slots);
+    LightSegmentKeys segments;
     float cosRadiance[kCandidates]; // |N . w| x max(radiance): the target before V
     float density[kCandidates];     // pdf x selectionPdf
     float reservoirU[kCandidates];
     float V[kCandidates];
-    // Slots sampled in the batch, and their 2-D numbers.
-    uint32_t batchSlot[kCandidates];
-    float2 batchU[kCandidates];
+    // Per usable slot: how it is completed should it win (kStreamed: its
+    // sample is in `candidates`), its light, selection probability and 2-D
+    // number.
+    enum : uint8_t { kStreamed, kRect, kPoint };
+    uint8_t kind[kCandidates];
+    uint32_t slotLight[kCandidates];
+    float slotSelection[kCandidates];
+    float2 slotU[kCandidates];
+    // The rectangle lanes and the point slots.
+    uint32_t rectSlot[kCandidates], pointSlot[kCandidates];
     const SamplerState start = s;
-    uint32_t batched = 0;
-    uint32_t usable = 0;
+    uint32_t rects = 0, points = 0, usable = 0;
 
-    // One candidate as a streaming pass makes it; false when it is unusable.
-    const auto streamCandidate = [&](LightSample &c) {
+    // The spherical rectangles of the batch's lights, each set up once
+    // (direct-mapped by light index; a collision only sets one up again).
+    constexpr uint32_t kRects = 8;
+    uint32_t rectLight[kRects];
+    for (uint32_t &l : rectLight) l = 0xFFFFFFFFu;
+    orvane::detail::SphericalRect rectSetups[kRects];
+    RectLightBatch batch;
+
+    for (uint32_t i = 0; i < kCandidates; ++i) {
+        uint32_t light = 0u;
+        float selectionPdf = 0.0f;
+        if (setup.oneLeaf) {
+            selectionPdf = 1.0f;
+            light = setup.leafLight;
+        } else if (setup.hasTree) {
+            selectionPdf = 1.0f;
+            light = DescendLightBVHLinks(nodes, DescentLinks(), tree.lightIndices, tree.nodeOffset, tree.lightOffset,
+                                         probabilities, setup.rc, draw, selectionPdf, prefetchDescents);
+        }
+        if (!(selectionPdf > 0.0f)) continue; // no shape sampled, nothing drawn: unusable
+        const uint8_t fast = light < batchedKinds.size() ? batchedKinds[light] : uint8_t{0};
+        if (fast != 0u) {
+            const LightShapeClosure &closure = entries[light].closure;
+            const float2 u = draw.get2D();
+            // Unlinked, or a rectangle without solid angle or seen from
+            // behind: no sample, hence no reservoir number, as in the
+            // streaming pass.
+            if (!Linked(closure, globals.lightingSet)) continue;
+            if (fast == kBatchedRect) {
+                const uint32_t r = light & (kRects - 1u);
+                if (rectLight[r] != light) {
+                    rectSetups[r] = orvane::detail::CachedSphericalRect(closure, globals.position);
+                    rectLight[r] = light;
+                }
+                batch.SetLane(rects, rectSetups[r], closure, u);
+                if (batch.front[rects] == 0.0f) continue;
+                rectSlot[rects++] = usable;
+                kind[usable] = kRect;
+            } else {
+                pointSlot[points++] = usable;
+                kind[usable] = kPoint;
+            }
+            slotLight[usable] = light;
+            slotSelection[usable] = selectionPdf;
+            slotU[usable] = u;
+            reservoirU[usable] = draw.get1D();
+            ++usable;
+            continue;
+        }
+        LightSample &c = *new (&candidates[usable]) LightSample;
+        c.selectionPdf = selectionPdf;
+        c.lightIndex = light;
         c.rayOffset = 0.0f;
         c.pdf = 0.0f;
         c.radiance = float3{0.0f, 0.0f, 0.0f};
-        if (c.selectionPdf > 0.0f) LightUniformSampler::SampleLightEmission(resource, c.lightIndex, c, globals, s, s);
-        if (!(c.pdf > 0.0f)) return false;
+        LightUniformSampler::SampleLightEmission(resource, c.lightIndex, c, globals, s, s);
+        if (!(c.pdf > 0.0f)) continue;
+        kind[usable] = kStreamed;
+        segments.dx[usable] = c.direction.x;
+        segments.dy[usable] = c.direction.y;
+        segments.dz[usable] = c.direction.z;
+        segments.distance[usable] = c.distance;
         cosRadiance[usable] = std::abs(dot(globals.normal, c.direction)) * reduce_max(c.radiance);
         density[usable] = c.pdf * c.selectionPdf;
         reservoirU[usable] = s.get1D();
-        return true;
+        ++usable;
+    }
+
+    if (rects > 0u) {
+        batch.Run(rects);
+        bool allUsable = true;
+        for (uint32_t b = 0; b < rects; ++b) allUsable = allUsable && batch.usable[b] != 0.0f;
+        if (!allUsable) {
+            // A batched sample had a reservoir number it must not have: the
+            // streaming pass from the start.
+            s = start;
+            RISSampleStreaming(resource, sample, globals, s, setup);
+            return;
+        }
+        for (uint32_t b = 0; b < rects; ++b) {
+            const uint32_t k = rectSlot[b];
+            segments.dx[k] = batch.dx[b];
+            segments.dy[k] = batch.dy[b];
+            segments.dz[k] = batch.dz[b];
+            segments.distance[k] = batch.distance[b];
+            const float3 d{batch.dx[b], batch.dy[b], batch.dz[b]};
+            cosRadiance[k] = std::abs(dot(globals.normal, d)) * reduce_max(entries[slotLight[k]].emission);
+            density[k] = batch.Density(b) * slotSelection[k];
+        }
+    }
+    // Point lights as SamplePointLight and the emission make them: density
+    // 1, radiance the emission over the squared distance.
+    for (uint32_t b = 0; b < points; ++b) {
+        const uint32_t k = pointSlot[b];
+        const Entry &entry = entries[slotLight[k]];
+        const float3 d = entry.closure.position - globals.position;
+        const float distance = length(d);
+        const float3 direction = d / distance;
+        const float f = 1.0f / (distance * distance);
+        const float3 radiance = float3{f, f, f} * entry.emission;
+        segments.dx[k] = direction.x;
+        segments.dy[k] = direction.y;
+        segments.dz[k] = direction.z;
+        segments.distance[k] = distance;
+        cosRadiance[k] = std::abs(dot(globals.normal, direction)) * reduce_max(radiance);
+        density[k] = 1.0f * slotSelection[k];
+    }
+    // The keys first, in one batch, each entry's fetch started at once, then
+    // the reads: the misses of the large table overlap instead of following
+    // each other.
+    segments.Run(cache, globals.position, usable);
+    for (uint32_t k = 0; k < usable; ++k) cache.Prefetch(segments.keys[k]);
+    for (uint32_t k = 0; k < usable; ++k) V[k] = cache.Estimate(segments.keys[k]);
+
+    float weightSum = 0.0f, chosenTarget = 0.0f;
+    uint32_t chosen = kCandidates;
+    for (uint32_t k = 0; k < usable; ++k) {
+        const float target = cosRadiance[k] * V[k];
+        const float w = target / density[k];
+        weightSum += w;
+        if (reservoirU[k] * weightSum < w) {
+            chosenTarget = target;
+            chosen = k;
+        }
+    }
+    if (chosen < kCandidates) {
+        if (kind[chosen] == kStreamed) {
+            sample = candidates[chosen];
+        } else {
+            // A batched winner is completed by the one-sample functions,
+            // which give the batch's direction again and the fields it left
+            // out.
+            LightSample c{};
+            c.selectionPdf = slotSelection[chosen];
+            c.lightIndex = slotLight[chosen];
+            c.rayOffset = 0.0f;
+            c.pdf = 0.0f;
+            c.radiance = float3{0.0f, 0.0f, 0.0f};
+            const Entry &entry = entries[c.lightIndex];
+            SampleLightShape(entry, c, globals, slotU[chosen], s);
+            EvaluateLightNodeEmission(entry, c, globals);
+            sample = c;
+        }
+    }
+    FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
+}
+
+void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, LightSample &sample,
+                                            const ShaderGlobals &globals, SamplerState &s,
+                                            const PositionalSetup &setup) const {
+    // The general pass: every candidate descended, sampled and weighed
+    // where it is drawn, through the one-sample functions. The visibility
+    // keys are still made in one batch after the draws, and the table read
+    // afterwards; neither draws.
+    const LightBVHTree &tree = setup.tree;
+    const LightBVHDescentNode *nodes = DescentNodes();
+    LightBVHDescentCache probabilities;
+    if (setup.hasTree && !setup.oneLeaf) probabilities.Clear();
+    const auto probability = [&](const LightBVHDescentNode &node, uint32_t cur) {
+        return probabilities.LeftProbability(node, cur, setup.rc);
     };
-    const auto chooseLight = [&](LightSample &c) {
-        if (oneLeaf) {
+    static_assert(std::is_trivially_destructible_v<LightSample>);
+    alignas(LightSample) unsigned char slots[sizeof(LightSample) * kCandidates];
+    LightSample *const candidates = reinterpret_cast<LightSample *>(slots);
+    float cosRadiance[kCandidates];
+    float density[kCandidates];
+    float reservoirU[kCandidates];
+    float V[kCandidates];
+    uint32_t usable = 0;
+    for (uint32_t i = 0; i < kCandidates; ++i) {
+        LightSample &c = *new (&candidates[usable]) LightSample;
+        if (setup.oneLeaf) {
             c.selectionPdf = 1.0f;
-            c.lightIndex = leafLight;
-        } else if (hasTree) {
+            c.lightIndex = setup.leafLight;
+        } else if (setup.hasTree) {
             c.selectionPdf = 1.0f;
             c.lightIndex = DescendLightBVHFast(nodes, tree.lightIndices, tree.nodeOffset, tree.lightOffset, s,
                                                c.selectionPdf, probability);
@@ -287,70 +482,16 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             c.selectionPdf = 0.0f;
             c.lightIndex = 0u;
         }
-    };
-
-    // The spherical rectangles of the batch's lights, each set up once
-    // (direct-mapped by light index; a collision only sets one up again).
-    constexpr uint32_t kRects = 8;
-    uint32_t rectLight[kRects];
-    for (uint32_t &l : rectLight) l = 0xFFFFFFFFu;
-    orvane::detail::SphericalRect rects[kRects];
-    RectLightBatch batch;
-
-    for (uint32_t i = 0; i < kCandidates; ++i) {
-        LightSample &c = *new (&candidates[usable]) LightSample;
-        chooseLight(c);
-        if (candidateBatches && c.selectionPdf > 0.0f && c.lightIndex < batchedRects.size() &&
-            batchedRects[c.lightIndex] != 0u && Linked(entries[c.lightIndex].closure, globals.lightingSet)) {
-            const uint32_t light = c.lightIndex, r = light & (kRects - 1u);
-            if (rectLight[r] != light) {
-                rects[r] = orvane::detail::CachedSphericalRect(entries[light].closure, globals.position);
-                rectLight[r] = light;
-            }
-            const float2 u = s.get2D();
-            batch.SetLane(batched, rects[r], entries[light].closure, u);
-            // Without solid angle, or from behind, no sample: no reservoir
-            // number, as in the streaming pass.
-            if (batch.front[batched] == 0.0f) continue;
-            batchSlot[batched] = usable;
-            batchU[batched] = u;
-            reservoirU[usable] = s.get1D();
-            ++batched;
-            ++usable;
-            continue;
-        }
-        if (streamCandidate(c)) ++usable;
+        c.rayOffset = 0.0f;
+        c.pdf = 0.0f;
+        c.radiance = float3{0.0f, 0.0f, 0.0f};
+        if (c.selectionPdf > 0.0f) LightUniformSampler::SampleLightEmission(resource, c.lightIndex, c, globals, s, s);
+        if (!(c.pdf > 0.0f)) continue;
+        cosRadiance[usable] = std::abs(dot(globals.normal, c.direction)) * reduce_max(c.radiance);
+        density[usable] = c.pdf * c.selectionPdf;
+        reservoirU[usable] = s.get1D();
+        ++usable;
     }
-
-    if (batched > 0u) {
-        batch.Run(batched);
-        bool allUsable = true;
-        for (uint32_t b = 0; b < batched; ++b) allUsable = allUsable && batch.usable[b] != 0.0f;
-        if (!allUsable) {
-            // A batched sample had a reservoir number it must not have: the
-            // streaming pass from the start.
-            s = start;
-            usable = 0;
-            batched = 0;
-            for (uint32_t i = 0; i < kCandidates; ++i) {
-                LightSample &c = *new (&candidates[usable]) LightSample;
-                chooseLight(c);
-                if (streamCandidate(c)) ++usable;
-            }
-        }
-        for (uint32_t b = 0; b < batched; ++b) {
-            LightSample &c = candidates[batchSlot[b]];
-            c.direction = float3{batch.dx[b], batch.dy[b], batch.dz[b]};
-            c.distance = batch.distance[b];
-            c.pdf = batch.Density(b);
-            cosRadiance[batchSlot[b]] =
-                std::abs(dot(globals.normal, c.direction)) * reduce_max(entries[c.lightIndex].emission);
-            density[batchSlot[b]] = c.pdf * c.selectionPdf;
-        }
-    }
-    // The keys first, in one batch, each entry's fetch started at once, then
-    // the reads: the misses of the large table overlap instead of following
-    // each other.
     LightSegmentKeys segments;
     for (uint32_t k = 0; k < usable; ++k) {
         segments.dx[k] = candidates[k].direction.x;
@@ -373,27 +514,7 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
             chosen = k;
         }
     }
-    if (chosen < kCandidates) {
-        // A batched winner is completed by the one-sample functions, which
-        // give the batch's direction again and the fields it left out.
-        uint32_t b = 0;
-        while (b < batched && batchSlot[b] != chosen) ++b;
-        if (b < batched) {
-            LightSample &c = candidates[chosen];
-            const uint32_t light = c.lightIndex;
-            const float selectionPdf = c.selectionPdf;
-            c = LightSample{};
-            c.selectionPdf = selectionPdf;
-            c.lightIndex = light;
-            c.rayOffset = 0.0f;
-            c.pdf = 0.0f;
-            c.radiance = float3{0.0f, 0.0f, 0.0f};
-            const Entry &entry = entries[light];
-            SampleLightShape(entry, c, globals, batchU[b], s);
-            EvaluateLightNodeEmission(entry, c, globals);
-        }
-        sample = candidates[chosen];
-    }
+    if (chosen < kCandidates) sample = candidates[chosen];
     FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
 }
 

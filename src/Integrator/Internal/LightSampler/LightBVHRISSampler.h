@@ -40,21 +40,39 @@ public:
 
     const LightVisibilityCache &VisibilityCache() const noexcept { return cache; }
     // Host side, for tests: false samples every candidate where it is
-    // drawn, as one streaming pass does; true (the default) samples the
-    // rectangle lights' candidates in batches, with the same draws and
-    // results.
+    // drawn, as one streaming pass does, each descent evaluating the node
+    // probabilities it needs; true (the default) evaluates the likely part
+    // of the tree first and samples the point and rectangle lights'
+    // candidates in batches, with the same draws and results.
     void SetCandidateBatches(bool on) noexcept { candidateBatches = on; }
 
 protected:
     void Build(compute::Device *device, const DeviceResource *resource) override;
 
 private:
+    // What the resampling of one shading point sets up before its
+    // candidates.
+    struct PositionalSetup {
+        LightBVHTree tree;
+        LightBVHReceiver rc;
+        uint32_t leafLight = 0;
+        bool hasTree = false;
+        bool oneLeaf = false;
+    };
     uint32_t PositionalLightCount() const noexcept {
         return finiteLightCount == 0xFFFFFFFFu ? 0u : finiteLightCount;
     }
     // Resamples the positional lights; every number comes from s.
     void RISSamplePositionalLightEmission(const DeviceResource *resource, LightSample &sample,
                                           const ShaderGlobals &globals, SamplerState &s) const;
+    // The candidates with the batches, drawing through `draw` (s, or the
+    // generator inside it).
+    template <typename Draw>
+    void RISSampleBatched(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
+                          SamplerState &s, Draw &draw, const PositionalSetup &setup) const;
+    // The streaming pass, every candidate sampled where it is drawn.
+    void RISSampleStreaming(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
+                            SamplerState &s, const PositionalSetup &setup) const;
     // The resampling when every candidate is one batched rectangle light
     // (a tree of one leaf): the same draws and result as the general pass,
     // without choosing or recording each candidate. False, with `sample`
@@ -68,8 +86,12 @@ private:
                                      SamplerState &sampler) const;
 
     LightVisibilityCache cache;
-    // Per table entry: 1 when the resampling samples the light in a batch.
-    std::vector<uint8_t> batchedRects;
+    // Per table entry: whether the resampling samples the light in a batch,
+    // and as what.
+    static constexpr uint8_t kBatchedRect = 1, kBatchedPoint = 2;
+    std::vector<uint8_t> batchedKinds;
+    // Whether the descents fetch the children's records ahead.
+    bool prefetchDescents = false;
     bool candidateBatches = true;
 };
 

@@ -38,6 +38,7 @@ void LightBVHSampler::BuildTrees(const DeviceResource *resource) {
     lightIndexBuffer.clear();
     nodeBuffer.clear();
     descentNodes.clear();
+    descentLinks.clear();
     infiniteLightBuffer.clear();
     nodeCount = infiniteLightCount = boundedLightCount = 0;
 
@@ -108,6 +109,8 @@ void LightBVHSampler::BuildTrees(const DeviceResource *resource) {
                 MakeLightBVHDescentNodes(importance, nodeOffsets[s], nodeOffsets[s] + nodeCounts[s], nodeOffsets[s],
                                          descentNodes);
     }
+    descentLinks.reserve(descentNodes.size());
+    for (const LightBVHDescentNode &n : descentNodes) descentLinks.push_back(LightBVHDescentLink(n));
 
     const float c = static_cast<float>(infiniteLightCount);
     infiniteShare = c / (c + 1.0f);

@@ -84,6 +84,10 @@ protected:
     uint32_t PickInfiniteLight(SamplerState &sampler) const noexcept;
     // The nodes as the descents read them, parallel to Nodes().
     const LightBVHDescentNode *DescentNodes() const noexcept { return descentNodes.data(); }
+    // The nodes' topology alone, parallel to Nodes(), small enough for a
+    // descent's chain of reads to stay in the nearest cache
+    // (LightBVHDescentLink).
+    const uint32_t *DescentLinks() const noexcept { return descentLinks.data(); }
 
     // SampleLightIndex also chooses infinite lights; the BVH-RIS sampler
     // clears it and handles them itself.
@@ -101,6 +105,7 @@ private:
     std::vector<uint32_t> lightIndexBuffer;
     std::vector<LightBVHCompactNode> nodeBuffer;
     std::vector<LightBVHDescentNode> descentNodes;
+    std::vector<uint32_t> descentLinks;
     std::vector<uint32_t> infiniteLightBuffer;
     uint32_t nodeCount = 0;
     uint32_t infiniteLightCount = 0;

@@ -144,13 +144,15 @@ std::shared_ptr<Light> DownRect(const std::string &name, float3 position, float 
 
 bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// The candidates of rectangle lights sampled in batches against the same
-// sampler drawing every candidate where it is drawn: identical choices,
-// samples and densities, and the same draws (the streams continue alike),
-// on random shading points (in the light's plane and grazing it too) over
-// light sets with one rectangle, several with point and sphere lights
-// between them, a spot light (which turns the batches off) and light links,
-// with the PCG32 and the LCG generator.
+// The batched candidates (rectangle and point lights sampled in batches,
+// the descents over the compact links drawing straight from the generator)
+// against the same sampler drawing every candidate where it is drawn, each
+// descent as the plain fast descent: identical choices, samples and
+// densities, and the same draws (the streams continue alike), on random
+// shading points (in the light's plane and grazing it too) over light sets
+// with one rectangle, several with point and sphere lights between them, a
+// spot light (which turns the batches off), light links and a thousand
+// lights, with the PCG32 and the LCG generator.
 TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     struct Case {
         const char *name;
@@ -187,6 +189,25 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     for (int many = 0; many < 30; ++many)
         cases[1].lights.push_back(DownRect("m" + std::to_string(many),
                                            {-1.8f + 0.12f * many, 1.2f + 0.02f * many, 0.5f}, 0.1f, 0.1f, 1.0f));
+    // A thousand lights, most of them points (a deep tree, many descents
+    // per call sharing its upper levels), some kept out of a set.
+    {
+        std::mt19937 rng(23u);
+        std::uniform_real_distribution<float> x(-2.0f, 2.0f), y(0.1f, 2.0f), e(-2.0f, 1.0f);
+        Case many{"a thousand lights, most of them points", {}, {"default", "shadowed"}};
+        for (int k = 0; k < 1000; ++k) {
+            const float px = x(rng), py = y(rng), pz = x(rng), exponent = e(rng);
+            const float3 p{px, py, pz};
+            const std::string name = "l" + std::to_string(k);
+            std::shared_ptr<Light> l;
+            if (k % 10 == 3) l = MakeTestLight(name, Light::POINT, p, {0, -1, 0}, {0.05f, 0, 0}, std::pow(10.0f, exponent));
+            else if (k % 10 == 7) l = DownRect(name, p, 0.1f, 0.2f, std::pow(10.0f, exponent));
+            else l = MakeTestLight(name, Light::POINT, p, {0, -1, 0}, {0, 0, 0}, std::pow(10.0f, exponent));
+            if (k % 4 == 1) l->excludeSets = {"shadowed"};
+            many.lights.push_back(l);
+        }
+        cases.push_back(many);
+    }
     // The LCG is the generator whose numbers the one-light pass draws in a
     // batch of its own.
     for (const SAMPLER_TYPE type : {SAMPLER_TYPE_PCG32, SAMPLER_TYPE_LCG})
