@@ -44,7 +44,7 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
     initializer.reset();
     lightGrid.reset();
     mixtureParameters = Buffer<float>{};
-    photonsEmitted = false;
+    emittedThisFrame = false;
     prefitted = false;
     lightCount = parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u;
     guidingScale = 1.0f;
@@ -105,18 +105,10 @@ void GuidedPhotonMapper::Train(Stream &stream, uint32_t n) {
     stream << optimizer->Step(LearningRate(emitPassIndex));
 }
 
-void GuidedPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
-    photonsEmitted = true;
-    PhotonMapper::EmitPhotons(stream, pass, camera);
-}
-
 void GuidedPhotonMapper::PostRender(Stream &stream) {
     PhotonMapper::PostRender(stream);
     if (lightCount == 0u) return;
-    if (photonsEmitted) {
-        photonsEmitted = false;
-        return;
-    }
+    if (TakeEmissionFrame()) return;
     const uint32_t n = std::min(photonCount, photons.Capacity());
     if (initializer && initializer->Initialize(stream, n, mixtureParameters)) initializer.reset();
     Train(stream, n);
@@ -143,7 +135,7 @@ PhotonSample GuidedPhotonMapper::SamplePhotonEmission(uint32_t pass, const Devic
     const float2 uDir = emission.get2D();
     if (!lightGrid || !mixtureParameters) return PhotonSample{};
     float lightPdf = 0.0f;
-    const uint32_t light = std::min(lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf), lightCount - 1u);
+    const uint32_t light = SampleGridLight(pass, selection, lightPdf);
     LightShapeClosure c{};
     const uint32_t shape = sampler->FillLightShape(light, resource, c);
     EmissionMixture mixture;
@@ -152,10 +144,7 @@ PhotonSample GuidedPhotonMapper::SamplePhotonEmission(uint32_t pass, const Devic
     float2 uv{0.0f};
     PhotonSample s = SampleMixtureEmission(shape, c, mixture, mixture.guidingFraction, guidingScale, uPos, uDir,
                                            emission, sceneDisk, sampler->LightImportanceMap(light), uv);
-    s.pdf *= lightPdf;
-    s.lightIndex = light;
-    s.lightMask = c.linkMask;
-    if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    FinishLightPhoton(s, light, lightPdf, c, uv, resource, sampler);
     return s;
 }
 

@@ -50,7 +50,6 @@ public:
 
     void Compile(compute::Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                  const PhotonMapperComponents &components, compute::uint2 resolution) override;
-    void EmitPhotons(compute::Stream &stream, uint32_t pass, const KernelCamera &camera) override;
     // After a gathering pass: runs the initializer until it succeeds,
     // trains, and rebuilds the light grid after odd emission counts.
     void PostRender(compute::Stream &stream) override;
@@ -80,7 +79,7 @@ public:
     // For tests: the parameter blocks (kBlockFloats per light), the scale.
     const compute::Buffer<float> &MixtureParameters() const noexcept { return mixtureParameters; }
     float GuidingScale() const noexcept { return guidingScale; }
-    bool PhotonsEmitted() const noexcept { return photonsEmitted; }
+    bool PhotonsEmitted() const noexcept { return emittedThisFrame; }
     bool HasInitializer() const noexcept { return initializer != nullptr; }
     // Whether the mixtures start from the casters' scene Gaussians (else
     // from the k-means of the photons).
@@ -93,7 +92,6 @@ protected:
 private:
     float guidingScale = 1.0f;
     compute::float3 guidingOffset{0.0f};
-    bool photonsEmitted = false;
     Start start = Start::Casters;
     bool prefitted = false;
     compute::Buffer<float> mixtureParameters;

@@ -95,11 +95,6 @@ void H2DPhotonMapper::RebuildGuides(Stream &stream) {
             kGuideResolution);
 }
 
-void H2DPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
-    emittedThisFrame = true;
-    PhotonMapper::EmitPhotons(stream, pass, camera);
-}
-
 void H2DPhotonMapper::RecordPhoton(uint32_t i) const noexcept {
     const uint32_t n = photonUseCounts.read(i);
     if (n == 0u) return;
@@ -116,10 +111,7 @@ void H2DPhotonMapper::RecordPhoton(uint32_t i) const noexcept {
 void H2DPhotonMapper::PostRender(Stream &stream) {
     PhotonMapper::PostRender(stream);
     if (lightCount == 0u) return;
-    if (emittedThisFrame) {
-        emittedThisFrame = false;
-        return;
-    }
+    if (TakeEmissionFrame()) return;
     const uint32_t used = std::min(photonCount, photons.Capacity());
     if (used > 0u) stream << (*recordShader)().dispatch(used);
     stream << (*floorShader)().dispatch(uint2{kGuideResolution, kGuideResolution});
@@ -148,25 +140,18 @@ PhotonSample H2DPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
                                                    SamplerState &selection) const {
     const float2 uPos = emission.get2D();
     const float2 uDir = emission.get2D();
-    PhotonSample s;
-    if (!lightGrid) return s;
+    if (!lightGrid) return PhotonSample{};
     float lightPdf = 0.0f;
-    const uint32_t light = lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf);
+    const uint32_t light = SampleGridLight(pass, selection, lightPdf);
     LightShapeClosure c{};
     const uint32_t shape = sampler->FillLightShape(light, resource, c);
-    s.lightIndex = light;
-    s.lightMask = c.linkMask;
     const Distribution2D distribution = Guide(light);
     const GuideMixture guide{light < guideDistributions.size() ? &distribution : nullptr, GuideProbability(pass)};
     HistogramEmissionGuide histogram{guide};
     float2 uv = uPos;
-    const PhotonSample guided = SampleGuidedLightEmission(shape, c, histogram, uPos, uDir, selection, sceneDisk,
-                                                          sampler->LightImportanceMap(light), uv);
-    s.position = guided.position;
-    s.direction = guided.direction;
-    s.power = guided.power;
-    s.pdf = lightPdf * guided.pdf;
-    if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    PhotonSample s = SampleGuidedLightEmission(shape, c, histogram, uPos, uDir, selection, sceneDisk,
+                                               sampler->LightImportanceMap(light), uv);
+    FinishLightPhoton(s, light, lightPdf, c, uv, resource, sampler);
     return s;
 }
 

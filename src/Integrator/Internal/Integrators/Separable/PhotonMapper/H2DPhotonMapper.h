@@ -40,7 +40,6 @@ public:
     // lights, then the base Compile (whose emission kernel reads them).
     void Compile(compute::Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                  const PhotonMapperComponents &components, compute::uint2 resolution) override;
-    void EmitPhotons(compute::Stream &stream, uint32_t pass, const KernelCamera &camera) override;
     // After a gathering pass: records the use counts into the histograms,
     // rebuilds every guide and, every second time, the light grid.
     void PostRender(compute::Stream &stream) override;
@@ -69,7 +68,6 @@ private:
     void RecordPhoton(uint32_t i) const noexcept;
     void RebuildGuides(compute::Stream &stream);
 
-    bool emittedThisFrame = false;
     std::shared_ptr<compute::Shader<2>> floorShader;
     std::shared_ptr<compute::Shader<1>> recordShader;
     compute::Buffer<float> histogramBuffer;

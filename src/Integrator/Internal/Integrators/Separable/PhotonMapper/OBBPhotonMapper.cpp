@@ -116,17 +116,9 @@ void OBBPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
     PhotonMapper::Compile(device, resource, options, parts, resolution);
 }
 
-void OBBPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
-    emittedThisFrame = true;
-    PhotonMapper::EmitPhotons(stream, pass, camera);
-}
-
 void OBBPhotonMapper::PostRender(Stream &stream) {
     PhotonMapper::PostRender(stream);
-    if (emittedThisFrame) {
-        emittedThisFrame = false;
-        return;
-    }
+    if (TakeEmissionFrame()) return;
     CollectGatherCounter(stream, gatherCounterValue);
     RebuildLightGrid(stream);
     stream.synchronize();
@@ -152,7 +144,7 @@ PhotonSample OBBPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     const float2 uPos = emission.get2D();
     const float2 uDir = emission.get2D();
     float lightPdf = 0.0f;
-    const uint32_t light = std::min(lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf), lightCount - 1u);
+    const uint32_t light = SampleGridLight(pass, selection, lightPdf);
     LightShapeClosure c{};
     const uint32_t shape = sampler->FillLightShape(light, resource, c);
     const Distribution2D *image = sampler->LightImportanceMap(light);
@@ -160,10 +152,7 @@ PhotonSample OBBPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     PhotonSample s;
     if (!SampleOBBShapeEmission(shape, c, Boxes(), uPos, sceneDisk, image, selection, s, uv))
         s = SampleLightShapeEmission(shape, c, uPos, uDir, sceneDisk, image, uv);
-    s.pdf *= lightPdf;
-    s.lightIndex = light;
-    s.lightMask = c.linkMask;
-    if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    FinishLightPhoton(s, light, lightPdf, c, uv, resource, sampler);
     return s;
 }
 

@@ -34,7 +34,6 @@ public:
 
     void Compile(compute::Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                  const PhotonMapperComponents &components, compute::uint2 resolution) override;
-    void EmitPhotons(compute::Stream &stream, uint32_t pass, const KernelCamera &camera) override;
     // Waits for the stream; after a pass without emission reads back and
     // clears the gather counter and, after an odd number of emissions,
     // rebuilds the light grid.
@@ -55,7 +54,6 @@ protected:
 private:
     uint32_t obbCount = 0;
     uint32_t gatherCounterValue = 0;
-    bool emittedThisFrame = false;
     compute::Buffer<compute::float3> obbBuffer;
     struct DebugSlot;
     std::shared_ptr<const DebugSlot> debugSlot;

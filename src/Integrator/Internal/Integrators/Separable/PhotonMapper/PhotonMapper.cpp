@@ -55,6 +55,7 @@ void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const
     photonShader.reset();
     treeBuilder = std::make_unique<PhotonKdTreeBuilder>();
     treeBuilder->CompileShaders(device);
+    emittedThisFrame = false;
     Stream stream = device.create_stream();
     emissionSampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, &stream);
     selectionSampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, &stream);
@@ -128,6 +129,7 @@ void PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource
 }
 
 void PhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
+    emittedThisFrame = true;
     if (pass == 0u) emitPassIndex = 0u;
     if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(static_cast<uint32_t>(treeNodes.size()));
     stream << photonCounter.copy_to(&photonCount);
@@ -144,6 +146,19 @@ void PhotonMapper::PostRender(Stream &stream) { stream.synchronize(); }
 void PhotonMapper::CreateLightGrid(Device &device) {
     lightGrid.reset();
     if (lightCount > 0u) lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
+}
+
+uint32_t PhotonMapper::SampleGridLight(uint32_t pass, SamplerState &selection, float &lightPdf) const {
+    return std::min(lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf), lightCount - 1u);
+}
+
+void PhotonMapper::FinishLightPhoton(PhotonSample &s, uint32_t light, float lightPdf, const LightShapeClosure &c,
+                                     const float2 &uv, const DeviceResource *resource,
+                                     const LightSampler *lightSampler) const {
+    s.pdf *= lightPdf;
+    s.lightIndex = light;
+    s.lightMask = c.linkMask;
+    if (s.pdf > 0.0f) s.power = s.power * lightSampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
 }
 
 void PhotonMapper::RebuildLightGrid(Stream &stream) {

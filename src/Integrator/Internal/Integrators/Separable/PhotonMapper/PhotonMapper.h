@@ -133,6 +133,24 @@ protected:
     // For a mapper that learns light selection from the gather: a one-cell
     // grid over lightCount lights (none without lights).
     void CreateLightGrid(compute::Device &device);
+    // Kernel side, with a grid: the light of a photon of `pass`, drawn from
+    // the grid's epoch pass / 2 (index clamped to the lights); lightPdf
+    // receives its probability.
+    uint32_t SampleGridLight(uint32_t pass, SamplerState &selection, float &lightPdf) const;
+    // Kernel side: completes a photon of `light` whose shape sample s holds
+    // the geometric power factor and the shape's density: the light's
+    // selection probability, index, link mask and, for a photon with a
+    // density, its emission at uv times its caustic multiplier.
+    void FinishLightPhoton(PhotonSample &s, uint32_t light, float lightPdf, const LightShapeClosure &c,
+                           const compute::float2 &uv, const DeviceResource *resource,
+                           const LightSampler *lightSampler) const;
+    // Whether the frame that ends in PostRender emitted photons (rather
+    // than gathered them); clears the mark.
+    bool TakeEmissionFrame() noexcept {
+        const bool emitted = emittedThisFrame;
+        emittedThisFrame = false;
+        return emitted;
+    }
     // After a gathering pass that followed an odd number of emissions:
     // rebuilds the grid for the next two emissions (nothing without one).
     void RebuildLightGrid(compute::Stream &stream);
@@ -165,6 +183,8 @@ protected:
     uint32_t photonCount = 0;
     uint32_t lightCount = 0;
     uint32_t emitPassIndex = 0;
+    // Set by EmitPhotons, cleared by TakeEmissionFrame and Compile.
+    bool emittedThisFrame = false;
 
     // Host facts of the last Compile, read by the kernels.
     PhotonMapperComponents components;

@@ -93,17 +93,9 @@ void vmfPhotonMapper::Train(Stream &stream, uint32_t n) {
     stream << optimizer->Step(VMFLearningRate(emitPassIndex));
 }
 
-void vmfPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
-    emittedThisFrame = true;
-    PhotonMapper::EmitPhotons(stream, pass, camera);
-}
-
 void vmfPhotonMapper::PostRender(Stream &stream) {
     PhotonMapper::PostRender(stream);
-    if (emittedThisFrame) {
-        emittedThisFrame = false;
-        return;
-    }
+    if (TakeEmissionFrame()) return;
     if (lightCount == 0u) return;
     CollectGatherCounter(stream, gatherCounterValue);
     Train(stream, photonCount);
@@ -130,7 +122,7 @@ PhotonSample vmfPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     const float2 uDir = emission.get2D();
     if (!lightGrid || !vmfParameters) return PhotonSample{};
     float lightPdf = 0.0f;
-    const uint32_t light = std::min(lightGrid->Sample(pass / 2u, float3{0.0f}, selection, lightPdf), lightCount - 1u);
+    const uint32_t light = SampleGridLight(pass, selection, lightPdf);
     LightShapeClosure c{};
     const uint32_t shape = sampler->FillLightShape(light, resource, c);
     const VMFMixture mixture = DecodeVMFMixture(vmfParameters.data() + size_t{light} * VMF_PARAMETERS_PER_LIGHT);
@@ -138,10 +130,7 @@ PhotonSample vmfPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     float2 uv{0.0f};
     PhotonSample s = SampleGuidedLightEmission(shape, c, guide, uPos, uDir, selection, sceneDisk,
                                                sampler->LightImportanceMap(light), uv);
-    s.pdf *= lightPdf;
-    s.lightIndex = light;
-    s.lightMask = c.linkMask;
-    if (s.pdf > 0.0f) s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    FinishLightPhoton(s, light, lightPdf, c, uv, resource, sampler);
     return s;
 }
 

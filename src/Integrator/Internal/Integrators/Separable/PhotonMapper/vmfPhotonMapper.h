@@ -32,7 +32,6 @@ public:
 
     void Compile(compute::Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                  const PhotonMapperComponents &components, compute::uint2 resolution) override;
-    void EmitPhotons(compute::Stream &stream, uint32_t pass, const KernelCamera &camera) override;
     // After a gathering pass: reads back and clears the gather counter,
     // trains once on the stored photons and, after an odd number of
     // emissions, rebuilds the light grid.
@@ -57,7 +56,6 @@ protected:
                                       SamplerState &emission, SamplerState &selection) const override;
 
 private:
-    bool emittedThisFrame = false;
     std::shared_ptr<compute::Shader<1>> initShader;
     std::shared_ptr<compute::Shader<1, uint32_t>> trainShader;
     compute::Buffer<float> vmfParameters;

@@ -247,7 +247,9 @@ TEST(vmfPhotonMapper, LossGradientAgreesWithFiniteDifferences) {
             EXPECT_NEAR(grad[j], fd, 2e-3 * std::max(1.0, largest) + 5e-3 * std::abs(fd)) << "parameter " << j;
         }
         EXPECT_GT(largest, 1e-3) << "the case moves the loss";
-        if (c.uses > 1.0f) EXPECT_GT(clamped, 0u) << "some derivatives reach the clamp";
+        if (c.uses > 1.0f) {
+            EXPECT_GT(clamped, 0u) << "some derivatives reach the clamp";
+        }
     }
 }
 
