@@ -28,6 +28,35 @@ inline void FinishReservoir(LightSample &sample, float weightSum, float chosenTa
     }
 }
 
+// The usable candidates' visibility estimates (their keys in one batch,
+// every entry's fetch started before the reads, so the misses of the large
+// table overlap instead of following each other), then the reservoir over
+// target = cosRadiance x V and weight = target / density. Returns the
+// chosen candidate (count: none).
+template <uint32_t Count>
+inline uint32_t ChooseVisibleCandidate(const LightVisibilityCache &cache, LightSegmentKeys &segments,
+                                       const compute::float3 &position, uint32_t usable, const float *cosRadiance,
+                                       const float *density, const float *reservoirU, float &weightSum,
+                                       float &chosenTarget) {
+    float V[Count];
+    segments.Run(cache, position, usable);
+    for (uint32_t k = 0; k < usable; ++k) cache.Prefetch(segments.keys[k]);
+    for (uint32_t k = 0; k < usable; ++k) V[k] = cache.Estimate(segments.keys[k]);
+    weightSum = 0.0f;
+    chosenTarget = 0.0f;
+    uint32_t chosen = Count;
+    for (uint32_t k = 0; k < usable; ++k) {
+        const float target = cosRadiance[k] * V[k];
+        const float w = target / density[k];
+        weightSum += w;
+        if (reservoirU[k] * weightSum < w) {
+            chosenTarget = target;
+            chosen = k;
+        }
+    }
+    return chosen;
+}
+
 } // namespace
 
 using namespace compute;
@@ -286,7 +315,6 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     float cosRadiance[kCandidates]; // |N . w| x max(radiance): the target before V
     float density[kCandidates];     // pdf x selectionPdf
     float reservoirU[kCandidates];
-    float V[kCandidates];
     // Per usable slot: how it is completed should it win (kStreamed: its
     // sample is in `candidates`), its light, selection probability and 2-D
     // number.
@@ -407,24 +435,9 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
         cosRadiance[k] = std::abs(dot(globals.normal, direction)) * reduce_max(radiance);
         density[k] = 1.0f * slotSelection[k];
     }
-    // The keys first, in one batch, each entry's fetch started at once, then
-    // the reads: the misses of the large table overlap instead of following
-    // each other.
-    segments.Run(cache, globals.position, usable);
-    for (uint32_t k = 0; k < usable; ++k) cache.Prefetch(segments.keys[k]);
-    for (uint32_t k = 0; k < usable; ++k) V[k] = cache.Estimate(segments.keys[k]);
-
     float weightSum = 0.0f, chosenTarget = 0.0f;
-    uint32_t chosen = kCandidates;
-    for (uint32_t k = 0; k < usable; ++k) {
-        const float target = cosRadiance[k] * V[k];
-        const float w = target / density[k];
-        weightSum += w;
-        if (reservoirU[k] * weightSum < w) {
-            chosenTarget = target;
-            chosen = k;
-        }
-    }
+    const uint32_t chosen = ChooseVisibleCandidate<kCandidates>(cache, segments, globals.position, usable, cosRadiance,
+                                                                density, reservoirU, weightSum, chosenTarget);
     if (chosen < kCandidates) {
         if (kind[chosen] == kStreamed) {
             sample = candidates[chosen];
@@ -467,7 +480,6 @@ void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, Ligh
     float cosRadiance[kCandidates];
     float density[kCandidates];
     float reservoirU[kCandidates];
-    float V[kCandidates];
     uint32_t usable = 0;
     for (uint32_t i = 0; i < kCandidates; ++i) {
         LightSample &c = *new (&candidates[usable]) LightSample;
@@ -499,21 +511,9 @@ void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, Ligh
         segments.dz[k] = candidates[k].direction.z;
         segments.distance[k] = candidates[k].distance;
     }
-    segments.Run(cache, globals.position, usable);
-    for (uint32_t k = 0; k < usable; ++k) cache.Prefetch(segments.keys[k]);
-    for (uint32_t k = 0; k < usable; ++k) V[k] = cache.Estimate(segments.keys[k]);
-
     float weightSum = 0.0f, chosenTarget = 0.0f;
-    uint32_t chosen = kCandidates;
-    for (uint32_t k = 0; k < usable; ++k) {
-        const float target = cosRadiance[k] * V[k];
-        const float w = target / density[k];
-        weightSum += w;
-        if (reservoirU[k] * weightSum < w) {
-            chosenTarget = target;
-            chosen = k;
-        }
-    }
+    const uint32_t chosen = ChooseVisibleCandidate<kCandidates>(cache, segments, globals.position, usable, cosRadiance,
+                                                                density, reservoirU, weightSum, chosenTarget);
     if (chosen < kCandidates) sample = candidates[chosen];
     FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
 }
