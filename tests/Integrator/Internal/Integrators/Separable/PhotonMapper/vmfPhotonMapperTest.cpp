@@ -18,6 +18,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/VMFTraining.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/EmissionFixture.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
@@ -89,21 +90,7 @@ TEST(vmfPhotonMapper, Schedules) {
     }
 }
 
-struct Emitters {
-    compute::Device device = compute::Context{"."}.create_device("cpu");
-    compute::Stream stream = device.create_stream();
-    std::unique_ptr<Sampler> sampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, &stream);
-    compute::Image<float> map;
-    compute::BindlessArray bindless{1};
-    Emitters() {
-        // A dome map brighter towards one corner.
-        std::vector<float> weights(16 * 8);
-        for (uint32_t i = 0; i < weights.size(); ++i) weights[i] = 1.0f + static_cast<float>(i % 16 + 3 * (i / 16));
-        map = Distribution2D::BuildDistribution2D(device, stream, std::span<const float>{weights}, 16, 8);
-        bindless.emplace_on_update(0u, map, compute::TextureSampler::point_edge());
-        stream << bindless.update() << compute::synchronize();
-    }
-};
+using test::Emitters;
 
 TEST(vmfPhotonMapper, EmissionIsUnbiasedForEveryLightType) {
     Emitters e;
