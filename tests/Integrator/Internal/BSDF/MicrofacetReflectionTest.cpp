@@ -64,6 +64,35 @@ TEST(MicrofacetReflection, ChiSquareOfSampledDirections) {
     }
 }
 
+// The same at grazing views, where the lobe leaves close to the horizon in a
+// peak narrow in azimuth: the expected counts integrate the density on a
+// 64 x 64 grid in each bin (the default 8 x 8 misses a few per cent of it).
+TEST(MicrofacetReflection, ChiSquareOfSampledDirectionsAtGrazingViews) {
+    const Case grazing[] = {{0.2f, 0.0f, 0.0f, 80.0f},
+                            {0.3f, 0.0f, 0.0f, 85.0f},
+                            {0.3f, 0.0f, 0.0f, 89.0f},
+                            {0.6f, 0.4f, 0.2f, 85.0f},
+                            {1.0f, 0.0f, 0.0f, 89.0f}};
+    for (const Case &c : grazing) {
+        const float3 wo = LocalDirection(c.thetaO, 25.0f);
+        const ChiSquareResult r = ChiSquareTest(
+            [&](const float2 &u, float3 &wi) {
+                float3 v;
+                float p;
+                wi = Sample(u, wo, c, kMetal, v, p);
+                return wi.z > 0.0f;
+            },
+            [&](const float3 &wi) {
+                float3 v;
+                float p;
+                Evaluate(wi, wo, c, kMetal, v, p);
+                return static_cast<double>(p);
+            },
+            100000, 5u, 20, 40, 4.75, 64);
+        EXPECT_TRUE(r.passed) << c.r << " " << c.a << " " << c.t << " " << c.thetaO << ": " << r.describe();
+    }
+}
+
 TEST(MicrofacetReflection, ValueIsSymmetricAndRotationFreeWhenIsotropic) {
     for (const Case &c : kCases) {
         const float3 wo = LocalDirection(c.thetaO, 25.0f), wi = LocalDirection(40.0f, 190.0f);
