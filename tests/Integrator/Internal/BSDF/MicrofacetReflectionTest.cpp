@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <tuple>
+
 using namespace orvane::bsdf;
 using namespace orvane::bsdf::testing;
 using orvane::compute::float2;
@@ -60,6 +64,35 @@ TEST(MicrofacetReflection, ChiSquareOfSampledDirections) {
     }
 }
 
+// The same at grazing views, where the lobe leaves close to the horizon in a
+// peak narrow in azimuth: the expected counts integrate the density on a
+// 64 x 64 grid in each bin (the default 8 x 8 misses a few per cent of it).
+TEST(MicrofacetReflection, ChiSquareOfSampledDirectionsAtGrazingViews) {
+    const Case grazing[] = {{0.2f, 0.0f, 0.0f, 80.0f},
+                            {0.3f, 0.0f, 0.0f, 85.0f},
+                            {0.3f, 0.0f, 0.0f, 89.0f},
+                            {0.6f, 0.4f, 0.2f, 85.0f},
+                            {1.0f, 0.0f, 0.0f, 89.0f}};
+    for (const Case &c : grazing) {
+        const float3 wo = LocalDirection(c.thetaO, 25.0f);
+        const ChiSquareResult r = ChiSquareTest(
+            [&](const float2 &u, float3 &wi) {
+                float3 v;
+                float p;
+                wi = Sample(u, wo, c, kMetal, v, p);
+                return wi.z > 0.0f;
+            },
+            [&](const float3 &wi) {
+                float3 v;
+                float p;
+                Evaluate(wi, wo, c, kMetal, v, p);
+                return static_cast<double>(p);
+            },
+            100000, 5u, 20, 40, 4.75, 64);
+        EXPECT_TRUE(r.passed) << c.r << " " << c.a << " " << c.t << " " << c.thetaO << ": " << r.describe();
+    }
+}
+
 TEST(MicrofacetReflection, ValueIsSymmetricAndRotationFreeWhenIsotropic) {
     for (const Case &c : kCases) {
         const float3 wo = LocalDirection(c.thetaO, 25.0f), wi = LocalDirection(40.0f, 190.0f);
@@ -101,6 +134,81 @@ TEST(MicrofacetReflection, WhiteFurnaceAtMostOne) {
             EXPECT_LE(e.mean, 1.0 + 4.0 * e.standardError + 1e-2) << c.r << " " << c.thetaO;
             EXPECT_GT(e.mean, 0.0);
         }
+}
+
+// The white metal (F = 1 up to the reflectivity clamp) over roughness and
+// view angle, grazing included. Two methods agree: the mean sampled weight
+// f cos / pdf (2^16 draws, fixed seed) equals the albedo integral of f cos
+// over the hemisphere (midpoint rule), so every weight matches its density.
+// The albedo stays within a table of bounds: 1 where the lobe conserves
+// energy, and above 1 only by what the fitted multiple-scattering term adds.
+// That term restores 1 - E from a fit of E and divides by a separate fit of
+// its average; the two fits disagree (at roughness 0.3 the average of the
+// directional fit is 0.0242, the average fit 0.0232, the true loss 0.0234),
+// so at roughness 0.3 the white metal returns up to 0.9 per cent more than
+// it receives up to 85 degrees and 2.1 per cent at 89 degrees. Averaged
+// over the cosine of the view that is +0.22 per cent, which a closed white
+// metal box compounds over 20 bounces to about +2 per cent.
+struct AlbedoCase {
+    float r, a, thetaO;
+    float lower, upper;
+};
+const AlbedoCase kAlbedoCases[] = {
+    {0.2f, 0.0f, 0.0f, 0.99f, 1.0f},   {0.2f, 0.0f, 60.0f, 0.99f, 1.004f}, {0.2f, 0.0f, 80.0f, 0.99f, 1.011f},
+    {0.3f, 0.0f, 0.0f, 0.99f, 1.0f},   {0.3f, 0.0f, 50.0f, 0.99f, 1.003f}, {0.3f, 0.0f, 70.0f, 0.99f, 1.01f},
+    {0.3f, 0.0f, 85.0f, 0.99f, 1.011f}, {0.3f, 0.0f, 89.0f, 0.99f, 1.023f}, {0.3f, 0.5f, 60.0f, 0.99f, 1.011f},
+    {0.5f, 0.0f, 30.0f, 0.99f, 1.0f},  {0.5f, 0.0f, 70.0f, 0.99f, 1.0f},   {0.5f, 0.0f, 89.0f, 0.99f, 1.014f},
+    {0.7f, 0.0f, 0.0f, 0.99f, 1.004f}, {0.7f, 0.0f, 60.0f, 0.99f, 1.0f},   {0.7f, 0.0f, 89.0f, 0.99f, 1.008f},
+    {1.0f, 0.0f, 0.0f, 0.975f, 1.0f},  {1.0f, 0.0f, 60.0f, 0.99f, 1.002f}, {1.0f, 0.0f, 80.0f, 0.98f, 1.0f},
+    {0.8f, 0.3f, 45.0f, 0.98f, 1.0f},
+};
+
+// Midpoint rule over the upper hemisphere in two bands of theta: within 10
+// degrees of the horizon, where a grazing view reflects into a peak that is
+// narrow in azimuth, the azimuth is divided four times as finely.
+double IntegrateHemisphereToTheHorizon(const std::function<double(const float3 &)> &f) {
+    const double pi = 3.14159265358979323846;
+    const double split = pi * 80.0 / 180.0;
+    double sum = 0.0;
+    for (const auto &[from, to, nTheta, nPhi] :
+         {std::tuple{0.0, split, 512, 1024}, std::tuple{split, pi / 2, 256, 4096}}) {
+        const double dt = (to - from) / nTheta, dp = 2.0 * pi / nPhi;
+        for (int i = 0; i < nTheta; ++i) {
+            const double theta = from + (i + 0.5) * dt;
+            double ring = 0.0;
+            for (int j = 0; j < nPhi; ++j) ring += f(SphericalDirection(theta, (j + 0.5) * dp));
+            sum += ring * std::sin(theta) * dt * dp;
+        }
+    }
+    return sum;
+}
+
+TEST(MicrofacetReflection, WhiteMetalSampledWeightAveragesToItsAlbedo) {
+    uint32_t seed = 11;
+    for (const AlbedoCase &k : kAlbedoCases) {
+        const Case c{k.r, k.a, 0.2f, k.thetaO};
+        const float3 wo = LocalDirection(k.thetaO, 25.0f);
+        const double albedo = IntegrateHemisphereToTheHorizon([&](const float3 &wi) {
+            float3 v;
+            float p;
+            Evaluate(wi, wo, c, kMetal, v, p);
+            return static_cast<double>(v.x) * wi.z;
+        });
+        const MeanEstimate sampled = EstimateMean(
+            [&](const float2 &u) {
+                float3 v;
+                float p;
+                const float3 wi = Sample(u, wo, c, kMetal, v, p);
+                Evaluate(wi, wo, c, kMetal, v, p);
+                return p > 0.0f ? static_cast<double>(v.x) * wi.z / p : 0.0;
+            },
+            1 << 16, seed++);
+        const std::string what = "roughness " + std::to_string(k.r) + ", anisotropy " + std::to_string(k.a) +
+                                 ", at " + std::to_string(k.thetaO) + " degrees";
+        EXPECT_NEAR(sampled.mean, albedo, 4.0 * sampled.standardError + 1e-3) << what;
+        EXPECT_LE(albedo, k.upper) << what;
+        EXPECT_GE(albedo, k.lower) << what;
+    }
 }
 
 TEST(MicrofacetReflection, SmoothAndGateEdgeCases) {

@@ -3,6 +3,9 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
+#include "Integrator/Internal/BSDF/Fresnel.h"
+#include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
+
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -295,8 +298,12 @@ class MegaKernelSmoothMetal : public ::testing::TestWithParam<MetalCase> {};
 // A small smooth metal mirror high above a grey floor (albedo 0.5) under a
 // uniform sky of radiance 1, tilted at 45 degrees: the camera looking at it
 // sees the floor, whose radiance is albedo x sky = 0.5, times the metal's
-// Fresnel colour at 45 degrees (Schlick, base colour 0.9). The mirror hides
-// under 1e-4 of the floor's sky; a blur of the uniform floor changes nothing.
+// reflectance at 45 degrees. A mirror reflects its base colour 0.9 at every
+// angle; a rough metal the conductor Fresnel of the base colour and the edge
+// tint (specular x specular colour), which with a white edge tint rises
+// towards grazing: 0.895 at 45 degrees without it, 0.913 with it. The mirror
+// hides under 1e-4 of the floor's sky; a blur of the uniform floor changes
+// nothing.
 TEST_P(MegaKernelSmoothMetal, AMirrorShowsTheLitSurfaceItReflects) {
     const MetalCase c = GetParam();
     MegaKernelRender render{c.integrator};
@@ -312,14 +319,17 @@ TEST_P(MegaKernelSmoothMetal, AMirrorShowsTheLitSurfaceItReflects) {
     render.AddDomeLight("sky", float3{1.0f}, false);
     render.SetCamera(float3{-20.0f, 0.0f, 5.0f}, float3{1.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.002f);
     ASSERT_TRUE(render.Render(8, 8, 64));
-    const float fresnel = 0.9f + 0.1f * std::pow(1.0f - std::sqrt(0.5f), 5.0f);
-    ExpectNear3(MegaKernelRender::Mean(render.Download("beauty")), float3{0.5f * fresnel}, 0.025f,
+    const float fresnel = bsdf::IsSmoothRoughness(c.roughness)
+                              ? 0.9f
+                              : bsdf::FresnelConductor(std::sqrt(0.5f), float3{0.9f}, float3{c.specular}).x;
+    ExpectNear3(MegaKernelRender::Mean(render.Download("beauty")), float3{0.5f * fresnel}, 0.01f,
                 "specular " + std::to_string(c.specular) + ", roughness " + std::to_string(c.roughness));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lobes, MegaKernelSmoothMetal,
                          ::testing::Values(MetalCase{0.0f, 0.0f, INTEGRATOR_MEGA_KERNEL},
                                            MetalCase{1.0f, 0.0f, INTEGRATOR_MEGA_KERNEL},
+                                           MetalCase{0.0f, 0.05f, INTEGRATOR_MEGA_KERNEL},
                                            MetalCase{1.0f, 0.05f, INTEGRATOR_MEGA_KERNEL},
                                            MetalCase{1.0f, 0.0f, INTEGRATOR_WAVEFRONT},
                                            MetalCase{1.0f, 0.05f, INTEGRATOR_WAVEFRONT}));
