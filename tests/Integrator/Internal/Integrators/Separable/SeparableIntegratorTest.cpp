@@ -10,10 +10,11 @@
 //   registered: the plane's mean agrees, and beside it beauty = background
 //   = the dome's radiance, after 1, 2 and 8 passes (images stay sums);
 // - scenes without lights or without casters render;
-// - the guided photon mapper, the two Markov-chain mappers (small sizes),
-//   the box-guided and the learned-direction mappers, installed through
-//   the factory seam, agree with the mega-kernel on the caustic box as the
-//   default mapper does.
+// - the guided photon mapper (both starts), the two Markov-chain mappers
+//   (small sizes), the box-guided and the learned-direction mappers,
+//   installed through the factory seam, agree with the mega-kernel on the
+//   caustic box as the default mapper does (the guided mapper started from
+//   the casters: its caustic's energy within 4 of its standard errors).
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
@@ -132,7 +133,11 @@ Image Average(const std::vector<Image> &images, size_t first, size_t step) {
 // A mapper with its own normalisation rescales earlier passes' photons in
 // later passes (the images stay sums): its passes are not each its own
 // estimate, and only the checks over whole units and sums apply.
-void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory, bool passesStandAlone = true) {
+// A mapper whose photons are very uneven in power (`unevenPowers`) has a
+// caustic energy whose standard error can exceed the 5 % bound; it is held
+// to 4 of its standard errors where these are wider.
+void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory, bool passesStandAlone = true,
+                         bool unevenPowers = false) {
     if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
     MegaKernelRender mega{INTEGRATOR_MEGA_KERNEL};
     BuildCausticBox(mega);
@@ -246,16 +251,35 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     const Estimate sepRegion = Measure(sepUnits, inRegion);
     const double megaEnergy = megaRegion.mean - withoutCaustic.mean;
     const double sepEnergy = sepRegion.mean - withoutCaustic.mean;
-    EXPECT_NEAR(sepEnergy, megaEnergy, 0.05 * megaEnergy);
-    std::printf("image mean %.4f / %.4f; %d clean blocks, %d off; caustic energy %.4f / %.4f\n", a.mean, b.mean,
-                blocks, failed, megaEnergy, sepEnergy);
+    const double tolerance =
+        unevenPowers ? std::max(0.05 * megaEnergy, 4.0 * std::hypot(megaRegion.error, sepRegion.error))
+                     : 0.05 * megaEnergy;
+    EXPECT_NEAR(sepEnergy, megaEnergy, tolerance)
+        << "standard errors " << megaRegion.error << " (mega-kernel), " << sepRegion.error << " (separable)";
+    std::printf("image mean %.4f / %.4f; %d clean blocks, %d off; caustic energy %.4f / %.4f (+- %.4f / %.4f)\n",
+                a.mean, b.mean, blocks, failed, megaEnergy, sepEnergy, megaRegion.error, sepRegion.error);
 }
 
 TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) { ExpectCausticsAgree({}); }
 
 // Guided emission changes where photons go, not what they estimate.
+// Started from the mirror, 0.9 of the photons go into a spot about 1 cm
+// wide and the others carry several times their power: the caustic's
+// energy has a standard error of 6 to 25 % here (the default mapper's:
+// under 1 %), and the photon seeds repeat from run to run, so one fixed
+// draw meets a mega-kernel estimate that varies. The guided mapper's own
+// tests check the power its photons deposit to about 1 %.
 TEST(SeparableIntegrator, GuidedMapperCausticsAgreeWithTheMegaKernel) {
-    ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device); });
+    ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device); }, true,
+                        true);
+}
+
+// Started from the k-means of the first hits, the guiding fraction grows
+// slowly and the photons stay even enough for the 5 % bound.
+TEST(SeparableIntegrator, KMeansStartedGuidedMapperCausticsAgreeWithTheMegaKernel) {
+    ExpectCausticsAgree([](compute::Device &device) {
+        return std::make_unique<GuidedPhotonMapper>(device, GuidedPhotonMapper::Start::KMeans);
+    });
 }
 
 // The chains spend every photon on the caustic the camera sees; the

@@ -3,6 +3,9 @@
 //   power / pdf is the light's power (distant lights: over the scene disk)
 //   with the guiding fraction 0 and 0.9, for a mixture far from uniform,
 //   and so is the power sent where a caster-started mixture aims;
+// - through the separable integrator, light by light, the power a pass's
+//   photons deposit on the receivers is the plain mapper's, with either
+//   start;
 // - the k-means initializer finds separated clusters of first hits, and
 //   writes every light's block with raw width 0 and weights 1/32 (zeros
 //   after the last whole block; all seeds photon 0 when n < 32);
@@ -32,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -478,6 +482,90 @@ TEST(GuidedPhotonMapper, LearningRateAndGuidingFractionSchedules) {
         EXPECT_NEAR(GuidedPhotonMapper::LearningRate(c.pass), c.lr, 1e-5f) << c.pass;
         EXPECT_NEAR(GuidedPhotonMapper::GuidingFraction(c.pass), c.w, 1e-6f) << c.pass;
         EXPECT_EQ(GuidedPhotonMapper::GuidingFraction(c.pass, true), c.prefittedW) << c.pass;
+    }
+}
+
+// The power each light's photons deposit on the receivers per emission
+// pass, as mean and standard error over `emissions` passes of the mapper
+// that `make` builds (the mirror and floor under the two lights).
+struct DepositedPower {
+    Estimate light[2];
+    double photons = 0.0; // stored per pass
+};
+DepositedPower MeasureDepositedPower(const SeparableIntegrator::PhotonMapperFactory &make, uint32_t emissions) {
+    PhotonMapper *mapper = nullptr;
+    SeparableIntegrator::OverridePhotonMapperFactory([&mapper, &make](compute::Device &device) {
+        std::unique_ptr<PhotonMapper> made = make(device);
+        mapper = made.get();
+        return made;
+    });
+    test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    test::AddFloorAndUprightMirror(r);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
+                   0.2f, float3{10.0f});
+    r.AddRectLight("second", float3{-1.0f, 0.0f, 1.8f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{2.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
+    DepositedPower out;
+    std::vector<double> perPass[2];
+    // Frame 0 emits; every even frame after it emits again.
+    for (uint32_t frame = 0; frame < 2 * emissions; frame += 2) {
+        if (frame == 0) {
+            if (!r.Render(16, 16, 1)) return out;
+        } else {
+            EXPECT_TRUE(r.core->Sample(2, frame + 1));
+        }
+        if (mapper == nullptr) return out;
+        const PhotonStore &store = mapper->Photons();
+        const uint32_t n = std::min(mapper->PhotonCount(), store.Capacity());
+        double power[2] = {0.0, 0.0};
+        for (uint32_t i = 0; i < n; ++i) {
+            const float3 radiance = store.Radiance(i);
+            const uint32_t light = store.LightIdx(i);
+            if (light < 2u) power[light] += (radiance.x + radiance.y + radiance.z) / 3.0;
+        }
+        for (uint32_t l = 0; l < 2; ++l) perPass[l].push_back(power[l] / static_cast<double>(mapper->PhotonsPerPass()));
+        out.photons += static_cast<double>(n) / static_cast<double>(emissions);
+    }
+    for (uint32_t l = 0; l < 2; ++l) {
+        const std::vector<double> &v = perPass[l];
+        double mean = 0.0, var = 0.0;
+        for (double x : v) mean += x / static_cast<double>(v.size());
+        for (double x : v) var += (x - mean) * (x - mean) / static_cast<double>(v.size() - 1);
+        out.light[l] = Estimate{mean, std::sqrt(var / static_cast<double>(v.size()))};
+    }
+    return out;
+}
+
+// Guided emission changes where photons go, not the power they bring:
+// light by light, the power the photons of a pass deposit on the
+// receivers is that of the light's own strategy with uniform light choice
+// (the plain mapper), whichever way the mixtures start, while the guided
+// passes store several times the photons. This holds whatever gather
+// reads the photons, so it tells a fault of emission or storage (a density
+// that is not the draw's, a photon lost or counted twice) from the noise
+// and the bias of the four-nearest gather.
+TEST(GuidedPhotonMapper, GuidedPhotonsDepositThePowerOfTheLightsOwnStrategy) {
+    constexpr uint32_t kEmissions = 12;
+    const DepositedPower plain = MeasureDepositedPower(
+        [](compute::Device &device) { return std::make_unique<PhotonMapper>(device); }, kEmissions);
+    for (const auto start : {GuidedPhotonMapper::Start::Casters, GuidedPhotonMapper::Start::KMeans}) {
+        const bool casters = start == GuidedPhotonMapper::Start::Casters;
+        SCOPED_TRACE(casters ? "started from the casters" : "started from the k-means");
+        const DepositedPower guided = MeasureDepositedPower(
+            [start](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device, start); },
+            kEmissions);
+        for (uint32_t l = 0; l < 2; ++l) {
+            const Estimate &a = plain.light[l], &b = guided.light[l];
+            EXPECT_GT(a.mean, 0.0) << "light " << l;
+            EXPECT_LT(b.error, 0.03 * a.mean) << "light " << l << ": the comparison is sharp";
+            EXPECT_NEAR(b.mean, a.mean, 4.0 * std::hypot(a.error, b.error)) << "light " << l;
+            std::printf("light %u: %.6f +- %.6f plain, %.6f +- %.6f guided\n", l, a.mean, a.error, b.mean, b.error);
+        }
+        // From the casters, 0.9 of the photons aim at the mirror from pass
+        // 1 on; the k-means start guides at most 0.11 of them by pass 11.
+        EXPECT_GT(guided.photons, (casters ? 4.0 : 1.1) * plain.photons);
     }
 }
 
