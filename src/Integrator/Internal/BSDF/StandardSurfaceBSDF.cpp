@@ -9,6 +9,9 @@
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
 #include "Internal/Utility/Warp.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace orvane {
 
 using namespace orvane::bsdf;
@@ -32,6 +35,24 @@ ClosureFrame MakeClosureFrame(const SurfaceClosure &c, const ShaderGlobals &sg, 
     ClosureFrame f;
     f.onb.Construct(c.normal, sg.tangent);
     f.onb_g.Construct(sg.normal, sg.tangent);
+    f.wo_l = compute::normalize(f.onb.GetTransform(wo));
+    return f;
+}
+
+bool SameBits(const float3 &a, const float3 &b) noexcept {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// The same frames, built once when the closure keeps the shading normal (no
+// bump or normal map, the common case): both frames are then constructed
+// from the same numbers and are the same frame.
+ClosureFrame MakeSharedClosureFrame(const SurfaceClosure &c, const ShaderGlobals &sg, const float3 &wo) noexcept {
+    if (!SameBits(c.normal, sg.normal)) return MakeClosureFrame(c, sg, wo);
+    ClosureFrame f;
+    f.onb.Construct(c.normal, sg.tangent);
+    f.onb_g = f.onb;
     f.wo_l = compute::normalize(f.onb.GetTransform(wo));
     return f;
 }
@@ -190,7 +211,7 @@ void StandardSurfaceBSDF::EvaluateAndSample(SamplerState &sampler, const float3 
                                             SubsurfaceProfile &profile, SurfaceEvaluation &evaluation,
                                             SurfaceSample &sample) const {
     const SurfaceClosure &c = *closure;
-    const ClosureFrame frame = MakeClosureFrame(c, *sg, wo);
+    const ClosureFrame frame = MakeSharedClosureFrame(c, *sg, wo);
     const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, frame.wo_l, kEvaluationRules);
     EvaluateInFrame(wi, wo, frame, P, c, profile, sg, evaluation);
     // The evaluation leaves the profile as it was, so the sampling weights
