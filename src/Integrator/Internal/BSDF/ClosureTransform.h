@@ -110,9 +110,12 @@ inline float Poly7(float g, const float (&k)[8]) noexcept {
 // the layers beneath: what its lobe does not reflect from the view
 // direction. Without sheen exactly 1, whatever the other parameters.
 // mu is the view cosine (LayerCosine).
-inline float3 SheenTransmittance(float mu, const SurfaceClosure &in, float amount) noexcept {
+inline float3 SheenTransmittanceOf(float mu, const float3 &sheenColor, float sheenRoughness, float amount) noexcept {
     if (amount == 0.0f) return float3{1.0f};
-    return float3{1.0f} - in.sheenColor * (amount * SheenAlbedo(mu, in.sheenRoughness));
+    return float3{1.0f} - sheenColor * (amount * SheenAlbedo(mu, sheenRoughness));
+}
+inline float3 SheenTransmittance(float mu, const SurfaceClosure &in, float amount) noexcept {
+    return SheenTransmittanceOf(mu, in.sheenColor, in.sheenRoughness, amount);
 }
 
 // Random-walk parameters from the subsurface color, radius and phase
@@ -154,7 +157,31 @@ inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, fl
 // instead of base_color * (1 - subsurface) * base.
 inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
                                             bool compensatedDiffuse) noexcept {
-    const SurfaceClosure in = closure;
+    // The entry values that the steps read, taken before any is overwritten:
+    // these, not a copy of the whole record, which the surface node has just
+    // written member by member (a block copy of it waits for those stores).
+    struct EntryValues {
+        float3 specularBaseSubsurface, metalnessTransmissionSheen, emission, baseColor, specularColor,
+            transmissionScatter, transmissionColor, sheenColor, subsurfaceColor, subsurfaceRadius;
+        float coat, coatRoughness, specularIOR, specularRoughness, extraRoughness, transmissionDepth, sheenRoughness;
+    };
+    const EntryValues in{closure.specularBaseSubsurface,
+                         closure.metalnessTransmissionSheen,
+                         closure.emission,
+                         closure.baseColor,
+                         closure.specularColor,
+                         closure.transmissionScatter,
+                         closure.transmissionColor,
+                         closure.sheenColor,
+                         closure.subsurfaceColor,
+                         closure.subsurfaceRadius,
+                         closure.coat,
+                         closure.coatRoughness,
+                         closure.specularIOR,
+                         closure.specularRoughness,
+                         closure.extraRoughness,
+                         closure.transmissionDepth,
+                         closure.sheenRoughness};
     const float specular = in.specularBaseSubsurface.x;
     const float base = in.specularBaseSubsurface.y;
     const float subsurface = in.specularBaseSubsurface.z;
@@ -201,7 +228,7 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
 
     // Sheen; it reflects its albedo and passes the rest down.
     closure.sheenColor = in.sheenColor * T3 * sheen;
-    const float3 T4 = SheenTransmittance(mu, in, sheen) * T3;
+    const float3 T4 = SheenTransmittanceOf(mu, in.sheenColor, in.sheenRoughness, sheen) * T3;
 
     // Diffuse and subsurface; a channel with zero radius scatters as diffuse.
     const float3 S = in.subsurfaceColor * subsurface;

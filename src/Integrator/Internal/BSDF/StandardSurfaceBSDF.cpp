@@ -9,6 +9,9 @@
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
 #include "Internal/Utility/Warp.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace orvane {
 
 using namespace orvane::bsdf;
@@ -36,15 +39,35 @@ ClosureFrame MakeClosureFrame(const SurfaceClosure &c, const ShaderGlobals &sg, 
     return f;
 }
 
+bool SameBits(const float3 &a, const float3 &b) noexcept {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// The same frames, built once when the closure keeps the shading normal (no
+// bump or normal map, the common case): both frames are then constructed
+// from the same numbers and are the same frame.
+ClosureFrame MakeSharedClosureFrame(const SurfaceClosure &c, const ShaderGlobals &sg, const float3 &wo) noexcept {
+    if (!SameBits(c.normal, sg.normal)) return MakeClosureFrame(c, sg, wo);
+    ClosureFrame f;
+    f.onb.Construct(c.normal, sg.tangent);
+    f.onb_g = f.onb;
+    f.wo_l = compute::normalize(f.onb.GetTransform(wo));
+    return f;
+}
+
 // The sampling rules differ from the evaluation's only for a back-facing
 // solid outside any interior; elsewhere both give the same weights.
 bool SamplingRulesDiffer(const SurfaceClosure &c, const SubsurfaceProfile &profile) noexcept {
     return !profile.active && c.solid && c.backFacing;
 }
 
-SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const ClosureFrame &frame,
-                            const LobeProbabilities &P, const SurfaceClosure &c, const ShaderGlobals *sg,
-                            SubsurfaceProfile &profile) {
+// Writes the sample into `s`, every member of it: the result is built in
+// place rather than in a temporary that is then copied out (a record written
+// member by member and copied in 16-byte pieces stalls on every piece).
+void SampleInFrame(SamplerState &sampler, const float3 &wo, const ClosureFrame &frame, const LobeProbabilities &P,
+                   const SurfaceClosure &c, const ShaderGlobals *sg, SubsurfaceProfile &profile, SurfaceSample &s) {
     const Onb &onb = frame.onb, &onb_g = frame.onb_g;
     const float3 &wo_l = frame.wo_l;
 
@@ -53,8 +76,8 @@ SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const Closu
     const float u = sampler.get1D();
     const float2 u2 = sampler.get2D();
 
-    SurfaceSample s;
-    if (P.K == 0.0f) return s; // no lobe to choose: zero values, pdf 0
+    s = SurfaceSample{};
+    if (P.K == 0.0f) return; // no lobe to choose: zero values, pdf 0
 
     LobeAccumulator acc;
     if (SampleLayeredLobe(u, u2, wo, wo_l, onb, onb_g, c, *sg, P, 2u, acc, s, profile)) {
@@ -80,7 +103,7 @@ SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const Closu
             s.diffuse_value = float3{kInvPi * std::abs(w_l.z)};
             s.glossy_value = float3{0.0f};
             s.pdf = p;
-            return s;
+            return;
         }
         // Thin-walled: diffuse transmission to the other side.
         acc.wi_l = CosineSampleHemisphere(u2);
@@ -94,7 +117,7 @@ SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const Closu
     } else {
         // u fell past every cumulative sum (u can be 1, and the sums can
         // round below 1): no lobe was chosen and there is no direction.
-        return s;
+        return;
     }
 
     // A reflection (rough specular, coat, sheen or diffuse) that leaves below
@@ -104,14 +127,17 @@ SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const Closu
     // draw past every lobe; below the surface only the thin-walled
     // transmission branch draws, with the density evaluation gives it.
     const float3 &wi_l = acc.wi_l;
+    const float3 w = onb.GetInverseTransform(wi_l);
     if (!acc.alone && s.diffuse_event != 3u) {
-        const float3 w = onb.GetInverseTransform(wi_l);
-        if (compute::dot(c.normal, w) < 0.0f || compute::dot(sg->normal, w) < 0.0f) return SurfaceSample{};
+        if (compute::dot(c.normal, w) < 0.0f || compute::dot(sg->normal, w) < 0.0f) {
+            s = SurfaceSample{};
+            return;
+        }
     }
     // The lobes that were not sampled, for the chosen direction.
     AccumulateUnsampledLobes(wo, wo_l, onb, onb_g, c, *sg, P, acc, s);
     if (acc.mask != 0) {
-        s.wi = compute::normalize(onb.GetInverseTransform(wi_l));
+        s.wi = compute::normalize(w);
         const float cosine = std::abs(wi_l.z);
         // The terminator term softens reflections under a bumped normal;
         // evaluation applies it to them alone, not to the thin-walled
@@ -121,21 +147,21 @@ SurfaceSample SampleInFrame(SamplerState &sampler, const float3 &wo, const Closu
         s.glossy_value = acc.f_g * cosine * G;
         s.pdf = acc.p;
     }
-    return s;
 }
 
 // Evaluation keeps the subsurface weight of a back-facing solid.
 constexpr LobeWeightRules kEvaluationRules{8.0f, false};
 
-SurfaceEvaluation EvaluateInFrame(const float3 &wi, const float3 &wo, const ClosureFrame &frame,
-                                  const LobeProbabilities &P, const SurfaceClosure &c, const SubsurfaceProfile &profile,
-                                  const ShaderGlobals *sg) {
+// Writes the evaluation into `e`, in place as SampleInFrame does.
+void EvaluateInFrame(const float3 &wi, const float3 &wo, const ClosureFrame &frame, const LobeProbabilities &P,
+                     const SurfaceClosure &c, const SubsurfaceProfile &profile, const ShaderGlobals *sg,
+                     SurfaceEvaluation &e) {
     const Onb &onb = frame.onb, &onb_g = frame.onb_g;
     const float3 &wo_l = frame.wo_l;
     const float3 wi_l = compute::normalize(onb.GetTransform(wi));
 
-    SurfaceEvaluation e;
-    if (P.K == 0.0f) return e;
+    e = SurfaceEvaluation{};
+    if (P.K == 0.0f) return;
 
     const float cos_c = compute::dot(c.normal, wi);
     const float cos_g = compute::dot(sg->normal, wi);
@@ -156,7 +182,6 @@ SurfaceEvaluation EvaluateInFrame(const float3 &wi, const float3 &wo, const Clos
     }
     e.diffuse_value = e.diffuse_value * s + t;
     e.glossy_value = e.glossy_value * s;
-    return e;
 }
 
 } // namespace
@@ -166,7 +191,9 @@ SurfaceSample StandardSurfaceBSDF::SampleClosure(SamplerState &sampler, SamplerS
                                                  SubsurfaceProfile &profile, bool) const {
     const ClosureFrame frame = MakeClosureFrame(*closure, *sg, wo);
     const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, frame.wo_l, kRules);
-    return SampleInFrame(sampler, wo, frame, P, *closure, sg, profile);
+    SurfaceSample s;
+    SampleInFrame(sampler, wo, frame, P, *closure, sg, profile, s);
+    return s;
 }
 
 SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *closure, const float3 &wi,
@@ -174,7 +201,9 @@ SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *clo
                                                        const ShaderGlobals *sg) const {
     const ClosureFrame frame = MakeClosureFrame(*closure, *sg, wo);
     const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, frame.wo_l, kEvaluationRules);
-    return EvaluateInFrame(wi, wo, frame, P, *closure, profile, sg);
+    SurfaceEvaluation e;
+    EvaluateInFrame(wi, wo, frame, P, *closure, profile, sg, e);
+    return e;
 }
 
 void StandardSurfaceBSDF::EvaluateAndSample(SamplerState &sampler, const float3 &wi, const float3 &wo,
@@ -182,15 +211,15 @@ void StandardSurfaceBSDF::EvaluateAndSample(SamplerState &sampler, const float3 
                                             SubsurfaceProfile &profile, SurfaceEvaluation &evaluation,
                                             SurfaceSample &sample) const {
     const SurfaceClosure &c = *closure;
-    const ClosureFrame frame = MakeClosureFrame(c, *sg, wo);
+    const ClosureFrame frame = MakeSharedClosureFrame(c, *sg, wo);
     const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, frame.wo_l, kEvaluationRules);
-    evaluation = EvaluateInFrame(wi, wo, frame, P, c, profile, sg);
+    EvaluateInFrame(wi, wo, frame, P, c, profile, sg, evaluation);
     // The evaluation leaves the profile as it was, so the sampling weights
     // are the same as the evaluation's wherever the rules agree.
     if (SamplingRulesDiffer(c, profile))
-        sample = SampleInFrame(sampler, wo, frame, ComputeLobeProbabilities(c, *sg, profile, frame.wo_l, kRules), c,
-                               sg, profile);
-    else sample = SampleInFrame(sampler, wo, frame, P, c, sg, profile);
+        SampleInFrame(sampler, wo, frame, ComputeLobeProbabilities(c, *sg, profile, frame.wo_l, kRules), c, sg, profile,
+                      sample);
+    else SampleInFrame(sampler, wo, frame, P, c, sg, profile, sample);
 }
 
 void StandardSurfaceBSDF::PathRegularization(const float &factor, const compute::uint4 &depthRecord,

@@ -36,7 +36,8 @@ public:
     // EvaluateClosure(closure, wi, wo, profile, sg) into `evaluation`, then
     // SampleClosure(sampler, _, wo, closure, sg, profile) into `sample`, with
     // the same results and draws; the closure frames and lobe weights are
-    // computed once for both.
+    // computed once for both. Both results are written in place; neither
+    // may overlap an input.
     void EvaluateAndSample(SamplerState &sampler, const compute::float3 &wi, const compute::float3 &wo,
                            const SurfaceClosure *closure, const ShaderGlobals *sg, SubsurfaceProfile &profile,
                            SurfaceEvaluation &evaluation, SurfaceSample &sample) const;
