@@ -87,6 +87,25 @@ public:
         GetScene().AddMaterial(std::move(material));
     }
 
+    // A standard-surface metal of base colour `colour` with the given
+    // specular weight (its edge tint) and roughness, glowing with `glow`.
+    void AddMetal(const std::string &name, float colour, float specular, float roughness, float glow = 0.0f) {
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+        const auto &node = material->CreateNode("standard_surface", name + "_surface");
+        ASSERT_TRUE(node) << "standard_surface is not registered";
+        node->SetValue("base", 1.0f, false);
+        node->SetValue("base_color", float3{colour}, false);
+        node->SetValue("metalness", 1.0f, false);
+        node->SetValue("specular", specular, false);
+        node->SetValue("specular_color", float3{1.0f}, false);
+        node->SetValue("specular_roughness", roughness, false);
+        node->SetValue("emission", 1.0f, false);
+        node->SetValue("emission_color", float3{glow}, false);
+        material->SetRoot(name + "_surface");
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddMaterial(std::move(material));
+    }
+
     // A quad whose visible (front) side faces `facing`.
     void AddQuad(const std::string &name, std::array<float3, 4> corners, const float3 &facing,
                  const std::string &material, uint32_t flags = 0) {

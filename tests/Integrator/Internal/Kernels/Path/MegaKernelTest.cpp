@@ -267,26 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A standard-surface metal of base colour `colour` with the given specular
-// weight and roughness, glowing with `glow`.
-void AddMetal(MegaKernelRender &render, const std::string &name, float colour, float specular, float roughness,
-              float glow = 0.0f) {
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-    const auto &node = material->CreateNode("standard_surface", name + "_surface");
-    ASSERT_TRUE(node);
-    node->SetValue("base", 1.0f, false);
-    node->SetValue("base_color", float3{colour}, false);
-    node->SetValue("metalness", 1.0f, false);
-    node->SetValue("specular", specular, false);
-    node->SetValue("specular_color", float3{1.0f}, false);
-    node->SetValue("specular_roughness", roughness, false);
-    node->SetValue("emission", 1.0f, false);
-    node->SetValue("emission_color", float3{glow}, false);
-    material->SetRoot(name + "_surface");
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddMaterial(std::move(material));
-}
-
 struct MetalCase {
     float specular;
     float roughness;
@@ -308,7 +288,7 @@ TEST_P(MegaKernelSmoothMetal, AMirrorShowsTheLitSurfaceItReflects) {
     const MetalCase c = GetParam();
     MegaKernelRender render{c.integrator};
     render.Settings().depth = 3;
-    AddMetal(render, "mirror", 0.9f, c.specular, c.roughness);
+    render.AddMetal("mirror", 0.9f, c.specular, c.roughness);
     render.AddMaterial("floor", SurfaceSpec{float3{0.5f}});
     render.AddSquareZ("floor", 0.0f, 100.0f, float3{0.0f, 0.0f, 1.0f}, "floor");
     const float h = 0.05f;
@@ -355,7 +335,7 @@ TEST_P(MegaKernelMirrorChain, RegularisationAloneEndsAChainOfMirrors) {
         MegaKernelRender render{type};
         render.Settings().depth = 3;
         render.Settings().glossyFilter = c.glossyFilter;
-        AddMetal(render, "mirror", 1.0f, 1.0f, c.roughness, le);
+        render.AddMetal("mirror", 1.0f, 1.0f, c.roughness, le);
         render.AddClosedBox("mirror");
         render.SetCamera(float3{0.1f, 0.05f, 0.0f}, float3{0.3f, 0.2f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
         ASSERT_TRUE(render.Render(4, 2, 16));

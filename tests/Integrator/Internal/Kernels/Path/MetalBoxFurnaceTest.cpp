@@ -26,23 +26,6 @@
 namespace orvane::test {
 namespace {
 
-void AddWhiteMetal(MegaKernelRender &render, const std::string &name, float roughness, float glow) {
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-    const auto &node = material->CreateNode("standard_surface", name + "_surface");
-    ASSERT_TRUE(node);
-    node->SetValue("base", 1.0f, false);
-    node->SetValue("base_color", float3{1.0f}, false);
-    node->SetValue("metalness", 1.0f, false);
-    node->SetValue("specular", 1.0f, false);
-    node->SetValue("specular_color", float3{1.0f}, false);
-    node->SetValue("specular_roughness", roughness, false);
-    node->SetValue("emission", 1.0f, false);
-    node->SetValue("emission_color", float3{glow}, false);
-    material->SetRoot(name + "_surface");
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddMaterial(std::move(material));
-}
-
 struct Estimate {
     double mean = 0.0;
     double standardError = 0.0;
@@ -126,7 +109,7 @@ TEST_P(MetalBoxFurnace, TheIntegratorsShowWhatTheLobeReflects) {
         MegaKernelRender render{type};
         render.Settings().depth = c.depth;
         render.Settings().glossyFilter = 0.0f;
-        AddWhiteMetal(render, "metal", c.roughness, glow);
+        render.AddMetal("metal", 1.0f, 1.0f, c.roughness, glow);
         render.AddClosedBox("metal");
         // A narrow film: every camera ray starts along `forward`.
         render.SetCamera(eye, forward, float3{0.0f, 1.0f, 0.0f}, 0.002f);
