@@ -48,9 +48,11 @@ void SceneDelegate::ParseLightLinks() {
         }
     }
 
-    for (const auto &[object, lights] : ignoredBy) {
+    for (const auto &entry : ignoredBy) {
+        const auto &object = entry.first;
+        const auto &lights = entry.second;
         auto group = std::find_if(ignoreGroups.begin(), ignoreGroups.end(),
-                                  [&](const IgnoreGroup &g) { return g.lights == lights; });
+                                  [&lights](const IgnoreGroup &g) { return g.lights == lights; });
         if (group != ignoreGroups.end()) group->objects.push_back(object);
         else ignoreGroups.push_back(IgnoreGroup{{object}, lights});
     }
