@@ -201,7 +201,9 @@ TEST(OBBPhotonMapper, AgreesWithTheBaseMapper) {
 TEST(OBBPhotonMapper, WithoutCastersRendersAsTheBaseMapper) {
     OBBPhotonMapper *guided = nullptr;
     PhotonMapper *plain = nullptr;
-    const std::vector<float4> a = RenderWith(guided, false, 4)->Download("beauty");
+    // The render owns the mapper: kept alive while the mapper is asked.
+    const auto guidedRender = RenderWith(guided, false, 4);
+    const std::vector<float4> a = guidedRender->Download("beauty");
     ASSERT_NE(guided, nullptr);
     EXPECT_EQ(guided->BoxCount(), 0u);
     const std::vector<float4> b = RenderWith(plain, false, 4)->Download("beauty");
