@@ -8,11 +8,11 @@ namespace XGenRenderAPI {
 
 class XGEN_HOST_API ProceduralCallbacks {
 public:
-    enum EBoolAttribute { ClearDescriptionCache = 0 };
-    enum EFloatAttribute { ShutterHalf = 1 };
-    enum EStringAttribute { CacheDir = 1, Frame = 4, RenderCam = 5, RenderCamFOV = 6, RenderCamRatio = 7,
+    enum EBoolAttribute : int { ClearDescriptionCache = 0 };
+    enum EFloatAttribute : int { ShutterHalf = 1 };
+    enum EStringAttribute : int { CacheDir = 1, Frame = 4, RenderCam = 5, RenderCamFOV = 6, RenderCamRatio = 7,
                             RenderCamXform = 8 };
-    enum EFloatArrayAttribute { DensityFalloff = 0, MotionSampleTimes = 4 };
+    enum EFloatArrayAttribute : int { DensityFalloff = 0, MotionSampleTimes = 4 };
 
     virtual ~ProceduralCallbacks() = default;
     virtual void flush(const char *geometryName, PrimitiveCache *cache) = 0;
