@@ -79,7 +79,6 @@ public:
     // For tests: the parameter blocks (kBlockFloats per light), the scale.
     const compute::Buffer<float> &MixtureParameters() const noexcept { return mixtureParameters; }
     float GuidingScale() const noexcept { return guidingScale; }
-    bool PhotonsEmitted() const noexcept { return emittedThisFrame; }
     bool HasInitializer() const noexcept { return initializer != nullptr; }
     // Whether the mixtures start from the casters' scene Gaussians (else
     // from the k-means of the photons).

@@ -115,6 +115,9 @@ public:
     // The count of the last emission, as read back (may exceed the store).
     uint32_t PhotonCount() const noexcept { return photonCount; }
     uint32_t EmitPassIndex() const noexcept { return emitPassIndex; }
+    // Whether the frame under way emitted photons (cleared when PostRender
+    // takes it).
+    bool PhotonsEmitted() const noexcept { return emittedThisFrame; }
     // For tests and subclasses: the pass's photons and nodes.
     const PhotonStore &Photons() const noexcept { return photons; }
     const compute::Buffer<PhotonTreeNode> &TreeNodes() const noexcept { return treeNodes; }

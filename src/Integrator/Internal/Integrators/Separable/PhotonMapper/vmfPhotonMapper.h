@@ -49,7 +49,6 @@ public:
     // the gather counter as the last gathering pass read it.
     const compute::Buffer<float> &Parameters() const noexcept { return vmfParameters; }
     uint32_t GatherCount() const noexcept { return gatherCounterValue; }
-    bool PhotonsEmitted() const noexcept { return emittedThisFrame; }
 
 protected:
     PhotonSample SamplePhotonEmission(uint32_t pass, const DeviceResource *resource, const LightSampler *lightSampler,
