@@ -180,19 +180,24 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
             ++count;
         }
     }
-    if (count > 0u) {
-        SampleOneRectLightBatch(batch, rect, entry.closure, count);
-        for (uint32_t k = 0; k < count; ++k)
-            if (batch.usable[k] == 0.0f) return false;
-    }
-
+    // The candidates in chunks (count is all of them or none): each chunk's
+    // table entries start coming in while the next chunk is sampled, and a
+    // chunk's misses fit the core's outstanding-miss buffers together.
+    static_assert(kCandidates % RectLightBatch::kChunk == 0u && RectLightBatch::kChunk == LightSegmentKeys::kChunk);
     LightSegmentKeys segments;
-    std::copy_n(batch.dx, count, segments.dx);
-    std::copy_n(batch.dy, count, segments.dy);
-    std::copy_n(batch.dz, count, segments.dz);
-    std::copy_n(batch.distance, count, segments.distance);
-    segments.Run(cache, globals.position, count);
-    for (uint32_t k = 0; k < count; ++k) cache.Prefetch(segments.keys[k]);
+    segments.Prepare(cache, globals.position);
+    for (uint32_t first = 0; first < count; first += RectLightBatch::kChunk) {
+        const uint32_t end = first + RectLightBatch::kChunk;
+        SampleOneRectLightChunk(batch, rect, entry.closure, first);
+        for (uint32_t k = first; k < end; ++k)
+            if (batch.usable[k] == 0.0f) return false;
+        std::copy(batch.dx + first, batch.dx + end, segments.dx + first);
+        std::copy(batch.dy + first, batch.dy + end, segments.dy + first);
+        std::copy(batch.dz + first, batch.dz + end, segments.dz + first);
+        std::copy(batch.distance + first, batch.distance + end, segments.distance + first);
+        segments.KeyChunk(cache, first);
+        for (uint32_t k = first; k < end; ++k) cache.Prefetch(segments.keys[k]);
+    }
     float V[kCandidates];
     for (uint32_t k = 0; k < count; ++k) V[k] = cache.Estimate(segments.keys[k]);
 
@@ -220,15 +225,21 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
         }
     }
     if (chosen < kCandidates) {
-        // The winner completed by the one-sample functions, from a fresh
-        // sample as in the general pass.
+        // The winner is what SampleLightShape gives for its 2-D number: its
+        // lane is SampleRectLight's offset, direction and distance for it,
+        // bit for bit, and the rest is finished as SampleRectLight and
+        // SampleLightShape finish it (the rectangle faces the point, so its
+        // density is positive, and it is linked).
         LightSample c{};
         c.selectionPdf = 1.0f;
         c.lightIndex = light;
         c.rayOffset = 0.0f;
-        c.pdf = 0.0f;
-        c.radiance = float3{0.0f, 0.0f, 0.0f};
-        SampleLightShape(entry, c, globals, float2{batch.ux[chosen], batch.uy[chosen]}, s);
+        c.radiance = float3{1.0f, 1.0f, 1.0f};
+        c.pdf = density;
+        FinishRectLightSample(c, entry.closure, rect, globals.position,
+                              float3{batch.ox[chosen], batch.oy[chosen], batch.oz[chosen]},
+                              float3{batch.dx[chosen], batch.dy[chosen], batch.dz[chosen]}, batch.distance[chosen]);
+        FinishLightShape(entry, c);
         EvaluateLightNodeEmission(entry, c, globals);
         sample = c;
     }

@@ -1,19 +1,43 @@
 #include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace orvane {
 
-void LightSegmentKeys::Run(const LightVisibilityCache &cache, const compute::float3 &p, uint32_t count) noexcept {
-    const uint32_t n = count < kLanes ? count : kLanes;
+void LightSegmentKeys::Prepare(const LightVisibilityCache &cache, const compute::float3 &p) noexcept {
     // What depends on the point alone, as FindEndingDistance and GridIdx
     // compute it.
+    point = p;
     const compute::float3 v = cache.SceneCenter() - p;
-    const float e2 = compute::dot(v, v);
-    const float D2 = cache.SceneDiagonal() * cache.SceneDiagonal();
+    toCentre = v;
+    e2 = compute::dot(v, v);
+    D2 = cache.SceneDiagonal() * cache.SceneDiagonal();
+    cellP = cache.GridIdx(p);
+}
+
+void LightSegmentKeys::Keys(const LightVisibilityCache &cache, uint32_t first, uint32_t count) noexcept {
+    const uint32_t n = count < kLanes ? count : kLanes;
+    if (first < n) KeysIn<0>(cache, first, n);
+}
+
+void LightSegmentKeys::KeyChunk(const LightVisibilityCache &cache, uint32_t first) noexcept {
+    KeysIn<kChunk>(cache, first, first + kChunk);
+}
+
+template <uint32_t Fixed>
+inline void LightSegmentKeys::KeysIn(const LightVisibilityCache &cache, uint32_t first, uint32_t n) noexcept {
+    // Lanes first + l for l below m: a constant count for a chunk, so that
+    // its loops are whole vectors.
+    // (The count is hidden from the optimizer, which would otherwise unroll
+    // a chunk's loop whole before vectorizing it, and then cannot.)
+    uint32_t m = Fixed != 0u ? Fixed : n - first;
+    asm("" : "+r"(m));
+    const float e2 = this->e2, D2 = this->D2;
+    const uint32_t cellP = this->cellP;
     const float scale = cache.InvCellSize();
-    const uint32_t cellP = cache.GridIdx(p);
-    const float px = p.x, py = p.y, pz = p.z, vx = v.x, vy = v.y, vz = v.z;
+    const compute::float3 p = point;
+    const float px = p.x, py = p.y, pz = p.z, vx = toCentre.x, vy = toCentre.y, vz = toCentre.z;
 
     // The floor of each coordinate of the segment's end in cells, as an int
     // (truncation, then one down where that rounded up): floor(q) itself
@@ -22,7 +46,8 @@ void LightSegmentKeys::Run(const LightVisibilityCache &cache, const compute::flo
     int32_t cx[kLanes], cy[kLanes], cz[kLanes];
     uint32_t outside = 0;
     #pragma omp simd reduction(| : outside)
-    for (uint32_t i = 0; i < n; ++i) {
+    for (size_t l = 0; l < m; ++l) {
+        const size_t i = size_t{first} + l;
         const float x = dx[i], y = dy[i], z = dz[i], d = distance[i];
         // std::max(0, a) is (0 < a ? a : 0) and std::fmin(a, b) keeps the
         // number of the two; spelled as selects so the loop has no branch.
@@ -41,22 +66,23 @@ void LightSegmentKeys::Run(const LightVisibilityCache &cache, const compute::flo
         const int32_t tx = static_cast<int32_t>(inside ? qx : 0.0f);
         const int32_t ty = static_cast<int32_t>(inside ? qy : 0.0f);
         const int32_t tz = static_cast<int32_t>(inside ? qz : 0.0f);
-        cx[i] = static_cast<float>(tx) > qx ? tx - 1 : tx;
-        cy[i] = static_cast<float>(ty) > qy ? ty - 1 : ty;
-        cz[i] = static_cast<float>(tz) > qz ? tz - 1 : tz;
+        cx[l] = static_cast<float>(tx) > qx ? tx - 1 : tx;
+        cy[l] = static_cast<float>(ty) > qy ? ty - 1 : ty;
+        cz[l] = static_cast<float>(tz) > qz ? tz - 1 : tz;
     }
     if (outside != 0u) {
-        for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t i = first; i < first + m; ++i)
             keys[i] = cache.SegmentKey(p, compute::float3{dx[i], dy[i], dz[i]}, distance[i]);
         return;
     }
     // hash_grid_cell on the cells, then the unordered pair with the point's
     // cell.
     #pragma omp simd
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t hx = lowbias32(static_cast<uint32_t>(cx[i]));
-        const uint32_t hy = lowbias32(static_cast<uint32_t>(cy[i]));
-        const uint32_t hz = lowbias32(static_cast<uint32_t>(cz[i]));
+    for (size_t l = 0; l < m; ++l) {
+        const size_t i = size_t{first} + l;
+        const uint32_t hx = lowbias32(static_cast<uint32_t>(cx[l]));
+        const uint32_t hy = lowbias32(static_cast<uint32_t>(cy[l]));
+        const uint32_t hz = lowbias32(static_cast<uint32_t>(cz[l]));
         const uint32_t cell = ((hx ^ rotate_left(hy, 11u)) ^ rotate_left(hz, 22u)) & 4095u;
         const uint32_t M = cell > cellP ? cell : cellP, m = cell > cellP ? cellP : cell;
         keys[i] = M * (M + 1u) / 2u + m;

@@ -131,13 +131,7 @@ void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &samp
     const LightShapeClosure &c = entry.closure;
     if (!Linked(c, globals.lightingSet)) return;
     SampleEntryShape(entry, shapeContext, sample, globals, u, s2);
-    sample.castShadow = true;
-    if (c.castShadow == 0u) {
-        sample.useMis = false;
-        sample.castShadow = false;
-    }
-    sample.lobeWeights = c.multipliers;
-    sample.lightGroup = c.lightGroup;
+    FinishLightShape(entry, sample);
 }
 
 uint LightUniformSampler::FillLightShape(uint lightIndex, const DeviceResource *, LightShapeClosure &closure) const {

@@ -99,6 +99,18 @@ protected:
     // s2 gives the extra draws of a few shapes.
     void SampleLightShape(const Entry &entry, LightSample &sample, const ShaderGlobals &globals,
                           const compute::float2 &u, SamplerState &s2) const;
+    // The light's own fields of a sample whose shape part is filled (what
+    // SampleLightShape does after the shape): its shadow, multipliers and
+    // group.
+    static void FinishLightShape(const Entry &entry, LightSample &sample) noexcept {
+        sample.castShadow = true;
+        if (entry.closure.castShadow == 0u) {
+            sample.useMis = false;
+            sample.castShadow = false;
+        }
+        sample.lobeWeights = entry.closure.multipliers;
+        sample.lightGroup = entry.closure.lightGroup;
+    }
     // Multiplies the light's emission toward the shading point into a
     // sample that SampleLightShape has just filled for `globals`.
     void EvaluateLightNodeEmission(const Entry &entry, LightSample &sample, const ShaderGlobals &globals) const noexcept;

@@ -59,10 +59,23 @@ TEST(LightSegmentKeys, LanesAreSegmentKey) {
                 batch.dz[i] = d[i].z;
                 batch.distance[i] = distance;
             }
+            // The same lanes keyed chunk by chunk (the lanes past count
+            // repeat lane 0).
+            LightSegmentKeys chunked = batch;
+            for (uint32_t i = count; i < LightSegmentKeys::kLanes; ++i) {
+                chunked.dx[i] = batch.dx[0];
+                chunked.dy[i] = batch.dy[0];
+                chunked.dz[i] = batch.dz[0];
+                chunked.distance[i] = batch.distance[0];
+            }
             batch.Run(cache, p, count);
+            chunked.Prepare(cache, p);
+            for (uint32_t first = 0; first < LightSegmentKeys::kLanes; first += LightSegmentKeys::kChunk)
+                chunked.KeyChunk(cache, first);
             for (uint32_t i = 0; i < count; ++i) {
                 SCOPED_TRACE(testing::Message() << "round " << round << " lane " << i);
                 EXPECT_EQ(batch.keys[i], cache.SegmentKey(p, d[i], batch.distance[i]));
+                EXPECT_EQ(chunked.keys[i], batch.keys[i]);
                 EXPECT_LT(batch.keys[i], LightVisibilityCache::kPairs);
             }
             segments += static_cast<int>(count);

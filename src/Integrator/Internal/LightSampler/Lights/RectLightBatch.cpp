@@ -3,6 +3,7 @@
 #include "Internal/Utility/SinCos.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace orvane {
 
@@ -11,28 +12,28 @@ namespace {
 // The rectangle of lane i: each lane's own set-up fields.
 struct LaneRects {
     const RectLightBatch &b;
-    float S(uint32_t i) const noexcept { return b.S[i]; }
-    float k(uint32_t i) const noexcept { return b.k[i]; }
-    float b0(uint32_t i) const noexcept { return b.b0[i]; }
-    float b1(uint32_t i) const noexcept { return b.b1[i]; }
-    float z0(uint32_t i) const noexcept { return b.z0[i]; }
-    float x0(uint32_t i) const noexcept { return b.x0[i]; }
-    float x1(uint32_t i) const noexcept { return b.x1[i]; }
-    float y0(uint32_t i) const noexcept { return b.y0[i]; }
-    float y1(uint32_t i) const noexcept { return b.y1[i]; }
-    float Xx(uint32_t i) const noexcept { return b.Xx[i]; }
-    float Xy(uint32_t i) const noexcept { return b.Xy[i]; }
-    float Xz(uint32_t i) const noexcept { return b.Xz[i]; }
-    float Yx(uint32_t i) const noexcept { return b.Yx[i]; }
-    float Yy(uint32_t i) const noexcept { return b.Yy[i]; }
-    float Yz(uint32_t i) const noexcept { return b.Yz[i]; }
-    float Zx(uint32_t i) const noexcept { return b.Zx[i]; }
-    float Zy(uint32_t i) const noexcept { return b.Zy[i]; }
-    float Zz(uint32_t i) const noexcept { return b.Zz[i]; }
-    float nx(uint32_t i) const noexcept { return b.nx[i]; }
-    float ny(uint32_t i) const noexcept { return b.ny[i]; }
-    float nz(uint32_t i) const noexcept { return b.nz[i]; }
-    float front(uint32_t i) const noexcept { return b.front[i]; }
+    float S(size_t i) const noexcept { return b.S[i]; }
+    float k(size_t i) const noexcept { return b.k[i]; }
+    float b0(size_t i) const noexcept { return b.b0[i]; }
+    float b1(size_t i) const noexcept { return b.b1[i]; }
+    float z0(size_t i) const noexcept { return b.z0[i]; }
+    float x0(size_t i) const noexcept { return b.x0[i]; }
+    float x1(size_t i) const noexcept { return b.x1[i]; }
+    float y0(size_t i) const noexcept { return b.y0[i]; }
+    float y1(size_t i) const noexcept { return b.y1[i]; }
+    float Xx(size_t i) const noexcept { return b.Xx[i]; }
+    float Xy(size_t i) const noexcept { return b.Xy[i]; }
+    float Xz(size_t i) const noexcept { return b.Xz[i]; }
+    float Yx(size_t i) const noexcept { return b.Yx[i]; }
+    float Yy(size_t i) const noexcept { return b.Yy[i]; }
+    float Yz(size_t i) const noexcept { return b.Yz[i]; }
+    float Zx(size_t i) const noexcept { return b.Zx[i]; }
+    float Zy(size_t i) const noexcept { return b.Zy[i]; }
+    float Zz(size_t i) const noexcept { return b.Zz[i]; }
+    float nx(size_t i) const noexcept { return b.nx[i]; }
+    float ny(size_t i) const noexcept { return b.ny[i]; }
+    float nz(size_t i) const noexcept { return b.nz[i]; }
+    float front(size_t i) const noexcept { return b.front[i]; }
 };
 
 // One rectangle for every lane, held by value: the compiler keeps its
@@ -40,28 +41,28 @@ struct LaneRects {
 struct SharedRect {
     detail::SphericalRect r;
     compute::float3 n;
-    float S(uint32_t) const noexcept { return r.S; }
-    float k(uint32_t) const noexcept { return r.k; }
-    float b0(uint32_t) const noexcept { return r.b0; }
-    float b1(uint32_t) const noexcept { return r.b1; }
-    float z0(uint32_t) const noexcept { return r.z0; }
-    float x0(uint32_t) const noexcept { return r.x0; }
-    float x1(uint32_t) const noexcept { return r.x1; }
-    float y0(uint32_t) const noexcept { return r.y0; }
-    float y1(uint32_t) const noexcept { return r.y1; }
-    float Xx(uint32_t) const noexcept { return r.X.x; }
-    float Xy(uint32_t) const noexcept { return r.X.y; }
-    float Xz(uint32_t) const noexcept { return r.X.z; }
-    float Yx(uint32_t) const noexcept { return r.Y.x; }
-    float Yy(uint32_t) const noexcept { return r.Y.y; }
-    float Yz(uint32_t) const noexcept { return r.Y.z; }
-    float Zx(uint32_t) const noexcept { return r.Z.x; }
-    float Zy(uint32_t) const noexcept { return r.Z.y; }
-    float Zz(uint32_t) const noexcept { return r.Z.z; }
-    float nx(uint32_t) const noexcept { return n.x; }
-    float ny(uint32_t) const noexcept { return n.y; }
-    float nz(uint32_t) const noexcept { return n.z; }
-    float front(uint32_t) const noexcept { return 1.0f; }
+    float S(size_t) const noexcept { return r.S; }
+    float k(size_t) const noexcept { return r.k; }
+    float b0(size_t) const noexcept { return r.b0; }
+    float b1(size_t) const noexcept { return r.b1; }
+    float z0(size_t) const noexcept { return r.z0; }
+    float x0(size_t) const noexcept { return r.x0; }
+    float x1(size_t) const noexcept { return r.x1; }
+    float y0(size_t) const noexcept { return r.y0; }
+    float y1(size_t) const noexcept { return r.y1; }
+    float Xx(size_t) const noexcept { return r.X.x; }
+    float Xy(size_t) const noexcept { return r.X.y; }
+    float Xz(size_t) const noexcept { return r.X.z; }
+    float Yx(size_t) const noexcept { return r.Y.x; }
+    float Yy(size_t) const noexcept { return r.Y.y; }
+    float Yz(size_t) const noexcept { return r.Y.z; }
+    float Zx(size_t) const noexcept { return r.Z.x; }
+    float Zy(size_t) const noexcept { return r.Z.y; }
+    float Zz(size_t) const noexcept { return r.Z.z; }
+    float nx(size_t) const noexcept { return n.x; }
+    float ny(size_t) const noexcept { return n.y; }
+    float nz(size_t) const noexcept { return n.z; }
+    float front(size_t) const noexcept { return 1.0f; }
 };
 
 // detail::SampleSphericalRect and the end of SampleRectLight, with
@@ -69,11 +70,13 @@ struct SharedRect {
 // upper bound's select, then the lower bound's), every operand of a select
 // computed first, so that the loop has no branch. Both kinds of rectangle
 // source run these very operations, so their lanes agree bit for bit.
+// Lanes first + l for l below m (a constant for a chunk, so that its loop
+// is whole vectors).
 template <class Rects>
-inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t count) noexcept {
-    const uint32_t n = count < RectLightBatch::kLanes ? count : RectLightBatch::kLanes;
+inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t first, uint32_t m) noexcept {
     #pragma omp simd
-    for (uint32_t i = 0; i < n; ++i) {
+    for (size_t l = 0; l < m; ++l) {
+        const size_t i = size_t{first} + l;
         const float b0 = r.b0(i), z0 = r.z0(i);
         float sinA = 0.0f, cosA = 0.0f;
         SinCos(b.ux[i] * r.S(i) + r.k(i), sinA, cosA);
@@ -100,6 +103,9 @@ inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t count) noexc
         const float oz = xu * r.Xz(i) + yv * r.Yz(i) + z0 * r.Zz(i);
         const float d = std::sqrt(ox * ox + oy * oy + oz * oz);
         const float dx = ox / d, dy = oy / d, dz = oz / d;
+        b.ox[i] = ox;
+        b.oy[i] = oy;
+        b.oz[i] = oz;
         b.dx[i] = dx;
         b.dy[i] = dy;
         b.dz[i] = dz;
@@ -113,11 +119,23 @@ inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t count) noexc
 
 } // namespace
 
-void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept { SampleLanes(b, LaneRects{b}, count); }
+void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
+    SampleLanes(b, LaneRects{b}, 0u, count < RectLightBatch::kLanes ? count : RectLightBatch::kLanes);
+}
 
 void SampleOneRectLightBatch(RectLightBatch &b, const detail::SphericalRect &r, const LightShapeClosure &c,
                              uint32_t count) noexcept {
-    SampleLanes(b, SharedRect{r, c.direction}, count);
+    SampleLanes(b, SharedRect{r, c.direction}, 0u, count < RectLightBatch::kLanes ? count : RectLightBatch::kLanes);
+}
+
+void SampleOneRectLightChunk(RectLightBatch &b, const detail::SphericalRect &r, const LightShapeClosure &c,
+                             uint32_t first) noexcept {
+    // The count hidden from the optimizer: a known count of 8 gets the loop
+    // unrolled whole before it is vectorized, and the unrolled lanes no
+    // longer vectorize.
+    uint32_t m = RectLightBatch::kChunk;
+    asm("" : "+r"(m));
+    SampleLanes(b, SharedRect{r, c.direction}, first, m);
 }
 
 } // namespace orvane

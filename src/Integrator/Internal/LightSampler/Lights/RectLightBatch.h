@@ -29,6 +29,7 @@ namespace orvane {
 // in front of it and the direction meets its front).
 struct RectLightBatch {
     static constexpr uint32_t kLanes = 32;
+    static constexpr uint32_t kChunk = 16; // lanes a chunk call samples
 
     // Inputs.
     float S[kLanes], k[kLanes], b0[kLanes], b1[kLanes], z0[kLanes];
@@ -38,7 +39,9 @@ struct RectLightBatch {
     float nx[kLanes], ny[kLanes], nz[kLanes]; // the light's facing direction
     float front[kLanes];                      // 1 when dot(d, facing) <= 0 and S > 0, else 0
     float ux[kLanes], uy[kLanes];
-    // Outputs.
+    // Outputs: the offset from the point to the sample (SampleSphericalRect's
+    // result), its unit direction and its length.
+    float ox[kLanes], oy[kLanes], oz[kLanes];
     float dx[kLanes], dy[kLanes], dz[kLanes], distance[kLanes];
     float usable[kLanes]; // 1 or 0
 
@@ -86,6 +89,9 @@ void SampleRectLightBatch(RectLightBatch &batch, uint32_t count) noexcept;
 // and Run would give, bit for bit.
 void SampleOneRectLightBatch(RectLightBatch &batch, const detail::SphericalRect &r, const LightShapeClosure &c,
                              uint32_t count) noexcept;
+// The same for lanes [first, first + kChunk), first + kChunk <= kLanes.
+void SampleOneRectLightChunk(RectLightBatch &batch, const detail::SphericalRect &r, const LightShapeClosure &c,
+                             uint32_t first) noexcept;
 
 inline void RectLightBatch::Run(uint32_t count) noexcept { SampleRectLightBatch(*this, count); }
 
