@@ -28,6 +28,31 @@ inline void FinishReservoir(LightSample &sample, float weightSum, float chosenTa
     }
 }
 
+// The reservoir over candidates [0, count) with their targets and weights
+// (target / density) and reservoir numbers: candidate k replaces the kept one
+// when u_k x (w_0 + ... + w_k) < w_k. The running sum is taken in candidate
+// order; which candidate is kept last is then found without a branch per
+// candidate (the replacements are random, so branches on them mispredict).
+// Returns the kept candidate (Count: none).
+template <uint32_t Count>
+inline uint32_t ChooseInReservoir(const float *targets, const float *weights, const float *reservoirU, uint32_t count,
+                                  float &weightSum, float &chosenTarget) {
+    float sums[Count];
+    float sum = 0.0f;
+    for (uint32_t k = 0; k < count; ++k) {
+        sum += weights[k];
+        sums[k] = sum;
+    }
+    int32_t last = -1;
+    for (uint32_t k = 0; k < count; ++k) {
+        const bool replace = reservoirU[k] * sums[k] < weights[k];
+        last = replace ? static_cast<int32_t>(k) : last;
+    }
+    weightSum = sum;
+    chosenTarget = last >= 0 ? targets[last] : 0.0f;
+    return last >= 0 ? static_cast<uint32_t>(last) : Count;
+}
+
 // The usable candidates' visibility estimates (their keys in one batch,
 // every entry's fetch started before the reads, so the misses of the large
 // table overlap instead of following each other), then the reservoir over
@@ -42,19 +67,12 @@ inline uint32_t ChooseVisibleCandidate(const LightVisibilityCache &cache, LightS
     segments.Run(cache, position, usable);
     for (uint32_t k = 0; k < usable; ++k) cache.Prefetch(segments.keys[k]);
     for (uint32_t k = 0; k < usable; ++k) V[k] = cache.Estimate(segments.keys[k]);
-    weightSum = 0.0f;
-    chosenTarget = 0.0f;
-    uint32_t chosen = Count;
+    float targets[Count], weights[Count];
     for (uint32_t k = 0; k < usable; ++k) {
-        const float target = cosRadiance[k] * V[k];
-        const float w = target / density[k];
-        weightSum += w;
-        if (reservoirU[k] * weightSum < w) {
-            chosenTarget = target;
-            chosen = k;
-        }
+        targets[k] = cosRadiance[k] * V[k];
+        weights[k] = targets[k] / density[k];
     }
-    return chosen;
+    return ChooseInReservoir<Count>(targets, weights, reservoirU, usable, weightSum, chosenTarget);
 }
 
 } // namespace
@@ -215,15 +233,7 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
         weights[k] = targets[k] / density;
     }
     float weightSum = 0.0f, chosenTarget = 0.0f;
-    uint32_t chosen = kCandidates;
-    for (uint32_t k = 0; k < count; ++k) {
-        const float w = weights[k];
-        weightSum += w;
-        if (reservoirU[k] * weightSum < w) {
-            chosenTarget = targets[k];
-            chosen = k;
-        }
-    }
+    const uint32_t chosen = ChooseInReservoir<kCandidates>(targets, weights, reservoirU, count, weightSum, chosenTarget);
     if (chosen < kCandidates) {
         // The winner is what SampleLightShape gives for its 2-D number: its
         // lane is SampleRectLight's offset, direction and distance for it,
