@@ -246,7 +246,7 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
         c.rayOffset = 0.0f;
         c.radiance = float3{1.0f, 1.0f, 1.0f};
         c.pdf = density;
-        FinishRectLightSample(c, entry.closure, rect, globals.position,
+        FinishRectLightSample(c, entry.closure, rect.X, false, globals.position,
                               float3{batch.ox[chosen], batch.oy[chosen], batch.oz[chosen]},
                               float3{batch.dx[chosen], batch.dy[chosen], batch.dz[chosen]}, batch.distance[chosen]);
         FinishLightShape(entry, c);
@@ -346,6 +346,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     float2 slotU[kCandidates];
     // The rectangle lanes and the point slots.
     uint32_t rectSlot[kCandidates], pointSlot[kCandidates];
+    uint32_t slotLane[kCandidates]; // a rectangle slot's lane in the batch
     const SamplerState start = s;
     uint32_t rects = 0, points = 0, usable = 0;
 
@@ -385,6 +386,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
                 }
                 batch.SetLane(rects, rectSetups[r], closure, u);
                 if (batch.front[rects] == 0.0f) continue;
+                slotLane[usable] = rects;
                 rectSlot[rects++] = usable;
                 kind[usable] = kRect;
             } else {
@@ -462,10 +464,29 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     if (chosen < kCandidates) {
         if (kind[chosen] == kStreamed) {
             sample = candidates[chosen];
+        } else if (kind[chosen] == kRect) {
+            // A rectangle's lane is SampleRectLight's sample for its 2-D
+            // number, bit for bit; the rest as SampleRectLight and
+            // SampleLightShape finish it (a usable lane faces its light,
+            // which is linked).
+            const uint32_t b = slotLane[chosen];
+            LightSample c{};
+            c.selectionPdf = slotSelection[chosen];
+            c.lightIndex = slotLight[chosen];
+            c.rayOffset = 0.0f;
+            c.radiance = float3{1.0f, 1.0f, 1.0f};
+            c.pdf = batch.Density(b);
+            const Entry &entry = entries[c.lightIndex];
+            FinishRectLightSample(c, entry.closure, float3{batch.Xx[b], batch.Xy[b], batch.Xz[b]}, false,
+                                  globals.position, float3{batch.ox[b], batch.oy[b], batch.oz[b]},
+                                  float3{batch.dx[b], batch.dy[b], batch.dz[b]}, batch.distance[b]);
+            FinishLightShape(entry, c);
+            EvaluateLightNodeEmission(entry, c, globals);
+            sample = c;
         } else {
-            // A batched winner is completed by the one-sample functions,
-            // which give the batch's direction again and the fields it left
-            // out.
+            // A point light's winner is completed by the one-sample
+            // functions, which give the batch's direction again and the
+            // fields it left out.
             LightSample c{};
             c.selectionPdf = slotSelection[chosen];
             c.lightIndex = slotLight[chosen];

@@ -197,18 +197,18 @@ inline bool RectFrontHit(const LightShapeClosure &c, const compute::float3 &p, c
 
 // The end of SampleRectLight from the sample's offset o from p (the
 // spherical rectangle's point for the 2-D number), its unit direction and
-// its length; sample.pdf holds the rectangle's density.
-inline void FinishRectLightSample(LightSample &sample, const LightShapeClosure &closure, const detail::SphericalRect &r,
-                                  const compute::float3 &p, const compute::float3 &o, const compute::float3 &direction,
-                                  float distance) noexcept {
+// its length; sample.pdf holds the rectangle's density. X is the set-up's
+// width axis, cross(direction, up); behind: the point is behind the
+// rectangle's plane (dot(r.d, direction) > 0).
+inline void FinishRectLightSample(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &X,
+                                  bool behind, const compute::float3 &p, const compute::float3 &o,
+                                  const compute::float3 &direction, float distance) noexcept {
     sample.distance = distance;
     sample.direction = direction;
     // One-sided: nothing behind the plane, nothing grazing it.
-    if (compute::dot(r.d, closure.direction) > 0.0f || compute::dot(closure.direction, sample.direction) >= 0.0f)
-        sample.pdf = 0.0f;
+    if (behind || compute::dot(closure.direction, sample.direction) >= 0.0f) sample.pdf = 0.0f;
     float up = 0.0f, vp = 0.0f;
-    // r.X is the rectangle's width axis, cross(direction, up).
-    sample.uv = detail::RectUV(closure, r.X, p + o, up, vp);
+    sample.uv = detail::RectUV(closure, X, p + o, up, vp);
 }
 
 inline void SampleRectLight(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &p,
@@ -220,7 +220,8 @@ inline void SampleRectLight(LightSample &sample, const LightShapeClosure &closur
     const compute::float3 o = detail::SampleSphericalRect(r, u);
     // compute::length, spelled out so that it is inlined in this hot path.
     const float distance = std::sqrt(compute::dot(o, o));
-    FinishRectLightSample(sample, closure, r, p, o, o / distance, distance);
+    FinishRectLightSample(sample, closure, r.X, compute::dot(r.d, closure.direction) > 0.0f, p, o, o / distance,
+                          distance);
 }
 
 namespace detail {
