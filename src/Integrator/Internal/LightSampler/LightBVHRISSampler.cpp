@@ -66,7 +66,7 @@ inline uint32_t ChooseVisibleCandidate(const LightVisibilityCache &cache, LightS
     float V[Count];
     segments.Run(cache, position, usable);
     for (uint32_t k = 0; k < usable; ++k) cache.Prefetch(segments.keys[k]);
-    for (uint32_t k = 0; k < usable; ++k) V[k] = cache.Estimate(segments.keys[k]);
+    cache.Estimates(segments.keys, usable, V);
     float targets[Count], weights[Count];
     for (uint32_t k = 0; k < usable; ++k) {
         targets[k] = cosRadiance[k] * V[k];
@@ -180,6 +180,7 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
         // The generator's numbers in one batch: x and y of the 2-D number
         // (the LCG draws x first), then the reservoir's, per candidate.
         static_assert(3u * kCandidates <= LCGGenerator::kMaxMany);
+        static_assert(kCandidates <= LightVisibilityCache::kBatch);
         float u[3u * kCandidates];
         lcg->getMany(u, 3u * kCandidates);
         for (uint32_t i = 0; i < kCandidates; ++i) {
@@ -217,7 +218,7 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
         for (uint32_t k = first; k < end; ++k) cache.Prefetch(segments.keys[k]);
     }
     float V[kCandidates];
-    for (uint32_t k = 0; k < count; ++k) V[k] = cache.Estimate(segments.keys[k]);
+    cache.Estimates(segments.keys, count, V);
 
     // The general pass's reservoir, in its arithmetic: the density is the
     // sample's pdf times a selection probability of 1.

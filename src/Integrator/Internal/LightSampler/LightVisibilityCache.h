@@ -76,6 +76,20 @@ public:
         const compute::uint2 e = Counts(key);
         return EstimateFrom(e.x, e.y);
     }
+    // Estimate of keys [0, count) into V, count at most kBatch: the counts
+    // read one by one, then the estimates over arrays (vector lanes), with
+    // EstimateFrom's operations.
+    static constexpr uint32_t kBatch = 32;
+    void Estimates(const uint32_t *keys, uint32_t count, float *V) const noexcept {
+        uint32_t unoccluded[kBatch], recorded[kBatch];
+        const uint32_t n = count < kBatch ? count : kBatch;
+        for (uint32_t k = 0; k < n; ++k) {
+            const compute::uint2 e = Counts(keys[k]);
+            unoccluded[k] = e.x;
+            recorded[k] = e.y;
+        }
+        for (uint32_t k = 0; k < n; ++k) V[k] = EstimateFrom(unoccluded[k], recorded[k]);
+    }
     static float EstimateFrom(uint32_t unoccluded, uint32_t recorded) noexcept {
         const float v = (static_cast<float>(unoccluded) + 16.0f) / (static_cast<float>(recorded) + 16.0f);
         return v + 0.1f * (1.0f - v);
