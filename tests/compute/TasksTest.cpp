@@ -37,6 +37,9 @@ size_t ThreadsOfADispatch() {
 } // namespace
 
 TEST(Tasks, ThreadLimitCapsKernelDispatchesAndLoops) {
+    // Uncapped, the pool uses the processors the process may run on (fewer
+    // than the machine's when its affinity is restricted).
+    const int uncapped = thread_limit();
     ASSERT_TRUE(set_thread_limit(2));
     EXPECT_EQ(thread_limit(), 2);
     EXPECT_LE(ThreadsOfADispatch(), 2u);
@@ -53,8 +56,8 @@ TEST(Tasks, ThreadLimitCapsKernelDispatchesAndLoops) {
     EXPECT_EQ(thread_limit(), 2); // a refused count changes nothing
 
     ASSERT_TRUE(set_thread_limit(0));
-    EXPECT_EQ(thread_limit(), static_cast<int>(std::thread::hardware_concurrency()));
-    if (std::thread::hardware_concurrency() > 2) EXPECT_GT(ThreadsOfADispatch(), 2u);
+    EXPECT_EQ(thread_limit(), uncapped);
+    if (uncapped > 2) EXPECT_GT(ThreadsOfADispatch(), 2u);
 }
 
 // Loops started inside the chunks of other loops, from several threads at

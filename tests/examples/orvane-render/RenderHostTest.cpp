@@ -433,6 +433,7 @@ TEST_F(RenderRun, ABadSettingsFileStopsTheRunBeforeRendering) {
 TEST_F(RenderRun, ThreadsCapTheRenderAndAreLiftedAfterIt) {
     test::KnownValueIntegratorFactory factory;
     int during = -1;
+    const int uncapped = compute::thread_limit();
     factory.log->onCompile = [&](const IntegratorOptions &) { during = compute::thread_limit(); };
     const std::string scene = Scene();
     const std::string prefix = folder.Path("threads");
@@ -441,7 +442,7 @@ TEST_F(RenderRun, ThreadsCapTheRenderAndAreLiftedAfterIt) {
               0)
         << err.str();
     EXPECT_EQ(during, 2);
-    EXPECT_EQ(compute::thread_limit(), static_cast<int>(std::thread::hardware_concurrency()));
+    EXPECT_EQ(compute::thread_limit(), uncapped);
 }
 
 // The core's debug lines (the texture loader's trace among them) stay hidden

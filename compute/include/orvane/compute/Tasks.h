@@ -63,11 +63,11 @@ void isolate(const std::function<void()> &f);
 
 // Caps the worker threads of every parallel loop and kernel dispatch of the
 // process at `threads` (the calling thread among them); 0 lifts the cap, so
-// all hardware threads work. A negative count is refused (false, nothing
+// every processor the process may run on works. A negative count is refused (false, nothing
 // changes). Task arenas of their own (texture loading) stay within the cap.
 bool set_thread_limit(int threads);
-// The threads a parallel loop may use now: the cap, or the hardware threads
-// when no cap is set.
+// The threads a parallel loop may use now: the cap, or when no cap is set
+// the processors the process may run on.
 int thread_limit();
 
 // body(first, last) for consecutive chunks of [begin, end) of about `grain`
