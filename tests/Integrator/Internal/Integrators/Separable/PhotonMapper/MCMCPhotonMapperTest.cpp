@@ -181,9 +181,11 @@ Mapper *InstallMapper(std::unique_ptr<MegaKernelRender> &r, const Mapper::Sizes 
     return test::InstallChainMapper<Mapper>(r, sizes);
 }
 
+// The three components only: a float3 is padded to 16 bytes, and the
+// padding's bytes are whatever the last copy left there.
+bool SameBits(const float3 &a, const float3 &b) { return std::memcmp(&a.x, &b.x, 3 * sizeof(float)) == 0; }
 bool SameBits(const Photon &a, const Photon &b) {
-    return std::memcmp(&a.radiance, &b.radiance, sizeof(float3)) == 0 &&
-           std::memcmp(&a.pos, &b.pos, sizeof(float3)) == 0 && std::memcmp(&a.dir, &b.dir, sizeof(float3)) == 0;
+    return SameBits(a.radiance, b.radiance) && SameBits(a.pos, b.pos) && SameBits(a.dir, b.dir);
 }
 
 TEST(MCMCPhotonMapper, StepsKeepOrRestoreEveryChain) {
