@@ -217,25 +217,14 @@ BENCHMARK(LightChoiceVariance)
     ->Unit(benchmark::kMillisecond);
 // The BVH-RIS sampler for about a second each (at the rates before the
 // balanced tree), so that the whole process's time follows its speed.
-BENCHMARK(LightSamples)
-    ->Name("LightSamplesFixed")
-    ->ArgNames({"type", "lights", "rects"})
-    ->Args({LIGHT_SAMPLER_BVH_RIS, 1, 0})
-    ->Iterations(1000000);
-BENCHMARK(LightSamples)
-    ->Name("LightSamplesFixed")
-    ->ArgNames({"type", "lights", "rects"})
-    ->Args({LIGHT_SAMPLER_BVH_RIS, 10, 0})
-    ->Iterations(500000);
-BENCHMARK(LightSamples)
-    ->Name("LightSamplesFixed")
-    ->ArgNames({"type", "lights", "rects"})
-    ->Args({LIGHT_SAMPLER_BVH_RIS, 1000, 0})
-    ->Iterations(80000);
-BENCHMARK(LightSamples)
-    ->Name("LightSamplesFixed")
-    ->ArgNames({"type", "lights", "rects"})
-    ->Args({LIGHT_SAMPLER_BVH_RIS, 100000, 0})
-    ->Iterations(25000);
+const bool kFixedCountsRegistered = [] {
+    const std::pair<int, int> runs[] = {{1, 1000000}, {10, 500000}, {1000, 80000}, {100000, 25000}};
+    for (const auto &[lights, iterations] : runs)
+        benchmark::RegisterBenchmark("LightSamplesFixed", LightSamples)
+            ->ArgNames({"type", "lights", "rects"})
+            ->Args({LIGHT_SAMPLER_BVH_RIS, lights, 0})
+            ->Iterations(iterations);
+    return true;
+}();
 
 BENCHMARK_MAIN();
