@@ -24,6 +24,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapperSeam.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
@@ -401,13 +402,9 @@ public:
 TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
     constexpr uint32_t side = 24;
     GatherImageMapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
-        auto made = std::make_unique<GatherImageMapper>(device, side * side);
-        mapper = made.get();
-        return made;
-    });
-    MegaKernelRender r{INTEGRATOR_SEPARABLE};
-    SeparableIntegrator::OverridePhotonMapperFactory({});
+    auto render = test::RenderWithMapper(
+        mapper, [](compute::Device &device) { return std::make_unique<GatherImageMapper>(device, side * side); });
+    MegaKernelRender &r = *render;
     // The floor sees the light (facing up, away from it) only through the
     // mirror above: all its light comes from photons.
     r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});

@@ -4,6 +4,7 @@
 
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapperSeam.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
@@ -19,13 +20,7 @@ namespace orvane::test {
 template <class Mapper>
 Mapper *InstallChainMapper(std::unique_ptr<MegaKernelRender> &r, const typename Mapper::Sizes &sizes) {
     Mapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper, sizes](compute::Device &device) {
-        std::unique_ptr<Mapper> made = Mapper::Create(device, sizes);
-        mapper = made.get();
-        return made;
-    });
-    r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
-    SeparableIntegrator::OverridePhotonMapperFactory({});
+    r = RenderWithMapper(mapper, [&sizes](compute::Device &device) { return Mapper::Create(device, sizes); });
     return mapper;
 }
 

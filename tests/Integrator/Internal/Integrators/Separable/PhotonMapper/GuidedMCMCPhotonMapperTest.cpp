@@ -151,14 +151,7 @@ TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
         // Enough bootstrap paths that few chains share a candidate (for
         // many sharing ones, ChainsSharingACandidateKeepTheirLight).
         Mapper::Sizes sizes{1u << 16, 64u, 1u << 20};
-        Mapper *mapper = nullptr;
-        SeparableIntegrator::OverridePhotonMapperFactory([&mapper, sizes](compute::Device &device) {
-            std::unique_ptr<Mapper> made = Mapper::Create(device, sizes);
-            mapper = made.get();
-            return made;
-        });
-        r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
-        SeparableIntegrator::OverridePhotonMapperFactory({});
+        Mapper *mapper = test::InstallChainMapper<Mapper>(r, sizes);
         ASSERT_NE(mapper, nullptr);
         test::BuildChainFloor(*r, true);
         std::vector<std::string> aovs;

@@ -23,6 +23,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureEmission.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MixtureTraining.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapperSeam.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/EmissionFixture.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
@@ -269,21 +270,10 @@ TEST(GuidedPhotonMapper, GuidingScaleMapsTheLargestExtentTo40) {
 // The floor, the upright mirror caster and two lights, one frame rendered
 // through the guided mapper, which `mapper` points to.
 std::unique_ptr<test::MegaKernelRender> RenderMirrorFloor(GuidedPhotonMapper *&mapper, GuidedPhotonMapper::Start start) {
-    mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper, start](compute::Device &device) {
-        auto made = std::make_unique<GuidedPhotonMapper>(device, start);
-        mapper = made.get();
-        return made;
-    });
-    auto render = std::make_unique<test::MegaKernelRender>(INTEGRATOR_SEPARABLE);
-    SeparableIntegrator::OverridePhotonMapperFactory({});
+    auto render = test::RenderWithMapper(
+        mapper, [start](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device, start); });
     test::MegaKernelRender &r = *render;
-    test::AddFloorAndUprightMirror(r);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
-                   0.2f, float3{10.0f});
-    r.AddRectLight("second", float3{-1.0f, 0.0f, 1.8f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{2.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
+    test::AddCausticScene(r, true);
     EXPECT_TRUE(r.Render(32, 32, 1, {"debug"}));
     return render;
 }
@@ -494,19 +484,9 @@ struct DepositedPower {
 };
 DepositedPower MeasureDepositedPower(const SeparableIntegrator::PhotonMapperFactory &make, uint32_t emissions) {
     PhotonMapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper, &make](compute::Device &device) {
-        std::unique_ptr<PhotonMapper> made = make(device);
-        mapper = made.get();
-        return made;
-    });
-    test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
-    SeparableIntegrator::OverridePhotonMapperFactory({});
-    test::AddFloorAndUprightMirror(r);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
-                   0.2f, float3{10.0f});
-    r.AddRectLight("second", float3{-1.0f, 0.0f, 1.8f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{2.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
+    auto render = test::RenderWithMapper(mapper, make);
+    test::MegaKernelRender &r = *render;
+    test::AddCausticScene(r, true);
     DepositedPower out;
     std::vector<double> perPass[2];
     // Frame 0 emits; every even frame after it emits again.

@@ -8,6 +8,7 @@
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapperSeam.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
@@ -104,17 +105,10 @@ TEST(H2DPhotonMapper, DebugShowsUniformGuidesAfterCompile) {
 
 TEST(H2DPhotonMapper, LearnsTheDirectionsWhosePhotonsAreUsed) {
     H2DPhotonMapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
-        auto made = std::make_unique<H2DPhotonMapper>(device);
-        mapper = made.get();
-        return made;
-    });
-    test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
-    SeparableIntegrator::OverridePhotonMapperFactory({});
-    test::AddFloorAndUprightMirror(r);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
-                   0.2f, float3{10.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
+    auto render = test::RenderWithMapper(
+        mapper, [](compute::Device &device) { return std::make_unique<H2DPhotonMapper>(device); });
+    test::MegaKernelRender &r = *render;
+    test::AddCausticScene(r, false);
     ASSERT_TRUE(r.Render(48, 48, 2));
     ASSERT_NE(mapper, nullptr);
     ASSERT_EQ(mapper->GuidedLightCount(), 1u);

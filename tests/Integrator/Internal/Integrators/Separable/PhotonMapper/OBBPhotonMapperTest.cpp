@@ -13,6 +13,7 @@
 #include "Integrator/Integrator.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapperSeam.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
@@ -75,13 +76,7 @@ void BuildScene(MegaKernelRender &r, bool casters) {
 template <typename Mapper>
 std::unique_ptr<MegaKernelRender> RenderWith(Mapper *&made, bool casters, uint32_t passes,
                                              const std::vector<std::string> &aovs = {}) {
-    SeparableIntegrator::OverridePhotonMapperFactory([&made](compute::Device &device) {
-        auto mapper = std::make_unique<Mapper>(device);
-        made = mapper.get();
-        return mapper;
-    });
-    auto r = std::make_unique<MegaKernelRender>(INTEGRATOR_SEPARABLE);
-    SeparableIntegrator::OverridePhotonMapperFactory({});
+    auto r = test::RenderWithMapper(made, [](compute::Device &device) { return std::make_unique<Mapper>(device); });
     BuildScene(*r, casters);
     EXPECT_TRUE(r->Render(kSide, kSide, passes, aovs));
     return r;
@@ -137,13 +132,9 @@ TEST(OBBPhotonMapper, BoxesDebugAndGatherCounter) {
 // the other two copies lie far beside it.
 TEST(OBBPhotonMapper, TheBoxBoundsTheFirstInstanceOnly) {
     OBBPhotonMapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
-        auto made = std::make_unique<OBBPhotonMapper>(device);
-        mapper = made.get();
-        return made;
-    });
-    MegaKernelRender r{INTEGRATOR_SEPARABLE};
-    SeparableIntegrator::OverridePhotonMapperFactory({});
+    auto render = test::RenderWithMapper(
+        mapper, [](compute::Device &device) { return std::make_unique<OBBPhotonMapper>(device); });
+    MegaKernelRender &r = *render;
     r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
     test::AddMirrorMaterial(r);
     r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);

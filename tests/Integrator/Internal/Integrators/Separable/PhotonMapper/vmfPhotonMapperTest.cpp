@@ -18,6 +18,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/VMFTraining.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapperSeam.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/EmissionFixture.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
@@ -240,25 +241,12 @@ TEST(vmfPhotonMapper, LossGradientAgreesWithFiniteDifferences) {
     }
 }
 
-void BuildScene(test::MegaKernelRender &r) {
-    test::AddFloorAndUprightMirror(r);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 2.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
-                   0.2f, float3{10.0f});
-    r.AddRectLight("second", float3{-1.0f, 0.0f, 1.8f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{2.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 6.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.2f);
-}
-
 TEST(vmfPhotonMapper, TrainsOnGatheringPassesAndShowsItsDensities) {
     vmfPhotonMapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
-        auto made = std::make_unique<vmfPhotonMapper>(device);
-        mapper = made.get();
-        return made;
-    });
-    test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
-    SeparableIntegrator::OverridePhotonMapperFactory({});
-    BuildScene(r);
+    auto render = test::RenderWithMapper(
+        mapper, [](compute::Device &device) { return std::make_unique<vmfPhotonMapper>(device); });
+    test::MegaKernelRender &r = *render;
+    test::AddCausticScene(r, true);
     constexpr uint32_t side = 48;
     ASSERT_TRUE(r.Render(side, side, 1, {"debug"}));
     ASSERT_NE(mapper, nullptr);
@@ -329,13 +317,9 @@ TEST(vmfPhotonMapper, TrainsOnGatheringPassesAndShowsItsDensities) {
 // No lights: no parameters or grid, and the passes still render.
 TEST(vmfPhotonMapper, RendersWithoutLights) {
     vmfPhotonMapper *mapper = nullptr;
-    SeparableIntegrator::OverridePhotonMapperFactory([&mapper](compute::Device &device) {
-        auto made = std::make_unique<vmfPhotonMapper>(device);
-        mapper = made.get();
-        return made;
-    });
-    test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
-    SeparableIntegrator::OverridePhotonMapperFactory({});
+    auto render = test::RenderWithMapper(
+        mapper, [](compute::Device &device) { return std::make_unique<vmfPhotonMapper>(device); });
+    test::MegaKernelRender &r = *render;
     r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}, float3{0.3f}});
     r.AddQuad("plane", {float3{-2.0f, -2.0f, 0.0f}, float3{2.0f, -2.0f, 0.0f}, float3{2.0f, 2.0f, 0.0f},
                         float3{-2.0f, 2.0f, 0.0f}},
