@@ -68,6 +68,15 @@ struct MeanEstimate {
     double standardError = 0.0;
 };
 
+// The mean and its standard error of n draws from their sum and the sum
+// of their squares.
+inline MeanEstimate MeanFromSums(double sum, double sum2, double n) {
+    MeanEstimate e;
+    e.mean = sum / n;
+    e.standardError = std::sqrt(std::max(0.0, sum2 / n - e.mean * e.mean) / n);
+    return e;
+}
+
 // Mean of `weight` over n draws of a 2-D uniform sample (for a furnace: the
 // sampled value x |cos| / pdf, 0 for a failed sample).
 inline MeanEstimate EstimateMean(const std::function<double(const float2 &)> &weight, int n, uint32_t seed) {
@@ -78,10 +87,7 @@ inline MeanEstimate EstimateMean(const std::function<double(const float2 &)> &we
         sum += w;
         sum2 += w * w;
     }
-    MeanEstimate e;
-    e.mean = sum / n;
-    e.standardError = std::sqrt(std::max(0.0, sum2 / n - e.mean * e.mean) / n);
-    return e;
+    return MeanFromSums(sum, sum2, n);
 }
 
 struct ChiSquareResult {

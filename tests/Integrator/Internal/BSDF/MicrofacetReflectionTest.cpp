@@ -40,26 +40,33 @@ float3 Sample(const float2 &u, const float3 &wo, const Case &c, const Material &
                             value, pdf);
 }
 
+// Chi-square of the directions Sample draws for the case's view (azimuth 25)
+// against the density Evaluate reports; `sub` x `sub` points integrate the
+// density in each bin.
+ChiSquareResult SampledDirectionsChiSquare(const Case &c, const Material &m, int sub = 8) {
+    const float3 wo = LocalDirection(c.thetaO, 25.0f);
+    return ChiSquareTest(
+        [&](const float2 &u, float3 &wi) {
+            float3 v;
+            float p;
+            wi = Sample(u, wo, c, m, v, p);
+            return wi.z > 0.0f;
+        },
+        [&](const float3 &wi) {
+            float3 v;
+            float p;
+            Evaluate(wi, wo, c, m, v, p);
+            return static_cast<double>(p);
+        },
+        100000, 5u, 20, 40, 4.75, sub);
+}
+
 // Sampled directions follow the density that EvaluateMicrofacet reports for
 // (sampled direction, view direction); directions below the surface are the
 // lost mass.
 TEST(MicrofacetReflection, ChiSquareOfSampledDirections) {
     for (const Case &c : kCases) {
-        const float3 wo = LocalDirection(c.thetaO, 25.0f);
-        const ChiSquareResult r = ChiSquareTest(
-            [&](const float2 &u, float3 &wi) {
-                float3 v;
-                float p;
-                wi = Sample(u, wo, c, kPlastic, v, p);
-                return wi.z > 0.0f;
-            },
-            [&](const float3 &wi) {
-                float3 v;
-                float p;
-                Evaluate(wi, wo, c, kPlastic, v, p);
-                return static_cast<double>(p);
-            },
-            100000, 5u);
+        const ChiSquareResult r = SampledDirectionsChiSquare(c, kPlastic);
         EXPECT_TRUE(r.passed) << c.r << " " << c.a << " " << c.t << " " << c.thetaO << ": " << r.describe();
     }
 }
@@ -74,21 +81,7 @@ TEST(MicrofacetReflection, ChiSquareOfSampledDirectionsAtGrazingViews) {
                             {0.6f, 0.4f, 0.2f, 85.0f},
                             {1.0f, 0.0f, 0.0f, 89.0f}};
     for (const Case &c : grazing) {
-        const float3 wo = LocalDirection(c.thetaO, 25.0f);
-        const ChiSquareResult r = ChiSquareTest(
-            [&](const float2 &u, float3 &wi) {
-                float3 v;
-                float p;
-                wi = Sample(u, wo, c, kMetal, v, p);
-                return wi.z > 0.0f;
-            },
-            [&](const float3 &wi) {
-                float3 v;
-                float p;
-                Evaluate(wi, wo, c, kMetal, v, p);
-                return static_cast<double>(p);
-            },
-            100000, 5u, 20, 40, 4.75, 64);
+        const ChiSquareResult r = SampledDirectionsChiSquare(c, kMetal, 64);
         EXPECT_TRUE(r.passed) << c.r << " " << c.a << " " << c.t << " " << c.thetaO << ": " << r.describe();
     }
 }

@@ -15,6 +15,7 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
+#include "Integrator/Internal/BSDF/BSDFTestSupport.h"
 #include "Integrator/Internal/BSDF/MicrofacetReflection.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,15 @@
 namespace orvane::test {
 namespace {
 
-struct Estimate {
-    double mean = 0.0;
-    double standardError = 0.0;
-};
+using bsdf::testing::MeanEstimate;
+using bsdf::testing::MeanFromSums;
 
 // The walk inside the box [-1, 1]^3 of AddClosedBox from `origin` along
 // `direction`: at each of `depth` hits the glow is added with the
 // throughput, then the white metal lobe (reflectivity and edge tint 1, as
 // the standard surface's metal layer makes them) samples the next direction
 // in the frame of the wall's inward normal.
-Estimate WalkTheBox(const float3 &origin, const float3 &direction, float roughness, float glow, int depth, int paths,
+MeanEstimate WalkTheBox(const float3 &origin, const float3 &direction, float roughness, float glow, int depth, int paths,
                     uint32_t seed) {
     using namespace orvane::bsdf;
     std::mt19937 engine{seed};
@@ -83,10 +82,7 @@ Estimate WalkTheBox(const float3 &origin, const float3 &direction, float roughne
         sum += radiance;
         sum2 += radiance * radiance;
     }
-    Estimate e;
-    e.mean = sum / paths;
-    e.standardError = std::sqrt(std::max(0.0, sum2 / paths - e.mean * e.mean) / paths);
-    return e;
+    return MeanFromSums(sum, sum2, paths);
 }
 
 struct BoxCase {
@@ -101,7 +97,7 @@ TEST_P(MetalBoxFurnace, TheIntegratorsShowWhatTheLobeReflects) {
     const BoxCase c = GetParam();
     const float glow = 0.05f;
     const float3 eye{0.1f, 0.05f, 0.0f}, forward{0.3f, 0.2f, 1.0f};
-    const Estimate walk = WalkTheBox(eye, forward, c.roughness, glow, c.depth, 1 << 18, 7u);
+    const MeanEstimate walk = WalkTheBox(eye, forward, c.roughness, glow, c.depth, 1 << 18, 7u);
     const double full = c.depth * glow;
     EXPECT_GE(walk.mean, 0.98 * full) << "roughness " << c.roughness;
     EXPECT_LE(walk.mean, c.upper * full) << "roughness " << c.roughness;

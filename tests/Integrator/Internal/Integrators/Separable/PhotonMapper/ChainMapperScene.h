@@ -38,4 +38,13 @@ inline void BuildChainFloor(MegaKernelRender &r, bool mirror) {
     r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
 }
 
+// The mean red of the chain floor (with its mirror) at side x side after
+// 16 passes of the default mapper: what the chain mappers' images must show.
+inline double DefaultMapperChainFloorMean(uint32_t side) {
+    MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
+    BuildChainFloor(h2d, true);
+    if (!h2d.Render(side, side, 16)) return 0.0;
+    return MegaKernelRender::Mean(h2d.Download("beauty")).x;
+}
+
 } // namespace orvane::test

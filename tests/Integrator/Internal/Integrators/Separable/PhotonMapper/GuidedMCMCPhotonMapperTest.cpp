@@ -140,10 +140,7 @@ TEST(GuidedMCMCPhotonMapper, BootstrapSeedsEveryChainFromAnAcceptablePath) {
 // rescaled photon part, which is the whole image here.
 TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
     constexpr uint32_t side = 32;
-    MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
-    test::BuildChainFloor(h2d, true);
-    ASSERT_TRUE(h2d.Render(side, side, 16));
-    const double reference = MegaKernelRender::Mean(h2d.Download("beauty")).x;
+    const double reference = test::DefaultMapperChainFloorMean(side);
     ASSERT_GT(reference, 0.01);
     for (bool caustics : {false, true}) {
         SCOPED_TRACE(caustics ? "with caustics" : "beauty only");
@@ -180,10 +177,8 @@ TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
 // the default mapper's light.
 TEST(GuidedMCMCPhotonMapper, ChainsSharingACandidateKeepTheirLight) {
     constexpr uint32_t side = 32;
-    MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
-    test::BuildChainFloor(h2d, true);
-    ASSERT_TRUE(h2d.Render(side, side, 16));
-    const double reference = MegaKernelRender::Mean(h2d.Download("beauty")).x;
+    const double reference = test::DefaultMapperChainFloorMean(side);
+    ASSERT_GT(reference, 0.0) << "the default mapper rendered";
     std::unique_ptr<MegaKernelRender> r;
     Mapper *mapper = test::InstallChainMapper<Mapper>(r, Mapper::Sizes{1u << 16, 1u, 1u << 20});
     ASSERT_NE(mapper, nullptr);

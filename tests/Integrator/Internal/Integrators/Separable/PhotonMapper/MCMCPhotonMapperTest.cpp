@@ -278,10 +278,7 @@ TEST(MCMCPhotonMapper, SizesShrinkWhileNothingIsAccepted) {
 // default mapper shows (the chains' photons rescaled by their fraction).
 TEST(MCMCPhotonMapper, ImagesAfterTwoAndEightPassesShowTheDefaultMappersLight) {
     constexpr uint32_t side = 32;
-    MegaKernelRender h2d{INTEGRATOR_SEPARABLE};
-    test::BuildChainFloor(h2d, true);
-    ASSERT_TRUE(h2d.Render(side, side, 16));
-    const double reference = MegaKernelRender::Mean(h2d.Download("beauty")).x;
+    const double reference = test::DefaultMapperChainFloorMean(side);
     ASSERT_GT(reference, 0.01);
     std::unique_ptr<MegaKernelRender> r;
     Mapper *mapper = InstallMapper(r, Mapper::Sizes{8192u, 64u, 1u << 20, 8u});
