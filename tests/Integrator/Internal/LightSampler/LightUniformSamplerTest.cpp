@@ -108,12 +108,16 @@ TEST(LightUniformSampler, SpotRectEstimatesAgree) {
     EXPECT_NEAR(e.mis, e.nee, 0.02 * e.nee);
 }
 
-TEST(LightUniformSampler, CornellBoxLightEmitsItsRadianceOneSided) {
-    // The scene's quad: x from 213 to 343, z from 227 to 332 at y = 548.7,
-    // facing down, radiance (17, 12, 4).
-    auto l = MakeLight("cornell", Light::RECT, {278.0f, 548.7f, 279.5f}, {0, -1, 0}, {130, 105, 1},
-                       {17, 12, 4});
+// The Cornell box's lamp: x from 213 to 343, z from 227 to 332 at y = 548.7,
+// facing down, radiance (17, 12, 4).
+std::shared_ptr<Light> CornellLight() {
+    auto l = MakeLight("cornell", Light::RECT, {278.0f, 548.7f, 279.5f}, {0, -1, 0}, {130, 105, 1}, {17, 12, 4});
     l->up = float3{0, 0, 1};
+    return l;
+}
+
+TEST(LightUniformSampler, CornellBoxLightEmitsItsRadianceOneSided) {
+    const auto l = CornellLight();
     const auto sampler = Build({l});
     ShaderGlobals g;
     std::vector<float3> seen;
@@ -143,9 +147,7 @@ TEST(LightUniformSampler, CornellBoxLightEmitsItsRadianceOneSided) {
 // which sampled the direction gives it, not the weight seen from the start
 // of the segment.
 TEST(LightUniformSampler, ScatterSegmentsWeighLightsAtTheRayOrigin) {
-    auto l = MakeLight("cornell", Light::RECT, {278.0f, 548.7f, 279.5f}, {0, -1, 0}, {130, 105, 1},
-                       {17, 12, 4});
-    l->up = float3{0, 0, 1};
+    const auto l = CornellLight();
     const auto sampler = Build({l});
     ShaderGlobals g;
     const float3 origin{278, 0, 279.5f}, up{0, 1, 0};
