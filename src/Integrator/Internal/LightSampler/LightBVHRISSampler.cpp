@@ -163,6 +163,24 @@ void LightBVHRISSampler::SampleInfiniteLightEmission(const DeviceResource *, Lig
     EvaluateLightNodeEmission(entry, sample, globals);
 }
 
+LightSample LightBVHRISSampler::RectLaneSample(uint32_t light, float selectionPdf, float density, const float3 &X,
+                                               const RectLightBatch &batch, uint32_t lane,
+                                               const ShaderGlobals &globals) const {
+    const Entry &entry = entries[light];
+    LightSample c{};
+    c.selectionPdf = selectionPdf;
+    c.lightIndex = light;
+    c.rayOffset = 0.0f;
+    c.radiance = float3{1.0f, 1.0f, 1.0f};
+    c.pdf = density;
+    FinishRectLightSample(c, entry.closure, X, false, globals.position,
+                          float3{batch.ox[lane], batch.oy[lane], batch.oz[lane]},
+                          float3{batch.dx[lane], batch.dy[lane], batch.dz[lane]}, batch.distance[lane]);
+    FinishLightShape(entry, c);
+    EvaluateLightNodeEmission(entry, c, globals);
+    return c;
+}
+
 bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &sample, const ShaderGlobals &globals,
                                                SamplerState &s) const {
     // The general pass for a one-leaf tree of a batched rectangle: each
@@ -235,25 +253,7 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
     }
     float weightSum = 0.0f, chosenTarget = 0.0f;
     const uint32_t chosen = ChooseInReservoir<kCandidates>(targets, weights, reservoirU, count, weightSum, chosenTarget);
-    if (chosen < kCandidates) {
-        // The winner is what SampleLightShape gives for its 2-D number: its
-        // lane is SampleRectLight's offset, direction and distance for it,
-        // bit for bit, and the rest is finished as SampleRectLight and
-        // SampleLightShape finish it (the rectangle faces the point, so its
-        // density is positive, and it is linked).
-        LightSample c{};
-        c.selectionPdf = 1.0f;
-        c.lightIndex = light;
-        c.rayOffset = 0.0f;
-        c.radiance = float3{1.0f, 1.0f, 1.0f};
-        c.pdf = density;
-        FinishRectLightSample(c, entry.closure, rect.X, false, globals.position,
-                              float3{batch.ox[chosen], batch.oy[chosen], batch.oz[chosen]},
-                              float3{batch.dx[chosen], batch.dy[chosen], batch.dz[chosen]}, batch.distance[chosen]);
-        FinishLightShape(entry, c);
-        EvaluateLightNodeEmission(entry, c, globals);
-        sample = c;
-    }
+    if (chosen < kCandidates) sample = RectLaneSample(light, 1.0f, density, rect.X, batch, chosen, globals);
     FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
     return true;
 }
@@ -466,24 +466,9 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
         if (kind[chosen] == kStreamed) {
             sample = candidates[chosen];
         } else if (kind[chosen] == kRect) {
-            // A rectangle's lane is SampleRectLight's sample for its 2-D
-            // number, bit for bit; the rest as SampleRectLight and
-            // SampleLightShape finish it (a usable lane faces its light,
-            // which is linked).
             const uint32_t b = slotLane[chosen];
-            LightSample c{};
-            c.selectionPdf = slotSelection[chosen];
-            c.lightIndex = slotLight[chosen];
-            c.rayOffset = 0.0f;
-            c.radiance = float3{1.0f, 1.0f, 1.0f};
-            c.pdf = batch.Density(b);
-            const Entry &entry = entries[c.lightIndex];
-            FinishRectLightSample(c, entry.closure, float3{batch.Xx[b], batch.Xy[b], batch.Xz[b]}, false,
-                                  globals.position, float3{batch.ox[b], batch.oy[b], batch.oz[b]},
-                                  float3{batch.dx[b], batch.dy[b], batch.dz[b]}, batch.distance[b]);
-            FinishLightShape(entry, c);
-            EvaluateLightNodeEmission(entry, c, globals);
-            sample = c;
+            sample = RectLaneSample(slotLight[chosen], slotSelection[chosen], batch.Density(b),
+                                    float3{batch.Xx[b], batch.Xy[b], batch.Xz[b]}, batch, b, globals);
         } else {
             // A point light's winner is completed by the one-sample
             // functions, which give the batch's direction again and the

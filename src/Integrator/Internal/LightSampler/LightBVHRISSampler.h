@@ -21,6 +21,8 @@
 
 namespace orvane {
 
+struct RectLightBatch;
+
 class LightBVHRISSampler : public LightBVHSampler {
 public:
     static constexpr uint32_t kCandidates = 32;
@@ -80,6 +82,14 @@ private:
     // reservoir number was drawn: the caller starts again from its state.
     bool RISSampleOneRectLight(uint32_t light, LightSample &sample, const ShaderGlobals &globals,
                                SamplerState &s) const;
+    // The sample SampleLightShape and EvaluateLightNodeEmission give a
+    // batched rectangle's winning lane: the lane holds SampleRectLight's
+    // offset, direction and distance for its 2-D number, bit for bit, and
+    // the rest is finished as they finish it (a usable lane faces its
+    // light, which is linked). `density` and `X` are the rectangle's
+    // RectDensity and width axis from the point.
+    LightSample RectLaneSample(uint32_t light, float selectionPdf, float density, const compute::float3 &X,
+                               const RectLightBatch &batch, uint32_t lane, const ShaderGlobals &globals) const;
     // One infinite light chosen uniformly by u, its shape sampled with u2.
     void SampleInfiniteLightEmission(const DeviceResource *resource, LightSample &sample,
                                      const ShaderGlobals &globals, float u, const compute::float2 &u2,
