@@ -16,9 +16,10 @@ void LightSegmentKeys::Prepare(const LightVisibilityCache &cache, const compute:
     cellP = cache.GridIdx(p);
 }
 
-void LightSegmentKeys::Keys(const LightVisibilityCache &cache, uint32_t first, uint32_t count) noexcept {
+void LightSegmentKeys::Run(const LightVisibilityCache &cache, const compute::float3 &p, uint32_t count) noexcept {
+    Prepare(cache, p);
     const uint32_t n = count < kLanes ? count : kLanes;
-    if (first < n) KeysIn<0>(cache, first, n);
+    if (n > 0u) KeysIn<0>(cache, 0u, n);
 }
 
 void LightSegmentKeys::KeyChunk(const LightVisibilityCache &cache, uint32_t first) noexcept {

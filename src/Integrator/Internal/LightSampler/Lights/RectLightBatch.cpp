@@ -123,11 +123,6 @@ void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
     SampleLanes(b, LaneRects{b}, 0u, count < RectLightBatch::kLanes ? count : RectLightBatch::kLanes);
 }
 
-void SampleOneRectLightBatch(RectLightBatch &b, const detail::SphericalRect &r, const LightShapeClosure &c,
-                             uint32_t count) noexcept {
-    SampleLanes(b, SharedRect{r, c.direction}, 0u, count < RectLightBatch::kLanes ? count : RectLightBatch::kLanes);
-}
-
 void SampleOneRectLightChunk(RectLightBatch &b, const detail::SphericalRect &r, const LightShapeClosure &c,
                              uint32_t first) noexcept {
     // The count hidden from the optimizer: a known count of 8 gets the loop

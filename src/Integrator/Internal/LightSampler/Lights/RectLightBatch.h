@@ -83,13 +83,10 @@ struct RectLightBatch {
 // the processor's wider vector units).
 void SampleRectLightBatch(RectLightBatch &batch, uint32_t count) noexcept;
 
-// Lanes [0, count) that all sample one rectangle `r` of light `c`, seen from
-// a point in front of it (Front): only ux and uy are read, the set-up is
-// not copied into the lanes, and the outputs are those that SetLane with r
-// and Run would give, bit for bit.
-void SampleOneRectLightBatch(RectLightBatch &batch, const detail::SphericalRect &r, const LightShapeClosure &c,
-                             uint32_t count) noexcept;
-// The same for lanes [first, first + kChunk), first + kChunk <= kLanes.
+// Lanes [first, first + kChunk) (first + kChunk <= kLanes) that all sample
+// one rectangle `r` of light `c`, seen from a point in front of it (Front):
+// only ux and uy are read, the set-up is not copied into the lanes, and the
+// outputs are those that SetLane with r and Run would give, bit for bit.
 void SampleOneRectLightChunk(RectLightBatch &batch, const detail::SphericalRect &r, const LightShapeClosure &c,
                              uint32_t first) noexcept;
 

@@ -110,35 +110,27 @@ TEST(RectLightBatch, SharedRectangleIsEveryLaneItsOwn) {
         if (!RectLightBatch::Front(r, rect)) continue;
         ++rounds;
         const uint32_t count = 1u + static_cast<uint32_t>(uni(rng) * 31.99f);
-        // The shared set-up over `count` lanes at once and over all lanes
-        // chunk by chunk.
-        RectLightBatch own, shared, chunked;
+        // The shared set-up over all lanes, chunk by chunk.
+        RectLightBatch own, chunked;
         for (uint32_t i = 0; i < RectLightBatch::kLanes; ++i) {
             const float2 u = i < 4 ? float2{static_cast<float>(i & 1u), static_cast<float>(i >> 1u)}
                                    : float2{uni(rng), uni(rng)};
-            if (i < count) {
-                own.SetLane(i, r, rect, u);
-                shared.ux[i] = u.x;
-                shared.uy[i] = u.y;
-            }
+            if (i < count) own.SetLane(i, r, rect, u);
             chunked.ux[i] = u.x;
             chunked.uy[i] = u.y;
         }
         own.Run(count);
-        SampleOneRectLightBatch(shared, r, rect, count);
         for (uint32_t first = 0; first < RectLightBatch::kLanes; first += RectLightBatch::kChunk)
             SampleOneRectLightChunk(chunked, r, rect, first);
         for (uint32_t i = 0; i < count; ++i) {
             SCOPED_TRACE(testing::Message() << "round " << round << " lane " << i);
             const float want[8] = {own.dx[i], own.dy[i], own.dz[i], own.distance[i],
                                    own.usable[i], own.ox[i], own.oy[i], own.oz[i]};
-            for (const RectLightBatch *b : {&shared, &chunked}) {
-                const float got[8] = {b->dx[i], b->dy[i], b->dz[i], b->distance[i],
-                                      b->usable[i], b->ox[i], b->oy[i], b->oz[i]};
-                for (int k = 0; k < 8; ++k)
-                    EXPECT_TRUE(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))
-                        << k << ": " << got[k] << " against " << want[k];
-            }
+            const float got[8] = {chunked.dx[i], chunked.dy[i], chunked.dz[i], chunked.distance[i],
+                                  chunked.usable[i], chunked.ox[i], chunked.oy[i], chunked.oz[i]};
+            for (int k = 0; k < 8; ++k)
+                EXPECT_TRUE(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))
+                    << k << ": " << got[k] << " against " << want[k];
             if (own.usable[i] == 0.0f) ++rejected;
         }
     }
