@@ -110,7 +110,10 @@ void ShaderGlobalsNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap 
     case 7:
     case 8:
     case 9:
-    case 10: plan.Emit<&LightCosineStep>({sg, c, out.Publish<float3>(plan)}); break;
+    case 10:
+        plan.NoteReadsLightSample();
+        plan.Emit<&LightCosineStep>({sg, c, out.Publish<float3>(plan)});
+        break;
     case 11: plan.Emit<&ObjectPositionStep>({sg, c, out.Publish<float3>(plan)}); break;
     case 12: plan.Emit<&TangentStep>({sg, c, out.Publish<float3>(plan)}); break;
     case 13: plan.Emit<&BinormalStep>({sg, c, out.Publish<float3>(plan)}); break;

@@ -48,6 +48,10 @@ struct SurfacePlans {
     ShaderPlan closure;
     ShaderPlan opacity;
     ShaderPlan transmission;
+
+    bool ReadsLightSample() const {
+        return closure.ReadsLightSample() || opacity.ReadsLightSample() || transmission.ReadsLightSample();
+    }
 };
 
 // Builds the three plans (closure, opacity, transmission, in this order);

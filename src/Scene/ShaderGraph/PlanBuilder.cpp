@@ -268,6 +268,7 @@ ShaderPlan PlanBuilder::Finish() {
     ShaderPlan plan;
     plan.name = name;
     if (failed) return plan;
+    plan.readsLightSample = readsLightSample;
 
     for (const PendingSwitch &s : switches) {
         steps[s.step].ops = static_cast<uint32_t>(pool.size());

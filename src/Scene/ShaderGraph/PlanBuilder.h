@@ -151,6 +151,9 @@ public:
     // ---- the result ----
     // The operand whose 16 bytes a run returns per lane.
     void SetResult(uint32_t operand);
+    // A step reads the light sample of the shading record (sg.lightSample):
+    // the integrator must choose it before it runs the plan.
+    void NoteReadsLightSample() { readsLightSample = true; }
 
     // The finished plan. A plan that cannot be built (too many registers or
     // globals, unbalanced control flow, an earlier PlanError) is reported to
@@ -206,6 +209,7 @@ private:
     uint32_t result = 0;
     bool hasResult = false;
     bool failed = false;
+    bool readsLightSample = false;
 };
 
 template <typename T>

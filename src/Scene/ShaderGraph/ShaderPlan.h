@@ -285,6 +285,8 @@ public:
     // Bytes of the parameter block that the plan's operands reach.
     uint32_t RequiredParameterBytes() const { return requiredParameterBytes; }
     bool HasResult() const { return hasResult; }
+    // Some step reads the shading record's light sample (sg.lightSample).
+    bool ReadsLightSample() const { return readsLightSample; }
 
 private:
     friend class PlanBuilder;
@@ -306,6 +308,7 @@ private:
     uint32_t result = 0;
     bool hasResult = false;
     bool valid = false;
+    bool readsLightSample = false;
 };
 
 } // namespace orvane

@@ -74,6 +74,7 @@ TEST_F(ShaderGlobalsNodeTest, TypesPublishTheirQuantity) {
         SCOPED_TRACE(testing::Message() << "type " << type);
         const ShaderPlan plan = Plan(type, c);
         ASSERT_TRUE(plan.Valid());
+        EXPECT_EQ(plan.ReadsLightSample(), type == 7);
         for (int i = 0; i < test::kGridPoints; ++i) {
             ShaderGlobals sg = test::GridPoint(i);
             if (i % 2) sg.lightSample = &light; // half the points after light sampling

@@ -1,4 +1,5 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
+#include "Integrator/Internal/LightSampler/PendingLightSample.h"
 
 #include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
@@ -114,6 +115,15 @@ void LightBVHRISSampler::RecordSampleResult(const ShaderGlobals &globals, const 
 void LightBVHRISSampler::SampleLightEmission(const DeviceResource *resource, LightSample &sample,
                                              const ShaderGlobals &globals, SamplerState &s1,
                                              SamplerState &s2) const {
+    PendingLightSample pending;
+    BeginLightEmission(resource, sample, pending, globals, s1, s2);
+    FinishLightEmission(sample, pending, globals);
+}
+
+void LightBVHRISSampler::BeginLightEmission(const DeviceResource *resource, LightSample &sample,
+                                            PendingLightSample &pending, const ShaderGlobals &globals,
+                                            SamplerState &s1, SamplerState &s2) const {
+    pending.finished = true;
     const uint32_t P = PositionalLightCount(), N = LightCount();
     if (N == 0u) { // a scene without lights never samples one
         sample.selectionPdf = 0.0f;
@@ -128,7 +138,7 @@ void LightBVHRISSampler::SampleLightEmission(const DeviceResource *resource, Lig
         return;
     }
     if (P == N) {
-        RISSamplePositionalLightEmission(resource, sample, globals, s2);
+        RISSamplePositionalLightEmission(resource, sample, pending, globals, s2);
         return;
     }
     if (MultipleLightSets() && NodeOffset(TreeSet(globals)) == kNoTree) {
@@ -139,8 +149,9 @@ void LightBVHRISSampler::SampleLightEmission(const DeviceResource *resource, Lig
         return;
     }
     if (s1.get1D() < kPositionalShare) {
-        RISSamplePositionalLightEmission(resource, sample, globals, s2);
-        sample.selectionPdf *= kPositionalShare;
+        RISSamplePositionalLightEmission(resource, sample, pending, globals, s2);
+        if (pending.finished) sample.selectionPdf *= kPositionalShare;
+        else pending.oneRect.selectionScale = kPositionalShare;
     } else {
         const float2 u2 = s2.get2D();
         const float u = s2.get1D();
@@ -181,18 +192,19 @@ LightSample LightBVHRISSampler::RectLaneSample(uint32_t light, float selectionPd
     return c;
 }
 
-bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &sample, const ShaderGlobals &globals,
-                                               SamplerState &s) const {
+bool LightBVHRISSampler::BeginOneRectLight(uint32_t light, PendingLightSample::OneRectLight &pending,
+                                           const ShaderGlobals &globals, SamplerState &s) const {
     // The general pass for a one-leaf tree of a batched rectangle: each
     // candidate is `light` with selection probability 1, draws its 2-D
     // number and, when the rectangle faces the point, its reservoir number.
     // Whether it faces the point is the rectangle's alone, so either every
     // candidate is batched or none has a sample.
+    static_assert(PendingLightSample::OneRectLight::kCandidates == kCandidates);
     const Entry &entry = entries[light];
     const orvane::detail::SphericalRect rect = orvane::detail::CachedSphericalRect(entry.closure, globals.position);
     const bool front = RectLightBatch::Front(rect, entry.closure);
-    RectLightBatch batch;
-    float reservoirU[kCandidates];
+    RectLightBatch &batch = pending.batch;
+    float *reservoirU = pending.reservoirU;
     uint32_t count = 0;
     if (LCGGenerator *lcg = s.lcg(); lcg != nullptr && front) {
         // The generator's numbers in one batch: x and y of the 2-D number
@@ -235,15 +247,29 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
         segments.KeyChunk(cache, first);
         for (uint32_t k = first; k < end; ++k) cache.Prefetch(segments.keys[k]);
     }
+    std::copy(segments.keys, segments.keys + count, pending.keys);
+    pending.light = light;
+    pending.count = count;
+    pending.selectionScale = 1.0f;
+    pending.density = orvane::detail::RectDensity(rect);
+    pending.X = rect.X;
+    return true;
+}
+
+void LightBVHRISSampler::FinishOneRectLight(PendingLightSample::OneRectLight &pending, LightSample &sample,
+                                            const ShaderGlobals &globals) const {
+    const Entry &entry = entries[pending.light];
+    const RectLightBatch &batch = pending.batch;
+    const uint32_t count = pending.count;
     float V[kCandidates];
-    cache.Estimates(segments.keys, count, V);
+    cache.Estimates(pending.keys, count, V);
 
     // The general pass's reservoir, in its arithmetic: the density is the
     // sample's pdf times a selection probability of 1.
     // The targets and weights first, independent of each other (vector
     // lanes), then the running sum, which is sequential.
     const float radiance = reduce_max(entry.emission);
-    const float density = orvane::detail::RectDensity(rect);
+    const float density = pending.density;
     const float3 n = globals.normal;
     float targets[kCandidates], weights[kCandidates];
     for (uint32_t k = 0; k < count; ++k) {
@@ -252,14 +278,21 @@ bool LightBVHRISSampler::RISSampleOneRectLight(uint32_t light, LightSample &samp
         weights[k] = targets[k] / density;
     }
     float weightSum = 0.0f, chosenTarget = 0.0f;
-    const uint32_t chosen = ChooseInReservoir<kCandidates>(targets, weights, reservoirU, count, weightSum, chosenTarget);
-    if (chosen < kCandidates) sample = RectLaneSample(light, 1.0f, density, rect.X, batch, chosen, globals);
+    const uint32_t chosen =
+        ChooseInReservoir<kCandidates>(targets, weights, pending.reservoirU, count, weightSum, chosenTarget);
+    if (chosen < kCandidates) sample = RectLaneSample(pending.light, 1.0f, density, pending.X, batch, chosen, globals);
     FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
-    return true;
+    sample.selectionPdf *= pending.selectionScale;
+}
+
+void LightBVHRISSampler::FinishPendingLightEmission(LightSample &sample, PendingLightSample &pending,
+                                                    const ShaderGlobals &globals) const {
+    FinishOneRectLight(pending.oneRect, sample, globals);
 }
 
 void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *resource, LightSample &sample,
-                                                          const ShaderGlobals &globals, SamplerState &s) const {
+                                                          PendingLightSample &pending, const ShaderGlobals &globals,
+                                                          SamplerState &s) const {
     // Each candidate is SampleLightIndex(globals, s, s, pdf): infinite lights
     // never take part here, so it is the tree descent from the set's root,
     // or pdf 0 without a tree. Everything that depends only on the shading
@@ -286,7 +319,10 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     if (setup.oneLeaf && leafLight < batchedKinds.size() && batchedKinds[leafLight] == kBatchedRect &&
         Linked(entries[leafLight].closure, globals.lightingSet)) {
         const SamplerState first = s;
-        if (RISSampleOneRectLight(leafLight, sample, globals, s)) return;
+        if (BeginOneRectLight(leafLight, pending.oneRect, globals, s)) {
+            pending.finished = false;
+            return;
+        }
         s = first;
     }
     // The draws go straight to the generator where its type is known (the

@@ -15,13 +15,12 @@
 
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
+#include "Integrator/Internal/LightSampler/PendingLightSample.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace orvane {
-
-struct RectLightBatch;
 
 class LightBVHRISSampler : public LightBVHSampler {
 public:
@@ -39,6 +38,10 @@ public:
     using LightBVHSampler::SampleLightEmission;
     void SampleLightEmission(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
                              SamplerState &s1, SamplerState &s2) const override;
+    // The resampling of one rectangle light (the tree is one leaf) leaves
+    // its visibility-table reads and the reservoir to the finish.
+    void BeginLightEmission(const DeviceResource *resource, LightSample &sample, PendingLightSample &pending,
+                            const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const override;
 
     const LightVisibilityCache &VisibilityCache() const noexcept { return cache; }
     // Host side, for tests: false samples every candidate where it is
@@ -50,6 +53,8 @@ public:
 
 protected:
     void Build(compute::Device *device, const DeviceResource *resource) override;
+    void FinishPendingLightEmission(LightSample &sample, PendingLightSample &pending,
+                                    const ShaderGlobals &globals) const override;
 
 private:
     // What the resampling of one shading point sets up before its
@@ -65,8 +70,10 @@ private:
         return finiteLightCount == 0xFFFFFFFFu ? 0u : finiteLightCount;
     }
     // Resamples the positional lights; every number comes from s.
+    // A one-rectangle resampling is left pending (pending.finished false).
     void RISSamplePositionalLightEmission(const DeviceResource *resource, LightSample &sample,
-                                          const ShaderGlobals &globals, SamplerState &s) const;
+                                          PendingLightSample &pending, const ShaderGlobals &globals,
+                                          SamplerState &s) const;
     // The candidates with the batches, drawing through `draw` (s, or the
     // generator inside it).
     template <typename Draw>
@@ -77,11 +84,16 @@ private:
                             SamplerState &s, const PositionalSetup &setup) const;
     // The resampling when every candidate is one batched rectangle light
     // (a tree of one leaf): the same draws and result as the general pass,
-    // without choosing or recording each candidate. False, with `sample`
-    // untouched and s advanced, when a sample turned out unusable after its
-    // reservoir number was drawn: the caller starts again from its state.
-    bool RISSampleOneRectLight(uint32_t light, LightSample &sample, const ShaderGlobals &globals,
-                               SamplerState &s) const;
+    // without choosing or recording each candidate. The start draws,
+    // samples and keys the candidates and starts their table reads; the
+    // finish reads them and keeps one through the reservoir. False, with
+    // `sample` untouched and s advanced, when a sample turned out unusable
+    // after its reservoir number was drawn: the caller starts again from
+    // its state.
+    bool BeginOneRectLight(uint32_t light, PendingLightSample::OneRectLight &pending, const ShaderGlobals &globals,
+                           SamplerState &s) const;
+    void FinishOneRectLight(PendingLightSample::OneRectLight &pending, LightSample &sample,
+                            const ShaderGlobals &globals) const;
     // The sample SampleLightShape and EvaluateLightNodeEmission give a
     // batched rectangle's winning lane: the lane holds SampleRectLight's
     // offset, direction and distance for its 2-D number, bit for bit, and

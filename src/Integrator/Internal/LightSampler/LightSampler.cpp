@@ -4,10 +4,24 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
+#include "Integrator/Internal/LightSampler/PendingLightSample.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Logger.h"
 
 namespace orvane {
+
+void LightSampler::BeginLightEmission(const DeviceResource *resource, LightSample &sample, PendingLightSample &pending,
+                                      const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const {
+    pending.finished = true;
+    SampleLightEmission(resource, sample, globals, s1, s2);
+}
+
+void LightSampler::FinishLightEmission(LightSample &sample, PendingLightSample &pending,
+                                       const ShaderGlobals &globals) const {
+    if (pending.finished) return;
+    FinishPendingLightEmission(sample, pending, globals);
+    pending.finished = true;
+}
 
 std::unique_ptr<LightSampler> LightSampler::GetSampler(compute::Device *device, const DeviceResource *resource,
                                                        int32_t type) {

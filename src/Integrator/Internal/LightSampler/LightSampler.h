@@ -33,6 +33,7 @@ class DeviceResource;
 class Distribution2D;
 class GaussianSplatRadiance;
 class SamplerState;
+struct PendingLightSample;
 struct ShaderGlobals;
 struct VolumeInstance;
 
@@ -139,6 +140,16 @@ public:
     // light was found). Samples nothing when LightingAvailable is false.
     virtual void SampleLightEmission(const DeviceResource *resource, LightSample &sample,
                                      const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const = 0;
+    // The same choice in two steps, for a kernel that shades the point
+    // between them: BeginLightEmission makes every draw SampleLightEmission
+    // makes, in its order, and either completes `sample` (pending.finished)
+    // or leaves work that waits on memory to FinishLightEmission, which the
+    // caller makes with the same, unchanged globals and sample before it
+    // reads the sample. Together they give SampleLightEmission's sample bit
+    // for bit. Here the start does all of it.
+    virtual void BeginLightEmission(const DeviceResource *resource, LightSample &sample, PendingLightSample &pending,
+                                    const ShaderGlobals &globals, SamplerState &s1, SamplerState &s2) const;
+    void FinishLightEmission(LightSample &sample, PendingLightSample &pending, const ShaderGlobals &globals) const;
     // Chooses a light index, drawing one number from b only, and sets pdf
     // to the probability of that choice (0 without lights).
     virtual compute::uint SampleLightIndex(const ShaderGlobals &globals, SamplerState &a, SamplerState &b,
@@ -183,6 +194,9 @@ public:
 
 protected:
     LightSampler() = default;
+    // Completes a sample that BeginLightEmission left unfinished.
+    virtual void FinishPendingLightEmission(LightSample &sample, PendingLightSample &pending,
+                                            const ShaderGlobals &globals) const {}
     // Reads the resource's lights once; called by GetSampler.
     virtual void Build(compute::Device *device, const DeviceResource *resource) = 0;
 };

@@ -77,6 +77,10 @@ public:
                                          TransmissionClosure &transmission) const = 0;
     // Number of materials the handler serves.
     virtual size_t MaterialCount() const = 0;
+    // Whether filling a closure may read the shading record's light sample
+    // (sg.lightSample): then a kernel must choose the light before it fills
+    // the closure. A handler that cannot tell says true.
+    virtual bool ReadsLightSample() const { return true; }
 
     // After parameter value edits: refreshes the process-wide parameter block
     // and uploads it to the resource's device block (without one the plans

@@ -71,6 +71,8 @@ public:
     void FillTransmissionClosure(uint materialIndex, const ShaderGlobals &sg, float2 u,
                                  TransmissionClosure &transmission) const override;
     size_t MaterialCount() const override { return records.size(); }
+    // A decoded closure depends on the latent alone.
+    bool ReadsLightSample() const override { return false; }
 
     // The record of a material as loaded (null outside the table), and
     // whether its latent data loaded.

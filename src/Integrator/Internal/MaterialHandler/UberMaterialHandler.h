@@ -18,6 +18,7 @@
 
 #include <orvane/compute/Buffer.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     void FillTransmissionClosure(uint materialIndex, const ShaderGlobals &sg, float2 u,
                                  TransmissionClosure &transmission) const override;
     size_t MaterialCount() const override { return plans.size(); }
+    bool ReadsLightSample() const override {
+        return std::any_of(plans.begin(), plans.end(), [](const SurfacePlans &p) { return p.ReadsLightSample(); });
+    }
     // Refreshes the parameter block, then re-reads and uploads the records.
     // False, with the records as they were, when the edit changed the texture
     // tables' sizes (a texture path edit): that needs a new Build.

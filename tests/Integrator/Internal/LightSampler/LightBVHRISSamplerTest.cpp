@@ -1,12 +1,14 @@
 // The BVH-RIS light sampler and its visibility cache: worked values of the
 // cell hash, pair key, cell size and visibility estimate; what gets
-// recorded (also from many threads); the infinite/positional split; and,
+// recorded (also from many threads); the infinite/positional split; the
+// batched and two-step choices against the streaming pass; and,
 // on a scene of a thousand small lights, irradiance by next-event
 // estimation that converges to the closed form for the uniform, BVH and
 // BVH-RIS samplers, with lower variance for the two that use the tree.
 
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
+#include "Integrator/Internal/LightSampler/PendingLightSample.h"
 #include "Integrator/Internal/LightSampler/Lights/RectLight.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
@@ -165,6 +167,11 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     linked->excludeSets = {"shadowed"};
     std::vector<Case> cases;
     cases.push_back({"one rectangle", {DownRect("lamp", {0, 1.99f, 0}, 0.5f, 0.4f, 10.0f)}, {}});
+    // The positional share applied to a one-rectangle choice.
+    cases.push_back({"one rectangle and a sun",
+                     {DownRect("lamp", {0, 1.99f, 0}, 0.5f, 0.4f, 10.0f),
+                      MakeTestLight("sun", Light::DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, {1, 0, 0})},
+                     {}});
     cases.push_back({"rectangles among points and spheres",
                      {DownRect("a", {0, 1.99f, 0}, 0.5f, 0.4f, 10.0f), MakeTestLight("p", Light::POINT, {1, 1, 1}),
                       DownRect("b", {1.5f, 1.5f, -1}, 1.0f, 0.2f, 3.0f),
@@ -258,29 +265,42 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
             if (seen.pdf > 0.0f) seen.pdf = (i % 3 == 0) ? 0.0f : seen.pdf;
             for (int k = 0; k < 4; ++k) ris.RecordSampleResult(g, seen, 1.0f, learn.s1);
 
-            test::SamplerPair a(1000u + static_cast<uint32_t>(i), type), b(1000u + static_cast<uint32_t>(i), type);
-            LightSample batched, streamed;
+            const uint32_t seed = 1000u + static_cast<uint32_t>(i);
+            test::SamplerPair a(seed, type), b(seed, type), c(seed, type);
+            LightSample batched, streamed, twoSteps;
             ris.SetCandidateBatches(true);
             ris.SampleLightEmission(nullptr, batched, g, a.s1, a.s2);
             ris.SetCandidateBatches(false);
             ris.SampleLightEmission(nullptr, streamed, g, b.s1, b.s2);
             ris.SetCandidateBatches(true);
+            // Begun, a number drawn from each sampler as a kernel may draw
+            // before the finish, then finished.
+            PendingLightSample pending;
+            ris.BeginLightEmission(nullptr, twoSteps, pending, g, c.s1, c.s2);
+            const float between1 = c.s1.get1D(), between2 = c.s2.get1D();
+            ris.FinishLightEmission(twoSteps, pending, g);
             SCOPED_TRACE(testing::Message() << "point " << i);
-            ASSERT_EQ(batched.lightIndex, streamed.lightIndex);
-            EXPECT_TRUE(SameFloat(batched.pdf, streamed.pdf));
-            EXPECT_TRUE(SameFloat(batched.selectionPdf, streamed.selectionPdf));
-            EXPECT_TRUE(SameFloat(batched.distance, streamed.distance));
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_TRUE(SameFloat(batched.direction[k], streamed.direction[k]));
-                EXPECT_TRUE(SameFloat(batched.radiance[k], streamed.radiance[k]));
+            for (const LightSample *other : {&streamed, &twoSteps}) {
+                SCOPED_TRACE(other == &streamed ? "streamed" : "in two steps");
+                ASSERT_EQ(batched.lightIndex, other->lightIndex);
+                EXPECT_TRUE(SameFloat(batched.pdf, other->pdf));
+                EXPECT_TRUE(SameFloat(batched.selectionPdf, other->selectionPdf));
+                EXPECT_TRUE(SameFloat(batched.distance, other->distance));
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_TRUE(SameFloat(batched.direction[k], other->direction[k]));
+                    EXPECT_TRUE(SameFloat(batched.radiance[k], other->radiance[k]));
+                }
+                EXPECT_TRUE(SameFloat(batched.uv.x, other->uv.x) && SameFloat(batched.uv.y, other->uv.y));
+                EXPECT_EQ(batched.castShadow, other->castShadow);
+                EXPECT_EQ(batched.useMis, other->useMis);
+                EXPECT_EQ(batched.lightGroup, other->lightGroup);
             }
-            EXPECT_TRUE(SameFloat(batched.uv.x, streamed.uv.x) && SameFloat(batched.uv.y, streamed.uv.y));
-            EXPECT_EQ(batched.castShadow, streamed.castShadow);
-            EXPECT_EQ(batched.useMis, streamed.useMis);
-            EXPECT_EQ(batched.lightGroup, streamed.lightGroup);
             // The same numbers were drawn.
-            EXPECT_EQ(a.s2.get1D(), b.s2.get1D());
-            EXPECT_EQ(a.s1.get1D(), b.s1.get1D());
+            const float next2 = a.s2.get1D(), next1 = a.s1.get1D();
+            EXPECT_EQ(next2, b.s2.get1D());
+            EXPECT_EQ(next1, b.s1.get1D());
+            EXPECT_EQ(next2, between2);
+            EXPECT_EQ(next1, between1);
             if (batched.pdf > 0.0f) ++usable;
         }
         EXPECT_GT(usable, 1000);

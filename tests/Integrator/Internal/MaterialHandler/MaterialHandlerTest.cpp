@@ -228,6 +228,28 @@ TEST_P(MaterialHandlerTest, EmptyTable) {
     test::ExpectClosure(c, test::JunkClosure());
 }
 
+// Whether a kernel may choose the light only after filling the closure: a
+// graph that reads the light sample (the shader globals' light cosine) says
+// so; other graphs, other quantities of the shader globals included, do not.
+TEST_P(MaterialHandlerTest, ReadsTheLightSampleOnlyWhereAGraphDoes) {
+    EXPECT_FALSE(Create()->ReadsLightSample());
+    for (const int type : {0, 4, 7, 10}) {
+        SCOPED_TRACE(testing::Message() << "shader globals type " << type);
+        std::shared_ptr<GraphMaterial> lit = GraphMaterial::Create("lit" + std::to_string(type));
+        lit->CreateNode("lambert", "s");
+        lit->CreateNode("shader_globals", "g")->SetValue("type", type, false);
+        lit->ConnectNodes("s", "color", "g", "out");
+        lit->SetRoot("s");
+        materials.push_back(lit);
+        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.materials);
+        table->emplace(lit->CreateInstance(&resource, lit));
+        const auto before = resource.materials;
+        resource.materials = table;
+        EXPECT_EQ(Create()->ReadsLightSample(), type >= 7);
+        resource.materials = before;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Jit, MaterialHandlerTest, ::testing::Bool());
 
 } // namespace

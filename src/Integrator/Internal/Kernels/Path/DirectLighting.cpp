@@ -3,6 +3,7 @@
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/LightSampler/PendingLightSample.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
@@ -19,12 +20,33 @@ using namespace compute;
 // Object flag: the object receives no shadow rays.
 inline constexpr uint kNoShadowReceiverFlag = 32u;
 
+namespace {
+
+void NormalizeSurfaceLight(LightSample &light) {
+    light.transmittance = float3{1.0f};
+    if (light.pdf > 0.0f) light.radiance = light.radiance / (light.pdf * light.selectionPdf);
+}
+
+} // namespace
+
 void SampleSurfaceLight(const PathContext &context, PathState &state, LightSample &light) {
     if (!context.config.lightingAvailable) return;
     context.lightSampler->SampleLightEmission(context.resource, light, state.shaderGlobals, state.sampler1,
                                               state.sampler0);
-    light.transmittance = float3{1.0f};
-    if (light.pdf > 0.0f) light.radiance = light.radiance / (light.pdf * light.selectionPdf);
+    NormalizeSurfaceLight(light);
+}
+
+void BeginSurfaceLight(const PathContext &context, PathState &state, LightSample &light, PendingLightSample &pending) {
+    pending.finished = true;
+    if (!context.config.lightingAvailable) return;
+    context.lightSampler->BeginLightEmission(context.resource, light, pending, state.shaderGlobals, state.sampler1,
+                                             state.sampler0);
+}
+
+void FinishSurfaceLight(const PathContext &context, PathState &state, LightSample &light, PendingLightSample &pending) {
+    if (!context.config.lightingAvailable) return;
+    context.lightSampler->FinishLightEmission(light, pending, state.shaderGlobals);
+    NormalizeSurfaceLight(light);
 }
 
 float3 QueryShadowTransmission(const PathContext &context, PathState &state, const float3 &origin,

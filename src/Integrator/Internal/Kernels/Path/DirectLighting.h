@@ -13,11 +13,17 @@ namespace orvane {
 
 struct PathContext;
 struct PathState;
+struct PendingLightSample;
 
 // Samples a light for the hit of `state` (nothing without lighting, leaving
 // the zero sample) and normalizes it: shadow transmission (1, 1, 1), and for
 // pdf > 0 radiance / (pdf * selection probability).
 void SampleSurfaceLight(const PathContext &context, PathState &state, LightSample &light);
+// The same in two steps (LightSampler::BeginLightEmission): the begin makes
+// every draw, the finish, with the shading record unchanged, completes and
+// normalizes the sample.
+void BeginSurfaceLight(const PathContext &context, PathState &state, LightSample &light, PendingLightSample &pending);
+void FinishSurfaceLight(const PathContext &context, PathState &state, LightSample &light, PendingLightSample &pending);
 
 // Transmission of the shadow segment from origin along direction over
 // distance, leaving the path's current hit.

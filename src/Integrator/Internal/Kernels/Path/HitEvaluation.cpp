@@ -16,6 +16,7 @@
 #include "Integrator/Internal/Kernels/Path/StochasticOpacity.h"
 #include "Integrator/Internal/Kernels/Path/SurfaceEmission.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/LightSampler/PendingLightSample.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/Records/DeviceResource.h"
@@ -38,7 +39,8 @@ bool AnyNaN(const float3 &v) noexcept { return any(isnan(v)); }
 // runs.
 struct LightSampleScope {
     ShaderGlobals &sg;
-    LightSampleScope(ShaderGlobals &globals, const LightSample &light) : sg{globals} { sg.lightSample = &light; }
+    explicit LightSampleScope(ShaderGlobals &globals) : sg{globals} {}
+    void Set(const LightSample &light) { sg.lightSample = &light; }
     ~LightSampleScope() { sg.lightSample = nullptr; }
     LightSampleScope(const LightSampleScope &) = delete;
     LightSampleScope &operator=(const LightSampleScope &) = delete;
@@ -92,11 +94,17 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     if (context.DepthLimitReached(state.Depth())) return StepOutcome::EndPath;
     if (config.arnoldStyle && state.lobes.stopFlag) return StepOutcome::EndPath;
 
-    // 8. Light sample.
+    // 8. Light sample: chosen here, or, when no material reads it, begun here
+    // (every draw made) and finished once the closure is filled, so that the
+    // choice's memory reads overlap the fill.
     EnterStage<kProfiled>(context, PathStage::LightChoice);
     LightSample light{};
-    SampleSurfaceLight(context, state, light);
-    const LightSampleScope lightScope{sg, light};
+    PendingLightSample pending;
+    const bool choiceAroundFill = config.lightChoiceAroundFill;
+    if (choiceAroundFill) BeginSurfaceLight(context, state, light, pending);
+    else SampleSurfaceLight(context, state, light);
+    LightSampleScope lightScope{sg};
+    if (!choiceAroundFill) lightScope.Set(light);
 
     // 9-12. Closure.
     EnterStage<kProfiled>(context, PathStage::BSDF);
@@ -120,6 +128,13 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
 
     // 13. First-hit feature AOVs.
     if (!state.Depth().ever_hit()) WriteFirstHitAOVs(context, state, closure, camera);
+
+    if (choiceAroundFill) {
+        EnterStage<kProfiled>(context, PathStage::LightChoice);
+        FinishSurfaceLight(context, state, light, pending);
+        lightScope.Set(light);
+        EnterStage<kProfiled>(context, PathStage::BSDF);
+    }
 
     // 14. Sample the next direction and evaluate towards the light.
     SurfaceSample sample{};

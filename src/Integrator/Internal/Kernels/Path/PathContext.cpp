@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
@@ -61,6 +62,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     c.denoise = options.denoise;
     c.lightingAvailable = lightSampler != nullptr && lightSampler->LightingAvailable();
     c.lightCount = lightSampler != nullptr ? lightSampler->LightCount() : 0u;
+    c.lightChoiceAroundFill = c.lightingAvailable && materialHandler != nullptr && !materialHandler->ReadsLightSample();
     c.overwriteRay = rayTracer != nullptr && rayTracer->OverwriteRay();
     // A negative depth from a host counts as 0: every path ends at its first hit.
     c.depth = static_cast<uint32_t>(std::max(options.depth, 0));

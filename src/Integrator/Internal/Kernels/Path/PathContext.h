@@ -43,6 +43,10 @@ struct PathConfig {
     // The post-process denoiser is on: camera misses also write "albedo".
     bool denoise = false;
     bool lightingAvailable = false;
+    // No material reads the light sample while its closure is filled: the
+    // light choice is begun before the fill and finished after it, so that
+    // its memory reads overlap the shading.
+    bool lightChoiceAroundFill = false;
     bool overwriteRay = false;
     // Some material has an opacity shader: stochastic opacity is recorded.
     bool opacity = false;
