@@ -23,6 +23,7 @@
 #include "Internal/Records/LightShape.h"
 #include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Integrator/Internal/LightSampler/Lights/PointLight.h"
+#include "Internal/Utility/Acos.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/SinCos.h"
 
@@ -68,10 +69,11 @@ struct SphericalRect {
     const compute::float4 len2 = r.z0 * r.z0 * diff * diff + m * m;
     m = compute::float4{m.x / std::sqrt(len2.x), m.y / std::sqrt(len2.y), m.z / std::sqrt(len2.z),
                         m.w / std::sqrt(len2.w)};
-    const float g0 = std::acos(std::clamp(-m.x * m.y, -1.0f, 1.0f));
-    const float g1 = std::acos(std::clamp(-m.y * m.z, -1.0f, 1.0f));
-    const float g2 = std::acos(std::clamp(-m.z * m.w, -1.0f, 1.0f));
-    const float g3 = std::acos(std::clamp(-m.w * m.x, -1.0f, 1.0f));
+    // The four angles at once.
+    float g[4];
+    Acos4(std::clamp(-m.x * m.y, -1.0f, 1.0f), std::clamp(-m.y * m.z, -1.0f, 1.0f),
+          std::clamp(-m.z * m.w, -1.0f, 1.0f), std::clamp(-m.w * m.x, -1.0f, 1.0f), g);
+    const float g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
     r.b0 = m.x;
     r.b1 = m.z;
     r.k = kLightTwoPi - g2 - g3;
