@@ -101,6 +101,45 @@ void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *re
     const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
     const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
     cache.Reset(lower, upper);
+    cache.SetLeadingCells(LightCells());
+}
+
+std::vector<uint32_t> LightBVHRISSampler::LightCells() const {
+    // The grid cells each rectangle and point light's bounds overlap, light
+    // by light, as long as they number no more than the grid has cells.
+    std::vector<uint32_t> cells;
+    const float scale = cache.InvCellSize();
+    for (size_t i = 0; i < PositionalLightCount() && i < entries.size(); ++i) {
+        const LightShapeClosure &c = entries[i].closure;
+        float3 lower = c.position, upper = c.position;
+        if (entries[i].type == LIGHT_RECT) {
+            const float3 X = cross(c.direction, c.up) * (0.5f * c.size.x), Y = c.up * (0.5f * c.size.y);
+            for (const float3 &corner : {c.position - X - Y, c.position - X + Y, c.position + X - Y, c.position + X + Y}) {
+                lower = min(lower, corner);
+                upper = max(upper, corner);
+            }
+        } else if (entries[i].type == LIGHT_POINT) {
+            lower = c.position - float3{c.size.x};
+            upper = c.position + float3{c.size.x};
+        } else {
+            continue;
+        }
+        const float3 a = lower * scale, b = upper * scale;
+        const float extent[3] = {std::floor(b.x) - std::floor(a.x) + 1.0f, std::floor(b.y) - std::floor(a.y) + 1.0f,
+                                 std::floor(b.z) - std::floor(a.z) + 1.0f};
+        const float count = extent[0] * extent[1] * extent[2];
+        if (!(count <= static_cast<float>(LightVisibilityCache::kCells - cells.size())) ||
+            !(std::fabs(a.x) < 1e9f && std::fabs(a.y) < 1e9f && std::fabs(a.z) < 1e9f && std::fabs(b.x) < 1e9f &&
+              std::fabs(b.y) < 1e9f && std::fabs(b.z) < 1e9f))
+            continue;
+        const int32_t x0 = static_cast<int32_t>(std::floor(a.x)), y0 = static_cast<int32_t>(std::floor(a.y)),
+                      z0 = static_cast<int32_t>(std::floor(a.z));
+        for (int32_t x = x0; x < x0 + static_cast<int32_t>(extent[0]); ++x)
+            for (int32_t y = y0; y < y0 + static_cast<int32_t>(extent[1]); ++y)
+                for (int32_t z = z0; z < z0 + static_cast<int32_t>(extent[2]); ++z)
+                    cells.push_back(hash_grid_index(x, y, z));
+    }
+    return cells;
 }
 
 void LightBVHRISSampler::RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float,

@@ -13,7 +13,7 @@ void LightSegmentKeys::Prepare(const LightVisibilityCache &cache, const compute:
     toCentre = v;
     e2 = compute::dot(v, v);
     D2 = cache.SceneDiagonal() * cache.SceneDiagonal();
-    cellP = cache.GridIdx(p);
+    cellP = cache.Slot(cache.GridIdx(p));
 }
 
 void LightSegmentKeys::Run(const LightVisibilityCache &cache, const compute::float3 &p, uint32_t count) noexcept {
@@ -76,15 +76,16 @@ inline void LightSegmentKeys::KeysIn(const LightVisibilityCache &cache, uint32_t
             keys[i] = cache.SegmentKey(p, compute::float3{dx[i], dy[i], dz[i]}, distance[i]);
         return;
     }
-    // hash_grid_cell on the cells, then the unordered pair with the point's
-    // cell.
+    // hash_grid_cell on the cells and their slots, then the unordered pair
+    // with the point's slot.
+    const uint32_t *slots = cache.Slots();
     #pragma omp simd
     for (size_t l = 0; l < m; ++l) {
         const size_t i = size_t{first} + l;
         const uint32_t hx = lowbias32(static_cast<uint32_t>(cx[l]));
         const uint32_t hy = lowbias32(static_cast<uint32_t>(cy[l]));
         const uint32_t hz = lowbias32(static_cast<uint32_t>(cz[l]));
-        const uint32_t cell = ((hx ^ rotate_left(hy, 11u)) ^ rotate_left(hz, 22u)) & 4095u;
+        const uint32_t cell = slots[((hx ^ rotate_left(hy, 11u)) ^ rotate_left(hz, 22u)) & 4095u];
         const uint32_t M = cell > cellP ? cell : cellP, m = cell > cellP ? cellP : cell;
         keys[i] = M * (M + 1u) / 2u + m;
     }

@@ -33,8 +33,21 @@ float LightVisibilityCache::CellSizeFor(float diagonal) noexcept {
     return std::pow(10.0f, k * 0.5f);
 }
 
+void LightVisibilityCache::SetLeadingCells(const std::vector<uint32_t> &leading) {
+    std::array<bool, kCells> placed{};
+    uint32_t next = 0;
+    for (const uint32_t cell : leading) {
+        if (cell >= kCells || placed[cell]) continue;
+        placed[cell] = true;
+        slots[cell] = next++;
+    }
+    for (uint32_t cell = 0; cell < kCells; ++cell)
+        if (!placed[cell]) slots[cell] = next++;
+}
+
 void LightVisibilityCache::Reset(const compute::float3 &sceneLower, const compute::float3 &sceneUpper) {
     counts = AllocateCounts();
+    slots = IdentitySlots();
     const float D = compute::length(sceneUpper - sceneLower);
     sceneDiagonal = std::isfinite(D) ? D : 1.0f;
     sceneCenter = (sceneLower + sceneUpper) * 0.5f;
@@ -44,6 +57,7 @@ void LightVisibilityCache::Reset(const compute::float3 &sceneLower, const comput
 
 void LightVisibilityCache::Reset(const compute::float3 &centre, float diagonal, float cell) {
     counts = AllocateCounts();
+    slots = IdentitySlots();
     sceneCenter = centre;
     sceneDiagonal = diagonal;
     cellSize = cell;

@@ -9,16 +9,27 @@
 // Counts are 32-bit, updated by relaxed atomic adds from many threads and
 // read without a lock: a reader may see an entry's total already counted and
 // its unoccluded count not yet, which the estimate tolerates.
+//
+// Where a pair's counts lie in the table is a matter of memory alone: each
+// cell index has a slot (a one-to-one map of [0, 4096), the identity unless
+// a sampler sets leading cells), and a pair's entry is the pair of its
+// cells' slots. A shading point's light segments mostly end in the few
+// cells its lights cover; with those cells in the first slots, their pairs
+// with the point's cell are neighbours in one row of the table, a few cache
+// lines instead of one line per segment, and every count and estimate is
+// the one the identity gives.
 
 #include "Integrator/Internal/LightSampler/LightBVHGridHash.h"
 
 #include <orvane/compute/Math.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace orvane {
 
@@ -44,6 +55,13 @@ public:
     // their own rule for degenerate scene boxes).
     void Reset(const compute::float3 &centre, float diagonal, float cell);
     bool Empty() const noexcept { return !counts; }
+    // Gives the cells of `leading` (cell indices below kCells, repeats
+    // ignored) the first slots in their order, and every other cell the
+    // following slots in ascending order. Host side, before kernels run;
+    // changes no count.
+    void SetLeadingCells(const std::vector<uint32_t> &leading);
+    uint32_t Slot(uint32_t cell) const noexcept { return slots[cell & (kCells - 1u)]; }
+    const uint32_t *Slots() const noexcept { return slots.data(); }
 
     float CellSize() const noexcept { return cellSize; }
     float InvCellSize() const noexcept { return invCellSize; }
@@ -61,10 +79,10 @@ public:
         return 1.5f * (b + std::sqrt(std::max(0.0f, D2 - std::max(0.0f, e2 - b * b))));
     }
     // The pair key of a light segment from p along d over `distance`, cut at
-    // the ending distance.
+    // the ending distance: the entry of its end cells' slots.
     uint32_t SegmentKey(const compute::float3 &p, const compute::float3 &d, float distance) const noexcept {
         const float t = std::fmin(FindEndingDistance(p, d), distance);
-        return CellPairIndex(GridIdx(p), GridIdx(p + d * t));
+        return CellPairIndex(Slot(GridIdx(p)), Slot(GridIdx(p + d * t)));
     }
 
     // (unoccluded, recorded) of a pair; (0, 0) before Reset.
@@ -118,6 +136,12 @@ private:
     static std::unique_ptr<uint32_t[], FreeCounts> AllocateCounts();
 
     std::unique_ptr<uint32_t[], FreeCounts> counts; // .x, .y per pair
+    std::array<uint32_t, kCells> slots = IdentitySlots();
+    static constexpr std::array<uint32_t, kCells> IdentitySlots() noexcept {
+        std::array<uint32_t, kCells> a{};
+        for (uint32_t i = 0; i < kCells; ++i) a[i] = i;
+        return a;
+    }
     float cellSize = 1.0f;
     float invCellSize = 1.0f;
     compute::float3 sceneCenter{0.0f, 0.0f, 0.0f};

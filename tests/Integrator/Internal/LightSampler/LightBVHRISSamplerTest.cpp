@@ -155,6 +155,67 @@ bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan
 // with one rectangle, several with point and sphere lights between them, a
 // spot light (which turns the batches off), light links and a thousand
 // lights, with the PCG32 and the LCG generator.
+// Leading cells move a pair's entry in the table, never its counts: the
+// slots are a one-to-one map that puts the leading cells first, and two
+// tables fed the same outcomes give every segment the same estimate. A
+// sampler puts the cells its lights cover first.
+TEST(LightVisibilityCache, LeadingCellsMoveEntriesNotCounts) {
+    LightVisibilityCache cache;
+    cache.Reset(float3{-1, -1, -1}, float3{1, 1, 1});
+    cache.SetLeadingCells({7u, 3u, 7u, 5000u, 4095u});
+    EXPECT_EQ(cache.Slot(7u), 0u);
+    EXPECT_EQ(cache.Slot(3u), 1u);
+    EXPECT_EQ(cache.Slot(4095u), 2u);
+    EXPECT_EQ(cache.Slot(0u), 3u);
+    EXPECT_EQ(cache.Slot(4u), 6u);
+    std::vector<bool> taken(LightVisibilityCache::kCells, false);
+    for (uint32_t c = 0; c < LightVisibilityCache::kCells; ++c) {
+        ASSERT_LT(cache.Slot(c), LightVisibilityCache::kCells);
+        ASSERT_FALSE(taken[cache.Slot(c)]) << c;
+        taken[cache.Slot(c)] = true;
+    }
+
+    LightVisibilityCache plain, moved;
+    plain.Reset(float3{-2, 0, -2}, float3{2, 2, 2});
+    moved.Reset(float3{-2, 0, -2}, float3{2, 2, 2});
+    std::mt19937 rng(9u);
+    std::uniform_real_distribution<float> x(-2.0f, 2.0f), y(0.0f, 2.0f), unit(0.0f, 1.0f);
+    std::vector<uint32_t> cells;
+    for (int k = 0; k < 500; ++k) cells.push_back(plain.GridIdx(float3{x(rng), y(rng), x(rng)}));
+    moved.SetLeadingCells(cells);
+    struct Segment {
+        float3 p, d;
+        float distance;
+    };
+    std::vector<Segment> segments;
+    for (int k = 0; k < 2000; ++k) {
+        const float3 p{x(rng), y(rng), x(rng)}, q{x(rng), y(rng), x(rng)};
+        segments.push_back({p, compute::normalize(q - p + float3{0, 1e-3f, 0}), compute::length(q - p)});
+    }
+    int differentKeys = 0;
+    for (size_t k = 0; k < segments.size() * 4; ++k) {
+        const Segment &s = segments[(k * 7919u) % segments.size()];
+        const bool unoccluded = unit(rng) < 0.4f;
+        plain.Record(plain.SegmentKey(s.p, s.d, s.distance), unoccluded);
+        moved.Record(moved.SegmentKey(s.p, s.d, s.distance), unoccluded);
+    }
+    for (const Segment &s : segments) {
+        const uint32_t a = plain.SegmentKey(s.p, s.d, s.distance), b = moved.SegmentKey(s.p, s.d, s.distance);
+        differentKeys += a != b ? 1 : 0;
+        ASSERT_EQ(plain.Counts(a).x, moved.Counts(b).x);
+        ASSERT_EQ(plain.Counts(a).y, moved.Counts(b).y);
+        ASSERT_EQ(plain.Estimate(a), moved.Estimate(b));
+    }
+    EXPECT_GT(differentKeys, 1000);
+
+    // A rectangle lamp's cells lead its sampler's table.
+    test::LightScene scene({DownRect("lamp", {0, 1.99f, 0}, 0.5f, 0.4f, 10.0f)}, {-2, 0, -2}, {2, 2, 2});
+    auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH_RIS);
+    const LightVisibilityCache &table = dynamic_cast<LightBVHRISSampler &>(*sampler).VisibilityCache();
+    for (const float3 &corner : {float3{-0.25f, 1.99f, -0.2f}, float3{0.25f, 1.99f, 0.2f}, float3{0, 1.99f, 0}})
+        EXPECT_LT(table.Slot(table.GridIdx(corner)), 64u) << corner.x << " " << corner.z;
+}
+
 TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     struct Case {
         const char *name;

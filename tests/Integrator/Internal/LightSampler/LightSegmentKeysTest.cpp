@@ -1,7 +1,8 @@
 // The batched segment keys against the visibility table's own SegmentKey,
 // lane by lane, over scenes of very different sizes and cell edges, random
 // points, directions and distances: short and long segments, ends in cells
-// of either sign, on cell borders, beyond the int range, and NaN distances.
+// of either sign, on cell borders, beyond the int range, and NaN distances;
+// with the table's cells in their own slots and with leading cells set.
 
 #include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -32,10 +34,16 @@ TEST(LightSegmentKeys, LanesAreSegmentKey) {
     };
     std::mt19937 rng(5u);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f), dir(-1.0f, 1.0f);
-    for (const Scene &scene : scenes) {
-        SCOPED_TRACE(scene.name);
+    for (const Scene &scene : scenes)
+    for (const bool leading : {false, true}) {
+        SCOPED_TRACE(testing::Message() << scene.name << (leading ? ", leading cells" : ""));
         LightVisibilityCache cache;
         cache.Reset(scene.lower, scene.upper);
+        if (leading) {
+            std::vector<uint32_t> cells;
+            for (int k = 0; k < 300; ++k) cells.push_back(static_cast<uint32_t>(unit(rng) * 4095.99f));
+            cache.SetLeadingCells(cells);
+        }
         const float3 extent = scene.upper - scene.lower;
         int segments = 0;
         for (int round = 0; round < 300; ++round) {
