@@ -352,8 +352,7 @@ void LightRISSampler::RecordSampleResult(const ShaderGlobals &globals, const Lig
 }
 
 uint2 LightRISSampler::VisibilityCounts(const float3 &a, const float3 &b) const noexcept {
-    return visibilityStats.Counts(
-        LightVisibilityCache::CellPairIndex(visibilityStats.GridIdx(a), visibilityStats.GridIdx(b)));
+    return visibilityStats.Counts(visibilityStats.PointsKey(a, b));
 }
 
 } // namespace orvane

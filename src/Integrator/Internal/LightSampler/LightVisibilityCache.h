@@ -82,7 +82,11 @@ public:
     // the ending distance: the entry of its end cells' slots.
     uint32_t SegmentKey(const compute::float3 &p, const compute::float3 &d, float distance) const noexcept {
         const float t = std::fmin(FindEndingDistance(p, d), distance);
-        return CellPairIndex(Slot(GridIdx(p)), Slot(GridIdx(p + d * t)));
+        return PointsKey(p, p + d * t);
+    }
+    // The pair key of the cells of two points.
+    uint32_t PointsKey(const compute::float3 &a, const compute::float3 &b) const noexcept {
+        return CellPairIndex(Slot(GridIdx(a)), Slot(GridIdx(b)));
     }
 
     // (unoccluded, recorded) of a pair; (0, 0) before Reset.
