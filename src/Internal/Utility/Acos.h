@@ -18,17 +18,23 @@
 
 namespace orvane {
 
+namespace detail {
+// asin s = s + s z (c4 z^4 + c3 z^3 + c2 z^2 + c1 z + c0), z = s^2, s <= 1/2.
+constexpr float kAsinC4 = 4.2163199048e-2f, kAsinC3 = 2.4181311049e-2f, kAsinC2 = 4.5470025998e-2f,
+                kAsinC1 = 7.4953002686e-2f, kAsinC0 = 1.6666752422e-1f;
+constexpr float kPiHi = 3.14159274101257324f, kPiLo = -8.74227766e-8f;
+constexpr float kHalfPiHi = 1.57079637050628662f, kHalfPiLo = -4.37113883e-8f;
+} // namespace detail
+
 inline float Acos(float x) noexcept {
+    using namespace detail;
     const float a = std::fabs(x);
     const bool outer = a > 0.5f;
     const float zOuter = 0.5f * (1.0f - a);
     const float z = outer ? zOuter : a * a;
     const float s = outer ? std::sqrt(zOuter) : a;
     // asin s for s in [0, 1/2], z = s * s.
-    const float p = s + s * z * ((((4.2163199048e-2f * z + 2.4181311049e-2f) * z + 4.5470025998e-2f) * z +
-                                  7.4953002686e-2f) * z + 1.6666752422e-1f);
-    constexpr float kPiHi = 3.14159274101257324f, kPiLo = -8.74227766e-8f;
-    constexpr float kHalfPiHi = 1.57079637050628662f, kHalfPiLo = -4.37113883e-8f;
+    const float p = s + s * z * ((((kAsinC4 * z + kAsinC3) * z + kAsinC2) * z + kAsinC1) * z + kAsinC0);
     const float twice = p + p;
     const float outerValue = x < 0.0f ? (kPiHi - twice) + kPiLo : twice;
     const float asinX = x < 0.0f ? -p : p;
@@ -41,6 +47,7 @@ inline float Acos(float x) noexcept {
 // the kernels are built without contracting them into fused ones).
 inline void Acos4(float x0, float x1, float x2, float x3, float (&out)[4]) noexcept {
 #if defined(__SSE2__)
+    using namespace detail;
     const auto select = [](__m128 mask, __m128 yes, __m128 no) {
         return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
     };
@@ -53,19 +60,17 @@ inline void Acos4(float x0, float x1, float x2, float x3, float (&out)[4]) noexc
     const __m128 zOuter = _mm_mul_ps(half, _mm_sub_ps(_mm_set1_ps(1.0f), a));
     const __m128 z = select(outer, zOuter, _mm_mul_ps(a, a));
     const __m128 s = select(outer, _mm_sqrt_ps(zOuter), a);
-    __m128 q = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(4.2163199048e-2f), z), _mm_set1_ps(2.4181311049e-2f));
-    q = _mm_add_ps(_mm_mul_ps(q, z), _mm_set1_ps(4.5470025998e-2f));
-    q = _mm_add_ps(_mm_mul_ps(q, z), _mm_set1_ps(7.4953002686e-2f));
-    q = _mm_add_ps(_mm_mul_ps(q, z), _mm_set1_ps(1.6666752422e-1f));
+    __m128 q = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kAsinC4), z), _mm_set1_ps(kAsinC3));
+    q = _mm_add_ps(_mm_mul_ps(q, z), _mm_set1_ps(kAsinC2));
+    q = _mm_add_ps(_mm_mul_ps(q, z), _mm_set1_ps(kAsinC1));
+    q = _mm_add_ps(_mm_mul_ps(q, z), _mm_set1_ps(kAsinC0));
     const __m128 p = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(s, z), q));
     const __m128 twice = _mm_add_ps(p, p);
     const __m128 negative = _mm_cmplt_ps(v, _mm_setzero_ps());
     const __m128 outerValue =
-        select(negative, _mm_add_ps(_mm_sub_ps(_mm_set1_ps(3.14159274101257324f), twice), _mm_set1_ps(-8.74227766e-8f)),
-               twice);
+        select(negative, _mm_add_ps(_mm_sub_ps(_mm_set1_ps(kPiHi), twice), _mm_set1_ps(kPiLo)), twice);
     const __m128 asinX = select(negative, _mm_xor_ps(p, sign), p);
-    const __m128 innerValue =
-        _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.57079637050628662f), asinX), _mm_set1_ps(-4.37113883e-8f));
+    const __m128 innerValue = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(kHalfPiHi), asinX), _mm_set1_ps(kHalfPiLo));
     _mm_storeu_ps(out, select(outer, outerValue, innerValue));
 #else
     out[0] = Acos(x0);

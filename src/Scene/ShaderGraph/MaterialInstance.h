@@ -8,6 +8,7 @@
 #include "Scene/ShaderGraph/PlanBuilder.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace orvane {
 
@@ -48,11 +49,15 @@ struct SurfacePlans {
     ShaderPlan closure;
     ShaderPlan opacity;
     ShaderPlan transmission;
-
-    bool ReadsLightSample() const {
-        return closure.ReadsLightSample() || opacity.ReadsLightSample() || transmission.ReadsLightSample();
-    }
 };
+
+// Whether some closure plan of the table reads the shading record's light
+// sample.
+inline bool ClosureReadsLightSample(const std::vector<SurfacePlans> &plans) {
+    for (const SurfacePlans &p : plans)
+        if (p.closure.ReadsLightSample()) return true;
+    return false;
+}
 
 // Builds the three plans (closure, opacity, transmission, in this order);
 // problems go to `diagnostics`, one record for the whole material.

@@ -105,39 +105,24 @@ void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *re
 }
 
 std::vector<uint32_t> LightBVHRISSampler::LightCells() const {
-    // The grid cells each rectangle and point light's bounds overlap, light
-    // by light, as long as they number no more than the grid has cells.
+    // The grid cells each bounded light's box overlaps, light by light, as
+    // long as they number no more than the grid has cells.
     std::vector<uint32_t> cells;
     const float scale = cache.InvCellSize();
-    for (size_t i = 0; i < PositionalLightCount() && i < entries.size(); ++i) {
-        const LightShapeClosure &c = entries[i].closure;
-        float3 lower = c.position, upper = c.position;
-        if (entries[i].type == LIGHT_RECT) {
-            const float3 X = cross(c.direction, c.up) * (0.5f * c.size.x), Y = c.up * (0.5f * c.size.y);
-            for (const float3 &corner : {c.position - X - Y, c.position - X + Y, c.position + X - Y, c.position + X + Y}) {
-                lower = min(lower, corner);
-                upper = max(upper, corner);
-            }
-        } else if (entries[i].type == LIGHT_POINT) {
-            lower = c.position - float3{c.size.x};
-            upper = c.position + float3{c.size.x};
-        } else {
-            continue;
-        }
-        const float3 a = lower * scale, b = upper * scale;
-        const float extent[3] = {std::floor(b.x) - std::floor(a.x) + 1.0f, std::floor(b.y) - std::floor(a.y) + 1.0f,
-                                 std::floor(b.z) - std::floor(a.z) + 1.0f};
-        const float count = extent[0] * extent[1] * extent[2];
-        if (!(count <= static_cast<float>(LightVisibilityCache::kCells - cells.size())) ||
-            !(std::fabs(a.x) < 1e9f && std::fabs(a.y) < 1e9f && std::fabs(a.z) < 1e9f && std::fabs(b.x) < 1e9f &&
-              std::fabs(b.y) < 1e9f && std::fabs(b.z) < 1e9f))
-            continue;
-        const int32_t x0 = static_cast<int32_t>(std::floor(a.x)), y0 = static_cast<int32_t>(std::floor(a.y)),
-                      z0 = static_cast<int32_t>(std::floor(a.z));
-        for (int32_t x = x0; x < x0 + static_cast<int32_t>(extent[0]); ++x)
-            for (int32_t y = y0; y < y0 + static_cast<int32_t>(extent[1]); ++y)
-                for (int32_t z = z0; z < z0 + static_cast<int32_t>(extent[2]); ++z)
-                    cells.push_back(hash_grid_index(x, y, z));
+    for (const box3f &box : BoundedLightBoxes()) {
+        const float3 a = box.lower * scale, b = box.upper * scale;
+        // (Also false for a box that is not finite.)
+        if (!(reduce_max(abs(a)) < 1e9f && reduce_max(abs(b)) < 1e9f)) continue;
+        const int64_t x0 = static_cast<int64_t>(std::floor(a.x)), x1 = static_cast<int64_t>(std::floor(b.x));
+        const int64_t y0 = static_cast<int64_t>(std::floor(a.y)), y1 = static_cast<int64_t>(std::floor(b.y));
+        const int64_t z0 = static_cast<int64_t>(std::floor(a.z)), z1 = static_cast<int64_t>(std::floor(b.z));
+        const int64_t count = (x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1);
+        if (count > static_cast<int64_t>(LightVisibilityCache::kCells - cells.size())) continue;
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t z = z0; z <= z1; ++z)
+                    cells.push_back(
+                        hash_grid_index(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)));
     }
     return cells;
 }

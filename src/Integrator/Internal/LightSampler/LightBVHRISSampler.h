@@ -66,7 +66,8 @@ private:
         bool hasTree = false;
         bool oneLeaf = false;
     };
-    // The visibility table's leading cells: those the lights cover.
+    // The visibility table's leading cells: those the bounded lights' boxes
+    // cover.
     std::vector<uint32_t> LightCells() const;
     uint32_t PositionalLightCount() const noexcept {
         return finiteLightCount == 0xFFFFFFFFu ? 0u : finiteLightCount;

@@ -40,6 +40,7 @@ void LightBVHSampler::BuildTrees(const DeviceResource *resource) {
     descentNodes.clear();
     descentLinks.clear();
     infiniteLightBuffer.clear();
+    boundedBoxes.clear();
     nodeCount = infiniteLightCount = boundedLightCount = 0;
 
     size_t sets = resource != nullptr ? resource->lightLinkSets.size() : 0u;
@@ -63,6 +64,8 @@ void LightBVHSampler::BuildTrees(const DeviceResource *resource) {
     }
     infiniteLightCount = static_cast<uint32_t>(infiniteLightBuffer.size());
     boundedLightCount = static_cast<uint32_t>(bounded.size());
+    boundedBoxes.reserve(bounded.size());
+    for (const LightBVHBuildEntry &e : bounded) boundedBoxes.push_back(e.second.b);
 
     if (!multipleLightSets) {
         nodeBuffer.reserve(2u * bounded.size());

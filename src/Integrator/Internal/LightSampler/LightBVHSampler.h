@@ -65,6 +65,8 @@ public:
     const std::vector<LightBVHCompactNode> &Nodes() const noexcept { return nodeBuffer; }
     const std::vector<uint32_t> &LightIndices() const noexcept { return lightIndexBuffer; }
     const std::vector<uint32_t> &InfiniteLights() const noexcept { return infiniteLightBuffer; }
+    // The box of each bounded light, as the tree was built from (host side).
+    const std::vector<box3f> &BoundedLightBoxes() const noexcept { return boundedBoxes; }
     uint32_t NodeOffset(uint32_t set) const noexcept { return set < kMaxLightSets ? nodeOffsets[set] : kNoTree; }
     uint32_t NodeCountOfSet(uint32_t set) const noexcept { return set < kMaxLightSets ? nodeCounts[set] : 0u; }
     uint32_t LightOffset(uint32_t set) const noexcept { return set < kMaxLightSets ? lightOffsets[set] : 0u; }
@@ -107,6 +109,7 @@ private:
     std::vector<LightBVHDescentNode> descentNodes;
     std::vector<uint32_t> descentLinks;
     std::vector<uint32_t> infiniteLightBuffer;
+    std::vector<box3f> boundedBoxes;
     uint32_t nodeCount = 0;
     uint32_t infiniteLightCount = 0;
     uint32_t boundedLightCount = 0;

@@ -8,7 +8,6 @@
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Scene/ShaderGraph/MaterialInstance.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,9 +33,7 @@ public:
     void FillTransmissionClosure(uint materialIndex, const ShaderGlobals &sg, float2 u,
                                  TransmissionClosure &transmission) const override;
     size_t MaterialCount() const override { return plans.size(); }
-    bool ReadsLightSample() const override {
-        return std::any_of(plans.begin(), plans.end(), [](const SurfacePlans &p) { return p.ReadsLightSample(); });
-    }
+    bool ReadsLightSample() const override { return ClosureReadsLightSample(plans); }
 
     // The plans of a material, or null for an index the handler does not serve.
     const SurfacePlans *Plans(uint materialIndex) const;

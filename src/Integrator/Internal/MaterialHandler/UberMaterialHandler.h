@@ -18,7 +18,6 @@
 
 #include <orvane/compute/Buffer.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -45,9 +44,7 @@ public:
     void FillTransmissionClosure(uint materialIndex, const ShaderGlobals &sg, float2 u,
                                  TransmissionClosure &transmission) const override;
     size_t MaterialCount() const override { return plans.size(); }
-    bool ReadsLightSample() const override {
-        return std::any_of(plans.begin(), plans.end(), [](const SurfacePlans &p) { return p.ReadsLightSample(); });
-    }
+    bool ReadsLightSample() const override { return ClosureReadsLightSample(plans); }
     // Refreshes the parameter block, then re-reads and uploads the records.
     // False, with the records as they were, when the edit changed the texture
     // tables' sizes (a texture path edit): that needs a new Build.

@@ -37,7 +37,6 @@ void SampleSurfaceLight(const PathContext &context, PathState &state, LightSampl
 }
 
 void BeginSurfaceLight(const PathContext &context, PathState &state, LightSample &light, PendingLightSample &pending) {
-    pending.finished = true;
     if (!context.config.lightingAvailable) return;
     context.lightSampler->BeginLightEmission(context.resource, light, pending, state.shaderGlobals, state.sampler1,
                                              state.sampler0);
