@@ -53,4 +53,5 @@ def main():
     print("%d %d %.4g %.4g %.4g %.3f" % (ne, nr, tot / k, edge / k, rest / k, share))
 
 
-main()
+if __name__ == "__main__":
+    main()

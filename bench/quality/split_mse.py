@@ -5,8 +5,8 @@
 
 Most of the error of a low sample count sits in the few pixels along the lamp's edges, whose coverage is a
 question of the pixel positions, not of the light choice; the rest of the image shows what the estimator does.
-The outline is every pixel that some reference (ours per filter, the peer's) sees partly lit by the lamp: its
-largest channel above 1 and below 99 % of the brightest pixel. The same pixels are left out for every renderer.
+The outline is edge_mse.py's band around the lamp taken from every reference (ours per filter, the peer's)
+together, so that it holds every filter's reach. The same pixels are left out for every renderer.
 Reads OUT_DIR/rows.txt (renderer/config spp seconds ...), OUT_DIR/configs.txt and the images beside them; prints per row the outline's
 pixel count, its MSE and share of the squared error, the rest's MSE, its efficiency 1 / (MSE x seconds) and
 that efficiency's ratio to the peer's at the same count.
@@ -21,14 +21,16 @@ sys.path.insert(0, os.environ.get("PEER_DIR", os.path.join(os.path.dirname(os.pa
                                                            "../../../shared/peer")))
 import imgstat  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from edge_mse import edge_mask  # noqa: E402
+
 
 def main():
     out = sys.argv[1]
     refs = {os.path.basename(p)[:-4]: imgstat.load(p) for p in glob.glob(os.path.join(out, "*_ref*.exr"))}
     edge = None
     for img in refs.values():
-        m = img.max(axis=2)
-        e = (m > 1.0) & (m < 0.99 * m.max())
+        e = edge_mask(img, int(os.environ.get("EDGE_R", "2")))
         edge = e if edge is None else edge | e
     rows = [line.split() for line in open(os.path.join(out, "rows.txt")) if line.strip()]
     # Which reference each configuration of ours used (compare_quality.sh writes it).

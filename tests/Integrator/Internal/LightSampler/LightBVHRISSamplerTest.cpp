@@ -146,15 +146,6 @@ std::shared_ptr<Light> DownRect(const std::string &name, float3 position, float 
 
 bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// The batched candidates (rectangle and point lights sampled in batches,
-// the descents over the compact links drawing straight from the generator)
-// against the same sampler drawing every candidate where it is drawn, each
-// descent as the plain fast descent: identical choices, samples and
-// densities, and the same draws (the streams continue alike), on random
-// shading points (in the light's plane and grazing it too) over light sets
-// with one rectangle, several with point and sphere lights between them, a
-// spot light (which turns the batches off), light links and a thousand
-// lights, with the PCG32 and the LCG generator.
 // Leading cells move a pair's entry in the table, never its counts: the
 // slots are a one-to-one map that puts the leading cells first, and two
 // tables fed the same outcomes give every segment the same estimate. A
@@ -216,6 +207,17 @@ TEST(LightVisibilityCache, LeadingCellsMoveEntriesNotCounts) {
         EXPECT_LT(table.Slot(table.GridIdx(corner)), 64u) << corner.x << " " << corner.z;
 }
 
+// The batched candidates (rectangle and point lights sampled in batches,
+// the descents over the compact links drawing straight from the generator)
+// against the same sampler drawing every candidate where it is drawn, each
+// descent as the plain fast descent: identical choices, samples and
+// densities, and the same draws (the streams continue alike), on random
+// shading points (in the light's plane and grazing it too) over light sets
+// with one rectangle, several with point and sphere lights between them, a
+// spot light (which turns the batches off), light links and a thousand
+// lights, with the PCG32 and the LCG generator; the same choice taken in
+// two steps, with a number drawn from each sampler in between, gives the
+// same sample and draws.
 TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     struct Case {
         const char *name;
