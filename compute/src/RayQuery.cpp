@@ -16,6 +16,8 @@
 
 #include <orvane/compute/RayStatistics.h>
 
+#include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace orvane::compute {
@@ -39,6 +41,28 @@ namespace {
 constexpr float neg_inf = -std::numeric_limits<float>::infinity();
 
 float clamp_time(float t) noexcept { return t >= 0.0f ? (t <= 1.0f ? t : 1.0f) : 0.0f; } // NaN -> 0
+
+// Whether Embree can take the ray: origin and direction within its largest
+// coordinate, no NaN in the interval (an infinite end is fine). The
+// distribution's library asserts this in every traversal, and a failed
+// assertion aborts the process; a ray that fails it meets nothing here.
+bool traceable(const Ray &r) noexcept {
+    constexpr float large = 1.844674352395373e18f; // Embree's FLT_LARGE
+    bool ok = std::fabs(r.compressed_t_min) <= std::numeric_limits<float>::infinity() &&
+              std::fabs(r.compressed_t_max) <= std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i)
+        ok = ok && std::fabs(r.compressed_origin[i]) <= large && std::fabs(r.compressed_direction[i]) <= large;
+    return ok;
+}
+
+// Says once a process that a ray was dropped: the value that made it comes
+// from the caller, which the message sends to look for it.
+void report_untraceable() {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true, std::memory_order_relaxed)) return;
+    log(LogLevel::warning, "ray query: a ray with a non-finite or out-of-range origin, direction or interval "
+                           "meets nothing (reported once)");
+}
 
 CommittedHit miss_hit(float t_max) noexcept {
     return CommittedHit{miss_instance, miss_instance, float2{0.0f, 0.0f}, HitType::miss, t_max};
@@ -256,6 +280,10 @@ CommittedHit run_ray_query(const Accel &accel, const Ray &ray, float time, uint 
     count_ray(any);
     const AccelState *s = accel._state.get();
     if (!s->scene) return miss_hit(ray.compressed_t_max);
+    if (!traceable(ray)) {
+        report_untraceable();
+        return miss_hit(ray.compressed_t_max);
+    }
     QueryContext q;
     init_context(q, s, &callbacks, ray);
     q.any = any;
@@ -284,6 +312,10 @@ CommittedHit Accel::closest(const Ray &ray, float time, uint ray_mask) const noe
     detail::count_ray(false);
     const detail::AccelState *s = _state.get();
     if (!s->scene) return detail::miss_hit(ray.compressed_t_max);
+    if (!detail::traceable(ray)) {
+        detail::report_untraceable();
+        return detail::miss_hit(ray.compressed_t_max);
+    }
     // Only procedural callbacks read the context beyond Embree's part, and
     // they stop at the null callback table.
     detail::QueryContext q;
@@ -301,6 +333,10 @@ bool Accel::any(const Ray &ray, float time, uint ray_mask) const noexcept {
     detail::count_ray(true);
     const detail::AccelState *s = _state.get();
     if (!s->scene) return false;
+    if (!detail::traceable(ray)) {
+        detail::report_untraceable();
+        return false;
+    }
     detail::QueryContext q;
     rtcInitIntersectContext(&q.rtc);
     q.callbacks = nullptr;

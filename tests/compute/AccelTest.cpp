@@ -527,6 +527,45 @@ TEST(Accel, MissesAndEmptyAccels) {
     EXPECT_EQ(empty.instance_user_id(3), 0u);
 }
 
+// A ray the traversal cannot take (a NaN or huge origin or direction, a NaN
+// interval) meets nothing in every kind of query, with one warning, instead
+// of reaching the traversal (whose checks abort the process in the
+// distribution's build); rays around it are traced as before.
+TEST(Accel, UntraceableRaysMeetNothing) {
+    Device device = cpu();
+    Stream stream = device.create_stream();
+    auto m = make_mesh(device, stream, square(0.0f), square_triangles);
+    Accel accel = device.create_accel();
+    accel.emplace_back(m.mesh);
+    stream << accel.build() << synchronize();
+    std::vector<std::string> warnings;
+    std::mutex mutex;
+    set_log_sink([&](LogLevel level, std::string_view message) {
+        std::lock_guard lock{mutex};
+        if (level == LogLevel::warning) warnings.emplace_back(message);
+    });
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    Ray huge = down(0, 0);
+    huge.compressed_origin[2] = 1e30f;
+    Ray nanInterval = down(0, 0);
+    nanInterval.compressed_t_max = nan;
+    Ray nanStart = down(0, 0);
+    nanStart.compressed_t_min = nan;
+    const Ray rays[] = {make_ray(float3{nan, 0, 10}, float3{0, 0, -1}), make_ray(float3{0, 0, 10}, float3{0, nan, -1}),
+                        make_ray(float3{0, 0, 10}, float3{0, 0, -inf}), huge, nanInterval, nanStart};
+    for (const Ray &ray : rays) {
+        EXPECT_TRUE(accel.trace_closest(ray).miss());
+        EXPECT_FALSE(accel.trace_any(ray));
+        EXPECT_TRUE(accel.query_all(ray).trace().miss());
+    }
+    // Still traced: an infinite interval end, and a ray beside the bad ones.
+    EXPECT_FALSE(accel.trace_closest(down(0, 0, 10.0f, 0.0f, inf)).miss());
+    EXPECT_TRUE(accel.trace_any(down(0.5f, 0.5f)));
+    set_log_sink({});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("meets nothing"), std::string::npos) << warnings[0];
+}
+
 TEST(Accel, BadInputIsReportedAndKeepsThePreviousBuild) {
     Device device = cpu();
     Stream stream = device.create_stream();
