@@ -45,18 +45,31 @@ Ray down(float x, float y, float z = 10.0f, float t_min = 0.0f, float t_max = st
     return make_ray(float3{x, y, z}, float3{0.0f, 0.0f, -1.0f}, t_min, t_max);
 }
 
-// Collects the layer's error messages while alive.
+// Collects the layer's error and warning messages while alive.
 struct LogCapture {
     std::mutex mutex;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors, warnings;
     LogCapture() {
         set_log_sink([this](LogLevel level, std::string_view m) {
             std::lock_guard lock{mutex};
             if (level == LogLevel::error) errors.emplace_back(m);
+            if (level == LogLevel::warning) warnings.emplace_back(m);
         });
     }
     ~LogCapture() { set_log_sink({}); }
 };
+
+// An accel of one instance of the square at z = 0, built.
+struct SquareAccel {
+    MeshData mesh;
+    Accel accel;
+};
+SquareAccel square_accel(Device &device, Stream &stream) {
+    SquareAccel a{make_mesh(device, stream, square(0.0f), square_triangles), device.create_accel()};
+    a.accel.emplace_back(a.mesh.mesh);
+    stream << a.accel.build() << synchronize();
+    return a;
+}
 
 } // namespace
 
@@ -466,10 +479,7 @@ TEST(Accel, SurfaceCandidatesOfNonOpaqueInstancesRunTheCallback) {
 TEST(Accel, UpdateMovesInstancesWithoutRebuildingGeometry) {
     Device device = cpu();
     Stream stream = device.create_stream();
-    auto m = make_mesh(device, stream, square(0.0f), square_triangles);
-    Accel accel = device.create_accel();
-    accel.emplace_back(m.mesh);
-    stream << accel.build() << synchronize();
+    auto [m, accel] = square_accel(device, stream);
     EXPECT_FLOAT_EQ(accel.trace_closest(down(0, 0)).committed_ray_t, 10.0f);
 
     // Rewriting the vertex buffer does nothing until the mesh is built again,
@@ -534,16 +544,8 @@ TEST(Accel, MissesAndEmptyAccels) {
 TEST(Accel, UntraceableRaysMeetNothing) {
     Device device = cpu();
     Stream stream = device.create_stream();
-    auto m = make_mesh(device, stream, square(0.0f), square_triangles);
-    Accel accel = device.create_accel();
-    accel.emplace_back(m.mesh);
-    stream << accel.build() << synchronize();
-    std::vector<std::string> warnings;
-    std::mutex mutex;
-    set_log_sink([&](LogLevel level, std::string_view message) {
-        std::lock_guard lock{mutex};
-        if (level == LogLevel::warning) warnings.emplace_back(message);
-    });
+    auto [m, accel] = square_accel(device, stream);
+    LogCapture log;
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     Ray huge = down(0, 0);
     huge.compressed_origin[2] = 1e30f;
@@ -561,9 +563,8 @@ TEST(Accel, UntraceableRaysMeetNothing) {
     // Still traced: an infinite interval end, and a ray beside the bad ones.
     EXPECT_FALSE(accel.trace_closest(down(0, 0, 10.0f, 0.0f, inf)).miss());
     EXPECT_TRUE(accel.trace_any(down(0.5f, 0.5f)));
-    set_log_sink({});
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("meets nothing"), std::string::npos) << warnings[0];
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_NE(log.warnings[0].find("meets nothing"), std::string::npos) << log.warnings[0];
 }
 
 TEST(Accel, BadInputIsReportedAndKeepsThePreviousBuild) {
