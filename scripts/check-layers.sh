@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Refuses includes that reach up the layers. Bottom to top:
 #   kernel layer   compute/
-#   platform       platform/
+#   platform       platform/vendor/ (our stand-ins for the vendor libraries
+#                  the core links or runs)
 #   foundation     src/Internal/
 #   scene          src/Scene/
 #   integrator     src/Integrator/
 #   render core    src/RenderCore/
-#   hosts          examples/, shadermapping/, maya/, HdOrvane/, houdini/, and
-#                  platform/glimpse/ (the viewer library, which drives the core)
-# A file may include its own layer and the layers below it. The task library
-# (oneTBB) and Embree are included only by the kernel layer (its own tests
-# and benchmarks too). Tests, benchmarks and tools sit above every layer.
+#   hosts          examples/, glimpse/, shadermapping/, maya/, HdOrvane/,
+#                  houdini/
+# A file may include its own layer and the layers below it. Beside them:
+#   host SDK       platform/hosts/ (our stand-ins for the host applications'
+#                  SDKs)
+# A host SDK stands for another vendor's headers, which know nothing of ours:
+# it includes its own layer only, and only the hosts include it, so a
+# plug-in builds against the real SDK with the stand-in swapped out and the
+# core never sees a host's API.
+# The task library (oneTBB) and Embree are included only by the kernel layer
+# (its own tests and benchmarks too). Tests, benchmarks and tools sit above
+# every layer.
+# An include is resolved as the compiler resolves it: next to the including
+# file first, then from src/, then in the include/ folder of every layer's
+# library (compute/include/, platform/*/*/include/, glimpse/include/, ...).
 #
 # Usage: scripts/check-layers.sh [tree]   (default: this checkout)
 # Prints one line per refused include (file:line, the two layers, the
@@ -20,7 +31,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 folders=()
-for d in compute platform src examples shadermapping maya HdOrvane houdini tests bench tools; do
+for d in compute platform src examples glimpse shadermapping maya HdOrvane houdini tests bench tools; do
   [ -d "$d" ] && folders+=("$d")
 done
 [ ${#folders[@]} -gt 0 ] || { echo "check-layers: no source folders under $root" >&2; exit 2; }
@@ -31,13 +42,13 @@ trap 'rm -f "${TMPDIR:-/tmp}/check-layers.$$"' EXIT
 awk -v list="${TMPDIR:-/tmp}/check-layers.$$" '
 function layer_of(path) {
     if (path ~ /^compute\//) return 0
-    if (path ~ /^platform\/glimpse\//) return 6
-    if (path ~ /^platform\//) return 1
+    if (path ~ /^platform\/vendor\//) return 1
     if (path ~ /^src\/Internal\//) return 2
     if (path ~ /^src\/Scene\//) return 3
     if (path ~ /^src\/Integrator\//) return 4
     if (path ~ /^src\/RenderCore\//) return 5
-    if (path ~ /^(examples|shadermapping|maya|HdOrvane|houdini)\//) return 6
+    if (path ~ /^platform\/hosts\//) return 6
+    if (path ~ /^(examples|glimpse|shadermapping|maya|HdOrvane|houdini)\//) return 7
     return -1
 }
 # a/b/../c -> a/c, ./ dropped
@@ -54,8 +65,9 @@ function normalize(path,    n, parts, out, k, i) {
     return path
 }
 # The layer an include names: found next to the including file first (as
-# the compiler looks), then from src/, then by the kernel layer and
-# platform prefixes; -1 when it is none of ours.
+# the compiler looks), then from src/, then in the include/ folders of the
+# libraries;
+# -1 when it is none of ours.
 function included_layer(file, inc, quoted,    dir, p) {
     if (quoted) {
         dir = file; sub(/\/[^\/]*$/, "", dir)
@@ -64,14 +76,25 @@ function included_layer(file, inc, quoted,    dir, p) {
         p = normalize("src/" inc)
         if (inc ~ /^(Internal|Scene|Integrator|RenderCore)\// ) return layer_of(p)
     }
-    if (inc ~ /^orvane\/compute\//) return 0
-    if (inc ~ /^(pixkit|streamline|optix|cuda)\//) return 1
+    if (inc in published) return published[inc]
     return -1
 }
 BEGIN {
     names[0] = "kernel layer"; names[1] = "platform layer"; names[2] = "foundation layer"
-    names[3] = "scene layer"; names[4] = "integrator layer"; names[5] = "render-core layer"; names[6] = "host layer"
-    while ((getline f < list) > 0) { exists[f] = 1; files[++count] = f }
+    names[3] = "scene layer"; names[4] = "integrator layer"; names[5] = "render-core layer"
+    names[6] = "host-SDK layer"; names[7] = "host layer"
+    # may[a, b]: layer a may include layer b. The stack from the kernel layer
+    # to the render core includes downwards; the host SDKs themselves only;
+    # the hosts everything.
+    for (a = 0; a <= 5; ++a) for (b = 0; b <= a; ++b) may[a, b] = 1
+    may[6, 6] = 1
+    for (b = 0; b <= 7; ++b) may[7, b] = 1
+    while ((getline f < list) > 0) {
+        exists[f] = 1; files[++count] = f
+        # what a library publishes under its include/ folder, by the name
+        # its users include it by
+        if (layer_of(f) >= 0 && match(f, /\/include\//)) published[substr(f, RSTART + RLENGTH)] = layer_of(f)
+    }
     close(list)
     bad = 0
     for (i = 1; i <= count; ++i) {
@@ -92,11 +115,15 @@ BEGIN {
             }
             if (from < 0) continue
             to = included_layer(file, inc, quoted)
-            if (to > from) {
-                shown = quoted ? "\"" inc "\"" : "<" inc ">"
+            if (to < 0 || (from, to) in may) continue
+            shown = quoted ? "\"" inc "\"" : "<" inc ">"
+            if (from == 6)
+                printf "%s:%d: the %s includes %s of the %s: a host SDK includes nothing of ours but its own layer\n", file, line, names[from], shown, names[to]
+            else if (to == 6)
+                printf "%s:%d: the %s includes %s of the %s, which only the hosts include\n", file, line, names[from], shown, names[to]
+            else
                 printf "%s:%d: the %s includes %s of the %s above it\n", file, line, names[from], shown, names[to]
-                bad = 1
-            }
+            bad = 1
         }
         close(file)
     }

@@ -2,7 +2,9 @@
 # The layer check on small planted trees: a clean tree passes, an include of
 # a higher layer and a task-library include outside the kernel layer are
 # refused with file, line and layers named, and includes resolve next to the
-# including file first, as the compiler resolves them.
+# including file first, as the compiler resolves them. The host SDK
+# stand-ins include only each other and only the hosts include them; the
+# viewer library is a host.
 # Usage: check-layers-test.sh <path of scripts/check-layers.sh>
 set -uo pipefail
 check=$1
@@ -23,7 +25,9 @@ clean_tree() {
   local t=$1
   plant "$t" compute/include/orvane/compute/Math.h '#pragma once'
   plant "$t" compute/src/Kernel.cpp '#include <orvane/compute/Math.h>' '#include <tbb/parallel_for.h>'
-  plant "$t" platform/pixkit/include/pixkit/Image.h '#include <orvane/compute/Math.h>'
+  plant "$t" platform/vendor/pixkit/include/pixkit/Image.h '#include <orvane/compute/Math.h>'
+  plant "$t" platform/hosts/maya/include/maya/MPlug.h '#pragma once'
+  plant "$t" platform/hosts/xgen/include/xgen/XgRender.h '#include <maya/MPlug.h>'
   plant "$t" src/Internal/Logger.h '#pragma once'
   plant "$t" src/Scene/Internal/LambertNode.h '#include "Internal/Logger.h"'
   # "Internal/LambertNode.h" is found next to the file, in the scene layer.
@@ -31,6 +35,9 @@ clean_tree() {
   plant "$t" src/Integrator/Integrator.h '#include "Scene/Scene.h"'
   plant "$t" src/RenderCore/RenderCore.h '#include "Integrator/Integrator.h"' '#include "Internal/Logger.h"'
   plant "$t" examples/host/main.cpp '#include "RenderCore/RenderCore.h"'
+  plant "$t" glimpse/include/glimpse/Glimpse.h '#include "RenderCore/RenderCore.h"' '#include "Scene/Scene.h"'
+  plant "$t" maya/plugin/Plugin.cpp '#include <maya/MPlug.h>' '#include <xgen/XgRender.h>' '#include "glimpse/Glimpse.h"' \
+    '#include <pixkit/Image.h>'
   plant "$t" tests/RenderCore/RenderCoreTest.cpp '#include "RenderCore/RenderCore.h"'
 }
 
@@ -64,6 +71,26 @@ plant "$work/tbb" src/Scene/Textures.cpp '#include <oneapi/tbb/task_arena.h>'
 plant "$work/tbb" tests/Scene/SceneTest.cpp '#include <embree3/rtcore.h>'
 expect "$work/tbb" 1 'src/Scene/Textures.cpp:1: includes <oneapi/tbb/task_arena.h>: oneTBB and Embree are used through the kernel layer only'
 expect "$work/tbb" 1 'tests/Scene/SceneTest.cpp:1: includes <embree3/rtcore.h>: oneTBB and Embree are used through the kernel layer only'
+
+# refused <case> <file> <include line> <report line>: the clean tree with one
+# more file, refused with that line
+refused() {
+  clean_tree "$work/$1"
+  plant "$work/$1" "$2" "$3"
+  expect "$work/$1" 1 "$4"
+}
+refused hosts-core platform/hosts/maya/src/Host.cpp '#include "RenderCore/RenderCore.h"' \
+  'platform/hosts/maya/src/Host.cpp:1: the host-SDK layer includes "RenderCore/RenderCore.h" of the render-core layer: a host SDK includes nothing of ours but its own layer'
+refused hosts-vendor platform/hosts/xgen/src/Render.cpp '#include <pixkit/Image.h>' \
+  'platform/hosts/xgen/src/Render.cpp:1: the host-SDK layer includes <pixkit/Image.h> of the platform layer: a host SDK includes nothing of ours but its own layer'
+refused hosts-glimpse platform/hosts/maya/src/Viewer.cpp '#include <glimpse/Glimpse.h>' \
+  'platform/hosts/maya/src/Viewer.cpp:1: the host-SDK layer includes <glimpse/Glimpse.h> of the host layer: a host SDK includes nothing of ours but its own layer'
+refused vendor-hosts platform/vendor/pixkit/src/Image.cpp '#include <maya/MPlug.h>' \
+  'platform/vendor/pixkit/src/Image.cpp:1: the platform layer includes <maya/MPlug.h> of the host-SDK layer, which only the hosts include'
+refused core-hosts src/Scene/MayaBridge.cpp '#include "maya/MPlug.h"' \
+  'src/Scene/MayaBridge.cpp:1: the scene layer includes "maya/MPlug.h" of the host-SDK layer, which only the hosts include'
+refused core-glimpse src/RenderCore/Viewer.cpp '#include <glimpse/Glimpse.h>' \
+  'src/RenderCore/Viewer.cpp:1: the render-core layer includes <glimpse/Glimpse.h> of the host layer above it'
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -5,7 +5,7 @@
 
 #include "Scene/Internal/TexPtexNode.h"
 #include "Scene/Internal/TextureNodeTestSupport.h"
-#include "platform/pixkit/PtexTestWriter.h"
+#include "platform/vendor/pixkit/PtexTestWriter.h"
 
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Utility/ColorTransform.h"

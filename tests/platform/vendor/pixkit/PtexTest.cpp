@@ -5,7 +5,7 @@
 
 #include "pixkit/Error.h"
 #include "pixkit/Ptex.h"
-#include "platform/pixkit/PtexTestWriter.h"
+#include "platform/vendor/pixkit/PtexTestWriter.h"
 
 #include <gtest/gtest.h>
 
