@@ -3,8 +3,8 @@
 # and the records these pass. They stay in their layers' folders; the build
 # links each into the public include root that `orvane` hands its users, so a
 # host that includes anything else does not compile. Every header a public
-# header includes is public itself (scripts/check-public-headers.sh checks
-# that), and none lies in a layer's Internal/ folder: what the interface
+# header includes is public itself (scripts/check-layers.sh checks that),
+# and none lies in a layer's Internal/ folder: what the interface
 # needs only by pointer or reference is declared, not included.
 set(ORVANE_PUBLIC_HEADERS
   Internal/AOVTables.h

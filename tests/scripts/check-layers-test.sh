@@ -2,7 +2,10 @@
 # The layer check on small planted trees: a clean tree passes, an include of
 # a higher layer and a task-library include outside the kernel layer are
 # refused with file, line and layers named, and includes resolve next to the
-# including file first, as the compiler resolves them.
+# including file first, as the compiler resolves them. With a public header
+# list, a host or a public header that includes a private header of the core
+# is refused, and so is a listed header that is missing or lies in a private
+# Internal/ folder.
 # Usage: check-layers-test.sh <path of scripts/check-layers.sh>
 set -uo pipefail
 check=$1
@@ -64,6 +67,38 @@ plant "$work/tbb" src/Scene/Textures.cpp '#include <oneapi/tbb/task_arena.h>'
 plant "$work/tbb" tests/Scene/SceneTest.cpp '#include <embree3/rtcore.h>'
 expect "$work/tbb" 1 'src/Scene/Textures.cpp:1: includes <oneapi/tbb/task_arena.h>: oneTBB and Embree are used through the kernel layer only'
 expect "$work/tbb" 1 'tests/Scene/SceneTest.cpp:1: includes <embree3/rtcore.h>: oneTBB and Embree are used through the kernel layer only'
+
+# public <tree> <header>...: the tree's public header list
+public() {
+  local tree=$1; shift
+  plant "$tree" src/PublicHeaders.cmake '# planted' 'set(ORVANE_PUBLIC_HEADERS' "${@/#/  }" ')'
+}
+
+clean_tree "$work/public"
+plant "$work/public" src/Scene/Light.h '#pragma once' '#include "Internal/Logger.h"' '#include <vector>'
+public "$work/public" Internal/Logger.h Scene/Light.h
+plant "$work/public" examples/host/main.cpp '#include "Scene/Light.h"' '#include <pixkit/Image.h>'
+expect "$work/public" 0 ""
+
+clean_tree "$work/private"
+public "$work/private" Internal/Logger.h RenderCore/RenderCore.h
+expect "$work/private" 1 'src/RenderCore/RenderCore.h:1: the public header includes "Integrator/Integrator.h", a private header of the core (not in src/PublicHeaders.cmake)'
+plant "$work/private" examples/host/light.cpp '#include "Scene/Scene.h"'
+plant "$work/private" src/Scene/Scene.h '#pragma once'
+expect "$work/private" 1 'examples/host/light.cpp:1: the host layer includes "Scene/Scene.h", a private header of the core (not in src/PublicHeaders.cmake)'
+
+# "Internal/LambertNode.h" is found next to the header, in the scene layer's
+# private folder, not in the foundation layer.
+clean_tree "$work/public-relative"
+plant "$work/public-relative" src/Internal/LambertNode.h '#pragma once'
+plant "$work/public-relative" src/Scene/Light.h '#pragma once' '#include "Internal/LambertNode.h"'
+public "$work/public-relative" Internal/LambertNode.h Scene/Light.h
+expect "$work/public-relative" 1 'src/Scene/Light.h:2: the public header includes "Internal/LambertNode.h", a private header of the core (not in src/PublicHeaders.cmake)'
+
+clean_tree "$work/public-list"
+public "$work/public-list" Internal/Logger.h Scene/Internal/LambertNode.h Scene/Camera.h
+expect "$work/public-list" 1 'src/PublicHeaders.cmake: lists Scene/Internal/LambertNode.h, which lies in a private Internal/ folder'
+expect "$work/public-list" 1 'src/PublicHeaders.cmake: lists Scene/Camera.h, which src/ does not hold'
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
