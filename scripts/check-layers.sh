@@ -23,9 +23,15 @@
 # file first, then from src/, then in the include/ folder of every layer's
 # library (compute/include/, platform/*/*/include/, glimpse/include/, ...).
 #
+# Of the core, hosts include only the public headers that
+# src/PublicHeaders.cmake lists, and a public header includes only public
+# headers of the core: a listed header exists and does not lie in a layer's
+# private Internal/ folder (src/Internal/ itself is the foundation layer).
+#
 # Usage: scripts/check-layers.sh [tree]   (default: this checkout)
-# Prints one line per refused include (file:line, the two layers, the
-# include) and exits 1 when there is any; exits 0 on a clean tree.
+# Prints one line per refused include (file:line, the two layers or the
+# public-header rule, the include) or listed header, and exits 1 when there
+# is any; exits 0 on a clean tree.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -39,7 +45,7 @@ done
 find "${folders[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.inl' \) | LC_ALL=C sort > "${TMPDIR:-/tmp}/check-layers.$$"
 trap 'rm -f "${TMPDIR:-/tmp}/check-layers.$$"' EXIT
 
-awk -v list="${TMPDIR:-/tmp}/check-layers.$$" '
+awk -v list="${TMPDIR:-/tmp}/check-layers.$$" -v publist=src/PublicHeaders.cmake '
 function layer_of(path) {
     if (path ~ /^compute\//) return 0
     if (path ~ /^platform\/vendor\//) return 1
@@ -79,6 +85,41 @@ function included_layer(file, inc, quoted,    dir, p) {
     if (inc in published) return published[inc]
     return -1
 }
+# The header of src/ an include names (next to the including file first,
+# then from src/), or "" when it names none.
+function core_header(file, inc, quoted,    dir, p) {
+    if (quoted) {
+        dir = file; sub(/\/[^\/]*$/, "", dir)
+        p = normalize(dir "/" inc)
+        if (p in exists) return p ~ /^src\// ? p : ""
+    }
+    p = normalize("src/" inc)
+    return (p in exists) ? p : ""
+}
+# Reads the public header list (src/ paths); refuses listed headers that do
+# not exist or lie in a private Internal/ folder.
+function read_public_list(    text, n, inside) {
+    n = 0
+    while ((getline text < publist) > 0) {
+        if (text ~ /^[ \t]*set\(ORVANE_PUBLIC_HEADERS/) { inside = 1; continue }
+        if (!inside) continue
+        if (text ~ /^[ \t]*\)/) break
+        sub(/#.*/, "", text)
+        gsub(/[ \t]/, "", text)
+        if (text == "") continue
+        ++n
+        public["src/" text] = 1
+        if (!(("src/" text) in exists)) {
+            printf "%s: lists %s, which src/ does not hold\n", publist, text
+            bad = 1
+        } else if (text ~ /^[^\/]+\/(.*\/)?Internal\//) {
+            printf "%s: lists %s, which lies in a private Internal/ folder\n", publist, text
+            bad = 1
+        }
+    }
+    close(publist)
+    return n
+}
 BEGIN {
     names[0] = "kernel layer"; names[1] = "platform layer"; names[2] = "foundation layer"
     names[3] = "scene layer"; names[4] = "integrator layer"; names[5] = "render-core layer"
@@ -97,6 +138,7 @@ BEGIN {
     }
     close(list)
     bad = 0
+    hasPublic = read_public_list() > 0
     for (i = 1; i <= count; ++i) {
         file = files[i]
         from = layer_of(file)
@@ -114,16 +156,25 @@ BEGIN {
                 continue
             }
             if (from < 0) continue
-            to = included_layer(file, inc, quoted)
-            if (to < 0 || (from, to) in may) continue
             shown = quoted ? "\"" inc "\"" : "<" inc ">"
-            if (from == 6)
-                printf "%s:%d: the %s includes %s of the %s: a host SDK includes nothing of ours but its own layer\n", file, line, names[from], shown, names[to]
-            else if (to == 6)
-                printf "%s:%d: the %s includes %s of the %s, which only the hosts include\n", file, line, names[from], shown, names[to]
-            else
-                printf "%s:%d: the %s includes %s of the %s above it\n", file, line, names[from], shown, names[to]
-            bad = 1
+            to = included_layer(file, inc, quoted)
+            if (to >= 0 && !((from, to) in may)) {
+                if (from == 6)
+                    printf "%s:%d: the %s includes %s of the %s: a host SDK includes nothing of ours but its own layer\n", file, line, names[from], shown, names[to]
+                else if (to == 6)
+                    printf "%s:%d: the %s includes %s of the %s, which only the hosts include\n", file, line, names[from], shown, names[to]
+                else
+                    printf "%s:%d: the %s includes %s of the %s above it\n", file, line, names[from], shown, names[to]
+                bad = 1
+            }
+            if (hasPublic && (from == 7 || file in public)) {
+                header = core_header(file, inc, quoted)
+                if (header != "" && !(header in public)) {
+                    printf "%s:%d: %s includes %s, a private header of the core (not in %s)\n", file, line,
+                           from == 7 ? "the host layer" : "the public header", shown, publist
+                    bad = 1
+                }
+            }
         }
         close(file)
     }

@@ -8,7 +8,7 @@
 #include "Scene/Files/DataStream.h"
 #include "Scene/Scene.h"
 #include "Scene/Files/SceneDescription.h"
-#include "Scene/Files/Serde.h"
+#include "Scene/Files/SceneFormatError.h"
 
 #include <orvane/compute/Tasks.h>
 

@@ -4,7 +4,7 @@
 
 #include "Internal/Logger.h"
 #include "RenderCore/PostProcessor.h"
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 
 #include "maya/MFnDependencyNode.h"
 #include "maya/MFnTypedAttribute.h"

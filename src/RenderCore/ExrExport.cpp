@@ -4,6 +4,7 @@
 #include "RenderCore/ExrExport.h"
 
 #include "Internal/Logger.h"
+#include "Internal/Records/DeviceResource.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Scene.h"
 

@@ -3,8 +3,6 @@
 // export: which AOVs become planes, with how many channels and which pixel
 // type.
 
-#include "Internal/Records/DeviceResource.h"
-
 #include <pixkit/Exr.h>
 
 #include <cstdint>
@@ -12,6 +10,8 @@
 #include <unordered_map>
 
 namespace orvane {
+
+struct AOV;
 
 struct ExrExportConfig {
     image::ExrCompression compression = image::EXR_COMPRESSION_PIZ; // passed to pixkit unchanged

@@ -5,7 +5,7 @@
 // preparation and runs the root node after every sampling call. The host owns
 // the graph; the render core keeps a pointer.
 
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 #include "Scene/ShaderGraph/NodeGraph.h"
 
 #include <orvane/compute/Device.h>

@@ -6,6 +6,7 @@
 #include "RenderCore/Internal/Remote/RemoteFrame.h"
 #include "RenderCore/Internal/Remote/RemoteLog.h"
 #include "RenderCore/Internal/Remote/RemoteNodeList.h"
+#include "RenderCore/Internal/Remote/RemoteSocket.h"
 #include "Scene/Scene.h"
 #include "Scene/Files/SceneDescription.h"
 

@@ -23,8 +23,7 @@
 // scene, AOV list, settings, resolution and sample count are what the remote
 // client sends and keeps.
 
-#include "RenderCore/Internal/Remote/RemoteOptions.h"
-#include "RenderCore/Internal/Remote/RemoteSocket.h"
+#include "RenderCore/RemoteOptions.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Files/DataStream.h"
 
@@ -42,6 +41,9 @@
 
 namespace orvane {
 
+namespace net {
+struct Endpoint;
+}
 namespace remote {
 class RemoteConnection;
 }

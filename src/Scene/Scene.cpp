@@ -4,6 +4,7 @@
 #include "Scene/Camera.h"
 #include "Scene/Curve.h"
 #include "Scene/GaussianSplatting.h"
+#include "Scene/Mutex.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"

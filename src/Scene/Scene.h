@@ -16,7 +16,6 @@
 // under textureMapLock; the material map is guarded by materialLock.
 
 #include "Scene/Bitmask.h"
-#include "Scene/Mutex.h"
 #include "Scene/TransformMatrix.h"
 
 #include <atomic>
@@ -35,6 +34,7 @@ class GraphVolumeMaterial;
 class Light;
 class Material;
 class Mesh;
+class Mutex;
 class Points;
 class Texture;
 class VolumeAsset;

@@ -1,6 +1,7 @@
 #include "Scene/SceneStatistics.h"
 
 #include "Scene/Curve.h"
+#include "Scene/Mutex.h"
 #include "Scene/ShaderGraph/Material.h"
 #include "Scene/Mesh.h"
 #include "Scene/Textures/Texture.h"

@@ -5,6 +5,7 @@
 #include "Internal/Logger.h"
 #include "Scene/Camera.h"
 #include "Scene/Light.h"
+#include "Scene/Mutex.h"
 #include "Scene/ShaderGraph/Material.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"

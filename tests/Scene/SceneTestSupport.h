@@ -5,6 +5,7 @@
 
 #include "Internal/NodeRegistry.h"
 #include "Internal/Utility/FileUtils.h"
+#include "Scene/Mutex.h"
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 

@@ -8,7 +8,7 @@
 
 #include "RenderCore/Support/ReferenceRender.h"
 
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 #include "shading/PostProcessStorage.h"
 #include "translator/SceneDelegate.h"
 

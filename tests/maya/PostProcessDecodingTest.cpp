@@ -10,7 +10,7 @@
 #include "Internal/Support/LogCapture.h"
 
 #include "RenderCore/PostProcessor.h"
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "translator/SceneDelegate.h"
 
 #include "RenderCore/PostProcessor.h"
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 
 #include "maya/MFnDependencyNode.h"
 #include "maya/MSelectionList.h"

@@ -5,6 +5,9 @@
 # including file first, as the compiler resolves them. The host SDK
 # stand-ins include only each other and only the hosts include them; the
 # viewer library is a host.
+# With a public header list, a host or a public header that includes a
+# private header of the core is refused, and so is a listed header that is
+# missing or lies in a private Internal/ folder.
 # Usage: check-layers-test.sh <path of scripts/check-layers.sh>
 set -uo pipefail
 check=$1
@@ -91,6 +94,39 @@ refused core-hosts src/Scene/MayaBridge.cpp '#include "maya/MPlug.h"' \
   'src/Scene/MayaBridge.cpp:1: the scene layer includes "maya/MPlug.h" of the host-SDK layer, which only the hosts include'
 refused core-glimpse src/RenderCore/Viewer.cpp '#include <glimpse/Glimpse.h>' \
   'src/RenderCore/Viewer.cpp:1: the render-core layer includes <glimpse/Glimpse.h> of the host layer above it'
+
+# public <tree> <header>...: the tree's public header list
+public() {
+  local tree=$1; shift
+  plant "$tree" src/PublicHeaders.cmake '# planted' 'set(ORVANE_PUBLIC_HEADERS' "${@/#/  }" ')'
+}
+
+clean_tree "$work/public"
+plant "$work/public" src/Scene/Light.h '#pragma once' '#include "Internal/Logger.h"' '#include <vector>'
+public "$work/public" Internal/Logger.h Scene/Light.h
+plant "$work/public" examples/host/main.cpp '#include "Scene/Light.h"' '#include <pixkit/Image.h>'
+plant "$work/public" glimpse/include/glimpse/Glimpse.h '#include "Scene/Light.h"'
+expect "$work/public" 0 ""
+
+clean_tree "$work/private"
+public "$work/private" Internal/Logger.h RenderCore/RenderCore.h
+expect "$work/private" 1 'src/RenderCore/RenderCore.h:1: the public header includes "Integrator/Integrator.h", a private header of the core (not in src/PublicHeaders.cmake)'
+plant "$work/private" examples/host/light.cpp '#include "Scene/Scene.h"'
+plant "$work/private" src/Scene/Scene.h '#pragma once'
+expect "$work/private" 1 'examples/host/light.cpp:1: the host layer includes "Scene/Scene.h", a private header of the core (not in src/PublicHeaders.cmake)'
+
+# "Internal/LambertNode.h" is found next to the header, in the scene layer's
+# private folder, not in the foundation layer.
+clean_tree "$work/public-relative"
+plant "$work/public-relative" src/Internal/LambertNode.h '#pragma once'
+plant "$work/public-relative" src/Scene/Light.h '#pragma once' '#include "Internal/LambertNode.h"'
+public "$work/public-relative" Internal/LambertNode.h Scene/Light.h
+expect "$work/public-relative" 1 'src/Scene/Light.h:2: the public header includes "Internal/LambertNode.h", a private header of the core (not in src/PublicHeaders.cmake)'
+
+clean_tree "$work/public-list"
+public "$work/public-list" Internal/Logger.h Scene/Internal/LambertNode.h Scene/Camera.h
+expect "$work/public-list" 1 'src/PublicHeaders.cmake: lists Scene/Internal/LambertNode.h, which lies in a private Internal/ folder'
+expect "$work/public-list" 1 'src/PublicHeaders.cmake: lists Scene/Camera.h, which src/ does not hold'
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -6,7 +6,6 @@
 #include "shadermapping/ShaderMappingTables.h"
 #include "shadermapping/ShaderMappingTexts.h"
 
-#include "Internal/NodeRegistry.h"
 #include "Scene/ShaderGraph/ShaderGraph.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -221,8 +220,11 @@ TEST(ShaderMappingTables, EveryCoreTypeIsARegisteredNode) {
     std::set<std::string> coreTypes;
     for (const auto &[foreign, core] : MappedNodeTypes())
         coreTypes.insert(core);
+    // Through a shader graph, as the plug-ins make nodes: one node per type,
+    // named after it.
+    ShaderGraph graph;
     for (const std::string &token : coreTypes) {
-        const std::unique_ptr<ShaderNode> node(node_registry::CreateNode(token, "probe"));
+        const auto *node = dynamic_cast<const ShaderNode *>(graph.CreateNode(token, token).get());
         ASSERT_TRUE(node) << token;
         EXPECT_EQ(node->TypeToken(), token);
     }

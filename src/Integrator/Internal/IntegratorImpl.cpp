@@ -23,6 +23,7 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>

@@ -3,6 +3,7 @@
 #include "Internal/Logger.h"
 #include "Internal/RenderSettings.h"
 #include "Scene/Files/ASSLoader.h"
+#include "Scene/Files/Serde.h"
 #include "Scene/Camera.h"
 #include "Scene/Curve.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"

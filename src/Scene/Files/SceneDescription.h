@@ -27,7 +27,7 @@
 
 #include "Internal/Configuration.h"
 #include "Scene/Files/DataStream.h"
-#include "Scene/Files/Serde.h"
+#include "Scene/Files/SceneFormatError.h"
 
 #include <cstdint>
 #include <memory>

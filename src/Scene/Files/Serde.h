@@ -24,6 +24,7 @@
 // started; the optional `field` argument names what is being read.
 
 #include "Scene/Files/DataStream.h"
+#include "Scene/Files/SceneFormatError.h"
 #include "Scene/ShaderGraph/Link.h"
 #include "Scene/Primvar.h"
 #include "Scene/TransformMatrix.h"
@@ -40,25 +41,6 @@
 #include <vector>
 
 namespace orvane {
-
-// A scene file or payload that does not hold what its layout says: too short,
-// a count or length beyond the data, an unknown code. `what()` says what was
-// wrong, in which field and at which byte offset of the data being read.
-class SceneFormatError : public std::runtime_error {
-public:
-    SceneFormatError(const std::string &problem, std::string field, uint64_t offset);
-    const std::string &field() const noexcept { return fieldName; }
-    // IDataStream::kUnknownSize when the stream does not count its bytes.
-    uint64_t offset() const noexcept { return byteOffset; }
-    // The same error with `context` (such as "in mesh record 2 of 5")
-    // appended to the message.
-    SceneFormatError WithContext(const std::string &context) const;
-
-private:
-    SceneFormatError(const std::string &message, std::string field, uint64_t offset, int);
-    std::string fieldName;
-    uint64_t byteOffset;
-};
 
 // The 256-byte header at the start of every scene file.
 struct KestraSceneDescriptionHeader_Base {

@@ -13,7 +13,7 @@
 
 #include "Internal/ImageKernels/BloomKernels.h"
 #include "Internal/ImageKernels/FastBlur.h"
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Image.h>

@@ -10,7 +10,7 @@
 // size, Initialize says so and Execute does nothing; a missing guide is
 // left out of the filter, with a warning.
 
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Denoiser.h>

@@ -16,7 +16,7 @@
 
 #include "Scene/Internal/FogKernels.h"
 #include "Scene/Internal/FogServices.h"
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Kernel.h>

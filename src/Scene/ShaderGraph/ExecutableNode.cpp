@@ -1,6 +1,7 @@
 #include "Scene/ShaderGraph/ExecutableNode.h"
 
 #include "Internal/Utility/KernelConversion.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,20 @@
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 
+#include "Scene/ShaderGraph/GeometryMaterialInstance.h"
+#include "Scene/ShaderGraph/GeometryNode.h"
+
 namespace orvane {
+
+class GraphGeometryMaterialInstance : public GeometryMaterialInstance {
+public:
+    GraphGeometryMaterialInstance(const GraphGeometryMaterial *material, const DeviceResource *resource);
+    // The root's offset; (0, 0, 0) without a displacement root.
+    Var<float3> PositionOffset(PlanBuilder &plan, GlobalsRef sg) const override;
+
+private:
+    const GraphGeometryMaterial *material;
+    const DeviceResource *resource;
+};
 
 std::unique_ptr<GraphGeometryMaterial> GraphGeometryMaterial::Create(const std::string &name) {
     return std::unique_ptr<GraphGeometryMaterial>{new GraphGeometryMaterial{name}};
@@ -9,6 +23,10 @@ std::unique_ptr<GraphGeometryMaterial> GraphGeometryMaterial::Create(const std::
 GraphGeometryMaterial::GraphGeometryMaterial(std::string name_) : name{std::move(name_)} {}
 
 GraphGeometryMaterial::~GraphGeometryMaterial() = default;
+
+const GeometryNode *GraphGeometryMaterial::GeometryRoot() const {
+    return dynamic_cast<const GeometryNode *>(RootNode().get());
+}
 
 bool GraphGeometryMaterial::Valid() const { return GeometryRoot() != nullptr; }
 

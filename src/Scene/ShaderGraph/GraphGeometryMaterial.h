@@ -2,14 +2,16 @@
 // A displacement shader graph whose root is a GeometryNode. Its graph name
 // stays empty, so its nodes carry an empty graph name.
 
-#include "Scene/ShaderGraph/GeometryMaterialInstance.h"
-#include "Scene/ShaderGraph/GeometryNode.h"
 #include "Scene/ShaderGraph/ShaderGraph.h"
 
 #include <memory>
 #include <string>
 
 namespace orvane {
+
+class DeviceResource;
+class GeometryMaterialInstance;
+class GeometryNode;
 
 class GraphGeometryMaterial : public ShaderGraph {
 public:
@@ -21,24 +23,14 @@ public:
     virtual bool Valid() const;
     virtual std::unique_ptr<GeometryMaterialInstance> CreateInstance(const DeviceResource *resource) const;
 
-    const GeometryNode *GeometryRoot() const { return dynamic_cast<const GeometryNode *>(RootNode().get()); }
+    // The root when it is a GeometryNode, else null.
+    const GeometryNode *GeometryRoot() const;
 
 protected:
     explicit GraphGeometryMaterial(std::string name);
 
 private:
     std::string name;
-};
-
-class GraphGeometryMaterialInstance : public GeometryMaterialInstance {
-public:
-    GraphGeometryMaterialInstance(const GraphGeometryMaterial *material, const DeviceResource *resource);
-    // The root's offset; (0, 0, 0) without a displacement root.
-    Var<float3> PositionOffset(PlanBuilder &plan, GlobalsRef sg) const override;
-
-private:
-    const GraphGeometryMaterial *material;
-    const DeviceResource *resource;
 };
 
 } // namespace orvane

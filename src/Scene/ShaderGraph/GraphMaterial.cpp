@@ -1,6 +1,7 @@
 #include "Scene/ShaderGraph/GraphMaterial.h"
 
 #include "Internal/Logger.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 #include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Scene/ShaderGraph/PrimvarAccessNode.h"
 

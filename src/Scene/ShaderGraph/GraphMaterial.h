@@ -3,7 +3,6 @@
 // may own a second graph of custom-AOV nodes. The material name is also the
 // graph name, which every node created in it receives.
 
-#include "Scene/ShaderGraph/BSDFNode.h"
 #include "Scene/ShaderGraph/Material.h"
 #include "Scene/ShaderGraph/ShaderGraph.h"
 
@@ -12,6 +11,8 @@
 #include <unordered_set>
 
 namespace orvane {
+
+class BSDFNode;
 
 class GraphMaterial : public Material, public ShaderGraph {
 public:

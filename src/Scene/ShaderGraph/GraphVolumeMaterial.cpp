@@ -1,6 +1,27 @@
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 
+#include "Scene/ShaderGraph/VolumeMaterialInstance.h"
+#include "Scene/ShaderGraph/VolumeNode.h"
+
 namespace orvane {
+
+// Calls the root's operation of the same name; without a volume root each
+// gives its default: not emissive, black emission, density and opacity scale
+// 0, no closure. Graph volumes skip no distance.
+class GraphVolumeMaterialInstance : public VolumeMaterialInstance {
+public:
+    GraphVolumeMaterialInstance(const GraphVolumeMaterial *material, const DeviceResource *resource);
+    Var<bool> IsEmissive(PlanBuilder &plan) const override;
+    Var<float3> Emission(PlanBuilder &plan, GlobalsRef sg) const override;
+    Var<float> Density(PlanBuilder &plan, GlobalsRef sg) const override;
+    Var<float> OpacityScale(PlanBuilder &plan) const override;
+    Var<float> DistanceToSkip(PlanBuilder &plan, Var<float3> a, Var<float3> b) const override;
+    void FillClosure(PlanBuilder &plan, GlobalsRef sg) const override;
+
+private:
+    const GraphVolumeMaterial *material;
+    const DeviceResource *resource;
+};
 
 std::unique_ptr<GraphVolumeMaterial> GraphVolumeMaterial::Create(const std::string &name) {
     return std::unique_ptr<GraphVolumeMaterial>{new GraphVolumeMaterial{name}};
@@ -12,6 +33,10 @@ GraphVolumeMaterial::~GraphVolumeMaterial() = default;
 
 std::unique_ptr<VolumeMaterialInstance> GraphVolumeMaterial::CreateInstance(const DeviceResource *resource) const {
     return std::make_unique<GraphVolumeMaterialInstance>(this, resource);
+}
+
+const VolumeNode *GraphVolumeMaterial::VolumeRoot() const {
+    return dynamic_cast<const VolumeNode *>(RootNode().get());
 }
 
 bool GraphVolumeMaterial::Valid() const { return VolumeRoot() != nullptr; }

@@ -1,5 +1,8 @@
 #include "Scene/ShaderGraph/ShaderNode.h"
 
+#include "Scene/ShaderGraph/ParameterBlock.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
+
 namespace orvane {
 
 namespace {

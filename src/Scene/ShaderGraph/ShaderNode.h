@@ -6,12 +6,20 @@
 // graphs must not be edited while it runs.
 
 #include "Scene/ShaderGraph/GraphNode.h"
-#include "Scene/ShaderGraph/ParameterBlock.h"
-#include "Scene/ShaderGraph/ShaderSettings.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+namespace orvane::compute {
+class ByteBufferView;
+class Stream;
+} // namespace orvane::compute
 
 namespace orvane {
+
+class ParameterBlock;
+struct ShaderSettings;
 
 class ShaderNode : public GraphNode {
 public:

@@ -5,6 +5,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/ProcessHolders.h"
+#include "Scene/Mutex.h"
 #include "Scene/Scene.h"
 #include "Scene/Textures/Texture.h"
 

@@ -5,6 +5,7 @@
 #include "RenderCore/Support/RenderCoreFixture.h"
 
 #include "RenderCore/PostProcessor.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <cmath>

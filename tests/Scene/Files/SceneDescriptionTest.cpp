@@ -2,6 +2,7 @@
 
 #include "Internal/RenderSettings.h"
 #include "Scene/Files/SceneDescriptionTestScene.h"
+#include "Scene/Files/Serde.h"
 #include "Scene/GaussianSplatting.h"
 
 #include <gmock/gmock.h>

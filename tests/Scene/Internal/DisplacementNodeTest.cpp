@@ -5,6 +5,7 @@
 
 #include "Scene/Internal/SurfaceTestNodes.h"
 
+#include "Scene/ShaderGraph/GeometryMaterialInstance.h"
 #include "Scene/ShaderGraph/GraphEvaluation.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/Internal/DisplacementNode.h"

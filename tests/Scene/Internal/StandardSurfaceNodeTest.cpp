@@ -7,6 +7,7 @@
 
 #include "Internal/NodeRegistry.h"
 #include "Scene/Internal/StandardSurfaceNode.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 
 #include <cmath>
 #include <functional>

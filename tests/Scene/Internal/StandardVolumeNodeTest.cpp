@@ -12,6 +12,8 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/Internal/StandardVolumeNode.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
+#include "Scene/ShaderGraph/VolumeMaterialInstance.h"
 
 #include <gtest/gtest.h>
 #include <nanovdb/util/GridBuilder.h>

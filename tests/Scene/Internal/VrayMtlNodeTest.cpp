@@ -7,6 +7,7 @@
 
 #include "Internal/NodeRegistry.h"
 #include "Scene/Internal/VrayMtlNode.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 
 #include <cmath>
 #include <functional>

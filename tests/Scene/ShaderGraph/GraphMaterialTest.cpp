@@ -8,11 +8,14 @@
 #include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Internal/Records/VolumeClosure.h"
 #include "Internal/NodeRegistry.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
+#include "Scene/ShaderGraph/GeometryMaterialInstance.h"
 #include "Scene/ShaderGraph/GeometryNode.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/ShaderGraph/PrimvarAccessNode.h"
+#include "Scene/ShaderGraph/VolumeMaterialInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "Scene/Internal/ArithmeticNode.h"
 #include "Scene/Internal/PostProcessBloom.h"
 #include "Scene/Internal/ShaderGlobalsNode.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderGraph.h"
 
 #include <gtest/gtest.h>

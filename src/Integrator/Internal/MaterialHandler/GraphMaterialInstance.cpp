@@ -5,6 +5,7 @@
 #include "Internal/Logger.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Utility/MurmurHash3.h"
+#include "Scene/ShaderGraph/BSDFNode.h"
 #include "Scene/ShaderGraph/ExecutableNode.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"

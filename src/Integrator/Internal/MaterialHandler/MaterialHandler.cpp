@@ -4,6 +4,7 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 namespace orvane {

@@ -4,6 +4,7 @@
 // a material's diagnostics carry.
 
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Vector.h>

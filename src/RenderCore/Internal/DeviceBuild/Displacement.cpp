@@ -4,7 +4,9 @@
 #include "RenderCore/Internal/DeviceBuild/MeshBuildContext.h"
 #include "RenderCore/Internal/DeviceBuild/MeshBuildKernels.h"
 #include "Internal/ImageKernels/SharedKernels.h"
+#include "Scene/ShaderGraph/GeometryMaterialInstance.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <spdlog/fmt/fmt.h>
 

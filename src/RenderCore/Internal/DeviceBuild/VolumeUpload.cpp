@@ -6,6 +6,7 @@
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
+#include "Scene/ShaderGraph/VolumeMaterialInstance.h"
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"
 

@@ -15,7 +15,7 @@
 // Reads, Attach and Close belong to the caller's thread, which must have
 // stopped the heartbeat before Close or Attach.
 
-#include "RenderCore/Internal/Remote/RemoteOptions.h"
+#include "RenderCore/RemoteOptions.h"
 #include "RenderCore/Internal/Remote/RemoteSocket.h"
 
 #include <atomic>

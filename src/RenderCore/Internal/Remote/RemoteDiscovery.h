@@ -4,7 +4,7 @@
 // that answers (whatever the answer holds) is a node reached on TCP at the
 // node port. And the TCP connection to one node.
 
-#include "RenderCore/Internal/Remote/RemoteOptions.h"
+#include "RenderCore/RemoteOptions.h"
 #include "RenderCore/Internal/Remote/RemoteSocket.h"
 
 #include <string>

@@ -10,6 +10,7 @@
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>

@@ -18,6 +18,7 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/Camera.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <orvane/compute/CommandList.h>
 #include <orvane/compute/Device.h>

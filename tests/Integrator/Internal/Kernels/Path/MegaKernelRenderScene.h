@@ -30,6 +30,7 @@
 
 namespace orvane::test {
 
+using compute::float2;
 using compute::float3;
 using compute::float4;
 

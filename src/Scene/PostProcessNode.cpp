@@ -1,4 +1,4 @@
-#include "Scene/Internal/PostProcessNode.h"
+#include "Scene/PostProcessNode.h"
 
 #include <atomic>
 
