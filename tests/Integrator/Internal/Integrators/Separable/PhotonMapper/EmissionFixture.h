@@ -1,8 +1,12 @@
 #pragma once
-// What the emission tests of the learned photon mappers sample lights
-// with: a CPU device, an LCG sampler and a dome map brighter towards one
-// corner, bound in slot 0 of a bindless array.
+// What the photon emission tests sample lights with: the start a light's
+// shape gives (through the shapes' dispatch, as the light sampler's
+// EmitLight does), and for the learned mappers a CPU device, an LCG sampler
+// and a dome map brighter towards one corner, bound in slot 0 of a bindless
+// array.
 
+#include "Integrator/Internal/LightSampler/LightTableEntry.h"
+#include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/Utility/Distributions/Distribution2D.h"
 
@@ -15,6 +19,17 @@
 #include <vector>
 
 namespace orvane::test {
+
+// The start of a photon of a light of the type and shape record for the
+// 2-D sample u; `map` is a dome's importance map (not owned), or null.
+inline LightEmitter ShapeStart(uint32_t type, const LightShapeClosure &closure, const compute::float2 &u,
+                               const Distribution2D *map = nullptr) {
+    LightTableEntry e;
+    e.type = type;
+    e.closure = closure;
+    e.domeImage = std::shared_ptr<const Distribution2D>(std::shared_ptr<const Distribution2D>{}, map);
+    return EmitEntryShape(e, LightShapeContext{}, u);
+}
 
 struct Emitters {
     compute::Device device = compute::Context{"."}.create_device("cpu");

@@ -5,6 +5,7 @@
 // known integrals stay exact for any p).
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedEmission.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/EmissionFixture.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonEmission.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/Utility/SamplingStats.h"
@@ -137,8 +138,7 @@ TEST(PhotonEmission, EachShapeFollowsItsDensityAndCarriesItsPower) {
         double sum = 0.0;
         for (uint64_t i = 0; i < kDraws; ++i) {
             const float2 uPos{u.next(), u.next()}, uDir{u.next(), u.next()};
-            float2 uv{0.0f};
-            const PhotonSample s = SampleLightShapeEmission(t.shape, t.closure, uPos, uDir, disk, nullptr, uv);
+            const PhotonSample s = SampleLightShapeEmission(test::ShapeStart(t.shape, t.closure, uPos), uDir, disk);
             ASSERT_GT(s.pdf, 0.0f);
             sum += static_cast<double>(s.power.x) / s.pdf;
             float2 c{0.0f};
@@ -148,9 +148,11 @@ TEST(PhotonEmission, EachShapeFollowsItsDensityAndCarriesItsPower) {
         EXPECT_LT(test::chi_square_equal(counts), test::chi_square_limit(counts.size()));
         EXPECT_NEAR(sum / kDraws, t.power, 0.01 * t.power);
     }
-    float2 uv{0.0f};
-    EXPECT_EQ(SampleLightShapeEmission(LIGHT_DISK, cases[0].closure, float2{0.5f}, float2{0.5f}, disk, nullptr, uv).pdf,
-              0.0f);
+    // A type without a shape gives no photon.
+    EXPECT_EQ(
+        SampleLightShapeEmission(test::ShapeStart(kLightShapeCount, cases[0].closure, float2{0.5f}), float2{0.5f}, disk)
+            .pdf,
+        0.0f);
 }
 
 // A uniform guide over 128 x 128 cells in a bindless slot of its own.

@@ -133,14 +133,13 @@ TEST(vmfPhotonMapper, EmissionIsUnbiasedForEveryLightType) {
             for (uint32_t i = 0; i < draws; ++i) {
                 SamplerState s = e.sampler->init(uint2{i % 1024u, i / 1024u}, 5u, 0u);
                 const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
-                float2 uv{0.0f};
                 VMFEmissionGuide g = guide;
-                const PhotonSample p = SampleGuidedLightEmission(t.shape, t.closure, g, uPos, uDir, s, disk, t.map, uv);
+                const LightEmitter start = test::ShapeStart(t.shape, t.closure, uPos, t.map);
+                const PhotonSample p = SampleGuidedLightEmission(start, g, uDir, s, disk);
                 if (alpha == 0.0f && i < 1000u) {
                     // No learned share: the light's own emission, up to the
                     // order of the factors.
-                    float2 baseUv{0.0f};
-                    const PhotonSample b = SampleLightShapeEmission(t.shape, t.closure, uPos, uDir, disk, t.map, baseUv);
+                    const PhotonSample b = SampleLightShapeEmission(start, uDir, disk);
                     ASSERT_FLOAT_EQ(p.pdf, b.pdf) << "draw " << i;
                     for (int k = 0; k < 3; ++k) {
                         ASSERT_FLOAT_EQ(p.position[k], b.position[k]) << "draw " << i;
