@@ -68,22 +68,6 @@ LightShapeClosure Closure(float3 position, float3 direction, float3 up, float3 s
     return c;
 }
 
-// Two narrow components off to one side of everything and 30 broad ones
-// at the origin with little weight: a mixture far from any light's own
-// strategy.
-EmissionMixture SkewedMixture() {
-    std::vector<float> block(EmissionMixture::kParameterCount, 0.0f);
-    for (unsigned k = 0; k < 32; ++k) {
-        block[4 * k + 3] = k < 2 ? -2.0f : 3.0f;
-        block[128 + k] = k < 2 ? 3.0f : 0.0f;
-    }
-    block[0] = 30.0f; block[1] = 8.0f; block[2] = 2.0f;
-    block[4] = -5.0f; block[5] = 20.0f; block[6] = -12.0f;
-    EmissionMixture m;
-    m.fill_parameters(block.data(), 0.25f);
-    return m;
-}
-
 using test::Emitters;
 
 TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
@@ -120,7 +104,7 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
             std::uniform_real_distribution<float> u{0.0f, 1.0f};
             double sum = 0.0;
             uint32_t counted = 0;
-            const EmissionMixture skewed = SkewedMixture();
+            const EmissionMixture skewed = test::SkewedEmissionMixture();
             for (uint32_t i = 0; i < kDraws; ++i) {
                 SamplerState draws = e.sampler->init(uint2{i % 1024u, i / 1024u}, 5u, 0u);
                 const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
@@ -139,7 +123,7 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
             EXPECT_GT(counted, kDraws / 20);
             EXPECT_NEAR(sum / kDraws, t.power, 0.03 * t.power);
         }
-    EmissionMixture m = SkewedMixture();
+    EmissionMixture m = test::SkewedEmissionMixture();
     SamplerState draws = e.sampler->init(uint2{0u, 0u}, 0u, 0u);
     EXPECT_EQ(SampleMixtureEmission(test::ShapeStart(kLightShapeCount, cases[0].closure, float2{0.5f}), m, 0.9f, scale,
                                     float2{0.5f}, draws, disk)

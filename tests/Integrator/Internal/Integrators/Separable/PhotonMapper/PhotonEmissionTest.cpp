@@ -1,8 +1,9 @@
-// Photon emission per light shape: positions and directions follow the
-// densities emission reports (chi-square over equally likely cells), the
-// mean of power / pdf is the light's power, and with uniform guides the
-// guided mixtures' densities are (1 - p) base + p guide (the estimates of
-// known integrals stay exact for any p).
+// Photon emission per light shape (those whose starts have closed forms):
+// positions and directions follow the densities emission reports
+// (chi-square over equally likely cells), the mean of power / pdf is the
+// light's power, and with uniform guides the guided mixtures' densities are
+// (1 - p) base + p guide (the estimates of known integrals stay exact for
+// any p).
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedEmission.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/EmissionFixture.h"
@@ -123,6 +124,32 @@ TEST(PhotonEmission, EachShapeFollowsItsDensityAndCarriesItsPower) {
              return s.direction.z >= cosMax - 1e-6f;
          },
          kPi * 16.0},
+        {"disk position", Closure(float3{0.0f}, z, y, float3{radius, 0.0f, 180.0f}), LIGHT_DISK,
+         [&](const PhotonSample &s, float2 &c) {
+             float phi = std::atan2(s.position.y, s.position.x);
+             if (phi < 0.0f) phi += 2.0f * kPi;
+             c = float2{Fraction((s.position.x * s.position.x + s.position.y * s.position.y) / (radius * radius)),
+                        Fraction(phi / (2.0f * kPi))};
+             return std::abs(s.position.z) < 1e-6f;
+         },
+         kPi * kPi * radius * radius},
+        {"disk direction", Closure(float3{0.0f}, z, y, float3{radius, 0.0f, 180.0f}), LIGHT_DISK,
+         [&](const PhotonSample &s, float2 &c) { return CosineCell(s.direction, z, c); }, kPi * kPi * radius * radius},
+        // A tube along y (up) with the frame's second axis z: its points are
+        // uniform in (height, angle about y).
+        {"cylinder position", Closure(float3{0.0f}, z, y, float3{rw, radius, 0.0f}), LIGHT_CYLINDER,
+         [&](const PhotonSample &s, float2 &c) {
+             float phi = std::atan2(s.position.x, s.position.z);
+             if (phi < 0.0f) phi += 2.0f * kPi;
+             c = float2{Fraction(s.position.y / rw + 0.5f), Fraction(phi / (2.0f * kPi))};
+             return std::abs(std::hypot(s.position.x, s.position.z) - radius) < 1e-5f;
+         },
+         kPi * 2.0 * kPi * radius * rw},
+        {"cylinder direction", Closure(float3{0.0f}, z, y, float3{rw, radius, 0.0f}), LIGHT_CYLINDER,
+         [&](const PhotonSample &s, float2 &c) {
+             return CosineCell(s.direction, normalize(float3{s.position.x, 0.0f, s.position.z}), c);
+         },
+         kPi * 2.0 * kPi * radius * rw},
         {"dome", Closure(float3{0.0f}, z, y, float3{0.0f}), LIGHT_DOME,
          [](const PhotonSample &s, float2 &c) {
              c = WorldDir2Cylinder(s.direction);

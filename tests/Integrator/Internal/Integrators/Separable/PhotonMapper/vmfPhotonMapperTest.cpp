@@ -56,23 +56,6 @@ LightShapeClosure Closure(float3 position, float3 direction, float3 up, float3 s
     return c;
 }
 
-// Two sharp lobes towards +x and down, with nearly all the weight, and 30
-// broad ones: far from any light's own distribution.
-std::vector<float> SkewedBlock() {
-    std::vector<float> block(VMF_PARAMETERS_PER_LIGHT, 0.0f);
-    for (uint32_t j = 0; j < VMF_LOBE_COUNT; ++j) {
-        block[4 * j] = 0.1f * static_cast<float>(j % 7) - 0.3f;
-        block[4 * j + 1] = 0.2f * static_cast<float>(j % 5) - 0.4f;
-        block[4 * j + 2] = 0.3f;
-        block[4 * j + 3] = j < 2 ? 3.5f : -1.0f;
-        block[128 + j] = j < 2 ? 3.0f : 0.0f;
-    }
-    // Lobe 0 along about +x (y 0, z 0), lobe 1 about -y.
-    block[0] = 0.0f, block[1] = 0.0f, block[2] = 4.0f;
-    block[4] = -4.0f, block[5] = 0.5f, block[6] = 0.5f;
-    return block;
-}
-
 TEST(vmfPhotonMapper, Schedules) {
     const struct {
         uint32_t pass;
@@ -119,7 +102,7 @@ TEST(vmfPhotonMapper, EmissionIsUnbiasedForEveryLightType) {
         {"dome", LIGHT_DOME, Closure(float3{0.0f}, z, y, float3{0.0f}), nullptr, 4.0 * kPi * diskArea},
         {"dome with a map", LIGHT_DOME, Closure(float3{0.0f}, z, y, float3{0.0f}, 0), &domeMap, 4.0 * kPi * diskArea},
     };
-    const std::vector<float> block = SkewedBlock();
+    const std::vector<float> block = test::SkewedVMFBlock();
     const VMFMixture skewed = DecodeVMFMixture(block.data());
     constexpr uint32_t draws = 200000;
     for (const auto &t : cases)
