@@ -11,7 +11,6 @@
 // light choice and the shape's 2-D sample) and their LCG generator as s2 (the
 // extra draws of a few shapes). The draw order is part of the contract.
 
-#include "Integrator/Internal/LightSampler/Lights/LightEmitter.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
 #include "Internal/RenderSettings.h"
@@ -33,6 +32,7 @@ class Stream;
 class DeviceResource;
 class GaussianSplatRadiance;
 class SamplerState;
+struct LightEmitter;
 struct PendingLightSample;
 struct ShaderGlobals;
 struct VolumeInstance;
@@ -165,7 +165,7 @@ public:
     // The start of a photon of the light for the 2-D sample u: the part of
     // photon emission that is the light's shape (Lights/LightEmitter.h);
     // no photon for an index outside the table.
-    virtual LightEmitter EmitLight(compute::uint lightIndex, const compute::float2 &u) const { return {}; }
+    virtual LightEmitter EmitLight(compute::uint lightIndex, const compute::float2 &u) const;
     // Adds the lights that the segment (origin, direction, [0, tMax]) reaches
     // without hitting geometry, each weighted by the power heuristic of
     // bsdfPdf against the light's own density, by calling callback(diffuse,
