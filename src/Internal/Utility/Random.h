@@ -5,6 +5,8 @@
 
 #include "Internal/Utility/KernelConversion.h"
 
+#include <orvane/compute/Math.h>
+
 #include <cstdint>
 
 namespace orvane {
@@ -28,5 +30,22 @@ inline float rng_next(uint32_t &state) noexcept {
     state = 1664525u * state + 1013904223u;
     return static_cast<float>(state & 0xFFFFFFFEu) / 4294967296.0f;
 }
+
+// A sample generator over a private rng_next state (which must outlive it),
+// for code that needs more numbers than its caller hands it.
+class RNGSampler {
+public:
+    explicit RNGSampler(uint32_t &state) noexcept : state{state} {}
+    float get1D() noexcept { return rng_next(state); }
+    // The first draw becomes the second component.
+    compute::float2 get2D() noexcept {
+        const float a = rng_next(state);
+        const float b = rng_next(state);
+        return compute::float2{b, a};
+    }
+
+private:
+    uint32_t &state;
+};
 
 } // namespace orvane

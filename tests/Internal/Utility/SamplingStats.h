@@ -1,6 +1,9 @@
 #pragma once
 // Statistical helpers of the sampling tests: a chi-square goodness-of-fit
-// test over equally likely bins and a seeded uniform source.
+// test over equally likely bins and a seeded uniform source (also a sample
+// generator).
+
+#include <orvane/compute/Math.h>
 
 #include <cmath>
 #include <cstdint>
@@ -33,6 +36,12 @@ class Uniform {
 public:
     explicit Uniform(uint64_t seed) : _engine{seed} {}
     float next() { return static_cast<float>(_engine() >> 40) * 0x1p-24f; } // [0, 1)
+    // As a sample generator (get1D, get2D) of the code under test.
+    float get1D() { return next(); }
+    compute::float2 get2D() {
+        const float a = next();
+        return compute::float2{a, next()};
+    }
 private:
     std::mt19937_64 _engine;
 };

@@ -4,6 +4,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
+#include "Integrator/Internal/LightSampler/Lights/LightEmitter.h"
 #include "Integrator/Internal/LightSampler/PendingLightSample.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Logger.h"
@@ -15,6 +16,8 @@ void LightSampler::BeginLightEmission(const DeviceResource *resource, LightSampl
     pending.finished = true;
     SampleLightEmission(resource, sample, globals, s1, s2);
 }
+
+LightEmitter LightSampler::EmitLight(compute::uint, const compute::float2 &) const { return LightEmitter{}; }
 
 void LightSampler::FinishLightEmission(LightSample &sample, PendingLightSample &pending,
                                        const ShaderGlobals &globals) const {

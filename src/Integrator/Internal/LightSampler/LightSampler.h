@@ -30,9 +30,9 @@ class Stream;
 } // namespace compute
 
 class DeviceResource;
-class Distribution2D;
 class GaussianSplatRadiance;
 class SamplerState;
+struct LightEmitter;
 struct PendingLightSample;
 struct ShaderGlobals;
 struct VolumeInstance;
@@ -162,9 +162,10 @@ public:
     // emission): seen from the origin along (0, 1, 0) at distance 1e10.
     virtual compute::float3 EvaluateLightEmission(const DeviceResource *resource, compute::uint lightIndex,
                                                   compute::float2 uv) const = 0;
-    // The importance map a dome light's directions are drawn from (its
-    // uv square, DomeLight.h); null for other lights and uniform domes.
-    virtual const Distribution2D *LightImportanceMap(compute::uint lightIndex) const { return nullptr; }
+    // The start of a photon of the light for the 2-D sample u: the part of
+    // photon emission that is the light's shape (Lights/LightEmitter.h);
+    // no photon for an index outside the table.
+    virtual LightEmitter EmitLight(compute::uint lightIndex, const compute::float2 &u) const;
     // Adds the lights that the segment (origin, direction, [0, tMax]) reaches
     // without hitting geometry, each weighted by the power heuristic of
     // bsdfPdf against the light's own density, by calling callback(diffuse,

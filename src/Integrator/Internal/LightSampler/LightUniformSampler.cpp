@@ -145,8 +145,9 @@ float3 LightUniformSampler::EvaluateLightEmission(const DeviceResource *, uint l
     return NodeEmission(entries[lightIndex], float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, 1e10f, uv);
 }
 
-const Distribution2D *LightUniformSampler::LightImportanceMap(uint lightIndex) const {
-    return lightIndex < entries.size() ? entries[lightIndex].domeImage.get() : nullptr;
+LightEmitter LightUniformSampler::EmitLight(uint lightIndex, const float2 &u) const {
+    if (lightIndex >= entries.size()) return {};
+    return EmitEntryShape(entries[lightIndex], shapeContext, u);
 }
 
 float3 LightUniformSampler::NodeEmission(const Entry &entry, const float3 &point, const float3 &rayDirection,

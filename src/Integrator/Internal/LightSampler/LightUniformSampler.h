@@ -31,7 +31,6 @@
 
 namespace orvane {
 
-class Distribution2D;
 class Light;
 
 class LightUniformSampler : public LightSampler {
@@ -59,7 +58,7 @@ public:
                                  LightShapeClosure &closure) const override;
     compute::float3 EvaluateLightEmission(const DeviceResource *resource, compute::uint lightIndex,
                                           compute::float2 uv) const override;
-    const Distribution2D *LightImportanceMap(compute::uint lightIndex) const override;
+    LightEmitter EmitLight(compute::uint lightIndex, const compute::float2 &u) const override;
     void EvaluateScatterLight(const ShaderGlobals &globals, const DeviceResource *resource,
                               const compute::float3 &origin, const compute::float3 &direction, float tMax,
                               float bsdfPdf, ScatterLightCallback callback, compute::uint lightingSet,

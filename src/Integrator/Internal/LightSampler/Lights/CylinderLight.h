@@ -89,16 +89,27 @@ inline void EvaluateCylinderLight(LightEvaluation &eval, const LightShapeClosure
     eval.distance = t;
 }
 
-// uv reports the 2-D sample itself (height fraction, angle fraction).
-inline void SampleCylinderLight(LightSample &sample, const LightShapeClosure &closure,
-                                const compute::float3 &p, const compute::float2 &u) noexcept {
+namespace detail {
+// The point of the tube's lateral surface for u (height fraction, angle
+// fraction), uniform by area, and its outward normal.
+inline compute::float3 CylinderPoint(const LightShapeClosure &closure, const compute::float2 &u,
+                                     compute::float3 &n) noexcept {
     const float L = closure.size.x, R = closure.size.y;
     const float h = -L * 0.5f + u.x * L;
     const float phi = u.y * orvane::compute::two_pi;
     const compute::float3 X = compute::cross(closure.direction, closure.up);
     const compute::float3 radial = X * (R * std::cos(phi)) + closure.direction * (R * std::sin(phi));
-    const compute::float3 x = closure.position + radial + closure.up * h;
-    const compute::float3 n = compute::normalize(radial);
+    n = compute::normalize(radial);
+    return closure.position + radial + closure.up * h;
+}
+} // namespace detail
+
+// uv reports the 2-D sample itself (height fraction, angle fraction).
+inline void SampleCylinderLight(LightSample &sample, const LightShapeClosure &closure,
+                                const compute::float3 &p, const compute::float2 &u) noexcept {
+    const float L = closure.size.x, R = closure.size.y;
+    compute::float3 n{};
+    const compute::float3 x = detail::CylinderPoint(closure, u, n);
     const compute::float3 d = x - p;
     sample.distance = compute::length(d);
     sample.direction = d / sample.distance;
@@ -111,11 +122,28 @@ inline void SampleCylinderLight(LightSample &sample, const LightShapeClosure &cl
     if (!(cosLight < 0.0f) || !std::isfinite(sample.pdf)) sample.pdf = 0.0f;
 }
 
+// A tube's photons leave a uniform point of its lateral surface (density
+// 1 / (2 pi R L)) about the outward normal; uv is the sample, as its
+// next-event samples report.
+inline LightEmitter EmitCylinderLight(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    LightEmitter e;
+    compute::float3 n{};
+    e.kind = LightEmitterKind::surface;
+    e.position = detail::CylinderPoint(c, u, n);
+    e.frame.Construct(n);
+    e.pdfScale = 1.0f;
+    e.pdfMeasure = (c.size.x * c.size.y) * orvane::compute::two_pi;
+    e.power = compute::float3{1.0f};
+    e.uv = u;
+    return e;
+}
+
 // The light table's cylinder lights.
 struct CylinderLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_CYLINDER;
     static constexpr LightReach reach = LightReach::box;
     static constexpr LightFrame frame = LightFrame::axis;
+    static constexpr PhotonStart photons = PhotonStart::onLight;
 
     static float BoxHalfSize(const LightShapeClosure &c) noexcept {
         return std::sqrt(0.25f * c.size.x * c.size.x + c.size.y * c.size.y);
@@ -140,6 +168,10 @@ struct CylinderLightShape : LightShapeDefaults {
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
         EvaluateCylinderLight(eval, e.closure, o, w);
+    }
+
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {
+        return EmitCylinderLight(e.closure, u);
     }
 };
 

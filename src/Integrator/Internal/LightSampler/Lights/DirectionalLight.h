@@ -12,6 +12,7 @@
 
 #include <orvane/compute/Math.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
@@ -65,12 +66,46 @@ inline void EvaluateDirectionalLight(LightEvaluation &eval, const LightShapeClos
     }
 }
 
+// Solid angle of a directional light's cone (0 for a delta light).
+inline float DirectionalConeSolidAngle(const LightShapeClosure &c) noexcept {
+    if (DirectionalLightIsDelta(c)) return 0.0f;
+    return kPhotonTwoPi * (1.0f - std::cos(c.size.x * 0.5f * kLightDegToRad));
+}
+
+// A travel direction of a directional light for u (its own direction when
+// it is a delta light).
+inline compute::float3 DirectionalEmissionDirection(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    if (DirectionalLightIsDelta(c)) return c.direction;
+    const float cm = std::cos(c.size.x * 0.5f * kLightDegToRad);
+    const float cosTheta = cm + u.x * (1.0f - cm);
+    const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
+    const float phi = kPhotonTwoPi * u.y;
+    kernel_math::Onb frame;
+    frame.Construct(c.direction);
+    return frame.GetInverseTransform(compute::float3{std::cos(phi) * sinTheta, std::sin(phi) * sinTheta, cosTheta});
+}
+
+// A directional light's photons travel along its direction, or a uniform
+// direction of its cone, with power and density 1 / Omega (1 for a delta
+// light): its irradiance is the same whatever its angle.
+inline LightEmitter EmitDirectionalLight(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    LightEmitter e;
+    e.kind = LightEmitterKind::beam;
+    const float omega = DirectionalConeSolidAngle(c);
+    e.direction = DirectionalEmissionDirection(c, u);
+    e.pdfScale = omega > 0.0f ? 1.0f / omega : 1.0f;
+    e.power = compute::float3{e.pdfScale};
+    e.uv = u;
+    return e;
+}
+
 // The light table's directional lights.
 struct DirectionalLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_DIRECTIONAL;
     static constexpr bool infinite = true;
     static constexpr LightReach reach = LightReach::escape;
     static constexpr bool common = true;
+    static constexpr PhotonStart photons = PhotonStart::alongAxis;
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
@@ -81,6 +116,10 @@ struct DirectionalLightShape : LightShapeDefaults {
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
         EvaluateDirectionalLight(eval, e.closure, o, w);
+    }
+
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {
+        return EmitDirectionalLight(e.closure, u);
     }
 };
 

@@ -43,13 +43,17 @@ inline DiskSpread MakeDiskSpread(const LightShapeClosure &c) noexcept {
     s.w = std::sqrt(std::clamp(c.size.z / 90.0f, 0.0f, 1.0f));
     return s;
 }
+// The point of the disk at disk coordinates d.
+inline compute::float3 DiskPoint(const LightShapeClosure &c, const compute::float2 &d) noexcept {
+    const float R = c.size.x;
+    const compute::float3 X = compute::cross(c.direction, c.up);
+    return c.position + (X * R) * d.x + (c.up * R) * d.y;
+}
 // The point of the disk for the 2-D sample, its direction and distance.
 inline compute::float2 SampleDiskPoint(const LightShapeClosure &c, const compute::float3 &p, const compute::float2 &u,
                                        LightSample &sample) noexcept {
     const compute::float2 d = kernel_math::ConcentricSampleDisk(u);
-    const float R = c.size.x;
-    const compute::float3 X = compute::cross(c.direction, c.up);
-    const compute::float3 q = c.position + (X * R) * d.x + (c.up * R) * d.y;
+    const compute::float3 q = DiskPoint(c, d);
     const compute::float3 v = q - p;
     sample.distance = compute::length(v);
     sample.direction = compute::normalize(v);
@@ -140,11 +144,29 @@ inline void EvaluateDiskLightMIS(LightEvaluation &eval, const LightShapeClosure 
     eval.distance = std::isfinite(t) ? t : 0.0f;
 }
 
+// A disk's photons leave a uniform point of it (density 1 / (pi R^2)) about
+// +direction; uv is the point's disk coordinates, as its samples report.
+inline LightEmitter EmitDiskLight(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    const compute::float2 d = kernel_math::ConcentricSampleDisk(u);
+    LightEmitter e;
+    e.kind = LightEmitterKind::surface;
+    e.position = detail::DiskPoint(c, d);
+    e.frame.tangent = compute::cross(c.direction, c.up);
+    e.frame.binormal = c.up;
+    e.frame.normal = c.direction;
+    e.pdfScale = 1.0f;
+    e.pdfMeasure = (c.size.x * c.size.x) * orvane::compute::pi;
+    e.power = compute::float3{1.0f};
+    e.uv = d;
+    return e;
+}
+
 // The light table's disk lights; with a spot light in the table, the
 // spread-aware pair.
 struct DiskLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_DISK;
     static constexpr LightReach reach = LightReach::box;
+    static constexpr PhotonStart photons = PhotonStart::onLight;
 
     static float BoxHalfSize(const LightShapeClosure &c) noexcept { return c.size.x; }
 
@@ -169,6 +191,10 @@ struct DiskLightShape : LightShapeDefaults {
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
         if (context.spread) EvaluateDiskLightMIS(eval, e.closure, o, w);
         else EvaluateDiskLight(eval, e.closure, o, w);
+    }
+
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {
+        return EmitDiskLight(e.closure, u);
     }
 };
 

@@ -90,6 +90,22 @@ inline void EvaluateDomeLight(LightEvaluation &eval, const Distribution2D *image
     eval.pdf = sinTheta < 1e-5f ? 0.0f : image->Pdf(eval.uv) / (detail::kDomeTwoPiSquared * sinTheta);
 }
 
+// A dome's photons travel against the directions its own sampling draws
+// toward it (importance image or uniform), with that direction's density
+// and the image's uv.
+inline LightEmitter EmitDomeLight(const Distribution2D *image, const LightShapeClosure &c,
+                                  const compute::float2 &u) noexcept {
+    LightSample toward{};
+    SampleDomeLight(toward, image, c, compute::float3{0.0f}, u);
+    LightEmitter e;
+    e.kind = LightEmitterKind::sky;
+    e.direction = -toward.direction;
+    e.pdfScale = toward.pdf;
+    e.power = compute::float3{1.0f};
+    e.uv = toward.uv;
+    return e;
+}
+
 // The light table's dome lights. A dome whose emission other nodes drive
 // has an importance map from the scene-light build (the resource's
 // lightDistributions under its name + "_dist"); without one (null
@@ -100,6 +116,7 @@ struct DomeLightShape : LightShapeDefaults {
     static constexpr bool infinite = true;
     static constexpr LightReach reach = LightReach::escape;
     static constexpr LightFrame frame = LightFrame::axis;
+    static constexpr PhotonStart photons = PhotonStart::fromSky;
 
     static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
 
@@ -112,6 +129,10 @@ struct DomeLightShape : LightShapeDefaults {
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
         EvaluateDomeLight(eval, e.domeImage.get(), e.closure, o, w);
+    }
+
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {
+        return EmitDomeLight(e.domeImage.get(), e.closure, u);
     }
 };
 

@@ -86,6 +86,11 @@ struct GaussianSplatLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_GAUSSIAN_SPLAT;
     static constexpr bool infinite = true;
     static constexpr LightReach reach = LightReach::alongRay;
+    // No photons: the splats' radiance is known only as what they deliver
+    // along a whole ray, not where along it they emit, so no start on the
+    // splats could carry it without tracing them; their light reaches the
+    // image through next-event estimation and scattered rays alone.
+    static constexpr PhotonStart photons = PhotonStart::none;
 
     // The lobe table of the scene build, when it has one: then dataIndex
     // becomes 0 (GaussianSplatLight.cpp).
@@ -108,6 +113,10 @@ struct GaussianSplatLightShape : LightShapeDefaults {
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &context, LightEvaluation &eval,
                          const compute::float3 &o, const compute::float3 &w, float tMax) noexcept {
         EvaluateGSLight(eval, LobeTable(e), Objects(context), o, w, tMax);
+    }
+
+    static LightEmitter Emit(const LightTableEntry &, const LightShapeContext &, const compute::float2 &) noexcept {
+        return LightEmitter{};
     }
 };
 

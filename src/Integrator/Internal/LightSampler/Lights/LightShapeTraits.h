@@ -4,16 +4,20 @@
 // DiskLight.h, ...) built from the shape's own functions: its LIGHT_TYPE
 // number, whether it lies at infinity, how scattered rays find it, the frame
 // it takes from the light's settings, its build-time data, its loose box,
-// its BVH bound, and its sampling and evaluation through the light's table
-// entry. LightShapes.h lists the shapes and dispatches a type to them.
+// its BVH bound, its sampling and evaluation through the light's table
+// entry, and where its photons start (LightEmitter.h). LightShapes.h lists
+// the shapes and dispatches a type to them.
 //
 // A traits struct derives from LightShapeDefaults and declares only what
-// differs from it. The functions are static and inline (the build-time ones
-// excepted): dispatch goes through the type list, never through virtual
-// calls or function pointers.
+// differs from it, and always its photons: `photons` and Emit have no
+// default, so that a shape cannot be left out of photon emission unnoticed.
+// The functions are static and inline (the build-time ones and a few heavy
+// ones excepted): dispatch goes through the type list, never through
+// virtual calls or function pointers.
 
 #include "Integrator/Internal/LightSampler/LightBVHBounds.h"
 #include "Integrator/Internal/LightSampler/LightTableEntry.h"
+#include "Integrator/Internal/LightSampler/Lights/LightEmitter.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
 #include "Internal/Records/ShaderGlobals.h"
@@ -132,6 +136,20 @@ struct LightShapeDefaults {
     // it the way `reach` says; a density of 0 leaves it out.
     static void Evaluate(const LightTableEntry &, const LightShapeContext &, LightEvaluation &,
                          const compute::float3 &, const compute::float3 &, float) noexcept {}
+
+    // Every shape declares, with no default:
+    //   static constexpr PhotonStart photons;
+    //       where its photons start;
+    //   static LightEmitter Emit(const LightTableEntry &, const LightShapeContext &,
+    //                            const compute::float2 &u);
+    //       the start of a photon for the 2-D sample u (further numbers, where
+    //       a shape needs them, from a private stream seeded by u.y, as its
+    //       next-event sampling does), of a kind that `photons` allows; the
+    //       dispatch sets its multiplier.
+
+    // The factor photons take beyond the light's emission: the third of the
+    // light's multipliers.
+    static float CausticMultiplier(const LightShapeClosure &c) noexcept { return c.multipliers.z; }
 
 protected:
     static constexpr float kPi = compute::pi;

@@ -18,4 +18,17 @@ void EvaluateUncommonShape(const LightTableEntry &entry, const LightShapeContext
     });
 }
 
+LightEmitter EmitEntryShape(const LightTableEntry &entry, const LightShapeContext &context, const compute::float2 &u) {
+    return VisitLightShape(entry.type, [&](auto shape) {
+        using Shape = decltype(shape);
+        LightEmitter emitter = Shape::Emit(entry, context, u);
+        emitter.multiplier = Shape::CausticMultiplier(entry.closure);
+        return emitter;
+    });
+}
+
+PhotonStart PhotonStartOf(uint32_t type) noexcept {
+    return VisitLightShape(type, [](auto shape) { return decltype(shape)::photons; });
+}
+
 } // namespace orvane

@@ -2,12 +2,15 @@
 // The light shapes, in LIGHT_TYPE order, and the one dispatch of a light
 // type to its shape's traits (LightShapeTraits.h): VisitLightShape, the type
 // masks, and on top of them the light table's sampling and evaluation
-// (SampleEntryShape, EvaluateEntryShape). The table's build, its boxes, its
-// sampling and evaluation and the light BVH's bounds all go through here.
+// (SampleEntryShape, EvaluateEntryShape) and photon emission
+// (EmitEntryShape, and PhotonStartOf of LightEmitter.h). The table's build, its boxes, its
+// sampling and evaluation, the light BVH's bounds and every photon
+// mapper's emission all go through here.
 //
 // A new shape is its LIGHT_TYPE number (LightShape.h), its header with its
-// functions and traits struct, and its place in LightShapes; the
-// static_asserts below catch a list out of type order.
+// functions and traits struct (photons and Emit included, which have no
+// default: without them the dispatch does not compile), and its place in
+// LightShapes; the static_asserts below catch a list out of type order.
 
 #include "Integrator/Internal/LightSampler/Lights/CylinderLight.h"
 #include "Integrator/Internal/LightSampler/Lights/DirectionalLight.h"
@@ -71,9 +74,13 @@ inline constexpr bool IsInfiniteLightType(uint32_t type) noexcept {
 inline constexpr uint32_t LightTypesReachedBy(LightReach reach) noexcept { return LightShapes::TypesReachedBy(reach); }
 
 // What a type without a shape dispatches to: the defaults (no data, no box,
-// the generic bound, nothing sampled or evaluated).
+// the generic bound, nothing sampled or evaluated), and no photons.
 struct UnknownLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = static_cast<LIGHT_TYPE>(0xFFFFFFFFu);
+    static constexpr PhotonStart photons = PhotonStart::none;
+    static LightEmitter Emit(const LightTableEntry &, const LightShapeContext &, const compute::float2 &) noexcept {
+        return LightEmitter{};
+    }
 };
 
 namespace detail {
@@ -130,6 +137,11 @@ inline void SampleEntryShape(const LightTableEntry &entry, const LightShapeConte
         else SampleUncommonShape(entry, context, sample, globals, u, sampler);
     });
 }
+
+// The start of a photon of a table entry's light for the 2-D sample u (see
+// LightEmitter.h), with its multiplier: what every photon emission strategy
+// takes of the light's shape. Out of line: one call per photon.
+LightEmitter EmitEntryShape(const LightTableEntry &entry, const LightShapeContext &context, const compute::float2 &u);
 
 // Only lights that rays find the way `reach` says are evaluated; eval stays
 // as it is for the others.

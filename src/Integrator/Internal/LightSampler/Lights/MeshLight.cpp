@@ -96,6 +96,24 @@ bool MeshLightShape::Snapshot(LightTableEntry &e, const DeviceResource *resource
     return true;
 }
 
+LightEmitter MeshLightShape::Emit(const LightTableEntry &e, const LightShapeContext &context, const float2 &u) {
+    LightEmitter emitter;
+    float3 point{}, normal{};
+    float2 uv{};
+    float area = 0.0f;
+    if (!SampleMeshLightPoint(e.mesh, e.closure, u, point, normal, uv, area)) return emitter;
+    emitter.kind = LightEmitterKind::surface;
+    emitter.position = point;
+    emitter.frame.Construct(normal);
+    emitter.pdfScale = 1.0f;
+    emitter.pdfMeasure = static_cast<float>(e.mesh.count) * area;
+    // A photon leaves for no receiver yet: the material is asked as from
+    // light-link set 0, the shading points' default.
+    emitter.power = MaterialEmission(e, context, 0u, point, normal, uv, -normal);
+    emitter.uv = uv;
+    return emitter;
+}
+
 float3 MeshLightShape::MaterialEmission(const LightTableEntry &e, const LightShapeContext &context, uint lightingSet,
                                         const float3 &point, const float3 &normal, const float2 &uv,
                                         const float3 &rayDirection) {

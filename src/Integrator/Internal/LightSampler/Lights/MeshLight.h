@@ -43,6 +43,31 @@ inline compute::float3 MeshLightNormal(const MeshLightTriangle &t, const compute
 }
 } // namespace detail
 
+// The point of the mesh for u: a triangle by u.x, a uniform point of it
+// from a private stream seeded by u.y; with its emitting normal, uv and the
+// triangle's area. False (point, uv and area unset) when nothing can be
+// sampled: no triangles, or a degenerate one.
+inline bool SampleMeshLightPoint(const MeshLightGeometry &mesh, const LightShapeClosure &closure,
+                                 const compute::float2 &u, compute::float3 &point, compute::float3 &normal,
+                                 compute::float2 &uv, float &area) noexcept {
+    if (mesh.count == 0u || mesh.triangles == nullptr) return false;
+    uint32_t state = rng_init(u.y);
+    const float a = rng_next(state);
+    const float b = rng_next(state);
+    const compute::float2 xi{b, a};
+    const uint32_t i = std::min(static_cast<uint32_t>(u.x * static_cast<float>(mesh.count)), mesh.count - 1u);
+    const MeshLightTriangle &t = mesh.triangles[i];
+    float triangleArea = 0.0f;
+    normal = detail::MeshLightNormal(t, closure.direction, triangleArea);
+    if (triangleArea == 0.0f) return false;
+    area = triangleArea;
+    const compute::float2 bc = kernel_math::UniformSampleTriangle(xi);
+    const float b2 = 1.0f - bc.x - bc.y;
+    point = bc.x * t.p0 + bc.y * t.p1 + b2 * t.p2;
+    uv = mesh.hasUv ? bc.x * t.uv0 + bc.y * t.uv1 + b2 * t.uv2 : compute::float2{0.5f, 0.5f};
+    return true;
+}
+
 // Fills direction, distance, uv, pdf, useMis and the material point's
 // normal (for the caller's emission lookup). radiance is left to the
 // caller (the material's emission). Returns false when nothing can be
@@ -52,23 +77,11 @@ inline bool SampleMeshLight(const MeshLightGeometry &mesh, LightSample &sample, 
                             compute::float3 &normal) noexcept {
     sample.useMis = true;
     sample.pdf = 0.0f;
-    if (mesh.count == 0u || mesh.triangles == nullptr) return false;
-    uint32_t state = rng_init(u.y);
-    const float a = rng_next(state);
-    const float b = rng_next(state);
-    const compute::float2 xi{b, a};
-    const uint32_t i = std::min(static_cast<uint32_t>(u.x * static_cast<float>(mesh.count)), mesh.count - 1u);
-    const MeshLightTriangle &t = mesh.triangles[i];
     float area = 0.0f;
-    normal = detail::MeshLightNormal(t, closure.direction, area);
-    if (area == 0.0f) return false;
-    const compute::float2 bc = kernel_math::UniformSampleTriangle(xi);
-    const float b2 = 1.0f - bc.x - bc.y;
-    point = bc.x * t.p0 + bc.y * t.p1 + b2 * t.p2;
+    if (!SampleMeshLightPoint(mesh, closure, u, point, normal, sample.uv, area)) return false;
     const compute::float3 d = point - p;
     sample.distance = compute::length(d);
     sample.direction = d / sample.distance;
-    sample.uv = mesh.hasUv ? bc.x * t.uv0 + bc.y * t.uv1 + b2 * t.uv2 : compute::float2{0.5f, 0.5f};
     const float areaPdf = 1.0f / (static_cast<float>(mesh.count) * area);
     const float cosLight = -compute::dot(sample.direction, normal);
     sample.pdf = cosLight > 0.0f ? sample.distance * sample.distance / std::max(cosLight, 1e-7f) * areaPdf : 0.0f;
@@ -104,6 +117,7 @@ struct MeshLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_MESH;
     static constexpr LightReach reach = LightReach::instance;
     static constexpr bool common = true;
+    static constexpr PhotonStart photons = PhotonStart::onLight;
 
     // The world-space triangles of the bound mesh instance, its material and
     // uv; dataIndex becomes the instance id and size.x the triangle count
@@ -127,6 +141,12 @@ struct MeshLightShape : LightShapeDefaults {
         else
             sample.radiance = compute::float3{0.0f, 0.0f, 0.0f};
     }
+
+    // Photons leave a point of the mesh chosen as next-event estimation
+    // chooses it (density 1 / (N A)) about the triangle's emitting normal,
+    // with the material's emission there, seen head-on, as their power
+    // factor (MeshLight.cpp).
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &context, const compute::float2 &u);
 };
 
 } // namespace orvane

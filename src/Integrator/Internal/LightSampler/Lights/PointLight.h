@@ -9,6 +9,7 @@
 #include "Internal/Records/LightShape.h"
 #include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Utility/Onb.h"
+#include "Internal/Utility/Warp.h"
 
 #include <orvane/compute/Math.h>
 
@@ -93,11 +94,35 @@ inline void EvaluateSphereLight(LightEvaluation &eval, const LightShapeClosure &
     eval.pdf = eval.distance > 0.0f ? 1.0f / (kLightTwoPi * (1.0f - c.cosMax)) : 0.0f;
 }
 
+// A point light's photons leave its position alike in every direction
+// (density 1 for its one point); a sphere's leave a uniform point of it
+// about the outward normal (density 1 / (4 pi r^2)).
+inline LightEmitter EmitPointLight(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    LightEmitter e;
+    e.power = compute::float3{1.0f};
+    e.uv = u;
+    if (c.size.x == 0.0f) {
+        e.kind = LightEmitterKind::point;
+        e.position = c.position;
+        e.pdfScale = 1.0f;
+        return e;
+    }
+    const float r = c.size.x;
+    const compute::float3 n = UniformSampleSphere(u);
+    e.kind = LightEmitterKind::surface;
+    e.position = c.position + n * r;
+    e.frame.Construct(n);
+    e.pdfScale = kPhotonInvFourPi;
+    e.pdfMeasure = r * r;
+    return e;
+}
+
 // The light table's point and sphere lights.
 struct PointLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_POINT;
     static constexpr LightReach reach = LightReach::box;
     static constexpr bool common = true;
+    static constexpr PhotonStart photons = PhotonStart::onLight;
 
     static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
         CPULightBounds b;
@@ -127,6 +152,10 @@ struct PointLightShape : LightShapeDefaults {
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
         EvaluateSphereLight(eval, e.closure, o, w);
+    }
+
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {
+        return EmitPointLight(e.closure, u);
     }
 };
 

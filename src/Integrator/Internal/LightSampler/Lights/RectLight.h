@@ -291,12 +291,43 @@ inline void EvaluateRectLightMIS(LightEvaluation &eval, const LightShapeClosure 
     eval.pdf = detail::RectMixtureDensity(closure, detail::MakeSpreadCone(closure), pr, w);
 }
 
+// A point of the rectangle at unit-square coordinates u.
+inline compute::float3 RectEmissionPoint(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    const compute::float3 x = compute::cross(c.direction, c.up);
+    return c.position + x * ((u.x - 0.5f) * c.size.x) + c.up * ((u.y - 0.5f) * c.size.y);
+}
+
+// The rectangle's emission frame: tangent along its width, binormal along
+// its height, normal +direction.
+inline kernel_math::Onb RectEmissionFrame(const LightShapeClosure &c) noexcept {
+    kernel_math::Onb frame;
+    frame.tangent = compute::cross(c.direction, c.up);
+    frame.binormal = c.up;
+    frame.normal = c.direction;
+    return frame;
+}
+
+// A rectangle's photons leave a uniform point of it (density 1 / (w h))
+// about +direction; uv is the point's (u, v).
+inline LightEmitter EmitRectLight(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    LightEmitter e;
+    e.kind = LightEmitterKind::surface;
+    e.position = RectEmissionPoint(c, u);
+    e.frame = RectEmissionFrame(c);
+    e.pdfScale = 1.0f;
+    e.pdfMeasure = c.size.x * c.size.y;
+    e.power = compute::float3{1.0f};
+    e.uv = u;
+    return e;
+}
+
 // The light table's rectangle lights; with a spot light in the table, the
 // spread-aware pair.
 struct RectLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_RECT;
     static constexpr LightReach reach = LightReach::box;
     static constexpr bool common = true;
+    static constexpr PhotonStart photons = PhotonStart::onLight;
 
     static CPULightBounds Bound(const LightBoundInputs &in) noexcept {
         CPULightBounds b;
@@ -325,6 +356,10 @@ struct RectLightShape : LightShapeDefaults {
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
         if (context.spread) EvaluateRectLightMIS(eval, e.closure, o, w);
         else EvaluateRectLight(eval, e.closure, o, w);
+    }
+
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {
+        return EmitRectLight(e.closure, u);
     }
 };
 

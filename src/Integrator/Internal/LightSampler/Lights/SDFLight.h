@@ -18,6 +18,7 @@
 #include "Internal/Records/LightShape.h"
 #include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
 #include "Internal/Utility/Onb.h"
+#include "Internal/Utility/Random.h"
 #include "Internal/Utility/RayBoxIntersection.h"
 #include "Internal/Utility/SDFShape.h"
 
@@ -152,6 +153,27 @@ inline void SampleSDFLight(LightSample &sample, const LightShapeClosure &closure
     sample.distance = compute::length(q - p);
 }
 
+// An SDF light's photons leave a uniform point of its solid (density 1 / V)
+// alike in every direction, with power 1 / V: its radiance factor along a
+// ray is the path length inside the solid over V, so the light sends 4 pi
+// times its emission whatever its size. The point comes from a private
+// stream seeded by u.y; uv is (0.5, 0.5), as its next-event samples report.
+inline LightEmitter EmitSDFLight(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    const float V = c.multipliers.z;
+    LightEmitter e;
+    uint32_t state = rng_init(u.y);
+    RNGSampler stream(state);
+    compute::float3 x{};
+    if (!(V > 0.0f) || !SampleSDFInterior(c, stream, x)) return e;
+    e.kind = LightEmitterKind::point;
+    e.position = c.position + detail::SDFFrame(c).GetInverseTransform(x);
+    e.pdfScale = 1.0f;
+    e.pdfMeasure = V;
+    e.power = compute::float3{1.0f / V};
+    e.uv = compute::float2{0.5f, 0.5f};
+    return e;
+}
+
 // Hue from x.x in [-0.5, 0.5], saturation and value 0.8.
 compute::float3 ColorFunction(const compute::float3 &x);
 
@@ -160,6 +182,7 @@ struct SDFLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_SDF;
     static constexpr LightReach reach = LightReach::box;
     static constexpr LightFrame frame = LightFrame::axis;
+    static constexpr PhotonStart photons = PhotonStart::onLight;
 
     // size stretches the solid on all three axes; multipliers.z becomes its
     // volume, from the scene build or estimated here (SDFLight.cpp). A solid
@@ -180,6 +203,13 @@ struct SDFLightShape : LightShapeDefaults {
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
         EvaluateSDFLight(eval, e.closure, o, w);
     }
+
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {
+        return EmitSDFLight(e.closure, u);
+    }
+
+    // multipliers.z holds the solid's volume: its photons take no multiplier.
+    static float CausticMultiplier(const LightShapeClosure &) noexcept { return 1.0f; }
 };
 
 } // namespace orvane

@@ -104,11 +104,32 @@ inline void EvaluateTorusLight(LightEvaluation &eval, const LightShapeClosure &c
     eval.uv = compute::float2{0.0f, 0.0f};
 }
 
+// A torus's photons leave a uniform point of its volume (density
+// 1 / (2 pi^2 R r^2)) alike in every direction, with power 1: its radiance
+// factor along a ray is the path length inside it. The point comes from a
+// private stream seeded by u.y; uv is u, as its next-event samples report.
+inline LightEmitter EmitTorusLight(const LightShapeClosure &c, const compute::float2 &u) noexcept {
+    const float R = c.size.x, r = c.size.y;
+    const float V = 19.73921f * R * r * r;
+    uint32_t state = rng_init(u.y);
+    compute::float3 p{};
+    LightEmitter e;
+    if (!(V > 0.0f) || !SampleTorus(R, r, state, p)) return e;
+    e.kind = LightEmitterKind::point;
+    e.position = c.position + detail::TorusFrame(c).GetInverseTransform(p);
+    e.pdfScale = 1.0f;
+    e.pdfMeasure = V;
+    e.power = compute::float3{1.0f};
+    e.uv = u;
+    return e;
+}
+
 // The light table's torus lights.
 struct TorusLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_TORUS;
     static constexpr LightReach reach = LightReach::box;
     static constexpr LightFrame frame = LightFrame::axis;
+    static constexpr PhotonStart photons = PhotonStart::onLight;
 
     static float BoxHalfSize(const LightShapeClosure &c) noexcept { return c.size.x + c.size.y; }
 
@@ -123,6 +144,10 @@ struct TorusLightShape : LightShapeDefaults {
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
         EvaluateTorusLight(eval, e.closure, o, w);
+    }
+
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {
+        return EmitTorusLight(e.closure, u);
     }
 };
 

@@ -39,16 +39,36 @@ void VolumeLightShape::SampleVolumeLightShape(const LightTableEntry &e, const Li
                                               const compute::float2 &u) noexcept {
     compute::float3 point{};
     if (!SampleVolumeLight(e.volume, e.shapeData.data(), sample, globals.position, u, point)) return;
+    sample.radiance = MaterialEmission(e, context, point);
+    sample.pdf = sample.pdf * sample.distance * sample.distance;
+}
+
+compute::float3 VolumeLightShape::MaterialEmission(const LightTableEntry &e, const LightShapeContext &context,
+                                                   const compute::float3 &p) noexcept {
+    if (context.volumeEmission == nullptr) return compute::float3{0.0f, 0.0f, 0.0f};
     // The volume shading record of the point: the normalized coordinate in
     // both positions, the record's resource index and whole material word.
     ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
-    sg.position = point;
-    sg.objectPosition = point;
+    sg.position = p;
+    sg.objectPosition = p;
     sg.instanceIndex = e.volume.resourceIdx;
     sg.primitiveIndex = e.volume.materialIdx;
-    sample.radiance = context.volumeEmission != nullptr ? context.volumeEmission->Emission(e.volume, sg)
-                                                        : compute::float3{0.0f, 0.0f, 0.0f};
-    sample.pdf = sample.pdf * sample.distance * sample.distance;
+    return context.volumeEmission->Emission(e.volume, sg);
+}
+
+LightEmitter VolumeLightShape::Emit(const LightTableEntry &e, const LightShapeContext &context,
+                                    const compute::float2 &u) noexcept {
+    LightEmitter emitter;
+    compute::float3 p{}, P{};
+    float density = 0.0f;
+    if (e.shapeData.size() < kVolumeLightFloats ||
+        !SampleVolumeLightPoint(e.volume, e.shapeData.data(), u, p, P, density) || !(density > 0.0f))
+        return emitter;
+    emitter.kind = LightEmitterKind::point;
+    emitter.position = P;
+    emitter.pdfScale = density;
+    emitter.power = MaterialEmission(e, context, p);
+    return emitter;
 }
 
 } // namespace orvane

@@ -21,22 +21,6 @@
 #include <cmath>
 #include <cstdint>
 
-// A sample generator over a private rng_next state (which must outlive it).
-class RNGSampler {
-public:
-    explicit RNGSampler(uint32_t &state) noexcept : state{state} {}
-    float get1D() noexcept { return orvane::rng_next(state); }
-    // The first draw becomes the second component.
-    orvane::compute::float2 get2D() noexcept {
-        const float a = orvane::rng_next(state);
-        const float b = orvane::rng_next(state);
-        return orvane::compute::float2{b, a};
-    }
-
-private:
-    uint32_t &state;
-};
-
 namespace orvane {
 
 inline constexpr uint32_t kVolumeLightLobes = 64;
@@ -61,13 +45,12 @@ private:
     const VolumeInstance &instance;
 };
 
-// Fills direction, distance, pdf and useMis (false) and returns the sampled
-// normalized volume coordinate in `point` for the caller's emission lookup
-// (radiance is left to the caller). Returns false, with pdf 0 and nothing
-// else written, when the point falls outside the box. Only u.y is used: it
-// seeds the private random stream.
-inline bool SampleVolumeLight(const VolumeInstance &instance, const float *mixture, LightSample &sample,
-                              const compute::float3 &x, const compute::float2 &u, compute::float3 &point) noexcept {
+// A point of the emission mixture from a private stream seeded by u.y:
+// its normalized volume coordinate p, its world point P and its density per
+// unit world volume. False (nothing written) when the point falls outside
+// the box.
+inline bool SampleVolumeLightPoint(const VolumeInstance &instance, const float *mixture, const compute::float2 &u,
+                                   compute::float3 &p, compute::float3 &P, float &density) noexcept {
     const compute::float4x4 M = VolumeInstanceHelper(instance).Transform();
     uint32_t state = rng_init(u.y);
     RNGSampler sampler(state);
@@ -77,22 +60,37 @@ inline bool SampleVolumeLight(const VolumeInstance &instance, const float *mixtu
         g.gaussians[i].sigma = mixture[4 * i + 3];
         g.weights[i] = mixture[256 + i];
     }
-    const compute::float3 p = g.sample_g3d(sampler);
-    const float d = g.pdf(p);
-    const bool inside = p.x > 0.0f && p.y > 0.0f && p.z > 0.0f && p.x < 0.99999f && p.y < 0.99999f &&
-                        p.z < 0.99999f;
-    if (!inside) {
+    const compute::float3 s = g.sample_g3d(sampler);
+    const float d = g.pdf(s);
+    const bool inside = s.x > 0.0f && s.y > 0.0f && s.z > 0.0f && s.x < 0.99999f && s.y < 0.99999f &&
+                        s.z < 0.99999f;
+    if (!inside) return false;
+    const compute::float3 q = s - compute::float3{0.5f, 0.5f, 0.5f};
+    P = M[0].xyz() * q.x + M[1].xyz() * q.y + M[2].xyz() * q.z + M[3].xyz();
+    const compute::float3 a = M[0].xyz(), b = M[1].xyz(), c = M[2].xyz();
+    const float det = a.x * (b.y * c.z - c.y * b.z) - b.x * (a.y * c.z - c.y * a.z) + c.x * (a.y * b.z - b.y * a.z);
+    density = det != 0.0f ? d / std::abs(det) : 0.0f;
+    p = s;
+    return true;
+}
+
+// Fills direction, distance, pdf and useMis (false) and returns the sampled
+// normalized volume coordinate in `point` for the caller's emission lookup
+// (radiance is left to the caller). Returns false, with pdf 0 and nothing
+// else written, when the point falls outside the box. Only u.y is used: it
+// seeds the private random stream.
+inline bool SampleVolumeLight(const VolumeInstance &instance, const float *mixture, LightSample &sample,
+                              const compute::float3 &x, const compute::float2 &u, compute::float3 &point) noexcept {
+    compute::float3 p{}, P{};
+    float density = 0.0f;
+    if (!SampleVolumeLightPoint(instance, mixture, u, p, P, density)) {
         sample.pdf = 0.0f;
         return false;
     }
-    const compute::float3 q = p - compute::float3{0.5f, 0.5f, 0.5f};
-    const compute::float3 P = M[0].xyz() * q.x + M[1].xyz() * q.y + M[2].xyz() * q.z + M[3].xyz();
     const compute::float3 v = P - x;
     sample.distance = compute::length(v);
     sample.direction = v / sample.distance;
-    const compute::float3 a = M[0].xyz(), b = M[1].xyz(), c = M[2].xyz();
-    const float det = a.x * (b.y * c.z - c.y * b.z) - b.x * (a.y * c.z - c.y * a.z) + c.x * (a.y * b.z - b.y * a.z);
-    sample.pdf = det != 0.0f ? d / std::abs(det) : 0.0f;
+    sample.pdf = density;
     sample.useMis = false;
     point = p;
     return true;
@@ -101,6 +99,7 @@ inline bool SampleVolumeLight(const VolumeInstance &instance, const float *mixtu
 // The light table's volume lights.
 struct VolumeLightShape : LightShapeDefaults {
     static constexpr LIGHT_TYPE type = LIGHT_VOLUME;
+    static constexpr PhotonStart photons = PhotonStart::onLight;
 
     // The volume's record and its emission mixture (VolumeLight.cpp).
     static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
@@ -122,6 +121,18 @@ struct VolumeLightShape : LightShapeDefaults {
     static void SampleVolumeLightShape(const LightTableEntry &e, const LightShapeContext &context,
                                        LightSample &sample, const ShaderGlobals &globals,
                                        const compute::float2 &u) noexcept;
+
+    // Photons leave a point of the mixture (its density per unit volume)
+    // alike in every direction, with the material's emission there as
+    // their power factor; uv is (0, 0), as next-event samples leave it
+    // (VolumeLight.cpp).
+    static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &context,
+                             const compute::float2 &u) noexcept;
+
+    // The emission of the volume's material at normalized coordinate p
+    // (0 without one).
+    static compute::float3 MaterialEmission(const LightTableEntry &e, const LightShapeContext &context,
+                                            const compute::float3 &p) noexcept;
 };
 
 } // namespace orvane

@@ -60,10 +60,9 @@ void SampleChainPhotonEmission(const CausticPathScene &scene, SamplerState &firs
     // u x n may round up to n for u just below 1.
     const uint32_t light = std::min(float_to_uint(uLight * static_cast<float>(n)), n - 1u);
     LightShapeClosure c{};
-    const uint32_t shape = scene.lightSampler->FillLightShape(light, scene.resource, c);
-    float2 uv{0.0f};
-    const PhotonSample e = SampleLightShapeEmission(shape, c, u1, u2, scene.disk,
-                                                    scene.lightSampler->LightImportanceMap(light), uv);
+    scene.lightSampler->FillLightShape(light, scene.resource, c);
+    const LightEmitter emitter = scene.lightSampler->EmitLight(light, u1);
+    const PhotonSample e = SampleLightShapeEmission(emitter, u2, scene.disk);
     if (!(e.pdf > 0.0f)) {
         s.pdf = 0.0f;
         return;
@@ -71,7 +70,8 @@ void SampleChainPhotonEmission(const CausticPathScene &scene, SamplerState &firs
     s.position = e.position;
     s.direction = e.direction;
     s.pdf = e.pdf / static_cast<float>(n);
-    s.power = e.power * scene.lightSampler->EvaluateLightEmission(scene.resource, light, uv) * c.multipliers.z;
+    s.power = e.power * scene.lightSampler->EvaluateLightEmission(scene.resource, light, emitter.uv) *
+              emitter.multiplier;
     s.lightIndex = light;
     s.lightMask = c.linkMask;
 }

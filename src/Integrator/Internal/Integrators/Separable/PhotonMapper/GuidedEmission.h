@@ -106,7 +106,7 @@ inline float SphereMixture(const GuideMixture &guide, const compute::float2 &uDi
 // The histogram guide as a guide of SampleGuidedLightEmission; dome
 // photons keep the plain disk.
 struct HistogramEmissionGuide {
-    static constexpr bool kGuidesDome = false;
+    static constexpr bool kGuidesSky = false;
     const GuideMixture &guide;
     void CosineDirection(const compute::float3 &, const kernel_math::Onb &frame, const compute::float2 &uDir,
                          SamplerState &draws, compute::float3 &direction, float &dirPdf, float &cosine) {

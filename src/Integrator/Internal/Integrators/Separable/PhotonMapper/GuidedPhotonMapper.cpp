@@ -137,14 +137,14 @@ PhotonSample GuidedPhotonMapper::SamplePhotonEmission(uint32_t pass, const Devic
     float lightPdf = 0.0f;
     const uint32_t light = SampleGridLight(pass, selection, lightPdf);
     LightShapeClosure c{};
-    const uint32_t shape = sampler->FillLightShape(light, resource, c);
+    sampler->FillLightShape(light, resource, c);
     EmissionMixture mixture;
     mixture.fill_parameters(mixtureParameters.data() + size_t{light} * kBlockFloats, kMaxSigma);
     mixture.guidingFraction = GuidingFraction(pass, prefitted);
-    float2 uv{0.0f};
-    PhotonSample s = SampleMixtureEmission(shape, c, mixture, mixture.guidingFraction, guidingScale, uPos, uDir,
-                                           emission, sceneDisk, sampler->LightImportanceMap(light), uv);
-    FinishLightPhoton(s, light, lightPdf, c, uv, resource, sampler);
+    const LightEmitter emitter = sampler->EmitLight(light, uPos);
+    PhotonSample s =
+        SampleMixtureEmission(emitter, mixture, mixture.guidingFraction, guidingScale, uDir, emission, sceneDisk);
+    FinishLightPhoton(s, light, lightPdf, c, emitter, resource, sampler);
     return s;
 }
 

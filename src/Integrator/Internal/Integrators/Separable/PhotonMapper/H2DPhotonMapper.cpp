@@ -144,14 +144,13 @@ PhotonSample H2DPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     float lightPdf = 0.0f;
     const uint32_t light = SampleGridLight(pass, selection, lightPdf);
     LightShapeClosure c{};
-    const uint32_t shape = sampler->FillLightShape(light, resource, c);
+    sampler->FillLightShape(light, resource, c);
     const Distribution2D distribution = Guide(light);
     const GuideMixture guide{light < guideDistributions.size() ? &distribution : nullptr, GuideProbability(pass)};
     HistogramEmissionGuide histogram{guide};
-    float2 uv = uPos;
-    PhotonSample s = SampleGuidedLightEmission(shape, c, histogram, uPos, uDir, selection, sceneDisk,
-                                               sampler->LightImportanceMap(light), uv);
-    FinishLightPhoton(s, light, lightPdf, c, uv, resource, sampler);
+    const LightEmitter emitter = sampler->EmitLight(light, uPos);
+    PhotonSample s = SampleGuidedLightEmission(emitter, histogram, uDir, selection, sceneDisk);
+    FinishLightPhoton(s, light, lightPdf, c, emitter, resource, sampler);
     return s;
 }
 

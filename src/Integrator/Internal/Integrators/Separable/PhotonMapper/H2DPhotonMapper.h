@@ -22,6 +22,7 @@
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/HistogramCoordinates.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
+#include "Internal/Utility/Distributions/Distribution2D.h"
 
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Image.h>

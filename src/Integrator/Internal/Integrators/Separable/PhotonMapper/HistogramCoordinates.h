@@ -1,15 +1,15 @@
 #pragma once
 // Where a stored photon falls in its light's 128 x 128 guide histogram: the
 // unit-square coordinates of what the guide distribution samples for that
-// light, computed from the photon's first hit h.
+// light, computed from the photon's first hit h, by where the light's
+// photons start (Lights/LightEmitter.h, PhotonStartOf):
 //
-//   point, sphere, rectangle   the cylinder coordinates (WorldDir2Cylinder)
-//                              of the direction from the light's position
-//                              to h
-//   directional                h across the square of side 2R around the
-//                              scene disk's centre, in the frame of the
-//                              light's direction
-//   other lights               none (they are not guided)
+//   on the light          the cylinder coordinates (WorldDir2Cylinder) of
+//                         the direction from the light's position to h
+//   along its axis        h across the square of side 2R around the scene
+//                         disk's centre, in the frame of the light's
+//                         direction (directional lights)
+//   from the sky, none    none (dome lights are not guided)
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonEmission.h"
 #include "Internal/Records/LightShape.h"
@@ -37,12 +37,11 @@ inline compute::float2 CylinderDirectionCase(const compute::float3 &a, const com
 }
 
 // False for a light that is not guided; c then stays as it was.
-inline bool HistogramCoordinates(uint32_t shape, const LightShapeClosure &closure, const SceneDisk &disk,
+inline bool HistogramCoordinates(uint32_t type, const LightShapeClosure &closure, const SceneDisk &disk,
                                  const compute::float3 &h, compute::float2 &c) noexcept {
-    switch (shape) {
-    case LIGHT_POINT:
-    case LIGHT_RECT: c = CylinderDirectionCase(h, closure.position); return true;
-    case LIGHT_DIRECTIONAL: {
+    switch (PhotonStartOf(type)) {
+    case PhotonStart::onLight: c = CylinderDirectionCase(h, closure.position); return true;
+    case PhotonStart::alongAxis: {
         kernel_math::Onb frame;
         frame.Construct(closure.direction);
         const compute::float3 v = h - disk.centre;
@@ -50,8 +49,10 @@ inline bool HistogramCoordinates(uint32_t shape, const LightShapeClosure &closur
                             dot(v, frame.binormal) / disk.radius * 0.5f + 0.5f};
         return true;
     }
-    default: return false;
+    case PhotonStart::fromSky:
+    case PhotonStart::none: return false;
     }
+    return false;
 }
 
 // The bin of c, by truncation, clamped to the histogram.

@@ -1,8 +1,8 @@
 #pragma once
 // Photon emission guided by a light's mixture of 32 Gaussians in guiding
 // space (world space times guidingScale). With the guiding fraction w a
-// photon's direction (point, sphere and rectangle lights) or its start on
-// the scene disk (directional and dome lights) is drawn from the mixture,
+// photon's direction (lights in the scene) or its start on the scene disk
+// (directional and dome lights) is drawn from the mixture,
 // otherwise by the light's own strategy (PhotonEmission.h), and its density
 // is the one-sample mixture (1 - w) own + w mixture whichever drew it, so
 // the estimate stays unbiased for any mixture. Powers and the other
@@ -92,7 +92,7 @@ inline float MixtureDiskPoint(EmissionMixture &mixture, float w, float guidingSc
 
 // The mixture as a guide of SampleGuidedLightEmission.
 struct G3DEmissionGuide {
-    static constexpr bool kGuidesDome = true;
+    static constexpr bool kGuidesSky = true;
     EmissionMixture &mixture;
     float w;
     float guidingScale;
@@ -110,14 +110,13 @@ struct G3DEmissionGuide {
     }
 };
 
-// Everything of a guided photon sample but the light's selection, link
-// mask and emission (see SampleGuidedLightEmission).
-inline PhotonSample SampleMixtureEmission(uint32_t shape, const LightShapeClosure &c, EmissionMixture &mixture, float w,
-                                          float guidingScale, const compute::float2 &uPos, const compute::float2 &uDir,
-                                          SamplerState &draws, const SceneDisk &disk,
-                                          const Distribution2D *domeImage, compute::float2 &uv) {
+// Everything of a guided photon sample of the start e but the light's
+// selection, link mask and emission (see SampleGuidedLightEmission).
+inline PhotonSample SampleMixtureEmission(const LightEmitter &e, EmissionMixture &mixture, float w,
+                                          float guidingScale, const compute::float2 &uDir, SamplerState &draws,
+                                          const SceneDisk &disk) {
     G3DEmissionGuide guide{mixture, w, guidingScale};
-    return SampleGuidedLightEmission(shape, c, guide, uPos, uDir, draws, disk, domeImage, uv);
+    return SampleGuidedLightEmission(e, guide, uDir, draws, disk);
 }
 
 } // namespace orvane

@@ -210,70 +210,42 @@ inline float PositionPDFOBBs(const OBBSet &boxes, const compute::float3 &c, cons
     return usable > 0u ? pdf / static_cast<float>(usable) : 0.0f;
 }
 
-// The box-guided start of a photon of a light of the given shape, as
-// SampleLightShapeEmission gives the unguided one (same draws of uPos, the
-// same conventions for power and density, the light's selection left
-// out). False when no box is usable for the photon's position or
-// direction: the caller then takes SampleLightShapeEmission with the same
-// numbers, which starts at the same point or along the same direction.
+// The box-guided photon of the start e, as SampleLightShapeEmission gives
+// the unguided one (the same conventions for power and density, the light's
+// selection left out): a start on the light sends its photon toward a box,
+// a light at infinity keeps its direction and starts inside a box's
+// outline. False when no box is usable for the photon's position or
+// direction: the caller then takes SampleLightShapeEmission of the same
+// start, which leaves from the same point or along the same direction.
 template <typename Generator>
-bool SampleOBBShapeEmission(uint32_t shape, const LightShapeClosure &c, const OBBSet &boxes, const compute::float2 &uPos,
-                            const SceneDisk &disk, const Distribution2D *domeImage, Generator &s,
-                            PhotonSample &out, compute::float2 &uv) noexcept {
-    PhotonSample e;
-    uv = uPos;
-    switch (shape) {
-    case LIGHT_POINT:
-    case LIGHT_RECT: {
-        const bool sphere = shape == LIGHT_POINT && c.size.x != 0.0f;
-        compute::float3 n = c.direction;
-        if (shape == LIGHT_RECT) {
-            e.position = RectEmissionPoint(c, uPos);
-        } else if (sphere) {
-            n = kernel_math::UniformSampleSphere(uPos);
-            e.position = c.position + n * c.size.x;
-        } else {
-            e.position = c.position;
-        }
-        if (!SampleDirectionFromOBBs(boxes, e.position, s, e.direction)) return false;
-        const float pdf = PDFOBBs(boxes, e.position, e.direction);
-        if (shape == LIGHT_RECT) {
-            e.power = compute::float3{std::max(0.0f, compute::dot(e.direction, c.direction))};
-            e.pdf = pdf / (c.size.x * c.size.y);
-        } else if (sphere) {
-            e.power = compute::float3{std::max(0.0f, compute::dot(e.direction, n))};
-            e.pdf = pdf * kPhotonInvFourPi / (c.size.x * c.size.x);
-        } else {
-            e.power = compute::float3{1.0f};
-            e.pdf = pdf;
-        }
+bool SampleOBBShapeEmission(const LightEmitter &e, const OBBSet &boxes, const SceneDisk &disk, Generator &s,
+                            PhotonSample &out) noexcept {
+    PhotonSample p;
+    switch (e.kind) {
+    case LightEmitterKind::surface:
+    case LightEmitterKind::point: {
+        p.position = e.position;
+        if (!SampleDirectionFromOBBs(boxes, p.position, s, p.direction)) return false;
+        const float pdf = PDFOBBs(boxes, p.position, p.direction);
+        p.power = e.kind == LightEmitterKind::surface
+                      ? e.power * std::max(0.0f, compute::dot(p.direction, e.frame.normal))
+                      : e.power;
+        p.pdf = pdf * e.pdfScale / e.pdfMeasure;
         break;
     }
-    case LIGHT_DIRECTIONAL:
-    case LIGHT_DOME: {
-        float directionPdf = 1.0f;
-        if (shape == LIGHT_DIRECTIONAL) {
-            const float omega = DirectionalConeSolidAngle(c);
-            e.direction = DirectionalEmissionDirection(c, uPos);
-            directionPdf = omega > 0.0f ? 1.0f / omega : 1.0f;
-            e.power = compute::float3{directionPdf};
-        } else {
-            LightSample toward{};
-            SampleDomeLight(toward, domeImage, c, compute::float3{0.0f}, uPos);
-            e.direction = -toward.direction;
-            directionPdf = toward.pdf;
-            e.power = compute::float3{1.0f};
-            uv = toward.uv;
-        }
+    case LightEmitterKind::beam:
+    case LightEmitterKind::sky: {
+        p.direction = e.direction;
+        p.power = e.power;
         compute::float3 x;
-        if (!SamplePositionFromOBBs(boxes, disk.centre, e.direction, s, x)) return false;
-        e.position = x - e.direction * disk.radius;
-        e.pdf = directionPdf * PositionPDFOBBs(boxes, disk.centre, e.direction, x);
+        if (!SamplePositionFromOBBs(boxes, disk.centre, p.direction, s, x)) return false;
+        p.position = x - p.direction * disk.radius;
+        p.pdf = e.pdfScale / e.pdfMeasure * PositionPDFOBBs(boxes, disk.centre, p.direction, x);
         break;
     }
-    default: e.pdf = 0.0f; break;
+    case LightEmitterKind::none: break;
     }
-    out = e;
+    out = p;
     return true;
 }
 

@@ -146,13 +146,12 @@ PhotonSample OBBPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     float lightPdf = 0.0f;
     const uint32_t light = SampleGridLight(pass, selection, lightPdf);
     LightShapeClosure c{};
-    const uint32_t shape = sampler->FillLightShape(light, resource, c);
-    const Distribution2D *image = sampler->LightImportanceMap(light);
-    float2 uv{0.0f};
+    sampler->FillLightShape(light, resource, c);
+    const LightEmitter emitter = sampler->EmitLight(light, uPos);
     PhotonSample s;
-    if (!SampleOBBShapeEmission(shape, c, Boxes(), uPos, sceneDisk, image, selection, s, uv))
-        s = SampleLightShapeEmission(shape, c, uPos, uDir, sceneDisk, image, uv);
-    FinishLightPhoton(s, light, lightPdf, c, uv, resource, sampler);
+    if (!SampleOBBShapeEmission(emitter, Boxes(), sceneDisk, selection, s))
+        s = SampleLightShapeEmission(emitter, uDir, sceneDisk);
+    FinishLightPhoton(s, light, lightPdf, c, emitter, resource, sampler);
     return s;
 }
 

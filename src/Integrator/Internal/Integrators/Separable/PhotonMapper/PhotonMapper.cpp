@@ -89,15 +89,10 @@ PhotonSample PhotonMapper::SamplePhotonEmission(uint32_t, const DeviceResource *
     const float uSel = selection.get1D();
     const uint32_t light = std::min(float_to_uint(uSel * static_cast<float>(n)), n - 1u);
     LightShapeClosure closure{};
-    const uint32_t shape = sampler->FillLightShape(light, resource, closure);
-    float2 uv{0.0f};
-    PhotonSample s = SampleLightShapeEmission(shape, closure, uPos, uDir, sceneDisk,
-                                              sampler->LightImportanceMap(light), uv);
-    s.pdf *= selectionPdf;
-    s.lightIndex = light;
-    s.lightMask = closure.linkMask;
-    if (s.pdf > 0.0f)
-        s.power = s.power * sampler->EvaluateLightEmission(resource, light, uv) * closure.multipliers.z;
+    sampler->FillLightShape(light, resource, closure);
+    const LightEmitter emitter = sampler->EmitLight(light, uPos);
+    PhotonSample s = SampleLightShapeEmission(emitter, uDir, sceneDisk);
+    FinishLightPhoton(s, light, selectionPdf, closure, emitter, resource, sampler);
     return s;
 }
 
@@ -153,12 +148,13 @@ uint32_t PhotonMapper::SampleGridLight(uint32_t pass, SamplerState &selection, f
 }
 
 void PhotonMapper::FinishLightPhoton(PhotonSample &s, uint32_t light, float lightPdf, const LightShapeClosure &c,
-                                     const float2 &uv, const DeviceResource *resource,
+                                     const LightEmitter &emitter, const DeviceResource *resource,
                                      const LightSampler *lightSampler) const {
     s.pdf *= lightPdf;
     s.lightIndex = light;
     s.lightMask = c.linkMask;
-    if (s.pdf > 0.0f) s.power = s.power * lightSampler->EvaluateLightEmission(resource, light, uv) * c.multipliers.z;
+    if (s.pdf > 0.0f)
+        s.power = s.power * lightSampler->EvaluateLightEmission(resource, light, emitter.uv) * emitter.multiplier;
 }
 
 void PhotonMapper::RebuildLightGrid(Stream &stream) {

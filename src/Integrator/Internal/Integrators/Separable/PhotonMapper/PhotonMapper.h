@@ -24,6 +24,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/Photon.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonEmission.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
+#include "Internal/Records/LightShape.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Scene/Camera.h"
@@ -126,9 +127,10 @@ public:
 protected:
     // Kernel side: the start of the photon path of one thread, drawn from
     // the thread's two generators (emission: positions and directions;
-    // selection: the light). The base picks a light uniformly and samples
-    // its shape (PhotonEmission.h); power holds the light's emission times
-    // its caustic multiplier, pdf the whole density (0: no photon).
+    // selection: the light). The base picks a light uniformly, takes the
+    // start its shape gives (LightSampler::EmitLight) and completes it by
+    // the base strategy (PhotonEmission.h); power holds the light's emission
+    // times its caustic multiplier, pdf the whole density (0: no photon).
     virtual PhotonSample SamplePhotonEmission(uint32_t pass, const DeviceResource *resource,
                                               const LightSampler *lightSampler, SamplerState &emission,
                                               SamplerState &selection) const;
@@ -140,12 +142,13 @@ protected:
     // the grid's epoch pass / 2 (index clamped to the lights); lightPdf
     // receives its probability.
     uint32_t SampleGridLight(uint32_t pass, SamplerState &selection, float &lightPdf) const;
-    // Kernel side: completes a photon of `light` whose shape sample s holds
-    // the geometric power factor and the shape's density: the light's
-    // selection probability, index, link mask and, for a photon with a
-    // density, its emission at uv times its caustic multiplier.
+    // Kernel side: completes a photon of `light` (shape record c) that a
+    // strategy drew from the start `emitter`, s holding the shape's and the
+    // direction's power factors and density: the light's selection
+    // probability, index, link mask and, for a photon with a density, its
+    // emission at the start's uv times the start's multiplier.
     void FinishLightPhoton(PhotonSample &s, uint32_t light, float lightPdf, const LightShapeClosure &c,
-                           const compute::float2 &uv, const DeviceResource *resource,
+                           const LightEmitter &emitter, const DeviceResource *resource,
                            const LightSampler *lightSampler) const;
     // Whether the frame that ends in PostRender emitted photons (rather
     // than gathered them); clears the mark.

@@ -1,8 +1,8 @@
 #pragma once
 // Photon emission guided by a light's learned 32-lobe von Mises-Fisher
 // mixture (VMFMixture.h), as a guide of SampleGuidedLightEmission: with the
-// fraction alpha a direction (point, sphere and rectangle lights) or a
-// start on the scene disk (directional lights) is drawn from the mixture,
+// fraction alpha a direction (lights in the scene) or a start on the scene
+// disk (directional lights) is drawn from the mixture,
 // otherwise by the light's own strategy, and its density is the one-sample
 // mixture (1 - alpha) own + alpha learned whichever drew it. Dome photons
 // keep the plain disk.
@@ -20,6 +20,7 @@
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedLightEmission.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/VMFMixture.h"
+#include "Internal/Records/LightShape.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/Warp.h"
 
@@ -51,7 +52,7 @@ inline float VMFDiskDensity(const VMFMixture &m, const SceneDisk &disk, const co
 }
 
 struct VMFEmissionGuide {
-    static constexpr bool kGuidesDome = false;
+    static constexpr bool kGuidesSky = false;
     const VMFMixture &mixture;
     float alpha;
 
@@ -102,22 +103,21 @@ struct VMFEmissionGuide {
 };
 
 // The direction a used photon with first hit p teaches its light's
-// mixture: from the light's centre to p, or for a directional light the
-// cylinder direction of p's place on the scene disk (across the light's
-// direction). False for shapes that do not emit through the mixture and
-// for a hit at the centre.
-inline bool VMFTrainingDirection(uint32_t shape, const LightShapeClosure &c, const SceneDisk &disk,
+// mixture: from the light's position to p for a light whose photons start
+// on it, or for a directional light the cylinder direction of p's place on
+// the scene disk (across the light's direction). False for lights whose
+// photons the mixture does not steer and for a hit at the position.
+inline bool VMFTrainingDirection(uint32_t type, const LightShapeClosure &c, const SceneDisk &disk,
                                  const compute::float3 &p, compute::float3 &w) noexcept {
-    switch (shape) {
-    case LIGHT_POINT:
-    case LIGHT_RECT: {
+    switch (PhotonStartOf(type)) {
+    case PhotonStart::onLight: {
         const compute::float3 d = p - c.position;
         const float l = compute::length(d);
         if (!(l > 0.0f) || !std::isfinite(l)) return false;
         w = d / l;
         return true;
     }
-    case LIGHT_DIRECTIONAL: {
+    case PhotonStart::alongAxis: {
         kernel_math::Onb frame;
         frame.Construct(c.direction);
         const compute::float3 d = p - disk.centre;
@@ -128,8 +128,10 @@ inline bool VMFTrainingDirection(uint32_t shape, const LightShapeClosure &c, con
         w = Cylinder2WorldDir(uv);
         return true;
     }
-    default: return false;
+    case PhotonStart::fromSky:
+    case PhotonStart::none: return false;
     }
+    return false;
 }
 
 } // namespace orvane

@@ -124,13 +124,12 @@ PhotonSample vmfPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     float lightPdf = 0.0f;
     const uint32_t light = SampleGridLight(pass, selection, lightPdf);
     LightShapeClosure c{};
-    const uint32_t shape = sampler->FillLightShape(light, resource, c);
+    sampler->FillLightShape(light, resource, c);
     const VMFMixture mixture = DecodeVMFMixture(vmfParameters.data() + size_t{light} * VMF_PARAMETERS_PER_LIGHT);
     VMFEmissionGuide guide{mixture, VMFGuidingFraction(pass)};
-    float2 uv{0.0f};
-    PhotonSample s = SampleGuidedLightEmission(shape, c, guide, uPos, uDir, selection, sceneDisk,
-                                               sampler->LightImportanceMap(light), uv);
-    FinishLightPhoton(s, light, lightPdf, c, uv, resource, sampler);
+    const LightEmitter emitter = sampler->EmitLight(light, uPos);
+    PhotonSample s = SampleGuidedLightEmission(emitter, guide, uDir, selection, sceneDisk);
+    FinishLightPhoton(s, light, lightPdf, c, emitter, resource, sampler);
     return s;
 }
 

@@ -68,22 +68,6 @@ LightShapeClosure Closure(float3 position, float3 direction, float3 up, float3 s
     return c;
 }
 
-// Two narrow components off to one side of everything and 30 broad ones
-// at the origin with little weight: a mixture far from any light's own
-// strategy.
-EmissionMixture SkewedMixture() {
-    std::vector<float> block(EmissionMixture::kParameterCount, 0.0f);
-    for (unsigned k = 0; k < 32; ++k) {
-        block[4 * k + 3] = k < 2 ? -2.0f : 3.0f;
-        block[128 + k] = k < 2 ? 3.0f : 0.0f;
-    }
-    block[0] = 30.0f; block[1] = 8.0f; block[2] = 2.0f;
-    block[4] = -5.0f; block[5] = 20.0f; block[6] = -12.0f;
-    EmissionMixture m;
-    m.fill_parameters(block.data(), 0.25f);
-    return m;
-}
-
 using test::Emitters;
 
 TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
@@ -120,14 +104,13 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
             std::uniform_real_distribution<float> u{0.0f, 1.0f};
             double sum = 0.0;
             uint32_t counted = 0;
-            const EmissionMixture skewed = SkewedMixture();
+            const EmissionMixture skewed = test::SkewedEmissionMixture();
             for (uint32_t i = 0; i < kDraws; ++i) {
                 SamplerState draws = e.sampler->init(uint2{i % 1024u, i / 1024u}, 5u, 0u);
                 const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
                 EmissionMixture m = skewed;
-                float2 uv{0.0f};
-                const PhotonSample s = SampleMixtureEmission(t.shape, t.closure, m, w, scale, uPos, uDir, draws, disk,
-                                                             t.map, uv);
+                const PhotonSample s = SampleMixtureEmission(test::ShapeStart(t.shape, t.closure, uPos, t.map), m, w,
+                                                             scale, uDir, draws, disk);
                 if (!(s.pdf > 0.0f)) continue;
                 if (t.shape == LIGHT_DIRECTIONAL || t.shape == LIGHT_DOME) {
                     // Only starts whose line crosses the scene disk count.
@@ -140,14 +123,13 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
             EXPECT_GT(counted, kDraws / 20);
             EXPECT_NEAR(sum / kDraws, t.power, 0.03 * t.power);
         }
-    float2 uv{0.0f};
-    EmissionMixture m = SkewedMixture();
+    EmissionMixture m = test::SkewedEmissionMixture();
     SamplerState draws = e.sampler->init(uint2{0u, 0u}, 0u, 0u);
-    EXPECT_EQ(SampleMixtureEmission(LIGHT_DISK, cases[0].closure, m, 0.9f, scale, float2{0.5f}, float2{0.5f}, draws,
-                                    disk, nullptr, uv)
+    EXPECT_EQ(SampleMixtureEmission(test::ShapeStart(kLightShapeCount, cases[0].closure, float2{0.5f}), m, 0.9f, scale,
+                                    float2{0.5f}, draws, disk)
                   .pdf,
               0.0f)
-        << "other shapes are not emitted";
+        << "a type without a shape gives no photon";
 }
 
 // Where a mixture started from a caster aims (32 components of the widest
@@ -180,9 +162,8 @@ TEST(GuidedPhotonMapper, GuidedEmissionIntoWhereTheMixtureAimsIsUnbiased) {
             SamplerState st = e.sampler->init(uint2{i % 1024u, i / 1024u}, 7u, 0u);
             const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
             EmissionMixture m = mixture;
-            float2 uv{0.0f};
-            const PhotonSample s = SampleMixtureEmission(LIGHT_RECT, light, m, guided ? 0.9f : 0.0f, scale, uPos,
-                                                         uDir, st, disk, nullptr, uv);
+            const PhotonSample s = SampleMixtureEmission(test::ShapeStart(LIGHT_RECT, light, uPos), m,
+                                                         guided ? 0.9f : 0.0f, scale, uDir, st, disk);
             if (!(s.pdf > 0.0f)) continue;
             const float3 d = target - s.position;
             const float t = dot(d, s.direction);

@@ -11,6 +11,7 @@
 // - per light type, the mean power over pdf of guided photons equals that
 //   of the unguided photons whose ray meets the box.
 
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/EmissionFixture.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBEmission.h"
 
 #include <gtest/gtest.h>
@@ -280,8 +281,7 @@ TEST(OBBEmission, GuidedPowerMatchesTheUnguidedPhotonsThatMeetTheBox) {
         for (int i = 0; i < guidedDraws; ++i) {
             const float2 uPos = u.get2D();
             PhotonSample s;
-            float2 uv;
-            ASSERT_TRUE(SampleOBBShapeEmission(c.shape, c.closure, list.Set(), uPos, disk, nullptr, u, s, uv));
+            ASSERT_TRUE(SampleOBBShapeEmission(test::ShapeStart(c.shape, c.closure, uPos), list.Set(), disk, u, s));
             ASSERT_GT(s.pdf, 0.0f);
             float t = 0.0f;
             misses += rbIntersection(box.lo, box.hi, s.position, s.direction, t) && t > 0.0f ? 0 : 1;
@@ -294,8 +294,7 @@ TEST(OBBEmission, GuidedPowerMatchesTheUnguidedPhotonsThatMeetTheBox) {
         double ps = 0.0, ps2 = 0.0;
         for (int i = 0; i < plainDraws; ++i) {
             const float2 uPos = u.get2D(), uDir = u.get2D();
-            float2 uv;
-            const PhotonSample s = SampleLightShapeEmission(c.shape, c.closure, uPos, uDir, disk, nullptr, uv);
+            const PhotonSample s = SampleLightShapeEmission(test::ShapeStart(c.shape, c.closure, uPos), uDir, disk);
             float t = 0.0f;
             if (!(s.pdf > 0.0f) || !rbIntersection(box.lo, box.hi, s.position, s.direction, t) || !(t > 0.0f))
                 continue;
@@ -310,10 +309,10 @@ TEST(OBBEmission, GuidedPowerMatchesTheUnguidedPhotonsThatMeetTheBox) {
         EXPECT_NEAR(gm, pm, 5.0 * std::hypot(ge, pe) + 1e-4 * pm) << "guided " << gm << " +- " << ge;
     }
     PhotonSample s;
-    float2 uv;
     Uniform u{1u};
-    ASSERT_TRUE(SampleOBBShapeEmission(LIGHT_DISK, cases[0].closure, list.Set(), float2{0.5f}, disk, nullptr, u, s, uv));
-    EXPECT_EQ(s.pdf, 0.0f) << "other shapes are not emitted";
+    ASSERT_TRUE(SampleOBBShapeEmission(test::ShapeStart(kLightShapeCount, cases[0].closure, float2{0.5f}), list.Set(),
+                                       disk, u, s));
+    EXPECT_EQ(s.pdf, 0.0f) << "a type without a shape gives no photon";
 }
 
 } // namespace

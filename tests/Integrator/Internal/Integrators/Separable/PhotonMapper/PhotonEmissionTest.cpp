@@ -1,10 +1,12 @@
-// Photon emission per light shape: positions and directions follow the
-// densities emission reports (chi-square over equally likely cells), the
-// mean of power / pdf is the light's power, and with uniform guides the
-// guided mixtures' densities are (1 - p) base + p guide (the estimates of
-// known integrals stay exact for any p).
+// Photon emission per light shape (those whose starts have closed forms):
+// positions and directions follow the densities emission reports
+// (chi-square over equally likely cells), the mean of power / pdf is the
+// light's power, and with uniform guides the guided mixtures' densities are
+// (1 - p) base + p guide (the estimates of known integrals stay exact for
+// any p).
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedEmission.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/EmissionFixture.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonEmission.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/Utility/SamplingStats.h"
@@ -122,6 +124,32 @@ TEST(PhotonEmission, EachShapeFollowsItsDensityAndCarriesItsPower) {
              return s.direction.z >= cosMax - 1e-6f;
          },
          kPi * 16.0},
+        {"disk position", Closure(float3{0.0f}, z, y, float3{radius, 0.0f, 180.0f}), LIGHT_DISK,
+         [&](const PhotonSample &s, float2 &c) {
+             float phi = std::atan2(s.position.y, s.position.x);
+             if (phi < 0.0f) phi += 2.0f * kPi;
+             c = float2{Fraction((s.position.x * s.position.x + s.position.y * s.position.y) / (radius * radius)),
+                        Fraction(phi / (2.0f * kPi))};
+             return std::abs(s.position.z) < 1e-6f;
+         },
+         kPi * kPi * radius * radius},
+        {"disk direction", Closure(float3{0.0f}, z, y, float3{radius, 0.0f, 180.0f}), LIGHT_DISK,
+         [&](const PhotonSample &s, float2 &c) { return CosineCell(s.direction, z, c); }, kPi * kPi * radius * radius},
+        // A tube along y (up) with the frame's second axis z: its points are
+        // uniform in (height, angle about y).
+        {"cylinder position", Closure(float3{0.0f}, z, y, float3{rw, radius, 0.0f}), LIGHT_CYLINDER,
+         [&](const PhotonSample &s, float2 &c) {
+             float phi = std::atan2(s.position.x, s.position.z);
+             if (phi < 0.0f) phi += 2.0f * kPi;
+             c = float2{Fraction(s.position.y / rw + 0.5f), Fraction(phi / (2.0f * kPi))};
+             return std::abs(std::hypot(s.position.x, s.position.z) - radius) < 1e-5f;
+         },
+         kPi * 2.0 * kPi * radius * rw},
+        {"cylinder direction", Closure(float3{0.0f}, z, y, float3{rw, radius, 0.0f}), LIGHT_CYLINDER,
+         [&](const PhotonSample &s, float2 &c) {
+             return CosineCell(s.direction, normalize(float3{s.position.x, 0.0f, s.position.z}), c);
+         },
+         kPi * 2.0 * kPi * radius * rw},
         {"dome", Closure(float3{0.0f}, z, y, float3{0.0f}), LIGHT_DOME,
          [](const PhotonSample &s, float2 &c) {
              c = WorldDir2Cylinder(s.direction);
@@ -137,8 +165,7 @@ TEST(PhotonEmission, EachShapeFollowsItsDensityAndCarriesItsPower) {
         double sum = 0.0;
         for (uint64_t i = 0; i < kDraws; ++i) {
             const float2 uPos{u.next(), u.next()}, uDir{u.next(), u.next()};
-            float2 uv{0.0f};
-            const PhotonSample s = SampleLightShapeEmission(t.shape, t.closure, uPos, uDir, disk, nullptr, uv);
+            const PhotonSample s = SampleLightShapeEmission(test::ShapeStart(t.shape, t.closure, uPos), uDir, disk);
             ASSERT_GT(s.pdf, 0.0f);
             sum += static_cast<double>(s.power.x) / s.pdf;
             float2 c{0.0f};
@@ -148,9 +175,11 @@ TEST(PhotonEmission, EachShapeFollowsItsDensityAndCarriesItsPower) {
         EXPECT_LT(test::chi_square_equal(counts), test::chi_square_limit(counts.size()));
         EXPECT_NEAR(sum / kDraws, t.power, 0.01 * t.power);
     }
-    float2 uv{0.0f};
-    EXPECT_EQ(SampleLightShapeEmission(LIGHT_DISK, cases[0].closure, float2{0.5f}, float2{0.5f}, disk, nullptr, uv).pdf,
-              0.0f);
+    // A type without a shape gives no photon.
+    EXPECT_EQ(
+        SampleLightShapeEmission(test::ShapeStart(kLightShapeCount, cases[0].closure, float2{0.5f}), float2{0.5f}, disk)
+            .pdf,
+        0.0f);
 }
 
 // A uniform guide over 128 x 128 cells in a bindless slot of its own.

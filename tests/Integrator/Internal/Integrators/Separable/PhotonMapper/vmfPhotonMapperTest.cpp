@@ -56,23 +56,6 @@ LightShapeClosure Closure(float3 position, float3 direction, float3 up, float3 s
     return c;
 }
 
-// Two sharp lobes towards +x and down, with nearly all the weight, and 30
-// broad ones: far from any light's own distribution.
-std::vector<float> SkewedBlock() {
-    std::vector<float> block(VMF_PARAMETERS_PER_LIGHT, 0.0f);
-    for (uint32_t j = 0; j < VMF_LOBE_COUNT; ++j) {
-        block[4 * j] = 0.1f * static_cast<float>(j % 7) - 0.3f;
-        block[4 * j + 1] = 0.2f * static_cast<float>(j % 5) - 0.4f;
-        block[4 * j + 2] = 0.3f;
-        block[4 * j + 3] = j < 2 ? 3.5f : -1.0f;
-        block[128 + j] = j < 2 ? 3.0f : 0.0f;
-    }
-    // Lobe 0 along about +x (y 0, z 0), lobe 1 about -y.
-    block[0] = 0.0f, block[1] = 0.0f, block[2] = 4.0f;
-    block[4] = -4.0f, block[5] = 0.5f, block[6] = 0.5f;
-    return block;
-}
-
 TEST(vmfPhotonMapper, Schedules) {
     const struct {
         uint32_t pass;
@@ -119,7 +102,7 @@ TEST(vmfPhotonMapper, EmissionIsUnbiasedForEveryLightType) {
         {"dome", LIGHT_DOME, Closure(float3{0.0f}, z, y, float3{0.0f}), nullptr, 4.0 * kPi * diskArea},
         {"dome with a map", LIGHT_DOME, Closure(float3{0.0f}, z, y, float3{0.0f}, 0), &domeMap, 4.0 * kPi * diskArea},
     };
-    const std::vector<float> block = SkewedBlock();
+    const std::vector<float> block = test::SkewedVMFBlock();
     const VMFMixture skewed = DecodeVMFMixture(block.data());
     constexpr uint32_t draws = 200000;
     for (const auto &t : cases)
@@ -133,14 +116,13 @@ TEST(vmfPhotonMapper, EmissionIsUnbiasedForEveryLightType) {
             for (uint32_t i = 0; i < draws; ++i) {
                 SamplerState s = e.sampler->init(uint2{i % 1024u, i / 1024u}, 5u, 0u);
                 const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
-                float2 uv{0.0f};
                 VMFEmissionGuide g = guide;
-                const PhotonSample p = SampleGuidedLightEmission(t.shape, t.closure, g, uPos, uDir, s, disk, t.map, uv);
+                const LightEmitter start = test::ShapeStart(t.shape, t.closure, uPos, t.map);
+                const PhotonSample p = SampleGuidedLightEmission(start, g, uDir, s, disk);
                 if (alpha == 0.0f && i < 1000u) {
                     // No learned share: the light's own emission, up to the
                     // order of the factors.
-                    float2 baseUv{0.0f};
-                    const PhotonSample b = SampleLightShapeEmission(t.shape, t.closure, uPos, uDir, disk, t.map, baseUv);
+                    const PhotonSample b = SampleLightShapeEmission(start, uDir, disk);
                     ASSERT_FLOAT_EQ(p.pdf, b.pdf) << "draw " << i;
                     for (int k = 0; k < 3; ++k) {
                         ASSERT_FLOAT_EQ(p.position[k], b.position[k]) << "draw " << i;
