@@ -229,9 +229,9 @@ void IntegratorImpl::CompileVarianceShader(Device *device, const DeviceResource 
     if (useAdaptiveSampling) {
         adaptiveMinimumSample = static_cast<uint32_t>(std::max(0, options.minimumSample));
         adaptiveErrorThreshold = options.errorThreshold;
-        const auto debug = resource->aovs.find("debugAdaptive");
+        const auto debug = resource->film.aovs.find("debugAdaptive");
         const std::optional<uint64_t> debugOffset =
-            debug == resource->aovs.end() ? std::nullopt : std::optional<uint64_t>{debug->second.offset};
+            debug == resource->film.aovs.end() ? std::nullopt : std::optional<uint64_t>{debug->second.offset};
         adaptiveShader = BuildAdaptiveSamplingKernel(*device, resource, BeautyVarianceOffset(*resource), debugOffset);
     }
 }

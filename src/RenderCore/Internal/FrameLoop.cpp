@@ -114,7 +114,7 @@ void RenderCore::PrepareSampling() {
     // The graph's nodes build kernels too (the fog's light sampler may take
     // parameter slots), so the block goes up after them.
     if (progressiveProcessor) progressiveProcessor->Initialize(*device, deviceResource.get(), width, height);
-    if (!ShaderNode::UploadParameterBlock(deviceResource->parameterBlock->view(), *stream)) {
+    if (!ShaderNode::UploadParameterBlock(deviceResource->shading.parameterBlock->view(), *stream)) {
         // Logged by the upload; the kernels cannot run without their parameters.
         needsPreparation = true;
         preparationFailed = true;
@@ -128,7 +128,7 @@ bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
         logger::error("RenderCore::Sample: no render size yet; call Resize before Sample");
         return false;
     }
-    const auto &accels = deviceResource->accels;
+    const auto &accels = deviceResource->geometry.accels;
     if (accels.empty() || !accels.front() || accels.front()->size() == 0u) return false;
     if (!IsSamplingReady(false)) return false;
     KernelCamera kernelCamera = CurrentKernelCamera();

@@ -1,7 +1,7 @@
 #pragma once
 // The BSDF interface. A BSDF object holds no data: its class alone decides how
 // a hit's closure scatters light. Kernel code reaches the BSDF of a hit through
-// the BSDF table (DeviceResource::bsdfs), whose tag is the BSDF_TYPE that the
+// the BSDF table (DeviceShading::bsdfs), whose tag is the BSDF_TYPE that the
 // material handler returned while filling the closure, and calls one of these
 // operations per thread:
 //

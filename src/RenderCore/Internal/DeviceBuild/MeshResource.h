@@ -8,10 +8,9 @@
 // materials read, the mesh's five geometry bindless slots and its built
 // bottom-level Mesh.
 //
-// Geometry bindless slots of data index d: 5d + 0 triangles, + 1 positions
-// (two key frames back to back with velocity motion), + 2 vertex attributes,
-// + 3 velocities or instance matrices, + 4 per-triangle material indices;
-// primvar buffer k at size - 6 - k.
+// Geometry bindless slots of data index d: MeshSlot(d, ...) (positions hold
+// two key frames back to back with velocity motion); primvar buffer k at
+// PrimvarBufferSlot.
 
 #include "Internal/Records/GeometryRecords.h"
 #include "Scene/Primvar.h"

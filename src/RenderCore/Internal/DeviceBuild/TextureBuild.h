@@ -11,7 +11,7 @@
 // from the lowest free slot, so without other users of the array they are
 // 0, 1, 2, ...
 //
-// Writes DeviceResource::textureSlots, textureImages and the bindings of
+// Writes DeviceTextures::textureSlots, textureImages and the bindings of
 // textureBindless. Entries that the volume rebuild made for dense volume
 // textures (names that are keys of denseVolumes) are kept with their slots;
 // every other entry is rebuilt from empty.

@@ -11,7 +11,7 @@ Shader<2, uint32_t, float, uint32_t, BufferView<int32_t>> BuildAdaptiveSamplingK
     return device.compile_block<2>(
         [resource, beautyVarianceOffset, debugAdaptiveOffset](BlockContext &block, uint32_t m, float e, uint32_t f,
                                                               BufferView<int32_t> mask) {
-            const BufferView<float4> aov = resource->aovBuffer->view();
+            const BufferView<float4> aov = resource->film.aovBuffer->view();
             const uint width = block.dispatch_size().x;
             auto indexOf = [width](uint3 id) { return uint64_t{id.y} * width + id.x; };
             // Phase 1: the tile converges only if every one of its pixels does.

@@ -9,8 +9,8 @@ using namespace compute;
 namespace {
 
 std::optional<uint64_t> OffsetOf(const DeviceResource &resource, const char *name) {
-    const auto it = resource.aovs.find(name);
-    if (it == resource.aovs.end()) return std::nullopt;
+    const auto it = resource.film.aovs.find(name);
+    if (it == resource.film.aovs.end()) return std::nullopt;
     return it->second.offset;
 }
 
@@ -18,7 +18,7 @@ template <float4 (*Convert)(float4, float)>
 NormalizationKernels::ImageShader BuildImageKernel(const Device &device, const DeviceResource *resource) {
     return device.compile<1>([resource](BufferView<float4> image) {
         const uint i = dispatch_x();
-        image.write(i, Convert(image.read(i), resource->pixelWeights->read(i)));
+        image.write(i, Convert(image.read(i), resource->film.pixelWeights->read(i)));
     });
 }
 
@@ -31,8 +31,8 @@ NormalizationKernels BuildNormalizationKernels(const Device &device, const Devic
     const std::optional<uint64_t> backgroundOffset = OffsetOf(*resource, "background");
     out.beauty = device.compile<1>([resource, beautyOffset, backgroundOffset]() {
         const uint i = dispatch_x();
-        const float w = resource->pixelWeights->read(i);
-        const BufferView<float4> aov = resource->aovBuffer->view();
+        const float w = resource->film.pixelWeights->read(i);
+        const BufferView<float4> aov = resource->film.aovBuffer->view();
         float4 b = NormalizeBeautyPixel(aov.read(beautyOffset + i), w);
         if (backgroundOffset) b = CompositeBackground(b, aov.read(*backgroundOffset + i), w);
         aov.write(beautyOffset + i, b);

@@ -8,9 +8,9 @@ using namespace compute;
 
 std::vector<ResetRegion> CollectResetRegions(const DeviceResource &resource, uint2 resolution) {
     std::vector<ResetRegion> regions;
-    regions.reserve(resource.aovs.size());
+    regions.reserve(resource.film.aovs.size());
     const uint64_t pixels = uint64_t{resolution.x} * resolution.y;
-    for (const auto &[name, aov] : resource.aovs) {
+    for (const auto &[name, aov] : resource.film.aovs) {
         const bool ownSize = aov.width != 0u && aov.height != 0u;
         regions.push_back({aov.offset, ownSize ? uint64_t{aov.width} * aov.height : pixels});
     }
@@ -27,9 +27,9 @@ ResetKernel BuildResetKernel(const Device &device, const DeviceResource *resourc
     for (const ResetRegion &r : regions) out.dispatchSize = std::max(out.dispatchSize, r.count);
     out.shader = device.compile<1>([resource, pixels, regions = std::move(regions)]() {
         const uint64_t i = dispatch_x();
-        if (i < pixels && resource->pixelWeights) resource->pixelWeights->write(i, 0.0f);
-        if (!resource->aovBuffer) return;
-        const BufferView<float4> aov = resource->aovBuffer->view();
+        if (i < pixels && resource->film.pixelWeights) resource->film.pixelWeights->write(i, 0.0f);
+        if (!resource->film.aovBuffer) return;
+        const BufferView<float4> aov = resource->film.aovBuffer->view();
         for (const ResetRegion &r : regions)
             if (i < r.count) aov.write(r.offset + i, float4{0.0f});
     });

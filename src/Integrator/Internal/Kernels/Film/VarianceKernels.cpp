@@ -12,8 +12,8 @@ namespace {
 // after the other as it registers them.
 std::vector<const AOV *> InRegistrationOrder(const DeviceResource &resource) {
     std::vector<const AOV *> records;
-    records.reserve(resource.aovs.size());
-    for (const auto &[name, aov] : resource.aovs) records.push_back(&aov);
+    records.reserve(resource.film.aovs.size());
+    for (const auto &[name, aov] : resource.film.aovs) records.push_back(&aov);
     std::sort(records.begin(), records.end(), [](const AOV *a, const AOV *b) { return a->offset < b->offset; });
     return records;
 }
@@ -25,8 +25,8 @@ std::map<std::pair<uint32_t, uint32_t>, std::vector<VarianceTarget>> CollectVari
     std::map<std::pair<uint32_t, uint32_t>, std::vector<VarianceTarget>> groups;
     for (const AOV *v : InRegistrationOrder(resource)) {
         if (v->statistic == 0) continue;
-        const auto source = resource.aovs.find(v->statisticSource);
-        if (source == resource.aovs.end()) continue;
+        const auto source = resource.film.aovs.find(v->statisticSource);
+        if (source == resource.film.aovs.end()) continue;
         const AOV &s = source->second;
         VarianceTarget t;
         t.sourceOffset = static_cast<uint32_t>(s.offset);
@@ -42,7 +42,7 @@ std::map<std::pair<uint32_t, uint32_t>, std::vector<VarianceTarget>> CollectVari
 
 uint64_t BeautyVarianceOffset(const DeviceResource &resource) {
     for (const AOV *v : InRegistrationOrder(resource))
-        if (v->statistic != 0 && v->statisticSource == "beauty" && resource.aovs.count("beauty")) return v->offset;
+        if (v->statistic != 0 && v->statisticSource == "beauty" && resource.film.aovs.count("beauty")) return v->offset;
     return 0;
 }
 
@@ -54,7 +54,7 @@ Shader<2, uint32_t> BuildVarianceKernel(const Device &device, const DeviceResour
         const uint2 p = dispatch_id().xy();
         const uint64_t idx = uint64_t{p.y} * dispatch_size_x() + p.x;
         if (convergenceMask && idx < convergenceMask->size() && convergenceMask->read(idx) == 1) return;
-        const BufferView<float4> aov = resource->aovBuffer->view();
+        const BufferView<float4> aov = resource->film.aovBuffer->view();
         for (const VarianceTarget &t : targets) {
             const float4 s = aov.read(t.sourceOffset + idx);
             float4 a = aov.read(t.auxOffset + idx);

@@ -19,9 +19,9 @@ bool SameBits(const compute::float3 &a, const compute::float3 &b) noexcept {
 
 ShadingRecordTable::ShadingRecordTable(const DeviceResource *resource) {
     if (resource == nullptr) return;
-    accels.resize(resource->accels.size());
-    for (size_t a = 0; a < resource->accels.size(); ++a) {
-        const compute::Accel *accel = resource->accels[a].get();
+    accels.resize(resource->geometry.accels.size());
+    for (size_t a = 0; a < resource->geometry.accels.size(); ++a) {
+        const compute::Accel *accel = resource->geometry.accels[a].get();
         if (accel == nullptr) continue;
         std::vector<Entry> &entries = accels[a];
         entries.resize(accel->size());
@@ -35,7 +35,7 @@ ShadingRecordTable::ShadingRecordTable(const DeviceResource *resource) {
 
 const compute::float3x3 *ShadingRecordTable::NormalMatrix(uint32_t instanceId,
                                                           const compute::float3x3 &m3) const noexcept {
-    const uint32_t a = instanceId >> 24u, i = instanceId & 0xFFFFFFu;
+    const uint32_t a = InstanceAccelIndex(instanceId), i = InstanceLocalIndex(instanceId);
     if (a >= accels.size() || i >= accels[a].size()) return nullptr;
     const Entry &e = accels[a][i];
     if (!SameBits(e.source[0], m3[0]) || !SameBits(e.source[1], m3[1]) || !SameBits(e.source[2], m3[2]))

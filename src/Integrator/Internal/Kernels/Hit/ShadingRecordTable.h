@@ -36,7 +36,7 @@ private:
         compute::float3x3 source;
         compute::float3x3 normalMatrix;
     };
-    // Per accel of DeviceResource::accels, per instance.
+    // Per accel of DeviceGeometry::accels, per instance.
     std::vector<std::vector<Entry>> accels;
 };
 

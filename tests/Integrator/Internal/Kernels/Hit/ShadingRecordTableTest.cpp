@@ -66,7 +66,7 @@ TEST_F(ShadingRecordTableTest, PreparedNormalMatricesGiveTheSameRecord) {
         // from below.
         for (float side : {1.0f, -1.0f}) {
             const Ray ray = compute::make_ray(float3{x, y, 10.0f * side}, float3{0.05f, -0.02f, -side});
-            const CommittedHit hit = resource.accels.at(0)->trace_closest(ray, 0.0f);
+            const CommittedHit hit = resource.geometry.accels.at(0)->trace_closest(ray, 0.0f);
             if (!hit.is_triangle()) continue;
             ++hits;
             const ShaderGlobals plain = Fill(ray, hit, nullptr), prepared = Fill(ray, hit, &table);
@@ -86,7 +86,7 @@ TEST_F(ShadingRecordTableTest, PreparedNormalMatricesGiveTheSameRecord) {
 TEST_F(ShadingRecordTableTest, OnlyTheMatrixTheEntryWasMadeFromIsAnswered) {
     Upload();
     const ShadingRecordTable table{&resource};
-    const float3x3 m3 = compute::make_float3x3(resource.accels.at(0)->instance_transform(0u));
+    const float3x3 m3 = compute::make_float3x3(resource.geometry.accels.at(0)->instance_transform(0u));
     const float3x3 *prepared = table.NormalMatrix(0u, m3);
     ASSERT_NE(prepared, nullptr);
     const float3x3 expected = compute::transpose(compute::inverse(m3));
@@ -96,7 +96,7 @@ TEST_F(ShadingRecordTableTest, OnlyTheMatrixTheEntryWasMadeFromIsAnswered) {
     moved[2].z = std::nextafter(moved[2].z, 10.0f);
     EXPECT_EQ(table.NormalMatrix(0u, moved), nullptr);
     EXPECT_EQ(table.NormalMatrix(2u, m3), nullptr) << "only two instances";
-    EXPECT_EQ(table.NormalMatrix((1u << 24u) | 0u, m3), nullptr) << "no second accel";
+    EXPECT_EQ(table.NormalMatrix(GlobalInstanceId(1u, 0u), m3), nullptr) << "no second accel";
     EXPECT_EQ(ShadingRecordTable{}.NormalMatrix(0u, m3), nullptr);
     EXPECT_EQ(ShadingRecordTable{nullptr}.NormalMatrix(0u, m3), nullptr);
 }
