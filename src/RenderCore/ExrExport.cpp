@@ -3,6 +3,7 @@
 // sample count, the frame time and the cryptomatte descriptions as metadata.
 #include "RenderCore/ExrExport.h"
 
+#include "Internal/Records/DeviceResource.h"
 #include "Internal/Logger.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Scene.h"

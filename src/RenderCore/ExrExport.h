@@ -3,7 +3,7 @@
 // export: which AOVs become planes, with how many channels and which pixel
 // type.
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceFilm.h"
 
 #include <pixkit/Exr.h>
 

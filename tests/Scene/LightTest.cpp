@@ -4,6 +4,7 @@
 
 #include "Scene/SceneTestSupport.h"
 
+#include "Internal/Records/DeviceKeys.h"
 #include "Internal/Utility/ColorTransform.h"
 #include "Scene/Light.h"
 

@@ -144,7 +144,7 @@ bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
     }
     if (count == 0u) return true;
     // The integrator adds to its own sums, not to the graph's result.
-    graphSums->PutBack(*deviceResource, *stream);
+    graphSums->PutBack(deviceResource->film, *stream);
     integrator->Sample(accumulatedSamples, &kernelCamera, *device, *stream, count, targetSamples,
                        progressiveProcessor);
     if (progressiveProcessor && progressiveProcessor->RootNode()) {
@@ -154,9 +154,9 @@ bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
         progressiveProcessor->GetRequiredAOVs(runs);
         std::unordered_set<std::string> names{"beauty"};
         for (const std::string &name : runs) names.insert(AOVName(name));
-        graphSums->SaveAndNormalize(*deviceResource, names, *stream);
+        graphSums->SaveAndNormalize(deviceResource->film, names, *stream);
         progressiveProcessor->Execute(&kernelCamera, stream.get(), accumulatedSamples, count);
-        graphSums->Finish(*deviceResource, *stream);
+        graphSums->Finish(deviceResource->film, *stream);
     }
     stream->synchronize();
     accumulatedSamples += count;
@@ -166,7 +166,7 @@ bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
 void RenderCore::SetProgressiveProcessor(PostProcessor *processor) {
     // The accumulation buffers hold the old graph's result; its successor
     // starts from the samples.
-    graphSums->PutBack(*deviceResource, *stream);
+    graphSums->PutBack(deviceResource->film, *stream);
     stream->synchronize();
     progressiveProcessor = processor;
 }

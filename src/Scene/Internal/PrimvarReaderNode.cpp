@@ -1,6 +1,7 @@
 #include "Scene/Internal/PrimvarReaderNode.h"
 
 #include "Internal/NodeRegistry.h"
+#include "Internal/Records/DeviceKeys.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Scene/Internal/StandardVolumeNode.h"
 

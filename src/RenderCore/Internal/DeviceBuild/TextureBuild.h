@@ -16,7 +16,7 @@
 // textures (names that are keys of denseVolumes) are kept with their slots;
 // every other entry is rebuilt from empty.
 
-#include "Internal/Records/DeviceResource.h" // NextTextureSlot
+#include "Internal/Records/DeviceTextures.h" // NextTextureSlot
 #include "RenderCore/Internal/DeviceBuild/ResourceImportance.h"
 #include "Internal/Utility/UdimTiles.h"
 

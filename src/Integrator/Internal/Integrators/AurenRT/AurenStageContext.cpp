@@ -27,7 +27,7 @@ constexpr float kInvPi = 0.31830987f;
 } // namespace
 
 AurenStageContext::AurenStageContext(const DeviceResource *r, uint32_t w, uint32_t h)
-    : resource{r}, aov{r}, shadingTable{r}, width{w}, height{h} {
+    : resource{r}, aov{r}, shadingTable{r ? &r->geometry : nullptr}, width{w}, height{h} {
     beauty = aov.Find("beauty");
     depth = aov.Find("depth");
     albedo = aov.Find("albedo");

@@ -1,6 +1,6 @@
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceGeometry.h"
 
 #include <orvane/compute/Accel.h>
 
@@ -17,11 +17,11 @@ bool SameBits(const compute::float3 &a, const compute::float3 &b) noexcept {
 
 } // namespace
 
-ShadingRecordTable::ShadingRecordTable(const DeviceResource *resource) {
-    if (resource == nullptr) return;
-    accels.resize(resource->geometry.accels.size());
-    for (size_t a = 0; a < resource->geometry.accels.size(); ++a) {
-        const compute::Accel *accel = resource->geometry.accels[a].get();
+ShadingRecordTable::ShadingRecordTable(const DeviceGeometry *geometry) {
+    if (geometry == nullptr) return;
+    accels.resize(geometry->accels.size());
+    for (size_t a = 0; a < geometry->accels.size(); ++a) {
+        const compute::Accel *accel = geometry->accels[a].get();
         if (accel == nullptr) continue;
         std::vector<Entry> &entries = accels[a];
         entries.resize(accel->size());

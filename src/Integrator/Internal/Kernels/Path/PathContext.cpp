@@ -43,7 +43,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
                                      const IntegratorOptions &options)
     : resource{resource},
       recorder{resource, options},
-      shadingTable{resource},
+      shadingTable{resource ? &resource->geometry : nullptr},
       profiler{integrator.GetProfiler()},
       lcgSampler{integrator.GetLCGSampler()},
       pathSampler{integrator.GetPathSampler()},

@@ -58,7 +58,7 @@ protected:
 // The record is the same, bit for bit, with the prepared table and without.
 TEST_F(ShadingRecordTableTest, PreparedNormalMatricesGiveTheSameRecord) {
     Upload();
-    const ShadingRecordTable table{&resource};
+    const ShadingRecordTable table{&resource.geometry};
     int hits = 0;
     for (int i = 0; i < 64; ++i) {
         const float x = -0.9f + 0.028f * static_cast<float>(i), y = 0.45f - 0.013f * static_cast<float>(i);
@@ -85,7 +85,7 @@ TEST_F(ShadingRecordTableTest, PreparedNormalMatricesGiveTheSameRecord) {
 // no prepared matrix.
 TEST_F(ShadingRecordTableTest, OnlyTheMatrixTheEntryWasMadeFromIsAnswered) {
     Upload();
-    const ShadingRecordTable table{&resource};
+    const ShadingRecordTable table{&resource.geometry};
     const float3x3 m3 = compute::make_float3x3(resource.geometry.accels.at(0)->instance_transform(0u));
     const float3x3 *prepared = table.NormalMatrix(0u, m3);
     ASSERT_NE(prepared, nullptr);
