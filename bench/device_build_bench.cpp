@@ -97,7 +97,8 @@ void FullRebuild(benchmark::State &state) {
         state.ResumeTiming();
         const BuildResult result = core.FullyRebuild();
         const DeviceResource &resource = *core.GetDeviceResource();
-        if (!result.success || resource.geometry.accels.empty() || resource.geometry.meshInstanceIds.size() != kMeshes) {
+        if (!result.success || resource.geometry.accels.empty() ||
+            resource.geometry.meshInstanceIds.size() != kMeshes) {
             state.SkipWithError("the rebuild failed or did not build every mesh");
             break;
         }

@@ -52,7 +52,8 @@ struct Table {
             s.SetValue("specular_roughness", 0.1f + 0.5f * t, false);
             s.SetValue("coat", 0.25f, false);
             m->SetRoot("s");
-            resource.shading.materialIndices[m->Name()] = resource.shading.materials->emplace(m->CreateInstance(&resource, m));
+            resource.shading.materialIndices[m->Name()] =
+                resource.shading.materials->emplace(m->CreateInstance(&resource, m));
             materials.push_back(std::move(m));
         }
         points.resize(kPoints);

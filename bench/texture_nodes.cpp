@@ -57,7 +57,8 @@ struct Setup {
                                              float4{static_cast<float>(x ^ y) / n, static_cast<float>(t) / 4.0f,
                                                     static_cast<float>(y) / n, 1.0f});
             }
-            resource.textures.textureBindless->emplace_on_update(t, *image, compute::TextureSampler::anisotropic_edge());
+            resource.textures.textureBindless->emplace_on_update(t, *image,
+                                                                 compute::TextureSampler::anisotropic_edge());
             resource.textures.textureSlots["wood." + std::to_string(kTiles[t]) + ".png"] = t;
             resource.textures.textureImages["wood." + std::to_string(kTiles[t]) + ".png"] = image;
             images.push_back(image);

@@ -76,15 +76,18 @@ struct MediumFixture {
         StoreVolumeTransform(inverse(m), record.invTransform);
         resource.geometry.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
         resource.geometry.volumeMaterials->emplace(std::make_shared<Homogeneous>());
-        resource.geometry.volumeInstances = std::make_shared<Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(1));
+        resource.geometry.volumeInstances =
+            std::make_shared<Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(1));
         const AABB box{{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
         resource.geometry.volumeBoxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(1));
-        stream << resource.geometry.volumeInstances->copy_from(&record) << resource.geometry.volumeBoxes->copy_from(&box);
+        stream << resource.geometry.volumeInstances->copy_from(&record)
+               << resource.geometry.volumeBoxes->copy_from(&box);
         resource.geometry.volumePrimitive = std::make_shared<ProceduralPrimitive>(
             device.create_procedural_primitive(*resource.geometry.volumeBoxes, ProceduralKind::callback));
         stream << resource.geometry.volumePrimitive->build();
         resource.geometry.volumeAccel = std::make_shared<Accel>(device.create_accel());
-        resource.geometry.volumeAccel->emplace_back(*resource.geometry.volumePrimitive, make_float4x4(1.0f), 0xffu, true, 2u);
+        resource.geometry.volumeAccel->emplace_back(*resource.geometry.volumePrimitive, make_float4x4(1.0f), 0xffu,
+                                                    true, 2u);
         stream << resource.geometry.volumeAccel->build() << synchronize();
         handler = VolumeHandler::CreateVolumeHandler(&resource);
 

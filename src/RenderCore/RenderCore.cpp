@@ -45,7 +45,8 @@ RenderCore::RenderCore(INTEGRATOR_TYPE type) {
     shaderSettings = ShaderSettingsOf(*settings);
     ShaderNode::SetGlobalSettings(&shaderSettings);
     deviceResource = std::make_unique<DeviceResource>();
-    deviceResource->shading.parameterBlock = std::make_shared<compute::ByteBuffer>(device->create_byte_buffer(parameterBlockBytes));
+    deviceResource->shading.parameterBlock =
+        std::make_shared<compute::ByteBuffer>(device->create_byte_buffer(parameterBlockBytes));
     deviceResource->textures.textureBindless =
         std::make_shared<compute::BindlessArray>(device->create_bindless_array(textureBindlessSlots));
 }

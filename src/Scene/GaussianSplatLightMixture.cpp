@@ -207,7 +207,8 @@ void GeneratePDFForGSLight(const GaussianSplatting &set, const Light &light, Dev
     stream << buffer.copy_from(table.data());
     ByteBuffer &stored = resource.lighting.splatLightData[name] = std::move(buffer);
     const auto slot = resource.textures.textureSlots.find(name);
-    const uint32_t index = slot != resource.textures.textureSlots.end() ? slot->second : NextTextureSlot(resource.textures);
+    const uint32_t index =
+        slot != resource.textures.textureSlots.end() ? slot->second : NextTextureSlot(resource.textures);
     resource.textures.textureSlots[name] = index;
     if (resource.textures.textureBindless && index < resource.textures.textureBindless->size()) {
         resource.textures.textureBindless->emplace_on_update(index, stored);

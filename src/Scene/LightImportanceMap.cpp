@@ -81,7 +81,8 @@ void GeneratePDFForLight(const Light &light, DeviceResource &resource, Device &d
         Distribution2D::Create(weights, kLightImportanceMapSide, kLightImportanceMapSide, key);
     if (!map) return; // logged by Create (a NaN radiance)
     resource.lighting.lightDistributions[key] = std::move(map);
-    if (!resource.textures.textureSlots.count(key)) resource.textures.textureSlots[key] = NextTextureSlot(resource.textures);
+    if (!resource.textures.textureSlots.count(key))
+        resource.textures.textureSlots[key] = NextTextureSlot(resource.textures);
 }
 
 } // namespace orvane

@@ -109,7 +109,8 @@ void GeneratePDFForVolumeLight(const Light &light, DeviceResource &resource, Dev
     emission.resource = &resource;
     ShaderPlan plan;
     if (resource.geometry.volumeMaterials) {
-        if (const VolumeMaterialInstance *material = (*resource.geometry.volumeMaterials)[emission.instance.materialIdx & 0xFFFFu]) {
+        if (const VolumeMaterialInstance *material =
+                (*resource.geometry.volumeMaterials)[emission.instance.materialIdx & 0xFFFFu]) {
             PlanBuilder builder{light.name + ".volume_emission", nullptr, &resource};
             builder.SetResult(material->Emission(builder, builder.Globals()));
             plan = builder.Finish();

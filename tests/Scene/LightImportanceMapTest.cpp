@@ -54,7 +54,8 @@ TEST(LightImportanceMap, BuiltOncePerLight) {
     const auto first = resource.lighting.lightDistributions.at(LightDistributionKey("a"));
     EXPECT_EQ(resource.textures.textureSlots.at(LightDistributionKey("a")), 1u);
     GeneratePDFForLight(*a, resource, test::TestDevice(), stream);
-    EXPECT_EQ(resource.lighting.lightDistributions.at(LightDistributionKey("a")), first) << "the second call changes nothing";
+    EXPECT_EQ(resource.lighting.lightDistributions.at(LightDistributionKey("a")), first)
+        << "the second call changes nothing";
     GeneratePDFForLight(*b, resource, test::TestDevice(), stream);
     EXPECT_EQ(resource.textures.textureSlots.at(LightDistributionKey("b")), 2u);
     EXPECT_NE(resource.lighting.lightDistributions.at(LightDistributionKey("b")), first);

@@ -73,7 +73,8 @@ struct Fixture {
         GeneratePDFForVolumeLight(*light, resource, test::TestDevice(), stream);
         const compute::BindlessArrayView view = resource.textures.textureBindless->view();
         if (!view.has_buffer(VolumeLightMixtureSlot(1u))) return {};
-        const compute::BufferView<float> b = resource.textures.textureBindless->buffer<float>(VolumeLightMixtureSlot(1u));
+        const compute::BufferView<float> b =
+            resource.textures.textureBindless->buffer<float>(VolumeLightMixtureSlot(1u));
         return std::vector<float>(b.data(), b.data() + b.size());
     }
 };

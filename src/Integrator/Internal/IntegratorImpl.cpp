@@ -232,7 +232,8 @@ void IntegratorImpl::CompileVarianceShader(Device *device, const DeviceResource 
         const auto debug = resource->film.aovs.find("debugAdaptive");
         const std::optional<uint64_t> debugOffset =
             debug == resource->film.aovs.end() ? std::nullopt : std::optional<uint64_t>{debug->second.offset};
-        adaptiveShader = BuildAdaptiveSamplingKernel(*device, &resource->film, BeautyVarianceOffset(resource->film), debugOffset);
+        adaptiveShader =
+            BuildAdaptiveSamplingKernel(*device, &resource->film, BeautyVarianceOffset(resource->film), debugOffset);
     }
 }
 

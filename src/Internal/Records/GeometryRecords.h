@@ -82,9 +82,9 @@ static_assert(sizeof(PrimvarBinding) == 20);
 using PrimvarBindingTable =
     std::unordered_map<std::string, std::unordered_map<std::string, std::vector<PrimvarBinding>>>;
 
-// The geometry build's host tables (DeviceGeometry::meshData): the host copy of every uploaded mesh's record by mesh id (read
-// by the volume upload) and the primitive-variable bindings (read when
-// material kernels are recorded). Both describe the latest geometry build.
+// The geometry build's host tables (DeviceGeometry::meshData): the host copy of every uploaded mesh's record by mesh id
+// (read by the volume upload) and the primitive-variable bindings (read when material kernels are recorded). Both
+// describe the latest geometry build.
 struct MeshDeviceData {
     std::unordered_map<std::string, MeshEntity> meshEntityRecords;
     PrimvarBindingTable primvarBindings;

@@ -90,7 +90,8 @@ bool RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE t
     const std::string name = CryptomatteAuxName(type, rank);
     const AOV *found = nullptr;
     if (deviceResource)
-        if (const auto it = deviceResource->film.aovs.find(name); it != deviceResource->film.aovs.end()) found = &it->second;
+        if (const auto it = deviceResource->film.aovs.find(name); it != deviceResource->film.aovs.end())
+            found = &it->second;
     if (!found) {
         logger::error("RenderCore::DownloadCryptomattePixels: no cryptomatte layer \"{}\" (rank {}) is registered",
                       name, rank);

@@ -34,7 +34,8 @@ void PostProcessDenoiser::Initialize(Device &device, const DeviceResource *resou
         found = false;
         if (!resource || !resource->film.aovBuffer || n == 0) return BufferView<float4>{};
         const auto it = resource->film.aovs.find(name);
-        if (it == resource->film.aovs.end() || it->second.offset + n > resource->film.aovBuffer->size()) return BufferView<float4>{};
+        if (it == resource->film.aovs.end() || it->second.offset + n > resource->film.aovBuffer->size())
+            return BufferView<float4>{};
         found = true;
         return resource->film.aovBuffer->view(it->second.offset, n);
     };

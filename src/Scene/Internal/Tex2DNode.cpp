@@ -90,8 +90,9 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
     }
     uv = compute::fract(uv);
     const DeviceResource *resource = l.Resource();
-    float4 texel = SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textures.textureBindless.get() : nullptr,
-                                   slot, sg.coneWidth, uv, tiling);
+    float4 texel =
+        SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textures.textureBindless.get() : nullptr,
+                        slot, sg.coneWidth, uv, tiling);
     if (flags & kOneChannel) texel.y = texel.z = texel.x;
     float3 color = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), texel.xyz());
     color = color * l.Read<float3>(ops[kGain]) + l.Read<float3>(ops[kOffset]);
@@ -239,7 +240,8 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     uint32_t channels = 4u;
     if (!resolved.empty() && resource) {
         const auto image = resource->textures.textureImages.find(resolved);
-        if (image != resource->textures.textureImages.end() && image->second) channels = ChannelCount(image->second->storage());
+        if (image != resource->textures.textureImages.end() && image->second)
+            channels = ChannelCount(image->second->storage());
     }
 
     const COLOR_SPACE space = TextureColorSpace(*this, StringOf(*this, "space"), texture, nodes);

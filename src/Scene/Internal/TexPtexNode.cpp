@@ -42,8 +42,9 @@ void TexPtexStep(const uint32_t *ops, const PlanLane &l) {
                  b2 * uvs.read<float2>(24u * p + 16u);
         }
     }
-    const compute::BindlessArrayView textures =
-        resource && resource->textures.textureBindless ? resource->textures.textureBindless->view() : compute::BindlessArrayView{};
+    const compute::BindlessArrayView textures = resource && resource->textures.textureBindless
+                                                    ? resource->textures.textureBindless->view()
+                                                    : compute::BindlessArrayView{};
     const float4 texel = SamplePtexAtlas(l.Read<float3>(ops[kFallback]), textures, std::bit_cast<int>(ops[kSlot]),
                                          face, st, sg.coneWidth);
     const float3 colour = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), texel.xyz());

@@ -96,7 +96,8 @@ public:
                     else r.film.aovBuffer->write(e, compute::float4{7.0f});
                 }
             }
-            for (size_t i = 1; i < r.film.pixelWeights->size(); ++i) r.film.pixelWeights->write(i, r.film.pixelWeights->read(i) + 1.0f);
+            for (size_t i = 1; i < r.film.pixelWeights->size(); ++i)
+                r.film.pixelWeights->write(i, r.film.pixelWeights->read(i) + 1.0f);
         }
         stream.synchronize();
     }

@@ -42,7 +42,8 @@ public:
         const auto k = static_cast<uint32_t>(buffers.size() - 1);
         resource.geometry.geometryBindless->emplace_on_update(PrimvarBufferSlot(64, k), *buffers.back());
         resource.geometry.geometryBindless->update().execute();
-        resource.geometry.meshData.primvarBindings[material][name].push_back(PrimvarBinding{varying, dataType, first, end, k});
+        resource.geometry.meshData.primvarBindings[material][name].push_back(
+            PrimvarBinding{varying, dataType, first, end, k});
     }
 
     DeviceResource resource;

@@ -63,7 +63,8 @@ public:
                 const float *t = texels + (size_t{y} * texture->resolution.x + x) * 4u;
                 image->view().write(compute::uint2{x, y}, float4{t[0], t[1], t[2], t[3]});
             }
-        set.resource.textures.textureBindless->emplace_on_update(0, *image, compute::TextureSampler::linear_point_edge());
+        set.resource.textures.textureBindless->emplace_on_update(0, *image,
+                                                                 compute::TextureSampler::linear_point_edge());
         set.resource.textures.textureBindless->update().execute();
         set.resource.textures.textureSlots[path] = 0;
         set.resource.textures.textureImages[path] = image;

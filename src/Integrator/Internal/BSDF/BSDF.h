@@ -5,7 +5,7 @@
 // material handler returned while filling the closure, and calls one of these
 // operations per thread:
 //
-//   const bsdf::BSDF *b = (*resource.bsdfs)[tag];
+//   const bsdf::BSDF *b = (*resource.shading.bsdfs)[tag];
 //   b->TransformClosure(&sg, &closure);
 //   SurfaceSample s = b->SampleClosure(pathSampler, lcgSampler, wo, &closure, &sg, profile, false);
 //

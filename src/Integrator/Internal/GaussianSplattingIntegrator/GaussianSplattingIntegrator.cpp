@@ -17,8 +17,8 @@ using namespace compute;
 
 namespace {
 
-// The first splat light's lobe table, which the debug view shows.
-constexpr const char *kDebugDistribution = "gsLight_0_dist";
+// The first splat light, whose lobe table the debug view shows.
+constexpr const char *kDebugLight = "gsLight_0";
 constexpr const char *kDebugAOV = "gsdebug";
 constexpr uint32_t kDebugLobeFloats = kGSLightLobes * kGSLightLobeFloats;
 
@@ -48,7 +48,7 @@ GaussianSplattingIntegrator::GaussianSplattingIntegrator(const std::string &name
 
     // Without a registered lobe table the view has nothing to show and
     // records nothing.
-    const auto slot = resource->textures.textureSlots.find(kDebugDistribution);
+    const auto slot = resource->textures.textureSlots.find(LightDistributionKey(kDebugLight));
     if (slot == resource->textures.textureSlots.end() || !resource->textures.textureBindless) return;
     auto accessor = std::make_shared<const AOVAccessor>(resource);
     const AOVAccessor::Slot aov = accessor->Find(kDebugAOV);

@@ -65,9 +65,10 @@ void BakeMaterials(orvane::compute::Device &device, const orvane::DeviceResource
 
 void BakeMaterial(orvane::compute::Device &device, const orvane::DeviceResource *resource, uint32_t index,
                   const BakeContext &context) {
-    const auto *instance = resource && resource->shading.materials
-                               ? dynamic_cast<const orvane::GraphMaterialInstance *>((*resource->shading.materials)[index])
-                               : nullptr;
+    const auto *instance =
+        resource && resource->shading.materials
+            ? dynamic_cast<const orvane::GraphMaterialInstance *>((*resource->shading.materials)[index])
+            : nullptr;
     const std::shared_ptr<const orvane::GraphMaterial> material = instance ? instance->GetMaterial() : nullptr;
     if (!material) {
         orvane::logger::warning("bake: material {} is not a graph material; skipped", index);
@@ -101,8 +102,9 @@ void Bake3DMaterial(uint64_t hash, const std::string &path, orvane::compute::Dev
     const auto triangles = resource->geometry.meshTriangles.find(meshId);
     const auto positions = resource->geometry.meshPositions.find(meshId);
     const auto attributes = resource->geometry.meshVertexAttributes.find(meshId);
-    if (entity == resource->geometry.meshData.meshEntityRecords.end() || triangles == resource->geometry.meshTriangles.end() ||
-        !triangles->second || positions == resource->geometry.meshPositions.end() || !positions->second) {
+    if (entity == resource->geometry.meshData.meshEntityRecords.end() ||
+        triangles == resource->geometry.meshTriangles.end() || !triangles->second ||
+        positions == resource->geometry.meshPositions.end() || !positions->second) {
         orvane::logger::warning("bake: mesh {} has no device data; material {} not baked", meshId, material->Name());
         return;
     }

@@ -49,7 +49,8 @@ void FillTextureSlot(UberMaterialData &record, int k, const std::string &path, c
     if (path.empty()) return;
     if (!IsUdimName(path)) {
         const auto slot = resource.textures.textureSlots.find(path);
-        if (slot != resource.textures.textureSlots.end()) record.textureIdx[k] = compute::int2{k, static_cast<int>(slot->second)};
+        if (slot != resource.textures.textureSlots.end())
+            record.textureIdx[k] = compute::int2{k, static_cast<int>(slot->second)};
         return;
     }
     // The uber record addresses the first ten rows of tiles (1001 to 1100).

@@ -50,7 +50,8 @@ void PG3DEvaluator::DecayFilm(Stream &stream) const {
     const DeviceResource *resource = deviceResource;
     if (resource == nullptr || !resource->film.pixelWeights || !resource->film.aovBuffer) return;
     const size_t pixels = resource->film.pixelWeights->size();
-    if (pixels > 0) stream << scaleFloatKernel(kDecay, resource->film.pixelWeights->view()).dispatch(static_cast<uint32_t>(pixels));
+    if (pixels > 0)
+        stream << scaleFloatKernel(kDecay, resource->film.pixelWeights->view()).dispatch(static_cast<uint32_t>(pixels));
     const size_t total = resource->film.aovBuffer->size();
     for (const auto &[name, aov] : resource->film.aovs) {
         if (aov.isCryptomatte || aov.offset >= total) continue;

@@ -54,7 +54,9 @@ bool MeshTriangle(const DeviceResource *resource, uint32_t r, uint32_t prim, flo
                   float3 &p2) noexcept {
     if (!resource->geometry.geometryBindless) return false;
     const BindlessArrayView bindless = resource->geometry.geometryBindless->view();
-    if (!bindless.has_buffer(MeshSlot(r, MESH_SLOT_TRIANGLES)) || !bindless.has_buffer(MeshSlot(r, MESH_SLOT_POSITIONS))) return false;
+    if (!bindless.has_buffer(MeshSlot(r, MESH_SLOT_TRIANGLES)) ||
+        !bindless.has_buffer(MeshSlot(r, MESH_SLOT_POSITIONS)))
+        return false;
     const BufferView<Triangle> triangles = bindless.buffer<Triangle>(MeshSlot(r, MESH_SLOT_TRIANGLES));
     const BufferView<float3> positions = bindless.buffer<float3>(MeshSlot(r, MESH_SLOT_POSITIONS));
     if (prim >= triangles.size()) return false;
@@ -416,18 +418,20 @@ VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const
 compute::float3 VolumeHandler::Emission(const float3 &origin, const float3 &direction, ShaderGlobals &sg,
                                         float distance, SamplerState &sampler) const {
     float3 L{0.0f};
-    if (!resource || !resource->geometry.volumeAccel || !resource->geometry.volumePrimitive || !(distance > 0.0f)) return L;
-    VisitBoxes(*resource->geometry.volumeAccel, make_ray(origin, direction, 0.0f, distance), [&](ProceduralCandidate &c) {
-        const VolumeInstance *record = RecordOf(resource, c.hit().inst + c.hit().prim);
-        if (!record) return;
-        float3 start;
-        float length = 0.0f;
-        const Ray &q = c.ray();
-        if (!BoxSegment(*record, ray_origin(q), ray_direction(q), ray_t_max(q), start, length)) return;
-        sg.instanceIndex = record->resourceIdx;
-        sg.primitiveIndex = record->materialIdx;
-        L = L + VolumeEmission(materials, sampler, *record, start, ray_direction(q), sg, length);
-    });
+    if (!resource || !resource->geometry.volumeAccel || !resource->geometry.volumePrimitive || !(distance > 0.0f))
+        return L;
+    VisitBoxes(*resource->geometry.volumeAccel, make_ray(origin, direction, 0.0f, distance),
+               [&](ProceduralCandidate &c) {
+                   const VolumeInstance *record = RecordOf(resource, c.hit().inst + c.hit().prim);
+                   if (!record) return;
+                   float3 start;
+                   float length = 0.0f;
+                   const Ray &q = c.ray();
+                   if (!BoxSegment(*record, ray_origin(q), ray_direction(q), ray_t_max(q), start, length)) return;
+                   sg.instanceIndex = record->resourceIdx;
+                   sg.primitiveIndex = record->materialIdx;
+                   L = L + VolumeEmission(materials, sampler, *record, start, ray_direction(q), sg, length);
+               });
     return L;
 }
 

@@ -222,7 +222,8 @@ void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
     DeviceResource &r = target.resource;
     compute::Device &device = target.device;
     if (!r.geometry.geometryBindless)
-        r.geometry.geometryBindless = std::make_shared<BindlessArray>(device.create_bindless_array(target.options.geometrySlots));
+        r.geometry.geometryBindless =
+            std::make_shared<BindlessArray>(device.create_bindless_array(target.options.geometrySlots));
     BindlessArray &bindless = *r.geometry.geometryBindless;
 
     // Entries of an earlier build are no longer addressed by any instance:
@@ -259,9 +260,11 @@ void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
     for (const Curve *curve : usable) upload.Run(*curve);
 
     const std::vector<CurveInstance> stored = records.empty() ? std::vector<CurveInstance>(1u) : records;
-    r.geometry.curveInstances = std::make_shared<Buffer<CurveInstance>>(device.create_buffer<CurveInstance>(stored.size()));
+    r.geometry.curveInstances =
+        std::make_shared<Buffer<CurveInstance>>(device.create_buffer<CurveInstance>(stored.size()));
     r.geometry.curveIndices = std::make_shared<Buffer<uint32_t>>(device.create_buffer<uint32_t>(instanceTable.size()));
-    target.stream << r.geometry.curveInstances->copy_from(stored.data()) << r.geometry.curveIndices->copy_from(instanceTable.data());
+    target.stream << r.geometry.curveInstances->copy_from(stored.data())
+                  << r.geometry.curveIndices->copy_from(instanceTable.data());
     bindless.emplace_on_update(CurveInstancesSlot(bindless.size()), *r.geometry.curveInstances);
     bindless.emplace_on_update(CurveIndicesSlot(bindless.size()), *r.geometry.curveIndices);
     target.stream << bindless.update();

@@ -41,7 +41,8 @@ void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &setti
     resource.lighting.lightGroups.clear();
     resource.lighting.lights.clear();
     for (const auto &light : lights) {
-        resource.lighting.lightGroups.try_emplace(light->group, static_cast<uint32_t>(resource.lighting.lightGroups.size()));
+        resource.lighting.lightGroups.try_emplace(light->group,
+                                                  static_cast<uint32_t>(resource.lighting.lightGroups.size()));
         switch (light->type) {
         case Light::DOME:
             // A dome light that is its root node alone emits a constant color:

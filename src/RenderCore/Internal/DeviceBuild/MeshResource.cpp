@@ -343,7 +343,8 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
 
     // The primvars the materials read, for the mesh's instance range.
     uint2 instances{0u, 1u};
-    if (const auto it = resource.geometry.meshInstanceIds.find(id); it != resource.geometry.meshInstanceIds.end()) instances = it->second;
+    if (const auto it = resource.geometry.meshInstanceIds.find(id); it != resource.geometry.meshInstanceIds.end())
+        instances = it->second;
     const uint32_t firstInstance = instances.x;
     const uint32_t endInstance = instances.x + std::max(1u, instances.y);
     for (const Material *material : materials) {

@@ -64,7 +64,7 @@ uint32_t MaterialIndexOf(DeviceResource &resource, const std::string &materialId
 // for the stream. `unrefined` tells that `mesh` is the scene's own mesh (a
 // subdivided copy is displaced when its material has a valid displacement
 // graph). The binding range of the mesh's primvars starts at its first global
-// instance id, taken from resource.meshInstanceIds. False (logged) when the
+// instance id, taken from resource.geometry.meshInstanceIds. False (logged) when the
 // mesh has nothing to upload; the topology must already have passed
 // MeshTopologyProblem.
 bool BuildMeshResource(compute::Stream &stream, DeviceResource &resource, MeshDeviceData &data, MeshEntity &entity,

@@ -132,8 +132,10 @@ private:
 // The temporary record whose textures displacement materials sample.
 std::unique_ptr<DeviceResource> MakeDisplacementResource(GeometryBuildTarget &target) {
     auto resource = std::make_unique<DeviceResource>();
-    resource->textures.textureBindless = std::make_shared<BindlessArray>(target.device.create_bindless_array(textureBindlessSlots));
-    resource->shading.parameterBlock = std::make_shared<compute::ByteBuffer>(target.device.create_byte_buffer(parameterBlockBytes));
+    resource->textures.textureBindless =
+        std::make_shared<BindlessArray>(target.device.create_bindless_array(textureBindlessSlots));
+    resource->shading.parameterBlock =
+        std::make_shared<compute::ByteBuffer>(target.device.create_byte_buffer(parameterBlockBytes));
     if (!target.scene.Economy()) {
         std::vector<const Texture *> textures;
         target.scene.GetAllTextures(textures, Scene::TEXTURE_PURPOSE_DISPLACEMENT);
@@ -157,7 +159,8 @@ Accel &AccelForInstance(DeviceResource &resource, const compute::Device &device,
     const size_t index = InstanceAccelIndex(instance);
     while (resource.geometry.accels.size() <= index)
         resource.geometry.accels.push_back(std::make_shared<Accel>(device.create_accel(InstanceAccelOption())));
-    if (!resource.geometry.accels[index]) resource.geometry.accels[index] = std::make_shared<Accel>(device.create_accel(InstanceAccelOption()));
+    if (!resource.geometry.accels[index])
+        resource.geometry.accels[index] = std::make_shared<Accel>(device.create_accel(InstanceAccelOption()));
     return *resource.geometry.accels[index];
 }
 
@@ -175,7 +178,8 @@ void Load4x4To4x3(const float4x4 &m, float4 out[3]) noexcept {
 void ResetMeshTables(GeometryBuildTarget &target) {
     DeviceResource &r = target.resource;
     // The new array first: the old one names buffers that are freed below.
-    r.geometry.geometryBindless = std::make_shared<BindlessArray>(target.device.create_bindless_array(target.options.geometrySlots));
+    r.geometry.geometryBindless =
+        std::make_shared<BindlessArray>(target.device.create_bindless_array(target.options.geometrySlots));
     r.geometry.meshEntities.reset();
     r.geometry.instanceEntities.reset();
     r.geometry.meshInstanceIds.clear();
@@ -279,7 +283,8 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
 
     if (TotalAccelInstances(resource) != 0u) {
         BindlessArray &bindless = *resource.geometry.geometryBindless;
-        resource.geometry.meshEntities = std::make_shared<Buffer<MeshEntity>>(target.device.create_buffer<MeshEntity>(records.size()));
+        resource.geometry.meshEntities =
+            std::make_shared<Buffer<MeshEntity>>(target.device.create_buffer<MeshEntity>(records.size()));
         resource.geometry.instanceEntities =
             std::make_shared<Buffer<uint32_t>>(target.device.create_buffer<uint32_t>(instanceTable.size()));
         bindless.emplace_on_update(MeshEntitiesSlot(bindless.size()), *resource.geometry.meshEntities);

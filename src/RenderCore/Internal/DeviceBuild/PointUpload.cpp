@@ -90,9 +90,11 @@ void RebuildPoints(GeometryBuildTarget &target) {
         r.geometry.pointData.reset();
         return;
     }
-    r.geometry.pointsInstances = std::make_shared<Buffer<PointsInstance>>(device.create_buffer<PointsInstance>(records.size()));
+    r.geometry.pointsInstances =
+        std::make_shared<Buffer<PointsInstance>>(device.create_buffer<PointsInstance>(records.size()));
     r.geometry.pointData = std::make_shared<Buffer<float4>>(device.create_buffer<float4>(positions.size()));
-    stream << r.geometry.pointsInstances->copy_from(records.data()) << r.geometry.pointData->copy_from(positions.data());
+    stream << r.geometry.pointsInstances->copy_from(records.data())
+           << r.geometry.pointData->copy_from(positions.data());
     for (const auto &accel : r.geometry.accels)
         if (accel) stream << accel->build(AccelBuildRequest::FORCE_BUILD);
     stream.synchronize();

@@ -96,7 +96,8 @@ void UploadTextureIntoBindless(compute::Device &device, compute::Stream &stream,
 
     const uint32_t slot = NextTextureSlot(resource->textures);
     if (slot >= resource->textures.textureBindless->size()) {
-        logger::error("texture '{}': all {} texture slots are taken", texture->path, resource->textures.textureBindless->size());
+        logger::error("texture '{}': all {} texture slots are taken", texture->path,
+                      resource->textures.textureBindless->size());
         return;
     }
     resource->textures.textureBindless->emplace_on_update(slot, *image, compute::TextureSampler::anisotropic_edge());
@@ -183,8 +184,10 @@ void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &devi
 
     // Dense volume textures were bound by the volume rebuild, which runs
     // first; they keep their slots (and textures avoid them).
-    std::erase_if(resource.textures.textureSlots, [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
-    std::erase_if(resource.textures.textureImages, [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
+    std::erase_if(resource.textures.textureSlots,
+                  [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
+    std::erase_if(resource.textures.textureImages,
+                  [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
     // The light importance maps hold slots of the table just emptied; the
     // lighting build makes them again.
     resource.lighting.lightDistributions.clear();

@@ -81,7 +81,8 @@ public:
     void Run(const std::vector<const Mesh *> &volumeMeshes) {
         r.geometry.volumeAccel = std::make_shared<Accel>(device.create_accel(VolumeOption()));
         if (!r.textures.textureBindless)
-            r.textures.textureBindless = std::make_shared<BindlessArray>(device.create_bindless_array(textureBindlessSlots));
+            r.textures.textureBindless =
+                std::make_shared<BindlessArray>(device.create_bindless_array(textureBindlessSlots));
 
         std::vector<const VolumeBound *> bounds;
         target.scene.GetAllVolumeBounds(bounds);
@@ -199,7 +200,8 @@ private:
         if (mesh.GetVisibilityMask() == 0u) return;
         const auto geometry = r.geometry.meshes.find(mesh.id);
         const auto entity = target.meshData.meshEntityRecords.find(mesh.id);
-        if (geometry == r.geometry.meshes.end() || !geometry->second || entity == target.meshData.meshEntityRecords.end()) {
+        if (geometry == r.geometry.meshes.end() || !geometry->second ||
+            entity == target.meshData.meshEntityRecords.end()) {
             logger::warning("Volume mesh '{}' has no uploaded mesh data and is not placed.", mesh.id);
             return;
         }
@@ -237,7 +239,8 @@ private:
             record.materialIdx |= 1u << (16u + g);
             bindless.emplace_on_update(slot, *grid->second);
         }
-        const float4x4 m = VolumeBoxTransform(bound, target.scene.GetVolumeAsset(VolumeGridKey(bound.asset, kGridNames[VOLUME_SLOT_DENSITY])));
+        const float4x4 m = VolumeBoxTransform(
+            bound, target.scene.GetVolumeAsset(VolumeGridKey(bound.asset, kGridNames[VOLUME_SLOT_DENSITY])));
         StoreVolumeTransform(m, record.transform);
         StoreVolumeTransform(compute::inverse(m), record.invTransform);
         records.push_back(record);
@@ -254,16 +257,20 @@ private:
             stream.synchronize();
             return;
         }
-        r.geometry.volumeInstances = std::make_shared<Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(records.size()));
+        r.geometry.volumeInstances =
+            std::make_shared<Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(records.size()));
         stream << r.geometry.volumeInstances->copy_from(records.data());
         r.geometry.volumeBoxes.reset();
         r.geometry.volumePrimitive.reset();
         if (!boxes.empty()) {
             r.geometry.volumeBoxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(boxes.size()));
-            r.geometry.volumePrimitive = std::make_shared<compute::ProceduralPrimitive>(
-                device.create_procedural_primitive(*r.geometry.volumeBoxes, VolumeOption(), compute::ProceduralKind::callback));
-            stream << r.geometry.volumeBoxes->copy_from(boxes.data()) << r.geometry.volumePrimitive->build(AccelBuildRequest::FORCE_BUILD);
-            r.geometry.volumeAccel->emplace_back(*r.geometry.volumePrimitive, compute::make_float4x4(1.0f), 0xffu, true, 2u);
+            r.geometry.volumePrimitive =
+                std::make_shared<compute::ProceduralPrimitive>(device.create_procedural_primitive(
+                    *r.geometry.volumeBoxes, VolumeOption(), compute::ProceduralKind::callback));
+            stream << r.geometry.volumeBoxes->copy_from(boxes.data())
+                   << r.geometry.volumePrimitive->build(AccelBuildRequest::FORCE_BUILD);
+            r.geometry.volumeAccel->emplace_back(*r.geometry.volumePrimitive, compute::make_float4x4(1.0f), 0xffu, true,
+                                                 2u);
         }
         stream << r.textures.textureBindless->update() << r.geometry.volumeAccel->build(AccelBuildRequest::FORCE_BUILD);
         stream.synchronize();

@@ -244,7 +244,8 @@ Command PostProcessStack::Execute(Stream *stream, const DeviceResource *resource
     // The buffer that the later steps work on: the denoised buffer when it is
     // twice the size, else the color buffer.
     InteropBuffer &work = e == 2u ? *denoisedBuffer : *colorBuffer;
-    const bool denoised = present && config.denoise && Denoise(*stream, *resource, resource->film.aovBuffer->view(aov->offset, n));
+    const bool denoised =
+        present && config.denoise && Denoise(*stream, *resource, resource->film.aovBuffer->view(aov->offset, n));
     if (denoised) {
         if (e == 1u) commandList << colorBuffer->view().copy_from(denoisedBuffer->view());
     } else {

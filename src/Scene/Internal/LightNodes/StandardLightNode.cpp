@@ -115,7 +115,8 @@ uint32_t StandardLightNode::FillShape(LightShapeClosure &c, const DeviceResource
     } else if (type == kMeshLight) {
         // The emitting mesh's first instance, as hits report it, and its
         // triangle count.
-        if (const compute::uint2 *ids = Lookup(resource->geometry.meshInstanceIds, pdf)) c.dataIndex = static_cast<int32_t>(ids->x);
+        if (const compute::uint2 *ids = Lookup(resource->geometry.meshInstanceIds, pdf))
+            c.dataIndex = static_cast<int32_t>(ids->x);
         if (const auto *triangles = Lookup(resource->geometry.meshTriangles, pdf); triangles && *triangles)
             c.size.x = static_cast<float>((*triangles)->size());
     } else if (type == kSDFLight) {
@@ -125,10 +126,12 @@ uint32_t StandardLightNode::FillShape(LightShapeClosure &c, const DeviceResource
         const std::string light = pdf.substr(0, bar);
         const std::string texture = bar == std::string::npos ? std::string{} : pdf.substr(bar + 1);
         if (const float *volume = Lookup(resource->lighting.sdfLightPower, light)) c.multipliers.z = *volume;
-        if (const uint32_t *slot = Lookup(resource->textures.textureSlots, texture)) c.dataIndex = static_cast<int32_t>(*slot);
+        if (const uint32_t *slot = Lookup(resource->textures.textureSlots, texture))
+            c.dataIndex = static_cast<int32_t>(*slot);
         c.size = size.xyz();
     } else if (type == kVolumeLight) {
-        if (const uint32_t *volume = Lookup(resource->geometry.volumeIndices, pdf)) c.dataIndex = static_cast<int32_t>(*volume);
+        if (const uint32_t *volume = Lookup(resource->geometry.volumeIndices, pdf))
+            c.dataIndex = static_cast<int32_t>(*volume);
     }
 
     // The mask has one bit per light-link set; sets numbered 32 or more

@@ -166,7 +166,8 @@ TEST_F(SplatRadianceTest, DebugViewShowsTheFirstSplatLightsLobes) {
     Upload();
     constexpr uint32_t width = 3, height = 2;
     resource.film.aovs["gsdebug"] = AOV{"gsdebug", 0};
-    resource.film.aovBuffer = std::make_unique<compute::Buffer<float4>>(TestDevice().create_buffer<float4>(width * height));
+    resource.film.aovBuffer =
+        std::make_unique<compute::Buffer<float4>>(TestDevice().create_buffer<float4>(width * height));
     const auto clear = [&] {
         for (uint32_t i = 0; i < width * height; ++i) resource.film.aovBuffer->write(i, float4{-1.0f});
     };
@@ -200,7 +201,8 @@ TEST_F(SplatRadianceTest, DebugViewShowsTheFirstSplatLightsLobes) {
 
     render(splats, true);
     std::vector<float> lobes(kGSLightLobes * kGSLightLobeFloats);
-    stream << resource.lighting.splatLightData.at(LightDistributionKey("gsLight_0")).copy_to(lobes.data()) << compute::synchronize();
+    stream << resource.lighting.splatLightData.at(LightDistributionKey("gsLight_0")).copy_to(lobes.data())
+           << compute::synchronize();
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             float sum = 0.0f;

@@ -57,7 +57,8 @@ protected:
         GraphNode *root = material->CreateNode(token, "s").get();
         material->SetRoot("s");
         materials.push_back(material);
-        resource.shading.materialIndices[name] = resource.shading.materials->emplace(material->CreateInstance(&resource, material));
+        resource.shading.materialIndices[name] =
+            resource.shading.materials->emplace(material->CreateInstance(&resource, material));
         return root;
     }
 
@@ -191,7 +192,8 @@ TEST_P(MaterialHandlerTest, ParameterEditWithoutNewPlans) {
 
     // The same through the resource's device block.
     compute::Device device;
-    resource.shading.parameterBlock = std::make_shared<compute::ByteBuffer>(device.create_byte_buffer(parameterBlockBytes));
+    resource.shading.parameterBlock =
+        std::make_shared<compute::ByteBuffer>(device.create_byte_buffer(parameterBlockBytes));
     standard->SetValue("base_color", float3{0.9f, 0.1f, 0.3f}, false);
     EXPECT_TRUE(handler->RefreshParameters(stream));
     SurfaceClosure c;

@@ -82,7 +82,8 @@ public:
     // Instances of every material added, in order.
     void Instantiate() {
         for (const auto &m : materials)
-            resource.shading.materialIndices[m->Name()] = resource.shading.materials->emplace(m->CreateInstance(&resource, m));
+            resource.shading.materialIndices[m->Name()] =
+                resource.shading.materials->emplace(m->CreateInstance(&resource, m));
     }
 
     template <typename Handler>

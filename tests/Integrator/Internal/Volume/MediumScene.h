@@ -86,11 +86,14 @@ inline void CubeMesh(const float3 &centre, float half, std::vector<float3> &vert
 
 class MediumScene {
 public:
-    MediumScene() { resource.geometry.geometryBindless = std::make_shared<compute::BindlessArray>(device.create_bindless_array(64)); }
+    MediumScene() {
+        resource.geometry.geometryBindless = std::make_shared<compute::BindlessArray>(device.create_bindless_array(64));
+    }
 
     // A medium; returns its material tag.
     uint32_t AddMedium(const MediumSpec &spec) {
-        if (!resource.geometry.volumeMaterials) resource.geometry.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
+        if (!resource.geometry.volumeMaterials)
+            resource.geometry.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
         return resource.geometry.volumeMaterials->emplace(std::make_shared<ConstantMedium>(spec));
     }
 
@@ -143,7 +146,8 @@ public:
     void Build() {
         resource.geometry.volumeAccel = std::make_shared<compute::Accel>(device.create_accel());
         std::vector<VolumeInstance> records = meshRecords;
-        for (const Mesh &m : meshes) resource.geometry.volumeAccel->emplace_back(*m.mesh, compute::make_float4x4(1.0f), 0xffu, false, 0u);
+        for (const Mesh &m : meshes)
+            resource.geometry.volumeAccel->emplace_back(*m.mesh, compute::make_float4x4(1.0f), 0xffu, false, 0u);
         if (!boxes.empty()) {
             const uint32_t first = static_cast<uint32_t>(records.size());
             for (VolumeInstance r : boxRecords) {
@@ -151,17 +155,20 @@ public:
                 records.push_back(r);
             }
             (void)first;
-            resource.geometry.volumeBoxes = std::make_shared<compute::Buffer<compute::AABB>>(device.create_buffer<compute::AABB>(boxes.size()));
+            resource.geometry.volumeBoxes =
+                std::make_shared<compute::Buffer<compute::AABB>>(device.create_buffer<compute::AABB>(boxes.size()));
             stream << resource.geometry.volumeBoxes->copy_from(boxes.data());
             resource.geometry.volumePrimitive = std::make_shared<compute::ProceduralPrimitive>(
                 device.create_procedural_primitive(*resource.geometry.volumeBoxes, compute::ProceduralKind::callback));
             stream << resource.geometry.volumePrimitive->build();
-            resource.geometry.volumeAccel->emplace_back(*resource.geometry.volumePrimitive, compute::make_float4x4(1.0f), 0xffu, true, 2u);
+            resource.geometry.volumeAccel->emplace_back(*resource.geometry.volumePrimitive,
+                                                        compute::make_float4x4(1.0f), 0xffu, true, 2u);
         }
         resource.geometry.volumeInstances =
             std::make_shared<compute::Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(records.size()));
-        stream << resource.geometry.volumeInstances->copy_from(records.data()) << resource.geometry.geometryBindless->update()
-               << resource.geometry.volumeAccel->build() << compute::synchronize();
+        stream << resource.geometry.volumeInstances->copy_from(records.data())
+               << resource.geometry.geometryBindless->update() << resource.geometry.volumeAccel->build()
+               << compute::synchronize();
         handler = VolumeHandler::CreateVolumeHandler(&resource);
     }
 

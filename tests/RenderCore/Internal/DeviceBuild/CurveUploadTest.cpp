@@ -44,7 +44,8 @@ protected:
         else RebuildCubicCurves(target);
     }
     compute::CommittedHit Shoot(float x, float y, float time = 0.0f) const {
-        return resource.geometry.accels.at(0)->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}), time);
+        return resource.geometry.accels.at(0)->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}),
+                                                             time);
     }
 };
 

@@ -179,7 +179,8 @@ TEST_F(FullyRebuildTest, TwoCoresPreparingAtOnceDisplaceWithTheirOwnSettings) {
 
     const auto expectDisplacedByOwnTime = [&](const std::string &when) {
         for (int c = 0; c < 2; ++c) {
-            const std::vector<float3> p = test::Download(cores[c]->GetDeviceResource()->geometry.meshPositions.at("quad")->view());
+            const std::vector<float3> p =
+                test::Download(cores[c]->GetDeviceResource()->geometry.meshPositions.at("quad")->view());
             ASSERT_EQ(p.size(), 9u) << when;
             for (const float3 &q : p) EXPECT_NEAR(q.z, times[c], 1e-6f) << when << ", core " << c;
         }

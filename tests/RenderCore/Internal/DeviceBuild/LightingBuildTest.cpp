@@ -69,7 +69,8 @@ TEST(LightingBuildTest, NameOrderAndGroupsByFirstAppearance) {
     f.Add("ab", Light::POINT, "");
     f.resource.lighting.lightGroups["stale"] = 7;
     EXPECT_EQ(f.Build(), (std::vector<std::string>{"a", "ab", "b", "c"}));
-    const std::map<std::string, uint32_t> groups(f.resource.lighting.lightGroups.begin(), f.resource.lighting.lightGroups.end());
+    const std::map<std::string, uint32_t> groups(f.resource.lighting.lightGroups.begin(),
+                                                 f.resource.lighting.lightGroups.end());
     EXPECT_EQ(groups, (std::map<std::string, uint32_t>{{"g2", 0}, {"", 1}, {"g1", 2}}));
 }
 

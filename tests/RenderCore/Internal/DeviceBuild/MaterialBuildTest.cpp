@@ -114,7 +114,8 @@ TEST(MaterialBuildTest, IndicesAndBSDFTable) {
             return std::shared_ptr<bsdf::BSDF>{};
         });
 
-        const std::map<std::string, uint32_t> indices(resource.shading.materialIndices.begin(), resource.shading.materialIndices.end());
+        const std::map<std::string, uint32_t> indices(resource.shading.materialIndices.begin(),
+                                                      resource.shading.materialIndices.end());
         EXPECT_EQ(indices, c.expected.indices);
         EXPECT_EQ(resource.shading.materials->size(), c.expected.indices.size());
         EXPECT_EQ(resource.shading.materialBSDF, c.expected.materialBSDF);

@@ -86,8 +86,12 @@ protected:
     bool Build(bool motionBlur = false, std::vector<const Material *> materials = {}) {
         return BuildMeshResource(stream, resource, meshData, entity, *mesh, materials, context, motionBlur, true);
     }
-    VertexAttribute Attribute(size_t corner) const { return resource.geometry.meshVertexAttributes.at("m")->read(corner); }
-    compute::ByteBufferView Slot(MESH_SLOT k) const { return resource.geometry.geometryBindless->byte_buffer(MeshSlot(2u, k)); }
+    VertexAttribute Attribute(size_t corner) const {
+        return resource.geometry.meshVertexAttributes.at("m")->read(corner);
+    }
+    compute::ByteBufferView Slot(MESH_SLOT k) const {
+        return resource.geometry.geometryBindless->byte_buffer(MeshSlot(2u, k));
+    }
     std::vector<Triangle> Triangles() const { return Download(resource.geometry.meshTriangles.at("m")->view()); }
 
     std::optional<GeometryBuildTarget> target;

@@ -39,7 +39,8 @@ protected:
 
     // The hit of a ray from (x, y, -10) along +z at `time`.
     compute::CommittedHit Shoot(float x, float y, float time = 0.0f) const {
-        return resource.geometry.accels.at(0)->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}), time);
+        return resource.geometry.accels.at(0)->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}),
+                                                             time);
     }
     // The id hash of the mesh an instance shows, through the two tables.
     uint32_t HashOfInstance(uint32_t instance) const {

@@ -49,7 +49,8 @@ protected:
         return resource.geometry.accels.at(0)
             ->query_all(ray)
             .on_procedural_candidate([&](compute::ProceduralCandidate &c) {
-                const PointsInstance record = resource.geometry.pointsInstances->read(c.hit().inst - resource.geometry.pointsInstanceBase);
+                const PointsInstance record =
+                    resource.geometry.pointsInstances->read(c.hit().inst - resource.geometry.pointsInstanceBase);
                 const float3 centre = resource.geometry.pointData->read(record.pointStart + c.hit().prim).xyz();
                 const float3 o = compute::ray_origin(c.object_ray()) - centre;
                 const float3 d = compute::ray_direction(c.object_ray());
@@ -97,7 +98,8 @@ TEST_F(PointUploadTest, SetsFollowTheMeshInstancesAndAreHitAsSpheres) {
         start += static_cast<uint32_t>(order[k]->points.size());
     }
     const uint32_t instanceOfB = order[0] == b.get() ? 1u : 2u;
-    EXPECT_EQ(resource.geometry.pointsInstances->read(instanceOfB - 1u).materialIdx, resource.shading.materialIndices.at("default"));
+    EXPECT_EQ(resource.geometry.pointsInstances->read(instanceOfB - 1u).materialIdx,
+              resource.shading.materialIndices.at("default"));
 
     // A ray down -z onto point 1 of "a" (centre (2, 0, 0), radius 0.5), off its
     // centre by 0.3: the sphere is entered at 10 - sqrt(0.25 - 0.09).
@@ -140,7 +142,8 @@ TEST_F(PointUploadTest, GeometryRebuildNumbersMeshesCurvesThenPoints) {
     auto bound = std::make_shared<VolumeBound>("v");
     bound->motionTransforms.emplace(0.0f, TransformMatrix{});
     scene.AddVolumeBound(bound);
-    resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
+    resource.textures.textureBindless =
+        std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
 
     GeometryUploaders uploaders;
     uploaders.cubicCurves = RebuildCubicCurves;
@@ -159,7 +162,8 @@ TEST_F(PointUploadTest, GeometryRebuildNumbersMeshesCurvesThenPoints) {
     ASSERT_TRUE(resource.geometry.volumeAccel);
     EXPECT_EQ(resource.geometry.volumeAccel->size(), 1u);
     EXPECT_EQ(Shoot(float3{0.0f, 9.0f, 10.0f}, float3{0, 0, -1}).inst, 2u);
-    EXPECT_EQ(resource.geometry.accels[0]->trace_closest(compute::make_ray(float3{0, 5, -10}, float3{0, 0, 1})).inst, 1u);
+    EXPECT_EQ(resource.geometry.accels[0]->trace_closest(compute::make_ray(float3{0, 5, -10}, float3{0, 0, 1})).inst,
+              1u);
 }
 
 } // namespace

@@ -241,7 +241,8 @@ TEST(TextureBuildTest, UploadOfAllLevelsAndOfOne) {
         // Filtered with edge addressing: past the edge reads the edge texel,
         // between texels blends them.
         f.stream << f.resource.textures.textureBindless->update();
-        const compute::Tex2D tex = f.resource.textures.textureBindless->view().tex2d(f.resource.textures.textureSlots.at("m.png"));
+        const compute::Tex2D tex =
+            f.resource.textures.textureBindless->view().tex2d(f.resource.textures.textureSlots.at("m.png"));
         const float edge = image.view(0).read(uint2{image.size().x - 1u, 0u}).x;
         EXPECT_FLOAT_EQ(tex.sample(compute::float2{3.0f, 0.5f / image.size().y}).x, edge);
         const float a = image.view(0).read(uint2{0u, 0u}).x, b = image.view(0).read(uint2{1u, 0u}).x;

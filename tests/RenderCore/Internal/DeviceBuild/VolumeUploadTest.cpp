@@ -55,7 +55,8 @@ std::shared_ptr<VolumeBound> Bound(const std::string &id, const std::string &ass
 class VolumeUploadTest : public ::testing::Test, public GeometryFixture {
 protected:
     VolumeUploadTest() {
-        resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
+        resource.textures.textureBindless =
+            std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
     }
     void Upload(const std::vector<const Mesh *> &meshes = {}) {
         GeometryBuildTarget target = Target();
@@ -145,7 +146,8 @@ TEST_F(VolumeUploadTest, NanovdbGridsGoToTheSlotsOfTheirRecord) {
     // An edited grid is uploaded again; a removed one leaves its slot.
     heat->data = NanovdbBytes(5.0f);
     Upload();
-    EXPECT_FLOAT_EQ(NanovdbAccessor(resource.textures.textureBindless->view(), VolumeGridSlot(r, VOLUME_SLOT_HEAT)).get_value(compute::int3{1, 1, 1}),
+    EXPECT_FLOAT_EQ(NanovdbAccessor(resource.textures.textureBindless->view(), VolumeGridSlot(r, VOLUME_SLOT_HEAT))
+                        .get_value(compute::int3{1, 1, 1}),
                     5.0f * GridValue(nanovdb::Coord(1, 1, 1)));
 }
 
@@ -167,7 +169,8 @@ TEST_F(VolumeUploadTest, MaterialsAreTaggedInTheOrderTheBoundsMeetThem) {
     // An unknown id gets the scene's fallback "defaultVol", kept third.
     ASSERT_EQ(resource.geometry.volumeMaterials->size(), 3u);
     const uint32_t expected[] = {0u, 1u, 0u, 2u};
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(resource.geometry.volumeInstances->read(i).materialIdx, expected[i]) << i;
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(resource.geometry.volumeInstances->read(i).materialIdx, expected[i]) << i;
 }
 
 TEST_F(VolumeUploadTest, DenseSlotsStayDistinctAndStableAcrossRebuilds) {
@@ -175,7 +178,8 @@ TEST_F(VolumeUploadTest, DenseSlotsStayDistinctAndStableAcrossRebuilds) {
     scene.AddVolumeAsset(Dense("b/density", float4{1, 1, 1, 0}, float4{0, 0, 0, 0}));
     resource.textures.textureSlots["some texture"] = 0u; // a texture holds slot 0
     Upload();
-    const uint32_t a = resource.textures.textureSlots.at("a/density"), b = resource.textures.textureSlots.at("b/density");
+    const uint32_t a = resource.textures.textureSlots.at("a/density"),
+                   b = resource.textures.textureSlots.at("b/density");
     EXPECT_NE(a, b);
     EXPECT_NE(a, 0u);
     EXPECT_NE(b, 0u);

@@ -140,7 +140,8 @@ bool AurenIntegrator::TakeDLSSViews(const DeviceResource *resource) {
     const auto window = [&](const char *name, size_t count, BufferView<float4> &view) {
         if (resource == nullptr || !resource->film.aovBuffer) return false;
         const auto it = resource->film.aovs.find(name);
-        if (it == resource->film.aovs.end() || it->second.offset + count > resource->film.aovBuffer->size()) return false;
+        if (it == resource->film.aovs.end() || it->second.offset + count > resource->film.aovBuffer->size())
+            return false;
         view = BufferView<float4>{resource->film.aovBuffer->data() + it->second.offset, count};
         return true;
     };
@@ -223,8 +224,9 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
     const uint2 size = renderResolution;
     const size_t pixels = size_t{size.x} * size.y;
     if (pixels == 0 || primaryHits.size() != pixels) return;
-    float *weights = boundResource != nullptr && boundResource->film.pixelWeights ? boundResource->film.pixelWeights->data()
-                                                                            : nullptr;
+    float *weights = boundResource != nullptr && boundResource->film.pixelWeights
+                         ? boundResource->film.pixelWeights->data()
+                         : nullptr;
     // With DLSS the AOVs are written at the display size.
     const size_t displayPixels = dlssActive ? size_t{outputResolution.x} * outputResolution.y : pixels;
     const size_t weightCount =

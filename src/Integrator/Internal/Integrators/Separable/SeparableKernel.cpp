@@ -126,7 +126,8 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     closure.weight = 1.0f;
     const uint bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
     if (state.subsurface.active) closure.emission = float3{0.0f};
-    const bsdf::BSDF *bsdfObject = context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[bsdfTag] : nullptr;
+    const bsdf::BSDF *bsdfObject =
+        context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[bsdfTag] : nullptr;
     if (bsdfObject != nullptr) bsdfObject->TransformClosure(&sg, &closure);
     if (!state.Depth().ever_hit()) WriteFirstHitAOVs(context, state, closure, camera);
 

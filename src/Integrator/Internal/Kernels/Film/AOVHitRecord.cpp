@@ -63,8 +63,10 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
         material = bindless.buffer<uint>(MeshSlot(entity.dataIdx, MESH_SLOT_FACE_MATERIALS)).read(prim);
     else material = entity.materialIdx;
 
-    const compute::Triangle tri = bindless.buffer<compute::Triangle>(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES)).read(prim);
-    const compute::BufferView<float3> positions = bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS));
+    const compute::Triangle tri =
+        bindless.buffer<compute::Triangle>(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES)).read(prim);
+    const compute::BufferView<float3> positions =
+        bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS));
     const float3 p0 = positions.read(tri.i0), p1 = positions.read(tri.i1), p2 = positions.read(tri.i2);
     const float3 local = hit.interpolate(p0, p1, p2);
     sg.objectPosition = local;
@@ -80,7 +82,8 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if (!degenerate) g = compute::normalize(g / scale); // dividing first keeps tiny triangles from underflowing
     float3 n = g;
 
-    const compute::BufferView<VertexAttribute> attributes = bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
+    const compute::BufferView<VertexAttribute> attributes =
+        bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
     VertexAttribute a[3] = {attributes.read(3u * size_t{prim}), attributes.read(3u * size_t{prim} + 1u),
                             attributes.read(3u * size_t{prim} + 2u)};
     const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
@@ -115,7 +118,8 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if (!needMotion) return;
     posA = sg.position;
     if ((entity.meshFlags & MESH_ATTRIBUTE_VELOCITY) != 0u) {
-        const compute::BufferView<float3> velocities = bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION));
+        const compute::BufferView<float3> velocities =
+            bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION));
         const size_t c = 3u * size_t{prim};
         posB = m3 * hit.interpolate(p0 + velocities.read(c), p1 + velocities.read(c + 1u),
                                     p2 + velocities.read(c + 2u)) +
@@ -171,7 +175,8 @@ void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const Committe
     const float3 t = m[3].xyz();
     const bool linear = resource.geometry.linearCurveMode;
     const CurveEvaluator evaluator =
-        SegmentEvaluator(bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS)), first, linear, &m3, t, compute::length(m3[0]));
+        SegmentEvaluator(bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS)), first, linear, &m3,
+                         t, compute::length(m3[0]));
     const CurveEvaluation e = evaluator.evaluate(u, hitPoint);
     sg.position = e.position;
     sg.geometricNormal = e.normal;
@@ -189,8 +194,10 @@ void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const Committe
 
     if (!needMotion) return;
     posA = sg.position;
-    if ((ci.flags & CURVE_ATTRIBUTE_VELOCITY) != 0u && bindless.has_buffer(CurveSlot(ci.dataIdx, CURVE_SLOT_END_POSITIONS))) {
-        const compute::BufferView<float3> ends = bindless.buffer<float3>(CurveSlot(ci.dataIdx, CURVE_SLOT_END_POSITIONS));
+    if ((ci.flags & CURVE_ATTRIBUTE_VELOCITY) != 0u &&
+        bindless.has_buffer(CurveSlot(ci.dataIdx, CURVE_SLOT_END_POSITIONS))) {
+        const compute::BufferView<float3> ends =
+            bindless.buffer<float3>(CurveSlot(ci.dataIdx, CURVE_SLOT_END_POSITIONS));
         float4 c4[4];
         const size_t count = linear ? 2u : 4u;
         for (size_t k = 0; k < count; ++k) {
@@ -219,7 +226,8 @@ void FillAOVShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, cons
     sg.coneWidth = 0.0f;
     sg.idHash = hit.inst;
     if (hit.is_triangle()) {
-        if (resource->geometry.geometryBindless) FillTriangle(*resource, sg, hit, material, ray, needMotion, posA, posB);
+        if (resource->geometry.geometryBindless)
+            FillTriangle(*resource, sg, hit, material, ray, needMotion, posA, posB);
     } else if (hit.is_curve()) {
         if (!resource->geometry.curves.empty() && resource->geometry.geometryBindless)
             FillCurve(*resource, sg, hit, material, ray, needMotion, posA, posB);

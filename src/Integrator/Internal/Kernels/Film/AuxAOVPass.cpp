@@ -51,7 +51,8 @@ std::optional<CryptomatteOffsets> FindCryptomatte(const DeviceResource &resource
 
 std::vector<uint32_t> AuxAOVPass::MaterialIds(const DeviceResource &resource) {
     size_t count = resource.shading.materials ? resource.shading.materials->size() : 0u;
-    for (const auto &[name, index] : resource.shading.materialIndices) count = std::max<size_t>(count, size_t{index} + 1u);
+    for (const auto &[name, index] : resource.shading.materialIndices)
+        count = std::max<size_t>(count, size_t{index} + 1u);
     std::vector<uint32_t> ids(count, 0u);
     for (const auto &[name, index] : resource.shading.materialIndices) {
         const int length = static_cast<int>(std::min<size_t>(name.size(), std::numeric_limits<int>::max()));

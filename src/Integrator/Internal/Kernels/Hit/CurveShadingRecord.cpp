@@ -60,7 +60,8 @@ void FillCurveShaderGlobal(const DeviceResource &resource, ShaderGlobals &sg, co
     const float3 t = m[3].xyz();
     const float radiusScale = compute::length(m3[0]);
 
-    const compute::BufferView<float4> points = bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS));
+    const compute::BufferView<float4> points =
+        bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS));
     const uint count = resource.geometry.linearCurveMode ? 2u : 4u;
     float4 c[4];
     for (uint k = 0; k < count; ++k) c[k] = points.read(u + k);

@@ -102,11 +102,14 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     const float3 t = m[3].xyz();
     const float3x3 m3 = compute::make_float3x3(m);
 
-    const compute::Triangle tri = bindless.buffer<compute::Triangle>(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES)).read(prim);
-    const compute::BufferView<float3> positions = bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS));
+    const compute::Triangle tri =
+        bindless.buffer<compute::Triangle>(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES)).read(prim);
+    const compute::BufferView<float3> positions =
+        bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS));
     float3 p0 = positions.read(tri.i0), p1 = positions.read(tri.i1), p2 = positions.read(tri.i2);
     if (timed && userId == kDeformingMeshUserId) {
-        const compute::BufferView<float3> velocities = bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION));
+        const compute::BufferView<float3> velocities =
+            bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION));
         p0 += velocities.read(tri.i0) * time;
         p1 += velocities.read(tri.i1) * time;
         p2 += velocities.read(tri.i2) * time;
@@ -124,7 +127,8 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     ng = compute::normalize(ng / MaxAbsComponent(ng));
     float3 n = ng;
 
-    const compute::BufferView<VertexAttribute> attributes = bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
+    const compute::BufferView<VertexAttribute> attributes =
+        bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
     VertexAttribute a[3] = {attributes.read(3u * size_t{prim} + 0u), attributes.read(3u * size_t{prim} + 1u),
                             attributes.read(3u * size_t{prim} + 2u)};
     const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
@@ -168,7 +172,8 @@ void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit 
           const ShadingRecordTable *table) {
     FillCommon(sg, hit, ray, pathInfo, rayType, sampleIndex);
     if (hit.is_triangle()) {
-        if ((fillMask & 1u) != 0u && resource.geometry.geometryBindless) FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
+        if ((fillMask & 1u) != 0u && resource.geometry.geometryBindless)
+            FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
     } else if (hit.is_curve()) {
         FillCurveShaderGlobal(resource, sg, hit, materialIdx, ray, timed, time);
     } else if (hit.is_procedural()) {
@@ -185,7 +190,8 @@ void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit 
 // point upload placed.
 bool IsPointsHit(const DeviceResource &resource, uint inst) {
     if (!resource.geometry.pointsInstances || !resource.geometry.pointData) return false;
-    if (inst < resource.geometry.pointsInstanceBase || inst - resource.geometry.pointsInstanceBase >= resource.geometry.pointsInstances->size())
+    if (inst < resource.geometry.pointsInstanceBase ||
+        inst - resource.geometry.pointsInstanceBase >= resource.geometry.pointsInstances->size())
         return false;
     return AccelInstanceUserId(&resource, inst) == kPointsUserId;
 }

@@ -346,7 +346,8 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl
         options.shadowBias, options.directClamp > 0.0f ? options.directClamp : kNoClamp,
         options.indirectClamp > 0.0f ? options.indirectClamp : kNoClamp, options.filterType,
         options.filterSize});
-    const bool empty = resource->geometry.accels.empty() || !resource->geometry.accels.front() || resource->geometry.accels.front()->size() == 0;
+    const bool empty = resource->geometry.accels.empty() || !resource->geometry.accels.front() ||
+                       resource->geometry.accels.front()->size() == 0;
     auto shader = device.compile<2>([pass, empty](uint4 frame, KernelCamera camera) {
         if (!empty) RunHairPath(*pass, frame, camera);
     });

@@ -32,12 +32,14 @@ bool SnapshotMeshLight(const Light &light, const DeviceResource *resource, std::
     const auto ids = resource->geometry.meshInstanceIds.find(light.sourceId);
     const auto tris = resource->geometry.meshTriangles.find(light.sourceId);
     const auto pos = resource->geometry.meshPositions.find(light.sourceId);
-    if (ids == resource->geometry.meshInstanceIds.end() || ids->second.y == 0u || tris == resource->geometry.meshTriangles.end() ||
-        pos == resource->geometry.meshPositions.end() || !tris->second || !pos->second)
+    if (ids == resource->geometry.meshInstanceIds.end() || ids->second.y == 0u ||
+        tris == resource->geometry.meshTriangles.end() || pos == resource->geometry.meshPositions.end() ||
+        !tris->second || !pos->second)
         return false;
     instanceId = ids->second.x;
     const uint32_t k = InstanceAccelIndex(instanceId), inst = InstanceLocalIndex(instanceId);
-    if (k >= resource->geometry.accels.size() || !resource->geometry.accels[k] || inst >= resource->geometry.accels[k]->instance_count())
+    if (k >= resource->geometry.accels.size() || !resource->geometry.accels[k] ||
+        inst >= resource->geometry.accels[k]->instance_count())
         return false;
     const float4x4 m = resource->geometry.accels[k]->instance_transform(inst);
 

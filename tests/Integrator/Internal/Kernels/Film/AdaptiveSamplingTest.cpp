@@ -23,7 +23,8 @@ protected:
         resource = layout.Finish();
         mask = test::IntegratorTestDevice().create_buffer<int32_t>(size_t{kWidth} * kHeight);
         for (size_t i = 0; i < mask.size(); ++i) mask.write(i, 0);
-        kernel = BuildAdaptiveSamplingKernel(test::IntegratorTestDevice(), &resource->film, resource->film.aovs.at("beauty_var").offset,
+        kernel = BuildAdaptiveSamplingKernel(test::IntegratorTestDevice(), &resource->film,
+                                             resource->film.aovs.at("beauty_var").offset,
                                              resource->film.aovs.at("debugAdaptive").offset);
     }
     // Every pixel's M2, as the variance kernel leaves it.

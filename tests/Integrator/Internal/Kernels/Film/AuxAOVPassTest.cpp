@@ -149,8 +149,9 @@ TEST_F(AuxAOVPassTest, CustomAOVsAreWeightedLikeTheirWeight) {
     Register("mask2");
     Allocate();
     resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
-    resource.shading.materials->emplace(std::make_shared<MaskMaterial>(static_cast<int>(resource.film.aovs.at("mask").offset),
-                                                               static_cast<int>(resource.film.aovs.at("mask2").offset)));
+    resource.shading.materials->emplace(
+        std::make_shared<MaskMaterial>(static_cast<int>(resource.film.aovs.at("mask").offset),
+                                       static_cast<int>(resource.film.aovs.at("mask2").offset)));
     const AuxAOVPass pass{tracer.get(), uint2{kWidth, kHeight}, nullptr, &resource, IntegratorOptions::From(settings)};
     ASSERT_TRUE(pass.Active());
     Sample(pass, uint2{3, 2}, 0.5f);

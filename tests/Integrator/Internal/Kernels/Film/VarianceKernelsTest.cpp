@@ -34,7 +34,8 @@ TEST(VarianceKernelsTest, VarHoldsNAndMseHoldsNSquaredOverTheSameM2) {
     ASSERT_EQ(groups.size(), 1u);
     ASSERT_EQ(groups.begin()->second.size(), 2u);
     EXPECT_EQ(groups.begin()->second[0].varianceKind, 1u); // registration order
-    auto kernel = BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, true, nullptr);
+    auto kernel =
+        BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, true, nullptr);
     compute::Stream stream;
     float4 accumulated{0.0f};
     for (uint32_t f = 0; f < kSamples.size(); ++f) {
@@ -68,7 +69,8 @@ TEST(VarianceKernelsTest, ConvergedPixelKeepsItsStatistics) {
     mask.write(0, 1);
     mask.write(1, 0);
     auto groups = CollectVarianceTargets(resource->film);
-    auto kernel = BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, true, &mask);
+    auto kernel =
+        BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, true, &mask);
     layout.At("beauty", 0) = float4{5.0f, 0.0f, 0.0f, 1.0f};
     layout.At("beauty", 1) = float4{5.0f, 0.0f, 0.0f, 1.0f};
     compute::Stream stream;
@@ -86,7 +88,8 @@ TEST(VarianceKernelsTest, OwnResolutionUpdatesOnlyWhenTheWeightChanged) {
     auto groups = CollectVarianceTargets(resource->film);
     ASSERT_EQ(groups.size(), 1u);
     ASSERT_EQ(groups.begin()->first, (std::pair<uint32_t, uint32_t>{2u, 1u}));
-    auto kernel = BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, false, nullptr);
+    auto kernel =
+        BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, false, nullptr);
     compute::Stream stream;
     // Pass 0: two samples of magnitude 3 each land on pixel 0; pixel 1 gets none.
     layout.At("custom", 0) = float4{6.0f, 0.0f, 0.0f, 2.0f};

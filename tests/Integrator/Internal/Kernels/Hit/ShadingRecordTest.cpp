@@ -341,7 +341,8 @@ TEST_F(ShadingRecordTest, VolumeBoundHitsAreFilledWithoutTimeOnly) {
     bound->asset = "fog";
     bound->motionTransforms.emplace(0.0f, Placement(compute::make_float4x4(1.0f)));
     scene.AddVolumeBound(bound);
-    resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
+    resource.textures.textureBindless =
+        std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
     Upload();
     GeometryBuildTarget target = Target();
     RebuildVolumes(target, {});

@@ -96,8 +96,9 @@ void OBBPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
             const auto instances = resource->geometry.meshInstanceIds.find(name);
             // A caster without vertices or without an instance has nothing
             // to aim at.
-            if (positions == resource->geometry.meshPositions.end() || !positions->second || positions->second->size() == 0u ||
-                instances == resource->geometry.meshInstanceIds.end() || instances->second.y == 0u)
+            if (positions == resource->geometry.meshPositions.end() || !positions->second ||
+                positions->second->size() == 0u || instances == resource->geometry.meshInstanceIds.end() ||
+                instances->second.y == 0u)
                 continue;
             if (obbCount == kMaxBoxes) {
                 if (!warned) logger::warning("Caustic casters past the first {} get no emission box.", kMaxBoxes);

@@ -179,7 +179,8 @@ float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource
     const PhotonCandidates found = FindNearestPhotons(treeNodes.view(), n, p, r * r);
     radius2 = found.radius2;
     if (found.count == 0u) return float3{0.0f};
-    const bsdf::BSDF *bsdf = resource != nullptr && resource->shading.bsdfs ? (*resource->shading.bsdfs)[bsdfId] : nullptr;
+    const bsdf::BSDF *bsdf =
+        resource != nullptr && resource->shading.bsdfs ? (*resource->shading.bsdfs)[bsdfId] : nullptr;
     const bool rough = (sg.depthRecord.x & 255u) != 0u;
     float3 sum{0.0f};
     for (uint32_t i = 0; i < found.count; ++i) {
