@@ -97,7 +97,8 @@ void FullRebuild(benchmark::State &state) {
         state.ResumeTiming();
         const BuildResult result = core.FullyRebuild();
         const DeviceResource &resource = *core.GetDeviceResource();
-        if (!result.success || resource.accels.empty() || resource.meshInstanceIds.size() != kMeshes) {
+        if (!result.success || resource.geometry.accels.empty() ||
+            resource.geometry.meshInstanceIds.size() != kMeshes) {
             state.SkipWithError("the rebuild failed or did not build every mesh");
             break;
         }
@@ -110,12 +111,12 @@ void InPlaceTransformUpdate(benchmark::State &state) {
     RenderCore &core = BenchCore();
     Scene &scene = *core.GetScene();
     const DeviceResource &resource = *core.GetDeviceResource();
-    if (resource.accels.empty()) {
+    if (resource.geometry.accels.empty()) {
         state.SkipWithError("no accel was built");
         return;
     }
     // Held, so a rebuilt accel cannot take this one's address.
-    const std::shared_ptr<compute::Accel> before = resource.accels.front();
+    const std::shared_ptr<compute::Accel> before = resource.geometry.accels.front();
     uint64_t n = 0;
     for (auto _ : state) {
         const uint32_t i = static_cast<uint32_t>(n % kMeshes);
@@ -129,7 +130,7 @@ void InPlaceTransformUpdate(benchmark::State &state) {
         core.FullyRebuild();
     }
     // A geometry rebuild replaces the accels; the in-place path keeps them.
-    if (resource.accels.empty() || resource.accels.front() != before)
+    if (resource.geometry.accels.empty() || resource.geometry.accels.front() != before)
         state.SkipWithError("the update took the geometry rebuild, not the in-place path");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

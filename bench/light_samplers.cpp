@@ -57,10 +57,10 @@ const DeviceResource &Scene(int lightCount, bool rects = false) {
                 l->up = float3{0.0f, 0.0f, 1.0f};
             }
             l->intensity = std::pow(10.0f, e(rng));
-            slot->lights.push_back(l);
+            slot->lighting.lights.push_back(l);
         }
-        slot->sceneLower = float3{-50.0f, 0.0f, -50.0f};
-        slot->sceneUpper = float3{50.0f, 10.0f, 50.0f};
+        slot->geometry.sceneLower = float3{-50.0f, 0.0f, -50.0f};
+        slot->geometry.sceneUpper = float3{50.0f, 10.0f, 50.0f};
     }
     return *slot;
 }

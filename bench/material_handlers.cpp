@@ -42,7 +42,7 @@ struct Table {
         settings.jit = jit;
         ShaderNode::SetGlobalSettings(&settings);
         ShaderNode::ResetParameterBlock();
-        resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+        resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
         for (int i = 0; i < count; ++i) {
             std::shared_ptr<GraphMaterial> m = GraphMaterial::Create("m" + std::to_string(i));
             GraphNode &s = *m->CreateNode("standard_surface", "s");
@@ -52,7 +52,8 @@ struct Table {
             s.SetValue("specular_roughness", 0.1f + 0.5f * t, false);
             s.SetValue("coat", 0.25f, false);
             m->SetRoot("s");
-            resource.materialIndices[m->Name()] = resource.materials->emplace(m->CreateInstance(&resource, m));
+            resource.shading.materialIndices[m->Name()] =
+                resource.shading.materials->emplace(m->CreateInstance(&resource, m));
             materials.push_back(std::move(m));
         }
         points.resize(kPoints);

@@ -89,10 +89,10 @@ std::unique_ptr<DeviceResource> NoisyFrame() {
         aov.name = names[k];
         aov.offset = k * N;
         aov.normalization = AOV_NORMALIZATION::PIXEL_WEIGHT;
-        r->aovs.emplace(aov.name, aov);
+        r->film.aovs.emplace(aov.name, aov);
     }
-    r->aovBuffer = std::make_unique<Buffer<float4>>(3 * N);
-    r->pixelWeights = std::make_unique<Buffer<float>>(N);
+    r->film.aovBuffer = std::make_unique<Buffer<float4>>(3 * N);
+    r->film.pixelWeights = std::make_unique<Buffer<float>>(N);
     constexpr float samples = 16.0f;
     std::mt19937 rng{9};
     std::uniform_real_distribution<float> u{0.5f, 1.5f};
@@ -100,10 +100,10 @@ std::unique_ptr<DeviceResource> NoisyFrame() {
         for (uint x = 0; x < W; ++x) {
             const size_t i = size_t{y} * W + x;
             const float a = (x / 64 + y / 64) % 2 ? 0.8f : 0.3f;
-            r->pixelWeights->write(i, samples);
-            r->aovBuffer->write(i, float4{a * u(rng), a * u(rng), a * u(rng), 1.0f} * samples);
-            r->aovBuffer->write(N + i, float4{a, a, a, 1.0f} * samples);
-            r->aovBuffer->write(2 * N + i, float4{0.0f, x < W / 2 ? 0.0f : 0.7f, 1.0f, 1.0f} * samples);
+            r->film.pixelWeights->write(i, samples);
+            r->film.aovBuffer->write(i, float4{a * u(rng), a * u(rng), a * u(rng), 1.0f} * samples);
+            r->film.aovBuffer->write(N + i, float4{a, a, a, 1.0f} * samples);
+            r->film.aovBuffer->write(2 * N + i, float4{0.0f, x < W / 2 ? 0.0f : 0.7f, 1.0f, 1.0f} * samples);
         }
     return r;
 }
@@ -135,8 +135,8 @@ void RawDenoiserExt(benchmark::State &state) {
                    normal = device.create_buffer<float4>(N), out = device.create_buffer<float4>(N);
     const SharedKernels *kernels = SharedKernels::Manager();
     for (const auto &[name, buffer] : {std::pair{"beauty", &beauty}, std::pair{"albedo", &albedo}, std::pair{"normal", &normal}})
-        stream << buffer->view().copy_from(r.aovBuffer->view(r.aovs.at(name).offset, N))
-               << kernels->Normalize(buffer->view(), r.pixelWeights->view(), AOV_NORMALIZATION::PIXEL_WEIGHT);
+        stream << buffer->view().copy_from(r.film.aovBuffer->view(r.film.aovs.at(name).offset, N))
+               << kernels->Normalize(buffer->view(), r.film.pixelWeights->view(), AOV_NORMALIZATION::PIXEL_WEIGHT);
     using Format = DenoiserExt::ImageFormat;
     DenoiserExt::DenoiserInput input{W, H};
     input.push_noisy_image(beauty.view(), out.view(), Format::float4);

@@ -62,9 +62,9 @@ struct Fixture {
         stream << vertices.copy_from(v.data()) << triangles.copy_from(t.data());
         mesh = device.create_mesh(vertices.view(), triangles.view());
         stream << mesh.build() << synchronize();
-        resource.accels.push_back(std::make_shared<Accel>(device.create_accel()));
-        resource.accels[0]->emplace_back(mesh);
-        stream << resource.accels[0]->build() << synchronize();
+        resource.geometry.accels.push_back(std::make_shared<Accel>(device.create_accel()));
+        resource.geometry.accels[0]->emplace_back(mesh);
+        stream << resource.geometry.accels[0]->build() << synchronize();
 
         auto direction = [&] {
             for (;;) {
@@ -92,7 +92,7 @@ Fixture &Scene() {
 
 void BM_RawTraceClosest(benchmark::State &state) {
     const Fixture &f = Scene();
-    const Accel &accel = *f.resource.accels[0];
+    const Accel &accel = *f.resource.geometry.accels[0];
     for (auto _ : state) {
         for (const Ray &r : f.rays) benchmark::DoNotOptimize(accel.trace_closest(r, 0xFFu));
     }
@@ -111,7 +111,7 @@ void BM_AccelClosestHit(benchmark::State &state) {
 
 void BM_RawTraceAny(benchmark::State &state) {
     const Fixture &f = Scene();
-    const Accel &accel = *f.resource.accels[0];
+    const Accel &accel = *f.resource.geometry.accels[0];
     for (auto _ : state) {
         for (size_t i = 0; i < kRays; ++i) {
             const float4 s = f.shadows[i];

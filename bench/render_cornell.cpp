@@ -208,7 +208,7 @@ void BM_CornellBox512(benchmark::State &state, INTEGRATOR_TYPE integrator) {
     const double paths = static_cast<double>(samples) * kSide * kSide;
     const double pathRate = paths / renderSeconds;
     const double rayRate = static_cast<double>(rays.total()) / renderSeconds;
-    const double rawRate = RawRaysPerSecond(*resource->accels.front(), 4u << 20u);
+    const double rawRate = RawRaysPerSecond(*resource->geometry.accels.front(), 4u << 20u);
     state.counters["paths/s"] = pathRate;
     state.counters["rays/s"] = rayRate;
     state.counters["rays/path"] = static_cast<double>(rays.total()) / paths;

@@ -51,14 +51,17 @@ struct Fixture {
             s.quat = float4{q.x / l, q.y / l, q.z / l, q.w / l};
             s.radiance = float4{unit(rng), unit(rng), unit(rng), 0.05f + 0.9f * unit(rng)};
         }
-        auto &triangles = resource.splatTriangles[kObject] = device.create_buffer<Triangle>(kSplatProxyTriangles.size());
-        auto &vertices = resource.splatVertices[kObject] = device.create_buffer<float3>(kSplatProxyVertices.size());
+        auto &triangles = resource.geometry.splatTriangles[kObject] =
+            device.create_buffer<Triangle>(kSplatProxyTriangles.size());
+        auto &vertices = resource.geometry.splatVertices[kObject] =
+            device.create_buffer<float3>(kSplatProxyVertices.size());
         stream << triangles.copy_from(kSplatProxyTriangles.data()) << vertices.copy_from(kSplatProxyVertices.data());
-        auto &mesh = resource.splatMeshes[kObject] = device.create_mesh(vertices, triangles);
+        auto &mesh = resource.geometry.splatMeshes[kObject] = device.create_mesh(vertices, triangles);
         stream << mesh.build() << synchronize();
-        auto &accel = resource.splatAccels[kObject] = device.create_accel();
+        auto &accel = resource.geometry.splatAccels[kObject] = device.create_accel();
         for (const SplatGaussian &s : splats) accel.emplace_back(mesh, SplatProxyTransform(s), 0xffu, false, 0u);
-        auto &bytes = resource.splatData[kObject] = device.create_byte_buffer(splats.size() * sizeof(SplatGaussian));
+        auto &bytes = resource.geometry.splatData[kObject] =
+            device.create_byte_buffer(splats.size() * sizeof(SplatGaussian));
         stream << bytes.copy_from(splats.data()) << accel.build() << synchronize();
 
         for (size_t i = 0; i < kRays; ++i) {
@@ -80,7 +83,7 @@ Fixture &Scene() {
 
 void BM_RawAnyHitEnumeration(benchmark::State &state) {
     const Fixture &f = Scene();
-    const Accel &accel = f.resource.splatAccels.at(kObject);
+    const Accel &accel = f.resource.geometry.splatAccels.at(kObject);
     uint64_t candidates = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < kRays; ++i) {

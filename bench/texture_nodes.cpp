@@ -44,7 +44,7 @@ struct Setup {
     std::vector<ShaderGlobals> points;
 
     Setup() {
-        resource.textureBindless = std::make_shared<compute::BindlessArray>(16);
+        resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(16);
         const uint32_t levels = static_cast<uint32_t>(std::log2(kSide)) + 1u;
         for (uint32_t t = 0; t < 4; ++t) {
             auto image = std::make_shared<compute::Image<float>>(compute::PixelStorage::BYTE4,
@@ -57,12 +57,13 @@ struct Setup {
                                              float4{static_cast<float>(x ^ y) / n, static_cast<float>(t) / 4.0f,
                                                     static_cast<float>(y) / n, 1.0f});
             }
-            resource.textureBindless->emplace_on_update(t, *image, compute::TextureSampler::anisotropic_edge());
-            resource.textureSlots["wood." + std::to_string(kTiles[t]) + ".png"] = t;
-            resource.textureImages["wood." + std::to_string(kTiles[t]) + ".png"] = image;
+            resource.textures.textureBindless->emplace_on_update(t, *image,
+                                                                 compute::TextureSampler::anisotropic_edge());
+            resource.textures.textureSlots["wood." + std::to_string(kTiles[t]) + ".png"] = t;
+            resource.textures.textureImages["wood." + std::to_string(kTiles[t]) + ".png"] = image;
             images.push_back(image);
         }
-        resource.textureBindless->update().execute();
+        resource.textures.textureBindless->update().execute();
         nodes["t"].reset(node_registry::CreateNode("tex2d", "t"));
         nodes["t"]->SetValue("texture", std::string{"wood.<UDIM>.png"}, false);
         ShaderDiagnostics diagnostics{"bench"};
@@ -114,7 +115,7 @@ void BM_Tex2DPlan(benchmark::State &state) {
 // The raw sample: the tile's texture at the wrapped uv at a precomputed level.
 void BM_RawSample(benchmark::State &state) {
     Setup &s = Get();
-    const compute::BindlessArrayView view = s.resource.textureBindless->view();
+    const compute::BindlessArrayView view = s.resource.textures.textureBindless->view();
     std::vector<uint32_t> slots(s.points.size());
     std::vector<float> levels(s.points.size());
     for (size_t i = 0; i < s.points.size(); ++i) {

@@ -74,18 +74,21 @@ struct MediumFixture {
         const float4x4 m = scaling(float3{2.0f});
         StoreVolumeTransform(m, record.transform);
         StoreVolumeTransform(inverse(m), record.invTransform);
-        resource.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
-        resource.volumeMaterials->emplace(std::make_shared<Homogeneous>());
-        resource.volumeInstances = std::make_shared<Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(1));
+        resource.geometry.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
+        resource.geometry.volumeMaterials->emplace(std::make_shared<Homogeneous>());
+        resource.geometry.volumeInstances =
+            std::make_shared<Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(1));
         const AABB box{{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
-        resource.volumeBoxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(1));
-        stream << resource.volumeInstances->copy_from(&record) << resource.volumeBoxes->copy_from(&box);
-        resource.volumePrimitive = std::make_shared<ProceduralPrimitive>(
-            device.create_procedural_primitive(*resource.volumeBoxes, ProceduralKind::callback));
-        stream << resource.volumePrimitive->build();
-        resource.volumeAccel = std::make_shared<Accel>(device.create_accel());
-        resource.volumeAccel->emplace_back(*resource.volumePrimitive, make_float4x4(1.0f), 0xffu, true, 2u);
-        stream << resource.volumeAccel->build() << synchronize();
+        resource.geometry.volumeBoxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(1));
+        stream << resource.geometry.volumeInstances->copy_from(&record)
+               << resource.geometry.volumeBoxes->copy_from(&box);
+        resource.geometry.volumePrimitive = std::make_shared<ProceduralPrimitive>(
+            device.create_procedural_primitive(*resource.geometry.volumeBoxes, ProceduralKind::callback));
+        stream << resource.geometry.volumePrimitive->build();
+        resource.geometry.volumeAccel = std::make_shared<Accel>(device.create_accel());
+        resource.geometry.volumeAccel->emplace_back(*resource.geometry.volumePrimitive, make_float4x4(1.0f), 0xffu,
+                                                    true, 2u);
+        stream << resource.geometry.volumeAccel->build() << synchronize();
         handler = VolumeHandler::CreateVolumeHandler(&resource);
 
         // The same cube as a mesh for the plain shadow rays.

@@ -3,6 +3,7 @@
 // sample count, the frame time and the cryptomatte descriptions as metadata.
 #include "RenderCore/ExrExport.h"
 
+#include "Internal/Records/DeviceResource.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 #include "RenderCore/RenderCore.h"
@@ -42,14 +43,14 @@ void AddCryptomatteKeys(std::vector<std::string> &keys, std::vector<std::string>
 } // namespace
 
 bool RenderCore::ExportExr(const std::string &path, const ExrExportConfig &config) {
-    if (!deviceResource || deviceResource->aovs.empty()) {
+    if (!deviceResource || deviceResource->film.aovs.empty()) {
         logger::error("RenderCore::ExportExr: no AOVs to write to \"{}\" (Resize builds the AOVs)", path);
         return false;
     }
     std::vector<image::ExrExportPlane> planes;
     std::vector<std::vector<float>> pixels;
     std::vector<const AOV *> planeAOVs;
-    for (const auto &[name, aov] : deviceResource->aovs) {
+    for (const auto &[name, aov] : deviceResource->film.aovs) {
         if (!IsExportedAOV(aov)) continue;
         const bool ownSize = aov.width != 0u && aov.height != 0u;
         const uint32_t w = ownSize ? aov.width : width, h = ownSize ? aov.height : height;
@@ -99,9 +100,9 @@ bool RenderCore::ExportExr(const std::string &path, const ExrExportConfig &confi
         std::snprintf(frame, sizeof(frame), "%f", static_cast<double>(settings->time()));
         keys.emplace_back("orvane/frame"), values.emplace_back(frame);
     }
-    if (scene && deviceResource->aovs.count("crypto_prim"))
+    if (scene && deviceResource->film.aovs.count("crypto_prim"))
         AddCryptomatteKeys(keys, values, "00000000", "CryptoPrim", scene->GetPrimManifest());
-    if (scene && deviceResource->aovs.count("crypto_mat"))
+    if (scene && deviceResource->film.aovs.count("crypto_mat"))
         AddCryptomatteKeys(keys, values, "00000001", "CryptoMaterial", scene->GetMaterialManifest());
     return image::SaveMultiPartExr(path, planes, config.compression, keys.data(), values.data(),
                                    static_cast<int>(keys.size()));

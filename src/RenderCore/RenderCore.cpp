@@ -45,8 +45,9 @@ RenderCore::RenderCore(INTEGRATOR_TYPE type) {
     shaderSettings = ShaderSettingsOf(*settings);
     ShaderNode::SetGlobalSettings(&shaderSettings);
     deviceResource = std::make_unique<DeviceResource>();
-    deviceResource->parameterBlock = std::make_shared<compute::ByteBuffer>(device->create_byte_buffer(parameterBlockBytes));
-    deviceResource->textureBindless =
+    deviceResource->shading.parameterBlock =
+        std::make_shared<compute::ByteBuffer>(device->create_byte_buffer(parameterBlockBytes));
+    deviceResource->textures.textureBindless =
         std::make_shared<compute::BindlessArray>(device->create_bindless_array(textureBindlessSlots));
 }
 
@@ -110,9 +111,9 @@ void RenderCore::RebuildAOVs(uint32_t w, uint32_t h) {
     height = h;
     requestedAOVs = std::move(requested);
     graphSums->Drop(); // its runs are in the buffers that go now
-    deviceResource->aovs = std::move(table.aovs);
-    deviceResource->pixelWeights = std::move(weights);
-    deviceResource->aovBuffer = std::move(storage);
+    deviceResource->film.aovs = std::move(table.aovs);
+    deviceResource->film.pixelWeights = std::move(weights);
+    deviceResource->film.aovBuffer = std::move(storage);
     if (integrator) integrator->Resize(device, compute::uint2{w, h}, table.varianceNeeded);
 }
 
@@ -189,7 +190,7 @@ void RenderCore::StatisticsMode() {
 const AOV *RenderCore::ResolveAOV(const std::string &aovName) const {
     if (!deviceResource) return nullptr;
     const std::string cut = aovName.substr(0, aovName.find('@'));
-    const auto &aovs = deviceResource->aovs;
+    const auto &aovs = deviceResource->film.aovs;
     auto it = aovs.find(cut);
     if (it == aovs.end()) it = aovs.find(AOVName(cut));
     return it != aovs.end() ? &it->second : nullptr;
@@ -199,7 +200,7 @@ void RenderCore::GetAOVNames(std::vector<std::string> &names) const {
     names.clear();
     if (!deviceResource) return;
     names.emplace_back("beauty");
-    for (const auto &[name, aov] : deviceResource->aovs)
+    for (const auto &[name, aov] : deviceResource->film.aovs)
         if (name != "beauty") names.push_back(name);
 }
 

@@ -146,7 +146,7 @@ AnisotropicG3D FitG3DFromGaussians(const GSItem *items, size_t count) {
 
 void GeneratePDFForGSLight(const GaussianSplatting &set, const Light &light, DeviceResource &resource, Device &device,
                            Stream &stream) {
-    const std::string name = light.name + "_dist";
+    const std::string name = LightDistributionKey(light.name);
     const std::vector<SplatGaussian> &splats = set.splats;
     if (splats.empty()) return;
     std::vector<GSItem> items(splats.size());
@@ -205,13 +205,14 @@ void GeneratePDFForGSLight(const GaussianSplatting &set, const Light &light, Dev
 
     ByteBuffer buffer = device.create_byte_buffer(sizeof(table));
     stream << buffer.copy_from(table.data());
-    ByteBuffer &stored = resource.splatLightData[name] = std::move(buffer);
-    const auto slot = resource.textureSlots.find(name);
-    const uint32_t index = slot != resource.textureSlots.end() ? slot->second : NextTextureSlot(resource);
-    resource.textureSlots[name] = index;
-    if (resource.textureBindless && index < resource.textureBindless->size()) {
-        resource.textureBindless->emplace_on_update(index, stored);
-        stream << resource.textureBindless->update();
+    ByteBuffer &stored = resource.lighting.splatLightData[name] = std::move(buffer);
+    const auto slot = resource.textures.textureSlots.find(name);
+    const uint32_t index =
+        slot != resource.textures.textureSlots.end() ? slot->second : NextTextureSlot(resource.textures);
+    resource.textures.textureSlots[name] = index;
+    if (resource.textures.textureBindless && index < resource.textures.textureBindless->size()) {
+        resource.textures.textureBindless->emplace_on_update(index, stored);
+        stream << resource.textures.textureBindless->update();
     }
     stream.synchronize();
 }

@@ -3,8 +3,8 @@
 // weighted by its emission, cut along a Morton curve into 32 clusters of
 // about equal weight, each cluster moment-matched by one anisotropic
 // Gaussian (standard deviations at least 0.2). Published as 32 lobes of 12
-// floats (mu, u, v, scale) in the resource's splatLightData under the
-// light's name + "_dist", with a texture slot of that name and the bindless
+// floats (mu, u, v, scale) in the resource's splatLightData under
+// LightDistributionKey, with a texture slot of that name and the bindless
 // buffer at that slot. Readers weight every lobe 1/32, so a lobe that no
 // splat fills (fewer than 32 splats, or an empty cluster behind a dominant
 // splat) copies the nearest filled lobe before it (or the first one): the

@@ -1,5 +1,6 @@
 #include "Scene/Light.h"
 
+#include "Internal/Records/DeviceKeys.h"
 #include "Internal/Utility/ColorTransform.h"
 
 #include <cmath>
@@ -63,11 +64,11 @@ void Light::ApplyNode() {
         }
         [[fallthrough]];
     default:
-        if (nodes.size() >= 2 && iesFile.empty()) root->SetValue("pdf", name + "_dist", false);
+        if (nodes.size() >= 2 && iesFile.empty()) root->SetValue("pdf", LightDistributionKey(name), false);
         break;
     case VOLUME: root->SetValue("pdf", sourceId, false); break;
     case SDF: root->SetValue("pdf", name + "|" + sourceId, false); break;
-    case GAUSSIAN_SPLAT: root->SetValue("pdf", name + "_dist", false); break;
+    case GAUSSIAN_SPLAT: root->SetValue("pdf", LightDistributionKey(name), false); break;
     }
 
     root->SetValue("multipliers", multipliers, false);

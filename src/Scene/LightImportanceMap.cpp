@@ -73,15 +73,16 @@ std::vector<float> LightImportanceWeights(const Light &light, const DeviceResour
 }
 
 void GeneratePDFForLight(const Light &light, DeviceResource &resource, Device &device, Stream &stream) {
-    const std::string key = light.name + "_dist";
-    if (resource.lightDistributions.count(key)) return;
+    const std::string key = LightDistributionKey(light.name);
+    if (resource.lighting.lightDistributions.count(key)) return;
     const std::vector<float> weights =
         LightImportanceWeights(light, resource, device, stream, kLightImportanceMapSide, kLightImportanceMapSide);
     std::shared_ptr<const Distribution2D> map =
         Distribution2D::Create(weights, kLightImportanceMapSide, kLightImportanceMapSide, key);
     if (!map) return; // logged by Create (a NaN radiance)
-    resource.lightDistributions[key] = std::move(map);
-    if (!resource.textureSlots.count(key)) resource.textureSlots[key] = NextTextureSlot(resource);
+    resource.lighting.lightDistributions[key] = std::move(map);
+    if (!resource.textures.textureSlots.count(key))
+        resource.textures.textureSlots[key] = NextTextureSlot(resource.textures);
 }
 
 } // namespace orvane

@@ -4,7 +4,7 @@
 // 2048 x 2048 latitude-longitude grid of the dome's (u, v) square (texel
 // centres, theta = pi v), with a floor of 1e-5 so that every direction stays
 // samplable. It becomes a Distribution2D in the resource's
-// lightDistributions under the light's name + "_dist", with a texture slot
+// lightDistributions under LightDistributionKey, with a texture slot
 // of that name, which the light node writes into the dome's shape record.
 // Built once: a map that exists is kept until the texture build clears it.
 

@@ -40,7 +40,7 @@ void GeneratePDFForSDFLight(const Light &light, DeviceResource &resource, Device
            << counter.copy_to(&inside);
     stream.synchronize();
     // 5.9604645e-8 = 2^-24.
-    resource.sdfLightPower[light.name] = inside * 5.9604645e-8f * (size.x * size.y * size.z);
+    resource.lighting.sdfLightPower[light.name] = inside * 5.9604645e-8f * (size.x * size.y * size.z);
 }
 
 } // namespace orvane

@@ -93,9 +93,9 @@ void AccumulateGradient(const float *shared, const float3 &u, float f, const Ada
 } // namespace
 
 void GeneratePDFForVolumeLight(const Light &light, DeviceResource &resource, Device &device, Stream &stream) {
-    const auto index = resource.volumeIndices.find(light.sourceId);
-    if (index == resource.volumeIndices.end() || !resource.volumeInstances ||
-        index->second >= resource.volumeInstances->size() || !resource.textureBindless)
+    const auto index = resource.geometry.volumeIndices.find(light.sourceId);
+    if (index == resource.geometry.volumeIndices.end() || !resource.geometry.volumeInstances ||
+        index->second >= resource.geometry.volumeInstances->size() || !resource.textures.textureBindless)
         return;
     const uint32_t v = index->second;
 
@@ -105,11 +105,12 @@ void GeneratePDFForVolumeLight(const Light &light, DeviceResource &resource, Dev
     for (float &x : p) x = static_cast<float>(NextLightBuildRandom()) * 0.2f / 32767.0f + 0.4f;
 
     EmissionSource emission;
-    emission.instance = resource.volumeInstances->read(v);
+    emission.instance = resource.geometry.volumeInstances->read(v);
     emission.resource = &resource;
     ShaderPlan plan;
-    if (resource.volumeMaterials) {
-        if (const VolumeMaterialInstance *material = (*resource.volumeMaterials)[emission.instance.materialIdx & 0xFFFFu]) {
+    if (resource.geometry.volumeMaterials) {
+        if (const VolumeMaterialInstance *material =
+                (*resource.geometry.volumeMaterials)[emission.instance.materialIdx & 0xFFFFu]) {
             PlanBuilder builder{light.name + ".volume_emission", nullptr, &resource};
             builder.SetResult(material->Emission(builder, builder.Globals()));
             plan = builder.Finish();
@@ -155,10 +156,10 @@ void GeneratePDFForVolumeLight(const Light &light, DeviceResource &resource, Dev
     // build) is released.
     auto mixture = std::make_shared<Buffer<float>>(device.create_buffer<float>(kVolumeLightParameters));
     stream << mixture->copy_from(p.data());
-    resource.textureBindless->emplace_on_update(size_t{kVolumeGridSlots} * v + 6u, *mixture);
-    stream << resource.textureBindless->update();
+    resource.textures.textureBindless->emplace_on_update(VolumeLightMixtureSlot(v), *mixture);
+    stream << resource.textures.textureBindless->update();
     stream.synchronize();
-    resource.namedBuffers[light.name + "_vdb"] = std::move(mixture);
+    resource.lighting.namedBuffers[VolumeLightMixtureKey(light.name)] = std::move(mixture);
 }
 
 } // namespace orvane

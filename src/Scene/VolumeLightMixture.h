@@ -4,8 +4,8 @@
 // Adam steps on a Monte-Carlo gradient of the cross-entropy between the
 // emission and the mixture. Published as 320 floats (per lobe its centre
 // and its standard deviation, then the 64 weights, which sum to 1) in the
-// named buffer table under the light's name + "_vdb" and at the volume's
-// bindless buffer slot 7 v + 6.
+// named buffer table under VolumeLightMixtureKey and at the volume's
+// bindless buffer slot VolumeLightMixtureSlot.
 //
 // Every build starts from the same parameters (the build's private
 // generator, reseeded) and the same sample sequence. A light whose volume is

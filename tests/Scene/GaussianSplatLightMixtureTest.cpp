@@ -47,7 +47,7 @@ struct Fixture {
     GaussianSplatting set{"splats"};
 
     Fixture() {
-        resource.textureBindless = std::make_shared<compute::BindlessArray>(64u);
+        resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(64u);
         light->type = Light::GAUSSIAN_SPLAT;
         light->sourceId = "splats";
     }
@@ -62,8 +62,8 @@ struct Fixture {
     // The published lobes, 12 floats each.
     std::vector<float> Build() {
         GeneratePDFForGSLight(set, *light, resource, test::TestDevice(), stream);
-        const auto it = resource.splatLightData.find("gsLight_0_dist");
-        if (it == resource.splatLightData.end()) return {};
+        const auto it = resource.lighting.splatLightData.find(LightDistributionKey("gsLight_0"));
+        if (it == resource.lighting.splatLightData.end()) return {};
         const float *f = reinterpret_cast<const float *>(it->second.data());
         return std::vector<float>(f, f + it->second.size() / sizeof(float));
     }
@@ -88,12 +88,12 @@ TEST(GaussianSplatLightMixture, OneSplatIsReproducedByEveryLobe) {
         EXPECT_NEAR(l[10], 0.3f, 1e-4f);
         EXPECT_NEAR(l[11], 0.2f, 1e-6f) << "the smallest axis at its floor";
     }
-    ASSERT_EQ(f.resource.textureSlots.count("gsLight_0_dist"), 1u);
-    const uint32_t slot = f.resource.textureSlots.at("gsLight_0_dist");
-    EXPECT_TRUE(f.resource.textureBindless->view().has_buffer(slot));
+    ASSERT_EQ(f.resource.textures.textureSlots.count(LightDistributionKey("gsLight_0")), 1u);
+    const uint32_t slot = f.resource.textures.textureSlots.at(LightDistributionKey("gsLight_0"));
+    EXPECT_TRUE(f.resource.textures.textureBindless->view().has_buffer(slot));
     // A rebuild keeps the slot.
     f.Build();
-    EXPECT_EQ(f.resource.textureSlots.at("gsLight_0_dist"), slot);
+    EXPECT_EQ(f.resource.textures.textureSlots.at(LightDistributionKey("gsLight_0")), slot);
 }
 
 TEST(GaussianSplatLightMixture, FewSplatsLeaveNoUnusableLobe) {

@@ -47,17 +47,18 @@ TEST(LightImportanceMap, WeightsFollowTheEmissionTimesSinTheta) {
 
 TEST(LightImportanceMap, BuiltOncePerLight) {
     DeviceResource resource;
-    resource.textureSlots["wood.png"] = 0u;
+    resource.textures.textureSlots["wood.png"] = 0u;
     compute::Stream stream;
     const std::shared_ptr<Light> a = Dome("a", {1.0f, 1.0f, 1.0f}), b = Dome("b", {1.0f, 1.0f, 1.0f});
     GeneratePDFForLight(*a, resource, test::TestDevice(), stream);
-    const auto first = resource.lightDistributions.at("a_dist");
-    EXPECT_EQ(resource.textureSlots.at("a_dist"), 1u);
+    const auto first = resource.lighting.lightDistributions.at(LightDistributionKey("a"));
+    EXPECT_EQ(resource.textures.textureSlots.at(LightDistributionKey("a")), 1u);
     GeneratePDFForLight(*a, resource, test::TestDevice(), stream);
-    EXPECT_EQ(resource.lightDistributions.at("a_dist"), first) << "the second call changes nothing";
+    EXPECT_EQ(resource.lighting.lightDistributions.at(LightDistributionKey("a")), first)
+        << "the second call changes nothing";
     GeneratePDFForLight(*b, resource, test::TestDevice(), stream);
-    EXPECT_EQ(resource.textureSlots.at("b_dist"), 2u);
-    EXPECT_NE(resource.lightDistributions.at("b_dist"), first);
+    EXPECT_EQ(resource.textures.textureSlots.at(LightDistributionKey("b")), 2u);
+    EXPECT_NE(resource.lighting.lightDistributions.at(LightDistributionKey("b")), first);
 }
 
 } // namespace

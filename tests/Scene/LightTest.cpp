@@ -4,6 +4,7 @@
 
 #include "Scene/SceneTestSupport.h"
 
+#include "Internal/Records/DeviceKeys.h"
 #include "Internal/Utility/ColorTransform.h"
 #include "Scene/Light.h"
 
@@ -119,12 +120,12 @@ TEST_F(LightTest, PdfByTypeSourceAndGraph) {
     const Case cases[] = {
         {"mesh with a source", Light::MESH, "body", false, false, "body"},
         {"mesh without a source, one node", Light::MESH, "", false, false, "", true},
-        {"mesh without a source, a textured graph", Light::MESH, "", true, false, "L_dist"},
+        {"mesh without a source, a textured graph", Light::MESH, "", true, false, LightDistributionKey("L")},
         {"volume without a source", Light::VOLUME, "", false, false, ""},
         {"SDF", Light::SDF, "shape", false, false, "L|shape"},
         {"SDF without a source", Light::SDF, "", false, false, "L|"},
-        {"splat", Light::GAUSSIAN_SPLAT, "gs", false, false, "L_dist"},
-        {"dome with a texture", Light::DOME, "", true, false, "L_dist"},
+        {"splat", Light::GAUSSIAN_SPLAT, "gs", false, false, LightDistributionKey("L")},
+        {"dome with a texture", Light::DOME, "", true, false, LightDistributionKey("L")},
         {"dome with a texture and an IES profile", Light::DOME, "", true, true, "", true},
         {"point, one node", Light::POINT, "", false, false, "", true},
     };

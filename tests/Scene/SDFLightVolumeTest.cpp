@@ -46,9 +46,9 @@ TEST(SDFLightVolume, EstimatesTheSolidsVolume) {
         light->type = Light::SDF;
         light->size = size;
         GeneratePDFForSDFLight(*light, resource, test::TestDevice(), stream);
-        ASSERT_EQ(resource.sdfLightPower.count("blob"), 1u);
+        ASSERT_EQ(resource.lighting.sdfLightPower.count("blob"), 1u);
         const double box = size.x * size.y * size.z;
-        const double estimate = resource.sdfLightPower.at("blob");
+        const double estimate = resource.lighting.sdfLightPower.at("blob");
         const double expected = unit * box;
         // Binomial error of the count of 2^24 points.
         const double f = expected / box, sigma = box * std::sqrt(f * (1.0 - f) / 16777216.0);
@@ -62,8 +62,8 @@ TEST(SDFLightVolume, EstimatesTheSolidsVolume) {
     flat->type = Light::SDF;
     flat->size = compute::float3{1.0f, 0.0f, 1.0f};
     GeneratePDFForSDFLight(*flat, resource, test::TestDevice(), stream);
-    EXPECT_EQ(resource.sdfLightPower.at("flat"), 0.0f);
-    EXPECT_EQ(resource.sdfLightPower.count("blob"), 1u);
+    EXPECT_EQ(resource.lighting.sdfLightPower.at("flat"), 0.0f);
+    EXPECT_EQ(resource.lighting.sdfLightPower.count("blob"), 1u);
 }
 
 } // namespace

@@ -57,23 +57,24 @@ struct Fixture {
     std::shared_ptr<Light> light = Light::CreateLight("volumeLight_smoke");
 
     Fixture() {
-        resource.textureBindless = std::make_shared<compute::BindlessArray>(64u);
-        resource.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
-        resource.volumeMaterials->emplace(std::make_shared<BlobMedium>());
+        resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(64u);
+        resource.geometry.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
+        resource.geometry.volumeMaterials->emplace(std::make_shared<BlobMedium>());
         VolumeInstance records[2]{};
         for (uint32_t i = 0; i < 2; ++i) records[i].resourceIdx = i;
-        resource.volumeInstances = std::make_shared<compute::Buffer<VolumeInstance>>(2u);
-        stream << resource.volumeInstances->copy_from(records);
+        resource.geometry.volumeInstances = std::make_shared<compute::Buffer<VolumeInstance>>(2u);
+        stream << resource.geometry.volumeInstances->copy_from(records);
         stream.synchronize();
-        resource.volumeIndices["smoke"] = 1u;
+        resource.geometry.volumeIndices["smoke"] = 1u;
         light->type = Light::VOLUME;
         light->sourceId = "smoke";
     }
     std::vector<float> Build() {
         GeneratePDFForVolumeLight(*light, resource, test::TestDevice(), stream);
-        const compute::BindlessArrayView view = resource.textureBindless->view();
-        if (!view.has_buffer(13u)) return {};
-        const compute::BufferView<float> b = resource.textureBindless->buffer<float>(13u);
+        const compute::BindlessArrayView view = resource.textures.textureBindless->view();
+        if (!view.has_buffer(VolumeLightMixtureSlot(1u))) return {};
+        const compute::BufferView<float> b =
+            resource.textures.textureBindless->buffer<float>(VolumeLightMixtureSlot(1u));
         return std::vector<float>(b.data(), b.data() + b.size());
     }
 };
@@ -92,8 +93,8 @@ float MixtureDensity(const std::vector<float> &p, const float3 &x) {
 TEST(VolumeLightMixture, FitsTheEmissionAndIsPublished) {
     Fixture f;
     const std::vector<float> p = f.Build();
-    ASSERT_EQ(p.size(), 320u) << "bound at slot 7 v + 6 of volume 1";
-    ASSERT_EQ(f.resource.namedBuffers.count("volumeLight_smoke_vdb"), 1u);
+    ASSERT_EQ(p.size(), 320u) << "bound at the mixture slot of volume 1";
+    ASSERT_EQ(f.resource.lighting.namedBuffers.count(VolumeLightMixtureKey("volumeLight_smoke")), 1u);
     double sum = 0.0;
     for (int k = 0; k < 64; ++k) {
         EXPECT_GE(p[4 * k + 3], 0.0f) << k;
@@ -114,7 +115,7 @@ TEST(VolumeLightMixture, NothingForAVolumeNotOnTheDevice) {
     Fixture f;
     f.light->sourceId = "elsewhere";
     EXPECT_TRUE(f.Build().empty());
-    EXPECT_TRUE(f.resource.namedBuffers.empty());
+    EXPECT_TRUE(f.resource.lighting.namedBuffers.empty());
 }
 
 } // namespace

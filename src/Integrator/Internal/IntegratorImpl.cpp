@@ -168,13 +168,13 @@ void IntegratorImpl::CompileShaders(Device &device, const DeviceResource *resour
 }
 
 void IntegratorImpl::CompileResetKernel(Device *device, const DeviceResource *resource) {
-    ResetKernel kernel = BuildResetKernel(*device, resource, resolution);
+    ResetKernel kernel = BuildResetKernel(*device, &resource->film, resolution);
     resetDispatchSize = kernel.dispatchSize;
     resetShader = std::make_shared<PlainShader>(std::move(kernel.shader));
 }
 
 void IntegratorImpl::CompileNormalizationKernels(Device *device, const DeviceResource *resource) {
-    NormalizationKernels kernels = BuildNormalizationKernels(*device, resource);
+    NormalizationKernels kernels = BuildNormalizationKernels(*device, &resource->film);
     beautyNormalizeShader = std::make_shared<PlainShader>(std::move(kernels.beauty));
     normalizeShader = std::make_shared<ImageShader>(std::move(kernels.normalize));
     unnormalizeShader = std::make_shared<ImageShader>(std::move(kernels.unnormalize));
@@ -219,21 +219,22 @@ void IntegratorImpl::CompileVarianceShader(Device *device, const DeviceResource 
                                            const IntegratorOptions &options) {
     varianceShaders.clear();
     if (varianceEnabled) {
-        for (auto &[size, targets] : CollectVarianceTargets(*resource)) {
+        for (auto &[size, targets] : CollectVarianceTargets(resource->film)) {
             const bool atResolution = size.first == 0u && size.second == 0u;
             const Buffer<int32_t> *mask = atResolution && useAdaptiveSampling ? &convergenceMask : nullptr;
             varianceShaders.emplace_back(
-                BuildVarianceKernel(*device, resource, std::move(targets), atResolution, mask),
+                BuildVarianceKernel(*device, &resource->film, std::move(targets), atResolution, mask),
                 atResolution ? resolution : uint2{size.first, size.second});
         }
     }
     if (useAdaptiveSampling) {
         adaptiveMinimumSample = static_cast<uint32_t>(std::max(0, options.minimumSample));
         adaptiveErrorThreshold = options.errorThreshold;
-        const auto debug = resource->aovs.find("debugAdaptive");
+        const auto debug = resource->film.aovs.find("debugAdaptive");
         const std::optional<uint64_t> debugOffset =
-            debug == resource->aovs.end() ? std::nullopt : std::optional<uint64_t>{debug->second.offset};
-        adaptiveShader = BuildAdaptiveSamplingKernel(*device, resource, BeautyVarianceOffset(*resource), debugOffset);
+            debug == resource->film.aovs.end() ? std::nullopt : std::optional<uint64_t>{debug->second.offset};
+        adaptiveShader =
+            BuildAdaptiveSamplingKernel(*device, &resource->film, BeautyVarianceOffset(resource->film), debugOffset);
     }
 }
 

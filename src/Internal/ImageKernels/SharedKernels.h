@@ -10,7 +10,7 @@
 // Buffers that hold images are laid out row by row, one float4 per pixel, no
 // gaps: pixel (x, y) is element y * width + x.
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceFilm.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Image.h>

@@ -5,16 +5,13 @@
 
 namespace orvane {
 
-DeviceResource::DeviceResource() { lightLinkSets.emplace("default", 0u); }
+DeviceResource::DeviceResource() = default;
 
-// Members go in the reverse of their declaration order, which is what the
-// implicit member destruction does: the AOV buffers first, the volume
-// structures last.
 DeviceResource::~DeviceResource() = default;
 
-uint32_t NextTextureSlot(const DeviceResource &resource) {
-    std::vector<bool> taken(resource.textureSlots.size() + 1, false);
-    for (const auto &[name, slot] : resource.textureSlots)
+uint32_t NextTextureSlot(const DeviceTextures &textures) {
+    std::vector<bool> taken(textures.textureSlots.size() + 1, false);
+    for (const auto &[name, slot] : textures.textureSlots)
         if (slot < taken.size()) taken[slot] = true;
     return static_cast<uint32_t>(std::find(taken.begin(), taken.end(), false) - taken.begin());
 }

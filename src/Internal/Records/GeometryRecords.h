@@ -23,9 +23,9 @@ enum MESH_ATTRIBUTE_FLAG : uint32_t {
     MESH_ATTRIBUTE_UV = 0x1,                // per-corner uvs in the vertex attributes
     MESH_ATTRIBUTE_NORMAL = 0x2,            // per-corner normals, loaded or computed
     MESH_ATTRIBUTE_TANGENT = 0x4,           // per-corner tangents, loaded or computed
-    MESH_ATTRIBUTE_VELOCITY = 0x8,          // per-corner velocities in slot 5d + 3 (motion blur off)
-    MESH_ATTRIBUTE_INSTANCE_MATRICES = 0x10, // per-instance matrices in slot 5d + 3
-    MESH_ATTRIBUTE_FACE_MATERIALS = 0x40,   // per-triangle material indices in slot 5d + 4
+    MESH_ATTRIBUTE_VELOCITY = 0x8,          // per-corner velocities at MESH_SLOT_MOTION (motion blur off)
+    MESH_ATTRIBUTE_INSTANCE_MATRICES = 0x10, // per-instance matrices at MESH_SLOT_MOTION
+    MESH_ATTRIBUTE_FACE_MATERIALS = 0x40,   // per-triangle material indices at MESH_SLOT_FACE_MATERIALS
 };
 
 // Bits of CurveInstance::flags set by the curve uploads.
@@ -36,8 +36,7 @@ enum CURVE_ATTRIBUTE_FLAG : uint32_t {
 };
 
 // One uploaded mesh. Its buffers sit in geometry bindless slots
-// 5 * dataIdx + 0 (triangles), + 1 (positions), + 2 (vertex attributes),
-// + 3 (velocities or instance matrices) and + 4 (per-triangle materials).
+// MeshSlot(dataIdx, ...) (DeviceKeys.h).
 struct alignas(16) MeshEntity {
     uint32_t dataIdx = 0;     // position among the uploaded meshes, ascending id order
     uint32_t materialIdx = 0; // material index of the mesh's material ("default" when unknown)
@@ -69,7 +68,7 @@ static_assert(sizeof(PointsInstance) == 16 && alignof(PointsInstance) == 16);
 // Where one primitive variable that a material reads went: the interpolation
 // and value type of the host primvar, the global instance ids [firstInstance,
 // endInstance) it applies to, and the primvar buffer that holds it (buffer k
-// sits in geometry bindless slot size - 6 - k).
+// sits in geometry bindless slot PrimvarBufferSlot).
 struct PrimvarBinding {
     int32_t varying = 0;  // PrimvarVaryingType
     int32_t dataType = 0; // PrimvarDataType
@@ -83,10 +82,9 @@ static_assert(sizeof(PrimvarBinding) == 20);
 using PrimvarBindingTable =
     std::unordered_map<std::string, std::unordered_map<std::string, std::vector<PrimvarBinding>>>;
 
-// The geometry build's host tables that the render core's DeviceResource does
-// not hold yet: the host copy of every uploaded mesh's record by mesh id (read
-// by the volume upload) and the primitive-variable bindings (read when
-// material kernels are recorded). Both describe the latest geometry build.
+// The geometry build's host tables (DeviceGeometry::meshData): the host copy of every uploaded mesh's record by mesh id
+// (read by the volume upload) and the primitive-variable bindings (read when material kernels are recorded). Both
+// describe the latest geometry build.
 struct MeshDeviceData {
     std::unordered_map<std::string, MeshEntity> meshEntityRecords;
     PrimvarBindingTable primvarBindings;

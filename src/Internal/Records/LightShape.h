@@ -52,7 +52,7 @@ struct LightShapeClosure {
     // z: spread angle in degrees, 180 unless the light is a spot light.
     compute::float3 size{};
     // Mesh lights: the instance id of the emitting mesh instance, as hits
-    // report it (accel index << 24 | instance index); -1 when none.
+    // report it (GlobalInstanceId); -1 when none.
     int32_t dataIndex = 0;
     // x scales diffuse, y specular contributions; w only where asked for.
     compute::float4 multipliers{};

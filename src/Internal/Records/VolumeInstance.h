@@ -11,6 +11,8 @@
 // element is the translation's z, so a box placed at exactly z = 0.93 reads
 // as mesh-bounded: the tag test is the readers' convention, kept as it is.)
 
+#include "Internal/Records/DeviceKeys.h"
+
 #include <orvane/compute/Math.h>
 
 #include <cstdint>
@@ -25,11 +27,6 @@ inline constexpr uint32_t kVolumeMaterialTagMask = 0xffffu;
 inline constexpr uint32_t kVolumeHasDensityGrid = 1u << 16;
 inline constexpr uint32_t kVolumeHasTemperatureGrid = 1u << 17;
 inline constexpr uint32_t kVolumeHasHeatGrid = 1u << 18;
-
-// Grids of the volume whose record index is r sit in buffer slots
-// kVolumeGridSlots * r + k of the texture bindless array (k: 0 density,
-// 1 temperature, 2 heat; slot 6 holds the volume light's mixture).
-inline constexpr uint32_t kVolumeGridSlots = 7;
 
 struct alignas(16) VolumeInstance {
     compute::float4 transform[3];

@@ -39,7 +39,7 @@ std::optional<uint32_t> ComponentNumber(const std::string &name) {
 
 AOVAccessor::AOVAccessor(const DeviceResource *resource) : resource{resource} {
     if (resource == nullptr) return;
-    for (const auto &[name, aov] : resource->aovs) {
+    for (const auto &[name, aov] : resource->film.aovs) {
         if (aov.lightPathRule.empty()) continue;
         anyRule = true;
         PathRule rule;
@@ -97,8 +97,8 @@ bool AOVAccessor::CompileRule(const std::string &text, const DeviceResource *res
     }
     if (tokens.size() >= 3u && tokens[2] != "*") {
         if (resource == nullptr) return refuse("no light belongs to the light group '" + tokens[2] + "'");
-        const auto g = resource->lightGroups.find(tokens[2]);
-        if (g == resource->lightGroups.end())
+        const auto g = resource->lighting.lightGroups.find(tokens[2]);
+        if (g == resource->lighting.lightGroups.end())
             return refuse("no light belongs to the light group '" + tokens[2] + "'");
         out.mask |= 0xFFFFFE00u;
         out.value |= g->second << 9u;
@@ -107,20 +107,20 @@ bool AOVAccessor::CompileRule(const std::string &text, const DeviceResource *res
 }
 
 bool AOVAccessor::HasAOV(const std::string &name) const {
-    return resource != nullptr && resource->aovs.find(name) != resource->aovs.end();
+    return resource != nullptr && resource->film.aovs.find(name) != resource->film.aovs.end();
 }
 
 bool AOVAccessor::HasCustomResolution(const std::string &name) const {
     if (resource == nullptr) return false;
-    const auto it = resource->aovs.find(name);
-    return it != resource->aovs.end() && it->second.width != 0u && it->second.height != 0u;
+    const auto it = resource->film.aovs.find(name);
+    return it != resource->film.aovs.end() && it->second.width != 0u && it->second.height != 0u;
 }
 
 AOVAccessor::Slot AOVAccessor::Find(const std::string &name) const {
     Slot slot;
     if (resource == nullptr) return slot;
-    const auto it = resource->aovs.find(name);
-    if (it == resource->aovs.end()) return slot;
+    const auto it = resource->film.aovs.find(name);
+    if (it == resource->film.aovs.end()) return slot;
     slot.offset = static_cast<uint32_t>(it->second.offset); // kernels address with 32-bit offsets
     slot.width = it->second.width;
     slot.height = it->second.height;
@@ -129,8 +129,8 @@ AOVAccessor::Slot AOVAccessor::Find(const std::string &name) const {
 }
 
 float4 *AOVAccessor::Element(const Slot &slot, uint64_t index) const {
-    if (!slot.valid || resource == nullptr || !resource->aovBuffer) return nullptr;
-    const compute::Buffer<float4> &buffer = *resource->aovBuffer;
+    if (!slot.valid || resource == nullptr || !resource->film.aovBuffer) return nullptr;
+    const compute::Buffer<float4> &buffer = *resource->film.aovBuffer;
     const uint64_t i = static_cast<uint64_t>(slot.offset) + index;
     // An element past the buffer is a caller's error; it is dropped rather
     // than written out of bounds.

@@ -13,7 +13,7 @@
 // name registers its display name, with itself as light-path rule when it
 // contains "_".
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceFilm.h"
 
 #include <cstdint>
 #include <string>

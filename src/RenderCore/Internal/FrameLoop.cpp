@@ -114,7 +114,7 @@ void RenderCore::PrepareSampling() {
     // The graph's nodes build kernels too (the fog's light sampler may take
     // parameter slots), so the block goes up after them.
     if (progressiveProcessor) progressiveProcessor->Initialize(*device, deviceResource.get(), width, height);
-    if (!ShaderNode::UploadParameterBlock(deviceResource->parameterBlock->view(), *stream)) {
+    if (!ShaderNode::UploadParameterBlock(deviceResource->shading.parameterBlock->view(), *stream)) {
         // Logged by the upload; the kernels cannot run without their parameters.
         needsPreparation = true;
         preparationFailed = true;
@@ -128,7 +128,7 @@ bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
         logger::error("RenderCore::Sample: no render size yet; call Resize before Sample");
         return false;
     }
-    const auto &accels = deviceResource->accels;
+    const auto &accels = deviceResource->geometry.accels;
     if (accels.empty() || !accels.front() || accels.front()->size() == 0u) return false;
     if (!IsSamplingReady(false)) return false;
     KernelCamera kernelCamera = CurrentKernelCamera();
@@ -144,7 +144,7 @@ bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
     }
     if (count == 0u) return true;
     // The integrator adds to its own sums, not to the graph's result.
-    graphSums->PutBack(*deviceResource, *stream);
+    graphSums->PutBack(deviceResource->film, *stream);
     integrator->Sample(accumulatedSamples, &kernelCamera, *device, *stream, count, targetSamples,
                        progressiveProcessor);
     if (progressiveProcessor && progressiveProcessor->RootNode()) {
@@ -154,9 +154,9 @@ bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
         progressiveProcessor->GetRequiredAOVs(runs);
         std::unordered_set<std::string> names{"beauty"};
         for (const std::string &name : runs) names.insert(AOVName(name));
-        graphSums->SaveAndNormalize(*deviceResource, names, *stream);
+        graphSums->SaveAndNormalize(deviceResource->film, names, *stream);
         progressiveProcessor->Execute(&kernelCamera, stream.get(), accumulatedSamples, count);
-        graphSums->Finish(*deviceResource, *stream);
+        graphSums->Finish(deviceResource->film, *stream);
     }
     stream->synchronize();
     accumulatedSamples += count;
@@ -166,7 +166,7 @@ bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
 void RenderCore::SetProgressiveProcessor(PostProcessor *processor) {
     // The accumulation buffers hold the old graph's result; its successor
     // starts from the samples.
-    graphSums->PutBack(*deviceResource, *stream);
+    graphSums->PutBack(deviceResource->film, *stream);
     stream->synchronize();
     progressiveProcessor = processor;
 }

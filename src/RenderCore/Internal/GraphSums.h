@@ -9,7 +9,7 @@
 // the integrator accumulates onto its own sums and the effect never
 // compounds: n calls of s samples give what one call of n x s gives.
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceFilm.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Stream.h>
@@ -25,14 +25,14 @@ public:
     // Saves the runs of the named AOVs that are normalized by the pixel
     // weight at the render's size (others are not touched), and normalizes
     // them in place. Drops earlier saves.
-    void SaveAndNormalize(const DeviceResource &resource, const std::unordered_set<std::string> &names,
+    void SaveAndNormalize(const DeviceFilm &film, const std::unordered_set<std::string> &names,
                           compute::Stream &stream);
     // After the graph: the post-processed runs ("beauty", "fog") become sums
     // again by the pixel weights; every other saved run gets its sums back.
-    void Finish(const DeviceResource &resource, compute::Stream &stream);
+    void Finish(const DeviceFilm &film, compute::Stream &stream);
     // Puts the saved sums of every run back and forgets them (nothing when
     // none are saved). The copies' memory is kept for the next save.
-    void PutBack(const DeviceResource &resource, compute::Stream &stream);
+    void PutBack(const DeviceFilm &film, compute::Stream &stream);
     // Forgets the saved sums (accumulation restarted, or the buffers are new).
     void Drop() noexcept {
         runs.clear();

@@ -31,24 +31,24 @@ bool RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
     const bool ownSize = aov.width != 0u && aov.height != 0u;
     const size_t n = ownSize ? size_t{aov.width} * aov.height : size_t{width} * height;
     const DeviceResource &r = *deviceResource;
-    if (!r.aovBuffer || aov.offset + n > r.aovBuffer->size()) {
+    if (!r.film.aovBuffer || aov.offset + n > r.film.aovBuffer->size()) {
         logger::error("AOV \"{}\" lies outside the AOV buffer; resize the render core before downloading", aov.name);
         return false;
     }
     if (n == 0u) return true; // nothing to copy for an empty render
-    const BufferView<float4> run = r.aovBuffer->view(aov.offset, n);
+    const BufferView<float4> run = r.film.aovBuffer->view(aov.offset, n);
     if (aov.normalization == AOV_NORMALIZATION::NONE) {
         *stream << run.copy_to(destination) << synchronize();
         return true;
     }
     const bool byWeight = aov.isCryptomatte || aov.normalization == AOV_NORMALIZATION::PIXEL_WEIGHT;
-    if (byWeight && (!r.pixelWeights || r.pixelWeights->size() < n)) {
+    if (byWeight && (!r.film.pixelWeights || r.film.pixelWeights->size() < n)) {
         logger::error("AOV \"{}\" is larger than the pixel weights it is normalised by", aov.name);
         return false;
     }
     const SharedKernels *kernels = SharedKernels::Manager();
     Buffer<float4> scratch = device->create_buffer<float4>(n);
-    const BufferView<float> weights = r.pixelWeights ? r.pixelWeights->view() : BufferView<float>{};
+    const BufferView<float> weights = r.film.pixelWeights ? r.film.pixelWeights->view() : BufferView<float>{};
     *stream << scratch.view().copy_from(run);
     if (aov.isCryptomatte) *stream << kernels->NormalizeCryptomatte(scratch.view(), weights);
     else *stream << kernels->Normalize(scratch.view(), weights, aov.normalization);
@@ -90,7 +90,8 @@ bool RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE t
     const std::string name = CryptomatteAuxName(type, rank);
     const AOV *found = nullptr;
     if (deviceResource)
-        if (const auto it = deviceResource->aovs.find(name); it != deviceResource->aovs.end()) found = &it->second;
+        if (const auto it = deviceResource->film.aovs.find(name); it != deviceResource->film.aovs.end())
+            found = &it->second;
     if (!found) {
         logger::error("RenderCore::DownloadCryptomattePixels: no cryptomatte layer \"{}\" (rank {}) is registered",
                       name, rank);
@@ -99,11 +100,11 @@ bool RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE t
     const AOV &aov = *found;
     const bool ownSize = aov.width != 0u && aov.height != 0u;
     const size_t n = ownSize ? size_t{aov.width} * aov.height : size_t{width} * height;
-    if (!deviceResource->aovBuffer || aov.offset + n > deviceResource->aovBuffer->size() || n == 0u) {
+    if (!deviceResource->film.aovBuffer || aov.offset + n > deviceResource->film.aovBuffer->size() || n == 0u) {
         logger::error("RenderCore::DownloadCryptomattePixels: the layer \"{}\" has no pixels yet", name);
         return false;
     }
-    *stream << deviceResource->aovBuffer->view(aov.offset, n).copy_to(destination) << synchronize();
+    *stream << deviceResource->film.aovBuffer->view(aov.offset, n).copy_to(destination) << synchronize();
     return true;
 }
 

@@ -142,8 +142,8 @@ void BumpNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, E
             if (!textures.empty() && resource) {
                 const std::string name =
                     utility::Replace(utility::Replace(textures.front(), "<UDIM>", "1001"), "<udim>", "1001");
-                const auto image = resource->textureImages.find(name);
-                if (image != resource->textureImages.end() && image->second && image->second->size().x > 0 &&
+                const auto image = resource->textures.textureImages.find(name);
+                if (image != resource->textures.textureImages.end() && image->second && image->second->size().x > 0 &&
                     image->second->size().y > 0) {
                     w = static_cast<float>(image->second->size().x);
                     h = static_cast<float>(image->second->size().y);

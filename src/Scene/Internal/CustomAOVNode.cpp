@@ -38,8 +38,8 @@ void CustomAOVNode::OutputToAOVs(PlanBuilder &plan, GlobalsRef sg, const NodeMap
     for (int i = 1; i <= kSlots; ++i) {
         const std::string &name = Inputs().at("aov" + std::to_string(i)).stringValue;
         if (name.empty() || !resource) continue;
-        const auto aov = resource->aovs.find(name);
-        if (aov == resource->aovs.end()) continue;
+        const auto aov = resource->film.aovs.find(name);
+        if (aov == resource->film.aovs.end()) continue;
         // The element index is an int in the kernels' record (as the hosts'
         // AOV records have it).
         ids[i - 1] = plan.Constant(static_cast<int>(aov->second.offset));

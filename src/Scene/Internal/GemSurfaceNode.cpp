@@ -61,7 +61,7 @@ bool GemSurfaceNode::ProbeHits(const DeviceResource *resource, const compute::Ra
     compute::AccelTraceOptions options;
     options.visibility_mask = 255u;
     options.curve_bases = compute::CurveBasisSet::make_none();
-    for (const auto &accel : resource->accels)
+    for (const auto &accel : resource->geometry.accels)
         if (accel && *accel && !accel->trace_closest(ray, options).miss()) return true;
     return false;
 }

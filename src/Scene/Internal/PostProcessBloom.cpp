@@ -29,14 +29,14 @@ void PostProcessBloom::Initialize(Device &device, const DeviceResource *resource
     beautyView = {};
     fastBlur.reset();
     const size_t n = size_t{w} * h;
-    const auto beauty = resource ? resource->aovs.find("beauty") : DeviceResource::Map<AOV>::const_iterator{};
-    if (!resource || beauty == resource->aovs.end() || !resource->aovBuffer || n == 0 ||
-        beauty->second.offset + n > resource->aovBuffer->size()) {
+    const auto beauty = resource ? resource->film.aovs.find("beauty") : DeviceResource::Map<AOV>::const_iterator{};
+    if (!resource || beauty == resource->film.aovs.end() || !resource->film.aovBuffer || n == 0 ||
+        beauty->second.offset + n > resource->film.aovBuffer->size()) {
         logger::error("post-process node [{}]: no \"beauty\" of {}x{} pixels to bloom", Id(), w, h);
         return;
     }
     workBuffer = device.create_buffer<float4>(n);
-    beautyView = resource->aovBuffer->view(beauty->second.offset, n);
+    beautyView = resource->film.aovBuffer->view(beauty->second.offset, n);
     workingImage = device.create_image<float>(PixelStorage::FLOAT4, uint2{w, h}, 1u);
     brightPassShader = CompileBloomBrightPass(device);
     compositeShader = CompileBloomComposite(device);

@@ -32,11 +32,12 @@ void PostProcessDenoiser::Initialize(Device &device, const DeviceResource *resou
     // The run of an AOV of the frame's size, or an empty view.
     const auto run = [&](const std::string &name, bool &found) {
         found = false;
-        if (!resource || !resource->aovBuffer || n == 0) return BufferView<float4>{};
-        const auto it = resource->aovs.find(name);
-        if (it == resource->aovs.end() || it->second.offset + n > resource->aovBuffer->size()) return BufferView<float4>{};
+        if (!resource || !resource->film.aovBuffer || n == 0) return BufferView<float4>{};
+        const auto it = resource->film.aovs.find(name);
+        if (it == resource->film.aovs.end() || it->second.offset + n > resource->film.aovBuffer->size())
+            return BufferView<float4>{};
         found = true;
-        return resource->aovBuffer->view(it->second.offset, n);
+        return resource->film.aovBuffer->view(it->second.offset, n);
     };
     bool hasBeauty = false;
     colorView = outputView = run("beauty", hasBeauty);

@@ -37,17 +37,17 @@ void PostProcessFog::Initialize(Device &device, const DeviceResource *resource, 
     height = h;
     const size_t n = size_t{w} * h;
     workBuffer = device.create_buffer<float4>(n);
-    const bool hasDepth = resource && resource->aovs.count(AOVName(AOV_DEPTH));
+    const bool hasDepth = resource && resource->film.aovs.count(AOVName(AOV_DEPTH));
     if (!hasDepth) logger::warning("Fog feature requires depth buffer");
-    const auto fog = resource ? resource->aovs.find("fog") : DeviceResource::Map<AOV>::const_iterator{};
-    const bool hasFog = resource && fog != resource->aovs.end();
+    const auto fog = resource ? resource->film.aovs.find("fog") : DeviceResource::Map<AOV>::const_iterator{};
+    const bool hasFog = resource && fog != resource->film.aovs.end();
     if (!hasFog) {
         // Its layer would have nowhere to go, and the composite would take
         // the place of another AOV: the node stays idle.
         logger::warning("Fog feature requires fog buffer");
         return;
     }
-    if (!resource->aovBuffer || n == 0 || fog->second.offset + n > resource->aovBuffer->size()) {
+    if (!resource->film.aovBuffer || n == 0 || fog->second.offset + n > resource->film.aovBuffer->size()) {
         logger::error("post-process node [{}]: the \"fog\" AOV does not hold {}x{} pixels", Id(), w, h);
         return;
     }
@@ -61,7 +61,7 @@ void PostProcessFog::Initialize(Device &device, const DeviceResource *resource, 
 
     services = FogServices::Create(device, resource, uint2{w, h});
     if (!services) return;
-    fogView = resource->aovBuffer->view(fog->second.offset, n);
+    fogView = resource->film.aovBuffer->view(fog->second.offset, n);
     aovs = std::make_unique<AOVAccessor>(resource);
     FogKernelContext context;
     context.layer = workBuffer.view();

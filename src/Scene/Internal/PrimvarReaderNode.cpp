@@ -1,6 +1,7 @@
 #include "Scene/Internal/PrimvarReaderNode.h"
 
 #include "Internal/NodeRegistry.h"
+#include "Internal/Records/DeviceKeys.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Scene/Internal/StandardVolumeNode.h"
 
@@ -59,7 +60,7 @@ void PrimvarStep(const uint32_t *ops, const PlanLane &l) {
     if (sg.type == SHADER_GLOBAL_VOLUME) {
         const uint32_t k = ops[kGrid];
         if (k != kNoPrimvarBuffer && (sg.primitiveIndex & (1u << (16u + k))) != 0u) {
-            const int slot = static_cast<int>(sg.instanceIndex * 7u + k);
+            const int slot = static_cast<int>(VolumeGridSlot(sg.instanceIndex, k));
             Publish(l, ops[kOut], asInt, float4{SampleVDB(sg.objectPosition, l.Resource(), slot)});
         } else {
             fallback();

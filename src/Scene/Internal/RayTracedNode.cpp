@@ -25,7 +25,7 @@ compute::CommittedHit ClosestHit(const DeviceResource *resource, const compute::
     compute::AccelTraceOptions options;
     options.visibility_mask = 255u;
     options.curve_bases = compute::CurveBasisSet::make_none();
-    for (const auto &accel : resource->accels) {
+    for (const auto &accel : resource->geometry.accels) {
         if (!accel || !*accel) continue;
         const compute::CommittedHit h = accel->trace_closest(ray, options);
         if (!h.miss() && (best.miss() || h.committed_ray_t < best.committed_ray_t)) best = h;

@@ -27,7 +27,7 @@ void GridDensityStep(const uint32_t *ops, const PlanLane &l) {
     if (GridLess(v)) d = 1.0f;
     else if (v.materialIdx & kVolumeHasDensityGrid)
         d = SampleVDB(l.Globals(ops[0]).objectPosition, l.Resource(),
-                      static_cast<int>(v.resourceIdx * kVolumeGridSlots + 0));
+                      static_cast<int>(VolumeGridSlot(v.resourceIdx, VOLUME_SLOT_DENSITY)));
     l.Store(ops[1], d);
 }
 
@@ -144,8 +144,8 @@ Var<float3> StandardVolumeNode::Emission(PlanBuilder &plan, GlobalsRef sg, const
 }
 
 float SampleVDB(float3 position, const DeviceResource *resource, int gridSlot) {
-    if (!resource || !resource->textureBindless) return 0.0f;
-    const NanovdbAccessor grid{resource->textureBindless->view(), static_cast<uint32_t>(gridSlot)};
+    if (!resource || !resource->textures.textureBindless) return 0.0f;
+    const NanovdbAccessor grid{resource->textures.textureBindless->view(), static_cast<uint32_t>(gridSlot)};
     compute::int3 lo, hi;
     grid.get_meta_data(lo, hi);
     const float3 low{static_cast<float>(lo.x), static_cast<float>(lo.y), static_cast<float>(lo.z)};

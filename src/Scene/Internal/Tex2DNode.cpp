@@ -90,8 +90,9 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
     }
     uv = compute::fract(uv);
     const DeviceResource *resource = l.Resource();
-    float4 texel = SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textureBindless.get() : nullptr,
-                                   slot, sg.coneWidth, uv, tiling);
+    float4 texel =
+        SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textures.textureBindless.get() : nullptr,
+                        slot, sg.coneWidth, uv, tiling);
     if (flags & kOneChannel) texel.y = texel.z = texel.x;
     float3 color = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), texel.xyz());
     color = color * l.Read<float3>(ops[kGain]) + l.Read<float3>(ops[kOffset]);
@@ -216,13 +217,13 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     std::vector<int> tiles;
     const auto registered = [&](const std::string &name) -> int {
         if (!resource) return -1;
-        const auto found = resource->textureSlots.find(name);
-        return found == resource->textureSlots.end() ? -1 : static_cast<int>(found->second);
+        const auto found = resource->textures.textureSlots.find(name);
+        return found == resource->textures.textureSlots.end() ? -1 : static_cast<int>(found->second);
     };
     bool udim = false;
     if (IsUdimName(texture)) {
         udim = true;
-        if (resource) tiles = BuildUdimTileTable(texture, resource->textureSlots);
+        if (resource) tiles = BuildUdimTileTable(texture, resource->textures.textureSlots);
         for (size_t k = 0; k < tiles.size(); ++k)
             if (tiles[k] >= 0) resolved = UdimTileName(texture, 1001u + static_cast<uint32_t>(k));
         while (!tiles.empty() && tiles.back() < 0) tiles.pop_back();
@@ -238,8 +239,9 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     }
     uint32_t channels = 4u;
     if (!resolved.empty() && resource) {
-        const auto image = resource->textureImages.find(resolved);
-        if (image != resource->textureImages.end() && image->second) channels = ChannelCount(image->second->storage());
+        const auto image = resource->textures.textureImages.find(resolved);
+        if (image != resource->textures.textureImages.end() && image->second)
+            channels = ChannelCount(image->second->storage());
     }
 
     const COLOR_SPACE space = TextureColorSpace(*this, StringOf(*this, "space"), texture, nodes);

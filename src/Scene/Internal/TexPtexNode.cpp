@@ -42,8 +42,9 @@ void TexPtexStep(const uint32_t *ops, const PlanLane &l) {
                  b2 * uvs.read<float2>(24u * p + 16u);
         }
     }
-    const compute::BindlessArrayView textures =
-        resource && resource->textureBindless ? resource->textureBindless->view() : compute::BindlessArrayView{};
+    const compute::BindlessArrayView textures = resource && resource->textures.textureBindless
+                                                    ? resource->textures.textureBindless->view()
+                                                    : compute::BindlessArrayView{};
     const float4 texel = SamplePtexAtlas(l.Read<float3>(ops[kFallback]), textures, std::bit_cast<int>(ops[kSlot]),
                                          face, st, sg.coneWidth);
     const float3 colour = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), texel.xyz());
@@ -97,8 +98,8 @@ void TexPtexNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes
     const std::string texture = textureParam ? textureParam->stringValue : std::string{};
     int slot = -1;
     if (const DeviceResource *resource = plan.Resource()) {
-        const auto found = resource->textureSlots.find(texture);
-        if (found != resource->textureSlots.end()) slot = static_cast<int>(found->second);
+        const auto found = resource->textures.textureSlots.find(texture);
+        if (found != resource->textures.textureSlots.end()) slot = static_cast<int>(found->second);
     }
     const NodeParam *spaceParam = Input(*this, "space");
     const std::string space = spaceParam ? spaceParam->stringValue : std::string{};

@@ -9,7 +9,7 @@ namespace orvane {
 std::vector<PrimvarBinding> PrimvarAccessNode::Bindings(const PlanBuilder &plan, const std::string &primvar) const {
     const DeviceResource *resource = plan.Resource();
     if (!resource || primvar.empty()) return {};
-    const auto &table = resource->geometryTables.primvarBindings;
+    const auto &table = resource->geometry.meshData.primvarBindings;
     const auto material = table.find(GraphName());
     if (material == table.end()) return {};
     const auto bindings = material->second.find(primvar);
@@ -36,10 +36,10 @@ FoundPrimvar FindPrimvar(const uint32_t *ops, uint32_t count, const PlanLane &la
 }
 
 compute::ByteBufferView PrimvarBuffer(const DeviceResource *resource, uint32_t buffer) {
-    if (!resource || !resource->geometryBindless || buffer == kNoPrimvarBuffer) return {};
-    const compute::BindlessArrayView view = resource->geometryBindless->view();
-    if (view.size() < 6u || buffer > view.size() - 6u) return {};
-    const size_t slot = view.size() - 6u - buffer;
+    if (!resource || !resource->geometry.geometryBindless || buffer == kNoPrimvarBuffer) return {};
+    const compute::BindlessArrayView view = resource->geometry.geometryBindless->view();
+    if (!PrimvarBufferFits(view.size(), buffer)) return {};
+    const size_t slot = PrimvarBufferSlot(view.size(), buffer);
     return view.has_buffer(slot) ? view.byte_buffer(slot) : compute::ByteBufferView{};
 }
 

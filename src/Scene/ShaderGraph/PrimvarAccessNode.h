@@ -1,7 +1,7 @@
 #pragma once
 // The base of nodes that read primitive variables; the device scene build asks
 // a material's graph which primvars its meshes must carry, uploads them as
-// byte buffers (buffer k in geometry bindless slot count - 6 - k) and files a
+// byte buffers (buffer k at PrimvarBufferSlot) and files a
 // PrimvarBinding per material, primvar and instance range.
 //
 // While a plan is built a node finds its material's bindings of a primvar;

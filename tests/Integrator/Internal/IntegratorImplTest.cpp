@@ -40,14 +40,14 @@ public:
 
     void Run(compute::Stream &, uint4 frame, const KernelCamera &) override {
         if (frames) frames->push_back(frame);
-        const uint64_t beauty = resource->aovs.at("beauty").offset;
+        const uint64_t beauty = resource->film.aovs.at("beauty").offset;
         for (uint32_t y = 0; y < resolution.y; ++y)
             for (uint32_t x = 0; x < resolution.x; ++x) {
                 const size_t i = size_t{y} * resolution.x + x;
                 if (adaptive && integrator.ConvergenceMask().read(i) == 1) continue;
-                float4 &b = resource->aovBuffer->view()[beauty + i];
+                float4 &b = resource->film.aovBuffer->view()[beauty + i];
                 b = b + float4{value(frame, x, y), 1.0f};
-                resource->pixelWeights->view()[i] += 1.0f;
+                resource->film.pixelWeights->view()[i] += 1.0f;
             }
     }
 
@@ -165,14 +165,14 @@ TEST_F(IntegratorImplTest, ResetClearsWeightsEveryAOVAndTheMask) {
     IntegratorImpl integrator{&device()};
     Prepare(integrator, layout, settings, true);
     ASSERT_EQ(integrator.ConvergenceMask().size(), 8u);
-    for (size_t i = 0; i < layout.elements; ++i) layout.resource->aovBuffer->write(i, float4{3.0f});
+    for (size_t i = 0; i < layout.elements; ++i) layout.resource->film.aovBuffer->write(i, float4{3.0f});
     for (size_t i = 0; i < 8; ++i) {
         layout.Weight(i) = 2.0f;
         integrator.ConvergenceMask().write(i, 1);
     }
     integrator.Reset(stream, layout.resource.get());
     for (size_t i = 0; i < layout.elements; ++i) {
-        const float4 v = layout.resource->aovBuffer->read(i);
+        const float4 v = layout.resource->film.aovBuffer->read(i);
         EXPECT_TRUE(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && v.w == 0.0f) << i;
     }
     for (size_t i = 0; i < 8; ++i) {

@@ -32,26 +32,26 @@ public:
             aov.offset = k * n;
             aov.lightPathRule = all[k].second;
             aov.normalization = AOV_NORMALIZATION::PIXEL_WEIGHT;
-            resource.aovs.emplace(aov.name, aov);
+            resource.film.aovs.emplace(aov.name, aov);
         }
-        resource.aovBuffer = std::make_unique<compute::Buffer<compute::float4>>(all.size() * n);
-        resource.pixelWeights = std::make_unique<compute::Buffer<float>>(n);
-        for (size_t i = 0; i < n; ++i) resource.pixelWeights->write(i, weight);
+        resource.film.aovBuffer = std::make_unique<compute::Buffer<compute::float4>>(all.size() * n);
+        resource.film.pixelWeights = std::make_unique<compute::Buffer<float>>(n);
+        for (size_t i = 0; i < n; ++i) resource.film.pixelWeights->write(i, weight);
     }
 
     size_t Index(uint32_t x, uint32_t y) const { return size_t{y} * width + x; }
-    void SetWeight(uint32_t x, uint32_t y, float w) { resource.pixelWeights->write(Index(x, y), w); }
-    float Weight(uint32_t x, uint32_t y) const { return resource.pixelWeights->read(Index(x, y)); }
+    void SetWeight(uint32_t x, uint32_t y, float w) { resource.film.pixelWeights->write(Index(x, y), w); }
+    float Weight(uint32_t x, uint32_t y) const { return resource.film.pixelWeights->read(Index(x, y)); }
     // Stores mean x the pixel's weight.
     void Set(const std::string &aov, uint32_t x, uint32_t y, compute::float4 mean) {
-        resource.aovBuffer->write(resource.aovs.at(aov).offset + Index(x, y), mean * Weight(x, y));
+        resource.film.aovBuffer->write(resource.film.aovs.at(aov).offset + Index(x, y), mean * Weight(x, y));
     }
     void Fill(const std::string &aov, compute::float4 mean) {
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x) Set(aov, x, y, mean);
     }
     compute::float4 Sum(const std::string &aov, uint32_t x, uint32_t y) const {
-        return resource.aovBuffer->read(resource.aovs.at(aov).offset + Index(x, y));
+        return resource.film.aovBuffer->read(resource.film.aovs.at(aov).offset + Index(x, y));
     }
 
     DeviceResource resource;

@@ -20,9 +20,9 @@ constexpr uint32_t kPixels = 4; // a 2 x 2 render
 
 struct Film {
     Film() {
-        resource.lightGroups = {{"default", 0u}, {"fill", 1u}, {"key", 3u}};
-        resource.aovBuffer = std::make_unique<compute::Buffer<float4>>(64);
-        for (size_t i = 0; i < 64; ++i) resource.aovBuffer->write(i, float4{0, 0, 0, 0});
+        resource.lighting.lightGroups = {{"default", 0u}, {"fill", 1u}, {"key", 3u}};
+        resource.film.aovBuffer = std::make_unique<compute::Buffer<float4>>(64);
+        for (size_t i = 0; i < 64; ++i) resource.film.aovBuffer->write(i, float4{0, 0, 0, 0});
     }
     void Add(const std::string &name, uint64_t offset, const std::string &rule = "", uint32_t w = 0, uint32_t h = 0) {
         AOV aov;
@@ -31,9 +31,9 @@ struct Film {
         aov.lightPathRule = rule;
         aov.width = w;
         aov.height = h;
-        resource.aovs[name] = aov;
+        resource.film.aovs[name] = aov;
     }
-    float4 At(uint64_t i) const { return resource.aovBuffer->read(i); }
+    float4 At(uint64_t i) const { return resource.film.aovBuffer->read(i); }
     DeviceResource resource;
 };
 
@@ -138,7 +138,7 @@ TEST(AOVAccessor, ValuesByPixelAndPosition) {
     aov.SetValue("albedo", 3u, float4{9, 8, 7, 6});
     EXPECT_EQ(film.At(3).z, 7.0f);
     // OverwriteValue on (a, b, c, 4) with weight 1 stores (5v, 5).
-    film.resource.aovBuffer->write(1, float4{3, 3, 3, 4});
+    film.resource.film.aovBuffer->write(1, float4{3, 3, 3, 4});
     aov.OverwriteValue("albedo", 1u, float3{2, 2, 2}, 1.0f);
     EXPECT_EQ(film.At(1).x, 10.0f);
     EXPECT_EQ(film.At(1).w, 5.0f);

@@ -127,7 +127,7 @@ TEST_F(RenderCoreTest, CameraChangesAndZeroCountsRestartAccumulation) {
 
 TEST_F(RenderCoreTest, AnEmptyDeviceSceneIsNotSampled) {
     RenderCore &core = MakeCore();
-    core.GetDeviceResource()->accels.clear();
+    core.GetDeviceResource()->geometry.accels.clear();
     core.Resize(4, 4);
     core.Sample(4, 4);
     EXPECT_EQ(factory.log->compiles, 0) << "no preparation was started";

@@ -140,7 +140,7 @@ TEST_F(ProgressiveGraphTest, TheParameterBlockGoesUpAfterTheGraphIsInitialized) 
     graph.SetRoot("slot");
     RenderCore &core = Prepared(graph);
     ASSERT_NE(offset, ~0u);
-    EXPECT_EQ(core.GetDeviceResource()->parameterBlock->read<uint32_t>(offset), 0x5107u);
+    EXPECT_EQ(core.GetDeviceResource()->shading.parameterBlock->read<uint32_t>(offset), 0x5107u);
 }
 
 } // namespace

@@ -63,8 +63,8 @@ public:
     void Reset(compute::Stream &, const DeviceResource *r) override {
         ++log->resets;
         resource = r;
-        for (size_t i = 0; i < r->aovBuffer->size(); ++i) r->aovBuffer->write(i, compute::float4{0.0f});
-        for (size_t i = 0; i < r->pixelWeights->size(); ++i) r->pixelWeights->write(i, 0.0f);
+        for (size_t i = 0; i < r->film.aovBuffer->size(); ++i) r->film.aovBuffer->write(i, compute::float4{0.0f});
+        for (size_t i = 0; i < r->film.pixelWeights->size(); ++i) r->film.pixelWeights->write(i, 0.0f);
     }
     void Resize(compute::Device *, compute::uint2 resolution, bool varianceNeeded) override {
         log->resolution = resolution;
@@ -79,24 +79,25 @@ public:
         const DeviceResource &r = *resource;
         for (uint32_t k = 0; k < count; ++k) {
             const float s = static_cast<float>(firstSample + k);
-            for (const auto &[name, aov] : r.aovs) {
-                const size_t n = aov.width && aov.height ? size_t{aov.width} * aov.height : r.pixelWeights->size();
+            for (const auto &[name, aov] : r.film.aovs) {
+                const size_t n = aov.width && aov.height ? size_t{aov.width} * aov.height : r.film.pixelWeights->size();
                 const auto constant = log->perSample.find(name);
                 for (size_t i = 1; i < n; ++i) {
                     const size_t e = aov.offset + i;
-                    const compute::float4 v = r.aovBuffer->read(e);
+                    const compute::float4 v = r.film.aovBuffer->read(e);
                     if (aov.isCryptomatte)
-                        r.aovBuffer->write(e, compute::float4{CryptoId(i), v.y + 0.5f, CryptoId(i), v.w + 0.25f});
+                        r.film.aovBuffer->write(e, compute::float4{CryptoId(i), v.y + 0.5f, CryptoId(i), v.w + 0.25f});
                     else if (aov.normalization == AOV_NORMALIZATION::PIXEL_WEIGHT && constant != log->perSample.end())
-                        r.aovBuffer->write(e, v + constant->second);
+                        r.film.aovBuffer->write(e, v + constant->second);
                     else if (aov.normalization == AOV_NORMALIZATION::PIXEL_WEIGHT)
-                        r.aovBuffer->write(e, v + compute::float4{s, static_cast<float>(i), 1.0f, 1.0f});
+                        r.film.aovBuffer->write(e, v + compute::float4{s, static_cast<float>(i), 1.0f, 1.0f});
                     else if (aov.normalization == AOV_NORMALIZATION::OWN_WEIGHT)
-                        r.aovBuffer->write(e, v + compute::float4{1.0f, 2.0f, 3.0f, 0.5f});
-                    else r.aovBuffer->write(e, compute::float4{7.0f});
+                        r.film.aovBuffer->write(e, v + compute::float4{1.0f, 2.0f, 3.0f, 0.5f});
+                    else r.film.aovBuffer->write(e, compute::float4{7.0f});
                 }
             }
-            for (size_t i = 1; i < r.pixelWeights->size(); ++i) r.pixelWeights->write(i, r.pixelWeights->read(i) + 1.0f);
+            for (size_t i = 1; i < r.film.pixelWeights->size(); ++i)
+                r.film.pixelWeights->write(i, r.film.pixelWeights->read(i) + 1.0f);
         }
         stream.synchronize();
     }

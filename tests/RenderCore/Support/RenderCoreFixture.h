@@ -35,7 +35,7 @@ struct OneInstanceScene {
         mesh = std::make_unique<compute::Mesh>(vertices, triangles);
         auto accel = std::make_shared<compute::Accel>();
         accel->emplace_back(*mesh);
-        resource.accels.push_back(std::move(accel));
+        resource.geometry.accels.push_back(std::move(accel));
     }
 };
 

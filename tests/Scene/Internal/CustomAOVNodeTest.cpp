@@ -65,7 +65,7 @@ protected:
             aov.name = name;
             aov.offset = offset;
             aov.isCustom = true;
-            resource.aovs[name] = aov;
+            resource.film.aovs[name] = aov;
         }
     }
     DeviceResource resource;

@@ -141,7 +141,7 @@ protected:
         auto accel = std::make_shared<compute::Accel>(device.create_accel());
         accel->emplace_back(mesh);
         stream << accel->build() << compute::synchronize();
-        resource.accels.push_back(accel);
+        resource.geometry.accels.push_back(accel);
     }
     static std::vector<compute::Triangle> Quads(uint32_t count) {
         std::vector<compute::Triangle> t;
@@ -196,7 +196,7 @@ TEST_F(GemProbeTest, ScatterOnlyWithGeometryBehind) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.scene << " depth " << c.depth << " dir " << c.direction.x);
-        resource.accels.clear();
+        resource.geometry.accels.clear();
         const std::string scene = c.scene;
         if (scene == "cube") Cube();
         else if (scene == "open") OpenFace(false);

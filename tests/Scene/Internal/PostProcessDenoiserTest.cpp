@@ -31,8 +31,8 @@ void FillNoisy(test::SyntheticAOVs &frame) {
         for (uint32_t x = 0; x < W; ++x) {
             const float v = 0.5f * u(rng);
             frame.Set("beauty", x, y, {v, v, v, 0.01f * float(x)});
-            if (frame.resource.aovs.count("albedo")) frame.Set("albedo", x, y, {0.5f, 0.5f, 0.5f, 1.0f});
-            if (frame.resource.aovs.count("normal")) frame.Set("normal", x, y, {0.0f, 0.0f, 1.0f, 1.0f});
+            if (frame.resource.film.aovs.count("albedo")) frame.Set("albedo", x, y, {0.5f, 0.5f, 0.5f, 1.0f});
+            if (frame.resource.film.aovs.count("normal")) frame.Set("normal", x, y, {0.0f, 0.0f, 1.0f, 1.0f});
         }
 }
 

@@ -94,9 +94,9 @@ TEST_F(PostProcessFogTest, InScatteredLightAgreesWithQuadratureAlongTheRay) {
     light->position = compute::float3{1.0f, 0.0f, 2.0f};
     light->size = compute::float3{0.0f}; // a point, not a sphere
     light->intensity = 2.0f;
-    frame.resource.lights = {light};
-    frame.resource.sceneLower = compute::float3{-10.0f};
-    frame.resource.sceneUpper = compute::float3{10.0f};
+    frame.resource.lighting.lights = {light};
+    frame.resource.geometry.sceneLower = compute::float3{-10.0f};
+    frame.resource.geometry.sceneUpper = compute::float3{10.0f};
 
     const float density = 0.5f, scattering = 0.8f, g = 0.3f;
     PostProcessFog fog{"fog"};

@@ -30,7 +30,7 @@ constexpr const char *kMaterial = "shiny";
 // them (buffer k in slot count - 6 - k), with their bindings.
 class Primvars {
 public:
-    Primvars() { resource.geometryBindless = std::make_shared<compute::BindlessArray>(64); }
+    Primvars() { resource.geometry.geometryBindless = std::make_shared<compute::BindlessArray>(64); }
 
     template <typename T>
     void Add(const std::string &name, int varying, int dataType, uint32_t first, uint32_t end,
@@ -40,9 +40,10 @@ public:
         for (size_t e = 0; e < elements.size(); ++e)
             std::memcpy(buffers.back()->data() + e * stride, &elements[e], std::min(stride, sizeof(T)));
         const auto k = static_cast<uint32_t>(buffers.size() - 1);
-        resource.geometryBindless->emplace_on_update(64 - 6 - k, *buffers.back());
-        resource.geometryBindless->update().execute();
-        resource.geometryTables.primvarBindings[material][name].push_back(PrimvarBinding{varying, dataType, first, end, k});
+        resource.geometry.geometryBindless->emplace_on_update(PrimvarBufferSlot(64, k), *buffers.back());
+        resource.geometry.geometryBindless->update().execute();
+        resource.geometry.meshData.primvarBindings[material][name].push_back(
+            PrimvarBinding{varying, dataType, first, end, k});
     }
 
     DeviceResource resource;
@@ -156,9 +157,9 @@ TEST_P(PrimvarReaderNodeTest, VolumeGrids) {
     compute::ByteBuffer grid{handle.size()};
     std::memcpy(grid.data(), handle.data(), handle.size());
     Primvars p;
-    p.resource.textureBindless = std::make_shared<compute::BindlessArray>(64);
-    p.resource.textureBindless->emplace_on_update(7 * 3 + 0, grid);
-    p.resource.textureBindless->update().execute();
+    p.resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(64);
+    p.resource.textures.textureBindless->emplace_on_update(VolumeGridSlot(3u, VOLUME_SLOT_DENSITY), grid);
+    p.resource.textures.textureBindless->update().execute();
     ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
     sg.instanceIndex = 3;
     sg.primitiveIndex = 5u | (1u << 16); // material 5, density present

@@ -46,7 +46,7 @@ protected:
         auto accel = std::make_shared<compute::Accel>(device.create_accel());
         accel->emplace_back(mesh);
         stream << accel->build() << compute::synchronize();
-        resource.accels.push_back(accel);
+        resource.geometry.accels.push_back(accel);
     }
 
     // The mean of "out" over `samples` evaluations at P on the floor z = 0.
@@ -102,7 +102,7 @@ TEST_P(RayTracedNodeTest, AmbientOcclusionConverges) {
     steep.Add("ray_traced", "r").SetValue("fall_off", 50.0f, false);
     EXPECT_NEAR(Mean(steep, float3{0.0f}, 200).x, 1.0f, 1e-6f);
     // Nothing to hit: always positive.
-    resource.accels.clear();
+    resource.geometry.accels.clear();
     EXPECT_NEAR(Mean(g, float3{0.0f}, 50).x, 1.0f, 0.0f);
 }
 

@@ -46,10 +46,11 @@ protected:
         const auto handle = builder.getHandle<>();
         density = compute::ByteBuffer{handle.size()};
         std::memcpy(density.data(), handle.data(), handle.size());
-        resource.textureBindless = std::make_shared<compute::BindlessArray>(64);
-        resource.textureBindless->emplace_on_update(kVolumeGridSlots * kGridRecord + 0, density);
-        resource.textureBindless->emplace_on_update(kVolumeGridSlots * kGridRecord + 1, density);
-        resource.textureBindless->update().execute();
+        resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(64);
+        resource.textures.textureBindless->emplace_on_update(VolumeGridSlot(kGridRecord, VOLUME_SLOT_DENSITY), density);
+        resource.textures.textureBindless->emplace_on_update(VolumeGridSlot(kGridRecord, VOLUME_SLOT_TEMPERATURE),
+                                                             density);
+        resource.textures.textureBindless->update().execute();
 
         grids.materialIdx = 3 | kVolumeHasDensityGrid | kVolumeHasTemperatureGrid;
         grids.resourceIdx = kGridRecord;
@@ -166,7 +167,8 @@ TEST_F(StandardVolumeTest, DensityFromTheGrid) {
     for (float3 u : {float3{0, 0, 0}, float3{1, 1, 1}, float3{0.5f, 0.25f, 0.75f}, float3{0.9f, 0.1f, 0.3f}}) {
         SCOPED_TRACE(testing::Message() << u.x << " " << u.y << " " << u.z);
         EXPECT_NEAR(Run(q.density, grids, At(u)).x, DensityAt(u), 1e-5f);
-        EXPECT_NEAR(SampleVDB(u, &resource, kVolumeGridSlots * kGridRecord), DensityAt(u), 1e-5f);
+        EXPECT_NEAR(SampleVDB(u, &resource, static_cast<int>(VolumeGridSlot(kGridRecord, VOLUME_SLOT_DENSITY))),
+                    DensityAt(u), 1e-5f);
         EXPECT_EQ(Run(q.density, empty, At(u)).x, 0.0f) << "no grid, no mesh: an empty medium";
         EXPECT_EQ(Run(q.density, meshBounded, At(u)).x, 1.0f) << "inside a mesh-bounded volume";
     }

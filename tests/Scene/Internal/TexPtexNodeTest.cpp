@@ -63,27 +63,28 @@ public:
                 const float *t = texels + (size_t{y} * texture->resolution.x + x) * 4u;
                 image->view().write(compute::uint2{x, y}, float4{t[0], t[1], t[2], t[3]});
             }
-        set.resource.textureBindless->emplace_on_update(0, *image, compute::TextureSampler::linear_point_edge());
-        set.resource.textureBindless->update().execute();
-        set.resource.textureSlots[path] = 0;
-        set.resource.textureImages[path] = image;
+        set.resource.textures.textureBindless->emplace_on_update(0, *image,
+                                                                 compute::TextureSampler::linear_point_edge());
+        set.resource.textures.textureBindless->update().execute();
+        set.resource.textures.textureSlots[path] = 0;
+        set.resource.textures.textureImages[path] = image;
     }
 
     ~PtexScene() { std::remove(path.c_str()); }
 
     // Face ids and face uvs of triangles 0 and 1 for instances [2, 4).
     void AddPrimvars() {
-        set.resource.geometryBindless = std::make_shared<compute::BindlessArray>(32);
+        set.resource.geometry.geometryBindless = std::make_shared<compute::BindlessArray>(32);
         faceIds = compute::ByteBuffer{8};
         const uint32_t ids[2] = {65, 0};
         std::memcpy(faceIds.data(), ids, 8);
         uvs = compute::ByteBuffer{48};
         const float corners[12] = {0, 0, 1, 0, 0, 1, /* triangle 1 */ 1, 1, 0, 1, 1, 0};
         std::memcpy(uvs.data(), corners, 48);
-        set.resource.geometryBindless->emplace_on_update(32 - 6 - 0, faceIds);
-        set.resource.geometryBindless->emplace_on_update(32 - 6 - 1, uvs);
-        set.resource.geometryBindless->update().execute();
-        auto &bindings = set.resource.geometryTables.primvarBindings[kMaterial];
+        set.resource.geometry.geometryBindless->emplace_on_update(32 - 6 - 0, faceIds);
+        set.resource.geometry.geometryBindless->emplace_on_update(32 - 6 - 1, uvs);
+        set.resource.geometry.geometryBindless->update().execute();
+        auto &bindings = set.resource.geometry.meshData.primvarBindings[kMaterial];
         bindings["ptexFaceId"].push_back(PrimvarBinding{2, 4, 2, 4, 0});
         bindings["ptexUV"].push_back(PrimvarBinding{4, 1, 2, 4, 1});
     }

@@ -32,7 +32,7 @@ inline void AddSink(PatternGraph &g, const std::string &name) {
 
 class TextureSet {
 public:
-    TextureSet() { resource.textureBindless = std::make_shared<compute::BindlessArray>(64); }
+    TextureSet() { resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(64); }
 
     // Registers an image of w x h texels under `name` in the next slot.
     uint32_t Add(const std::string &name, uint32_t w, uint32_t h, compute::PixelStorage storage,
@@ -41,12 +41,12 @@ public:
         auto image = std::make_shared<compute::Image<float>>(storage, compute::uint2{w, h}, levels);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) image->view().write(compute::uint2{x, y}, texel(x, y));
-        const auto slot = static_cast<uint32_t>(resource.textureSlots.size());
-        resource.textureBindless->emplace_on_update(slot, *image, sampler);
-        resource.textureSlots[name] = slot;
-        resource.textureImages[name] = image;
+        const auto slot = static_cast<uint32_t>(resource.textures.textureSlots.size());
+        resource.textures.textureBindless->emplace_on_update(slot, *image, sampler);
+        resource.textures.textureSlots[name] = slot;
+        resource.textures.textureImages[name] = image;
         compute::Stream stream;
-        stream << resource.textureBindless->update();
+        stream << resource.textures.textureBindless->update();
         stream.synchronize();
         return slot;
     }

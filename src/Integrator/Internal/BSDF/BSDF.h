@@ -1,11 +1,11 @@
 #pragma once
 // The BSDF interface. A BSDF object holds no data: its class alone decides how
 // a hit's closure scatters light. Kernel code reaches the BSDF of a hit through
-// the BSDF table (DeviceResource::bsdfs), whose tag is the BSDF_TYPE that the
+// the BSDF table (DeviceShading::bsdfs), whose tag is the BSDF_TYPE that the
 // material handler returned while filling the closure, and calls one of these
 // operations per thread:
 //
-//   const bsdf::BSDF *b = (*resource.bsdfs)[tag];
+//   const bsdf::BSDF *b = (*resource.shading.bsdfs)[tag];
 //   b->TransformClosure(&sg, &closure);
 //   SurfaceSample s = b->SampleClosure(pathSampler, lcgSampler, wo, &closure, &sg, profile, false);
 //

@@ -155,7 +155,7 @@ AreaRestirThinLensCamera::PrimaryShading AreaRestirThinLensCamera::ShadePrimaryH
 float3 AreaRestirThinLensCamera::EvaluateBsdf0(const SurfaceClosure &closure, const float3 &wi,
                                                const ShaderGlobals &sg) const {
     // The target function scores every hit with the table's first BSDF.
-    const bsdf::BSDF *bsdf0 = resource->bsdfs ? (*resource->bsdfs)[0] : nullptr;
+    const bsdf::BSDF *bsdf0 = resource->shading.bsdfs ? (*resource->shading.bsdfs)[0] : nullptr;
     if (bsdf0 == nullptr) return float3{0.0f};
     SurfaceClosure transformed = closure;
     bsdf0->TransformClosure(&sg, &transformed);

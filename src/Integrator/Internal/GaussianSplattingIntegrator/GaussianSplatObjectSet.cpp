@@ -10,8 +10,8 @@ namespace orvane {
 GaussianSplatObjectSet::GaussianSplatObjectSet(const DeviceResource *resource) {
     if (resource == nullptr) return;
     std::vector<std::string> names;
-    names.reserve(resource->splatAccels.size());
-    for (const auto &entry : resource->splatAccels) names.push_back(entry.first);
+    names.reserve(resource->geometry.splatAccels.size());
+    for (const auto &entry : resource->geometry.splatAccels) names.push_back(entry.first);
     std::sort(names.begin(), names.end());
     objects.reserve(names.size());
     for (const std::string &name : names) objects.emplace_back(name, resource);

@@ -17,8 +17,8 @@ using namespace compute;
 
 namespace {
 
-// The first splat light's lobe table, which the debug view shows.
-constexpr const char *kDebugDistribution = "gsLight_0_dist";
+// The first splat light, whose lobe table the debug view shows.
+constexpr const char *kDebugLight = "gsLight_0";
 constexpr const char *kDebugAOV = "gsdebug";
 constexpr uint32_t kDebugLobeFloats = kGSLightLobes * kGSLightLobeFloats;
 
@@ -40,22 +40,22 @@ struct GaussianSplattingIntegrator::Entries {
 GaussianSplattingIntegrator::GaussianSplattingIntegrator(const std::string &name, const DeviceResource *resource)
     : resource{resource}, name{name} {
     if (resource == nullptr) return;
-    const auto a = resource->splatAccels.find(name);
-    const auto d = resource->splatData.find(name);
-    if (a == resource->splatAccels.end() || d == resource->splatData.end()) return;
+    const auto a = resource->geometry.splatAccels.find(name);
+    const auto d = resource->geometry.splatData.find(name);
+    if (a == resource->geometry.splatAccels.end() || d == resource->geometry.splatData.end()) return;
     accel = &a->second;
     records = d->second.view();
 
     // Without a registered lobe table the view has nothing to show and
     // records nothing.
-    const auto slot = resource->textureSlots.find(kDebugDistribution);
-    if (slot == resource->textureSlots.end() || !resource->textureBindless) return;
+    const auto slot = resource->textures.textureSlots.find(LightDistributionKey(kDebugLight));
+    if (slot == resource->textures.textureSlots.end() || !resource->textures.textureBindless) return;
     auto accessor = std::make_shared<const AOVAccessor>(resource);
     const AOVAccessor::Slot aov = accessor->Find(kDebugAOV);
     if (!aov) return;
     debugAccessor = std::move(accessor);
     debugSlot = aov;
-    debugBindless = resource->textureBindless.get();
+    debugBindless = resource->textures.textureBindless.get();
     debugLobeSlot = slot->second;
 }
 

@@ -36,8 +36,8 @@ void LightAdaptiveSampler::Build(compute::Device *device, const DeviceResource *
     // cannot be sampled), so it is sized by the table.
     distributionGrid.reset();
     if (LightCount() > 0u) {
-        const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
-        const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
+        const float3 lower = resource != nullptr ? resource->geometry.sceneLower : float3{0.0f, 0.0f, 0.0f};
+        const float3 upper = resource != nullptr ? resource->geometry.sceneUpper : float3{0.0f, 0.0f, 0.0f};
         distributionGrid = std::make_unique<LightDistributionGrid>(device, LightCount(), kCellsPerAxis, kTableSize,
                                                                    GridCellSize(lower, upper));
     }

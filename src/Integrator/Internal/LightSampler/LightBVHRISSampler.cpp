@@ -98,8 +98,8 @@ void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *re
     // Descent records beyond about a megabyte (some five thousand lights)
     // no longer stay in a core's own cache.
     prefetchDescents = size_t{NodeCount()} * sizeof(LightBVHDescentNode) > (size_t{1} << 20);
-    const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
-    const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
+    const float3 lower = resource != nullptr ? resource->geometry.sceneLower : float3{0.0f, 0.0f, 0.0f};
+    const float3 upper = resource != nullptr ? resource->geometry.sceneUpper : float3{0.0f, 0.0f, 0.0f};
     cache.Reset(lower, upper);
     cache.SetLeadingCells(LightCells());
 }

@@ -22,9 +22,9 @@ uint32_t LightBVHSampler::ComputeLightSetMask(const Light &light, const DeviceRe
     if (light.excludeSets.empty() || resource == nullptr) return 0xFFFFFFFFu;
     uint32_t excluded = 0;
     for (const std::string &name : light.excludeSets) {
-        const auto s = resource->lightLinkSets.find(name);
+        const auto s = resource->geometry.lightLinkSets.find(name);
         // Sets beyond the tables choose as set 0 does and keep no mask bit.
-        if (s != resource->lightLinkSets.end() && s->second < kMaxLightSets) excluded |= 1u << s->second;
+        if (s != resource->geometry.lightLinkSets.end() && s->second < kMaxLightSets) excluded |= 1u << s->second;
     }
     return ~excluded;
 }
@@ -43,7 +43,7 @@ void LightBVHSampler::BuildTrees(const DeviceResource *resource) {
     boundedBoxes.clear();
     nodeCount = infiniteLightCount = boundedLightCount = 0;
 
-    size_t sets = resource != nullptr ? resource->lightLinkSets.size() : 0u;
+    size_t sets = resource != nullptr ? resource->geometry.lightLinkSets.size() : 0u;
     if (sets > kMaxLightSets) {
         logger::warning("the scene has {} light-linking sets; the light BVH holds {}: shading points of the others "
                         "choose lights as those of set 0 do",
@@ -54,7 +54,7 @@ void LightBVHSampler::BuildTrees(const DeviceResource *resource) {
     multipleLightSets = lightSetCount > 1u;
 
     float sceneScale = 0.0f;
-    if (resource != nullptr) sceneScale = length(resource->sceneUpper - resource->sceneLower);
+    if (resource != nullptr) sceneScale = length(resource->geometry.sceneUpper - resource->geometry.sceneLower);
     if (!(sceneScale >= 1e-6f) || !std::isfinite(sceneScale)) sceneScale = 500.0f;
 
     std::vector<LightBVHBuildEntry> bounded;

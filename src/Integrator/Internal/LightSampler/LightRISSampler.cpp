@@ -120,8 +120,8 @@ LightBounds LightRISSampler::ComputeLightBounds(const Light &light, float sceneD
 
 void LightRISSampler::Build(compute::Device *device, const DeviceResource *resource) {
     LightUniformSampler::Build(device, resource);
-    const float3 lower = resource != nullptr ? resource->sceneLower : float3{0.0f, 0.0f, 0.0f};
-    const float3 upper = resource != nullptr ? resource->sceneUpper : float3{0.0f, 0.0f, 0.0f};
+    const float3 lower = resource != nullptr ? resource->geometry.sceneLower : float3{0.0f, 0.0f, 0.0f};
+    const float3 upper = resource != nullptr ? resource->geometry.sceneUpper : float3{0.0f, 0.0f, 0.0f};
     BuildRISTables(lower, upper);
 }
 

@@ -37,7 +37,7 @@ std::unique_ptr<LightSampler> LightSampler::GetSampler(compute::Device *device, 
     default:
         // Automatic: BVH with RIS for a scene with lights.
         if (type != LIGHT_SAMPLER_AUTO) logger::warning("unknown light sampler type {}; choosing automatically", type);
-        if (resource != nullptr && !resource->lights.empty()) sampler = std::make_unique<LightBVHRISSampler>();
+        if (resource != nullptr && !resource->lighting.lights.empty()) sampler = std::make_unique<LightBVHRISSampler>();
         else sampler = std::make_unique<LightUniformSampler>();
         break;
     }

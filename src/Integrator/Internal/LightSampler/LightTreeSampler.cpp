@@ -10,7 +10,7 @@ namespace orvane {
 
 void LightTreeSampler::Build(compute::Device *, const DeviceResource *resource) {
     static const std::vector<std::shared_ptr<Light>> none;
-    BuildFromLights(resource != nullptr ? resource->lights : none);
+    BuildFromLights(resource != nullptr ? resource->lighting.lights : none);
 }
 
 void LightTreeSampler::BuildFromLights(const std::vector<std::shared_ptr<Light>> &lights) {

@@ -185,20 +185,20 @@ void LightUniformSampler::EvaluateScatterSegment(const ShaderGlobals &, const De
     // A. Mesh lights: walk the surfaces in front of the ray; consecutive hits
     // on one instance count once.
     if (!skipLocal && (typeMask & (1u << MeshLightShape::type)) != 0u && resource != nullptr &&
-        !resource->accels.empty()) {
+        !resource->geometry.accels.empty()) {
         float t0 = tMin;
         uint32_t lastInstance = 0xFFFFFFFFu;
         for (int step = 0; step < kMaxMeshLightSteps; ++step) {
             CommittedHit hit{0u, 0u, float2{}, HitType::miss, 0.0f};
             uint32_t hitId = 0xFFFFFFFFu;
             const Ray ray = make_ray(o, w, t0, tMax);
-            for (size_t k = 0; k < resource->accels.size(); ++k) {
-                const auto &accel = resource->accels[k];
+            for (size_t k = 0; k < resource->geometry.accels.size(); ++k) {
+                const auto &accel = resource->geometry.accels[k];
                 if (!accel || accel->instance_count() == 0u) continue;
                 const CommittedHit h = accel->trace_closest(ray, 32u);
                 if (h.miss() || (!hit.miss() && h.committed_ray_t >= hit.committed_ray_t)) continue;
                 hit = h;
-                hitId = (static_cast<uint32_t>(k) << 24u) | h.inst;
+                hitId = GlobalInstanceId(static_cast<uint32_t>(k), h.inst);
             }
             if (hit.miss()) break;
             const float t = hit.committed_ray_t;

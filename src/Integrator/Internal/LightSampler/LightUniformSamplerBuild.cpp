@@ -49,7 +49,7 @@ void AxisFrame(const float3 &dir, const float3 &up, LightShapeClosure &c) {
 
 void LightUniformSampler::Build(compute::Device *, const DeviceResource *resource) {
     static const std::vector<std::shared_ptr<Light>> none;
-    BuildFromLights(resource != nullptr ? resource->lights : none, resource);
+    BuildFromLights(resource != nullptr ? resource->lighting.lights : none, resource);
 }
 
 void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Light>> &lights,

@@ -13,7 +13,7 @@
 namespace orvane {
 void DefaultJITMaterialHandler::Build(compute::Device &, compute::Stream &, const DeviceResource *resource_) {
     resource = resource_;
-    std::shared_ptr<const Polymorphic<MaterialInstance>> table = resource ? resource->materials : nullptr;
+    std::shared_ptr<const Polymorphic<MaterialInstance>> table = resource ? resource->shading.materials : nullptr;
     if (table && table == builtTable && plans.size() == table->size()) return;
     plans.clear();
     builtTable = std::move(table);

@@ -24,7 +24,7 @@ public:
 
     uint FillSurfaceClosure(float2 u, const ShaderGlobals &sg, const uint &materialIndex,
                             SurfaceClosure *closure) const override;
-    // Builds the plans of every material of resource->materials (with the
+    // Builds the plans of every material of resource->shading.materials (with the
     // shader settings and parameter block in force). Building again for the
     // same table keeps the plans it has.
     void Build(compute::Device &device, compute::Stream &stream, const DeviceResource *resource) override;

@@ -11,7 +11,7 @@ namespace orvane {
 
 std::unique_ptr<MaterialHandler> MaterialHandler::Create(compute::Device &device, compute::Stream &stream,
                                                          const DeviceResource *resource) {
-    const size_t count = resource && resource->materials ? resource->materials->size() : 0;
+    const size_t count = resource && resource->shading.materials ? resource->shading.materials->size() : 0;
     logger::message("this render has {} materials", count);
     // The count alone decides: a plan per material up to 128 materials, the
     // shared record-driven handler from 129 on.
@@ -27,8 +27,8 @@ std::unique_ptr<MaterialHandler> MaterialHandler::Create(compute::Device &device
 bool MaterialHandler::RefreshParameters(compute::Stream &stream) const {
     ShaderNode::Parameters().Refresh();
     // Without a device block the plans read the host block itself.
-    if (!resource || !resource->parameterBlock) return true;
-    return ShaderNode::UploadParameterBlock(resource->parameterBlock->view(), stream);
+    if (!resource || !resource->shading.parameterBlock) return true;
+    return ShaderNode::UploadParameterBlock(resource->shading.parameterBlock->view(), stream);
 }
 
 } // namespace orvane

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the material index of a hit into a filled SurfaceClosure and the BSDF
 // type that shades it. The handler serves the material-instance table of one
-// DeviceResource (DeviceResource::materials, indexed by material index): it
+// DeviceResource (DeviceShading::materials, indexed by material index): it
 // builds each material's plans once, when the integrator sets up its
 // components, and runs them per hit (or per batch of hits of one material).
 //

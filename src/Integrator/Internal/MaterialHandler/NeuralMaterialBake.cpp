@@ -57,17 +57,18 @@ std::string BakeFilePath(const std::string &folder, uint64_t hash) {
 
 void BakeMaterials(orvane::compute::Device &device, const orvane::DeviceResource *resource,
                    const BakeContext &context) {
-    if (!resource || !resource->materials) return;
+    if (!resource || !resource->shading.materials) return;
     // The table is read again before every step.
-    for (uint32_t index = 0; index < resource->materials->size(); ++index)
+    for (uint32_t index = 0; index < resource->shading.materials->size(); ++index)
         BakeMaterial(device, resource, index, context);
 }
 
 void BakeMaterial(orvane::compute::Device &device, const orvane::DeviceResource *resource, uint32_t index,
                   const BakeContext &context) {
-    const auto *instance = resource && resource->materials
-                               ? dynamic_cast<const orvane::GraphMaterialInstance *>((*resource->materials)[index])
-                               : nullptr;
+    const auto *instance =
+        resource && resource->shading.materials
+            ? dynamic_cast<const orvane::GraphMaterialInstance *>((*resource->shading.materials)[index])
+            : nullptr;
     const std::shared_ptr<const orvane::GraphMaterial> material = instance ? instance->GetMaterial() : nullptr;
     if (!material) {
         orvane::logger::warning("bake: material {} is not a graph material; skipped", index);
@@ -82,7 +83,7 @@ void BakeMaterial(orvane::compute::Device &device, const orvane::DeviceResource 
         const auto *shaderNode = dynamic_cast<const orvane::ShaderNode *>(node.get());
         if (!shaderNode || !noiseTypes.count(shaderNode->TypeToken())) continue;
         // The first noise node decides: bake over the first mesh that uses the material.
-        for (const auto &[meshId, entity] : resource->geometryTables.meshEntityRecords) {
+        for (const auto &[meshId, entity] : resource->geometry.meshData.meshEntityRecords) {
             if (entity.materialIdx != index) continue;
             Bake3DMaterial(hash, path, device, resource, material, meshId, context);
             break;
@@ -97,12 +98,13 @@ void Bake3DMaterial(uint64_t hash, const std::string &path, orvane::compute::Dev
                     const std::string &meshId, const BakeContext &context) {
     (void)hash, (void)path, (void)device, (void)context;
     if (!resource || !material) return;
-    const auto entity = resource->geometryTables.meshEntityRecords.find(meshId);
-    const auto triangles = resource->meshTriangles.find(meshId);
-    const auto positions = resource->meshPositions.find(meshId);
-    const auto attributes = resource->meshVertexAttributes.find(meshId);
-    if (entity == resource->geometryTables.meshEntityRecords.end() || triangles == resource->meshTriangles.end() ||
-        !triangles->second || positions == resource->meshPositions.end() || !positions->second) {
+    const auto entity = resource->geometry.meshData.meshEntityRecords.find(meshId);
+    const auto triangles = resource->geometry.meshTriangles.find(meshId);
+    const auto positions = resource->geometry.meshPositions.find(meshId);
+    const auto attributes = resource->geometry.meshVertexAttributes.find(meshId);
+    if (entity == resource->geometry.meshData.meshEntityRecords.end() ||
+        triangles == resource->geometry.meshTriangles.end() || !triangles->second ||
+        positions == resource->geometry.meshPositions.end() || !positions->second) {
         orvane::logger::warning("bake: mesh {} has no device data; material {} not baked", meshId, material->Name());
         return;
     }
@@ -115,7 +117,7 @@ void Bake3DMaterial(uint64_t hash, const std::string &path, orvane::compute::Dev
     inputs.triangles = triangles->second->view();
     inputs.triangleCount = static_cast<uint32_t>(inputs.triangles.size());
     inputs.positions = positions->second->view();
-    if (attributes != resource->meshVertexAttributes.end() && attributes->second)
+    if (attributes != resource->geometry.meshVertexAttributes.end() && attributes->second)
         inputs.attributes = attributes->second->view();
     (void)instance;
 }

@@ -73,7 +73,7 @@ bool NeuralMaterialHandler::PlanMaterial(uint64_t hash, Plan &plan) const {
 
 void NeuralMaterialHandler::Build(compute::Device &device, compute::Stream &stream, const DeviceResource *resource_) {
     resource = resource_;
-    const size_t n = resource && resource->materials ? resource->materials->size() : 0;
+    const size_t n = resource && resource->shading.materials ? resource->shading.materials->size() : 0;
 
     // The bake takes its settings explicitly; the process-wide shader
     // settings stay as they are for render cores compiling meanwhile.
@@ -88,7 +88,7 @@ void NeuralMaterialHandler::Build(compute::Device &device, compute::Stream &stre
     loaded.assign(n, 0);
     uint32_t c = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const auto *instance = dynamic_cast<const GraphMaterialInstance *>((*resource->materials)[i]);
+        const auto *instance = dynamic_cast<const GraphMaterialInstance *>((*resource->shading.materials)[i]);
         const std::shared_ptr<const GraphMaterial> material = instance ? instance->GetMaterial() : nullptr;
         if (!material) {
             logger::warning("neural material {}: not a graph material; skipped", i);

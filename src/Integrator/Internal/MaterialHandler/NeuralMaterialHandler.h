@@ -60,7 +60,7 @@ public:
     // the table leaves the closure unchanged and returns 0.
     uint FillSurfaceClosure(float2 u, const ShaderGlobals &sg, const uint &materialIndex,
                             SurfaceClosure *closure) const override;
-    // Bakes, then loads the latent data of resource->materials. Also points
+    // Bakes, then loads the latent data of resource->shading.materials. Also points
     // the handler at `resource`. Building again replaces the bindless array
     // and the records.
     void Build(compute::Device &device, compute::Stream &stream, const DeviceResource *resource) override;

@@ -21,8 +21,8 @@ namespace orvane {
 template <typename Target>
 void BindPlanParameters(const DeviceResource *resource, Target &target) {
     target.resource = resource;
-    if (resource && resource->parameterBlock) {
-        const compute::ByteBufferView view = resource->parameterBlock->view();
+    if (resource && resource->shading.parameterBlock) {
+        const compute::ByteBufferView view = resource->shading.parameterBlock->view();
         target.parameters = view.data();
         target.parameterBytes = view.size();
     } else {
@@ -41,7 +41,7 @@ inline uint32_t ClosureResultBits(const compute::float4 &result) {
 
 // The material's name for its diagnostics (the name map is keyed by name).
 inline std::string MaterialNameOf(const DeviceResource &resource, uint32_t index) {
-    for (const auto &[name, i] : resource.materialIndices)
+    for (const auto &[name, i] : resource.shading.materialIndices)
         if (i == index) return name;
     return "material " + std::to_string(index);
 }

@@ -48,20 +48,21 @@ void FillTextureSlot(UberMaterialData &record, int k, const std::string &path, c
                      std::vector<int> &textureIndices) {
     if (path.empty()) return;
     if (!IsUdimName(path)) {
-        const auto slot = resource.textureSlots.find(path);
-        if (slot != resource.textureSlots.end()) record.textureIdx[k] = compute::int2{k, static_cast<int>(slot->second)};
+        const auto slot = resource.textures.textureSlots.find(path);
+        if (slot != resource.textures.textureSlots.end())
+            record.textureIdx[k] = compute::int2{k, static_cast<int>(slot->second)};
         return;
     }
     // The uber record addresses the first ten rows of tiles (1001 to 1100).
     const int start = static_cast<int>(textureIndices.size());
-    const std::vector<int> tiles = BuildUdimTileTable(path, resource.textureSlots, kUberUdimTiles);
+    const std::vector<int> tiles = BuildUdimTileTable(path, resource.textures.textureSlots, kUberUdimTiles);
     textureIndices.insert(textureIndices.end(), tiles.begin(), tiles.end());
     record.textureIdx[k] = compute::int2{k + kUberUdimFlag, start};
 }
 
 compute::uint2 CollectPrimvarBindings(const DeviceResource &resource, const std::string &material,
                                       const std::string &primvar, std::vector<UberPrimvarBinding> &list) {
-    const auto &table = resource.geometryTables.primvarBindings;
+    const auto &table = resource.geometry.meshData.primvarBindings;
     const auto byMaterial = table.find(material);
     if (byMaterial == table.end()) return {0u, 0u};
     const auto bindings = byMaterial->second.find(primvar);
@@ -151,8 +152,8 @@ UberMaterialData GetUberMaterialData(const DeviceResource *resource, const Graph
     if (ptex && Token(ptex) == "tex_ptex") {
         if (const auto it = ptex->Inputs().find("fallback"); it != ptex->Inputs().end())
             d.base_color = it->second.vectorValue.xyz();
-        const auto slot = resource->textureSlots.find(StringInput(*ptex, "texture"));
-        if (slot != resource->textureSlots.end()) {
+        const auto slot = resource->textures.textureSlots.find(StringInput(*ptex, "texture"));
+        if (slot != resource->textures.textureSlots.end()) {
             d.ptexBaseColorIdx = static_cast<int>(slot->second);
             d.ptexFaceIdBindingRange = CollectPrimvarBindings(*resource, material->Name(), "ptexFaceId", faceIdBindings);
             d.ptexUVBindingRange = CollectPrimvarBindings(*resource, material->Name(), "ptexUV", uvBindings);

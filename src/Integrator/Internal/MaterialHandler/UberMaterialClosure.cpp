@@ -5,6 +5,7 @@
 #include "Internal/Utility/PtexAtlas.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/PrimvarAccessNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,30 +36,22 @@ float3 PtexBaseColor(const DeviceResource &resource, const UberMaterialBuffers &
     float2 fuv = sg.barycentrics;
     const uint32_t fi = FindPrimvarBinding(buffers.faceIdBindings, d.ptexFaceIdBindingRange, sg.instanceIndex);
     const uint32_t ui = FindPrimvarBinding(buffers.uvBindings, d.ptexUVBindingRange, sg.instanceIndex);
-    const compute::BindlessArray *geometry = resource.geometryBindless.get();
-    if (fi != kUberNoBinding && ui != kUberNoBinding && geometry && geometry->size() >= 6) {
-        const size_t top = geometry->size() - 6;
-        if (fi <= top && ui <= top) {
-            const compute::BindlessArrayView view = geometry->view();
-            const compute::ByteBufferView F = view.has_buffer(top - fi) ? view.byte_buffer(top - fi)
-                                                                         : compute::ByteBufferView{};
-            const compute::ByteBufferView U = view.has_buffer(top - ui) ? view.byte_buffer(top - ui)
-                                                                         : compute::ByteBufferView{};
-            const size_t faceOffset = 4u * size_t{sg.primitiveIndex};
-            const size_t uvOffset = 8u * (3u * size_t{sg.primitiveIndex});
-            // Unreadable primvar data keeps the fallback face and coordinates.
-            if (ReadByteBuffer(F, faceOffset, 4) && ReadByteBuffer(U, uvOffset, 24)) {
-                face = F.read<uint32_t>(faceOffset);
-                const float2 uv0 = U.read<float2>(uvOffset);
-                const float2 uv1 = U.read<float2>(uvOffset + 8);
-                const float2 uv2 = U.read<float2>(uvOffset + 16);
-                const float b1 = sg.barycentrics.x, b2 = sg.barycentrics.y;
-                fuv = ((1.0f - b1) - b2) * uv0 + b1 * uv1 + b2 * uv2;
-            }
+    if (fi != kUberNoBinding && ui != kUberNoBinding) {
+        const compute::ByteBufferView F = PrimvarBuffer(&resource, fi), U = PrimvarBuffer(&resource, ui);
+        const size_t faceOffset = 4u * size_t{sg.primitiveIndex};
+        const size_t uvOffset = 8u * (3u * size_t{sg.primitiveIndex});
+        // Unbound or unreadable primvar data keeps the fallback face and coordinates.
+        if (ReadByteBuffer(F, faceOffset, 4) && ReadByteBuffer(U, uvOffset, 24)) {
+            face = F.read<uint32_t>(faceOffset);
+            const float2 uv0 = U.read<float2>(uvOffset);
+            const float2 uv1 = U.read<float2>(uvOffset + 8);
+            const float2 uv2 = U.read<float2>(uvOffset + 16);
+            const float b1 = sg.barycentrics.x, b2 = sg.barycentrics.y;
+            fuv = ((1.0f - b1) - b2) * uv0 + b1 * uv1 + b2 * uv2;
         }
     }
     const compute::BindlessArrayView textures =
-        resource.textureBindless ? resource.textureBindless->view() : compute::BindlessArrayView{};
+        resource.textures.textureBindless ? resource.textures.textureBindless->view() : compute::BindlessArrayView{};
     return SamplePtexAtlas(d.base_color, textures, d.ptexBaseColorIdx, face, fuv, sg.coneWidth).xyz();
 }
 
@@ -127,7 +120,7 @@ bool FillClosureWithUberData(const DeviceResource *resource, const UberMaterialB
     if (d.ptexBaseColorIdx >= 0) c.baseColor = TransformColorSRGBToLinear(PtexBaseColor(*resource, buffers, d, sg));
 
     const compute::BindlessArrayView textures =
-        resource->textureBindless ? resource->textureBindless->view() : compute::BindlessArrayView{};
+        resource->textures.textureBindless ? resource->textures.textureBindless->view() : compute::BindlessArrayView{};
     for (int k = 0; k < kUberTextureSlots; ++k) {
         const compute::int2 e = d.textureIdx[k];
         if (!(e.x >= 0 && e.y >= 0)) continue;

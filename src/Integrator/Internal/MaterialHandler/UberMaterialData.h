@@ -69,8 +69,8 @@ struct alignas(16) UberMaterialData {
 };
 
 // The instances [instanceStart, instanceEnd) read the primvar whose byte
-// buffer is primvar buffer `bindlessIdx` (geometry bindless slot size - 6 -
-// bindlessIdx).
+// buffer is primvar buffer `bindlessIdx` (geometry bindless slot
+// PrimvarBufferSlot).
 struct alignas(4) UberPrimvarBinding {
     uint32_t instanceStart = 0;
     uint32_t instanceEnd = 0;

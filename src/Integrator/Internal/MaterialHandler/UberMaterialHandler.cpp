@@ -61,7 +61,7 @@ void UberMaterialHandler::Build(compute::Device &device, compute::Stream &stream
     nonUberMaterials.clear();
     uber.clear();
     plans.clear();
-    builtTable = resource ? resource->materials : nullptr;
+    builtTable = resource ? resource->shading.materials : nullptr;
     const size_t n = builtTable ? builtTable->size() : 0;
     uber.assign(n, 0);
     plans.resize(n);

@@ -17,7 +17,7 @@ compute::CommittedHit LinearRayTracer::Trace(const DeviceResource *resource, com
                                              const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                              const uint32_t &mask) const {
     // No accel: a zero record, which reads as a miss.
-    if (resource->accels.empty()) return compute::CommittedHit{};
+    if (resource->geometry.accels.empty()) return compute::CommittedHit{};
     return AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, MakeTraceOptions(resource, mask),
                                     false, 0.0f);
 }
@@ -25,7 +25,7 @@ compute::CommittedHit LinearRayTracer::Trace(const DeviceResource *resource, com
 compute::CommittedHit LinearRayTracer::TraceTemporal(const DeviceResource *resource, compute::Ray &ray,
                                                      const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                                      const uint32_t &mask, const float &time) const {
-    if (resource->accels.empty()) return compute::CommittedHit{};
+    if (resource->geometry.accels.empty()) return compute::CommittedHit{};
     return AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, MakeTraceOptions(resource, mask),
                                     true, time);
 }
@@ -37,7 +37,7 @@ namespace {
 // any-hit query first would only add its cost to every blocked ray).
 bool AnyBlocker(const DeviceResource *resource, const compute::Ray &ray, uint32_t skipInstance,
                 uint32_t skipPrimitive, uint32_t mask, bool motion, float time) {
-    if (resource->accels.empty()) return false;
+    if (resource->geometry.accels.empty()) return false;
     const compute::AccelTraceOptions options = MakeTraceOptions(resource, mask);
     if (skipInstance == kNoSkip) return AccelAnyHit(resource, ray, options, motion, time);
     return !AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, options, motion, time).miss();

@@ -161,8 +161,8 @@ float GuidedEvaluator::CellDensity(uint32_t cell, const float3 &direction) const
 
 void GuidedEvaluator::PrepareRecording(const DeviceResource *resource) {
     if (resource == nullptr) return;
-    sceneLower = resource->sceneLower;
-    sceneUpper = resource->sceneUpper;
+    sceneLower = resource->geometry.sceneLower;
+    sceneUpper = resource->geometry.sceneUpper;
 }
 
 void GuidedEvaluator::InKernelInitialize(uint32_t frameIndex, uint2) const {

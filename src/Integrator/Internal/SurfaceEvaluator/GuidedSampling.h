@@ -68,8 +68,8 @@ inline GuidingPathState &BeginPathState(const void *owner, float mixingProbabili
 
 // The BSDF that a tag selects, or null (no table, no BSDF there).
 inline const bsdf::BSDF *BSDFOf(const DeviceResource *resource, uint32_t bsdfId) noexcept {
-    if (!resource || !resource->bsdfs) return nullptr;
-    return (*resource->bsdfs)[bsdfId];
+    if (!resource || !resource->shading.bsdfs) return nullptr;
+    return (*resource->shading.bsdfs)[bsdfId];
 }
 
 // The plain BSDF evaluation and sample (the uniform evaluator's work).

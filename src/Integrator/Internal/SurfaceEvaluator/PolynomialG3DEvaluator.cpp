@@ -48,17 +48,18 @@ float PG3DEvaluator::Loss(const float *param, const GaussianTrainingRecord &reco
 
 void PG3DEvaluator::DecayFilm(Stream &stream) const {
     const DeviceResource *resource = deviceResource;
-    if (resource == nullptr || !resource->pixelWeights || !resource->aovBuffer) return;
-    const size_t pixels = resource->pixelWeights->size();
-    if (pixels > 0) stream << scaleFloatKernel(kDecay, resource->pixelWeights->view()).dispatch(static_cast<uint32_t>(pixels));
-    const size_t total = resource->aovBuffer->size();
-    for (const auto &[name, aov] : resource->aovs) {
+    if (resource == nullptr || !resource->film.pixelWeights || !resource->film.aovBuffer) return;
+    const size_t pixels = resource->film.pixelWeights->size();
+    if (pixels > 0)
+        stream << scaleFloatKernel(kDecay, resource->film.pixelWeights->view()).dispatch(static_cast<uint32_t>(pixels));
+    const size_t total = resource->film.aovBuffer->size();
+    for (const auto &[name, aov] : resource->film.aovs) {
         if (aov.isCryptomatte || aov.offset >= total) continue;
         // Each AOV by its own size, and never past the buffer's end.
         const size_t own = aov.width > 0 && aov.height > 0 ? size_t{aov.width} * aov.height : pixels;
         const size_t count = std::min(own, total - aov.offset);
         if (count == 0) continue;
-        stream << scaleFloat4Kernel(kDecay, resource->aovBuffer->view(aov.offset, count))
+        stream << scaleFloat4Kernel(kDecay, resource->film.aovBuffer->view(aov.offset, count))
                       .dispatch(static_cast<uint32_t>(count));
     }
 }

@@ -48,7 +48,7 @@ public:
 
     virtual ~SurfaceEvaluator() = default;
 
-    // Evaluates the hit's BSDF (selected from resource->bsdfs by `bsdfType`)
+    // Evaluates the hit's BSDF (selected from resource->shading.bsdfs by `bsdfType`)
     // for light arriving from `wi` towards `wo` into `evaluation`, then samples
     // it into `sample`. The closure must have been transformed by that BSDF.
     // With no BSDF at that tag both records are left as they are.

@@ -11,7 +11,7 @@ VisibilityTester::VisibilityTester(const DeviceResource *res) : resource{res}, o
 
 std::unique_ptr<VisibilityTester> VisibilityTester::CreateVisibilityTester(const IntegratorOptions &options,
                                                                            const DeviceResource *resource) {
-    if (resource != nullptr && !resource->opacityMaterials.empty() && options.glossyFilter > 0.0f)
+    if (resource != nullptr && !resource->shading.opacityMaterials.empty() && options.glossyFilter > 0.0f)
         return std::make_unique<TransparentVisibilityTester>(resource);
     return std::make_unique<BinaryVisibilityTester>(resource);
 }

@@ -30,13 +30,13 @@ constexpr float kFreeFlightStart = 1e-5f;
 
 bool HasVolumes(const DeviceResource &resource) {
     // The volume build keeps its accel only when it placed some volume.
-    if (resource.volumeAccel) return true;
-    return resource.volumeInstances && resource.volumeInstances->size() > 0;
+    if (resource.geometry.volumeAccel) return true;
+    return resource.geometry.volumeInstances && resource.geometry.volumeInstances->size() > 0;
 }
 
 // The record of a volume identifier; null outside the buffer.
 const VolumeInstance *RecordOf(const DeviceResource *resource, uint32_t id) noexcept {
-    const auto &records = resource->volumeInstances;
+    const auto &records = resource->geometry.volumeInstances;
     if (!records || id >= records->size()) return nullptr;
     return records->data() + id;
 }
@@ -52,12 +52,13 @@ float3 BoxCoordinate(const float4x4 &inverse, const float3 &p) noexcept {
 // 5 r, positions in slot 5 r + 1 of the geometry bindless array).
 bool MeshTriangle(const DeviceResource *resource, uint32_t r, uint32_t prim, float3 &p0, float3 &p1,
                   float3 &p2) noexcept {
-    if (!resource->geometryBindless) return false;
-    const BindlessArrayView bindless = resource->geometryBindless->view();
-    const size_t slot = 5u * size_t{r};
-    if (!bindless.has_buffer(slot) || !bindless.has_buffer(slot + 1u)) return false;
-    const BufferView<Triangle> triangles = bindless.buffer<Triangle>(slot);
-    const BufferView<float3> positions = bindless.buffer<float3>(slot + 1u);
+    if (!resource->geometry.geometryBindless) return false;
+    const BindlessArrayView bindless = resource->geometry.geometryBindless->view();
+    if (!bindless.has_buffer(MeshSlot(r, MESH_SLOT_TRIANGLES)) ||
+        !bindless.has_buffer(MeshSlot(r, MESH_SLOT_POSITIONS)))
+        return false;
+    const BufferView<Triangle> triangles = bindless.buffer<Triangle>(MeshSlot(r, MESH_SLOT_TRIANGLES));
+    const BufferView<float3> positions = bindless.buffer<float3>(MeshSlot(r, MESH_SLOT_POSITIONS));
     if (prim >= triangles.size()) return false;
     const Triangle t = triangles.read(prim);
     if (t.i0 >= positions.size() || t.i1 >= positions.size() || t.i2 >= positions.size()) return false;
@@ -81,7 +82,7 @@ bool MeshBoundaryOf(const DeviceResource *resource, const CommittedHit &hit, Mes
     const VolumeInstance *record = RecordOf(resource, hit.inst);
     float3 p0, p1, p2;
     if (!record || !MeshTriangle(resource, record->resourceIdx, hit.prim, p0, p1, p2)) return false;
-    const float4x4 m = resource->volumeAccel->instance_transform(hit.inst);
+    const float4x4 m = resource->geometry.volumeAccel->instance_transform(hit.inst);
     const float3x3 m3 = make_float3x3(m);
     float3 n = cross(p1 - p0, p2 - p0);
     if (MaxAbsComponent(n) < 1e-8f) n = cross(p0 - p1, p2 - p1);
@@ -146,11 +147,11 @@ thread_local ThreadVolumeState threadVolumeState;
 CommittedHit TraceVolumeBound(const DeviceResource *resource, const float3 &origin, const float3 &direction,
                               float maxDistance, uint32_t mask, uint32_t visited, bool hasMeshVolumes) {
     CommittedHit miss{miss_instance, miss_instance, float2{0.0f, 0.0f}, HitType::miss, maxDistance};
-    if (!resource || !resource->volumeAccel || !resource->volumeInstances) return miss;
+    if (!resource || !resource->geometry.volumeAccel || !resource->geometry.volumeInstances) return miss;
     float localMax = maxDistance;
     const Ray ray = make_ray(origin, direction, 0.0f, maxDistance);
     const CommittedHit hit =
-        resource->volumeAccel->query_all(ray, 0xffu)
+        resource->geometry.volumeAccel->query_all(ray, 0xffu)
             .on_procedural_candidate([&](ProceduralCandidate &c) {
                 const uint32_t id = c.hit().inst + c.hit().prim;
                 const VolumeInstance *record = RecordOf(resource, id);
@@ -238,9 +239,9 @@ std::unique_ptr<VolumeHandler> VolumeHandler::CreateVolumeHandler(const DeviceRe
 }
 
 VolumeHandler::VolumeHandler(const DeviceResource *resource_) : resource{resource_}, materials{resource_} {
-    if (!resource || !resource->volumeAccel) return;
-    const size_t n = resource->volumeAccel->size();
-    hasMeshVolumes = n > 1u || (n == 1u && !resource->volumePrimitive);
+    if (!resource || !resource->geometry.volumeAccel) return;
+    const size_t n = resource->geometry.volumeAccel->size();
+    hasMeshVolumes = n > 1u || (n == 1u && !resource->geometry.volumePrimitive);
 }
 
 RayVolumeState &VolumeHandler::VolumeState() const noexcept {
@@ -323,7 +324,7 @@ VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const
     sg.rayDirection = direction;
     sg.depthRecord = depthRecord;
     VolumeSample result{};
-    if (!resource || !resource->volumeAccel) return result;
+    if (!resource || !resource->geometry.volumeAccel) return result;
 
     float surfaceDistance = hit.miss() ? ray_t_max(ray) : hit.committed_ray_t;
     const float3 start = ray_origin(ray);
@@ -417,26 +418,28 @@ VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const
 compute::float3 VolumeHandler::Emission(const float3 &origin, const float3 &direction, ShaderGlobals &sg,
                                         float distance, SamplerState &sampler) const {
     float3 L{0.0f};
-    if (!resource || !resource->volumeAccel || !resource->volumePrimitive || !(distance > 0.0f)) return L;
-    VisitBoxes(*resource->volumeAccel, make_ray(origin, direction, 0.0f, distance), [&](ProceduralCandidate &c) {
-        const VolumeInstance *record = RecordOf(resource, c.hit().inst + c.hit().prim);
-        if (!record) return;
-        float3 start;
-        float length = 0.0f;
-        const Ray &q = c.ray();
-        if (!BoxSegment(*record, ray_origin(q), ray_direction(q), ray_t_max(q), start, length)) return;
-        sg.instanceIndex = record->resourceIdx;
-        sg.primitiveIndex = record->materialIdx;
-        L = L + VolumeEmission(materials, sampler, *record, start, ray_direction(q), sg, length);
-    });
+    if (!resource || !resource->geometry.volumeAccel || !resource->geometry.volumePrimitive || !(distance > 0.0f))
+        return L;
+    VisitBoxes(*resource->geometry.volumeAccel, make_ray(origin, direction, 0.0f, distance),
+               [&](ProceduralCandidate &c) {
+                   const VolumeInstance *record = RecordOf(resource, c.hit().inst + c.hit().prim);
+                   if (!record) return;
+                   float3 start;
+                   float length = 0.0f;
+                   const Ray &q = c.ray();
+                   if (!BoxSegment(*record, ray_origin(q), ray_direction(q), ray_t_max(q), start, length)) return;
+                   sg.instanceIndex = record->resourceIdx;
+                   sg.primitiveIndex = record->materialIdx;
+                   L = L + VolumeEmission(materials, sampler, *record, start, ray_direction(q), sg, length);
+               });
     return L;
 }
 
 compute::float3 VolumeHandler::Visibility(const float3 &origin, const float3 &direction, ShaderGlobals &sg,
                                           float distance, SamplerState &sampler) const {
     float T = 1.0f;
-    if (!resource || !resource->volumeAccel || !resource->volumeInstances) return float3{T};
-    const Accel &accel = *resource->volumeAccel;
+    if (!resource || !resource->geometry.volumeAccel || !resource->geometry.volumeInstances) return float3{T};
+    const Accel &accel = *resource->geometry.volumeAccel;
 
     if (hasMeshVolumes) {
         // Mesh-bounded volumes: from boundary to boundary, each charged over
@@ -474,7 +477,7 @@ compute::float3 VolumeHandler::Visibility(const float3 &origin, const float3 &di
         }
     }
 
-    if (resource->volumePrimitive) {
+    if (resource->geometry.volumePrimitive) {
         // Box volumes: each box the segment crosses, over its clipped chord.
         // The layer reports a box once per query, so each is charged once.
         ShaderGlobals sgBox{SHADER_GLOBAL_VOLUME};

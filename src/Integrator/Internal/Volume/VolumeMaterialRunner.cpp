@@ -24,7 +24,7 @@ ShaderPlan BuildPlan(const std::string &name, ShaderDiagnostics &diagnostics, co
 } // namespace
 
 VolumeMaterialRunner::VolumeMaterialRunner(const DeviceResource *resource_) : resource{resource_} {
-    const Polymorphic<VolumeMaterialInstance> *table = resource ? resource->volumeMaterials.get() : nullptr;
+    const Polymorphic<VolumeMaterialInstance> *table = resource ? resource->geometry.volumeMaterials.get() : nullptr;
     if (!table) return;
     plans.resize(table->size());
     for (uint32_t tag = 0; tag < table->size(); ++tag) {

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the volume materials of one device scene: the plans of every entry of
-// DeviceResource::volumeMaterials (majorant, density, emission, whether it
+// DeviceGeometry::volumeMaterials (majorant, density, emission, whether it
 // emits, scattering closure), built once when the integrator sets up its
 // components, as the surface material handlers build theirs, and run per
 // sample with the volume's record (ShadingPoint::volume) and, for the

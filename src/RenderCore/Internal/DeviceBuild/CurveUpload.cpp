@@ -67,10 +67,10 @@ AccelOption CurveOption(bool motionKeys) {
 }
 
 uint32_t LightLinkSetOf(DeviceResource &resource, const std::string &name) {
-    const auto it = resource.lightLinkSets.find(name);
-    if (it != resource.lightLinkSets.end()) return it->second;
-    const uint32_t next = static_cast<uint32_t>(resource.lightLinkSets.size());
-    resource.lightLinkSets.emplace(name, next);
+    const auto it = resource.geometry.lightLinkSets.find(name);
+    if (it != resource.geometry.lightLinkSets.end()) return it->second;
+    const uint32_t next = static_cast<uint32_t>(resource.geometry.lightLinkSets.size());
+    resource.geometry.lightLinkSets.emplace(name, next);
     return next;
 }
 
@@ -129,17 +129,16 @@ public:
         DeviceResource &r = target.resource;
         compute::Device &device = target.device;
         compute::Stream &stream = target.stream;
-        BindlessArray &bindless = *r.geometryBindless;
+        BindlessArray &bindless = *r.geometry.geometryBindless;
         const std::string &id = curve.id;
 
         const bool motionBlur = target.options.motionBlur;
         if (!ChargeBuildBudget(target.budget, id, ApproximateCurveMemory(curve, motionBlur, 5.0),
                                BUILD_ASSET_KIND::GEOMETRY))
             return;
-        const uint32_t baseSlots = r.meshEntityCount;
+        const uint32_t baseSlots = r.geometry.meshEntityCount;
         const uint32_t dataIdx = baseSlots + static_cast<uint32_t>(records.size());
-        const size_t slot = 5u * size_t{dataIdx};
-        if (slot + 5u + 6u > bindless.size()) {
+        if (GeometryEntitySlot(dataIdx) + kGeometryEntitySlots + kPrimvarTopSlot > bindless.size()) {
             logger::error("Curve '{}' is not uploaded: the geometry bindless array has no slots left.", id);
             return;
         }
@@ -172,18 +171,18 @@ public:
             auto ends = std::make_shared<Buffer<float3>>(device.create_buffer<float3>(curve.endPositions.size()));
             stream << ends->copy_from(curve.endPositions.data());
             record.flags |= CURVE_ATTRIBUTE_VELOCITY;
-            bindless.emplace_on_update(slot + 3u, *ends);
-            r.curveVectors[id] = std::move(ends);
+            bindless.emplace_on_update(CurveSlot(dataIdx, CURVE_SLOT_END_POSITIONS), *ends);
+            r.geometry.curveVectors[id] = std::move(ends);
         }
         stream << primitive->build(AccelBuildRequest::FORCE_BUILD);
         stream.synchronize();
 
         record.materialIdx = MaterialIndexOf(r, curve.materialId);
-        r.materialUsage[record.materialIdx] |= 2u;
+        r.shading.materialUsage[record.materialIdx] |= 2u;
 
-        bindless.emplace_on_update(slot + 1u, *points);
-        bindless.emplace_on_update(slot + 0u, *segments);
-        bindless.emplace_on_update(slot + 2u, *segmentRecords);
+        bindless.emplace_on_update(CurveSlot(dataIdx, CURVE_SLOT_CONTROL_POINTS), *points);
+        bindless.emplace_on_update(CurveSlot(dataIdx, CURVE_SLOT_SEGMENT_STARTS), *segments);
+        bindless.emplace_on_update(CurveSlot(dataIdx, CURVE_SLOT_SEGMENT_RECORDS), *segmentRecords);
         if (curve.primvars.count("uv")) {
             names.erase("uv");
             record.flags |= CURVE_ATTRIBUTE_UV;
@@ -194,7 +193,7 @@ public:
 
         const uint32_t position = static_cast<uint32_t>(records.size());
         records.push_back(record);
-        r.curveInstanceIds[id] = uint2{next, count};
+        r.geometry.curveInstanceIds[id] = uint2{next, count};
         const uint8_t mask = curve.GetVisibilityMask();
         auto place = [&](const float4x4 &matrix) {
             const uint32_t instance = next++;
@@ -205,10 +204,10 @@ public:
         else
             for (const TransformMatrix &t : curve.instanceTransforms) place(t.matrix);
 
-        r.curves[id] = std::move(primitive);
-        r.curveControlPoints[id] = std::move(points);
-        r.curveSegments[id] = std::move(segments);
-        r.curvePoints[id] = std::move(segmentRecords);
+        r.geometry.curves[id] = std::move(primitive);
+        r.geometry.curveControlPoints[id] = std::move(points);
+        r.geometry.curveSegments[id] = std::move(segments);
+        r.geometry.curvePoints[id] = std::move(segmentRecords);
     }
 
 private:
@@ -222,18 +221,19 @@ private:
 void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
     DeviceResource &r = target.resource;
     compute::Device &device = target.device;
-    if (!r.geometryBindless)
-        r.geometryBindless = std::make_shared<BindlessArray>(device.create_bindless_array(target.options.geometrySlots));
-    BindlessArray &bindless = *r.geometryBindless;
+    if (!r.geometry.geometryBindless)
+        r.geometry.geometryBindless =
+            std::make_shared<BindlessArray>(device.create_bindless_array(target.options.geometrySlots));
+    BindlessArray &bindless = *r.geometry.geometryBindless;
 
     // Entries of an earlier build are no longer addressed by any instance:
     // the geometry rebuild emptied the accels and replaced the bindless array.
-    r.curves.clear();
-    r.curvePoints.clear();
-    r.curveVectors.clear();
-    r.curveControlPoints.clear();
-    r.curveSegments.clear();
-    r.curveInstanceIds.clear();
+    r.geometry.curves.clear();
+    r.geometry.curvePoints.clear();
+    r.geometry.curveVectors.clear();
+    r.geometry.curveControlPoints.clear();
+    r.geometry.curveSegments.clear();
+    r.geometry.curveInstanceIds.clear();
 
     std::vector<const Curve *> curves;
     target.scene.GetAllCurves(curves);
@@ -260,13 +260,15 @@ void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
     for (const Curve *curve : usable) upload.Run(*curve);
 
     const std::vector<CurveInstance> stored = records.empty() ? std::vector<CurveInstance>(1u) : records;
-    r.curveInstances = std::make_shared<Buffer<CurveInstance>>(device.create_buffer<CurveInstance>(stored.size()));
-    r.curveIndices = std::make_shared<Buffer<uint32_t>>(device.create_buffer<uint32_t>(instanceTable.size()));
-    target.stream << r.curveInstances->copy_from(stored.data()) << r.curveIndices->copy_from(instanceTable.data());
-    bindless.emplace_on_update(bindless.size() - 3u, *r.curveInstances);
-    bindless.emplace_on_update(bindless.size() - 4u, *r.curveIndices);
+    r.geometry.curveInstances =
+        std::make_shared<Buffer<CurveInstance>>(device.create_buffer<CurveInstance>(stored.size()));
+    r.geometry.curveIndices = std::make_shared<Buffer<uint32_t>>(device.create_buffer<uint32_t>(instanceTable.size()));
+    target.stream << r.geometry.curveInstances->copy_from(stored.data())
+                  << r.geometry.curveIndices->copy_from(instanceTable.data());
+    bindless.emplace_on_update(CurveInstancesSlot(bindless.size()), *r.geometry.curveInstances);
+    bindless.emplace_on_update(CurveIndicesSlot(bindless.size()), *r.geometry.curveIndices);
     target.stream << bindless.update();
-    for (const auto &accel : r.accels)
+    for (const auto &accel : r.geometry.accels)
         if (accel) target.stream << accel->build(AccelBuildRequest::FORCE_BUILD);
     target.stream.synchronize();
 }
@@ -369,7 +371,7 @@ void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const s
     std::unordered_set<std::string> required;
     graph->RequiredPrimvars(required);
     DeviceResource &r = target.resource;
-    BindlessArray &bindless = *r.geometryBindless;
+    BindlessArray &bindless = *r.geometry.geometryBindless;
     const uint32_t strands = static_cast<uint32_t>(curve.strandSizes.size());
     for (const std::string &name : names) {
         if (!required.count(name)) continue;
@@ -380,13 +382,13 @@ void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const s
             logger::warning("unsupported curve primvar varying: {}", name);
             continue;
         }
-        const uint32_t k = static_cast<uint32_t>(r.primvarBuffers.size());
-        if (size_t{k} + 6u >= bindless.size()) {
+        const uint32_t k = static_cast<uint32_t>(r.geometry.primvarBuffers.size());
+        if (size_t{k} + kPrimvarTopSlot >= bindless.size()) {
             logger::error("Curve '{}': no geometry bindless slot is left for primvar '{}'.", curve.id, name);
             continue;
         }
-        r.primvarBuffers.push_back(LoadCurveUniformPrimvar(target.device, target.stream, primvar, strands));
-        bindless.emplace_on_update(bindless.size() - 6u - k, r.primvarBuffers.back());
+        r.geometry.primvarBuffers.push_back(LoadCurveUniformPrimvar(target.device, target.stream, primvar, strands));
+        bindless.emplace_on_update(PrimvarBufferSlot(bindless.size(), k), r.geometry.primvarBuffers.back());
         target.meshData.primvarBindings[graph->Name()][name].push_back(
             PrimvarBinding{static_cast<int32_t>(primvar.varyingType), static_cast<int32_t>(primvar.dataType),
                            firstInstance, endInstance, k});

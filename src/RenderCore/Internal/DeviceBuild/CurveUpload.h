@@ -11,14 +11,14 @@
 // input points; linear sets use their points unchanged.
 //
 // Per curve set with data index d (the mesh count plus its record position)
-// the geometry bindless array holds
-//   5d + 0  segment starts (uint32, one per segment: its first control point)
-//   5d + 1  control points (float4, all key frames one after another)
-//   5d + 2  segment records (CurveSegmentRecord, read at a segment's start)
-//   5d + 3  the raw end-of-shutter positions (float3), only with
-//           CURVE_ATTRIBUTE_VELOCITY (motion blur off)
-// and, for all sets, the curve records at size - 3 and the table from global
-// instance id to record position at size - 4.
+// the geometry bindless array holds at CurveSlot(d, ...)
+//   CURVE_SLOT_SEGMENT_STARTS    (uint32, one per segment: its first control point)
+//   CURVE_SLOT_CONTROL_POINTS    (float4, all key frames one after another)
+//   CURVE_SLOT_SEGMENT_RECORDS   (CurveSegmentRecord, read at a segment's start)
+//   CURVE_SLOT_END_POSITIONS     the raw end-of-shutter positions (float3), only
+//                                with CURVE_ATTRIBUTE_VELOCITY (motion blur off)
+// and, for all sets, the curve records at CurveInstancesSlot and the table
+// from global instance id to record position at CurveIndicesSlot.
 //
 // DeviceResource tables by curve id: curves (the primitives), curveSegments
 // (segment starts), curveControlPoints (key-frame control points), curvePoints
@@ -91,7 +91,7 @@ compute::ByteBuffer LoadCurveUniformPrimvar(compute::Device &device, compute::St
 
 // Uploads the per-strand primvars among `names` that the curve's graph
 // material requires, each into the next primvar buffer k (geometry bindless
-// slot size - 6 - k), and binds it for global instances [first, end) under
+// slot PrimvarBufferSlot), and binds it for global instances [first, end) under
 // (material id, primvar name). Primvars of another interpolation are
 // reported ("unsupported curve primvar varying: {}") and left out.
 void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,

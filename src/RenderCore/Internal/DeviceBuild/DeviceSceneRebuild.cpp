@@ -102,8 +102,8 @@ void RebuildGeometry(GeometryBuildTarget &target, const GeometryUploaders &uploa
     DeviceResource &resource = target.resource;
     const GeometryLock lock{scene};
 
-    resource.accels.clear();
-    resource.volumeAccel.reset();
+    resource.geometry.accels.clear();
+    resource.geometry.volumeAccel.reset();
 
     std::vector<const Mesh *> volumeMeshes;
     bool rebuilt = false;
@@ -117,7 +117,7 @@ void RebuildGeometry(GeometryBuildTarget &target, const GeometryUploaders &uploa
     }
 
     if (scene.HasCurve()) {
-        resource.linearCurveMode = target.options.linearCurve;
+        resource.geometry.linearCurveMode = target.options.linearCurve;
         const auto &upload = target.options.linearCurve ? uploaders.linearCurves : uploaders.cubicCurves;
         if (upload) upload(target);
         else ReportMissingUpload(target.options.linearCurve ? "linear curve sets" : "curve sets");
@@ -125,12 +125,12 @@ void RebuildGeometry(GeometryBuildTarget &target, const GeometryUploaders &uploa
     }
 
     if (scene.HasPoints()) {
-        resource.pointsInstanceBase = TotalAccelInstances(resource);
+        resource.geometry.pointsInstanceBase = TotalAccelInstances(resource);
         if (uploaders.points) uploaders.points(target);
         else ReportMissingUpload("point sets");
         rebuilt = true;
     } else {
-        resource.pointsInstanceBase =
+        resource.geometry.pointsInstanceBase =
             rebuilt ? TotalAccelInstances(resource) + kPointsInstanceBaseMargin : kNoPointsInstanceBase;
     }
 
@@ -144,7 +144,7 @@ void RebuildGeometry(GeometryBuildTarget &target, const GeometryUploaders &uploa
         if (uploaders.volumes) uploaders.volumes(target, volumeMeshes);
         else ReportMissingUpload("volumes");
     } else if (!scene.HasPoints() && rebuilt) {
-        resource.pointsInstanceBase = TotalAccelInstances(resource) + kPointsInstanceBaseMargin;
+        resource.geometry.pointsInstanceBase = TotalAccelInstances(resource) + kPointsInstanceBaseMargin;
     }
 }
 

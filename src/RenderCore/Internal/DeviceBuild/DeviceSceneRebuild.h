@@ -40,7 +40,7 @@ inline constexpr uint32_t kPointsInstanceBaseMargin = 16u;
 struct GeometryUploaders {
     std::function<void(GeometryBuildTarget &)> cubicCurves;
     std::function<void(GeometryBuildTarget &)> linearCurves;
-    // Runs with resource.pointsInstanceBase already set to the number of
+    // Runs with resource.geometry.pointsInstanceBase already set to the number of
     // instances placed before the points.
     std::function<void(GeometryBuildTarget &)> points;
     std::function<void(GeometryBuildTarget &)> gaussianSplats;

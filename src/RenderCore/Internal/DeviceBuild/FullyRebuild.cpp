@@ -80,7 +80,7 @@ BuildResult RenderCore::FullyRebuild() {
         options.motionBlur = settings->motionBlur();
         options.linearCurve = settings->getBool("linearCurve", false);
         options.shaderSettings = ShaderSettingsOf(*settings);
-        GeometryBuildTarget target{*scene, *deviceResource, deviceResource->geometryTables, *device, *stream, result,
+        GeometryBuildTarget target{*scene, *deviceResource, deviceResource->geometry.meshData, *device, *stream, result,
                                    options};
         if (ApplyGeometryChanges(target, uploaders)) needsPreparation = true;
     }

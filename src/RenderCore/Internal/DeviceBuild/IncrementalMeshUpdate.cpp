@@ -22,11 +22,11 @@ constexpr uint32_t kTransformBit = Scene::GEOM_TRANSFORM;
 // The accel index and the instance index inside it of a built mesh; false
 // when the mesh has no instance in an existing accel.
 bool BuiltInstance(const DeviceResource &resource, const std::string &id, uint32_t &accel, uint32_t &instance) {
-    const auto it = resource.meshInstanceIds.find(id);
-    if (it == resource.meshInstanceIds.end()) return false;
-    accel = it->second.x >> 24u;
-    instance = it->second.x & 0xFFFFFFu;
-    return accel < resource.accels.size() && resource.accels[accel];
+    const auto it = resource.geometry.meshInstanceIds.find(id);
+    if (it == resource.geometry.meshInstanceIds.end()) return false;
+    accel = InstanceAccelIndex(it->second.x);
+    instance = InstanceLocalIndex(it->second.x);
+    return accel < resource.geometry.accels.size() && resource.geometry.accels[accel];
 }
 
 } // namespace
@@ -44,7 +44,7 @@ bool CanUpdateGeometryInPlace(Scene &scene, const DeviceResource &resource) {
         if (mesh->motionTransforms.size() > 1 ||
             (mesh->motionTransforms.size() == 1 && mesh->motionTransforms.begin()->first != 0.0f))
             return false;
-        if (mesh->treatAsVolume || resource.volumeIndices.count(id)) return false;
+        if (mesh->treatAsVolume || resource.geometry.volumeIndices.count(id)) return false;
         for (const auto &light : lights)
             if (light && light->type == Light::MESH && light->sourceId == id) return false;
         uint32_t accel = 0, instance = 0;
@@ -69,9 +69,9 @@ void IncrementalMeshUpdate(Scene &scene, DeviceResource &resource, compute::Stre
         }
         uint32_t accel = 0, instance = 0;
         if (!BuiltInstance(resource, id, accel, instance)) continue;
-        resource.accels[accel]->set_transform_on_update(instance, matrix);
+        resource.geometry.accels[accel]->set_transform_on_update(instance, matrix);
     }
-    for (const auto &accel : resource.accels)
+    for (const auto &accel : resource.geometry.accels)
         if (accel) stream << accel->build(compute::AccelBuildRequest::PREFER_UPDATE);
     stream.synchronize();
 }

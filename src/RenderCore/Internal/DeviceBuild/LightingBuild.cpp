@@ -38,10 +38,11 @@ void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &setti
     jitSettings.jit = true;
     const ShaderSettingsScope scope{&jitSettings, shaderSettings};
 
-    resource.lightGroups.clear();
-    resource.lights.clear();
+    resource.lighting.lightGroups.clear();
+    resource.lighting.lights.clear();
     for (const auto &light : lights) {
-        resource.lightGroups.try_emplace(light->group, static_cast<uint32_t>(resource.lightGroups.size()));
+        resource.lighting.lightGroups.try_emplace(light->group,
+                                                  static_cast<uint32_t>(resource.lighting.lightGroups.size()));
         switch (light->type) {
         case Light::DOME:
             // A dome light that is its root node alone emits a constant color:
@@ -70,7 +71,7 @@ void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &setti
         }
         default: break;
         }
-        resource.lights.push_back(light);
+        resource.lighting.lights.push_back(light);
     }
 }
 

@@ -5,7 +5,7 @@
 // groups by first appearance in that order, and builds the extra sampling
 // data of textured dome, SDF, volume and Gaussian-splat lights.
 //
-// Writes DeviceResource::lights and lightGroups (both replaced); the pdf
+// Writes DeviceLighting::lights and lightGroups (both replaced); the pdf
 // builders write their own members. While it runs the render settings carry
 // "jit" = true, so the node code that the builders record bakes constant
 // parameters; the host's value is restored afterwards, also on an exception.

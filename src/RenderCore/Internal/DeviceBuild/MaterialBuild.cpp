@@ -28,12 +28,12 @@ void BuildMaterials(std::vector<std::shared_ptr<const Material>> materials, Devi
     std::sort(materials.begin(), materials.end(),
               [](const auto &a, const auto &b) { return a->Name() < b->Name(); });
 
-    resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
-    resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
-    resource.materialUsage.clear();
-    resource.opacityMaterials.clear();
-    resource.materialBSDF.clear();
-    resource.materialIndices.clear();
+    resource.shading.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+    resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+    resource.shading.materialUsage.clear();
+    resource.shading.opacityMaterials.clear();
+    resource.shading.materialBSDF.clear();
+    resource.shading.materialIndices.clear();
     output.usedBSDFTypes.clear();
     output.bsdfTable.clear();
 
@@ -41,13 +41,13 @@ void BuildMaterials(std::vector<std::shared_ptr<const Material>> materials, Devi
     for (const auto &material : materials) {
         if (!material->Valid()) continue;
         std::shared_ptr<MaterialInstance> instance{material->CreateInstance(&resource, material)};
-        const uint32_t index = resource.materials->emplace(std::move(instance));
-        resource.materialUsage[index] = 0u;
-        resource.materialIndices[material->Name()] = index;
-        if (material->OpacityShader()) resource.opacityMaterials.insert(index);
+        const uint32_t index = resource.shading.materials->emplace(std::move(instance));
+        resource.shading.materialUsage[index] = 0u;
+        resource.shading.materialIndices[material->Name()] = index;
+        if (material->OpacityShader()) resource.shading.opacityMaterials.insert(index);
         const BSDF_TYPE type = material->BSDFId();
-        if (resource.materialBSDF.size() < index + 1u) resource.materialBSDF.resize(index + 1u, 0u);
-        resource.materialBSDF[index] = type;
+        if (resource.shading.materialBSDF.size() < index + 1u) resource.shading.materialBSDF.resize(index + 1u, 0u);
+        resource.shading.materialBSDF[index] = type;
         if (output.usedBSDFTypes.insert(type).second) maxType = std::max<int64_t>(maxType, type);
     }
 
@@ -59,7 +59,7 @@ void BuildMaterials(std::vector<std::shared_ptr<const Material>> materials, Devi
         std::shared_ptr<bsdf::BSDF> object;
         if (used && integrator) object = integrator->CreateBSDF(type);
         else if (!used && makeDummy) object = makeDummy();
-        resource.bsdfs->emplace(std::move(object));
+        resource.shading.bsdfs->emplace(std::move(object));
         output.bsdfTable.push_back({type, !used});
     }
 }

@@ -5,7 +5,7 @@
 // type id itself. Positions of types that no material uses are filled with
 // placeholders (DummyBSDF objects once the BSDF library provides them).
 //
-// Writes, each replaced as a whole: DeviceResource::materials, bsdfs,
+// Writes, each replaced as a whole: DeviceShading::materials, bsdfs,
 // materialBSDF, opacityMaterials, materialUsage (0 per material; the mesh and
 // curve rebuilds OR in their bits), materialIndices; and the caller's
 // MaterialBuildOutput. Records no kernel code and reports nothing.
@@ -39,7 +39,7 @@ struct BSDFTableEntry {
 struct MaterialBuildOutput {
     // The BSDF types the valid materials use (the render core's usedBSDFTypes).
     std::unordered_set<BSDF_TYPE> usedBSDFTypes;
-    // Entry t describes tag t of DeviceResource::bsdfs.
+    // Entry t describes tag t of DeviceShading::bsdfs.
     std::vector<BSDFTableEntry> bsdfTable;
 };
 

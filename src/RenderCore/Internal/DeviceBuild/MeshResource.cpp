@@ -142,9 +142,9 @@ void SynthesizePtexPrimvars(const Mesh &mesh, std::map<std::string, Primvar> &ou
 }
 
 uint32_t MaterialIndexOf(DeviceResource &resource, const std::string &materialId) {
-    const auto it = resource.materialIndices.find(materialId);
-    if (it != resource.materialIndices.end()) return it->second;
-    return resource.materialIndices.try_emplace("default", 0u).first->second;
+    const auto it = resource.shading.materialIndices.find(materialId);
+    if (it != resource.shading.materialIndices.end()) return it->second;
+    return resource.shading.materialIndices.try_emplace("default", 0u).first->second;
 }
 
 bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData &data, MeshEntity &entity,
@@ -152,14 +152,13 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
                        bool motionBlur, bool unrefined) {
     const Device &device = context.device;
     const std::string &id = mesh.id;
-    BindlessArray &bindless = *resource.geometryBindless;
-    const size_t slot = 5u * size_t{entity.dataIdx};
+    BindlessArray &bindless = *resource.geometry.geometryBindless;
 
     // A rebuilt mesh replaces every entry of its id; what it no longer has goes.
-    resource.meshVelocities.erase(id);
-    resource.meshTransforms.erase(id);
-    resource.meshFaceMaterials.erase(id);
-    resource.meshes.erase(id);
+    resource.geometry.meshVelocities.erase(id);
+    resource.geometry.meshTransforms.erase(id);
+    resource.geometry.meshFaceMaterials.erase(id);
+    resource.geometry.meshes.erase(id);
 
     const FaceTable faces = BuildFaceTable(mesh.faceVertexCounts);
     const uint32_t vertexCount = static_cast<uint32_t>(mesh.vertices.size());
@@ -198,9 +197,9 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
 
     // Positions and the two triangle lists.
     std::shared_ptr<Buffer<float3>> positions = UploadShared(device, stream, mesh.vertices.data(), vertexCount);
-    resource.meshPositions[id] = positions;
+    resource.geometry.meshPositions[id] = positions;
     auto triangles = std::make_shared<Buffer<Triangle>>(device.create_buffer<Triangle>(triangleCount));
-    resource.meshTriangles[id] = triangles;
+    resource.geometry.meshTriangles[id] = triangles;
     const Buffer<Triangle> cornerTriangles = device.create_buffer<Triangle>(triangleCount);
     const Buffer<uint2> faceRanges = Upload(device, stream, faces.ranges);
     const Buffer<uint> faceVertexIndices = Upload(device, stream, mesh.faceVertexIndices);
@@ -249,8 +248,8 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
     }
 
     auto attributes = std::make_shared<Buffer<VertexAttribute>>(device.create_buffer<VertexAttribute>(3u * size_t{triangleCount}));
-    resource.meshVertexAttributes[id] = attributes;
-    bindless.emplace_on_update(slot + 2u, *attributes);
+    resource.geometry.meshVertexAttributes[id] = attributes;
+    bindless.emplace_on_update(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES), *attributes);
     if (displacement) {
         if (!(bits & MESH_ATTRIBUTE_NORMAL)) normals = ByteBuffer{kCornerFloat3Bytes * triangleCount};
         if (!(bits & MESH_ATTRIBUTE_TANGENT)) tangents = ByteBuffer{kCornerFloat3Bytes * triangleCount};
@@ -300,8 +299,8 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
                 }
                 auto buffer = UploadShared(device, stream, perTriangle.data(), perTriangle.size());
                 stream.synchronize();
-                bindless.emplace_on_update(slot + 4u, *buffer);
-                resource.meshFaceMaterials[id] = std::move(buffer);
+                bindless.emplace_on_update(MeshSlot(entity.dataIdx, MESH_SLOT_FACE_MATERIALS), *buffer);
+                resource.geometry.meshFaceMaterials[id] = std::move(buffer);
             }
         }
     }
@@ -324,27 +323,28 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
                       .dispatch(vertexCount);
         stream.synchronize();
         positions = keyed;
-        resource.meshPositions[id] = keyed;
-        bindless.emplace_on_update(slot + 3u, values);
-        resource.meshVelocities[id] = std::move(values);
+        resource.geometry.meshPositions[id] = keyed;
+        bindless.emplace_on_update(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION), values);
+        resource.geometry.meshVelocities[id] = std::move(values);
         velocityKeys = true;
     } else if (velocity) {
         bits |= MESH_ATTRIBUTE_VELOCITY;
         ByteBuffer perCorner = LoadVertexPrimvar(context, stream, *velocity, triangles->view());
-        bindless.emplace_on_update(slot + 3u, perCorner);
-        resource.meshVelocities[id] = std::move(perCorner);
+        bindless.emplace_on_update(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION), perCorner);
+        resource.geometry.meshVelocities[id] = std::move(perCorner);
     } else if (!mesh.instanceMotionTransforms.empty()) {
         bits |= MESH_ATTRIBUTE_INSTANCE_MATRICES;
         std::vector<float4x4> matrices;
         for (const TransformMatrix &t : mesh.instanceMotionTransforms) matrices.push_back(t.matrix);
         auto buffer = UploadShared(device, stream, matrices.data(), matrices.size());
-        bindless.emplace_on_update(slot + 3u, *buffer);
-        resource.meshTransforms[id] = std::move(buffer);
+        bindless.emplace_on_update(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION), *buffer);
+        resource.geometry.meshTransforms[id] = std::move(buffer);
     }
 
     // The primvars the materials read, for the mesh's instance range.
     uint2 instances{0u, 1u};
-    if (const auto it = resource.meshInstanceIds.find(id); it != resource.meshInstanceIds.end()) instances = it->second;
+    if (const auto it = resource.geometry.meshInstanceIds.find(id); it != resource.geometry.meshInstanceIds.end())
+        instances = it->second;
     const uint32_t firstInstance = instances.x;
     const uint32_t endInstance = instances.x + std::max(1u, instances.y);
     for (const Material *material : materials) {
@@ -383,17 +383,17 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
                 buffer = LoadFaceVaryingPrimvar(context, stream, primvar, cornerTriangles.view());
                 break;
             }
-            const uint32_t k = static_cast<uint32_t>(resource.primvarBuffers.size());
-            bindless.emplace_on_update(bindless.size() - 6u - k, buffer);
-            resource.primvarBuffers.push_back(std::move(buffer));
+            const uint32_t k = static_cast<uint32_t>(resource.geometry.primvarBuffers.size());
+            bindless.emplace_on_update(PrimvarBufferSlot(bindless.size(), k), buffer);
+            resource.geometry.primvarBuffers.push_back(std::move(buffer));
             data.primvarBindings[graph->Name()][name].push_back(
                 PrimvarBinding{static_cast<int32_t>(primvar.varyingType), static_cast<int32_t>(primvar.dataType),
                                firstInstance, endInstance, k});
         }
     }
 
-    bindless.emplace_on_update(slot + 0u, *triangles);
-    bindless.emplace_on_update(slot + 1u, *positions);
+    bindless.emplace_on_update(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES), *triangles);
+    bindless.emplace_on_update(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS), *positions);
     stream << bindless.update();
 
     AccelOption option;
@@ -402,7 +402,7 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
     option.allow_update = false;
     option.motion = AccelMotionOption{velocityKeys ? 2u : 0u, 0.0f, 1.0f};
     auto object = std::make_shared<compute::Mesh>(device.create_mesh(*positions, *triangles, option));
-    resource.meshes[id] = object;
+    resource.geometry.meshes[id] = object;
     stream << object->build(AccelBuildRequest::PREFER_UPDATE);
     stream.synchronize();
 

@@ -8,10 +8,9 @@
 // materials read, the mesh's five geometry bindless slots and its built
 // bottom-level Mesh.
 //
-// Geometry bindless slots of data index d: 5d + 0 triangles, + 1 positions
-// (two key frames back to back with velocity motion), + 2 vertex attributes,
-// + 3 velocities or instance matrices, + 4 per-triangle material indices;
-// primvar buffer k at size - 6 - k.
+// Geometry bindless slots of data index d: MeshSlot(d, ...) (positions hold
+// two key frames back to back with velocity motion); primvar buffer k at
+// PrimvarBufferSlot.
 
 #include "Internal/Records/GeometryRecords.h"
 #include "Scene/Primvar.h"
@@ -65,7 +64,7 @@ uint32_t MaterialIndexOf(DeviceResource &resource, const std::string &materialId
 // for the stream. `unrefined` tells that `mesh` is the scene's own mesh (a
 // subdivided copy is displaced when its material has a valid displacement
 // graph). The binding range of the mesh's primvars starts at its first global
-// instance id, taken from resource.meshInstanceIds. False (logged) when the
+// instance id, taken from resource.geometry.meshInstanceIds. False (logged) when the
 // mesh has nothing to upload; the topology must already have passed
 // MeshTopologyProblem.
 bool BuildMeshResource(compute::Stream &stream, DeviceResource &resource, MeshDeviceData &data, MeshEntity &entity,

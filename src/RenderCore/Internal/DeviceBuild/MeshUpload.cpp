@@ -68,10 +68,10 @@ float4x4 KeyZeroMatrix(const std::map<float, TransformMatrix> &samples) {
 }
 
 uint32_t LightLinkSetOf(DeviceResource &resource, const std::string &name) {
-    const auto it = resource.lightLinkSets.find(name);
-    if (it != resource.lightLinkSets.end()) return it->second;
-    const uint32_t next = static_cast<uint32_t>(resource.lightLinkSets.size());
-    resource.lightLinkSets.emplace(name, next);
+    const auto it = resource.geometry.lightLinkSets.find(name);
+    if (it != resource.geometry.lightLinkSets.end()) return it->second;
+    const uint32_t next = static_cast<uint32_t>(resource.geometry.lightLinkSets.size());
+    resource.geometry.lightLinkSets.emplace(name, next);
     return next;
 }
 
@@ -99,8 +99,8 @@ public:
             motion.set_keyframe(0u, ToSRT(first, 1.0f));
             motion.set_keyframe(1u, ToSRT(last, sign));
             target.stream << motion.build();
-            target.resource.motionInstances.push_back(motion);
-            Add(target.resource.motionInstances.back(), compute::make_float4x4(1.0f), dataIdx, mask, 2u);
+            target.resource.geometry.motionInstances.push_back(motion);
+            Add(target.resource.geometry.motionInstances.back(), compute::make_float4x4(1.0f), dataIdx, mask, 2u);
             return 1u;
         }
         if (mesh.instanceTransforms.empty()) {
@@ -132,14 +132,16 @@ private:
 // The temporary record whose textures displacement materials sample.
 std::unique_ptr<DeviceResource> MakeDisplacementResource(GeometryBuildTarget &target) {
     auto resource = std::make_unique<DeviceResource>();
-    resource->textureBindless = std::make_shared<BindlessArray>(target.device.create_bindless_array(textureBindlessSlots));
-    resource->parameterBlock = std::make_shared<compute::ByteBuffer>(target.device.create_byte_buffer(parameterBlockBytes));
+    resource->textures.textureBindless =
+        std::make_shared<BindlessArray>(target.device.create_bindless_array(textureBindlessSlots));
+    resource->shading.parameterBlock =
+        std::make_shared<compute::ByteBuffer>(target.device.create_byte_buffer(parameterBlockBytes));
     if (!target.scene.Economy()) {
         std::vector<const Texture *> textures;
         target.scene.GetAllTextures(textures, Scene::TEXTURE_PURPOSE_DISPLACEMENT);
         for (const Texture *texture : textures)
             UploadTextureIntoBindless(target.device, target.stream, resource.get(), texture, 0u, true);
-        target.stream << resource->textureBindless->update();
+        target.stream << resource->textures.textureBindless->update();
         target.stream.synchronize();
     }
     return resource;
@@ -154,16 +156,17 @@ uint64_t ApproximateMeshMemory(const Mesh &mesh) noexcept {
 }
 
 Accel &AccelForInstance(DeviceResource &resource, const compute::Device &device, uint32_t instance) {
-    const size_t index = instance >> 24u;
-    while (resource.accels.size() <= index)
-        resource.accels.push_back(std::make_shared<Accel>(device.create_accel(InstanceAccelOption())));
-    if (!resource.accels[index]) resource.accels[index] = std::make_shared<Accel>(device.create_accel(InstanceAccelOption()));
-    return *resource.accels[index];
+    const size_t index = InstanceAccelIndex(instance);
+    while (resource.geometry.accels.size() <= index)
+        resource.geometry.accels.push_back(std::make_shared<Accel>(device.create_accel(InstanceAccelOption())));
+    if (!resource.geometry.accels[index])
+        resource.geometry.accels[index] = std::make_shared<Accel>(device.create_accel(InstanceAccelOption()));
+    return *resource.geometry.accels[index];
 }
 
 uint32_t TotalAccelInstances(const DeviceResource &resource) noexcept {
     uint32_t total = 0;
-    for (const auto &accel : resource.accels)
+    for (const auto &accel : resource.geometry.accels)
         if (accel) total += static_cast<uint32_t>(accel->size());
     return total;
 }
@@ -175,20 +178,21 @@ void Load4x4To4x3(const float4x4 &m, float4 out[3]) noexcept {
 void ResetMeshTables(GeometryBuildTarget &target) {
     DeviceResource &r = target.resource;
     // The new array first: the old one names buffers that are freed below.
-    r.geometryBindless = std::make_shared<BindlessArray>(target.device.create_bindless_array(target.options.geometrySlots));
-    r.meshEntities.reset();
-    r.instanceEntities.reset();
-    r.meshInstanceIds.clear();
-    r.motionInstances.clear();
-    r.meshes.clear();
-    r.meshTriangles.clear();
-    r.meshPositions.clear();
-    r.meshVertexAttributes.clear();
-    r.meshVelocities.clear();
-    r.meshTransforms.clear();
-    r.meshFaceMaterials.clear();
-    r.primvarBuffers.clear();
-    r.meshEntityCount = 0;
+    r.geometry.geometryBindless =
+        std::make_shared<BindlessArray>(target.device.create_bindless_array(target.options.geometrySlots));
+    r.geometry.meshEntities.reset();
+    r.geometry.instanceEntities.reset();
+    r.geometry.meshInstanceIds.clear();
+    r.geometry.motionInstances.clear();
+    r.geometry.meshes.clear();
+    r.geometry.meshTriangles.clear();
+    r.geometry.meshPositions.clear();
+    r.geometry.meshVertexAttributes.clear();
+    r.geometry.meshVelocities.clear();
+    r.geometry.meshTransforms.clear();
+    r.geometry.meshFaceMaterials.clear();
+    r.geometry.primvarBuffers.clear();
+    r.geometry.meshEntityCount = 0;
     target.meshData.meshEntityRecords.clear();
     target.meshData.primvarBindings.clear();
 }
@@ -202,13 +206,13 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
     scene.GetAllMeshes(meshes);
     std::sort(meshes.begin(), meshes.end(), [](const Mesh *a, const Mesh *b) { return a->id < b->id; });
 
-    resource.sceneLower = float3{kSceneBoundsStart};
-    resource.sceneUpper = float3{-kSceneBoundsStart};
+    resource.geometry.sceneLower = float3{kSceneBoundsStart};
+    resource.geometry.sceneUpper = float3{-kSceneBoundsStart};
     size_t instanceSlots = 0;
     for (const Mesh *mesh : meshes) {
         const auto [lo, hi] = mesh->GetBounds();
-        resource.sceneLower = compute::min(resource.sceneLower, lo);
-        resource.sceneUpper = compute::max(resource.sceneUpper, hi);
+        resource.geometry.sceneLower = compute::min(resource.geometry.sceneLower, lo);
+        resource.geometry.sceneUpper = compute::max(resource.geometry.sceneUpper, hi);
         instanceSlots += std::max<size_t>(1u, mesh->instanceTransforms.size());
     }
     std::vector<MeshEntity> records(std::max<size_t>(1u, meshes.size()));
@@ -241,13 +245,13 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
         faceTotal += faces;
 
         const uint32_t firstInstance = placer.next;
-        resource.meshInstanceIds[id] = uint2{firstInstance, 1u};
+        resource.geometry.meshInstanceIds[id] = uint2{firstInstance, 1u};
         MeshEntity entity;
         entity.dataIdx = meshCount;
         entity.idHash = MurmurHash3_x86_32(id.data(), static_cast<int>(id.size()), 0u);
         entity.meshFlags = (LightLinkSetOf(resource, mesh->auxiliaryName) << 16u) | (mesh->GetFlags() & 0xFFFFu);
         entity.materialIdx = MaterialIndexOf(resource, mesh->materialId);
-        resource.materialUsage[entity.materialIdx] |= 1u;
+        resource.shading.materialUsage[entity.materialIdx] |= 1u;
         const std::vector<const Material *> materials{scene.GetMaterial(mesh->materialId)};
 
         bool built = false;
@@ -260,7 +264,7 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
                                       target.options.motionBlur, true);
         }
         if (!built) {
-            resource.meshInstanceIds.erase(id);
+            resource.geometry.meshInstanceIds.erase(id);
             continue;
         }
         ++meshCount;
@@ -272,21 +276,22 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
             volumeMeshes.push_back(mesh);
             mask = 0u;
         }
-        const uint32_t placed = placer.Place(*mesh, *resource.meshes.at(id), entity.dataIdx, mask);
-        resource.meshInstanceIds[id] = uint2{firstInstance, placed};
+        const uint32_t placed = placer.Place(*mesh, *resource.geometry.meshes.at(id), entity.dataIdx, mask);
+        resource.geometry.meshInstanceIds[id] = uint2{firstInstance, placed};
     }
-    resource.meshEntityCount = meshCount;
+    resource.geometry.meshEntityCount = meshCount;
 
     if (TotalAccelInstances(resource) != 0u) {
-        BindlessArray &bindless = *resource.geometryBindless;
-        resource.meshEntities = std::make_shared<Buffer<MeshEntity>>(target.device.create_buffer<MeshEntity>(records.size()));
-        resource.instanceEntities =
+        BindlessArray &bindless = *resource.geometry.geometryBindless;
+        resource.geometry.meshEntities =
+            std::make_shared<Buffer<MeshEntity>>(target.device.create_buffer<MeshEntity>(records.size()));
+        resource.geometry.instanceEntities =
             std::make_shared<Buffer<uint32_t>>(target.device.create_buffer<uint32_t>(instanceTable.size()));
-        bindless.emplace_on_update(bindless.size() - 1u, *resource.meshEntities);
-        bindless.emplace_on_update(bindless.size() - 2u, *resource.instanceEntities);
-        target.stream << resource.meshEntities->copy_from(records.data())
-                      << resource.instanceEntities->copy_from(instanceTable.data()) << bindless.update();
-        for (const auto &accel : resource.accels)
+        bindless.emplace_on_update(MeshEntitiesSlot(bindless.size()), *resource.geometry.meshEntities);
+        bindless.emplace_on_update(InstanceEntitiesSlot(bindless.size()), *resource.geometry.instanceEntities);
+        target.stream << resource.geometry.meshEntities->copy_from(records.data())
+                      << resource.geometry.instanceEntities->copy_from(instanceTable.data()) << bindless.update();
+        for (const auto &accel : resource.geometry.accels)
             if (accel) target.stream << accel->build(AccelBuildRequest::FORCE_BUILD);
         target.stream.synchronize();
     }

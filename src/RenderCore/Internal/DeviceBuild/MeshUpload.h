@@ -5,11 +5,11 @@
 // MeshEntity record and placed as one or more instances into the instance
 // acceleration structures; then the two whole-scene tables that take kernels
 // from a hit to its mesh record (the mesh record buffer at geometry bindless
-// slot size - 1, the instance table at size - 2) are uploaded and every accel
-// is built.
+// slot MeshEntitiesSlot, the instance table at InstanceEntitiesSlot) are
+// uploaded and every accel is built.
 //
-// Instances: global instance id k lives in accel k >> 24 at position
-// k & 0xFFFFFF; the uploads append in increasing id. A mesh places
+// Instances: global instance id k lives in accel InstanceAccelIndex(k) at
+// position InstanceLocalIndex(k); the uploads append in increasing id. A mesh places
 // - deforming (motion blur on, velocity key frames): one instance with the
 //   key-0 matrix, user id 1;
 // - transform motion (motion blur on, two or more transform samples): one
@@ -51,8 +51,9 @@ struct GeometryBuildOptions {
 };
 
 // What a geometry rebuild works on: the render core's scene, device record,
-// the geometry tables DeviceResource does not hold, device, stream and the
-// rebuild's memory budget (the thread's BuildResult).
+// the host tables of the geometry build (resource.geometry.meshData, or a
+// test's own), device, stream and the rebuild's memory budget (the thread's
+// BuildResult).
 struct GeometryBuildTarget {
     Scene &scene;
     DeviceResource &resource;

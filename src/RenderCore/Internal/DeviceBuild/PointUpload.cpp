@@ -47,10 +47,10 @@ void RebuildPoints(GeometryBuildTarget &target) {
     compute::Device &device = target.device;
     compute::Stream &stream = target.stream;
     const uint32_t first = TotalAccelInstances(r);
-    r.pointsInstanceBase = first;
+    r.geometry.pointsInstanceBase = first;
     // The accels that placed earlier primitives were emptied by the rebuild.
-    r.pointsBoxes.clear();
-    r.pointsPrimitives.clear();
+    r.geometry.pointsBoxes.clear();
+    r.geometry.pointsPrimitives.clear();
 
     std::vector<const Points *> sets;
     target.scene.GetAllPoints(sets);
@@ -82,18 +82,20 @@ void RebuildPoints(GeometryBuildTarget &target) {
         AccelForInstance(r, device, instance)
             .emplace_back(*primitive, compute::make_float4x4(1.0f), set->GetVisibilityMask(), true, 1u);
         records.push_back(record);
-        r.pointsBoxes[set->id] = std::move(boxes);
-        r.pointsPrimitives[set->id] = std::move(primitive);
+        r.geometry.pointsBoxes[set->id] = std::move(boxes);
+        r.geometry.pointsPrimitives[set->id] = std::move(primitive);
     }
     if (records.empty()) {
-        r.pointsInstances.reset();
-        r.pointData.reset();
+        r.geometry.pointsInstances.reset();
+        r.geometry.pointData.reset();
         return;
     }
-    r.pointsInstances = std::make_shared<Buffer<PointsInstance>>(device.create_buffer<PointsInstance>(records.size()));
-    r.pointData = std::make_shared<Buffer<float4>>(device.create_buffer<float4>(positions.size()));
-    stream << r.pointsInstances->copy_from(records.data()) << r.pointData->copy_from(positions.data());
-    for (const auto &accel : r.accels)
+    r.geometry.pointsInstances =
+        std::make_shared<Buffer<PointsInstance>>(device.create_buffer<PointsInstance>(records.size()));
+    r.geometry.pointData = std::make_shared<Buffer<float4>>(device.create_buffer<float4>(positions.size()));
+    stream << r.geometry.pointsInstances->copy_from(records.data())
+           << r.geometry.pointData->copy_from(positions.data());
+    for (const auto &accel : r.geometry.accels)
         if (accel) stream << accel->build(AccelBuildRequest::FORCE_BUILD);
     stream.synchronize();
 }

@@ -23,7 +23,7 @@ class Points;
 std::vector<compute::AABB> PointBounds(const Points &points);
 
 // Uploads the scene's point sets in the order the scene lists them and sets
-// resource.pointsInstanceBase to the first point instance. Sets without points
+// resource.geometry.pointsInstanceBase to the first point instance. Sets without points
 // are skipped with a warning (they get no instance and no record).
 void RebuildPoints(GeometryBuildTarget &target);
 

@@ -79,16 +79,16 @@ void RebuildGaussianSplats(GeometryBuildTarget &target) {
         const std::string &id = set->id;
         // Replace in dependency order: the accel instances the mesh, the mesh
         // reads the buffers.
-        r.splatAccels.erase(id);
-        r.splatMeshes.erase(id);
-        auto &triangles = r.splatTriangles[id] = device.create_buffer<Triangle>(kSplatProxyTriangles.size());
-        auto &vertices = r.splatVertices[id] = device.create_buffer<float3>(kSplatProxyVertices.size());
-        auto &mesh = r.splatMeshes[id] = device.create_mesh(vertices, triangles, SplatOption());
+        r.geometry.splatAccels.erase(id);
+        r.geometry.splatMeshes.erase(id);
+        auto &triangles = r.geometry.splatTriangles[id] = device.create_buffer<Triangle>(kSplatProxyTriangles.size());
+        auto &vertices = r.geometry.splatVertices[id] = device.create_buffer<float3>(kSplatProxyVertices.size());
+        auto &mesh = r.geometry.splatMeshes[id] = device.create_mesh(vertices, triangles, SplatOption());
         stream << triangles.copy_from(kSplatProxyTriangles.data()) << vertices.copy_from(kSplatProxyVertices.data())
                << mesh.build(AccelBuildRequest::FORCE_BUILD);
 
-        auto &accel = r.splatAccels[id] = device.create_accel(SplatOption());
-        auto &bytes = r.splatData[id] = device.create_byte_buffer(set->splats.size() * sizeof(SplatGaussian));
+        auto &accel = r.geometry.splatAccels[id] = device.create_accel(SplatOption());
+        auto &bytes = r.geometry.splatData[id] = device.create_byte_buffer(set->splats.size() * sizeof(SplatGaussian));
         stream << bytes.copy_from(set->splats.data());
         for (const SplatGaussian &splat : set->splats)
             accel.emplace_back(mesh, SplatProxyTransform(splat), 0xffu, false, 0u);

@@ -7,7 +7,7 @@
 // standard deviations at which opacity * exp(-L^2 / 2) falls to 0.01. The
 // instances are non-opaque (visibility mask 255, user id 0), so a ray query
 // reports every splat whose proxy the ray crosses. The splat records are
-// copied unchanged (64 bytes each) into resource.splatData under the set id;
+// copied unchanged (64 bytes each) into resource.geometry.splatData under the set id;
 // the proxy buffers, mesh and accel are kept under the same id. There is no
 // budget check for splats.
 

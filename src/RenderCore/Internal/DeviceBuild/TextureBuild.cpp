@@ -46,9 +46,9 @@ bool LevelInData(const Texture &texture, uint32_t level, const compute::ImageVie
 void UploadTextureIntoBindless(compute::Device &device, compute::Stream &stream, DeviceResource *resource,
                                const Texture *texture, uint32_t lod, bool allLevels) {
     if (!resource || !texture || !texture->valid || texture->type == TEXTURE_TYPE_NONE ||
-        resource->textureImages.count(texture->path))
+        resource->textures.textureImages.count(texture->path))
         return;
-    if (!resource->textureBindless) {
+    if (!resource->textures.textureBindless) {
         logger::error("texture '{}': no texture bindless array to bind it in", texture->path);
         return;
     }
@@ -94,14 +94,15 @@ void UploadTextureIntoBindless(compute::Device &device, compute::Stream &stream,
         stream << image->view(0).copy_from(texture->Data() + texture->MipmapOffset(level)) << compute::synchronize();
     }
 
-    const uint32_t slot = NextTextureSlot(*resource);
-    if (slot >= resource->textureBindless->size()) {
-        logger::error("texture '{}': all {} texture slots are taken", texture->path, resource->textureBindless->size());
+    const uint32_t slot = NextTextureSlot(resource->textures);
+    if (slot >= resource->textures.textureBindless->size()) {
+        logger::error("texture '{}': all {} texture slots are taken", texture->path,
+                      resource->textures.textureBindless->size());
         return;
     }
-    resource->textureBindless->emplace_on_update(slot, *image, compute::TextureSampler::anisotropic_edge());
-    resource->textureImages[texture->path] = std::move(image);
-    resource->textureSlots[texture->path] = slot;
+    resource->textures.textureBindless->emplace_on_update(slot, *image, compute::TextureSampler::anisotropic_edge());
+    resource->textures.textureImages[texture->path] = std::move(image);
+    resource->textures.textureSlots[texture->path] = slot;
 }
 
 namespace {
@@ -183,11 +184,13 @@ void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &devi
 
     // Dense volume textures were bound by the volume rebuild, which runs
     // first; they keep their slots (and textures avoid them).
-    std::erase_if(resource.textureSlots, [&](const auto &entry) { return !resource.denseVolumes.count(entry.first); });
-    std::erase_if(resource.textureImages, [&](const auto &entry) { return !resource.denseVolumes.count(entry.first); });
+    std::erase_if(resource.textures.textureSlots,
+                  [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
+    std::erase_if(resource.textures.textureImages,
+                  [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
     // The light importance maps hold slots of the table just emptied; the
     // lighting build makes them again.
-    resource.lightDistributions.clear();
+    resource.lighting.lightDistributions.clear();
 
     for (const Texture *texture : collector.Uploads()) {
         if (result && !ChargeBuildBudget(*result, texture->path, texture->SizeInBytes(), BUILD_ASSET_KIND::TEXTURE))
@@ -200,7 +203,7 @@ void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &devi
         UploadTextureIntoBindless(device, stream, &resource, texture, lod == resourceLOD.end() ? 0u : lod->second,
                                   false);
     }
-    if (resource.textureBindless) stream << resource.textureBindless->update();
+    if (resource.textures.textureBindless) stream << resource.textures.textureBindless->update();
     stream.synchronize();
 }
 

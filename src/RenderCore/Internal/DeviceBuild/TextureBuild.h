@@ -11,12 +11,12 @@
 // from the lowest free slot, so without other users of the array they are
 // 0, 1, 2, ...
 //
-// Writes DeviceResource::textureSlots, textureImages and the bindings of
+// Writes DeviceTextures::textureSlots, textureImages and the bindings of
 // textureBindless. Entries that the volume rebuild made for dense volume
 // textures (names that are keys of denseVolumes) are kept with their slots;
 // every other entry is rebuilt from empty.
 
-#include "Internal/Records/DeviceResource.h" // NextTextureSlot
+#include "Internal/Records/DeviceTextures.h" // NextTextureSlot
 #include "RenderCore/Internal/DeviceBuild/ResourceImportance.h"
 #include "Internal/Utility/UdimTiles.h"
 

@@ -80,9 +80,10 @@ public:
         : target{target}, r{target.resource}, device{target.device}, stream{target.stream} {}
 
     void Run(const std::vector<const Mesh *> &volumeMeshes) {
-        r.volumeAccel = std::make_shared<Accel>(device.create_accel(VolumeOption()));
-        if (!r.textureBindless)
-            r.textureBindless = std::make_shared<BindlessArray>(device.create_bindless_array(textureBindlessSlots));
+        r.geometry.volumeAccel = std::make_shared<Accel>(device.create_accel(VolumeOption()));
+        if (!r.textures.textureBindless)
+            r.textures.textureBindless =
+                std::make_shared<BindlessArray>(device.create_bindless_array(textureBindlessSlots));
 
         std::vector<const VolumeBound *> bounds;
         target.scene.GetAllVolumeBounds(bounds);
@@ -107,12 +108,12 @@ private:
     }
 
     void CollectMaterials(const std::vector<const VolumeBound *> &bounds, const std::vector<const Mesh *> &meshes) {
-        r.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
+        r.geometry.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
         auto keep = [&](const std::string &materialId) {
             const GraphVolumeMaterial *material = target.scene.GetVolumeMaterial(materialId);
             if (!material || tags.count(material->Name())) return;
             std::shared_ptr<VolumeMaterialInstance> instance = material->CreateInstance(&r);
-            tags[material->Name()] = r.volumeMaterials->emplace(std::move(instance));
+            tags[material->Name()] = r.geometry.volumeMaterials->emplace(std::move(instance));
         };
         for (const VolumeBound *bound : bounds) keep(bound->materialId);
         for (const Mesh *mesh : meshes)
@@ -120,15 +121,15 @@ private:
     }
 
     void UploadAssets() {
-        BindlessArray &bindless = *r.textureBindless;
+        BindlessArray &bindless = *r.textures.textureBindless;
         const compute::BindlessArrayView view = bindless.view();
         // The grid slots of the previous placement; this one sets its own.
-        for (const auto &[id, record] : r.volumeIndices)
+        for (const auto &[id, record] : r.geometry.volumeIndices)
             for (uint32_t g = 0; g < 3u; ++g) {
-                const size_t slot = size_t{kVolumeGridSlots} * record + g;
+                const size_t slot = VolumeGridSlot(record, g);
                 if (view.has_buffer(slot)) bindless.remove_buffer_on_update(slot);
             }
-        r.volumeIndices.clear();
+        r.geometry.volumeIndices.clear();
 
         std::vector<const VolumeAsset *> assets;
         target.scene.GetAllVolumeAssets(assets);
@@ -138,18 +139,18 @@ private:
         std::unordered_set<std::string> dense, grids;
         for (const VolumeAsset *asset : assets)
             (asset->kind == VolumeAsset::DENSE_FLOAT ? dense : grids).insert(asset->name);
-        for (auto it = r.denseVolumes.begin(); it != r.denseVolumes.end();) {
+        for (auto it = r.geometry.denseVolumes.begin(); it != r.geometry.denseVolumes.end();) {
             if (dense.count(it->first)) {
                 ++it;
                 continue;
             }
-            if (const auto slot = r.textureSlots.find(it->first); slot != r.textureSlots.end()) {
+            if (const auto slot = r.textures.textureSlots.find(it->first); slot != r.textures.textureSlots.end()) {
                 if (view.has_tex3d(slot->second)) bindless.remove_tex3d_on_update(slot->second);
-                r.textureSlots.erase(slot);
+                r.textures.textureSlots.erase(slot);
             }
-            it = r.denseVolumes.erase(it);
+            it = r.geometry.denseVolumes.erase(it);
         }
-        std::erase_if(r.volumeGrids, [&](const auto &entry) { return !grids.count(entry.first); });
+        std::erase_if(r.geometry.volumeGrids, [&](const auto &entry) { return !grids.count(entry.first); });
 
         for (const VolumeAsset *asset : assets) {
             if (asset->kind == VolumeAsset::NANOVDB_FLOAT) UploadGrid(*asset);
@@ -162,26 +163,26 @@ private:
     void UploadGrid(const VolumeAsset &asset) {
         if (const std::string problem = NanovdbProblem(asset.data); !problem.empty()) {
             logger::warning("Volume asset '{}' is not uploaded: {}.", asset.name, problem);
-            r.volumeGrids.erase(asset.name);
+            r.geometry.volumeGrids.erase(asset.name);
             return;
         }
         // Whole 32-bit words, as the kernels read them.
         const size_t bytes = asset.data.size() / 4u * 4u;
         auto buffer = std::make_shared<compute::ByteBuffer>(device.create_byte_buffer(bytes));
         stream << buffer->copy_from(asset.data.data());
-        r.volumeGrids[asset.name] = std::move(buffer);
+        r.geometry.volumeGrids[asset.name] = std::move(buffer);
     }
 
     void UploadDense(const VolumeAsset &asset) {
-        BindlessArray &bindless = *r.textureBindless;
+        BindlessArray &bindless = *r.textures.textureBindless;
         if (const std::string problem = DenseProblem(asset); !problem.empty()) {
             logger::warning("Volume asset '{}' is not uploaded: {}.", asset.name, problem);
             return;
         }
         uint32_t slot = 0;
-        const auto known = r.textureSlots.find(asset.name);
-        if (known != r.textureSlots.end() && r.denseVolumes.count(asset.name)) slot = known->second;
-        else slot = NextTextureSlot(r);
+        const auto known = r.textures.textureSlots.find(asset.name);
+        if (known != r.textures.textureSlots.end() && r.geometry.denseVolumes.count(asset.name)) slot = known->second;
+        else slot = NextTextureSlot(r.textures);
         if (slot >= bindless.size()) {
             logger::error("Volume asset '{}': all {} texture slots are taken.", asset.name, bindless.size());
             return;
@@ -192,15 +193,16 @@ private:
             device.create_volume<float>(compute::PixelStorage::FLOAT1, size, 1u));
         stream << volume->copy_from(asset.data.data());
         bindless.emplace_on_update(slot, *volume, compute::TextureSampler::linear_linear_edge());
-        r.denseVolumes[asset.name] = std::move(volume);
-        r.textureSlots[asset.name] = slot;
+        r.geometry.denseVolumes[asset.name] = std::move(volume);
+        r.textures.textureSlots[asset.name] = slot;
     }
 
     void PlaceMesh(const Mesh &mesh) {
         if (mesh.GetVisibilityMask() == 0u) return;
-        const auto geometry = r.meshes.find(mesh.id);
+        const auto geometry = r.geometry.meshes.find(mesh.id);
         const auto entity = target.meshData.meshEntityRecords.find(mesh.id);
-        if (geometry == r.meshes.end() || !geometry->second || entity == target.meshData.meshEntityRecords.end()) {
+        if (geometry == r.geometry.meshes.end() || !geometry->second ||
+            entity == target.meshData.meshEntityRecords.end()) {
             logger::warning("Volume mesh '{}' has no uploaded mesh data and is not placed.", mesh.id);
             return;
         }
@@ -213,23 +215,23 @@ private:
         // take its triangles as candidates and decide themselves.
         const float4x4 placement =
             mesh.motionTransforms.empty() ? compute::make_float4x4(1.0f) : PlacementMatrix(mesh.motionTransforms);
-        r.volumeAccel->emplace_back(*geometry->second, placement, 0xffu, false, 0u);
+        r.geometry.volumeAccel->emplace_back(*geometry->second, placement, 0xffu, false, 0u);
         records.push_back(record);
     }
 
     void PlaceBound(const VolumeBound &bound) {
         if (bound.GetVisibilityMask() == 0u) return;
-        BindlessArray &bindless = *r.textureBindless;
+        BindlessArray &bindless = *r.textures.textureBindless;
         VolumeInstance record{};
         const std::optional<uint32_t> tag = TagOf(bound.materialId);
         record.materialIdx = tag ? *tag : tags.try_emplace(bound.materialId, 0u).first->second;
         const uint32_t index = static_cast<uint32_t>(records.size());
         record.resourceIdx = index;
-        r.volumeIndices[bound.id] = index;
+        r.geometry.volumeIndices[bound.id] = index;
         for (uint32_t g = 0; g < 3u; ++g) {
-            const auto grid = r.volumeGrids.find(bound.asset + "/" + kGridNames[g]);
-            if (grid == r.volumeGrids.end()) continue;
-            const size_t slot = size_t{kVolumeGridSlots} * index + g;
+            const auto grid = r.geometry.volumeGrids.find(VolumeGridKey(bound.asset, kGridNames[g]));
+            if (grid == r.geometry.volumeGrids.end()) continue;
+            const size_t slot = VolumeGridSlot(index, g);
             if (slot >= bindless.size()) {
                 logger::error("Volume '{}': texture slot {} for its {} grid is out of range.", bound.id, slot,
                               kGridNames[g]);
@@ -238,7 +240,8 @@ private:
             record.materialIdx |= 1u << (16u + g);
             bindless.emplace_on_update(slot, *grid->second);
         }
-        const float4x4 m = VolumeBoxTransform(bound, target.scene.GetVolumeAsset(bound.asset + "/density"));
+        const float4x4 m = VolumeBoxTransform(
+            bound, target.scene.GetVolumeAsset(VolumeGridKey(bound.asset, kGridNames[VOLUME_SLOT_DENSITY])));
         StoreVolumeTransform(m, record.transform);
         StoreVolumeTransform(compute::inverse(m), record.invTransform);
         records.push_back(record);
@@ -246,27 +249,31 @@ private:
     }
 
     void Finish() {
-        if (boxes.empty() && r.volumeAccel->size() == 0u) {
-            r.volumeAccel.reset();
-            r.volumeInstances.reset();
-            r.volumeBoxes.reset();
-            r.volumePrimitive.reset();
-            stream << r.textureBindless->update();
+        if (boxes.empty() && r.geometry.volumeAccel->size() == 0u) {
+            r.geometry.volumeAccel.reset();
+            r.geometry.volumeInstances.reset();
+            r.geometry.volumeBoxes.reset();
+            r.geometry.volumePrimitive.reset();
+            stream << r.textures.textureBindless->update();
             stream.synchronize();
             return;
         }
-        r.volumeInstances = std::make_shared<Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(records.size()));
-        stream << r.volumeInstances->copy_from(records.data());
-        r.volumeBoxes.reset();
-        r.volumePrimitive.reset();
+        r.geometry.volumeInstances =
+            std::make_shared<Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(records.size()));
+        stream << r.geometry.volumeInstances->copy_from(records.data());
+        r.geometry.volumeBoxes.reset();
+        r.geometry.volumePrimitive.reset();
         if (!boxes.empty()) {
-            r.volumeBoxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(boxes.size()));
-            r.volumePrimitive = std::make_shared<compute::ProceduralPrimitive>(
-                device.create_procedural_primitive(*r.volumeBoxes, VolumeOption(), compute::ProceduralKind::callback));
-            stream << r.volumeBoxes->copy_from(boxes.data()) << r.volumePrimitive->build(AccelBuildRequest::FORCE_BUILD);
-            r.volumeAccel->emplace_back(*r.volumePrimitive, compute::make_float4x4(1.0f), 0xffu, true, 2u);
+            r.geometry.volumeBoxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(boxes.size()));
+            r.geometry.volumePrimitive =
+                std::make_shared<compute::ProceduralPrimitive>(device.create_procedural_primitive(
+                    *r.geometry.volumeBoxes, VolumeOption(), compute::ProceduralKind::callback));
+            stream << r.geometry.volumeBoxes->copy_from(boxes.data())
+                   << r.geometry.volumePrimitive->build(AccelBuildRequest::FORCE_BUILD);
+            r.geometry.volumeAccel->emplace_back(*r.geometry.volumePrimitive, compute::make_float4x4(1.0f), 0xffu, true,
+                                                 2u);
         }
-        stream << r.textureBindless->update() << r.volumeAccel->build(AccelBuildRequest::FORCE_BUILD);
+        stream << r.textures.textureBindless->update() << r.geometry.volumeAccel->build(AccelBuildRequest::FORCE_BUILD);
         stream.synchronize();
     }
 

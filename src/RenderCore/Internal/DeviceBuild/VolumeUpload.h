@@ -3,15 +3,16 @@
 // own, one VolumeInstance per volume (the volume meshes first, in the order
 // the mesh upload found them, then the volume bounds in ascending byte order
 // of their ids), the kernel instances of the volume materials in
-// resource.volumeMaterials (a material's tag is its position there), and the
+// geometry.volumeMaterials (a material's tag is its position there), and the
 // grids of the scene's volume assets in the texture bindless array:
-// - a NanoVDB float grid (kind 1) is copied into resource.volumeGrids under
-//   the asset name; grid g (0 "density", 1 "temperature", 2 "heat") of the
-//   bound whose record index is r sits in buffer slot 7r + g, with bit 16 + g
-//   of the record's materialIdx set;
+// - a NanoVDB float grid (kind 1) is copied into geometry.volumeGrids under
+//   the asset name; the bound's grid g (0 "density", 1 "temperature",
+//   2 "heat") is the asset VolumeGridKey(bound asset, grid name) and sits in
+//   buffer slot VolumeGridSlot(r, g) of the bound's record index r, with bit
+//   16 + g of the record's materialIdx set;
 // - a dense float grid (kind 0) becomes a 3-D float image in
-//   resource.denseVolumes, bound with linear filtering and edge addressing at
-//   a texture slot of its own (resource.textureSlots under the asset name, so
+//   geometry.denseVolumes, bound with linear filtering and edge addressing at
+//   a texture slot of its own (textures.textureSlots under the asset name, so
 //   the texture build keeps clear of it; an asset keeps its slot across
 //   rebuilds).
 // Every rebuild uploads the assets afresh and drops those that left the

@@ -38,8 +38,8 @@ constexpr COLOR_SPACE kTargets[] = {COLOR_SPACE::RAW,    COLOR_SPACE::LINEAR, CO
 
 // The AOV's run of the shared buffer, or null when it is not registered.
 const AOV *FindAOV(const DeviceResource &resource, const std::string &name) {
-    const auto it = resource.aovs.find(name);
-    return it == resource.aovs.end() ? nullptr : &it->second;
+    const auto it = resource.film.aovs.find(name);
+    return it == resource.film.aovs.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -193,12 +193,12 @@ bool PostProcessStack::Denoise(Stream &stream, const DeviceResource &resource, B
     }
     const size_t n = size_t{width} * height;
     const SharedKernels *kernels = SharedKernels::Manager();
-    const BufferView<float> weights = resource.pixelWeights->view();
+    const BufferView<float> weights = resource.film.pixelWeights->view();
     stream << colorBuffer->view().copy_from(source);
     for (const auto &[feature, buffer] : {std::pair{AOV_ALBEDO, albedoBuffer.get()}, std::pair{AOV_NORMAL, normalBuffer.get()}}) {
         const AOV *guide = FindAOV(resource, AOVName(feature));
-        if (guide && guide->offset + n <= resource.aovBuffer->size()) {
-            stream << buffer->view().copy_from(resource.aovBuffer->view(guide->offset, n));
+        if (guide && guide->offset + n <= resource.film.aovBuffer->size()) {
+            stream << buffer->view().copy_from(resource.film.aovBuffer->view(guide->offset, n));
         } else {
             logger::warning("post-process stack: the denoiser's guide \"{}\" is not rendered; it is taken as 0",
                             AOVName(feature));
@@ -230,7 +230,7 @@ Command PostProcessStack::Execute(Stream *stream, const DeviceResource *resource
     denoisedLast = false;
     if (!colorBuffer || !outputImage || !stream || !resource) return commandList.commit();
     const size_t n = size_t{width} * height;
-    if (!resource->aovBuffer || !resource->pixelWeights || resource->pixelWeights->size() < n) {
+    if (!resource->film.aovBuffer || !resource->film.pixelWeights || resource->film.pixelWeights->size() < n) {
         logger::error("post-process stack: the render core's buffers do not match the stack's size {}x{}", width,
                       height);
         return commandList.commit();
@@ -238,19 +238,20 @@ Command PostProcessStack::Execute(Stream *stream, const DeviceResource *resource
     const SharedKernels *kernels = SharedKernels::Manager();
     const uint e = config.OutputScale();
     const AOV *aov = FindAOV(*resource, aovName);
-    const bool present = aov && aov->offset + n <= resource->aovBuffer->size();
+    const bool present = aov && aov->offset + n <= resource->film.aovBuffer->size();
     if (!present) logger::warning("post-process stack: no AOV \"{}\" is rendered; its image is black", aovName);
 
     // The buffer that the later steps work on: the denoised buffer when it is
     // twice the size, else the color buffer.
     InteropBuffer &work = e == 2u ? *denoisedBuffer : *colorBuffer;
-    const bool denoised = present && config.denoise && Denoise(*stream, *resource, resource->aovBuffer->view(aov->offset, n));
+    const bool denoised =
+        present && config.denoise && Denoise(*stream, *resource, resource->film.aovBuffer->view(aov->offset, n));
     if (denoised) {
         if (e == 1u) commandList << colorBuffer->view().copy_from(denoisedBuffer->view());
     } else {
         if (present) {
-            commandList << colorBuffer->view().copy_from(resource->aovBuffer->view(aov->offset, n))
-                        << kernels->Normalize(colorBuffer->view(), resource->pixelWeights->view(),
+            commandList << colorBuffer->view().copy_from(resource->film.aovBuffer->view(aov->offset, n))
+                        << kernels->Normalize(colorBuffer->view(), resource->film.pixelWeights->view(),
                                               AOV_NORMALIZATION::PIXEL_WEIGHT);
         } else {
             commandList << kernels->ZeroOut(*colorBuffer);

@@ -24,8 +24,8 @@ void ProfileColor(const uint32_t *ops, const PlanLane &lane) {
     // A name in the slot table whose texture never reached the array counts
     // as unbound.
     float factor = 1.0f;
-    if (const DeviceResource *resource = lane.Resource(); resource && resource->textureBindless) {
-        const compute::BindlessArrayView textures = resource->textureBindless->view();
+    if (const DeviceResource *resource = lane.Resource(); resource && resource->textures.textureBindless) {
+        const compute::BindlessArrayView textures = resource->textures.textureBindless->view();
         if (textures.has_tex2d(ops[2])) factor = textures.tex2d(ops[2]).sample(uv, 0.0f).x;
     }
     lane.Store(ops[3], lane.Read<float3>(ops[0]) * factor);
@@ -68,8 +68,8 @@ void LightIESNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &node
     const auto p = Inputs().find("ies_texture");
     const uint32_t *slot = nullptr;
     if (resource && p != Inputs().end()) {
-        const auto it = resource->textureSlots.find(p->second.stringValue);
-        if (it != resource->textureSlots.end()) slot = &it->second;
+        const auto it = resource->textures.textureSlots.find(p->second.stringValue);
+        if (it != resource->textures.textureSlots.end()) slot = &it->second;
     }
     if (slot == nullptr) {
         out.Store(plan, color);

@@ -107,16 +107,17 @@ uint32_t StandardLightNode::FillShape(LightShapeClosure &c, const DeviceResource
     c.linkMask = 0xFFFFFFFFu;
     if (resource == nullptr) return static_cast<uint32_t>(type);
 
-    if (const uint32_t *group = Lookup(resource->lightGroups, StoredString("group"))) c.lightGroup = *group;
+    if (const uint32_t *group = Lookup(resource->lighting.lightGroups, StoredString("group"))) c.lightGroup = *group;
 
     const std::string &pdf = StoredString("pdf");
-    if (const uint32_t *slot = Lookup(resource->textureSlots, pdf)) {
+    if (const uint32_t *slot = Lookup(resource->textures.textureSlots, pdf)) {
         c.dataIndex = static_cast<int32_t>(*slot);
     } else if (type == kMeshLight) {
         // The emitting mesh's first instance, as hits report it, and its
         // triangle count.
-        if (const compute::uint2 *ids = Lookup(resource->meshInstanceIds, pdf)) c.dataIndex = static_cast<int32_t>(ids->x);
-        if (const auto *triangles = Lookup(resource->meshTriangles, pdf); triangles && *triangles)
+        if (const compute::uint2 *ids = Lookup(resource->geometry.meshInstanceIds, pdf))
+            c.dataIndex = static_cast<int32_t>(ids->x);
+        if (const auto *triangles = Lookup(resource->geometry.meshTriangles, pdf); triangles && *triangles)
             c.size.x = static_cast<float>((*triangles)->size());
     } else if (type == kSDFLight) {
         // "<light>|<texture>": the solid's volume is kept under the light's
@@ -124,11 +125,13 @@ uint32_t StandardLightNode::FillShape(LightShapeClosure &c, const DeviceResource
         const size_t bar = pdf.find('|');
         const std::string light = pdf.substr(0, bar);
         const std::string texture = bar == std::string::npos ? std::string{} : pdf.substr(bar + 1);
-        if (const float *volume = Lookup(resource->sdfLightPower, light)) c.multipliers.z = *volume;
-        if (const uint32_t *slot = Lookup(resource->textureSlots, texture)) c.dataIndex = static_cast<int32_t>(*slot);
+        if (const float *volume = Lookup(resource->lighting.sdfLightPower, light)) c.multipliers.z = *volume;
+        if (const uint32_t *slot = Lookup(resource->textures.textureSlots, texture))
+            c.dataIndex = static_cast<int32_t>(*slot);
         c.size = size.xyz();
     } else if (type == kVolumeLight) {
-        if (const uint32_t *volume = Lookup(resource->volumeIndices, pdf)) c.dataIndex = static_cast<int32_t>(*volume);
+        if (const uint32_t *volume = Lookup(resource->geometry.volumeIndices, pdf))
+            c.dataIndex = static_cast<int32_t>(*volume);
     }
 
     // The mask has one bit per light-link set; sets numbered 32 or more
@@ -141,7 +144,7 @@ uint32_t StandardLightNode::FillShape(LightShapeClosure &c, const DeviceResource
         const std::string part{rest.substr(0, comma)};
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
         if (part.empty()) continue;
-        const uint32_t *set = Lookup(resource->lightLinkSets, part);
+        const uint32_t *set = Lookup(resource->geometry.lightLinkSets, part);
         if (set == nullptr) continue;
         if (*set < 32u) c.linkMask &= ~(1u << *set);
         else logger::warning("light '{}': light-link set '{}' is beyond the first 32 sets; the light still lights it",

@@ -251,7 +251,7 @@ public:
         // core uploaded the block (the integrator builds its camera before
         // that upload): upload again.
         compute::Stream stream = device->create_stream();
-        built = ShaderNode::UploadParameterBlock(resource->parameterBlock->view(), stream);
+        built = ShaderNode::UploadParameterBlock(resource->shading.parameterBlock->view(), stream);
         stream.synchronize();
         host->FillKernelCamera(&kernelCamera);
     }

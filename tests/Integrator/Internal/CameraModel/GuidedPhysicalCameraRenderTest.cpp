@@ -30,7 +30,7 @@ TEST(GuidedPhysicalCameraRender, BlockedSamplesAddNeitherRadianceNorWeight) {
     constexpr uint32_t side = 16, spp = 1;
     ASSERT_TRUE(render.Render(side, side, spp));
     const std::vector<float4> beauty = render.Download("beauty");
-    const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->pixelWeights;
+    const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
     int blocked = 0, counted = 0;
     for (uint32_t i = 0; i < side * side; ++i) {
         const float w = weights.read(i);

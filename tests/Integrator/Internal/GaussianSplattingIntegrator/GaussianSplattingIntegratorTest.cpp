@@ -165,10 +165,11 @@ TEST_F(SplatRadianceTest, DebugViewShowsTheFirstSplatLightsLobes) {
     AddObject("cluster", cluster);
     Upload();
     constexpr uint32_t width = 3, height = 2;
-    resource.aovs["gsdebug"] = AOV{"gsdebug", 0};
-    resource.aovBuffer = std::make_unique<compute::Buffer<float4>>(TestDevice().create_buffer<float4>(width * height));
+    resource.film.aovs["gsdebug"] = AOV{"gsdebug", 0};
+    resource.film.aovBuffer =
+        std::make_unique<compute::Buffer<float4>>(TestDevice().create_buffer<float4>(width * height));
     const auto clear = [&] {
-        for (uint32_t i = 0; i < width * height; ++i) resource.aovBuffer->write(i, float4{-1.0f});
+        for (uint32_t i = 0; i < width * height; ++i) resource.film.aovBuffer->write(i, float4{-1.0f});
     };
     const float3 origin{0.0f, 0.0f, -4.0f};
     // Pixel (x, y) looks along its own direction, all toward the cluster.
@@ -187,20 +188,21 @@ TEST_F(SplatRadianceTest, DebugViewShowsTheFirstSplatLightsLobes) {
 
     // No lobe table registered yet: the view records nothing.
     render(GaussianSplattingIntegrator{"cluster", &resource}, true);
-    for (uint32_t i = 0; i < width * height; ++i) EXPECT_EQ(resource.aovBuffer->view()[i].w, -1.0f) << i;
+    for (uint32_t i = 0; i < width * height; ++i) EXPECT_EQ(resource.film.aovBuffer->view()[i].w, -1.0f) << i;
 
-    resource.textureBindless =
+    resource.textures.textureBindless =
         std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(textureBindlessSlots));
     std::shared_ptr<Light> light = Light::CreateLight("gsLight_0");
     light->type = Light::GAUSSIAN_SPLAT;
     GeneratePDFForGSLight(*scene.GetGaussianSplatting("cluster"), *light, resource, TestDevice(), stream);
     const GaussianSplattingIntegrator splats{"cluster", &resource};
     render(splats, false);
-    for (uint32_t i = 0; i < width * height; ++i) EXPECT_EQ(resource.aovBuffer->view()[i].w, -1.0f) << i;
+    for (uint32_t i = 0; i < width * height; ++i) EXPECT_EQ(resource.film.aovBuffer->view()[i].w, -1.0f) << i;
 
     render(splats, true);
     std::vector<float> lobes(kGSLightLobes * kGSLightLobeFloats);
-    stream << resource.splatLightData.at("gsLight_0_dist").copy_to(lobes.data()) << compute::synchronize();
+    stream << resource.lighting.splatLightData.at(LightDistributionKey("gsLight_0")).copy_to(lobes.data())
+           << compute::synchronize();
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             float sum = 0.0f;
@@ -215,7 +217,7 @@ TEST_F(SplatRadianceTest, DebugViewShowsTheFirstSplatLightsLobes) {
                 g.observation_point = origin;
                 sum += g.pdf_directional(direction(x, y));
             }
-            const float4 seen = resource.aovBuffer->view()[y * width + x];
+            const float4 seen = resource.film.aovBuffer->view()[y * width + x];
             EXPECT_GT(sum, 0.0f);
             EXPECT_NEAR(seen.x, sum, 1e-4f * sum) << x << ", " << y;
             EXPECT_EQ(seen.y, seen.x);

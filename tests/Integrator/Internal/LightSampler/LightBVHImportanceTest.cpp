@@ -219,7 +219,7 @@ TEST(LightBVHImportance, RISSamplerEqualsThePlainReservoir) {
         // Teach the cache that the segments towards the lights from every
         // other point are mostly blocked.
         for (size_t i = 0; i < points.size(); i += 2)
-            for (const auto &l : scene.resource.lights) {
+            for (const auto &l : scene.resource.lighting.lights) {
                 const float3 d = l->position - points[i].position;
                 const float dist = compute::length(d);
                 const uint32_t key = ris.VisibilityCache().SegmentKey(points[i].position, d / dist, dist);

@@ -26,12 +26,12 @@ struct LightScene {
 
     LightScene(std::vector<std::shared_ptr<Light>> lights, compute::float3 lower, compute::float3 upper,
                const std::vector<std::string> &sets = {}) {
-        resource.lights = std::move(lights);
-        resource.sceneLower = lower;
-        resource.sceneUpper = upper;
+        resource.lighting.lights = std::move(lights);
+        resource.geometry.sceneLower = lower;
+        resource.geometry.sceneUpper = upper;
         for (const std::string &s : sets) {
-            const uint32_t index = static_cast<uint32_t>(resource.lightLinkSets.size());
-            resource.lightLinkSets.emplace(s, index);
+            const uint32_t index = static_cast<uint32_t>(resource.geometry.lightLinkSets.size());
+            resource.geometry.lightLinkSets.emplace(s, index);
         }
     }
     std::unique_ptr<LightSampler> Sampler(int type) const {

@@ -50,11 +50,11 @@ TEST(LightUniformSamplerEmission, DiffusePlaneUnderAnIesPointLight) {
     compute::Stream stream;
     stream << image.copy_from(texels.data());
     DeviceResource resource;
-    resource.textureBindless = std::make_shared<compute::BindlessArray>(64u);
-    resource.textureBindless->emplace_on_update(7u, image, compute::TextureSampler::linear_point_edge());
-    stream << resource.textureBindless->update();
+    resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(64u);
+    resource.textures.textureBindless->emplace_on_update(7u, image, compute::TextureSampler::linear_point_edge());
+    stream << resource.textures.textureBindless->update();
     stream.synchronize();
-    resource.textureSlots["beam.ies"] = 7u;
+    resource.textures.textureSlots["beam.ies"] = 7u;
 
     // 2 units above the plane z = 0, facing down.
     const float3 light{0.3f, -0.2f, 2.0f};
@@ -141,8 +141,8 @@ TEST(LightUniformSamplerEmission, TexturedDomeImportanceAgreesWithUniform) {
     DeviceResource resource;
     compute::Stream stream;
     GeneratePDFForLight(*dome, resource, test::TestDevice(), stream);
-    ASSERT_EQ(resource.lightDistributions.count("sky_dist"), 1u);
-    ASSERT_EQ(resource.textureSlots.count("sky_dist"), 1u);
+    ASSERT_EQ(resource.lighting.lightDistributions.count(LightDistributionKey("sky")), 1u);
+    ASSERT_EQ(resource.textures.textureSlots.count(LightDistributionKey("sky")), 1u);
 
     LightUniformSampler importance, uniform;
     importance.BuildFromLights({dome}, &resource);

@@ -268,8 +268,8 @@ TEST(LightUniformSampler, SceneWithoutSampleableLights) {
 
 TEST(LightUniformSampler, ShadowFlagsLinkingAndGroups) {
     DeviceResource resource;
-    resource.lightLinkSets["shelf"] = 3u;
-    resource.lightGroups["key"] = 2u;
+    resource.geometry.lightLinkSets["shelf"] = 3u;
+    resource.lighting.lightGroups["key"] = 2u;
     auto noShadow = MakeLight("n", Light::RECT, {0, 0, 1}, {0, 0, -1}, {1, 1, 1});
     noShadow->castShadow = false;
     noShadow->group = "key";
@@ -307,7 +307,7 @@ struct MeshLightScene : test::GeometryFixture {
                                    {4}, {0, 1, 2, 3});
         scene.AddMesh(mesh);
         std::vector<const Mesh *> volumeMeshes;
-        GeometryBuildTarget target{scene, resource, resource.geometryTables, test::TestDevice(), stream, budget,
+        GeometryBuildTarget target{scene, resource, resource.geometry.meshData, test::TestDevice(), stream, budget,
                                    Target().options};
         RebuildMeshes(target, volumeMeshes);
     }
@@ -315,7 +315,7 @@ struct MeshLightScene : test::GeometryFixture {
 
 TEST(LightUniformSampler, MeshLightIrradiance) {
     MeshLightScene scene;
-    ASSERT_FALSE(scene.resource.accels.empty());
+    ASSERT_FALSE(scene.resource.geometry.accels.empty());
     auto light = MakeLight("m", Light::MESH, {}, {0, 0, -1}, {1, 1, 1}, {2, 2, 2});
     light->sourceId = "panel";
     auto sampler = std::make_unique<LightUniformSampler>();

@@ -32,7 +32,7 @@ class MaterialHandlerTest : public ::testing::TestWithParam<bool> {
 protected:
     MaterialHandlerTest() : settings{GetParam()} {
         ShaderNode::ResetParameterBlock();
-        resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+        resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
 
         lambert = Add("lambert", "lamb");
         lambert->SetValue("color", float3{0.5f, 0.25f, 0.0f}, false);
@@ -58,7 +58,8 @@ protected:
         GraphNode *root = material->CreateNode(token, "s").get();
         material->SetRoot("s");
         materials.push_back(material);
-        resource.materialIndices[name] = resource.materials->emplace(material->CreateInstance(&resource, material));
+        resource.shading.materialIndices[name] =
+            resource.shading.materials->emplace(material->CreateInstance(&resource, material));
         return root;
     }
 
@@ -139,8 +140,8 @@ TEST_P(MaterialHandlerTest, IndexOutsideTableTakesSafeDefault) {
 
 // A table of one material shades every hit with it, whatever the index.
 TEST_P(MaterialHandlerTest, SingleMaterialServesEveryIndex) {
-    resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
-    resource.materialIndices.clear();
+    resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+    resource.shading.materialIndices.clear();
     Add("dielectric", "only");
     const auto handler = Create();
     SurfaceClosure c;
@@ -192,7 +193,8 @@ TEST_P(MaterialHandlerTest, ParameterEditWithoutNewPlans) {
 
     // The same through the resource's device block.
     compute::Device device;
-    resource.parameterBlock = std::make_shared<compute::ByteBuffer>(device.create_byte_buffer(parameterBlockBytes));
+    resource.shading.parameterBlock =
+        std::make_shared<compute::ByteBuffer>(device.create_byte_buffer(parameterBlockBytes));
     standard->SetValue("base_color", float3{0.9f, 0.1f, 0.3f}, false);
     EXPECT_TRUE(handler->RefreshParameters(stream));
     SurfaceClosure c;
@@ -213,7 +215,7 @@ TEST_P(MaterialHandlerTest, BuildAgain) {
 
     auto table = std::make_shared<Polymorphic<MaterialInstance>>();
     table->emplace(materials[2]->CreateInstance(&resource, materials[2]));
-    resource.materials = table;
+    resource.shading.materials = table;
     handler->Build(device, stream, &resource);
     ASSERT_EQ(handler->MaterialCount(), 1u);
     SurfaceClosure c;
@@ -221,7 +223,7 @@ TEST_P(MaterialHandlerTest, BuildAgain) {
 }
 
 TEST_P(MaterialHandlerTest, EmptyTable) {
-    resource.materials.reset();
+    resource.shading.materials.reset();
     const auto handler = Create();
     EXPECT_EQ(handler->MaterialCount(), 0u);
     SurfaceClosure c = test::JunkClosure();
@@ -242,12 +244,12 @@ TEST_P(MaterialHandlerTest, ReadsTheLightSampleOnlyWhereAGraphDoes) {
         lit->ConnectNodes("s", "color", "g", "out");
         lit->SetRoot("s");
         materials.push_back(lit);
-        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.materials);
+        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.shading.materials);
         table->emplace(lit->CreateInstance(&resource, lit));
-        const auto before = resource.materials;
-        resource.materials = table;
+        const auto before = resource.shading.materials;
+        resource.shading.materials = table;
         EXPECT_EQ(Create()->ReadsLightSample(), type >= 7);
-        resource.materials = before;
+        resource.shading.materials = before;
     }
 }
 

@@ -36,13 +36,13 @@ using compute::float3;
 TEST(NeuralMaterialBakeTest, ExistingBakeFileSkipsTheMaterialSilently) {
     ShaderNode::ResetParameterBlock();
     DeviceResource resource;
-    resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+    resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
     std::vector<std::shared_ptr<GraphMaterial>> materials;
     for (const auto &[name, base] : {std::pair{"baked", 0.1f}, std::pair{"fresh", 0.2f}}) {
         std::shared_ptr<GraphMaterial> m = GraphMaterial::Create(name);
         m->CreateNode("standard_surface", "s")->SetValue("base", base, false);
         m->SetRoot("s");
-        resource.materials->emplace(m->CreateInstance(&resource, m));
+        resource.shading.materials->emplace(m->CreateInstance(&resource, m));
         materials.push_back(m);
     }
     const std::string folder = test::FreshFolder("orvane_neural_bake_" + std::to_string(::getpid()));

@@ -70,7 +70,7 @@ class NeuralMaterialHandlerTest : public ::testing::Test {
 protected:
     NeuralMaterialHandlerTest() {
         ShaderNode::ResetParameterBlock();
-        resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+        resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
         settings.latentFolder = test::FreshFolder("orvane_neural_latents_" + std::to_string(::getpid()));
         settings.bakeFolder = settings.latentFolder + "bake/";
         settings.weightFile = settings.latentFolder + "weights.bin";
@@ -84,7 +84,7 @@ protected:
         material->CreateNode("standard_surface", "s")->SetValue("base", base, false);
         material->SetRoot("s");
         materials.push_back(material);
-        resource.materials->emplace(material->CreateInstance(&resource, material));
+        resource.shading.materials->emplace(material->CreateInstance(&resource, material));
         return bake::HashMaterial(material.get());
     }
     std::string File(uint64_t hash, const std::string &suffix = {}) const {

@@ -40,7 +40,7 @@ void ExpectSlot(compute::int2 actual, compute::int2 expected) {
 
 class MaterialTable {
 public:
-    MaterialTable() { resource.materials = std::make_shared<Polymorphic<MaterialInstance>>(); }
+    MaterialTable() { resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>(); }
 
     // A standard_surface material "m<i>" with in-range parameters that vary
     // with i.
@@ -82,7 +82,8 @@ public:
     // Instances of every material added, in order.
     void Instantiate() {
         for (const auto &m : materials)
-            resource.materialIndices[m->Name()] = resource.materials->emplace(m->CreateInstance(&resource, m));
+            resource.shading.materialIndices[m->Name()] =
+                resource.shading.materials->emplace(m->CreateInstance(&resource, m));
     }
 
     template <typename Handler>
@@ -153,7 +154,7 @@ TEST_P(UberMaterialHandlerTest, ClampsColorsAndIgnoresLinks) {
     s.Connect("specular_color", "t", "out");
     s.Connect("normal", "t", "out");
     table.Instantiate();
-    ASSERT_TRUE(IsUberMaterial(*(*table.resource.materials)[0]));
+    ASSERT_TRUE(IsUberMaterial(*(*table.resource.shading.materials)[0]));
 
     const auto uber = table.Build<UberMaterialHandler>();
     const ShaderGlobals sg = test::Hit();
@@ -180,25 +181,25 @@ TEST_P(UberMaterialHandlerTest, TextureSlotsAndUdimTables) {
     table.Instantiate();
 
     compute::Device device;
-    table.resource.textureBindless = std::make_shared<compute::BindlessArray>(16);
+    table.resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(16);
     std::vector<std::unique_ptr<compute::Image<float>>> images;
     auto addTexture = [&](const std::string &path, uint32_t slot, float4 texel) {
         images.push_back(std::make_unique<compute::Image<float>>(compute::PixelStorage::FLOAT4, 2u, 2u));
         for (uint32_t y = 0; y < 2; ++y)
             for (uint32_t x = 0; x < 2; ++x) images.back()->view().write(compute::uint2{x, y}, texel);
-        table.resource.textureBindless->emplace_on_update(slot, *images.back(),
+        table.resource.textures.textureBindless->emplace_on_update(slot, *images.back(),
                                                           compute::TextureSampler::point_repeat());
-        table.resource.textureSlots[path] = slot;
+        table.resource.textures.textureSlots[path] = slot;
     };
     addTexture("base.png", 2, float4{0.5f, 0.5f, 0.5f, 1.0f});
     addTexture("rough.1001.png", 3, float4{0.25f, 0.0f, 0.0f, 1.0f});
     addTexture("rough.1013.png", 4, float4{0.75f, 0.0f, 0.0f, 1.0f});
     compute::Stream stream;
-    stream << table.resource.textureBindless->update();
+    stream << table.resource.textures.textureBindless->update();
 
     std::vector<int> indices;
     std::vector<UberPrimvarBinding> faceIds, uvs;
-    const auto *instance = dynamic_cast<const GraphMaterialInstance *>((*table.resource.materials)[0]);
+    const auto *instance = dynamic_cast<const GraphMaterialInstance *>((*table.resource.shading.materials)[0]);
     const UberMaterialData d = GetUberMaterialData(&table.resource, *instance, indices, faceIds, uvs);
     ExpectSlot(d.textureIdx[0], compute::int2{0, 2});
     ExpectSlot(d.textureIdx[1], compute::int2{-1, -1});

@@ -75,7 +75,7 @@ TEST(LinearRayTracer, SkipsThePairAndKeepsTheRay) {
     ray = make_ray(float3{0.5f, -0.5f, 1.5f}, float3{0, 0, 1});
     const CommittedHit p = tracer.TraceTemporal(&scene.resource, ray, kNoSkip, kNoSkip, 0xFFu, 0.0f);
     EXPECT_EQ(p.hit_type, HitType::procedural);
-    EXPECT_EQ(p.inst, 1u << 24u);
+    EXPECT_EQ(p.inst, GlobalInstanceId(1u, 0u));
     ray = before;
     tracer.Trace(&scene.resource, ray, kNoSkip, kNoSkip, 0xFFu);
     EXPECT_EQ(std::memcmp(&ray, &before, sizeof(Ray)), 0);
@@ -94,7 +94,7 @@ TEST(LinearRayTracer, OccludedAgreesWithTrace) {
     const Case cases[] = {{kNoSkip, kNoSkip, 0xFFu, 20.0f}, {kNoSkip, kNoSkip, 0x02u, 20.0f},
                           {kNoSkip, kNoSkip, 0x04u, 20.0f}, {kNoSkip, kNoSkip, 0x08u, 20.0f},
                           {0u, 0u, 0x02u, 20.0f},           {0u, 1u, 0x02u, 20.0f},
-                          {0u, 0u, 0xFFu, 20.0f},           {1u << 24u, 0u, 0x04u, 20.0f},
+                          {0u, 0u, 0xFFu, 20.0f},           {GlobalInstanceId(1u, 0u), 0u, 0x04u, 20.0f},
                           {kNoSkip, kNoSkip, 0xFFu, 5.0f}};
     for (const Case &c : cases) {
         for (bool timed : {false, true}) {

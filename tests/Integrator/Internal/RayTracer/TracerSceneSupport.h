@@ -40,7 +40,7 @@ public:
         auto accel = std::make_shared<compute::Accel>(device.create_accel());
         for (const Quad &q : quads) accel->emplace_back(q.mesh);
         stream << accel->build() << compute::synchronize();
-        resource.accels = {accel};
+        resource.geometry.accels = {accel};
     }
 
     compute::Device device;

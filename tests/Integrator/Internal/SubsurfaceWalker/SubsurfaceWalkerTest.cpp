@@ -211,7 +211,7 @@ TEST(UniformSubsurfaceWalker, ShortModeMakesOneNextEventEstimate) {
     compute::Device device;
     const auto walker = SubsurfaceWalker::CreateSubsurfaceWalker(SUBSURFACE_WALKER_UNIFORM, device);
     SphereScene scene;
-    scene.resource.lights.push_back(Light::CreateLight("bulb"));
+    scene.resource.lighting.lights.push_back(Light::CreateLight("bulb"));
     const OnePointLight light{float3{0.0f, 0.0f, 3.0f}};
     for (const uint mode : {0u, 1u}) {
         SamplerState sampler{LCGGenerator{5, {}}};

@@ -197,8 +197,8 @@ TEST(GaussianGuiding, FilmDecayScalesEachAOVByItsOwnSizeAndSkipsCryptomatte) {
     layout.Register("crypto00").isCryptomatte = true;
     layout.Register("last");
     DeviceResource *resource = layout.Finish();
-    for (size_t i = 0; i < layout.elements; ++i) resource->aovBuffer->write(i, float4{2.0f, 4.0f, 6.0f, 8.0f});
-    for (size_t i = 0; i < 12; ++i) resource->pixelWeights->write(i, 10.0f);
+    for (size_t i = 0; i < layout.elements; ++i) resource->film.aovBuffer->write(i, float4{2.0f, 4.0f, 6.0f, 8.0f});
+    for (size_t i = 0; i < 12; ++i) resource->film.pixelWeights->write(i, 10.0f);
     PG3DEvaluator evaluator{device};
     evaluator.PrepareRecording(resource);
     compute::Stream stream = device.create_stream();
@@ -215,8 +215,8 @@ TEST(GaussianGuiding, FilmDecayScalesEachAOVByItsOwnSizeAndSkipsCryptomatte) {
 class GaussianHit : public ::testing::Test {
 protected:
     GaussianHit() {
-        resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
-        resource.bsdfs->emplace(bsdf::CreateBSDF(BSDF_STANDARD_SURFACE));
+        resource.shading.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+        resource.shading.bsdfs->emplace(bsdf::CreateBSDF(BSDF_STANDARD_SURFACE));
         sg.position = float3{0.1f, -0.2f, 0.3f};
         sg.normal = sg.geometricNormal = float3{0.0f, 0.0f, 1.0f};
         sg.tangent = float3{1.0f, 0.0f, 0.0f};
@@ -229,7 +229,7 @@ protected:
         closure.specularRoughness = 0.4f;
         closure.specularIOR = 1.5f;
         closure.solid = true;
-        (*resource.bsdfs)[0]->TransformClosure(&sg, &closure);
+        (*resource.shading.bsdfs)[0]->TransformClosure(&sg, &closure);
     }
     compute::Device &device = test::IntegratorTestDevice();
     DeviceResource resource;
@@ -242,7 +242,7 @@ protected:
 TEST_F(GaussianHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
     FocalGuidingEvaluator focal{device};
     PG3DEvaluator poly{device};
-    const bsdf::BSDF &b = *(*resource.bsdfs)[0];
+    const bsdf::BSDF &b = *(*resource.shading.bsdfs)[0];
     for (GaussianGuidingEvaluator *e : {static_cast<GaussianGuidingEvaluator *>(&focal),
                                         static_cast<GaussianGuidingEvaluator *>(&poly)}) {
         e->PrepareRecording(&resource);

@@ -114,10 +114,10 @@ TEST(IncidentRadianceRecord, CreditsOnlyEarlierVerticesAndCapsTheirRadiance) {
 class GuidedHit : public ::testing::Test {
 protected:
     GuidedHit() {
-        resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
-        resource.bsdfs->emplace(bsdf::CreateBSDF(BSDF_STANDARD_SURFACE));
-        resource.sceneLower = float3{-1.0f};
-        resource.sceneUpper = float3{1.0f};
+        resource.shading.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+        resource.shading.bsdfs->emplace(bsdf::CreateBSDF(BSDF_STANDARD_SURFACE));
+        resource.geometry.sceneLower = float3{-1.0f};
+        resource.geometry.sceneUpper = float3{1.0f};
         sg.position = float3{0.1f, -0.2f, 0.3f};
         sg.normal = sg.geometricNormal = float3{0.0f, 0.0f, 1.0f};
         sg.tangent = float3{1.0f, 0.0f, 0.0f};
@@ -130,9 +130,9 @@ protected:
         closure.specularRoughness = 0.4f;
         closure.specularIOR = 1.5f;
         closure.solid = true;
-        (*resource.bsdfs)[0]->TransformClosure(&sg, &closure);
+        (*resource.shading.bsdfs)[0]->TransformClosure(&sg, &closure);
     }
-    const bsdf::BSDF &B() const { return *(*resource.bsdfs)[0]; }
+    const bsdf::BSDF &B() const { return *(*resource.shading.bsdfs)[0]; }
 
     compute::Device &device = test::IntegratorTestDevice();
     DeviceResource resource;
@@ -145,7 +145,7 @@ protected:
 TEST_F(GuidedHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
     GuidedEvaluator evaluator{device};
     evaluator.PrepareRecording(&resource);
-    const uint32_t cell = GuidedEvaluator::CoordToIndex((sg.position - resource.sceneLower) / 2.0f);
+    const uint32_t cell = GuidedEvaluator::CoordToIndex((sg.position - resource.geometry.sceneLower) / 2.0f);
     struct Case {
         uint32_t frame;
         float alpha;

@@ -53,8 +53,8 @@ void ExpectSameEvaluation(const SurfaceEvaluation &a, const SurfaceEvaluation &e
 class UniformEvaluatorTest : public ::testing::Test {
 protected:
     UniformEvaluatorTest() {
-        resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
-        resource.bsdfs->emplace(bsdf::CreateBSDF(BSDF_STANDARD_SURFACE));
+        resource.shading.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+        resource.shading.bsdfs->emplace(bsdf::CreateBSDF(BSDF_STANDARD_SURFACE));
         sg.normal = sg.geometricNormal = float3{0.0f, 0.0f, 1.0f};
         sg.tangent = float3{1.0f, 0.0f, 0.0f};
         sg.rayDirection = float3{0.0f, -0.6f, -0.8f};
@@ -67,7 +67,7 @@ protected:
         closure.specularIOR = 1.5f;
         closure.coatRoughness = 0.1f;
         closure.solid = true;
-        (*resource.bsdfs)[0]->TransformClosure(&sg, &closure);
+        (*resource.shading.bsdfs)[0]->TransformClosure(&sg, &closure);
     }
 
     compute::Device device;
@@ -81,7 +81,7 @@ TEST_F(UniformEvaluatorTest, RecordsTheBSDFsOwnEvaluationAndSample) {
     for (const uint32_t type : {0u, 4u, 5u, 0xffffffffu}) {
         SCOPED_TRACE(type);
         const auto evaluator = SurfaceEvaluator::Create(static_cast<SurfaceEvaluatorType>(type), device);
-        const bsdf::BSDF &b = *(*resource.bsdfs)[0];
+        const bsdf::BSDF &b = *(*resource.shading.bsdfs)[0];
         const float3 wo{0.0f, 0.6f, 0.8f};
         const float3 lights[] = {{0.0f, 0.0f, 1.0f}, {0.48f, 0.0f, 0.877496f}, {-0.3f, -0.4f, 0.866025f}};
         uint32_t seed = 1;

@@ -23,9 +23,9 @@ TEST_F(VisibilityTesterTest, FactoryChoosesByTheSetAndGlossyFilter) {
         bool transparent;
     };
     const Case cases[] = {{true, 1.0f, true}, {true, 0.0f, false}, {true, -1.0f, false}, {false, 1.0f, false}};
-    const std::set<uint32_t> full = resource.opacityMaterials;
+    const std::set<uint32_t> full = resource.shading.opacityMaterials;
     for (const Case &c : cases) {
-        resource.opacityMaterials = c.withSet ? full : std::set<uint32_t>{};
+        resource.shading.opacityMaterials = c.withSet ? full : std::set<uint32_t>{};
         settings.glossyFilter = c.glossyFilter;
         const auto tester = VisibilityTester::CreateVisibilityTester(IntegratorOptions::From(settings), &resource);
         ASSERT_NE(tester, nullptr);

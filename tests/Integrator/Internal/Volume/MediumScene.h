@@ -86,12 +86,15 @@ inline void CubeMesh(const float3 &centre, float half, std::vector<float3> &vert
 
 class MediumScene {
 public:
-    MediumScene() { resource.geometryBindless = std::make_shared<compute::BindlessArray>(device.create_bindless_array(64)); }
+    MediumScene() {
+        resource.geometry.geometryBindless = std::make_shared<compute::BindlessArray>(device.create_bindless_array(64));
+    }
 
     // A medium; returns its material tag.
     uint32_t AddMedium(const MediumSpec &spec) {
-        if (!resource.volumeMaterials) resource.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
-        return resource.volumeMaterials->emplace(std::make_shared<ConstantMedium>(spec));
+        if (!resource.geometry.volumeMaterials)
+            resource.geometry.volumeMaterials = std::make_shared<Polymorphic<VolumeMaterialInstance>>();
+        return resource.geometry.volumeMaterials->emplace(std::make_shared<ConstantMedium>(spec));
     }
 
     // A mesh-bounded volume (before any box: mesh records come first, at
@@ -106,7 +109,8 @@ public:
         m.mesh = std::make_unique<compute::Mesh>(device.create_mesh(*m.vertices, *m.triangles));
         stream << m.mesh->build();
         const uint32_t r = static_cast<uint32_t>(meshes.size()) + 1u; // mesh resource index
-        resource.geometryBindless->emplace_on_update(5u * r, *m.triangles).emplace_on_update(5u * r + 1u, *m.vertices);
+        resource.geometry.geometryBindless->emplace_on_update(MeshSlot(r, MESH_SLOT_TRIANGLES), *m.triangles)
+            .emplace_on_update(MeshSlot(r, MESH_SLOT_POSITIONS), *m.vertices);
         VolumeInstance record{};
         record.transform[2].w = kMeshBoundedVolumeTag;
         record.materialIdx = material;
@@ -140,9 +144,10 @@ public:
     // Lays the accel out: the meshes (non-opaque) as instances 0 .. m - 1,
     // then one callback-kind primitive of all boxes.
     void Build() {
-        resource.volumeAccel = std::make_shared<compute::Accel>(device.create_accel());
+        resource.geometry.volumeAccel = std::make_shared<compute::Accel>(device.create_accel());
         std::vector<VolumeInstance> records = meshRecords;
-        for (const Mesh &m : meshes) resource.volumeAccel->emplace_back(*m.mesh, compute::make_float4x4(1.0f), 0xffu, false, 0u);
+        for (const Mesh &m : meshes)
+            resource.geometry.volumeAccel->emplace_back(*m.mesh, compute::make_float4x4(1.0f), 0xffu, false, 0u);
         if (!boxes.empty()) {
             const uint32_t first = static_cast<uint32_t>(records.size());
             for (VolumeInstance r : boxRecords) {
@@ -150,17 +155,20 @@ public:
                 records.push_back(r);
             }
             (void)first;
-            resource.volumeBoxes = std::make_shared<compute::Buffer<compute::AABB>>(device.create_buffer<compute::AABB>(boxes.size()));
-            stream << resource.volumeBoxes->copy_from(boxes.data());
-            resource.volumePrimitive = std::make_shared<compute::ProceduralPrimitive>(
-                device.create_procedural_primitive(*resource.volumeBoxes, compute::ProceduralKind::callback));
-            stream << resource.volumePrimitive->build();
-            resource.volumeAccel->emplace_back(*resource.volumePrimitive, compute::make_float4x4(1.0f), 0xffu, true, 2u);
+            resource.geometry.volumeBoxes =
+                std::make_shared<compute::Buffer<compute::AABB>>(device.create_buffer<compute::AABB>(boxes.size()));
+            stream << resource.geometry.volumeBoxes->copy_from(boxes.data());
+            resource.geometry.volumePrimitive = std::make_shared<compute::ProceduralPrimitive>(
+                device.create_procedural_primitive(*resource.geometry.volumeBoxes, compute::ProceduralKind::callback));
+            stream << resource.geometry.volumePrimitive->build();
+            resource.geometry.volumeAccel->emplace_back(*resource.geometry.volumePrimitive,
+                                                        compute::make_float4x4(1.0f), 0xffu, true, 2u);
         }
-        resource.volumeInstances =
+        resource.geometry.volumeInstances =
             std::make_shared<compute::Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(records.size()));
-        stream << resource.volumeInstances->copy_from(records.data()) << resource.geometryBindless->update()
-               << resource.volumeAccel->build() << compute::synchronize();
+        stream << resource.geometry.volumeInstances->copy_from(records.data())
+               << resource.geometry.geometryBindless->update() << resource.geometry.volumeAccel->build()
+               << compute::synchronize();
         handler = VolumeHandler::CreateVolumeHandler(&resource);
     }
 

@@ -59,7 +59,7 @@ TEST(VolumeHandler, CreatedOnlyWithVolumeData) {
     EXPECT_EQ(VolumeHandler::CreateVolumeHandler(&resource), nullptr);
 
     compute::Device device;
-    resource.volumeInstances =
+    resource.geometry.volumeInstances =
         std::make_shared<compute::Buffer<VolumeInstance>>(device.create_buffer<VolumeInstance>(1));
     const auto handler = VolumeHandler::CreateVolumeHandler(&resource);
     ASSERT_NE(handler, nullptr);
@@ -189,7 +189,8 @@ TEST(VolumeHandler, AQueryReportsEachBoxOnce) {
     auto scene = Cube(Bound::box, MediumSpec{});
     for (const float3 origin : {float3{0.2f, 0.1f, -5.0f}, float3{0.0f}, float3{0.99f, 0.99f, -5.0f}}) {
         int reported = 0;
-        scene->resource.volumeAccel->query_all(compute::make_ray(origin, normalize(float3{0.0f, 0.0f, 1.0f}), 0.0f, 10.0f))
+        scene->resource.geometry.volumeAccel
+            ->query_all(compute::make_ray(origin, normalize(float3{0.0f, 0.0f, 1.0f}), 0.0f, 10.0f))
             .on_surface_candidate([](compute::SurfaceCandidate &) {})
             .on_procedural_candidate([&](compute::ProceduralCandidate &) { ++reported; })
             .trace();

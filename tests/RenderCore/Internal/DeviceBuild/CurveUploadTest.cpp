@@ -37,14 +37,15 @@ std::shared_ptr<Curve> StraightCurve(const std::string &id, float y, std::vector
 class CurveUploadTest : public ::testing::Test, public GeometryFixture {
 protected:
     void Upload(bool linear, bool motionBlur = false) {
-        resource.accels.clear();
+        resource.geometry.accels.clear();
         GeometryBuildTarget target = Target(motionBlur);
         ResetMeshTables(target);
         if (linear) RebuildLinearCurves(target);
         else RebuildCubicCurves(target);
     }
     compute::CommittedHit Shoot(float x, float y, float time = 0.0f) const {
-        return resource.accels.at(0)->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}), time);
+        return resource.geometry.accels.at(0)->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}),
+                                                             time);
     }
 };
 
@@ -110,7 +111,7 @@ TEST_F(CurveUploadTest, StraightStrandsAreHitThroughTheInstanceAccel) {
                                             std::vector<float2>{{0.25f, 0.75f}});
         scene.AddCurve(curve);
         Upload(linear);
-        ASSERT_EQ(resource.curves.size(), 1u);
+        ASSERT_EQ(resource.geometry.curves.size(), 1u);
         for (const float x : {0.0f, 0.5f, -0.7f}) {
             const compute::CommittedHit hit = Shoot(x, 0.0f);
             ASSERT_TRUE(hit.is_curve()) << x;
@@ -118,11 +119,11 @@ TEST_F(CurveUploadTest, StraightStrandsAreHitThroughTheInstanceAccel) {
             EXPECT_EQ(hit.inst, 0u);
         }
         EXPECT_TRUE(Shoot(0.0f, 0.3f).miss());
-        EXPECT_EQ(resource.accels[0]->instance_user_id(0), linear ? 3u : 5u);
-        const CurveInstance record = resource.curveInstances->read(0);
+        EXPECT_EQ(resource.geometry.accels[0]->instance_user_id(0), linear ? 3u : 5u);
+        const CurveInstance record = resource.geometry.curveInstances->read(0);
         EXPECT_EQ(record.dataIdx, 0u);
         EXPECT_EQ(record.flags & 0xFFFFu, uint32_t{CURVE_ATTRIBUTE_UV});
-        const auto &bindless = *resource.geometryBindless;
+        const auto &bindless = *resource.geometry.geometryBindless;
         EXPECT_EQ(bindless.buffer<uint32_t>(0).size(), linear ? 2u : 2u);
         const auto records = bindless.buffer<CurveSegmentRecord>(2);
         EXPECT_EQ(records.read(1).u, 0.25f);
@@ -141,21 +142,21 @@ TEST_F(CurveUploadTest, InstancesFollowTheMeshesAndFillTheInstanceTable) {
     }
     curve->auxiliaryName = "rim";
     scene.AddCurve(curve);
-    resource.accels.clear();
+    resource.geometry.accels.clear();
     std::vector<const Mesh *> volumes;
     GeometryBuildTarget target = Target();
     RebuildMeshes(target, volumes);
     RebuildLinearCurves(target);
 
-    EXPECT_EQ(resource.curveInstanceIds.at("s").x, 1u);
-    EXPECT_EQ(resource.curveInstanceIds.at("s").y, 3u);
-    EXPECT_EQ(resource.curveIndices->size(), 4u);
-    EXPECT_EQ(resource.curveInstances->read(0).dataIdx, 1u); // after the one mesh
-    EXPECT_EQ(resource.curveInstances->read(0).flags >> 16u, resource.lightLinkSets.at("rim"));
+    EXPECT_EQ(resource.geometry.curveInstanceIds.at("s").x, 1u);
+    EXPECT_EQ(resource.geometry.curveInstanceIds.at("s").y, 3u);
+    EXPECT_EQ(resource.geometry.curveIndices->size(), 4u);
+    EXPECT_EQ(resource.geometry.curveInstances->read(0).dataIdx, 1u); // after the one mesh
+    EXPECT_EQ(resource.geometry.curveInstances->read(0).flags >> 16u, resource.geometry.lightLinkSets.at("rim"));
     const compute::CommittedHit hit = Shoot(0.2f, 5.0f);
     ASSERT_TRUE(hit.is_curve());
     EXPECT_EQ(hit.inst, 2u);
-    EXPECT_EQ(resource.curveIndices->read(hit.inst), 0u);
+    EXPECT_EQ(resource.geometry.curveIndices->read(hit.inst), 0u);
 }
 
 TEST_F(CurveUploadTest, MotionKeysMoveTheStrandAndEndPositionsOtherwiseGoToTheirSlot) {
@@ -165,12 +166,12 @@ TEST_F(CurveUploadTest, MotionKeysMoveTheStrandAndEndPositionsOtherwiseGoToTheir
     Upload(true, true);
     EXPECT_NEAR(Shoot(0.2f, 0.0f, 0.0f).committed_ray_t, 9.9f, 2e-3f);
     EXPECT_NEAR(Shoot(0.2f, 0.0f, 1.0f).committed_ray_t, 11.9f, 2e-3f);
-    EXPECT_EQ(resource.curveControlPoints.at("s")->size(), 6u);
-    EXPECT_EQ(resource.curveInstances->read(0).flags, uint32_t{CURVE_ATTRIBUTE_MOTION_KEYS});
+    EXPECT_EQ(resource.geometry.curveControlPoints.at("s")->size(), 6u);
+    EXPECT_EQ(resource.geometry.curveInstances->read(0).flags, uint32_t{CURVE_ATTRIBUTE_MOTION_KEYS});
 
     Upload(true, false);
-    EXPECT_EQ(resource.curveInstances->read(0).flags, uint32_t{CURVE_ATTRIBUTE_VELOCITY});
-    EXPECT_EQ(resource.geometryBindless->buffer<float3>(3).read(2).z, 2.0f);
+    EXPECT_EQ(resource.geometry.curveInstances->read(0).flags, uint32_t{CURVE_ATTRIBUTE_VELOCITY});
+    EXPECT_EQ(resource.geometry.geometryBindless->buffer<float3>(3).read(2).z, 2.0f);
 }
 
 TEST_F(CurveUploadTest, PerStrandPrimvarsThatTheMaterialReadsAreBound) {
@@ -197,9 +198,9 @@ TEST_F(CurveUploadTest, PerStrandPrimvarsThatTheMaterialReadsAreBound) {
     EXPECT_EQ(b.firstInstance, 0u);
     EXPECT_EQ(b.endInstance, 1u);
     EXPECT_EQ(b.bufferIndex, 0u);
-    const auto &bindless = *resource.geometryBindless;
+    const auto &bindless = *resource.geometry.geometryBindless;
     EXPECT_EQ(bindless.buffer<float>(bindless.size() - 6u).read(1), 4.0f);
-    EXPECT_EQ(resource.materialUsage.at(resource.curveInstances->read(0).materialIdx) & 2u, 2u);
+    EXPECT_EQ(resource.shading.materialUsage.at(resource.geometry.curveInstances->read(0).materialIdx) & 2u, 2u);
 }
 
 TEST_F(CurveUploadTest, ASetOverTheBudgetIsNamedAndSkipped) {
@@ -218,27 +219,27 @@ TEST_F(CurveUploadTest, ASetOverTheBudgetIsNamedAndSkipped) {
     EXPECT_EQ(budget.failedAssets, (std::vector<std::string>{"b_large"}));
     EXPECT_EQ(budget.geometryMemory, smallBytes);
     EXPECT_EQ(budget.remainingMemory, 100u);
-    EXPECT_TRUE(resource.curves.count("a_small"));
-    EXPECT_FALSE(resource.curves.count("b_large"));
+    EXPECT_TRUE(resource.geometry.curves.count("a_small"));
+    EXPECT_FALSE(resource.geometry.curves.count("b_large"));
     EXPECT_TRUE(Shoot(0.0f, 3.0f).miss());
-    EXPECT_EQ(resource.curveIndices->size(), 2u); // sized before the check
+    EXPECT_EQ(resource.geometry.curveIndices->size(), 2u); // sized before the check
 }
 
 TEST_F(CurveUploadTest, DegenerateSetsAreSkippedAndDxHasNoCubicCurves) {
     scene.AddCurve(StraightCurve("single", 0.0f, {1, 1}));
     Upload(false);
-    EXPECT_TRUE(resource.curves.empty());
+    EXPECT_TRUE(resource.geometry.curves.empty());
     EXPECT_EQ(TotalAccelInstances(resource), 0u);
 
     compute::Device dx{"dx", compute::DeviceConfig{}};
     scene.AddCurve(StraightCurve("s", 0.0f, {3}));
-    resource.accels.clear();
+    resource.geometry.accels.clear();
     GeometryBuildTarget target{scene, resource, meshData, dx, stream, budget, Target().options};
     ResetMeshTables(target);
     RebuildCubicCurves(target);
-    EXPECT_TRUE(resource.curves.empty());
+    EXPECT_TRUE(resource.geometry.curves.empty());
     RebuildLinearCurves(target);
-    EXPECT_EQ(resource.curves.size(), 1u);
+    EXPECT_EQ(resource.geometry.curves.size(), 1u);
 }
 
 } // namespace

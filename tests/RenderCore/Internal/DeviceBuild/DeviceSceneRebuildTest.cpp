@@ -119,7 +119,7 @@ TEST_F(DeviceSceneRebuildTest, UploadsRunInOrderAndSetThePointsBase) {
     };
     uploaders.linearCurves = [&](GeometryBuildTarget &) { calls.push_back("linear"); };
     uploaders.points = [&](GeometryBuildTarget &t) {
-        calls.push_back("points at " + std::to_string(t.resource.pointsInstanceBase));
+        calls.push_back("points at " + std::to_string(t.resource.geometry.pointsInstanceBase));
     };
     uploaders.gaussianSplats = [&](GeometryBuildTarget &) { calls.push_back("splats"); };
     uploaders.volumes = [&](GeometryBuildTarget &, const std::vector<const Mesh *> &meshes) {
@@ -130,15 +130,15 @@ TEST_F(DeviceSceneRebuildTest, UploadsRunInOrderAndSetThePointsBase) {
     GeometryBuildTarget target = Target();
     RebuildGeometry(target, uploaders);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(resource.pointsInstanceBase, kNoPointsInstanceBase);
-    EXPECT_TRUE(resource.geometryBindless);
+    EXPECT_EQ(resource.geometry.pointsInstanceBase, kNoPointsInstanceBase);
+    EXPECT_TRUE(resource.geometry.geometryBindless);
     EXPECT_FALSE(scene.SceneLocked());
 
     // Meshes only: above every instance.
     scene.AddMesh(Square("a", 0));
     scene.AddMesh(Square("b", 2));
     RebuildGeometry(target, uploaders);
-    EXPECT_EQ(resource.pointsInstanceBase, 2u + kPointsInstanceBaseMargin);
+    EXPECT_EQ(resource.geometry.pointsInstanceBase, 2u + kPointsInstanceBaseMargin);
     EXPECT_TRUE(calls.empty());
 
     // Every kind, with a volume mesh: the order of the uploads.
@@ -160,7 +160,7 @@ TEST_F(DeviceSceneRebuildTest, UploadsRunInOrderAndSetThePointsBase) {
     EXPECT_TRUE(scene.SceneLocked()) << "a lock set by the caller stays";
     scene.SetLock(false);
     EXPECT_EQ(calls, (std::vector<std::string>{"curves", "points at 3", "splats", "volumes of 1"}));
-    EXPECT_FALSE(resource.linearCurveMode);
+    EXPECT_FALSE(resource.geometry.linearCurveMode);
 
     // "linearCurve" picks the linear upload; a missing upload is reported.
     calls.clear();
@@ -169,9 +169,9 @@ TEST_F(DeviceSceneRebuildTest, UploadsRunInOrderAndSetThePointsBase) {
     LogCapture log;
     RebuildGeometry(target, uploaders);
     EXPECT_EQ(calls, (std::vector<std::string>{"linear", "splats", "volumes of 1"}));
-    EXPECT_TRUE(resource.linearCurveMode);
+    EXPECT_TRUE(resource.geometry.linearCurveMode);
     EXPECT_NE(log.Text().find("point sets"), std::string::npos) << log.Text();
-    EXPECT_EQ(resource.pointsInstanceBase, 3u);
+    EXPECT_EQ(resource.geometry.pointsInstanceBase, 3u);
 }
 
 TEST_F(DeviceSceneRebuildTest, TransformEditsAreAppliedInPlace) {
@@ -184,7 +184,7 @@ TEST_F(DeviceSceneRebuildTest, TransformEditsAreAppliedInPlace) {
     scene.ClearModifyFlags();
     const auto shoot = [&](float x) {
         const compute::CommittedHit hit =
-            resource.accels.at(0)->trace_closest(compute::make_ray(float3{x, 0.5f, -10.0f}, float3{0, 0, 1}));
+            resource.geometry.accels.at(0)->trace_closest(compute::make_ray(float3{x, 0.5f, -10.0f}, float3{0, 0, 1}));
         return hit.miss() ? -1.0f : hit.committed_ray_t;
     };
     EXPECT_NEAR(shoot(0.5f), 10.0f, 1e-5f);
@@ -194,9 +194,9 @@ TEST_F(DeviceSceneRebuildTest, TransformEditsAreAppliedInPlace) {
     lifted.matrix = compute::translation(float3{0, 0, 3});
     a->motionTransforms[0.0f] = lifted;
     scene.MarkGeometryModified("a", Scene::GEOM_TRANSFORM);
-    const auto *meshObject = resource.meshes.at("a").get();
+    const auto *meshObject = resource.geometry.meshes.at("a").get();
     EXPECT_FALSE(ApplyGeometryChanges(target, none));
-    EXPECT_EQ(resource.meshes.at("a").get(), meshObject);
+    EXPECT_EQ(resource.geometry.meshes.at("a").get(), meshObject);
     EXPECT_NEAR(shoot(0.5f), 13.0f, 1e-5f);
     scene.ClearModifyFlags();
 

@@ -71,7 +71,7 @@ protected:
         entity = MeshEntity{};
         EXPECT_TRUE(BuildMeshResource(stream, resource, meshData, entity, mesh, {scene.GetMaterial(mesh.materialId)},
                                       context, false, unrefined));
-        return Download(resource.meshPositions.at(mesh.id)->view());
+        return Download(resource.geometry.meshPositions.at(mesh.id)->view());
     }
 
     static constexpr float kHeight = 0.5f;
@@ -116,7 +116,7 @@ TEST_F(DisplacementTest, CornersWithoutNormalsAverageTheFaceNormals) {
     testing::internal::GetCapturedStdout();
     // Host reference: each vertex moves by h times the mean geometric normal
     // of the triangle corners that use it.
-    const std::vector<Triangle> triangles = Download(resource.meshTriangles.at("cube")->view());
+    const std::vector<Triangle> triangles = Download(resource.geometry.meshTriangles.at("cube")->view());
     std::vector<float3> sum(8, float3{0.0f});
     std::vector<float> count(8, 0.0f);
     for (const Triangle &t : triangles) {
@@ -134,7 +134,7 @@ TEST_F(DisplacementTest, CornersWithoutNormalsAverageTheFaceNormals) {
         EXPECT_GT(compute::length(p[v] - float3{0.5f}), compute::length(cube->vertices[v] - float3{0.5f}));
     }
     // The regenerated normals point away from the moved cube's centre.
-    const compute::BufferView<VertexAttribute> attributes = resource.meshVertexAttributes.at("cube")->view();
+    const compute::BufferView<VertexAttribute> attributes = resource.geometry.meshVertexAttributes.at("cube")->view();
     for (size_t t = 0; t < triangles.size(); ++t) {
         VertexAttribute a = attributes.read(3 * t);
         const float3 n = VertexAttributeAccessor{a}.decode_normal();
@@ -163,11 +163,11 @@ TEST_F(DisplacementTest, SubdividedMeshesOfTheUploadAreDisplaced) {
     testing::internal::CaptureStdout();
     RebuildMeshes(target, volumes);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "offset 0; scale 1\n");
-    const std::vector<float3> p = Download(resource.meshPositions.at("quad")->view());
+    const std::vector<float3> p = Download(resource.geometry.meshPositions.at("quad")->view());
     EXPECT_EQ(p.size(), 9u) << "one level of refinement";
     for (const float3 &q : p) EXPECT_NEAR(q.z, kHeight, 1e-6f);
     const compute::CommittedHit hit =
-        resource.accels.at(0)->trace_closest(compute::make_ray(float3{0.3f, 0.6f, -10.0f}, float3{0, 0, 1}));
+        resource.geometry.accels.at(0)->trace_closest(compute::make_ray(float3{0.3f, 0.6f, -10.0f}, float3{0, 0, 1}));
     ASSERT_FALSE(hit.miss());
     EXPECT_NEAR(hit.committed_ray_t, 10.0f + kHeight, 1e-5f);
 }

@@ -109,9 +109,9 @@ TEST_F(FullyRebuildTest, UploadsTheScenesMeshesIntoTracedAccels) {
     ASSERT_TRUE(result.success);
     const DeviceResource *resource = core.GetDeviceResource();
     ASSERT_NE(resource, nullptr);
-    ASSERT_FALSE(resource->accels.empty());
-    ASSERT_TRUE(resource->accels.front());
-    const compute::Accel &accel = *resource->accels.front();
+    ASSERT_FALSE(resource->geometry.accels.empty());
+    ASSERT_TRUE(resource->geometry.accels.front());
+    const compute::Accel &accel = *resource->geometry.accels.front();
     const auto hit = accel.trace_closest(compute::make_ray(float3{0.25f, 0.5f, 0.0f}, float3{0.0f, 0.0f, 1.0f}));
     ASSERT_FALSE(hit.miss());
     EXPECT_NEAR(hit.committed_ray_t, 2.0f, 1e-5f);
@@ -134,10 +134,10 @@ TEST_F(FullyRebuildTest, BuildsTheLightsSamplingData) {
     }
     ASSERT_TRUE(core.FullyRebuild().success);
     const DeviceResource *resource = core.GetDeviceResource();
-    ASSERT_EQ(resource->sdfLightPower.count("blob"), 1u);
-    EXPECT_GT(resource->sdfLightPower.at("blob"), 0.0f);
-    EXPECT_EQ(resource->lightDistributions.count("sky_dist"), 1u);
-    EXPECT_EQ(resource->textureSlots.count("sky_dist"), 1u);
+    ASSERT_EQ(resource->lighting.sdfLightPower.count("blob"), 1u);
+    EXPECT_GT(resource->lighting.sdfLightPower.at("blob"), 0.0f);
+    EXPECT_EQ(resource->lighting.lightDistributions.count(LightDistributionKey("sky")), 1u);
+    EXPECT_EQ(resource->textures.textureSlots.count(LightDistributionKey("sky")), 1u);
 }
 
 // A subdivided unit quad in z = 0 whose displacement height is the render
@@ -179,7 +179,8 @@ TEST_F(FullyRebuildTest, TwoCoresPreparingAtOnceDisplaceWithTheirOwnSettings) {
 
     const auto expectDisplacedByOwnTime = [&](const std::string &when) {
         for (int c = 0; c < 2; ++c) {
-            const std::vector<float3> p = test::Download(cores[c]->GetDeviceResource()->meshPositions.at("quad")->view());
+            const std::vector<float3> p =
+                test::Download(cores[c]->GetDeviceResource()->geometry.meshPositions.at("quad")->view());
             ASSERT_EQ(p.size(), 9u) << when;
             for (const float3 &q : p) EXPECT_NEAR(q.z, times[c], 1e-6f) << when << ", core " << c;
         }

@@ -43,12 +43,12 @@ struct QuadScene {
         stream << geometry.build();
 
         auto accel = std::make_shared<compute::Accel>(device.create_accel());
-        resource.accels.push_back(accel);
+        resource.geometry.accels.push_back(accel);
         // A second instance in front of the mesh's, so its index is not 0.
         accel->emplace_back(geometry, compute::translation(float3{0, 0, 50}));
         accel->emplace_back(geometry, compute::make_float4x4(1.0f));
         stream << accel->build() << compute::synchronize();
-        resource.meshInstanceIds["quad"] = compute::uint2{1u, 1u};
+        resource.geometry.meshInstanceIds["quad"] = compute::uint2{1u, 1u};
 
         mesh = std::make_shared<Mesh>("quad");
         mesh->vertices = v;
@@ -63,7 +63,7 @@ struct QuadScene {
     // -1 for none.
     int HitAt(float x, float y) const {
         const compute::CommittedHit hit =
-            resource.accels[0]->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}));
+            resource.geometry.accels[0]->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}));
         return hit.miss() ? -1 : static_cast<int>(hit.inst);
     }
 
@@ -144,7 +144,7 @@ TEST(InPlaceUpdateDecisionTest, OnlyPlainMeshTransformEditsQualify) {
          false},
         {"mesh the last rebuild did not build",
          [](QuadScene &t) {
-             t.resource.meshInstanceIds.clear();
+             t.resource.geometry.meshInstanceIds.clear();
              t.scene.MarkGeometryModified("quad", Scene::GEOM_TRANSFORM);
          },
          false},

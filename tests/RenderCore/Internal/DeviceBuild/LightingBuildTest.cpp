@@ -48,7 +48,7 @@ struct Fixture {
     std::vector<std::string> Build() {
         BuildLighting(scene, resource, settings, &shaderSettings, device, stream, builders);
         std::vector<std::string> names;
-        for (const auto &light : resource.lights) names.push_back(light->name);
+        for (const auto &light : resource.lighting.lights) names.push_back(light->name);
         return names;
     }
 
@@ -67,18 +67,19 @@ TEST(LightingBuildTest, NameOrderAndGroupsByFirstAppearance) {
     f.Add("a", Light::RECT, "g2");
     f.Add("c", Light::DISK, "g1");
     f.Add("ab", Light::POINT, "");
-    f.resource.lightGroups["stale"] = 7;
+    f.resource.lighting.lightGroups["stale"] = 7;
     EXPECT_EQ(f.Build(), (std::vector<std::string>{"a", "ab", "b", "c"}));
-    const std::map<std::string, uint32_t> groups(f.resource.lightGroups.begin(), f.resource.lightGroups.end());
+    const std::map<std::string, uint32_t> groups(f.resource.lighting.lightGroups.begin(),
+                                                 f.resource.lighting.lightGroups.end());
     EXPECT_EQ(groups, (std::map<std::string, uint32_t>{{"g2", 0}, {"", 1}, {"g1", 2}}));
 }
 
 TEST(LightingBuildTest, EmptySceneEmptiesTheTables) {
     Fixture f;
-    f.resource.lights.push_back(Light::CreateLight("old"));
-    f.resource.lightGroups["old"] = 0;
+    f.resource.lighting.lights.push_back(Light::CreateLight("old"));
+    f.resource.lighting.lightGroups["old"] = 0;
     EXPECT_TRUE(f.Build().empty());
-    EXPECT_TRUE(f.resource.lightGroups.empty());
+    EXPECT_TRUE(f.resource.lighting.lightGroups.empty());
 }
 
 TEST(LightingBuildTest, PdfBuildersRunPerTypeWithJitOn) {

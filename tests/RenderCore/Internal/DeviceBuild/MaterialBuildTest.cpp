@@ -103,8 +103,8 @@ TEST(MaterialBuildTest, IndicesAndBSDFTable) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DeviceResource resource;
-        resource.materialIndices["stale"] = 9;
-        resource.opacityMaterials.insert(9);
+        resource.shading.materialIndices["stale"] = 9;
+        resource.shading.opacityMaterials.insert(9);
         RecordingIntegrator integrator;
         MaterialBuildOutput output;
         output.usedBSDFTypes.insert(BSDF_GEM);
@@ -114,17 +114,18 @@ TEST(MaterialBuildTest, IndicesAndBSDFTable) {
             return std::shared_ptr<bsdf::BSDF>{};
         });
 
-        const std::map<std::string, uint32_t> indices(resource.materialIndices.begin(), resource.materialIndices.end());
+        const std::map<std::string, uint32_t> indices(resource.shading.materialIndices.begin(),
+                                                      resource.shading.materialIndices.end());
         EXPECT_EQ(indices, c.expected.indices);
-        EXPECT_EQ(resource.materials->size(), c.expected.indices.size());
-        EXPECT_EQ(resource.materialBSDF, c.expected.materialBSDF);
-        EXPECT_EQ(resource.opacityMaterials, c.expected.opacity);
-        EXPECT_EQ(resource.materialUsage.size(), c.expected.indices.size());
-        for (const auto &[index, usage] : resource.materialUsage) {
+        EXPECT_EQ(resource.shading.materials->size(), c.expected.indices.size());
+        EXPECT_EQ(resource.shading.materialBSDF, c.expected.materialBSDF);
+        EXPECT_EQ(resource.shading.opacityMaterials, c.expected.opacity);
+        EXPECT_EQ(resource.shading.materialUsage.size(), c.expected.indices.size());
+        for (const auto &[index, usage] : resource.shading.materialUsage) {
             EXPECT_LT(index, c.expected.indices.size());
             EXPECT_EQ(usage, 0u);
         }
-        ASSERT_EQ(resource.bsdfs->size(), c.expected.dummies.size());
+        ASSERT_EQ(resource.shading.bsdfs->size(), c.expected.dummies.size());
         ASSERT_EQ(output.bsdfTable.size(), c.expected.dummies.size());
         for (size_t t = 0; t < output.bsdfTable.size(); ++t) {
             EXPECT_EQ(output.bsdfTable[t].type, t) << "tag equals type id";
@@ -136,7 +137,7 @@ TEST(MaterialBuildTest, IndicesAndBSDFTable) {
                   std::count(c.expected.materialBSDF.begin(), c.expected.materialBSDF.end(), 3u) != 0);
         // Each instance is the one of the material at its index.
         for (const auto &[name, index] : indices) {
-            const auto *instance = dynamic_cast<const NullInstance *>((*resource.materials)[index]);
+            const auto *instance = dynamic_cast<const NullInstance *>((*resource.shading.materials)[index]);
             ASSERT_NE(instance, nullptr);
             EXPECT_EQ(instance->material->Name(), name);
         }
@@ -189,12 +190,12 @@ TEST(MaterialBuildTest, GraphMaterialsOfAScene) {
 
     // The scene's own "default" sorts after these and is valid only where its
     // node type is registered.
-    EXPECT_EQ(resource.materialIndices.at("bark"), 0u);
-    EXPECT_EQ(resource.materialIndices.at("ceramic"), 1u);
-    EXPECT_EQ(resource.materialIndices.count("broken"), 0u);
-    EXPECT_EQ(resource.materialBSDF[0], BSDF_MICROFACET_SLAB);
-    EXPECT_EQ(resource.materialBSDF[1], BSDF_GEM);
-    EXPECT_EQ(resource.opacityMaterials, (std::set<uint32_t>{0}));
+    EXPECT_EQ(resource.shading.materialIndices.at("bark"), 0u);
+    EXPECT_EQ(resource.shading.materialIndices.at("ceramic"), 1u);
+    EXPECT_EQ(resource.shading.materialIndices.count("broken"), 0u);
+    EXPECT_EQ(resource.shading.materialBSDF[0], BSDF_MICROFACET_SLAB);
+    EXPECT_EQ(resource.shading.materialBSDF[1], BSDF_GEM);
+    EXPECT_EQ(resource.shading.opacityMaterials, (std::set<uint32_t>{0}));
     ASSERT_EQ(output.bsdfTable.size(), 4u);
     EXPECT_TRUE(output.bsdfTable[2].dummy);
     EXPECT_FALSE(output.bsdfTable[1].dummy);
@@ -203,9 +204,9 @@ TEST(MaterialBuildTest, GraphMaterialsOfAScene) {
     // A material removed from the scene leaves the table at the next build.
     scene.RemoveMaterial("bark");
     BuildMaterials(scene, resource, &settings, nullptr, output);
-    EXPECT_EQ(resource.materialIndices.count("bark"), 0u);
-    EXPECT_EQ(resource.materialIndices.at("ceramic"), 0u);
-    EXPECT_TRUE(resource.opacityMaterials.empty());
+    EXPECT_EQ(resource.shading.materialIndices.count("bark"), 0u);
+    EXPECT_EQ(resource.shading.materialIndices.at("ceramic"), 0u);
+    EXPECT_TRUE(resource.shading.opacityMaterials.empty());
     ShaderNode::SetGlobalSettings(nullptr);
 }
 

@@ -86,9 +86,13 @@ protected:
     bool Build(bool motionBlur = false, std::vector<const Material *> materials = {}) {
         return BuildMeshResource(stream, resource, meshData, entity, *mesh, materials, context, motionBlur, true);
     }
-    VertexAttribute Attribute(size_t corner) const { return resource.meshVertexAttributes.at("m")->read(corner); }
-    compute::ByteBufferView Slot(size_t k) const { return resource.geometryBindless->byte_buffer(5u * 2u + k); }
-    std::vector<Triangle> Triangles() const { return Download(resource.meshTriangles.at("m")->view()); }
+    VertexAttribute Attribute(size_t corner) const {
+        return resource.geometry.meshVertexAttributes.at("m")->read(corner);
+    }
+    compute::ByteBufferView Slot(MESH_SLOT k) const {
+        return resource.geometry.geometryBindless->byte_buffer(MeshSlot(2u, k));
+    }
+    std::vector<Triangle> Triangles() const { return Download(resource.geometry.meshTriangles.at("m")->view()); }
 
     std::optional<GeometryBuildTarget> target;
     MeshBuildContext context{TestDevice()};
@@ -99,7 +103,7 @@ protected:
 TEST_F(MeshResourceTest, MeshWithoutAttributesGetsComputedNormalsAndTangents) {
     ASSERT_TRUE(Build());
     EXPECT_EQ(entity.meshFlags, MESH_ATTRIBUTE_NORMAL | MESH_ATTRIBUTE_TANGENT);
-    ASSERT_EQ(resource.meshVertexAttributes.at("m")->size(), 3u * 6u);
+    ASSERT_EQ(resource.geometry.meshVertexAttributes.at("m")->size(), 3u * 6u);
     for (size_t corner = 0; corner < 18; ++corner) {
         VertexAttribute a = Attribute(corner);
         VertexAttributeAccessor accessor{a};
@@ -108,12 +112,12 @@ TEST_F(MeshResourceTest, MeshWithoutAttributesGetsComputedNormalsAndTangents) {
     }
     // The five slots hold triangles, positions and attributes; the bottom
     // level traces the quad's first triangle.
-    EXPECT_EQ(Slot(0).size(), 6u * sizeof(Triangle));
-    EXPECT_EQ(Slot(1).size(), 9u * sizeof(float3));
-    EXPECT_EQ(Slot(2).size(), 18u * sizeof(VertexAttribute));
-    EXPECT_FALSE(resource.geometryBindless->view().has_buffer(5u * 2u + 3u));
-    EXPECT_EQ(resource.meshes.at("m")->triangle_count(), 6u);
-    EXPECT_EQ(resource.meshes.at("m")->motion_keyframe_count(), 0u);
+    EXPECT_EQ(Slot(MESH_SLOT_TRIANGLES).size(), 6u * sizeof(Triangle));
+    EXPECT_EQ(Slot(MESH_SLOT_POSITIONS).size(), 9u * sizeof(float3));
+    EXPECT_EQ(Slot(MESH_SLOT_VERTEX_ATTRIBUTES).size(), 18u * sizeof(VertexAttribute));
+    EXPECT_FALSE(resource.geometry.geometryBindless->view().has_buffer(MeshSlot(2u, MESH_SLOT_MOTION)));
+    EXPECT_EQ(resource.geometry.meshes.at("m")->triangle_count(), 6u);
+    EXPECT_EQ(resource.geometry.meshes.at("m")->motion_keyframe_count(), 0u);
 }
 
 TEST_F(MeshResourceTest, BuiltInPrimvarsAreLoadedOrRefused) {
@@ -169,16 +173,16 @@ TEST_F(MeshResourceTest, BuiltInPrimvarsAreLoadedOrRefused) {
 }
 
 TEST_F(MeshResourceTest, PerFaceMaterialsMapThroughTheMaterialNames) {
-    resource.materialIndices = {{"a", 3u}, {"default", 9u}};
+    resource.shading.materialIndices = {{"a", 3u}, {"default", 9u}};
     mesh->materialIds = {"a", "b"}; // "b" is no known material
     mesh->primvars["material_id"] =
         MakePrimvar(PrimvarVaryingType::Uniform, PrimvarDataType::UInt, std::vector<uint32_t>{1, 0, 5});
     ASSERT_TRUE(Build());
     EXPECT_TRUE(entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS);
-    const std::vector<uint32_t> perTriangle = Download(resource.meshFaceMaterials.at("m")->view());
+    const std::vector<uint32_t> perTriangle = Download(resource.geometry.meshFaceMaterials.at("m")->view());
     // quad: "b" -> "default"; triangle: "a"; pentagon: value 5 is no list position -> 0.
     EXPECT_EQ(perTriangle, (std::vector<uint32_t>{9, 9, 3, 0, 0, 0}));
-    EXPECT_EQ(Slot(4).size(), 6u * sizeof(uint32_t));
+    EXPECT_EQ(Slot(MESH_SLOT_FACE_MATERIALS).size(), 6u * sizeof(uint32_t));
 
     // With a single material name the mesh's own material index applies.
     SetUp();
@@ -188,7 +192,7 @@ TEST_F(MeshResourceTest, PerFaceMaterialsMapThroughTheMaterialNames) {
         MakePrimvar(PrimvarVaryingType::Uniform, PrimvarDataType::UInt, std::vector<uint32_t>{0, 0, 0});
     ASSERT_TRUE(Build());
     EXPECT_FALSE(entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS);
-    EXPECT_EQ(resource.meshFaceMaterials.count("m"), 0u);
+    EXPECT_EQ(resource.geometry.meshFaceMaterials.count("m"), 0u);
 }
 
 TEST_F(MeshResourceTest, VelocityBecomesAKeyFrameOrAnAttribute) {
@@ -205,15 +209,15 @@ TEST_F(MeshResourceTest, VelocityBecomesAKeyFrameOrAnAttribute) {
     mesh->primvars["velocity"] = velocityPrimvar;
     ASSERT_TRUE(Build(true));
     EXPECT_EQ(entity.meshFlags & (MESH_ATTRIBUTE_VELOCITY | MESH_ATTRIBUTE_INSTANCE_MATRICES), 0u);
-    const std::vector<float3> keys = Download(resource.meshPositions.at("m")->view());
+    const std::vector<float3> keys = Download(resource.geometry.meshPositions.at("m")->view());
     ASSERT_EQ(keys.size(), 18u);
     for (int v = 0; v < 9; ++v) {
         ExpectNear3(keys[v], mesh->vertices[v], 0.0f);
         ExpectNear3(keys[9 + v], mesh->vertices[v] + velocity[v], 0.0f);
     }
-    EXPECT_EQ(resource.meshes.at("m")->motion_keyframe_count(), 2u);
-    EXPECT_EQ(Slot(1).size(), 18u * sizeof(float3));
-    EXPECT_EQ(Slot(3).size(), 9u * sizeof(float3));
+    EXPECT_EQ(resource.geometry.meshes.at("m")->motion_keyframe_count(), 2u);
+    EXPECT_EQ(Slot(MESH_SLOT_POSITIONS).size(), 18u * sizeof(float3));
+    EXPECT_EQ(Slot(MESH_SLOT_MOTION).size(), 9u * sizeof(float3));
 
     // Motion blur off: per-corner velocities in slot 5d + 3, one key frame.
     SetUp();
@@ -223,9 +227,9 @@ TEST_F(MeshResourceTest, VelocityBecomesAKeyFrameOrAnAttribute) {
     ASSERT_TRUE(Build(false));
     EXPECT_TRUE(entity.meshFlags & MESH_ATTRIBUTE_VELOCITY);
     EXPECT_FALSE(entity.meshFlags & MESH_ATTRIBUTE_INSTANCE_MATRICES);
-    EXPECT_EQ(resource.meshes.at("m")->motion_keyframe_count(), 0u);
+    EXPECT_EQ(resource.geometry.meshes.at("m")->motion_keyframe_count(), 0u);
     const std::vector<Triangle> t = Triangles();
-    const compute::ByteBufferView perCorner = Slot(3);
+    const compute::ByteBufferView perCorner = Slot(MESH_SLOT_MOTION);
     ASSERT_EQ(perCorner.size(), 18u * sizeof(float3));
     for (size_t i = 0; i < t.size(); ++i)
         ExpectNear3(perCorner.read<float3>((3 * i + 1) * sizeof(float3)), velocity[t[i].i1], 0.0f);
@@ -240,10 +244,10 @@ TEST_F(MeshResourceTest, VelocityBecomesAKeyFrameOrAnAttribute) {
     }
     ASSERT_TRUE(Build(true));
     EXPECT_TRUE(entity.meshFlags & MESH_ATTRIBUTE_INSTANCE_MATRICES);
-    const std::vector<compute::float4x4> matrices = Download(resource.meshTransforms.at("m")->view());
+    const std::vector<compute::float4x4> matrices = Download(resource.geometry.meshTransforms.at("m")->view());
     ASSERT_EQ(matrices.size(), 3u);
     EXPECT_EQ(matrices[2][3].x, 2.0f);
-    EXPECT_EQ(Slot(3).size(), 3u * sizeof(compute::float4x4));
+    EXPECT_EQ(Slot(MESH_SLOT_MOTION).size(), 3u * sizeof(compute::float4x4));
 }
 
 TEST_F(MeshResourceTest, MaterialPrimvarsAreBoundForTheMeshsInstances) {
@@ -258,7 +262,7 @@ TEST_F(MeshResourceTest, MaterialPrimvarsAreBoundForTheMeshsInstances) {
         MakePrimvar(PrimvarVaryingType::Uniform, PrimvarDataType::Float, std::vector<float>{10, 20, 30});
     mesh->primvars["uv"] = MakePrimvar(PrimvarVaryingType::PerVertex, PrimvarDataType::Float2, std::vector<float2>(9));
     mesh->primvars["unread"] = mesh->primvars["c_uniform"];
-    resource.meshInstanceIds["m"] = uint2{10u, 4u};
+    resource.geometry.meshInstanceIds["m"] = uint2{10u, 4u};
 
     LogCapture log;
     ASSERT_TRUE(Build(false, {&material}));
@@ -275,15 +279,15 @@ TEST_F(MeshResourceTest, MaterialPrimvarsAreBoundForTheMeshsInstances) {
     EXPECT_EQ(c.bufferIndex, 0u);
     EXPECT_EQ(bindings.at("c_uniform").at(0).bufferIndex, 1u);
     EXPECT_EQ(bindings.at("ptexFaceId").at(0).bufferIndex, 2u);
-    ASSERT_EQ(resource.primvarBuffers.size(), 3u);
+    ASSERT_EQ(resource.geometry.primvarBuffers.size(), 3u);
 
-    const size_t top = resource.geometryBindless->size();
-    const compute::ByteBufferView constant = resource.geometryBindless->byte_buffer(top - 6u);
+    const size_t top = resource.geometry.geometryBindless->size();
+    const compute::ByteBufferView constant = resource.geometry.geometryBindless->byte_buffer(top - 6u);
     EXPECT_EQ(constant.read<float4>(0).w, 4.0f);
-    const compute::ByteBufferView uniform = resource.geometryBindless->byte_buffer(top - 7u);
+    const compute::ByteBufferView uniform = resource.geometry.geometryBindless->byte_buffer(top - 7u);
     const float perTriangle[] = {10, 10, 20, 30, 30, 30};
     for (int t = 0; t < 6; ++t) EXPECT_EQ(uniform.read<float>(4u * t), perTriangle[t]) << t;
-    const compute::ByteBufferView ptex = resource.geometryBindless->byte_buffer(top - 8u);
+    const compute::ByteBufferView ptex = resource.geometry.geometryBindless->byte_buffer(top - 8u);
     const uint32_t ptexPerTriangle[] = {0, 0, 1, 4, 4, 4};
     for (int t = 0; t < 6; ++t) EXPECT_EQ(ptex.read<uint32_t>(4u * t), ptexPerTriangle[t]) << t;
     EXPECT_EQ(mesh->primvars.count("ptexFaceId"), 0u) << "the scene's mesh is left as it was";

@@ -31,7 +31,7 @@ class MeshUploadTest : public ::testing::Test, public GeometryFixture {
 protected:
     // Rebuilds as the geometry rebuild does: instance accels emptied first.
     void Upload(bool motionBlur = false) {
-        resource.accels.clear();
+        resource.geometry.accels.clear();
         volumeMeshes.clear();
         GeometryBuildTarget target = Target(motionBlur);
         RebuildMeshes(target, volumeMeshes);
@@ -39,12 +39,13 @@ protected:
 
     // The hit of a ray from (x, y, -10) along +z at `time`.
     compute::CommittedHit Shoot(float x, float y, float time = 0.0f) const {
-        return resource.accels.at(0)->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}), time);
+        return resource.geometry.accels.at(0)->trace_closest(compute::make_ray(float3{x, y, -10.0f}, float3{0, 0, 1}),
+                                                             time);
     }
     // The id hash of the mesh an instance shows, through the two tables.
     uint32_t HashOfInstance(uint32_t instance) const {
-        const uint32_t dataIdx = resource.instanceEntities->read(instance);
-        return resource.meshEntities->read(dataIdx).idHash;
+        const uint32_t dataIdx = resource.geometry.instanceEntities->read(instance);
+        return resource.geometry.meshEntities->read(dataIdx).idHash;
     }
     static uint32_t Hash(const std::string &id) {
         return MurmurHash3_x86_32(id.data(), static_cast<int>(id.size()), 0u);
@@ -67,7 +68,7 @@ TEST_F(MeshUploadTest, TriangleAndPolygonMeshesAreTracedThroughTheAccel) {
     scene.AddMesh(tri);
     Upload();
 
-    ASSERT_EQ(resource.meshEntityCount, 2u);
+    ASSERT_EQ(resource.geometry.meshEntityCount, 2u);
     EXPECT_EQ(TotalAccelInstances(resource), 2u);
     struct Ray {
         float x, y;
@@ -112,19 +113,19 @@ TEST_F(MeshUploadTest, RecordsFollowTheIdOrder) {
         const MeshEntity &e = meshData.meshEntityRecords.at(id);
         EXPECT_EQ(e.dataIdx, dataIdx) << id;
         EXPECT_EQ(e.idHash, Hash(id)) << id;
-        EXPECT_EQ(resource.meshEntities->read(dataIdx).idHash, Hash(id)) << id;
-        EXPECT_EQ(resource.meshInstanceIds.at(id).x, dataIdx) << "one instance each, in id order";
+        EXPECT_EQ(resource.geometry.meshEntities->read(dataIdx).idHash, Hash(id)) << id;
+        EXPECT_EQ(resource.geometry.meshInstanceIds.at(id).x, dataIdx) << "one instance each, in id order";
     }
     // Light-link sets numbered by first appearance: a "default", b "key", c "rim".
     EXPECT_EQ(meshData.meshEntityRecords.at("a").meshFlags >> 16, 0u);
     EXPECT_EQ(meshData.meshEntityRecords.at("b").meshFlags >> 16, 1u);
     EXPECT_EQ(meshData.meshEntityRecords.at("c").meshFlags >> 16, 2u);
     EXPECT_EQ(meshData.meshEntityRecords.at("c").meshFlags & 0xFFFFu, 0x80u | MESH_ATTRIBUTE_NORMAL | MESH_ATTRIBUTE_TANGENT);
-    EXPECT_EQ(resource.materialUsage.at(0u), 1u);
-    EXPECT_EQ(resource.geometryBindless->view().has_buffer(kTestGeometrySlots - 1u), true);
-    EXPECT_EQ(resource.geometryBindless->view().has_buffer(kTestGeometrySlots - 2u), true);
-    EXPECT_FLOAT_EQ(resource.sceneLower.x, 0.0f);
-    EXPECT_FLOAT_EQ(resource.sceneUpper.x, 5.0f);
+    EXPECT_EQ(resource.shading.materialUsage.at(0u), 1u);
+    EXPECT_EQ(resource.geometry.geometryBindless->view().has_buffer(kTestGeometrySlots - 1u), true);
+    EXPECT_EQ(resource.geometry.geometryBindless->view().has_buffer(kTestGeometrySlots - 2u), true);
+    EXPECT_FLOAT_EQ(resource.geometry.sceneLower.x, 0.0f);
+    EXPECT_FLOAT_EQ(resource.geometry.sceneUpper.x, 5.0f);
 }
 
 TEST_F(MeshUploadTest, InstanceTransformsPlaceNumberedInstances) {
@@ -134,15 +135,15 @@ TEST_F(MeshUploadTest, InstanceTransformsPlaceNumberedInstances) {
     scene.AddMesh(m);
     Upload();
 
-    const compute::uint2 range = resource.meshInstanceIds.at("m");
+    const compute::uint2 range = resource.geometry.meshInstanceIds.at("m");
     EXPECT_EQ(range.x, 1u);
     EXPECT_EQ(range.y, 3u);
-    const compute::Accel &accel = *resource.accels.at(0);
+    const compute::Accel &accel = *resource.geometry.accels.at(0);
     for (uint32_t j = 0; j < 3; ++j) {
         const uint32_t id = 1u + j;
         EXPECT_EQ(accel.instance_transform(id)[0].w, static_cast<float>(j)) << "the instance's number";
         EXPECT_EQ(accel.instance_user_id(id), 0u);
-        EXPECT_EQ(resource.instanceEntities->read(id), 1u);
+        EXPECT_EQ(resource.geometry.instanceEntities->read(id), 1u);
         const compute::CommittedHit hit = Shoot(3.0f * j, 0.0f);
         ASSERT_FALSE(hit.miss());
         EXPECT_EQ(hit.inst, id);
@@ -161,8 +162,8 @@ TEST_F(MeshUploadTest, TransformMotionFollowsTheShutter) {
     scene.AddMesh(m);
 
     Upload(true);
-    ASSERT_EQ(resource.motionInstances.size(), 1u);
-    EXPECT_EQ(resource.accels.at(0)->instance_user_id(0), 2u);
+    ASSERT_EQ(resource.geometry.motionInstances.size(), 1u);
+    EXPECT_EQ(resource.geometry.accels.at(0)->instance_user_id(0), 2u);
     // Where the square's centre (0.25, 0) is at a time: turned by 90 t degrees, then moved by 2 t.
     auto centre = [](float t) {
         const float a = 0.5f * compute::pi * t;
@@ -181,8 +182,8 @@ TEST_F(MeshUploadTest, TransformMotionFollowsTheShutter) {
 
     // Without motion blur the square stays at its time-0 place.
     Upload(false);
-    EXPECT_TRUE(resource.motionInstances.empty());
-    EXPECT_EQ(resource.accels.at(0)->instance_user_id(0), 0u);
+    EXPECT_TRUE(resource.geometry.motionInstances.empty());
+    EXPECT_EQ(resource.geometry.accels.at(0)->instance_user_id(0), 0u);
     EXPECT_FALSE(Shoot(0.25f, 0.0f, 1.0f).miss());
     EXPECT_TRUE(Shoot(centre(1.0f).x, centre(1.0f).y, 1.0f).miss());
 }
@@ -193,7 +194,7 @@ TEST_F(MeshUploadTest, VelocityDeformsOverTheShutter) {
                                           std::vector<float3>(4, float3{2, 0, 0}));
     scene.AddMesh(m);
     Upload(true);
-    EXPECT_EQ(resource.accels.at(0)->instance_user_id(0), 1u);
+    EXPECT_EQ(resource.geometry.accels.at(0)->instance_user_id(0), 1u);
     for (const float t : {0.0f, 0.5f, 1.0f}) {
         EXPECT_FALSE(Shoot(0.25f + 2.0f * t, 0.0f, t).miss()) << t;
         EXPECT_TRUE(Shoot(0.25f + 2.0f * t - 0.6f, 0.0f, t).miss()) << t;
@@ -221,8 +222,8 @@ TEST_F(MeshUploadTest, MeshThatDoesNotFitIsNamedAndSkipped) {
     EXPECT_EQ(budget.freeMemory, ea + ec);
     EXPECT_EQ(budget.geometryMemory, ea + ec);
     EXPECT_EQ(budget.remainingMemory, 0u);
-    EXPECT_EQ(resource.meshEntityCount, 2u);
-    EXPECT_EQ(resource.meshInstanceIds.count("b") + resource.meshInstanceIds.count("d_broken"), 0u);
+    EXPECT_EQ(resource.geometry.meshEntityCount, 2u);
+    EXPECT_EQ(resource.geometry.meshInstanceIds.count("b") + resource.geometry.meshInstanceIds.count("d_broken"), 0u);
     EXPECT_EQ(meshData.meshEntityRecords.at("c").dataIdx, 1u);
     EXPECT_FALSE(Shoot(0.5f, 0.5f).miss());
     EXPECT_FALSE(Shoot(2.5f, 0.5f).miss());
@@ -236,18 +237,18 @@ TEST_F(MeshUploadTest, VolumeMeshesAreHiddenFromRays) {
     Upload();
     ASSERT_EQ(volumeMeshes.size(), 1u);
     EXPECT_EQ(volumeMeshes[0]->id, "v");
-    EXPECT_EQ(resource.accels.at(0)->instance_visibility_mask(0), 0u);
+    EXPECT_EQ(resource.geometry.accels.at(0)->instance_visibility_mask(0), 0u);
     EXPECT_TRUE(Shoot(0.5f, 0.5f).miss());
 }
 
 TEST(AccelHelpersTest, InstanceIdsAddressAccelsByTheirTopByte) {
     DeviceResource resource;
-    compute::Accel &second = AccelForInstance(resource, TestDevice(), 1u << 24u);
-    ASSERT_EQ(resource.accels.size(), 2u);
-    EXPECT_EQ(&second, resource.accels[1].get());
-    compute::Accel &fourth = AccelForInstance(resource, TestDevice(), (3u << 24u) + 5u);
-    EXPECT_EQ(resource.accels.size(), 4u);
-    EXPECT_EQ(&fourth, resource.accels[3].get());
+    compute::Accel &second = AccelForInstance(resource, TestDevice(), GlobalInstanceId(1u, 0u));
+    ASSERT_EQ(resource.geometry.accels.size(), 2u);
+    EXPECT_EQ(&second, resource.geometry.accels[1].get());
+    compute::Accel &fourth = AccelForInstance(resource, TestDevice(), GlobalInstanceId(3u, 5u));
+    EXPECT_EQ(resource.geometry.accels.size(), 4u);
+    EXPECT_EQ(&fourth, resource.geometry.accels[3].get());
     EXPECT_EQ(TotalAccelInstances(resource), 0u);
 
     const compute::float4x4 m = compute::translation(float3{7, 8, 9}) * compute::scaling(float3{2, 3, 4});

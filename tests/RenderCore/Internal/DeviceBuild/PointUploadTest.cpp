@@ -34,7 +34,7 @@ class PointUploadTest : public ::testing::Test, public GeometryFixture {
 protected:
     // Meshes first, as the rebuild orders them, then the points.
     void Upload() {
-        resource.accels.clear();
+        resource.geometry.accels.clear();
         GeometryBuildTarget target = Target();
         std::vector<const Mesh *> volumes;
         if (scene.HasMesh()) RebuildMeshes(target, volumes);
@@ -46,11 +46,12 @@ protected:
     // point from the set's record, the sphere's entry distance committed.
     compute::CommittedHit Shoot(float3 origin, float3 direction) const {
         const compute::Ray ray = compute::make_ray(origin, direction);
-        return resource.accels.at(0)
+        return resource.geometry.accels.at(0)
             ->query_all(ray)
             .on_procedural_candidate([&](compute::ProceduralCandidate &c) {
-                const PointsInstance record = resource.pointsInstances->read(c.hit().inst - resource.pointsInstanceBase);
-                const float3 centre = resource.pointData->read(record.pointStart + c.hit().prim).xyz();
+                const PointsInstance record =
+                    resource.geometry.pointsInstances->read(c.hit().inst - resource.geometry.pointsInstanceBase);
+                const float3 centre = resource.geometry.pointData->read(record.pointStart + c.hit().prim).xyz();
                 const float3 o = compute::ray_origin(c.object_ray()) - centre;
                 const float3 d = compute::ray_direction(c.object_ray());
                 const float b = compute::dot(o, d), cc = compute::dot(o, o) - record.radius * record.radius;
@@ -82,22 +83,23 @@ TEST_F(PointUploadTest, SetsFollowTheMeshInstancesAndAreHitAsSpheres) {
     scene.AddPoints(b);
     Upload();
 
-    EXPECT_EQ(resource.pointsInstanceBase, 1u);
-    ASSERT_EQ(resource.pointsInstances->size(), 2u);
-    ASSERT_EQ(resource.pointData->size(), 8u);
+    EXPECT_EQ(resource.geometry.pointsInstanceBase, 1u);
+    ASSERT_EQ(resource.geometry.pointsInstances->size(), 2u);
+    ASSERT_EQ(resource.geometry.pointData->size(), 8u);
     std::vector<const Points *> order;
     scene.GetAllPoints(order);
     uint32_t start = 0;
     for (uint32_t k = 0; k < order.size(); ++k) {
-        const PointsInstance record = resource.pointsInstances->read(k);
+        const PointsInstance record = resource.geometry.pointsInstances->read(k);
         EXPECT_EQ(record.pointStart, start);
         EXPECT_EQ(record.radius, order[k]->radius);
         EXPECT_EQ(record.flags, 0u);
-        EXPECT_EQ(resource.accels[0]->instance_user_id(1u + k), 1u);
+        EXPECT_EQ(resource.geometry.accels[0]->instance_user_id(1u + k), 1u);
         start += static_cast<uint32_t>(order[k]->points.size());
     }
     const uint32_t instanceOfB = order[0] == b.get() ? 1u : 2u;
-    EXPECT_EQ(resource.pointsInstances->read(instanceOfB - 1u).materialIdx, resource.materialIndices.at("default"));
+    EXPECT_EQ(resource.geometry.pointsInstances->read(instanceOfB - 1u).materialIdx,
+              resource.shading.materialIndices.at("default"));
 
     // A ray down -z onto point 1 of "a" (centre (2, 0, 0), radius 0.5), off its
     // centre by 0.3: the sphere is entered at 10 - sqrt(0.25 - 0.09).
@@ -118,9 +120,9 @@ TEST_F(PointUploadTest, AnEmptySetIsSkipped) {
     scene.AddPoints(MakePoints("empty", {}, 1.0f));
     scene.AddPoints(MakePoints("one", {{0, 0, 0, 0}}, 1.0f));
     Upload();
-    EXPECT_EQ(resource.pointsInstances->size(), 1u);
+    EXPECT_EQ(resource.geometry.pointsInstances->size(), 1u);
     EXPECT_EQ(TotalAccelInstances(resource), 1u);
-    EXPECT_FALSE(resource.pointsPrimitives.count("empty"));
+    EXPECT_FALSE(resource.geometry.pointsPrimitives.count("empty"));
     EXPECT_NEAR(Shoot(float3{0, 0, 10}, float3{0, 0, -1}).committed_ray_t, 9.0f, 1e-5f);
 }
 
@@ -140,7 +142,8 @@ TEST_F(PointUploadTest, GeometryRebuildNumbersMeshesCurvesThenPoints) {
     auto bound = std::make_shared<VolumeBound>("v");
     bound->motionTransforms.emplace(0.0f, TransformMatrix{});
     scene.AddVolumeBound(bound);
-    resource.textureBindless = std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
+    resource.textures.textureBindless =
+        std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
 
     GeometryUploaders uploaders;
     uploaders.cubicCurves = RebuildCubicCurves;
@@ -152,14 +155,15 @@ TEST_F(PointUploadTest, GeometryRebuildNumbersMeshesCurvesThenPoints) {
     RebuildGeometry(target, uploaders);
 
     EXPECT_EQ(TotalAccelInstances(resource), 3u);
-    EXPECT_EQ(resource.curveInstanceIds.at("c").x, 1u);
-    EXPECT_EQ(resource.pointsInstanceBase, 2u);
-    EXPECT_EQ(resource.accels[0]->instance_user_id(2), 1u);
-    EXPECT_EQ(resource.splatAccels.at("gs").size(), 2u);
-    ASSERT_TRUE(resource.volumeAccel);
-    EXPECT_EQ(resource.volumeAccel->size(), 1u);
+    EXPECT_EQ(resource.geometry.curveInstanceIds.at("c").x, 1u);
+    EXPECT_EQ(resource.geometry.pointsInstanceBase, 2u);
+    EXPECT_EQ(resource.geometry.accels[0]->instance_user_id(2), 1u);
+    EXPECT_EQ(resource.geometry.splatAccels.at("gs").size(), 2u);
+    ASSERT_TRUE(resource.geometry.volumeAccel);
+    EXPECT_EQ(resource.geometry.volumeAccel->size(), 1u);
     EXPECT_EQ(Shoot(float3{0.0f, 9.0f, 10.0f}, float3{0, 0, -1}).inst, 2u);
-    EXPECT_EQ(resource.accels[0]->trace_closest(compute::make_ray(float3{0, 5, -10}, float3{0, 0, 1})).inst, 1u);
+    EXPECT_EQ(resource.geometry.accels[0]->trace_closest(compute::make_ray(float3{0, 5, -10}, float3{0, 0, 1})).inst,
+              1u);
 }
 
 } // namespace

@@ -77,10 +77,10 @@ TEST_F(SplatUploadTest, InstancesCarryTranslationRotationScaleAndRecordsAreCopie
     AddSet("empty", {});
     Upload();
 
-    ASSERT_EQ(resource.splatAccels.size(), 2u);
-    EXPECT_FALSE(resource.splatAccels.count("empty"));
-    EXPECT_EQ(resource.splatAccels.at("other").size(), 1u);
-    const compute::Accel &accel = resource.splatAccels.at("gs");
+    ASSERT_EQ(resource.geometry.splatAccels.size(), 2u);
+    EXPECT_FALSE(resource.geometry.splatAccels.count("empty"));
+    EXPECT_EQ(resource.geometry.splatAccels.at("other").size(), 1u);
+    const compute::Accel &accel = resource.geometry.splatAccels.at("gs");
     ASSERT_EQ(accel.instance_count(), 2u);
     const compute::float4x4 expected[2] = {
         compute::translation(splats[0].position) * compute::scaling(SplatProxyScale(1.0f)),
@@ -95,7 +95,7 @@ TEST_F(SplatUploadTest, InstancesCarryTranslationRotationScaleAndRecordsAreCopie
         EXPECT_EQ(accel.instance_visibility_mask(i), 0xffu);
         EXPECT_EQ(accel.instance_user_id(i), 0u);
     }
-    const compute::ByteBuffer &bytes = resource.splatData.at("gs");
+    const compute::ByteBuffer &bytes = resource.geometry.splatData.at("gs");
     ASSERT_EQ(bytes.size_bytes(), 2u * 64u);
     EXPECT_EQ(std::memcmp(bytes.view().data(), splats.data(), 128u), 0);
 }
@@ -109,7 +109,7 @@ TEST_F(SplatUploadTest, ARayMeetsTheProxyAtTheCutoffDistance) {
     const compute::Triangle t = kSplatProxyTriangles[7];
     const float3 dir = compute::normalize(kSplatProxyVertices[t.i0] + kSplatProxyVertices[t.i1] + kSplatProxyVertices[t.i2]);
     const compute::CommittedHit hit =
-        resource.splatAccels.at("gs").trace_closest(compute::make_ray(centre + dir * 10.0f, -dir));
+        resource.geometry.splatAccels.at("gs").trace_closest(compute::make_ray(centre + dir * 10.0f, -dir));
     ASSERT_TRUE(hit.is_triangle());
     EXPECT_EQ(hit.inst, 0u);
     EXPECT_EQ(hit.prim, 7u);

@@ -62,7 +62,7 @@ std::shared_ptr<Texture> MakeTexture(const std::string &name, uint32_t w, uint32
 }
 
 struct Fixture {
-    Fixture() { resource.textureBindless = std::make_shared<compute::BindlessArray>(64); }
+    Fixture() { resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(64); }
 
     void AddMaterial(const std::string &name, std::vector<std::string> textures) {
         std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
@@ -82,7 +82,7 @@ struct Fixture {
         BuildTextures(scene, resource, device, stream, &result, lod);
     }
     std::map<std::string, uint32_t> Slots() const {
-        return {resource.textureSlots.begin(), resource.textureSlots.end()};
+        return {resource.textures.textureSlots.begin(), resource.textures.textureSlots.end()};
     }
 
     Scene scene{"textures", false};
@@ -113,19 +113,19 @@ TEST(TextureBuildTest, SlotsInListOrderEachTextureOnce) {
     f.AddMaterial("m2", {"shared.png", "missing.png", "only_UDIM.png"});
     f.AddMaterial("m1", {"wood.<UDIM>.png", "shared.png", "broken.png"});
     f.AddLight("lamp", {"shared.png", "light.png"});
-    f.resource.textureSlots["old.png"] = 5;
+    f.resource.textures.textureSlots["old.png"] = 5;
 
     f.Build();
     const std::map<std::string, uint32_t> expected = {{"wood.1001.png", 0}, {"wood.1012.png", 1},
                                                       {"wood.1101.png", 2}, {"shared.png", 3},
                                                       {"only_UDIM.png", 4}, {"light.png", 5}};
     EXPECT_EQ(f.Slots(), expected);
-    EXPECT_EQ(f.resource.textureImages.size(), expected.size());
+    EXPECT_EQ(f.resource.textures.textureImages.size(), expected.size());
     EXPECT_TRUE(f.result.success);
     // The placeholder is charged, though never uploaded.
     EXPECT_EQ(f.result.textureMemory, 6u * 16u + 64u);
     // Every slot shows its texture's pixels.
-    const compute::BindlessArrayView view = f.resource.textureBindless->view();
+    const compute::BindlessArrayView view = f.resource.textures.textureBindless->view();
     for (const auto &[name, slot] : expected) {
         ASSERT_TRUE(view.has_tex2d(slot)) << name;
         EXPECT_TRUE(Same(view.tex2d(slot).size(), uint2{2u, 2u}));
@@ -138,13 +138,13 @@ TEST(TextureBuildTest, DenseVolumeEntriesKeepTheirSlots) {
     f.scene.AddTexture(MakeTexture("a.png", 2, 2), Scene::TEXTURE_PURPOSE_SURFACE);
     f.scene.AddTexture(MakeTexture("b.png", 2, 2), Scene::TEXTURE_PURPOSE_SURFACE);
     f.AddMaterial("m", {"a.png", "b.png"});
-    f.resource.denseVolumes["smoke"] =
+    f.resource.geometry.denseVolumes["smoke"] =
         std::make_shared<compute::Volume<float>>(compute::PixelStorage::FLOAT1, compute::uint3{2u, 2u, 2u});
-    f.resource.textureSlots["smoke"] = 1;
-    f.resource.textureSlots["a.png"] = 0; // from an earlier build
+    f.resource.textures.textureSlots["smoke"] = 1;
+    f.resource.textures.textureSlots["a.png"] = 0; // from an earlier build
     f.Build();
     EXPECT_EQ(f.Slots(), (std::map<std::string, uint32_t>{{"a.png", 0}, {"smoke", 1}, {"b.png", 2}}));
-    EXPECT_EQ(NextTextureSlot(f.resource), 3u);
+    EXPECT_EQ(NextTextureSlot(f.resource.textures), 3u);
 }
 
 TEST(TextureBuildTest, TexturesBeyondTheBudgetAreNamed) {
@@ -193,7 +193,7 @@ TEST(TextureBuildTest, LevelOfLightAndMaterialTextures) {
         if (c.preset >= 0) f.lod["t.png"] = static_cast<uint32_t>(c.preset);
         test::LogCapture log;
         f.Build();
-        const auto &image = *f.resource.textureImages.at("t.png");
+        const auto &image = *f.resource.textures.textureImages.at("t.png");
         EXPECT_EQ(image.mip_levels(), 1u);
         EXPECT_TRUE(Same(image.size(), uint2{c.width >> c.level, 4u >> c.level}));
         // The image holds that level's bytes.
@@ -224,8 +224,8 @@ TEST(TextureBuildTest, UploadOfAllLevelsAndOfOne) {
         f.device = compute::Device{backend, compute::DeviceConfig{}};
         UploadTextureIntoBindless(f.device, f.stream, &f.resource, texture.get(), 1, true);
         UploadTextureIntoBindless(f.device, f.stream, &f.resource, texture.get(), 0, true); // already there
-        ASSERT_EQ(f.resource.textureSlots.size(), 1u);
-        const auto &image = *f.resource.textureImages.at("m.png");
+        ASSERT_EQ(f.resource.textures.textureSlots.size(), 1u);
+        const auto &image = *f.resource.textures.textureImages.at("m.png");
         const bool all = std::string{backend} != "fallback";
         ASSERT_EQ(image.mip_levels(), all ? 3u : 1u);
         for (uint32_t level = 0; level < image.mip_levels(); ++level) {
@@ -240,8 +240,9 @@ TEST(TextureBuildTest, UploadOfAllLevelsAndOfOne) {
         }
         // Filtered with edge addressing: past the edge reads the edge texel,
         // between texels blends them.
-        f.stream << f.resource.textureBindless->update();
-        const compute::Tex2D tex = f.resource.textureBindless->view().tex2d(f.resource.textureSlots.at("m.png"));
+        f.stream << f.resource.textures.textureBindless->update();
+        const compute::Tex2D tex =
+            f.resource.textures.textureBindless->view().tex2d(f.resource.textures.textureSlots.at("m.png"));
         const float edge = image.view(0).read(uint2{image.size().x - 1u, 0u}).x;
         EXPECT_FLOAT_EQ(tex.sample(compute::float2{3.0f, 0.5f / image.size().y}).x, edge);
         const float a = image.view(0).read(uint2{0u, 0u}).x, b = image.view(0).read(uint2{1u, 0u}).x;
@@ -258,8 +259,8 @@ TEST(TextureBuildTest, InvalidTexturesTakeNoSlot) {
     test::LogCapture log;
     for (const Texture *t : {placeholder.get(), invalid.get(), short_.get()})
         UploadTextureIntoBindless(f.device, f.stream, &f.resource, t, 0, false);
-    EXPECT_TRUE(f.resource.textureSlots.empty());
-    EXPECT_TRUE(f.resource.textureImages.empty());
+    EXPECT_TRUE(f.resource.textures.textureSlots.empty());
+    EXPECT_TRUE(f.resource.textures.textureImages.empty());
     EXPECT_NE(log.Text().find("texture 's.png': level 0 lies outside its 20 bytes"), std::string::npos) << log.Text();
 }
 

@@ -55,7 +55,8 @@ std::shared_ptr<VolumeBound> Bound(const std::string &id, const std::string &ass
 class VolumeUploadTest : public ::testing::Test, public GeometryFixture {
 protected:
     VolumeUploadTest() {
-        resource.textureBindless = std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
+        resource.textures.textureBindless =
+            std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
     }
     void Upload(const std::vector<const Mesh *> &meshes = {}) {
         GeometryBuildTarget target = Target();
@@ -63,10 +64,10 @@ protected:
     }
     // The entry distance into the closest volume box along the ray.
     compute::CommittedHit Shoot(float3 origin, float3 direction) const {
-        return resource.volumeAccel
+        return resource.geometry.volumeAccel
             ->query_all(compute::make_ray(origin, direction))
             .on_procedural_candidate([&](compute::ProceduralCandidate &c) {
-                const compute::AABB box = resource.volumeBoxes->read(c.hit().prim);
+                const compute::AABB box = resource.geometry.volumeBoxes->read(c.hit().prim);
                 const float3 o = compute::ray_origin(c.object_ray()), d = compute::ray_direction(c.object_ray());
                 float enter = 0.0f, leave = 1e30f;
                 for (int i = 0; i < 3; ++i) {
@@ -85,25 +86,25 @@ TEST_F(VolumeUploadTest, DenseGridIsBoundAndItsBoxIsHit) {
     scene.AddVolumeBound(Bound("b", "fog"));
     Upload();
 
-    ASSERT_TRUE(resource.volumeAccel);
-    const uint32_t slot = resource.textureSlots.at("fog/density");
-    const compute::Tex3D texture = resource.textureBindless->tex3d(slot);
+    ASSERT_TRUE(resource.geometry.volumeAccel);
+    const uint32_t slot = resource.textures.textureSlots.at("fog/density");
+    const compute::Tex3D texture = resource.textures.textureBindless->tex3d(slot);
     EXPECT_EQ(texture.read(compute::uint3{1, 0, 0}).x, 1.0f);
     EXPECT_EQ(texture.read(compute::uint3{1, 1, 1}).x, 7.0f);
 
-    const compute::AABB box = resource.volumeBoxes->read(0);
+    const compute::AABB box = resource.geometry.volumeBoxes->read(0);
     const float lo[3] = {-1, 0, 1}, hi[3] = {1, 2, 3};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(box.packed_min[i], lo[i], 1e-6f);
         EXPECT_NEAR(box.packed_max[i], hi[i], 1e-6f);
     }
-    const VolumeInstance record = resource.volumeInstances->read(0);
+    const VolumeInstance record = resource.geometry.volumeInstances->read(0);
     EXPECT_EQ(record.resourceIdx, 0u);
     EXPECT_EQ(record.materialIdx & ~kVolumeMaterialTagMask, 0u); // no NanoVDB grids
     ExpectNear3(record.transform[0].xyz(), float3{2, 0, 0}, 1e-6f);
     EXPECT_NEAR(record.transform[1].w, 1.0f, 1e-6f); // centre y
     EXPECT_NEAR(record.invTransform[2].z, 0.5f, 1e-6f);
-    EXPECT_EQ(resource.volumeAccel->instance_user_id(0), 2u);
+    EXPECT_EQ(resource.geometry.volumeAccel->instance_user_id(0), 2u);
 
     const compute::CommittedHit hit = Shoot(float3{0.0f, 1.0f, -10.0f}, float3{0, 0, 1});
     ASSERT_TRUE(hit.is_procedural());
@@ -124,15 +125,16 @@ TEST_F(VolumeUploadTest, NanovdbGridsGoToTheSlotsOfTheirRecord) {
     scene.AddVolumeBound(Bound("b_smoke", "smoke"));
     Upload();
 
-    const uint32_t r = resource.volumeIndices.at("b_smoke");
+    const uint32_t r = resource.geometry.volumeIndices.at("b_smoke");
     EXPECT_EQ(r, 1u);
-    EXPECT_EQ(resource.volumeIndices.at("a_plain"), 0u);
-    const VolumeInstance record = resource.volumeInstances->read(r);
+    EXPECT_EQ(resource.geometry.volumeIndices.at("a_plain"), 0u);
+    const VolumeInstance record = resource.geometry.volumeInstances->read(r);
     EXPECT_EQ(record.materialIdx & ~kVolumeMaterialTagMask, kVolumeHasDensityGrid | kVolumeHasHeatGrid);
     EXPECT_EQ(record.resourceIdx, r);
-    const compute::BindlessArrayView view = resource.textureBindless->view();
-    EXPECT_FALSE(view.has_buffer(7u * r + 1u));
-    const NanovdbAccessor densityGrid{view, 7u * r}, heatGrid{view, 7u * r + 2u};
+    const compute::BindlessArrayView view = resource.textures.textureBindless->view();
+    EXPECT_FALSE(view.has_buffer(VolumeGridSlot(r, VOLUME_SLOT_TEMPERATURE)));
+    const NanovdbAccessor densityGrid(view, VolumeGridSlot(r, VOLUME_SLOT_DENSITY)),
+        heatGrid(view, VolumeGridSlot(r, VOLUME_SLOT_HEAT));
     for (const compute::int3 ijk : {compute::int3{0, 0, 0}, compute::int3{-3, 2, 4}, compute::int3{4, -1, -2}}) {
         const nanovdb::Coord c(ijk.x, ijk.y, ijk.z);
         EXPECT_FLOAT_EQ(densityGrid.get_value(ijk), GridValue(c));
@@ -144,7 +146,8 @@ TEST_F(VolumeUploadTest, NanovdbGridsGoToTheSlotsOfTheirRecord) {
     // An edited grid is uploaded again; a removed one leaves its slot.
     heat->data = NanovdbBytes(5.0f);
     Upload();
-    EXPECT_FLOAT_EQ(NanovdbAccessor(resource.textureBindless->view(), 7u * r + 2u).get_value(compute::int3{1, 1, 1}),
+    EXPECT_FLOAT_EQ(NanovdbAccessor(resource.textures.textureBindless->view(), VolumeGridSlot(r, VOLUME_SLOT_HEAT))
+                        .get_value(compute::int3{1, 1, 1}),
                     5.0f * GridValue(nanovdb::Coord(1, 1, 1)));
 }
 
@@ -164,25 +167,27 @@ TEST_F(VolumeUploadTest, MaterialsAreTaggedInTheOrderTheBoundsMeetThem) {
     }
     Upload();
     // An unknown id gets the scene's fallback "defaultVol", kept third.
-    ASSERT_EQ(resource.volumeMaterials->size(), 3u);
+    ASSERT_EQ(resource.geometry.volumeMaterials->size(), 3u);
     const uint32_t expected[] = {0u, 1u, 0u, 2u};
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(resource.volumeInstances->read(i).materialIdx, expected[i]) << i;
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(resource.geometry.volumeInstances->read(i).materialIdx, expected[i]) << i;
 }
 
 TEST_F(VolumeUploadTest, DenseSlotsStayDistinctAndStableAcrossRebuilds) {
     scene.AddVolumeAsset(Dense("a/density", float4{1, 1, 1, 0}, float4{0, 0, 0, 0}));
     scene.AddVolumeAsset(Dense("b/density", float4{1, 1, 1, 0}, float4{0, 0, 0, 0}));
-    resource.textureSlots["some texture"] = 0u; // a texture holds slot 0
+    resource.textures.textureSlots["some texture"] = 0u; // a texture holds slot 0
     Upload();
-    const uint32_t a = resource.textureSlots.at("a/density"), b = resource.textureSlots.at("b/density");
+    const uint32_t a = resource.textures.textureSlots.at("a/density"),
+                   b = resource.textures.textureSlots.at("b/density");
     EXPECT_NE(a, b);
     EXPECT_NE(a, 0u);
     EXPECT_NE(b, 0u);
     Upload();
-    EXPECT_EQ(resource.textureSlots.at("a/density"), a);
-    EXPECT_EQ(resource.textureSlots.at("b/density"), b);
+    EXPECT_EQ(resource.textures.textureSlots.at("a/density"), a);
+    EXPECT_EQ(resource.textures.textureSlots.at("b/density"), b);
     // No bound: nothing placed, the volume accel is released.
-    EXPECT_FALSE(resource.volumeAccel);
+    EXPECT_FALSE(resource.geometry.volumeAccel);
 }
 
 TEST_F(VolumeUploadTest, VolumeMeshesComeFirstAndInvisibleVolumesAreLeftOut) {
@@ -199,18 +204,18 @@ TEST_F(VolumeUploadTest, VolumeMeshesComeFirstAndInvisibleVolumesAreLeftOut) {
     ASSERT_EQ(volumeMeshes.size(), 1u);
     Upload(volumeMeshes);
 
-    ASSERT_EQ(resource.volumeInstances->size(), 2u);
-    const VolumeInstance meshRecord = resource.volumeInstances->read(0);
+    ASSERT_EQ(resource.geometry.volumeInstances->size(), 2u);
+    const VolumeInstance meshRecord = resource.geometry.volumeInstances->read(0);
     EXPECT_EQ(meshRecord.transform[2].w, kMeshBoundedVolumeTag);
     EXPECT_EQ(meshRecord.resourceIdx, meshData.meshEntityRecords.at("cloud").dataIdx);
-    EXPECT_EQ(resource.volumeIndices.at("shown"), 1u);
-    EXPECT_FALSE(resource.volumeIndices.count("hidden"));
-    EXPECT_EQ(resource.volumeAccel->size(), 2u);
-    EXPECT_EQ(resource.volumeBoxes->size(), 1u);
+    EXPECT_EQ(resource.geometry.volumeIndices.at("shown"), 1u);
+    EXPECT_FALSE(resource.geometry.volumeIndices.count("hidden"));
+    EXPECT_EQ(resource.geometry.volumeAccel->size(), 2u);
+    EXPECT_EQ(resource.geometry.volumeBoxes->size(), 1u);
     // Instance 0 is the volume mesh (a triangle hit), instance 1 the shown
     // bound (a box hit): whichever is nearer along the ray is reported.
     const compute::CommittedHit hit =
-        resource.volumeAccel->trace_closest(compute::make_ray(float3{0.2f, 0.2f, -5.0f}, float3{0, 0, 1}));
+        resource.geometry.volumeAccel->trace_closest(compute::make_ray(float3{0.2f, 0.2f, -5.0f}, float3{0, 0, 1}));
     ASSERT_FALSE(hit.miss());
     EXPECT_EQ(hit.inst, hit.is_triangle() ? 0u : 1u);
     EXPECT_TRUE(hit.is_triangle() || hit.is_procedural());
@@ -218,7 +223,7 @@ TEST_F(VolumeUploadTest, VolumeMeshesComeFirstAndInvisibleVolumesAreLeftOut) {
     scene.GetVolumeBound("shown")->visibilityMask = RAY_MASK_NONE;
     mesh->visibilityMask = RAY_MASK_NONE;
     Upload(volumeMeshes);
-    EXPECT_FALSE(resource.volumeAccel);
+    EXPECT_FALSE(resource.geometry.volumeAccel);
 }
 
 // Volume meshes, still or moving, are never opaque: ray queries see their
@@ -241,7 +246,7 @@ TEST_F(VolumeUploadTest, VolumeMeshesStillOrMovingAreCandidates) {
         Upload(volumeMeshes);
         int triangles = 0, boxes = 0;
         const compute::CommittedHit hit =
-            resource.volumeAccel->query_all(compute::make_ray(float3{0.0f, 0.0f, -5.0f}, float3{0, 0, 1}))
+            resource.geometry.volumeAccel->query_all(compute::make_ray(float3{0.0f, 0.0f, -5.0f}, float3{0, 0, 1}))
                 .on_surface_candidate([&](compute::SurfaceCandidate &) { ++triangles; })
                 .on_procedural_candidate([&](compute::ProceduralCandidate &) { ++boxes; })
                 .trace();

@@ -57,14 +57,14 @@ TEST_P(LightIESNodeTest, ScalesTheColorByTheProfile) {
     // reads the texel its angles fall into.
     compute::Image<float> image{compute::PixelStorage::FLOAT1, 4u, 2u, 1u};
     DeviceResource resource;
-    resource.textureBindless = std::make_shared<compute::BindlessArray>(256u);
+    resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(256u);
     const float texels[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
     for (uint32_t i = 0; i < 8; ++i) image.write(compute::uint2{i % 4u, i / 4u}, compute::float4{texels[i]});
     compute::Stream stream;
-    resource.textureBindless->emplace_on_update(3u, image, compute::TextureSampler::point_edge());
-    stream << resource.textureBindless->update();
+    resource.textures.textureBindless->emplace_on_update(3u, image, compute::TextureSampler::point_edge());
+    stream << resource.textures.textureBindless->update();
     stream.synchronize();
-    resource.textureSlots["beam.ies"] = 3u;
+    resource.textures.textureSlots["beam.ies"] = 3u;
 
     PatternGraph g;
     GraphNode &ies = g.Add("light_ies", "ies");

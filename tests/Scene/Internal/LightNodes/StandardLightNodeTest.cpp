@@ -37,12 +37,12 @@ ORVANE_PATTERN_TEST_SUITE(StandardLightNodeTest);
 
 TEST_P(StandardLightNodeTest, SceneLightBecomesItsShapeRecord) {
     DeviceResource resource;
-    resource.lightGroups = {{"default", 0u}, {"key", 3u}};
-    resource.lightLinkSets = {{"default", 0u}, {"walls", 3u}, {"far", 40u}};
-    resource.textureSlots = {{"dome_dist", 5u}, {"shape_tex", 9u}};
-    resource.sdfLightPower = {{"blob", 0.125f}};
-    resource.volumeIndices = {{"smoke", 2u}};
-    resource.meshInstanceIds = {{"body", compute::uint2{(1u << 24) | 7u, 1u}}};
+    resource.lighting.lightGroups = {{"default", 0u}, {"key", 3u}};
+    resource.geometry.lightLinkSets = {{"default", 0u}, {"walls", 3u}, {"far", 40u}};
+    resource.textures.textureSlots = {{LightDistributionKey("dome"), 5u}, {"shape_tex", 9u}};
+    resource.lighting.sdfLightPower = {{"blob", 0.125f}};
+    resource.geometry.volumeIndices = {{"smoke", 2u}};
+    resource.geometry.meshInstanceIds = {{"body", compute::uint2{GlobalInstanceId(1u, 7u), 1u}}};
 
     struct Case {
         const char *what;
@@ -66,8 +66,8 @@ TEST_P(StandardLightNodeTest, SceneLightBecomesItsShapeRecord) {
         {"volume", Light::VOLUME, "v", "smoke", "default", {}, false, false, 2, 180.0f, 0xFFFFFFFFu, 0u},
         {"volume of no device volume", Light::VOLUME, "v", "fog", "default", {}, false, false, -1, 180.0f,
          0xFFFFFFFFu, 0u},
-        {"mesh", Light::MESH, "m", "body", "default", {}, false, false, static_cast<int>((1u << 24) | 7u), 180.0f,
-         0xFFFFFFFFu, 0u},
+        {"mesh", Light::MESH, "m", "body", "default", {}, false, false, static_cast<int>(GlobalInstanceId(1u, 7u)),
+         180.0f, 0xFFFFFFFFu, 0u},
         {"SDF with a texture", Light::SDF, "blob", "shape_tex", "default", {}, false, false, 9, 3.0f, 0xFFFFFFFFu,
          0u},
     };

@@ -139,10 +139,11 @@ bool AurenIntegrator::TakeDLSSViews(const DeviceResource *resource) {
     const size_t renderPixels = size_t{renderResolution.x} * renderResolution.y;
     const size_t displayPixels = size_t{outputResolution.x} * outputResolution.y;
     const auto window = [&](const char *name, size_t count, BufferView<float4> &view) {
-        if (resource == nullptr || !resource->aovBuffer) return false;
-        const auto it = resource->aovs.find(name);
-        if (it == resource->aovs.end() || it->second.offset + count > resource->aovBuffer->size()) return false;
-        view = BufferView<float4>{resource->aovBuffer->data() + it->second.offset, count};
+        if (resource == nullptr || !resource->film.aovBuffer) return false;
+        const auto it = resource->film.aovs.find(name);
+        if (it == resource->film.aovs.end() || it->second.offset + count > resource->film.aovBuffer->size())
+            return false;
+        view = BufferView<float4>{resource->film.aovBuffer->data() + it->second.offset, count};
         return true;
     };
     for (const char *name : {"beauty", "depth"})
@@ -224,12 +225,13 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
     const uint2 size = renderResolution;
     const size_t pixels = size_t{size.x} * size.y;
     if (pixels == 0 || primaryHits.size() != pixels) return;
-    float *weights = boundResource != nullptr && boundResource->pixelWeights ? boundResource->pixelWeights->data()
-                                                                            : nullptr;
+    float *weights = boundResource != nullptr && boundResource->film.pixelWeights
+                         ? boundResource->film.pixelWeights->data()
+                         : nullptr;
     // With DLSS the AOVs are written at the display size.
     const size_t displayPixels = dlssActive ? size_t{outputResolution.x} * outputResolution.y : pixels;
     const size_t weightCount =
-        weights != nullptr ? std::min(displayPixels, boundResource->pixelWeights->size()) : 0;
+        weights != nullptr ? std::min(displayPixels, boundResource->film.pixelWeights->size()) : 0;
     for (uint32_t s = 0; s < count; ++s) {
         const uint32_t f = firstSample + s;
         CommandList list;

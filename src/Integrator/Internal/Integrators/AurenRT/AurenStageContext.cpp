@@ -27,13 +27,13 @@ constexpr float kInvPi = 0.31830987f;
 } // namespace
 
 AurenStageContext::AurenStageContext(const DeviceResource *r, uint32_t w, uint32_t h)
-    : resource{r}, aov{r}, shadingTable{r}, width{w}, height{h} {
+    : resource{r}, aov{r}, shadingTable{r ? &r->geometry : nullptr}, width{w}, height{h} {
     beauty = aov.Find("beauty");
     depth = aov.Find("depth");
     albedo = aov.Find("albedo");
     diffuseIndirect = aov.Find("diffuse indirect");
     specularIndirect = aov.Find("specular indirect");
-    if (r != nullptr) grid = ProbeGrid::FromBox(r->sceneLower, r->sceneUpper);
+    if (r != nullptr) grid = ProbeGrid::FromBox(r->geometry.sceneLower, r->geometry.sceneUpper);
 }
 
 float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept {
@@ -57,7 +57,7 @@ void ShadeHit(const AurenStageContext &context, const CommittedHit &hit, const R
     out.specularColor = SpecularLobeColor(out.closure);
     out.normal = out.closure.normal;
     out.roughness = out.closure.specularRoughness;
-    out.bsdf = context.resource->bsdfs ? (*context.resource->bsdfs)[out.bsdfId] : nullptr;
+    out.bsdf = context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[out.bsdfId] : nullptr;
     if (out.bsdf != nullptr) out.bsdf->TransformClosure(&out.sg, &out.closure);
 }
 

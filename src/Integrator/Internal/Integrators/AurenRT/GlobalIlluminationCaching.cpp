@@ -125,7 +125,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         if (opacity) {
             const float2 u = lcg.get2D();
             float3 o{1.0f};
-            if (ctx.resource->opacityMaterials.count(materialIndex) != 0u) {
+            if (ctx.resource->shading.opacityMaterials.count(materialIndex) != 0u) {
                 const float3 e = ctx.materials->EvaluateOpacity(materialIndex, sg, u);
                 o = float3{std::clamp(e.x, 0.0f, 1.0f), std::clamp(e.y, 0.0f, 1.0f), std::clamp(e.z, 0.0f, 1.0f)};
             }
@@ -169,7 +169,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         SurfaceClosure closure{};
         closure.weight = 1.0f;
         const uint32_t bsdfId = ctx.materials->FillSurfaceClosure(uClosure, sg, materialIndex, &closure);
-        const bsdf::BSDF *bsdf = ctx.resource->bsdfs ? (*ctx.resource->bsdfs)[bsdfId] : nullptr;
+        const bsdf::BSDF *bsdf = ctx.resource->shading.bsdfs ? (*ctx.resource->shading.bsdfs)[bsdfId] : nullptr;
         // A material without a BSDF here (a type this integrator does not
         // make) shades to zero: nothing more arrives along this path.
         if (bsdf == nullptr) break;
@@ -238,7 +238,7 @@ void AurenIntegrator::CompileProbeInitialization(Device *device, const DeviceRes
 
 void AurenIntegrator::CompileProbeTraining(Device *device, const DeviceResource *resource, const IntegratorOptions &) {
     // Opacity shaders are handled only when some material has one.
-    const bool opacity = resource != nullptr && !resource->opacityMaterials.empty();
+    const bool opacity = resource != nullptr && !resource->shading.opacityMaterials.empty();
     probeTrainingShader = device->compile<2>(
         [ctx = context, opacity](uint32_t frame) { TrainingThread(*ctx, frame, opacity); });
 }

@@ -49,8 +49,8 @@ constexpr float kDeltaSegmentPdf = 50000.0f;
 constexpr float kEscapeLength = 1e13f;
 
 bool HasInstances(const DeviceResource *resource) {
-    return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
-           resource->accels.front()->size() > 0;
+    return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
+           resource->geometry.accels.front()->size() > 0;
 }
 
 bool AnyNaN(const float3 &v) noexcept { return any(isnan(v)); }
@@ -126,7 +126,8 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     closure.weight = 1.0f;
     const uint bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
     if (state.subsurface.active) closure.emission = float3{0.0f};
-    const bsdf::BSDF *bsdfObject = context.resource->bsdfs ? (*context.resource->bsdfs)[bsdfTag] : nullptr;
+    const bsdf::BSDF *bsdfObject =
+        context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[bsdfTag] : nullptr;
     if (bsdfObject != nullptr) bsdfObject->TransformClosure(&sg, &closure);
     if (!state.Depth().ever_hit()) WriteFirstHitAOVs(context, state, closure, camera);
 
@@ -182,8 +183,8 @@ void FinishCameraPath(const PathContext &context, PathState &state, const Kernel
         aovs.AddValue(context.aovSlots.beauty, pixelIndex, bg * state.weight, 0.0f);
     }
     const float coefficient = context.cameraModel->AccumulationCoefficient();
-    if (context.resource->pixelWeights && pixelIndex < context.resource->pixelWeights->size())
-        context.resource->pixelWeights->data()[pixelIndex] += coefficient;
+    if (context.resource->film.pixelWeights && pixelIndex < context.resource->film.pixelWeights->size())
+        context.resource->film.pixelWeights->data()[pixelIndex] += coefficient;
     aovs.AddValue(context.aovSlots.beauty, pixelIndex, state.radiance * state.weight,
                   (opaque ? 1.0f : 0.0f) * coefficient);
     context.cameraModel->InKernelFinalize(state.frame.x, camera, state.radiance * state.weight);

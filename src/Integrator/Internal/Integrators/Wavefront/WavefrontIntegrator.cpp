@@ -52,8 +52,8 @@ std::shared_ptr<Shader<1, KernelCamera>> CompileQueuingStage(Device &device, con
 }
 
 bool HasInstances(const DeviceResource *resource) {
-    return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
-           resource->accels.front()->size() > 0;
+    return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
+           resource->geometry.accels.front()->size() > 0;
 }
 
 // The subsurface switch: a walker exists and some material's BSDF enters
@@ -61,7 +61,7 @@ bool HasInstances(const DeviceResource *resource) {
 // material).
 bool WalksSubsurface(const PathContext &path, const DeviceResource *resource) {
     if (path.subsurfaceWalker == nullptr) return false;
-    return std::any_of(resource->materialBSDF.begin(), resource->materialBSDF.end(), [](uint32_t id) {
+    return std::any_of(resource->shading.materialBSDF.begin(), resource->shading.materialBSDF.end(), [](uint32_t id) {
         return id == BSDF_STANDARD_SURFACE || id == BSDF_VRAY_MATERIAL;
     });
 }

@@ -41,7 +41,7 @@ float3 FrameTangent(const float3 &n) noexcept {
 
 void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &material,
                   const Ray &ray, bool needMotion, float3 &posA, float3 &posB) {
-    const compute::BindlessArrayView bindless = resource.geometryBindless->view();
+    const compute::BindlessArrayView bindless = resource.geometry.geometryBindless->view();
     const size_t slots = bindless.size();
     const uint inst = hit.inst;
     const uint prim = hit.prim;
@@ -54,18 +54,19 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     const float3 t = m[3].xyz();
     const float3x3 normalMatrix = TransposeInverse(m3);
 
-    const uint entityIndex = bindless.buffer<uint>(slots - 2u).read(inst);
-    const MeshEntity entity = bindless.buffer<MeshEntity>(slots - 1u).read(entityIndex);
-    const size_t d = 5u * size_t{entity.dataIdx};
+    const uint entityIndex = bindless.buffer<uint>(InstanceEntitiesSlot(slots)).read(inst);
+    const MeshEntity entity = bindless.buffer<MeshEntity>(MeshEntitiesSlot(slots)).read(entityIndex);
     sg.idHash = entity.idHash;
     sg.objectFlags = entity.meshFlags & 0xFFFFu;
     sg.lightingSet = entity.meshFlags >> 16u;
-    if (!resource.meshFaceMaterials.empty() && (entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS) != 0u)
-        material = bindless.buffer<uint>(d + 4u).read(prim);
+    if (!resource.geometry.meshFaceMaterials.empty() && (entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS) != 0u)
+        material = bindless.buffer<uint>(MeshSlot(entity.dataIdx, MESH_SLOT_FACE_MATERIALS)).read(prim);
     else material = entity.materialIdx;
 
-    const compute::Triangle tri = bindless.buffer<compute::Triangle>(d).read(prim);
-    const compute::BufferView<float3> positions = bindless.buffer<float3>(d + 1u);
+    const compute::Triangle tri =
+        bindless.buffer<compute::Triangle>(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES)).read(prim);
+    const compute::BufferView<float3> positions =
+        bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS));
     const float3 p0 = positions.read(tri.i0), p1 = positions.read(tri.i1), p2 = positions.read(tri.i2);
     const float3 local = hit.interpolate(p0, p1, p2);
     sg.objectPosition = local;
@@ -81,7 +82,8 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if (!degenerate) g = compute::normalize(g / scale); // dividing first keeps tiny triangles from underflowing
     float3 n = g;
 
-    const compute::BufferView<VertexAttribute> attributes = bindless.buffer<VertexAttribute>(d + 2u);
+    const compute::BufferView<VertexAttribute> attributes =
+        bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
     VertexAttribute a[3] = {attributes.read(3u * size_t{prim}), attributes.read(3u * size_t{prim} + 1u),
                             attributes.read(3u * size_t{prim} + 2u)};
     const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
@@ -116,13 +118,14 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if (!needMotion) return;
     posA = sg.position;
     if ((entity.meshFlags & MESH_ATTRIBUTE_VELOCITY) != 0u) {
-        const compute::BufferView<float3> velocities = bindless.buffer<float3>(d + 3u);
+        const compute::BufferView<float3> velocities =
+            bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION));
         const size_t c = 3u * size_t{prim};
         posB = m3 * hit.interpolate(p0 + velocities.read(c), p1 + velocities.read(c + 1u),
                                     p2 + velocities.read(c + 2u)) +
                t;
     } else if ((entity.meshFlags & MESH_ATTRIBUTE_INSTANCE_MATRICES) != 0u) {
-        const float4x4 mb = bindless.buffer<float4x4>(d + 3u).read(0u);
+        const float4x4 mb = bindless.buffer<float4x4>(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION)).read(0u);
         posB = compute::make_float3x3(mb) * local + mb[3].xyz();
     } else {
         posB = sg.position;
@@ -146,23 +149,22 @@ CurveEvaluator SegmentEvaluator(const compute::BufferView<float4> &points, size_
 
 void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &material,
                const Ray &ray, bool needMotion, float3 &posA, float3 &posB) {
-    const compute::BindlessArrayView bindless = resource.geometryBindless->view();
+    const compute::BindlessArrayView bindless = resource.geometry.geometryBindless->view();
     const size_t slots = bindless.size();
     const uint inst = hit.inst;
     const float u = hit.bary.x;
     const float3 hitPoint = compute::ray_origin(ray) + compute::ray_direction(ray) * hit.committed_ray_t;
 
-    const uint recordIndex = bindless.buffer<uint>(slots - 4u).read(inst);
-    const CurveInstance ci = bindless.buffer<CurveInstance>(slots - 3u).read(recordIndex);
-    const size_t d = 5u * size_t{ci.dataIdx};
+    const uint recordIndex = bindless.buffer<uint>(CurveIndicesSlot(slots)).read(inst);
+    const CurveInstance ci = bindless.buffer<CurveInstance>(CurveInstancesSlot(slots)).read(recordIndex);
     material = ci.materialIdx;
     sg.idHash = ci.idHash;
     sg.objectFlags = ci.flags & 0xFFFFu;
 
-    const uint first = bindless.buffer<uint>(d).read(hit.prim);
+    const uint first = bindless.buffer<uint>(CurveSlot(ci.dataIdx, CURVE_SLOT_SEGMENT_STARTS)).read(hit.prim);
     // Segment record: x the strand parameters of the segment's two ends
     // (two binary16), y the strand index, zw the strand's uv.
-    const float4 record = bindless.buffer<float4>(d + 2u).read(first);
+    const float4 record = bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_SEGMENT_RECORDS)).read(first);
     const uint params = std::bit_cast<uint>(record.x);
     const float q0 = compute::half_bits_to_float(static_cast<uint16_t>(params & 0xFFFFu));
     const float q1 = compute::half_bits_to_float(static_cast<uint16_t>(params >> 16u));
@@ -171,9 +173,10 @@ void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const Committe
     const float4x4 m = AccelInstanceTransform(&resource, inst);
     const float3x3 m3 = compute::make_float3x3(m);
     const float3 t = m[3].xyz();
-    const bool linear = resource.linearCurveMode;
+    const bool linear = resource.geometry.linearCurveMode;
     const CurveEvaluator evaluator =
-        SegmentEvaluator(bindless.buffer<float4>(d + 1u), first, linear, &m3, t, compute::length(m3[0]));
+        SegmentEvaluator(bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS)), first, linear, &m3,
+                         t, compute::length(m3[0]));
     const CurveEvaluation e = evaluator.evaluate(u, hitPoint);
     sg.position = e.position;
     sg.geometricNormal = e.normal;
@@ -191,8 +194,10 @@ void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const Committe
 
     if (!needMotion) return;
     posA = sg.position;
-    if ((ci.flags & CURVE_ATTRIBUTE_VELOCITY) != 0u && bindless.has_buffer(d + 3u)) {
-        const compute::BufferView<float3> ends = bindless.buffer<float3>(d + 3u);
+    if ((ci.flags & CURVE_ATTRIBUTE_VELOCITY) != 0u &&
+        bindless.has_buffer(CurveSlot(ci.dataIdx, CURVE_SLOT_END_POSITIONS))) {
+        const compute::BufferView<float3> ends =
+            bindless.buffer<float3>(CurveSlot(ci.dataIdx, CURVE_SLOT_END_POSITIONS));
         float4 c4[4];
         const size_t count = linear ? 2u : 4u;
         for (size_t k = 0; k < count; ++k) {
@@ -212,7 +217,7 @@ void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const Committe
 void FillAOVShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const CommittedHit &hit, uint &material,
                          const Ray &ray, const compute::uint4 &depthRecord, uint visibilityMask, uint frameIndex,
                          bool needMotion, float3 &posA, float3 &posB) {
-    if (resource == nullptr || resource->accels.empty()) return;
+    if (resource == nullptr || resource->geometry.accels.empty()) return;
     sg.frameIndex = frameIndex;
     sg.depthRecord = depthRecord;
     sg.rayDirection = compute::normalize(compute::ray_direction(ray));
@@ -221,9 +226,10 @@ void FillAOVShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, cons
     sg.coneWidth = 0.0f;
     sg.idHash = hit.inst;
     if (hit.is_triangle()) {
-        if (resource->geometryBindless) FillTriangle(*resource, sg, hit, material, ray, needMotion, posA, posB);
+        if (resource->geometry.geometryBindless)
+            FillTriangle(*resource, sg, hit, material, ray, needMotion, posA, posB);
     } else if (hit.is_curve()) {
-        if (!resource->curves.empty() && resource->geometryBindless)
+        if (!resource->geometry.curves.empty() && resource->geometry.geometryBindless)
             FillCurve(*resource, sg, hit, material, ray, needMotion, posA, posB);
     } else if (hit.is_procedural()) {
         if (IsPointsHit(*resource, hit.inst)) FillPointsRecord(*resource, sg, hit, material, ray);

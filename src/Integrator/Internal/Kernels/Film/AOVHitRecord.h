@@ -11,9 +11,9 @@
 // motion end points:
 // - triangles: posB = M3 x interpolate(p_k + velocity_k) + t with per-corner
 //   velocities (meshFlags bit 3), or the second object-to-world transform of
-//   slot 5d + 3 applied to the interpolated position (bit 4), else posA;
+//   slot MESH_SLOT_MOTION applied to the interpolated position (bit 4), else posA;
 // - curves: with CURVE_ATTRIBUTE_VELOCITY, the segment evaluated through the
-//   per-control-point end positions of slot 5d + 3 (world space, as the
+//   per-control-point end positions of CURVE_SLOT_END_POSITIONS (world space, as the
 //   curve upload stores them), else posA;
 // - procedural hits write neither.
 // A triangle without area (both edge products zero) has no normal of its own

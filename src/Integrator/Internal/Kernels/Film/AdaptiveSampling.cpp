@@ -5,13 +5,13 @@ namespace orvane {
 using namespace compute;
 
 Shader<2, uint32_t, float, uint32_t, BufferView<int32_t>> BuildAdaptiveSamplingKernel(
-    const Device &device, const DeviceResource *resource, uint64_t beautyVarianceOffset,
+    const Device &device, const DeviceFilm *film, uint64_t beautyVarianceOffset,
     std::optional<uint64_t> debugAdaptiveOffset) {
     const uint3 tile{kAdaptiveTileSize, kAdaptiveTileSize, 1u};
     return device.compile_block<2>(
-        [resource, beautyVarianceOffset, debugAdaptiveOffset](BlockContext &block, uint32_t m, float e, uint32_t f,
+        [film, beautyVarianceOffset, debugAdaptiveOffset](BlockContext &block, uint32_t m, float e, uint32_t f,
                                                               BufferView<int32_t> mask) {
-            const BufferView<float4> aov = resource->aovBuffer->view();
+            const BufferView<float4> aov = film->aovBuffer->view();
             const uint width = block.dispatch_size().x;
             auto indexOf = [width](uint3 id) { return uint64_t{id.y} * width + id.x; };
             // Phase 1: the tile converges only if every one of its pixels does.

@@ -8,7 +8,7 @@
 // The kernel runs per tile in two phases: all pixels vote, then all pixels
 // take the tile's verdict.
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceFilm.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Kernel.h>
@@ -35,7 +35,7 @@ inline bool PixelConverged(bool converged, float m2, uint32_t m, float e, uint32
 // Reads M2 from the element at beautyVarianceOffset; with a "debugAdaptive"
 // offset, writes (c, c, c, c) there, c = f for a converged pixel, else 0.
 compute::Shader<2, uint32_t, float, uint32_t, compute::BufferView<int32_t>> BuildAdaptiveSamplingKernel(
-    const compute::Device &device, const DeviceResource *resource, uint64_t beautyVarianceOffset,
+    const compute::Device &device, const DeviceFilm *film, uint64_t beautyVarianceOffset,
     std::optional<uint64_t> debugAdaptiveOffset);
 
 } // namespace orvane

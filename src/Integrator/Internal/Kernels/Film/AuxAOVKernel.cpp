@@ -14,8 +14,8 @@ using namespace compute;
 bool AuxAOVKernelNeeded(const DeviceResource &resource) {
     for (FEATURE_AOV_TYPE type :
          {AOV_MOTION_VECTOR, AOV_BACKWARD_MOTION_VECTOR, AOV_AO, AOV_CRYPTO_PRIM, AOV_CRYPTO_MAT})
-        if (resource.aovs.count(AOVName(type))) return true;
-    for (const auto &[name, aov] : resource.aovs)
+        if (resource.film.aovs.count(AOVName(type))) return true;
+    for (const auto &[name, aov] : resource.film.aovs)
         if (aov.isCustom) return true;
     return false;
 }
@@ -28,9 +28,9 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
     const uint2 resolution = integrator.Resolution();
     // The materials' custom-AOV plans take their parameter slots now, with the
     // rest of the preparation's plans, against the AOVs registered now.
-    if (resource && resource->materials)
-        for (size_t i = 0; i < resource->materials->size(); ++i)
-            if (MaterialInstance *instance = (*resource->materials)[i]; instance && instance->WriteCustomAOV())
+    if (resource && resource->shading.materials)
+        for (size_t i = 0; i < resource->shading.materials->size(); ++i)
+            if (MaterialInstance *instance = (*resource->shading.materials)[i]; instance && instance->WriteCustomAOV())
                 instance->BuildCustomAOVPlan(resource);
     // Everything the pass looks up by name is resolved here, once.
     auto pass = std::make_shared<const AuxAOVPass>(integrator, resource, *frozenOptions);

@@ -32,16 +32,16 @@ constexpr int32_t kConverged = 1;
 constexpr uint32_t kNoSkip = 0xFFFFFFFFu;
 
 std::optional<CryptomatteOffsets> FindCryptomatte(const DeviceResource &resource, FEATURE_AOV_TYPE type) {
-    const auto preview = resource.aovs.find(AOVName(type));
-    if (preview == resource.aovs.end()) return std::nullopt;
+    const auto preview = resource.film.aovs.find(AOVName(type));
+    if (preview == resource.film.aovs.end()) return std::nullopt;
     CryptomatteOffsets offsets;
     offsets.preview = preview->second.offset;
     for (int rank = 0; rank < 3; ++rank) {
         const std::string name = CryptomatteAuxName(type, rank);
-        const auto layer = resource.aovs.find(name);
+        const auto layer = resource.film.aovs.find(name);
         // The render core registers the layers with the preview; a preview
         // without them is not a cryptomatte this pass can fill.
-        if (layer == resource.aovs.end()) return std::nullopt;
+        if (layer == resource.film.aovs.end()) return std::nullopt;
         offsets.layers[rank] = layer->second.offset;
     }
     return offsets;
@@ -50,10 +50,11 @@ std::optional<CryptomatteOffsets> FindCryptomatte(const DeviceResource &resource
 } // namespace
 
 std::vector<uint32_t> AuxAOVPass::MaterialIds(const DeviceResource &resource) {
-    size_t count = resource.materials ? resource.materials->size() : 0u;
-    for (const auto &[name, index] : resource.materialIndices) count = std::max<size_t>(count, size_t{index} + 1u);
+    size_t count = resource.shading.materials ? resource.shading.materials->size() : 0u;
+    for (const auto &[name, index] : resource.shading.materialIndices)
+        count = std::max<size_t>(count, size_t{index} + 1u);
     std::vector<uint32_t> ids(count, 0u);
-    for (const auto &[name, index] : resource.materialIndices) {
+    for (const auto &[name, index] : resource.shading.materialIndices) {
         const int length = static_cast<int>(std::min<size_t>(name.size(), std::numeric_limits<int>::max()));
         ids[index] = MurmurHash3_x86_32(name.data(), length, 0u);
     }
@@ -69,8 +70,8 @@ AuxAOVPass::AuxAOVPass(const RayTracer *tracer, uint2 resolution, const Buffer<i
                        const DeviceResource *resource, const IntegratorOptions &options)
     : resource{resource}, tracer{tracer}, convergenceMask{convergenceMask}, aovs{resource},
       resolution{resolution} {
-    if (resource == nullptr || resource->accels.empty() || !resource->accels.front() ||
-        resource->accels.front()->size() == 0u || tracer == nullptr || !resource->aovBuffer)
+    if (resource == nullptr || resource->geometry.accels.empty() || !resource->geometry.accels.front() ||
+        resource->geometry.accels.front()->size() == 0u || tracer == nullptr || !resource->film.aovBuffer)
         return;
     motionBlur = options.motionBlur;
     adaptiveSampling = options.adaptiveSampling;
@@ -82,9 +83,9 @@ AuxAOVPass::AuxAOVPass(const RayTracer *tracer, uint2 resolution, const Buffer<i
     cryptoPrim = FindCryptomatte(*resource, AOV_CRYPTO_PRIM);
     cryptoMat = FindCryptomatte(*resource, AOV_CRYPTO_MAT);
     if (cryptoMat) materialIds = MaterialIds(*resource);
-    if (resource->materials)
-        for (size_t i = 0; i < resource->materials->size(); ++i) {
-            const MaterialInstance *instance = (*resource->materials)[i];
+    if (resource->shading.materials)
+        for (size_t i = 0; i < resource->shading.materials->size(); ++i) {
+            const MaterialInstance *instance = (*resource->shading.materials)[i];
             if (instance && instance->WriteCustomAOV()) customWriters.emplace_back(static_cast<uint32_t>(i), instance);
         }
     active = motion || backwardMotion || ao || cryptoPrim || cryptoMat || !customWriters.empty();
@@ -133,7 +134,7 @@ void AuxAOVPass::Run(const KernelCamera &camera, SamplerState &sampler, float2 f
     if (adaptiveSampling && convergenceMask && *convergenceMask && pixelIndex < convergenceMask->size() &&
         convergenceMask->read(pixelIndex) == kConverged)
         return;
-    const BufferView<float4> buffer = resource->aovBuffer->view();
+    const BufferView<float4> buffer = resource->film.aovBuffer->view();
 
     if (hit.miss()) {
         if (ao) aovs.AddValue(ao, pixelIndex, float3{weight}, weight);

@@ -7,7 +7,7 @@
 // A pixel that was never sampled (weight 0) normalizes to black with alpha 1:
 // the weight multiplies directly instead of being inverted.
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceFilm.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Kernel.h>
@@ -52,7 +52,7 @@ struct NormalizationKernels {
 
 // Thread i handles pixel i (row-major over the integrator resolution). The
 // offsets of "beauty" and "background" are taken now; the buffers are looked
-// up in `resource` when the kernels run.
-NormalizationKernels BuildNormalizationKernels(const compute::Device &device, const DeviceResource *resource);
+// up in `film` when the kernels run.
+NormalizationKernels BuildNormalizationKernels(const compute::Device &device, const DeviceFilm *film);
 
 } // namespace orvane

@@ -6,11 +6,11 @@ namespace orvane {
 
 using namespace compute;
 
-std::vector<ResetRegion> CollectResetRegions(const DeviceResource &resource, uint2 resolution) {
+std::vector<ResetRegion> CollectResetRegions(const DeviceFilm &film, uint2 resolution) {
     std::vector<ResetRegion> regions;
-    regions.reserve(resource.aovs.size());
+    regions.reserve(film.aovs.size());
     const uint64_t pixels = uint64_t{resolution.x} * resolution.y;
-    for (const auto &[name, aov] : resource.aovs) {
+    for (const auto &[name, aov] : film.aovs) {
         const bool ownSize = aov.width != 0u && aov.height != 0u;
         regions.push_back({aov.offset, ownSize ? uint64_t{aov.width} * aov.height : pixels});
     }
@@ -19,17 +19,17 @@ std::vector<ResetRegion> CollectResetRegions(const DeviceResource &resource, uin
     return regions;
 }
 
-ResetKernel BuildResetKernel(const Device &device, const DeviceResource *resource, uint2 resolution) {
+ResetKernel BuildResetKernel(const Device &device, const DeviceFilm *film, uint2 resolution) {
     ResetKernel out;
     const uint64_t pixels = uint64_t{resolution.x} * resolution.y;
-    std::vector<ResetRegion> regions = CollectResetRegions(*resource, resolution);
+    std::vector<ResetRegion> regions = CollectResetRegions(*film, resolution);
     out.dispatchSize = pixels;
     for (const ResetRegion &r : regions) out.dispatchSize = std::max(out.dispatchSize, r.count);
-    out.shader = device.compile<1>([resource, pixels, regions = std::move(regions)]() {
+    out.shader = device.compile<1>([film, pixels, regions = std::move(regions)]() {
         const uint64_t i = dispatch_x();
-        if (i < pixels && resource->pixelWeights) resource->pixelWeights->write(i, 0.0f);
-        if (!resource->aovBuffer) return;
-        const BufferView<float4> aov = resource->aovBuffer->view();
+        if (i < pixels && film->pixelWeights) film->pixelWeights->write(i, 0.0f);
+        if (!film->aovBuffer) return;
+        const BufferView<float4> aov = film->aovBuffer->view();
         for (const ResetRegion &r : regions)
             if (i < r.count) aov.write(r.offset + i, float4{0.0f});
     });

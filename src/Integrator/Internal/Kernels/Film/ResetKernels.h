@@ -3,7 +3,7 @@
 // a new accumulation. One thread per element of the largest region, so that
 // an AOV with its own resolution larger than the image is cleared completely.
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceFilm.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Kernel.h>
@@ -28,11 +28,11 @@ struct ResetKernel {
 };
 
 // The AOV regions of the registry, in buffer order.
-std::vector<ResetRegion> CollectResetRegions(const DeviceResource &resource, compute::uint2 resolution);
+std::vector<ResetRegion> CollectResetRegions(const DeviceFilm &film, compute::uint2 resolution);
 
-// Offsets and sizes are taken now; the buffers are looked up in `resource`
+// Offsets and sizes are taken now; the buffers are looked up in `film`
 // when the kernel runs.
-ResetKernel BuildResetKernel(const compute::Device &device, const DeviceResource *resource,
+ResetKernel BuildResetKernel(const compute::Device &device, const DeviceFilm *film,
                              compute::uint2 resolution);
 
 } // namespace orvane

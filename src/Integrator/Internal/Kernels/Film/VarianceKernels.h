@@ -12,7 +12,7 @@
 // (M2, source weight at the last update, n, n or n * n) and a pixel is
 // updated only when its weight changed.
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceFilm.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Device.h>
@@ -37,11 +37,11 @@ struct VarianceTarget {
 // Every variance AOV whose source is registered, in registration order,
 // grouped by the source's own size (ordered by width, then height).
 std::map<std::pair<uint32_t, uint32_t>, std::vector<VarianceTarget>> CollectVarianceTargets(
-    const DeviceResource &resource);
+    const DeviceFilm &film);
 
 // The base offset of the first registered variance AOV of "beauty"; 0 (beauty
 // itself) when there is none.
-uint64_t BeautyVarianceOffset(const DeviceResource &resource);
+uint64_t BeautyVarianceOffset(const DeviceFilm &film);
 
 // One pass of a pixel at the integrator resolution, frame index f (the pass
 // adds exactly one sample).
@@ -78,7 +78,7 @@ inline bool UpdateVarianceOwnResolution(const compute::float4 &s, compute::float
 // The kernel of one group (argument: the frame index). At the integrator
 // resolution, with a mask, a converged pixel keeps its statistics. The mask
 // buffer is read when the kernel runs (the owner may replace it in place).
-compute::Shader<2, uint32_t> BuildVarianceKernel(const compute::Device &device, const DeviceResource *resource,
+compute::Shader<2, uint32_t> BuildVarianceKernel(const compute::Device &device, const DeviceFilm *film,
                                                  std::vector<VarianceTarget> targets, bool atIntegratorResolution,
                                                  const compute::Buffer<int32_t> *convergenceMask);
 

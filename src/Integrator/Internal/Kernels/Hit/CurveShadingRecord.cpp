@@ -26,8 +26,8 @@ float CurveFibrePosition(const float3 &incident, const float3 &tangent, const fl
 
 void FillCurveShaderGlobal(const DeviceResource &resource, ShaderGlobals &sg, const compute::CommittedHit &hit,
                            uint &materialIdx, const compute::Ray &ray, bool timed, float time) {
-    if (resource.curves.empty() || !resource.geometryBindless) return;
-    const compute::BindlessArrayView bindless = resource.geometryBindless->view();
+    if (resource.geometry.curves.empty() || !resource.geometry.geometryBindless) return;
+    const compute::BindlessArrayView bindless = resource.geometry.geometryBindless->view();
     const size_t slots = bindless.size();
     const uint inst = hit.inst;
     const float uHit = hit.bary.x;
@@ -35,17 +35,16 @@ void FillCurveShaderGlobal(const DeviceResource &resource, ShaderGlobals &sg, co
     sg.instanceIndex = inst;
     const float3 hitPoint = compute::ray_origin(ray) + compute::ray_direction(ray) * sg.hitDistance;
 
-    const uint recordIndex = bindless.buffer<uint>(slots - 4u).read(inst);
-    const CurveInstance ci = bindless.buffer<CurveInstance>(slots - 3u).read(recordIndex);
+    const uint recordIndex = bindless.buffer<uint>(CurveIndicesSlot(slots)).read(inst);
+    const CurveInstance ci = bindless.buffer<CurveInstance>(CurveInstancesSlot(slots)).read(recordIndex);
     materialIdx = ci.materialIdx;
     // The record holds the low half only; the high half is the light-link set.
     sg.objectFlags = ci.flags & 0xFFFFu;
     sg.lightingSet = ci.flags >> 16u;
     sg.backFacing = false;
 
-    const size_t slot = 5u * size_t{ci.dataIdx};
-    const uint u = bindless.buffer<uint>(slot + 0u).read(hit.prim);
-    const float4 record = bindless.buffer<float4>(slot + 2u).read(u);
+    const uint u = bindless.buffer<uint>(CurveSlot(ci.dataIdx, CURVE_SLOT_SEGMENT_STARTS)).read(hit.prim);
+    const float4 record = bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_SEGMENT_RECORDS)).read(u);
     sg.uv = compute::float2{record.z, record.w};
     const uint strand = std::bit_cast<uint>(record.y);
     sg.primitiveIndex = strand;
@@ -61,8 +60,9 @@ void FillCurveShaderGlobal(const DeviceResource &resource, ShaderGlobals &sg, co
     const float3 t = m[3].xyz();
     const float radiusScale = compute::length(m3[0]);
 
-    const compute::BufferView<float4> points = bindless.buffer<float4>(slot + 1u);
-    const uint count = resource.linearCurveMode ? 2u : 4u;
+    const compute::BufferView<float4> points =
+        bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS));
+    const uint count = resource.geometry.linearCurveMode ? 2u : 4u;
     float4 c[4];
     for (uint k = 0; k < count; ++k) c[k] = points.read(u + k);
     if (timed && (ci.flags & CURVE_ATTRIBUTE_MOTION_KEYS) != 0u) {
@@ -71,7 +71,7 @@ void FillCurveShaderGlobal(const DeviceResource &resource, ShaderGlobals &sg, co
     }
     for (uint k = 0; k < count; ++k) c[k] = float4{m3 * c[k].xyz() + t, c[k].w * radiusScale};
 
-    const CurveEvaluator evaluator = resource.linearCurveMode
+    const CurveEvaluator evaluator = resource.geometry.linearCurveMode
                                          ? CurveEvaluator::create(PiecewiseLinearCurve{c[0], c[1]})
                                          : CurveEvaluator::create(CubicBSplineCurve{c[0], c[1], c[2], c[3]});
     const CurveEvaluation e = evaluator.evaluate(uHit, hitPoint);

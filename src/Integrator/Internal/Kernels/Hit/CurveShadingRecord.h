@@ -13,14 +13,14 @@
 // an id of its own; primitiveIndex is the strand index. Normals are not
 // turned towards the ray and backFacing is false; objectPosition is kept.
 //
-// Device layout (the curve uploads): geometry bindless slot size - 4 maps a
-// global instance id to its CurveInstance in slot size - 3; per set with data
-// index d, slots 5d + 0 segment starts, + 1 control points (all key frames),
-// + 2 segment records. With two key frames (CURVE_ATTRIBUTE_MOTION_KEYS) the
+// Device layout (the curve uploads): geometry bindless slot CurveIndicesSlot
+// maps a global instance id to its CurveInstance in slot CurveInstancesSlot;
+// per set with data index d, CurveSlot(d, ...) holds the segment starts, the
+// control points (all key frames) and the segment records. With two key frames (CURVE_ATTRIBUTE_MOTION_KEYS) the
 // second key of control point i is at i + the instance's user id.
 //
 // Segments are evaluated with the basis the device scene was built with
-// (DeviceResource::linearCurveMode): two points, piecewise linear, or four,
+// (DeviceGeometry::linearCurveMode): two points, piecewise linear, or four,
 // uniform cubic B-spline. Points go to world space with the instance
 // transform, radii scale by the length of its first column.
 

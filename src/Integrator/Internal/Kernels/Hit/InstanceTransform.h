@@ -1,7 +1,7 @@
 #pragma once
-// Lookups of a hit instance from its global instance id (upper 8 bits: the
-// accel's position in DeviceResource::accels, lower 24 bits: the instance in
-// it): the object-to-world matrix, the user id the device scene build stored,
+// Lookups of a hit instance from its global instance id (InstanceAccelIndex:
+// the accel's position in DeviceGeometry::accels, InstanceLocalIndex: the
+// instance in it): the object-to-world matrix, the user id the device scene build stored,
 // the SRT key frames of a motion instance, and the matrix of a motion
 // instance at a ray time.
 //
@@ -38,8 +38,8 @@ namespace orvane {
 namespace detail {
 // The accel of a global id, or null when the list has no such entry.
 inline const compute::Accel *InstanceAccel(const DeviceResource *resource, uint32_t instanceId) noexcept {
-    const auto &accels = resource->accels;
-    const uint32_t accel = instanceId >> 24u;
+    const auto &accels = resource->geometry.accels;
+    const uint32_t accel = InstanceAccelIndex(instanceId);
     return accel < accels.size() ? accels[accel].get() : nullptr;
 }
 } // namespace detail
@@ -47,14 +47,14 @@ inline const compute::Accel *InstanceAccel(const DeviceResource *resource, uint3
 // Object-to-world matrix of the instance (its accel transform).
 inline compute::float4x4 AccelInstanceTransform(const DeviceResource *resource, const uint32_t &instanceId) noexcept {
     const compute::Accel *accel = detail::InstanceAccel(resource, instanceId);
-    return accel ? accel->instance_transform(instanceId & 0xFFFFFFu) : compute::make_float4x4(1.0f);
+    return accel ? accel->instance_transform(InstanceLocalIndex(instanceId)) : compute::make_float4x4(1.0f);
 }
 
 // The user id stored with the instance (for triangle instances 2 marks an SRT
 // motion instance, 1 a deforming mesh).
 inline uint32_t AccelInstanceUserId(const DeviceResource *resource, const uint32_t &instanceId) noexcept {
     const compute::Accel *accel = detail::InstanceAccel(resource, instanceId);
-    return accel ? accel->instance_user_id(instanceId & 0xFFFFFFu) : 0u;
+    return accel ? accel->instance_user_id(InstanceLocalIndex(instanceId)) : 0u;
 }
 
 // Key frame `key` of a motion instance.
@@ -62,7 +62,7 @@ inline compute::MotionInstanceTransformSRT AccelInstanceMotionSrt(const DeviceRe
                                                                   const uint32_t &instanceId,
                                                                   const uint32_t &key) noexcept {
     const compute::Accel *accel = detail::InstanceAccel(resource, instanceId);
-    if (accel) return accel->instance_motion_srt(instanceId & 0xFFFFFFu, key);
+    if (accel) return accel->instance_motion_srt(InstanceLocalIndex(instanceId), key);
     compute::MotionInstanceTransformSRT zero{};
     return zero;
 }

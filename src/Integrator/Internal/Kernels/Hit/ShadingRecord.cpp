@@ -75,7 +75,7 @@ void FillCommon(ShaderGlobals &sg, const CommittedHit &hit, const Ray &ray, uint
 void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
                   const Ray &ray, bool timed, float time, const ShadingRecordTable *table) {
     const DeviceResource *r = &resource;
-    const compute::BindlessArrayView bindless = resource.geometryBindless->view();
+    const compute::BindlessArrayView bindless = resource.geometry.geometryBindless->view();
     const size_t slots = bindless.size();
     const uint inst = hit.inst;
     const uint prim = hit.prim;
@@ -89,25 +89,27 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if (timed && userId == kMotionInstanceUserId) AccelInstanceMotionTransform(r, hit, time, m);
     else m = AccelInstanceTransform(r, inst);
 
-    const uint entityIndex = bindless.buffer<uint>(slots - 2u).read(inst);
-    const MeshEntity entity = bindless.buffer<MeshEntity>(slots - 1u).read(entityIndex);
+    const uint entityIndex = bindless.buffer<uint>(InstanceEntitiesSlot(slots)).read(inst);
+    const MeshEntity entity = bindless.buffer<MeshEntity>(MeshEntitiesSlot(slots)).read(entityIndex);
     sg.idHash = hash_instance_id(entity.idHash, inst);
     sg.objectFlags = entity.meshFlags & 0xFFFFu;
     sg.lightingSet = entity.meshFlags >> 16u;
 
-    const size_t slot = 5u * size_t{entity.dataIdx};
-    if (!resource.meshFaceMaterials.empty() && (entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS) != 0u)
-        materialIdx = bindless.buffer<uint>(slot + 4u).read(prim);
+    if (!resource.geometry.meshFaceMaterials.empty() && (entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS) != 0u)
+        materialIdx = bindless.buffer<uint>(MeshSlot(entity.dataIdx, MESH_SLOT_FACE_MATERIALS)).read(prim);
     else materialIdx = entity.materialIdx;
 
     const float3 t = m[3].xyz();
     const float3x3 m3 = compute::make_float3x3(m);
 
-    const compute::Triangle tri = bindless.buffer<compute::Triangle>(slot + 0u).read(prim);
-    const compute::BufferView<float3> positions = bindless.buffer<float3>(slot + 1u);
+    const compute::Triangle tri =
+        bindless.buffer<compute::Triangle>(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES)).read(prim);
+    const compute::BufferView<float3> positions =
+        bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS));
     float3 p0 = positions.read(tri.i0), p1 = positions.read(tri.i1), p2 = positions.read(tri.i2);
     if (timed && userId == kDeformingMeshUserId) {
-        const compute::BufferView<float3> velocities = bindless.buffer<float3>(slot + 3u);
+        const compute::BufferView<float3> velocities =
+            bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_MOTION));
         p0 += velocities.read(tri.i0) * time;
         p1 += velocities.read(tri.i1) * time;
         p2 += velocities.read(tri.i2) * time;
@@ -125,7 +127,8 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     ng = compute::normalize(ng / MaxAbsComponent(ng));
     float3 n = ng;
 
-    const compute::BufferView<VertexAttribute> attributes = bindless.buffer<VertexAttribute>(slot + 2u);
+    const compute::BufferView<VertexAttribute> attributes =
+        bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
     VertexAttribute a[3] = {attributes.read(3u * size_t{prim} + 0u), attributes.read(3u * size_t{prim} + 1u),
                             attributes.read(3u * size_t{prim} + 2u)};
     const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
@@ -169,7 +172,8 @@ void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit 
           const ShadingRecordTable *table) {
     FillCommon(sg, hit, ray, pathInfo, rayType, sampleIndex);
     if (hit.is_triangle()) {
-        if ((fillMask & 1u) != 0u && resource.geometryBindless) FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
+        if ((fillMask & 1u) != 0u && resource.geometry.geometryBindless)
+            FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
     } else if (hit.is_curve()) {
         FillCurveShaderGlobal(resource, sg, hit, materialIdx, ray, timed, time);
     } else if (hit.is_procedural()) {
@@ -185,8 +189,9 @@ void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit 
 // A points instance of the scene accels: user id 1 and inside the range the
 // point upload placed.
 bool IsPointsHit(const DeviceResource &resource, uint inst) {
-    if (!resource.pointsInstances || !resource.pointData) return false;
-    if (inst < resource.pointsInstanceBase || inst - resource.pointsInstanceBase >= resource.pointsInstances->size())
+    if (!resource.geometry.pointsInstances || !resource.geometry.pointData) return false;
+    if (inst < resource.geometry.pointsInstanceBase ||
+        inst - resource.geometry.pointsInstanceBase >= resource.geometry.pointsInstances->size())
         return false;
     return AccelInstanceUserId(&resource, inst) == kPointsUserId;
 }
@@ -195,11 +200,11 @@ void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const C
                       const Ray &ray) {
     sg.position = HitPoint(ray, sg.hitDistance);
     sg.uv = float2{0.5f, 0.5f};
-    const PointsInstance pi = resource.pointsInstances->read(hit.inst - resource.pointsInstanceBase);
+    const PointsInstance pi = resource.geometry.pointsInstances->read(hit.inst - resource.geometry.pointsInstanceBase);
     sg.objectFlags = pi.flags & 0xFFFFu;
     materialIdx = pi.materialIdx;
     sg.backFacing = false;
-    const float3 centre = resource.pointData->read(size_t{pi.pointStart} + hit.prim).xyz();
+    const float3 centre = resource.geometry.pointData->read(size_t{pi.pointStart} + hit.prim).xyz();
     sg.geometricNormal = compute::normalize(sg.position - centre);
     sg.normal = sg.geometricNormal;
     sg.tangent = OnbTangent(sg.normal);
@@ -207,8 +212,8 @@ void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const C
 
 // A box of the volume accel (volume bounds are placed there with user id 2).
 bool IsVolumeBoundHit(const DeviceResource &resource, uint inst) {
-    return resource.volumeInstances && resource.volumeAccel &&
-           resource.volumeAccel->instance_user_id(inst) == kVolumeBoundUserId;
+    return resource.geometry.volumeInstances && resource.geometry.volumeAccel &&
+           resource.geometry.volumeAccel->instance_user_id(inst) == kVolumeBoundUserId;
 }
 
 void FillVolumeBoundRecord(ShaderGlobals &sg, uint &materialIdx, const Ray &ray) {
@@ -231,7 +236,7 @@ void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const C
 void FillShaderGlobal(const DeviceResource *resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
                       const Ray &ray, uint4 pathInfo, uint rayType, uint sampleIndex, unsigned fillMask,
                       const ShadingRecordTable *table) {
-    if (!resource || resource->accels.empty()) return;
+    if (!resource || resource->geometry.accels.empty()) return;
     Fill(*resource, sg, hit, materialIdx, ray, pathInfo, rayType, sampleIndex, false, 0.0f, fillMask, table);
 }
 

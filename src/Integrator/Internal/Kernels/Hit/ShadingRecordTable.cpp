@@ -1,6 +1,6 @@
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/Records/DeviceGeometry.h"
 
 #include <orvane/compute/Accel.h>
 
@@ -17,11 +17,11 @@ bool SameBits(const compute::float3 &a, const compute::float3 &b) noexcept {
 
 } // namespace
 
-ShadingRecordTable::ShadingRecordTable(const DeviceResource *resource) {
-    if (resource == nullptr) return;
-    accels.resize(resource->accels.size());
-    for (size_t a = 0; a < resource->accels.size(); ++a) {
-        const compute::Accel *accel = resource->accels[a].get();
+ShadingRecordTable::ShadingRecordTable(const DeviceGeometry *geometry) {
+    if (geometry == nullptr) return;
+    accels.resize(geometry->accels.size());
+    for (size_t a = 0; a < geometry->accels.size(); ++a) {
+        const compute::Accel *accel = geometry->accels[a].get();
         if (accel == nullptr) continue;
         std::vector<Entry> &entries = accels[a];
         entries.resize(accel->size());
@@ -35,7 +35,7 @@ ShadingRecordTable::ShadingRecordTable(const DeviceResource *resource) {
 
 const compute::float3x3 *ShadingRecordTable::NormalMatrix(uint32_t instanceId,
                                                           const compute::float3x3 &m3) const noexcept {
-    const uint32_t a = instanceId >> 24u, i = instanceId & 0xFFFFFFu;
+    const uint32_t a = InstanceAccelIndex(instanceId), i = InstanceLocalIndex(instanceId);
     if (a >= accels.size() || i >= accels[a].size()) return nullptr;
     const Entry &e = accels[a][i];
     if (!SameBits(e.source[0], m3[0]) || !SameBits(e.source[1], m3[1]) || !SameBits(e.source[2], m3[2]))

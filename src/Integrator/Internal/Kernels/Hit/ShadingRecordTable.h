@@ -18,14 +18,14 @@
 
 namespace orvane {
 
-class DeviceResource;
+struct DeviceGeometry;
 
 class ShadingRecordTable {
 public:
     ShadingRecordTable() = default;
-    // Reads the instance transforms of every scene accel of `resource`
+    // Reads the instance transforms of every scene accel of `geometry`
     // (nothing for null).
-    explicit ShadingRecordTable(const DeviceResource *resource);
+    explicit ShadingRecordTable(const DeviceGeometry *geometry);
 
     // The normal matrix of global instance id `instanceId` when the table
     // holds it for exactly the object-to-world matrix `m3`; else null.
@@ -36,7 +36,7 @@ private:
         compute::float3x3 source;
         compute::float3x3 normalMatrix;
     };
-    // Per accel of DeviceResource::accels, per instance.
+    // Per accel of DeviceGeometry::accels, per instance.
     std::vector<std::vector<Entry>> accels;
 };
 

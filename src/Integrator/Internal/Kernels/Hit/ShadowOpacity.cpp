@@ -14,12 +14,12 @@
 namespace orvane {
 
 ShadowOpacity::ShadowOpacity(const DeviceResource *res) : resource{res} {
-    if (resource == nullptr || resource->opacityMaterials.empty()) return;
-    const uint32_t largest = *resource->opacityMaterials.rbegin();
+    if (resource == nullptr || resource->shading.opacityMaterials.empty()) return;
+    const uint32_t largest = *resource->shading.opacityMaterials.rbegin();
     slots.assign(static_cast<size_t>(largest) + 1u, kAbsent);
-    for (const uint32_t m : resource->opacityMaterials) {
+    for (const uint32_t m : resource->shading.opacityMaterials) {
         slots[m] = static_cast<uint32_t>(plans.size());
-        const MaterialInstance *instance = resource->materials ? (*resource->materials)[m] : nullptr;
+        const MaterialInstance *instance = resource->shading.materials ? (*resource->shading.materials)[m] : nullptr;
         if (instance == nullptr) {
             logger::warning("transparent-shadow material {} has no compiled instance; it blocks shadow rays", m);
             plans.emplace_back();

@@ -1,7 +1,7 @@
 #pragma once
 // The opacity code of the transparent-shadow materials, taken when a shadow
 // query's owner is built: for every material index in
-// DeviceResource::opacityMaterials, the plan of its MaterialInstance's
+// DeviceShading::opacityMaterials, the plan of its MaterialInstance's
 // EvaluateOpacity (the shadow-ray form). Shadow walks run it on the shading
 // record of each surface they reach; every other material blocks.
 //

@@ -2,8 +2,8 @@
 // Closest-hit queries of one ray against the whole device scene.
 //
 // The device scene holds several top-level accels; an instance is named by a
-// global id whose upper 8 bits are its accel's position in
-// DeviceResource::accels and whose lower 24 bits its position in that accel.
+// global id (GlobalInstanceId) whose upper 8 bits are its accel's position
+// in DeviceGeometry::accels and whose lower 24 bits its position in it.
 // AccelClosestHit searches every accel in turn, each only up to the closest
 // hit found so far, so the result is the closest hit over all of them (of two
 // hits at one distance, the one of the lower accel). It can skip one surface,
@@ -33,9 +33,6 @@
 
 namespace orvane {
 
-// Bits of a global instance id.
-inline constexpr uint32_t kInstanceAccelShift = 24u;
-inline constexpr uint32_t kInstanceLocalMask = 0xFFFFFFu;
 // The skip pair that skips nothing, and the miss marker of a SurfaceHit.
 inline constexpr uint32_t kNoSkip = 0xFFFFFFFFu;
 // Smallest advance past a skipped hit. Beyond about t = 256 this no longer
@@ -45,11 +42,6 @@ inline constexpr float kSkipStep = 1e-5f;
 // finding it (a surface folded onto itself at the float resolution of t) ends
 // that accel's search instead of looping.
 inline constexpr uint32_t kMaxSkipRetries = 16u;
-
-// The global id of instance `local` of accel `accelIndex`.
-constexpr uint32_t GlobalInstanceId(uint32_t accelIndex, uint32_t local) noexcept {
-    return local + (accelIndex << kInstanceAccelShift);
-}
 
 // The start of the search interval after a skipped hit at distance t: at
 // least kSkipStep beyond it, and at least a few units in the last place of t
@@ -65,8 +57,8 @@ inline float SkipPastHit(float t) noexcept {
 // resource's linear-curve flag is set, cubic B-spline otherwise).
 inline compute::CurveBasisSet TraceCurveBases(const DeviceResource *resource) noexcept {
     compute::CurveBasisSet bases = compute::CurveBasisSet::make_none();
-    if (resource != nullptr && !resource->curves.empty())
-        bases.mark(resource->linearCurveMode ? compute::CurveBasis::PIECEWISE_LINEAR
+    if (resource != nullptr && !resource->geometry.curves.empty())
+        bases.mark(resource->geometry.linearCurveMode ? compute::CurveBasis::PIECEWISE_LINEAR
                                              : compute::CurveBasis::CUBIC_BSPLINE);
     return bases;
 }
@@ -90,7 +82,7 @@ inline compute::CommittedHit AccelClosestCommittedHit(const DeviceResource *reso
     result.inst = compute::miss_instance;
     result.hit_type = compute::HitType::miss;
     result.committed_ray_t = compute::ray_t_max(ray);
-    const auto &accels = resource->accels;
+    const auto &accels = resource->geometry.accels;
     const size_t n = accels.size();
     float tMax = compute::ray_t_max(ray);
     for (size_t i = 0; i < n; ++i) {
@@ -123,7 +115,7 @@ inline compute::CommittedHit AccelClosestCommittedHit(const DeviceResource *reso
 // that skip a surface confirm with the closest-hit query).
 inline bool AccelAnyHit(const DeviceResource *resource, const compute::Ray &ray,
                         const compute::AccelTraceOptions &options, bool motion, float time) noexcept {
-    for (const auto &accel : resource->accels) {
+    for (const auto &accel : resource->geometry.accels) {
         if (!accel) continue;
         if (motion ? accel->trace_any(ray, time, options) : accel->trace_any(ray, options)) return true;
     }
@@ -165,7 +157,7 @@ inline compute::CommittedHit TraceTemporal(uint32_t skipInstance, uint32_t skipP
 
 // Mask 255, no curves. Without any accel: a zero record (hit_type 0, inst 0).
 inline compute::CommittedHit TraceSimple(const DeviceResource *resource, const compute::Ray &ray) noexcept {
-    if (resource->accels.empty()) return compute::CommittedHit{};
+    if (resource->geometry.accels.empty()) return compute::CommittedHit{};
     return AccelClosestCommittedHit(resource, ray, kNoSkip, kNoSkip, compute::AccelTraceOptions{}, false, 0.0f);
 }
 

@@ -18,7 +18,7 @@ constexpr float kSplatSearch = 1e10f;
 } // namespace
 
 std::shared_ptr<const CameraRaySplats> CameraRaySplats::Create(const DeviceResource *resource) {
-    if (resource == nullptr || resource->splatAccels.empty()) return nullptr;
+    if (resource == nullptr || resource->geometry.splatAccels.empty()) return nullptr;
     return std::make_shared<CameraRaySplats>(resource);
 }
 

@@ -305,8 +305,8 @@ void RunHairPath(const HairPass &pass, uint4 frame, const KernelCamera &camera) 
 } // namespace
 
 HairBSDFEntry FindHairBSDF(const DeviceResource *resource) {
-    if (resource == nullptr || !resource->bsdfs) return {};
-    const Polymorphic<bsdf::BSDF> &table = *resource->bsdfs;
+    if (resource == nullptr || !resource->shading.bsdfs) return {};
+    const Polymorphic<bsdf::BSDF> &table = *resource->shading.bsdfs;
     for (size_t i = 0; i < table.size(); ++i)
         if (const auto *hair = dynamic_cast<const bsdf::HairBSDF *>(table[i]))
             return {hair, static_cast<uint>(i)};
@@ -321,7 +321,7 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl
     buffers.origin = Buffer<float3>{};
     buffers.continuation = Buffer<float4>{};
     buffers.radiance = Buffer<float4>{};
-    if (resource == nullptr || resource->curves.empty()) return nullptr;
+    if (resource == nullptr || resource->geometry.curves.empty()) return nullptr;
     const HairBSDFEntry hair = FindHairBSDF(resource);
     if (hair.bsdf == nullptr) return nullptr;
     const uint2 resolution = integrator.Resolution();
@@ -346,7 +346,8 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl
         options.shadowBias, options.directClamp > 0.0f ? options.directClamp : kNoClamp,
         options.indirectClamp > 0.0f ? options.indirectClamp : kNoClamp, options.filterType,
         options.filterSize});
-    const bool empty = resource->accels.empty() || !resource->accels.front() || resource->accels.front()->size() == 0;
+    const bool empty = resource->geometry.accels.empty() || !resource->geometry.accels.front() ||
+                       resource->geometry.accels.front()->size() == 0;
     auto shader = device.compile<2>([pass, empty](uint4 frame, KernelCamera camera) {
         if (!empty) RunHairPath(*pass, frame, camera);
     });

@@ -113,7 +113,8 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     closure.weight = 1.0f;
     const uint bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
     if (state.subsurface.active) closure.emission = float3{0.0f};
-    const bsdf::BSDF *bsdfObject = context.resource->bsdfs ? (*context.resource->bsdfs)[bsdfTag] : nullptr;
+    const bsdf::BSDF *bsdfObject =
+        context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[bsdfTag] : nullptr;
     if (bsdfObject != nullptr) bsdfObject->TransformClosure(&sg, &closure);
     if (config.glossyFilter > 0.0f) {
         if (!config.arnoldStyle) {

@@ -36,8 +36,8 @@ using namespace compute;
 namespace {
 
 bool HasInstances(const DeviceResource *resource) {
-    return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
-           resource->accels.front()->size() > 0;
+    return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
+           resource->geometry.accels.front()->size() > 0;
 }
 
 // One path of one pixel: start-up, the bounce loop and the pixel's records.

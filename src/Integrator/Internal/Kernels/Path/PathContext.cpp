@@ -43,7 +43,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
                                      const IntegratorOptions &options)
     : resource{resource},
       recorder{resource, options},
-      shadingTable{resource},
+      shadingTable{resource ? &resource->geometry : nullptr},
       profiler{integrator.GetProfiler()},
       lcgSampler{integrator.GetLCGSampler()},
       pathSampler{integrator.GetPathSampler()},
@@ -72,11 +72,11 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     c.filterType = options.filterType;
     c.filterSize = options.filterSize;
     if (resource != nullptr) {
-        for (uint32_t id : resource->opacityMaterials) {
+        for (uint32_t id : resource->shading.opacityMaterials) {
             if (id >= opacityMaterial.size()) opacityMaterial.resize(size_t{id} + 1, false);
             opacityMaterial[id] = true;
         }
-        c.opacity = !resource->opacityMaterials.empty() && materialHandler != nullptr;
+        c.opacity = !resource->shading.opacityMaterials.empty() && materialHandler != nullptr;
     }
     aovSlots = FindSlots(recorder.Accessor());
 }

@@ -108,9 +108,9 @@ void FinishPath(const PathContext &context, PathState &state, const KernelCamera
     if (state.Depth().record_alpha() || state.subsurface.active) alpha = 1.0f;
     else WriteBackground(context, state);
     const float coefficient = context.cameraModel->AccumulationCoefficient();
-    if (context.resource->pixelWeights) {
-        float *weights = context.resource->pixelWeights->data();
-        if (pixelIndex < context.resource->pixelWeights->size()) weights[pixelIndex] += coefficient;
+    if (context.resource->film.pixelWeights) {
+        float *weights = context.resource->film.pixelWeights->data();
+        if (pixelIndex < context.resource->film.pixelWeights->size()) weights[pixelIndex] += coefficient;
     }
     context.recorder.Accessor().AddValue(context.aovSlots.beauty, pixelIndex, state.radiance * state.weight,
                                          alpha * coefficient);

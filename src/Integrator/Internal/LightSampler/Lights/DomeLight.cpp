@@ -8,8 +8,8 @@ namespace orvane {
 bool DomeLightShape::Snapshot(LightTableEntry &e, const DeviceResource *resource) {
     e.domeImage = nullptr;
     if (resource == nullptr) return true;
-    const auto map = resource->lightDistributions.find(e.light->name + "_dist");
-    if (map != resource->lightDistributions.end()) e.domeImage = map->second;
+    const auto map = resource->lighting.lightDistributions.find(LightDistributionKey(e.light->name));
+    if (map != resource->lighting.lightDistributions.end()) e.domeImage = map->second;
     return true;
 }
 

@@ -108,7 +108,7 @@ inline LightEmitter EmitDomeLight(const Distribution2D *image, const LightShapeC
 
 // The light table's dome lights. A dome whose emission other nodes drive
 // has an importance map from the scene-light build (the resource's
-// lightDistributions under its name + "_dist"); without one (null
+// lightDistributions under LightDistributionKey); without one (null
 // domeImage) the dome is sampled uniformly, which is exact for a constant
 // emission.
 struct DomeLightShape : LightShapeDefaults {

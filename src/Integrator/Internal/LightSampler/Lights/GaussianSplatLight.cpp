@@ -12,9 +12,9 @@ bool GaussianSplatLightShape::Snapshot(LightTableEntry &e, const DeviceResource 
     LightShapeClosure &c = e.closure;
     c.dataIndex = -1;
     if (resource == nullptr) return true;
-    const auto t = resource->splatLightData.find(light.name + "_dist");
+    const auto t = resource->lighting.splatLightData.find(LightDistributionKey(light.name));
     constexpr size_t floats = kGSLightLobes * kGSLightLobeFloats;
-    if (t == resource->splatLightData.end() || t->second.size() < floats * sizeof(float) || !t->second.data())
+    if (t == resource->lighting.splatLightData.end() || t->second.size() < floats * sizeof(float) || !t->second.data())
         return true;
     e.shapeData.resize(floats);
     std::memcpy(e.shapeData.data(), t->second.data(), floats * sizeof(float));

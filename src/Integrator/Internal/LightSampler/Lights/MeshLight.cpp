@@ -29,29 +29,31 @@ float3 TransformPoint(const float4x4 &m, const float3 &p) {
 bool SnapshotMeshLight(const Light &light, const DeviceResource *resource, std::vector<MeshLightTriangle> &out,
                        uint32_t &instanceId, uint32_t &materialIndex, bool &hasUv) {
     if (resource == nullptr) return false;
-    const auto ids = resource->meshInstanceIds.find(light.sourceId);
-    const auto tris = resource->meshTriangles.find(light.sourceId);
-    const auto pos = resource->meshPositions.find(light.sourceId);
-    if (ids == resource->meshInstanceIds.end() || ids->second.y == 0u || tris == resource->meshTriangles.end() ||
-        pos == resource->meshPositions.end() || !tris->second || !pos->second)
+    const auto ids = resource->geometry.meshInstanceIds.find(light.sourceId);
+    const auto tris = resource->geometry.meshTriangles.find(light.sourceId);
+    const auto pos = resource->geometry.meshPositions.find(light.sourceId);
+    if (ids == resource->geometry.meshInstanceIds.end() || ids->second.y == 0u ||
+        tris == resource->geometry.meshTriangles.end() || pos == resource->geometry.meshPositions.end() ||
+        !tris->second || !pos->second)
         return false;
     instanceId = ids->second.x;
-    const uint32_t k = instanceId >> 24u, inst = instanceId & 0xFFFFFFu;
-    if (k >= resource->accels.size() || !resource->accels[k] || inst >= resource->accels[k]->instance_count())
+    const uint32_t k = InstanceAccelIndex(instanceId), inst = InstanceLocalIndex(instanceId);
+    if (k >= resource->geometry.accels.size() || !resource->geometry.accels[k] ||
+        inst >= resource->geometry.accels[k]->instance_count())
         return false;
-    const float4x4 m = resource->accels[k]->instance_transform(inst);
+    const float4x4 m = resource->geometry.accels[k]->instance_transform(inst);
 
     materialIndex = 0;
     hasUv = false;
-    const auto entity = resource->geometryTables.meshEntityRecords.find(light.sourceId);
-    if (entity != resource->geometryTables.meshEntityRecords.end()) {
+    const auto entity = resource->geometry.meshData.meshEntityRecords.find(light.sourceId);
+    if (entity != resource->geometry.meshData.meshEntityRecords.end()) {
         materialIndex = entity->second.materialIdx;
         hasUv = (entity->second.meshFlags & MESH_ATTRIBUTE_UV) != 0u;
     }
     const compute::Buffer<VertexAttribute> *attributes = nullptr;
     if (hasUv) {
-        const auto a = resource->meshVertexAttributes.find(light.sourceId);
-        if (a != resource->meshVertexAttributes.end() && a->second) attributes = a->second.get();
+        const auto a = resource->geometry.meshVertexAttributes.find(light.sourceId);
+        if (a != resource->geometry.meshVertexAttributes.end() && a->second) attributes = a->second.get();
     }
     const auto &triangles = *tris->second;
     const auto &positions = *pos->second;

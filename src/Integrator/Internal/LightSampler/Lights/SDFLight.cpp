@@ -45,8 +45,8 @@ bool SDFLightShape::Snapshot(LightTableEntry &e, const DeviceResource *resource)
     c.size = light.size;
     float volume = 0.0f;
     if (resource != nullptr) {
-        const auto v = resource->sdfLightPower.find(light.name);
-        if (v != resource->sdfLightPower.end()) volume = v->second;
+        const auto v = resource->lighting.sdfLightPower.find(light.name);
+        if (v != resource->lighting.sdfLightPower.end()) volume = v->second;
     }
     if (!(volume > 0.0f)) volume = UnitSDFVolume() * c.size.x * c.size.y * c.size.z;
     if (!(volume > 0.0f) || !std::isfinite(volume)) {

@@ -19,15 +19,15 @@ bool VolumeLightShape::Snapshot(LightTableEntry &e, const DeviceResource *resour
         return false;
     };
     if (resource == nullptr) return missing("the record");
-    const auto r = resource->volumeIndices.find(light.sourceId);
-    if (r == resource->volumeIndices.end() || !resource->volumeInstances ||
-        r->second >= resource->volumeInstances->size())
+    const auto r = resource->geometry.volumeIndices.find(light.sourceId);
+    if (r == resource->geometry.volumeIndices.end() || !resource->geometry.volumeInstances ||
+        r->second >= resource->geometry.volumeInstances->size())
         return missing("the record");
-    e.volume = resource->volumeInstances->read(r->second);
-    const size_t slot = static_cast<size_t>(e.volume.resourceIdx) * kVolumeGridSlots + 6u;
-    if (!resource->textureBindless || !resource->textureBindless->view().has_buffer(slot))
+    e.volume = resource->geometry.volumeInstances->read(r->second);
+    const size_t slot = VolumeLightMixtureSlot(e.volume.resourceIdx);
+    if (!resource->textures.textureBindless || !resource->textures.textureBindless->view().has_buffer(slot))
         return missing("the emission mixture");
-    const compute::BufferView<float> mixture = resource->textureBindless->buffer<float>(slot);
+    const compute::BufferView<float> mixture = resource->textures.textureBindless->buffer<float>(slot);
     if (mixture.size() < kVolumeLightFloats || mixture.data() == nullptr) return missing("the emission mixture");
     e.shapeData.assign(mixture.data(), mixture.data() + kVolumeLightFloats);
     c.dataIndex = static_cast<int32_t>(r->second);

@@ -186,7 +186,7 @@ TEST(AurenIntegrator, DepthIsTheDistanceAndMissesAreBlack) {
     // rebuilt from the sample's jitter and depth.
     const AurenIntegrator &gi = *GIRender::integrator;
     const DeviceResource &resource = *render.core->GetDeviceResource();
-    const ProbeGrid grid = ProbeGrid::FromBox(resource.sceneLower, resource.sceneUpper);
+    const ProbeGrid grid = ProbeGrid::FromBox(resource.geometry.sceneLower, resource.geometry.sceneUpper);
     const compute::float2 jitter = gi.Jitter();
     std::set<uint32_t> cells;
     for (uint32_t y = 0; y < kH; ++y)

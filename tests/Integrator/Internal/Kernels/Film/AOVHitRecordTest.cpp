@@ -29,11 +29,11 @@ uint Hash(const std::string &id) { return MurmurHash3_x86_32(id.data(), static_c
 class AOVHitRecordTest : public ::testing::Test, public GeometryFixture {
 protected:
     void Upload(bool linearCurves = false) {
-        resource.accels.clear();
+        resource.geometry.accels.clear();
         GeometryBuildTarget target = Target(false);
         std::vector<const Mesh *> volumes;
         RebuildMeshes(target, volumes);
-        resource.linearCurveMode = linearCurves;
+        resource.geometry.linearCurveMode = linearCurves;
         if (linearCurves) RebuildLinearCurves(target);
         else RebuildCubicCurves(target);
     }
@@ -69,7 +69,7 @@ TEST_F(AOVHitRecordTest, MotionEndPointsFollowTheVelocities) {
     for (const Case &c : {Case{"moving", 0.4f, float3{2, 0, 1}}, Case{"still", 5.4f, float3{0.0f}}}) {
         SCOPED_TRACE(c.mesh);
         const Ray ray = compute::make_ray(float3{c.x, 0.3f, 5.0f}, float3{0, 0, -1});
-        const CommittedHit hit = resource.accels.at(0)->trace_closest(ray);
+        const CommittedHit hit = resource.geometry.accels.at(0)->trace_closest(ray);
         ASSERT_TRUE(hit.is_triangle());
         const ShaderGlobals sg = Fill(ray, hit);
         EXPECT_EQ(sg.idHash, Hash(c.mesh));
@@ -109,11 +109,11 @@ TEST_F(AOVHitRecordTest, CurvesAreEvaluatedWithTheirOwnBasis) {
         curve->controlPoints = {{-1, 0, 0, 0.1f}, {0, 0, 0, 0.1f}, {1, 0, 0, 0.1f}};
         curve->strandSizes = {3};
         curve->materialId = "hair";
-        resource.materialIndices = {{"default", 0u}, {"hair", 2u}};
+        resource.shading.materialIndices = {{"default", 0u}, {"hair", 2u}};
         scene.AddCurve(curve);
         Upload(linear);
         const Ray ray = compute::make_ray(float3{0.5f, 0.0f, -10.0f}, float3{0, 0, 1});
-        const CommittedHit hit = resource.accels.at(0)->trace_closest(ray);
+        const CommittedHit hit = resource.geometry.accels.at(0)->trace_closest(ray);
         ASSERT_TRUE(hit.is_curve());
         const ShaderGlobals sg = Fill(ray, hit);
         EXPECT_EQ(material, 2u);

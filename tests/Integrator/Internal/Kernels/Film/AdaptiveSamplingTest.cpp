@@ -23,8 +23,9 @@ protected:
         resource = layout.Finish();
         mask = test::IntegratorTestDevice().create_buffer<int32_t>(size_t{kWidth} * kHeight);
         for (size_t i = 0; i < mask.size(); ++i) mask.write(i, 0);
-        kernel = BuildAdaptiveSamplingKernel(test::IntegratorTestDevice(), resource, resource->aovs.at("beauty_var").offset,
-                                             resource->aovs.at("debugAdaptive").offset);
+        kernel = BuildAdaptiveSamplingKernel(test::IntegratorTestDevice(), &resource->film,
+                                             resource->film.aovs.at("beauty_var").offset,
+                                             resource->film.aovs.at("debugAdaptive").offset);
     }
     // Every pixel's M2, as the variance kernel leaves it.
     void SetM2(float m2) {
@@ -112,8 +113,8 @@ TEST(AdaptiveSamplingEdgeTest, PartialTilesAtTheImageBorderDecideOnTheirOwnPixel
     compute::Buffer<int32_t> mask = test::IntegratorTestDevice().create_buffer<int32_t>(320);
     for (size_t i = 0; i < 320; ++i) mask.write(i, 0);
     layout.At("beauty_var", 0).x = 1e6f; // a noisy pixel in the first tile
-    auto kernel = BuildAdaptiveSamplingKernel(test::IntegratorTestDevice(), resource,
-                                              resource->aovs.at("beauty_var").offset, std::nullopt);
+    auto kernel = BuildAdaptiveSamplingKernel(test::IntegratorTestDevice(), &resource->film,
+                                              resource->film.aovs.at("beauty_var").offset, std::nullopt);
     compute::Stream stream;
     stream << kernel(0u, 0.01f, 0u, mask.view()).dispatch(40u, 8u);
     EXPECT_EQ(mask.read(31), 0);

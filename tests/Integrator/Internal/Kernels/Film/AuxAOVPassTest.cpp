@@ -72,15 +72,15 @@ protected:
     void Register(const std::string &name) {
         AOV aov;
         aov.name = name;
-        aov.offset = uint64_t{kPixels} * resource.aovs.size();
-        resource.aovs[name] = aov;
+        aov.offset = uint64_t{kPixels} * resource.film.aovs.size();
+        resource.film.aovs[name] = aov;
     }
     void Allocate() {
-        resource.aovBuffer = std::make_unique<compute::Buffer<float4>>(kPixels * resource.aovs.size());
-        for (size_t i = 0; i < resource.aovBuffer->size(); ++i) resource.aovBuffer->write(i, float4{0.0f});
+        resource.film.aovBuffer = std::make_unique<compute::Buffer<float4>>(kPixels * resource.film.aovs.size());
+        for (size_t i = 0; i < resource.film.aovBuffer->size(); ++i) resource.film.aovBuffer->write(i, float4{0.0f});
     }
     float4 At(const std::string &aov, uint32_t pixel) const {
-        return resource.aovBuffer->read(resource.aovs.at(aov).offset + pixel);
+        return resource.film.aovBuffer->read(resource.film.aovs.at(aov).offset + pixel);
     }
     // One sample through the centre of `pixel`, straight down from the camera.
     void Sample(const AuxAOVPass &pass, uint2 pixel, float weight, float3 direction = float3{0, 0, -1}) {
@@ -121,7 +121,7 @@ TEST_F(AuxAOVPassTest, CryptomatteOcclusionAndConvergence) {
                              "crypto_mat00", "crypto_mat01", "crypto_mat02", "ao"})
         Register(name);
     Allocate();
-    resource.materialIndices = {{"default", 0u}};
+    resource.shading.materialIndices = {{"default", 0u}};
     compute::Buffer<int32_t> converged{kPixels};
     for (uint32_t i = 0; i < kPixels; ++i) converged.write(i, i == 9u ? 1 : 0);
     settings.setBool("adaptiveSampling", true);
@@ -141,16 +141,17 @@ TEST_F(AuxAOVPassTest, CryptomatteOcclusionAndConvergence) {
     EXPECT_EQ(At("crypto_prim", 4 * kWidth + 4).w, 0.0f);
     // A converged pixel receives nothing.
     Sample(pass, uint2{1, 1}, 1.0f);
-    for (const auto &[name, aov] : resource.aovs) EXPECT_EQ(At(name, 9).w, 0.0f) << name;
+    for (const auto &[name, aov] : resource.film.aovs) EXPECT_EQ(At(name, 9).w, 0.0f) << name;
 }
 
 TEST_F(AuxAOVPassTest, CustomAOVsAreWeightedLikeTheirWeight) {
     Register("mask");
     Register("mask2");
     Allocate();
-    resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
-    resource.materials->emplace(std::make_shared<MaskMaterial>(static_cast<int>(resource.aovs.at("mask").offset),
-                                                               static_cast<int>(resource.aovs.at("mask2").offset)));
+    resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+    resource.shading.materials->emplace(
+        std::make_shared<MaskMaterial>(static_cast<int>(resource.film.aovs.at("mask").offset),
+                                       static_cast<int>(resource.film.aovs.at("mask2").offset)));
     const AuxAOVPass pass{tracer.get(), uint2{kWidth, kHeight}, nullptr, &resource, IntegratorOptions::From(settings)};
     ASSERT_TRUE(pass.Active());
     Sample(pass, uint2{3, 2}, 0.5f);
@@ -162,7 +163,7 @@ TEST_F(AuxAOVPassTest, CustomAOVsAreWeightedLikeTheirWeight) {
     EXPECT_EQ(mask2.w, 0.5f);
     // Only entries 0 and 3 were written: every other element stays zero.
     float total = 0.0f;
-    for (size_t i = 0; i < resource.aovBuffer->size(); ++i) total += resource.aovBuffer->read(i).w;
+    for (size_t i = 0; i < resource.film.aovBuffer->size(); ++i) total += resource.film.aovBuffer->read(i).w;
     EXPECT_EQ(total, 1.0f);
 }
 

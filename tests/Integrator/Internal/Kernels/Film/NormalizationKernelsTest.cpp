@@ -32,7 +32,7 @@ protected:
         layout.Register("beauty");
         resource = layout.Finish();
         for (size_t i = 0; i < kPixels.size(); ++i) layout.Weight(i) = kPixels[i].weight;
-        kernels = BuildNormalizationKernels(test::IntegratorTestDevice(), resource);
+        kernels = BuildNormalizationKernels(test::IntegratorTestDevice(), &resource->film);
         image = device().create_buffer<float4>(kPixels.size());
     }
     compute::Device &device() { return test::IntegratorTestDevice(); }
@@ -116,7 +116,7 @@ TEST(BeautyNormalizationTest, CompositesBackgroundUnderCoverage) {
     layout.At("beauty", 0) = float4{2.0f, 4.0f, 0.0f, 1.0f};
     layout.At("background", 0) = float4{4.0f, 0.0f, 8.0f, 2.0f};
     layout.At("beauty", 1) = float4{5.0f, 5.0f, 5.0f, 5.0f};
-    NormalizationKernels kernels = BuildNormalizationKernels(test::IntegratorTestDevice(), resource);
+    NormalizationKernels kernels = BuildNormalizationKernels(test::IntegratorTestDevice(), &resource->film);
     compute::Stream stream;
     stream << kernels.beauty().dispatch(2u);
     const float4 b = layout.At("beauty", 0);

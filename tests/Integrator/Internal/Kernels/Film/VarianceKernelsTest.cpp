@@ -30,11 +30,12 @@ TEST(VarianceKernelsTest, VarHoldsNAndMseHoldsNSquaredOverTheSameM2) {
     layout.RegisterStatistic("beauty", 1);
     layout.RegisterStatistic("beauty", 2);
     DeviceResource *resource = layout.Finish();
-    auto groups = CollectVarianceTargets(*resource);
+    auto groups = CollectVarianceTargets(resource->film);
     ASSERT_EQ(groups.size(), 1u);
     ASSERT_EQ(groups.begin()->second.size(), 2u);
     EXPECT_EQ(groups.begin()->second[0].varianceKind, 1u); // registration order
-    auto kernel = BuildVarianceKernel(test::IntegratorTestDevice(), resource, groups.begin()->second, true, nullptr);
+    auto kernel =
+        BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, true, nullptr);
     compute::Stream stream;
     float4 accumulated{0.0f};
     for (uint32_t f = 0; f < kSamples.size(); ++f) {
@@ -67,8 +68,9 @@ TEST(VarianceKernelsTest, ConvergedPixelKeepsItsStatistics) {
     compute::Buffer<int32_t> mask = test::IntegratorTestDevice().create_buffer<int32_t>(2);
     mask.write(0, 1);
     mask.write(1, 0);
-    auto groups = CollectVarianceTargets(*resource);
-    auto kernel = BuildVarianceKernel(test::IntegratorTestDevice(), resource, groups.begin()->second, true, &mask);
+    auto groups = CollectVarianceTargets(resource->film);
+    auto kernel =
+        BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, true, &mask);
     layout.At("beauty", 0) = float4{5.0f, 0.0f, 0.0f, 1.0f};
     layout.At("beauty", 1) = float4{5.0f, 0.0f, 0.0f, 1.0f};
     compute::Stream stream;
@@ -83,10 +85,11 @@ TEST(VarianceKernelsTest, OwnResolutionUpdatesOnlyWhenTheWeightChanged) {
     layout.Register("custom", 2, 1);
     layout.RegisterStatistic("custom", 1);
     DeviceResource *resource = layout.Finish();
-    auto groups = CollectVarianceTargets(*resource);
+    auto groups = CollectVarianceTargets(resource->film);
     ASSERT_EQ(groups.size(), 1u);
     ASSERT_EQ(groups.begin()->first, (std::pair<uint32_t, uint32_t>{2u, 1u}));
-    auto kernel = BuildVarianceKernel(test::IntegratorTestDevice(), resource, groups.begin()->second, false, nullptr);
+    auto kernel =
+        BuildVarianceKernel(test::IntegratorTestDevice(), &resource->film, groups.begin()->second, false, nullptr);
     compute::Stream stream;
     // Pass 0: two samples of magnitude 3 each land on pixel 0; pixel 1 gets none.
     layout.At("custom", 0) = float4{6.0f, 0.0f, 0.0f, 2.0f};
@@ -114,8 +117,8 @@ TEST(VarianceKernelsTest, MissingSourceIsSkippedAndBeautyOffsetDefaultsToZero) {
     orphan.statistic = 1;
     orphan.statisticSource = "gone";
     DeviceResource *resource = layout.Finish();
-    EXPECT_TRUE(CollectVarianceTargets(*resource).empty());
-    EXPECT_EQ(BeautyVarianceOffset(*resource), 0u);
+    EXPECT_TRUE(CollectVarianceTargets(resource->film).empty());
+    EXPECT_EQ(BeautyVarianceOffset(resource->film), 0u);
 }
 
 } // namespace

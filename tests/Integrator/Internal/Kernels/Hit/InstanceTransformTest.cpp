@@ -9,7 +9,7 @@
 namespace orvane::test {
 namespace {
 
-constexpr uint kSecondAccel = 1u << 24u;
+constexpr uint kSecondAccel = GlobalInstanceId(1u, 0u);
 
 void ExpectMatrixNear(const float4x4 &a, const float4x4 &b, float tolerance, const char *what) {
     for (int c = 0; c < 4; ++c)

@@ -58,7 +58,7 @@ protected:
 // The record is the same, bit for bit, with the prepared table and without.
 TEST_F(ShadingRecordTableTest, PreparedNormalMatricesGiveTheSameRecord) {
     Upload();
-    const ShadingRecordTable table{&resource};
+    const ShadingRecordTable table{&resource.geometry};
     int hits = 0;
     for (int i = 0; i < 64; ++i) {
         const float x = -0.9f + 0.028f * static_cast<float>(i), y = 0.45f - 0.013f * static_cast<float>(i);
@@ -66,7 +66,7 @@ TEST_F(ShadingRecordTableTest, PreparedNormalMatricesGiveTheSameRecord) {
         // from below.
         for (float side : {1.0f, -1.0f}) {
             const Ray ray = compute::make_ray(float3{x, y, 10.0f * side}, float3{0.05f, -0.02f, -side});
-            const CommittedHit hit = resource.accels.at(0)->trace_closest(ray, 0.0f);
+            const CommittedHit hit = resource.geometry.accels.at(0)->trace_closest(ray, 0.0f);
             if (!hit.is_triangle()) continue;
             ++hits;
             const ShaderGlobals plain = Fill(ray, hit, nullptr), prepared = Fill(ray, hit, &table);
@@ -85,8 +85,8 @@ TEST_F(ShadingRecordTableTest, PreparedNormalMatricesGiveTheSameRecord) {
 // no prepared matrix.
 TEST_F(ShadingRecordTableTest, OnlyTheMatrixTheEntryWasMadeFromIsAnswered) {
     Upload();
-    const ShadingRecordTable table{&resource};
-    const float3x3 m3 = compute::make_float3x3(resource.accels.at(0)->instance_transform(0u));
+    const ShadingRecordTable table{&resource.geometry};
+    const float3x3 m3 = compute::make_float3x3(resource.geometry.accels.at(0)->instance_transform(0u));
     const float3x3 *prepared = table.NormalMatrix(0u, m3);
     ASSERT_NE(prepared, nullptr);
     const float3x3 expected = compute::transpose(compute::inverse(m3));
@@ -96,7 +96,7 @@ TEST_F(ShadingRecordTableTest, OnlyTheMatrixTheEntryWasMadeFromIsAnswered) {
     moved[2].z = std::nextafter(moved[2].z, 10.0f);
     EXPECT_EQ(table.NormalMatrix(0u, moved), nullptr);
     EXPECT_EQ(table.NormalMatrix(2u, m3), nullptr) << "only two instances";
-    EXPECT_EQ(table.NormalMatrix((1u << 24u) | 0u, m3), nullptr) << "no second accel";
+    EXPECT_EQ(table.NormalMatrix(GlobalInstanceId(1u, 0u), m3), nullptr) << "no second accel";
     EXPECT_EQ(ShadingRecordTable{}.NormalMatrix(0u, m3), nullptr);
     EXPECT_EQ(ShadingRecordTable{nullptr}.NormalMatrix(0u, m3), nullptr);
 }

@@ -51,18 +51,18 @@ class ShadingRecordTest : public ::testing::Test, public GeometryFixture {
 protected:
     // The geometry uploads in the rebuild's order: meshes, curves, points.
     void Upload(bool motionBlur = false, bool linearCurves = false) {
-        resource.accels.clear();
+        resource.geometry.accels.clear();
         GeometryBuildTarget target = Target(motionBlur);
         std::vector<const Mesh *> volumes;
         RebuildMeshes(target, volumes);
-        resource.linearCurveMode = linearCurves;
+        resource.geometry.linearCurveMode = linearCurves;
         if (linearCurves) RebuildLinearCurves(target);
         else RebuildCubicCurves(target);
         RebuildPoints(target);
     }
 
     CommittedHit Trace(const Ray &ray, float time = 0.0f) const {
-        return resource.accels.at(0)->trace_closest(ray, time);
+        return resource.geometry.accels.at(0)->trace_closest(ray, time);
     }
 
     // The record of a hit, filled with time when `time` >= 0; materialIdx
@@ -159,7 +159,7 @@ TEST_F(ShadingRecordTest, VertexNormalAgainstTheGeometricNormalIsTurnedToItsSide
 }
 
 TEST_F(ShadingRecordTest, UvsAndPerFaceMaterials) {
-    resource.materialIndices = {{"default", 0u}, {"red", 3u}, {"blue", 7u}};
+    resource.shading.materialIndices = {{"default", 0u}, {"red", 3u}, {"blue", 7u}};
     // Two quads side by side: face 0 "blue", face 1 "red".
     auto faces = MakeMesh("faces", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, {4, 4},
                           {0, 1, 4, 3, 1, 2, 5, 4});
@@ -209,7 +209,7 @@ TEST_F(ShadingRecordTest, InstanceIdsDifferPerInstanceAndAreStable) {
         const ShaderGlobals sg = Fill(ray, hit);
         EXPECT_EQ(sg.idHash, hash_instance_id(Hash("m"), hit.inst));
         ExpectNear3(sg.position, float3{3.0f * j, 0, 0}, 1e-5f);
-        EXPECT_EQ(sg.lightingSet, resource.lightLinkSets.at("key"));
+        EXPECT_EQ(sg.lightingSet, resource.geometry.lightLinkSets.at("key"));
         ids.push_back(sg.idHash);
         EXPECT_EQ(Fill(ray, hit).idHash, sg.idHash) << "the same id on every fill";
     }
@@ -254,8 +254,8 @@ TEST_F(ShadingRecordTest, MovingMeshesAreFilledAtTheRayTime) {
     scene.AddMesh(deforming);
     scene.AddMesh(moving);
     Upload(true);
-    ASSERT_EQ(resource.accels.at(0)->instance_user_id(0), 1u);
-    ASSERT_EQ(resource.accels.at(0)->instance_user_id(1), 2u);
+    ASSERT_EQ(resource.geometry.accels.at(0)->instance_user_id(0), 1u);
+    ASSERT_EQ(resource.geometry.accels.at(0)->instance_user_id(1), 2u);
 
     struct Case {
         const char *mesh;
@@ -304,7 +304,7 @@ TEST_F(ShadingRecordTest, PointHitNormalPointsFromTheCentre) {
     points->points = {{0, 0, 0, 0}, {2, 0, 0, 0}};
     points->radius = 0.5f;
     points->materialId = "stone";
-    resource.materialIndices = {{"default", 0u}, {"stone", 4u}};
+    resource.shading.materialIndices = {{"default", 0u}, {"stone", 4u}};
     scene.AddPoints(points);
     Upload();
 
@@ -341,18 +341,19 @@ TEST_F(ShadingRecordTest, VolumeBoundHitsAreFilledWithoutTimeOnly) {
     bound->asset = "fog";
     bound->motionTransforms.emplace(0.0f, Placement(compute::make_float4x4(1.0f)));
     scene.AddVolumeBound(bound);
-    resource.textureBindless = std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
+    resource.textures.textureBindless =
+        std::make_shared<compute::BindlessArray>(TestDevice().create_bindless_array(64));
     Upload();
     GeometryBuildTarget target = Target();
     RebuildVolumes(target, {});
-    ASSERT_TRUE(resource.volumeAccel);
+    ASSERT_TRUE(resource.geometry.volumeAccel);
 
     const Ray ray = compute::make_ray(float3{0.1f, 0.2f, 5.0f}, float3{0, 0, -1});
     // Volume boxes are hit only where a query's callback commits them: here
     // at the entry into the bound's world box.
-    const CommittedHit hit = resource.volumeAccel->query_all(ray)
+    const CommittedHit hit = resource.geometry.volumeAccel->query_all(ray)
                                  .on_procedural_candidate([&](compute::ProceduralCandidate &c) {
-                                     const compute::AABB box = resource.volumeBoxes->read(c.hit().prim);
+                                     const compute::AABB box = resource.geometry.volumeBoxes->read(c.hit().prim);
                                      const float3 o = ray_origin(c.ray()), d = ray_direction(c.ray());
                                      float enter = 0.0f, leave = 1e30f;
                                      for (int i = 0; i < 3; ++i) {
@@ -384,7 +385,7 @@ TEST_F(ShadingRecordTest, CurveHitsGiveTheFibreCoordinates) {
         curve->strandSizes = {3};
         curve->materialId = "hair";
         curve->auxiliaryName = "rim";
-        resource.materialIndices = {{"default", 0u}, {"hair", 2u}};
+        resource.shading.materialIndices = {{"default", 0u}, {"hair", 2u}};
         scene.AddCurve(curve);
         Upload(false, linear);
 
@@ -414,7 +415,7 @@ TEST_F(ShadingRecordTest, CurveHitsGiveTheFibreCoordinates) {
             EXPECT_EQ(sg.idHash, hash_instance_id(Hash("s"), 0u));
             EXPECT_EQ(sg.instanceIndex, hit.inst);
             EXPECT_EQ(sg.uv.x, 0.5f);
-            EXPECT_EQ(sg.lightingSet, resource.lightLinkSets.at("rim"));
+            EXPECT_EQ(sg.lightingSet, resource.geometry.lightLinkSets.at("rim"));
             EXPECT_EQ(sg.objectFlags, 0u) << "the light-link set stays out of the flag bits";
         }
     }

@@ -53,11 +53,11 @@ public:
     };
 
     ShadowScene() {
-        resource.materials = std::make_shared<Polymorphic<MaterialInstance>>();
+        resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
         for (uint32_t m = 0; m < std::size(kShadowMaterials); ++m) {
-            resource.materialIndices[kShadowMaterials[m].name] = m;
-            resource.materials->emplace(std::make_shared<ConstantOpacityMaterial>(kShadowMaterials[m].opacity));
-            if (kShadowMaterials[m].inSet) resource.opacityMaterials.insert(m);
+            resource.shading.materialIndices[kShadowMaterials[m].name] = m;
+            resource.shading.materials->emplace(std::make_shared<ConstantOpacityMaterial>(kShadowMaterials[m].opacity));
+            if (kShadowMaterials[m].inSet) resource.shading.opacityMaterials.insert(m);
         }
     }
 

@@ -97,11 +97,11 @@ struct TraceScene {
 
     // An empty accel appended to the resource's list.
     Accel &AddAccel() {
-        resource.accels.push_back(std::make_shared<Accel>(TraceDevice().create_accel()));
-        return *resource.accels.back();
+        resource.geometry.accels.push_back(std::make_shared<Accel>(TraceDevice().create_accel()));
+        return *resource.geometry.accels.back();
     }
     void BuildAccels() {
-        for (const auto &a : resource.accels) stream << a->build();
+        for (const auto &a : resource.geometry.accels) stream << a->build();
         stream << synchronize();
     }
 };

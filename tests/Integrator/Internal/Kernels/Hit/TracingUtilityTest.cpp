@@ -9,7 +9,7 @@
 namespace orvane::test {
 namespace {
 
-constexpr uint kSecondAccel = 1u << 24u;
+constexpr uint kSecondAccel = GlobalInstanceId(1u, 0u);
 
 // Accel 0: squares at z = 5 (instance 0). Accel 1: z = 8 (instance 0) and
 // z = 2 (instance 1, seen only by rays with mask bit 4).
@@ -166,10 +166,10 @@ TEST(MotionScene, TraceTemporalSeesTheKeyFramesAtTimesZeroAndOne) {
 TEST(CurveBasis, FollowsTheLinearCurveFlag) {
     DeviceResource resource;
     EXPECT_TRUE(TraceCurveBases(&resource).none());
-    resource.curves["strands"] = nullptr;
-    resource.linearCurveMode = false;
+    resource.geometry.curves["strands"] = nullptr;
+    resource.geometry.linearCurveMode = false;
     EXPECT_EQ(TraceCurveBases(&resource).bits(), CurveBasisSet{}.mark(CurveBasis::CUBIC_BSPLINE).bits());
-    resource.linearCurveMode = true;
+    resource.geometry.linearCurveMode = true;
     EXPECT_EQ(TraceCurveBases(&resource).bits(), CurveBasisSet{}.mark(CurveBasis::PIECEWISE_LINEAR).bits());
     EXPECT_EQ(MakeTraceOptions(&resource, 2u).visibility_mask, 2u);
 }
@@ -179,11 +179,11 @@ TEST(CurveScene, LinearCurvesAreFoundByShadowRays) {
     Curve curve = scene.Segment(CurveBasis::PIECEWISE_LINEAR, float3{-1, 0, 3}, float3{1, 0, 3}, 0.1f);
     scene.AddAccel().emplace_back(curve);
     scene.BuildAccels();
-    scene.resource.curves["strands"] = std::make_shared<Curve>(curve);
+    scene.resource.geometry.curves["strands"] = std::make_shared<Curve>(curve);
     const Ray ray = Up(0.0f, 0.0f);
     uint pathValue = 0u;
     for (bool linearFlag : {true, false}) {
-        scene.resource.linearCurveMode = linearFlag;
+        scene.resource.geometry.linearCurveMode = linearFlag;
         const CommittedHit h = Trace(kNoSkip, kNoSkip, &scene.resource, ray, pathValue, 2u);
         if (!linearFlag) {
             // Curves declared cubic: the query does not look for linear ones.

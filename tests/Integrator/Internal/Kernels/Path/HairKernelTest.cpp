@@ -36,8 +36,8 @@ Device &HairDevice() {
 TEST(HairKernel, TheHairBSDFIsFoundByItsClass) {
     DeviceResource resource;
     EXPECT_EQ(FindHairBSDF(&resource).bsdf, nullptr);
-    resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
-    for (int i = 0; i < 3; ++i) resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
+    resource.shading.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+    for (int i = 0; i < 3; ++i) resource.shading.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
     EXPECT_EQ(FindHairBSDF(&resource).bsdf, nullptr) << "placeholders only";
 
     struct Case {
@@ -45,18 +45,18 @@ TEST(HairKernel, TheHairBSDFIsFoundByItsClass) {
         int expected;             // -1: none
     } cases[] = {{{false, false, true}, 2}, {{false, true, true}, 1}, {{true}, 0}, {{false, false}, -1}};
     for (const Case &c : cases) {
-        resource.bsdfs->clear();
+        resource.shading.bsdfs->clear();
         for (size_t i = 0; i < c.hairAt.size(); ++i) {
-            if (c.hairAt[i]) resource.bsdfs->emplace(std::make_shared<bsdf::HairBSDF>());
-            else if (i == 0) resource.bsdfs->emplace(std::make_shared<StandardSurfaceBSDF>());
-            else resource.bsdfs->emplace(std::shared_ptr<bsdf::BSDF>{});
+            if (c.hairAt[i]) resource.shading.bsdfs->emplace(std::make_shared<bsdf::HairBSDF>());
+            else if (i == 0) resource.shading.bsdfs->emplace(std::make_shared<StandardSurfaceBSDF>());
+            else resource.shading.bsdfs->emplace(std::shared_ptr<bsdf::BSDF>{});
         }
         const HairBSDFEntry found = FindHairBSDF(&resource);
         if (c.expected < 0) {
             EXPECT_EQ(found.bsdf, nullptr);
             EXPECT_EQ(found.index, 0u);
         } else {
-            EXPECT_EQ(found.bsdf, (*resource.bsdfs)[static_cast<size_t>(c.expected)]) << c.expected;
+            EXPECT_EQ(found.bsdf, (*resource.shading.bsdfs)[static_cast<size_t>(c.expected)]) << c.expected;
             EXPECT_EQ(found.index, static_cast<uint>(c.expected));
         }
     }
@@ -64,9 +64,9 @@ TEST(HairKernel, TheHairBSDFIsFoundByItsClass) {
 
 TEST(HairKernel, NoCurvesMeansNoPrePassAndNoBuffers) {
     DeviceResource resource;
-    resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
-    for (int i = 0; i < 2; ++i) resource.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
-    resource.bsdfs->emplace(std::make_shared<bsdf::HairBSDF>());
+    resource.shading.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+    for (int i = 0; i < 2; ++i) resource.shading.bsdfs->emplace(std::make_shared<bsdf::DummyBSDF>());
+    resource.shading.bsdfs->emplace(std::make_shared<bsdf::HairBSDF>());
     IntegratorImpl integrator{&HairDevice()};
     // Left over from an earlier build: released.
     Buffer<float4> radiance{4}, continuation{4};

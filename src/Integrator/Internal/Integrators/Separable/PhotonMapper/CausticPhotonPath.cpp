@@ -39,7 +39,7 @@ bool InImage(const KernelCamera &camera, const float3 &p, uint2 resolution) noex
 std::vector<bool> CasterMaterialsOf(const DeviceResource *resource) {
     std::vector<bool> casters;
     if (resource == nullptr) return casters;
-    for (const auto &[name, entity] : resource->geometryTables.meshEntityRecords) {
+    for (const auto &[name, entity] : resource->geometry.meshData.meshEntityRecords) {
         if ((entity.meshFlags & kCausticCasterFlag) == 0u) continue;
         if (entity.materialIdx >= casters.size()) casters.resize(entity.materialIdx + 1u, false);
         casters[entity.materialIdx] = true;
@@ -48,8 +48,8 @@ std::vector<bool> CasterMaterialsOf(const DeviceResource *resource) {
 }
 
 bool HasTraceableInstances(const DeviceResource *resource) {
-    return resource != nullptr && !resource->accels.empty() && resource->accels.front() &&
-           resource->accels.front()->size() > 0;
+    return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
+           resource->geometry.accels.front()->size() > 0;
 }
 
 void SampleChainPhotonEmission(const CausticPathScene &scene, SamplerState &first, PhotonSample &s) noexcept {
@@ -118,7 +118,7 @@ CausticPathOutcome FollowCausticPhotonPath(const CausticPathScene &scene, uint32
         if (materialIndex >= casters.size() || !casters[materialIndex]) break;
         SurfaceClosure closure{};
         const uint32_t bsdfId = scene.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
-        const bsdf::BSDF *bsdf = scene.resource->bsdfs ? (*scene.resource->bsdfs)[bsdfId] : nullptr;
+        const bsdf::BSDF *bsdf = scene.resource->shading.bsdfs ? (*scene.resource->shading.bsdfs)[bsdfId] : nullptr;
         if (bsdf == nullptr) break;
         // Our BSDFs sample lobe weights that only the transform computes.
         bsdf->TransformClosure(&sg, &closure);

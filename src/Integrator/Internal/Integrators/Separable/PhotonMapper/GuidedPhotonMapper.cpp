@@ -50,8 +50,8 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
     guidingScale = 1.0f;
     guidingOffset = float3{0.0f};
     if (resource != nullptr) {
-        guidingScale = GuidingScaleOf(resource->sceneLower, resource->sceneUpper);
-        guidingOffset = -resource->sceneLower;
+        guidingScale = GuidingScaleOf(resource->geometry.sceneLower, resource->geometry.sceneUpper);
+        guidingOffset = -resource->geometry.sceneLower;
     }
     debugSlot = std::make_shared<DebugSlot>(resource);
     if (lightCount > 0u) {

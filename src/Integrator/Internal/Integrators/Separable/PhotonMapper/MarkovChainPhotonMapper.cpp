@@ -190,7 +190,7 @@ void MarkovChainPhotonMapper::Compile(Device &device, const DeviceResource *reso
     photonCorrection = device.create_buffer<float4>(pixels);
     std::fill(photonImage.data(), photonImage.data() + pixels, float4{0.0f});
     std::fill(photonCorrection.data(), photonCorrection.data() + pixels, float4{0.0f});
-    lights = resource != nullptr && !resource->lights.empty() && parts.lightSampler != nullptr &&
+    lights = resource != nullptr && !resource->lighting.lights.empty() && parts.lightSampler != nullptr &&
              parts.lightSampler->LightCount() > 0u;
     imageSlots = std::make_shared<const ImageSlots>(resource);
 
@@ -261,7 +261,8 @@ float3 MarkovChainPhotonMapper::EvaluateRadiance(uint32_t photonRange, const Dev
     const DistinctPhotonCandidates found = FindDistinctNearestPhotons(treeNodes.view(), n, p, r * r);
     radius2 = found.radius2;
     if (found.count == 0u) return float3{0.0f};
-    const bsdf::BSDF *bsdf = resource != nullptr && resource->bsdfs ? (*resource->bsdfs)[bsdfId] : nullptr;
+    const bsdf::BSDF *bsdf =
+        resource != nullptr && resource->shading.bsdfs ? (*resource->shading.bsdfs)[bsdfId] : nullptr;
     float3 sum{0.0f};
     for (uint32_t i = 0; i < found.count; ++i) {
         const uint32_t index = found.index[i];

@@ -90,14 +90,15 @@ void OBBPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
     stream << reset(obbBuffer.view()).dispatch(kMaxBoxes);
     if (resource != nullptr) {
         bool warned = false;
-        for (const auto &[name, entity] : resource->geometryTables.meshEntityRecords) {
+        for (const auto &[name, entity] : resource->geometry.meshData.meshEntityRecords) {
             if ((entity.meshFlags & kCausticCasterFlag) == 0u) continue;
-            const auto positions = resource->meshPositions.find(name);
-            const auto instances = resource->meshInstanceIds.find(name);
+            const auto positions = resource->geometry.meshPositions.find(name);
+            const auto instances = resource->geometry.meshInstanceIds.find(name);
             // A caster without vertices or without an instance has nothing
             // to aim at.
-            if (positions == resource->meshPositions.end() || !positions->second || positions->second->size() == 0u ||
-                instances == resource->meshInstanceIds.end() || instances->second.y == 0u)
+            if (positions == resource->geometry.meshPositions.end() || !positions->second ||
+                positions->second->size() == 0u || instances == resource->geometry.meshInstanceIds.end() ||
+                instances->second.y == 0u)
                 continue;
             if (obbCount == kMaxBoxes) {
                 if (!warned) logger::warning("Caustic casters past the first {} get no emission box.", kMaxBoxes);

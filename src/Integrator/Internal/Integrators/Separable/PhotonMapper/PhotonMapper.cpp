@@ -35,8 +35,8 @@ constexpr uint32_t kGeneratorRow = 1024u;
 SceneDisk SceneDiskOf(const DeviceResource *resource) {
     SceneDisk disk;
     if (resource == nullptr) return disk;
-    disk.centre = (resource->sceneLower + resource->sceneUpper) * 0.5f;
-    const float r = 0.5f * length(resource->sceneUpper - resource->sceneLower);
+    disk.centre = (resource->geometry.sceneLower + resource->geometry.sceneUpper) * 0.5f;
+    const float r = 0.5f * length(resource->geometry.sceneUpper - resource->geometry.sceneLower);
     disk.radius = r > 0.0f && std::isfinite(r) ? r : 1.0f;
     return disk;
 }
@@ -70,7 +70,7 @@ void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const
                                  parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u, resolution};
 
     // Without lights there is nothing to emit: the kernel stays empty.
-    const bool lights = resource != nullptr && !resource->lights.empty() && parts.lightSampler != nullptr &&
+    const bool lights = resource != nullptr && !resource->lighting.lights.empty() && parts.lightSampler != nullptr &&
                         parts.lightSampler->LightCount() > 0u;
     photonShader = std::make_shared<Shader<1, uint32_t, KernelCamera>>(
         device.compile<1>([this, lights, resource](uint32_t pass, KernelCamera) {
@@ -175,7 +175,8 @@ float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource
     const PhotonCandidates found = FindNearestPhotons(treeNodes.view(), n, p, r * r);
     radius2 = found.radius2;
     if (found.count == 0u) return float3{0.0f};
-    const bsdf::BSDF *bsdf = resource != nullptr && resource->bsdfs ? (*resource->bsdfs)[bsdfId] : nullptr;
+    const bsdf::BSDF *bsdf =
+        resource != nullptr && resource->shading.bsdfs ? (*resource->shading.bsdfs)[bsdfId] : nullptr;
     const bool rough = (sg.depthRecord.x & 255u) != 0u;
     float3 sum{0.0f};
     for (uint32_t i = 0; i < found.count; ++i) {

@@ -123,13 +123,13 @@ PrefittingGuidingInitializer::~PrefittingGuidingInitializer() = default;
 
 void PrefittingGuidingInitializer::FitCasters(Device &device, Stream &stream) {
     if (resource == nullptr) return;
-    for (const auto &[name, entity] : resource->geometryTables.meshEntityRecords) {
+    for (const auto &[name, entity] : resource->geometry.meshData.meshEntityRecords) {
         if ((entity.meshFlags & kCausticCasterFlag) == 0u) continue;
-        const auto positions = resource->meshPositions.find(name);
-        const auto instances = resource->meshInstanceIds.find(name);
+        const auto positions = resource->geometry.meshPositions.find(name);
+        const auto instances = resource->geometry.meshInstanceIds.find(name);
         // A caster without vertices or instances has nothing to fit.
-        if (positions == resource->meshPositions.end() || !positions->second ||
-            instances == resource->meshInstanceIds.end())
+        if (positions == resource->geometry.meshPositions.end() || !positions->second ||
+            instances == resource->geometry.meshInstanceIds.end())
             continue;
         const uint32_t n = static_cast<uint32_t>(positions->second->size());
         for (uint32_t j = 0; j < instances->second.y; ++j)

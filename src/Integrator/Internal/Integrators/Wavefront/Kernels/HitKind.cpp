@@ -12,35 +12,35 @@ namespace orvane::wavefront {
 using namespace compute;
 
 HitKindTable::HitKindTable(const DeviceResource *r) : resource{r} {
-    if (resource == nullptr || !resource->geometryBindless) {
+    if (resource == nullptr || !resource->geometry.geometryBindless) {
         resource = nullptr;
         return;
     }
-    if (!resource->materialBSDF.empty()) {
+    if (!resource->shading.materialBSDF.empty()) {
         kinds.clear();
         enabled = {};
-        for (const uint32_t id : resource->materialBSDF) {
+        for (const uint32_t id : resource->shading.materialBSDF) {
             kinds.push_back(1u + std::min(id, kSurfaceKinds - 1u));
             enabled[kinds.back() - 1u] = true;
         }
     }
-    faceMaterials = !resource->meshFaceMaterials.empty();
-    curves = !resource->curves.empty();
+    faceMaterials = !resource->geometry.meshFaceMaterials.empty();
+    curves = !resource->geometry.curves.empty();
 }
 
 uint32_t HitKindTable::MaterialOf(const CommittedHit &hit) const noexcept {
-    const BindlessArrayView bindless = resource->geometryBindless->view();
+    const BindlessArrayView bindless = resource->geometry.geometryBindless->view();
     const size_t slots = bindless.size();
     if (hit.is_triangle()) {
-        const uint32_t entityIndex = bindless.buffer<uint32_t>(slots - 2u).read(hit.inst);
-        const MeshEntity entity = bindless.buffer<MeshEntity>(slots - 1u).read(entityIndex);
+        const uint32_t entityIndex = bindless.buffer<uint32_t>(InstanceEntitiesSlot(slots)).read(hit.inst);
+        const MeshEntity entity = bindless.buffer<MeshEntity>(MeshEntitiesSlot(slots)).read(entityIndex);
         if (faceMaterials && (entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS) != 0u)
-            return bindless.buffer<uint32_t>(5u * size_t{entity.dataIdx} + 4u).read(hit.prim);
+            return bindless.buffer<uint32_t>(MeshSlot(entity.dataIdx, MESH_SLOT_FACE_MATERIALS)).read(hit.prim);
         return entity.materialIdx;
     }
     if (hit.is_curve() && curves) {
-        const uint32_t recordIndex = bindless.buffer<uint32_t>(slots - 4u).read(hit.inst);
-        return bindless.buffer<CurveInstance>(slots - 3u).read(recordIndex).materialIdx;
+        const uint32_t recordIndex = bindless.buffer<uint32_t>(CurveIndicesSlot(slots)).read(hit.inst);
+        return bindless.buffer<CurveInstance>(CurveInstancesSlot(slots)).read(recordIndex).materialIdx;
     }
     return 0u;
 }

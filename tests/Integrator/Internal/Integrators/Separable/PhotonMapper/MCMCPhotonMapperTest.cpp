@@ -115,8 +115,8 @@ TEST(MCMCPhotonMapper, GatherTable) {
     ASSERT_NE(mapper, nullptr);
     DeviceResource resource;
     const auto bsdf = std::make_shared<FixedBSDF>();
-    resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
-    resource.bsdfs->emplace(bsdf);
+    resource.shading.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+    resource.shading.bsdfs->emplace(bsdf);
     const float nan = std::numeric_limits<float>::quiet_NaN();
 
     ShaderGlobals sg{};

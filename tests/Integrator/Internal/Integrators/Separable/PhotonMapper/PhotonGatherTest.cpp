@@ -51,8 +51,8 @@ struct GatherScene {
 
     GatherScene() {
         builder.CompileShaders(device);
-        resource.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
-        resource.bsdfs->emplace(bsdf);
+        resource.shading.bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+        resource.shading.bsdfs->emplace(bsdf);
         bsdf->value.diffuse_value = float3{0.1f, 0.2f, 0.3f};
     }
 
