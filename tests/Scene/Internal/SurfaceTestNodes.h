@@ -126,14 +126,13 @@ public:
     using ExecutableNode::Execute;
 };
 
-namespace {
-const node_registry::AutoRegister constantRegistration{
+// Registered once per test program, however many of its files include this.
+inline const node_registry::AutoRegister constantRegistration{
     "test_constant", [](const std::string &n) -> ShaderNode * { return new ConstantNode(n); }};
-const node_registry::AutoRegister taggedSurfaceRegistration{
+inline const node_registry::AutoRegister taggedSurfaceRegistration{
     "test_tagged_surface", [](const std::string &n) -> ShaderNode * { return new TaggedSurface(n); }};
-const node_registry::AutoRegister idIndexRegistration{
+inline const node_registry::AutoRegister idIndexRegistration{
     "test_id_index", [](const std::string &n) -> ShaderNode * { return new IdIndexNode(n); }};
-} // namespace
 
 // What a material's plans give for one hit.
 struct SurfaceResult {

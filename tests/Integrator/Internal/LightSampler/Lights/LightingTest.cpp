@@ -175,7 +175,7 @@ std::vector<ShapeCase> Cases() {
 
 const float3 kPoints[] = {{0.0f, 0.0f, 0.0f}, {0.7f, -0.4f, 0.1f}, {-1.5f, 0.8f, -0.6f}};
 
-TEST(LightShapes, SampledDensityEqualsEvaluatedDensity) {
+TEST(LightShapes, SampledDensityEqualsEvaluatedDensityOfRectSphereDirectionalAndMesh) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     for (const ShapeCase &c : Cases()) {
