@@ -98,10 +98,12 @@ public:
     }
 
     // Next-event estimation from `position` inside a medium of `closure`
-    // for a path that travelled along `direction`: a light sample whose
-    // radiance carries the two-lobe Henyey-Greenstein phase function and the
-    // albedo, and whose pdf carries the light's selection probability. A
-    // sample with pdf 0 adds nothing (no lights, or `allowLights` false).
+    // for a path that travelled along `direction`: the light sampler's whole
+    // choice (every light it samples at a surface, infinite lights
+    // included) at a point without a normal; a light sample whose radiance
+    // carries the two-lobe Henyey-Greenstein phase function and the albedo,
+    // and whose pdf carries the light's selection probability. A sample with
+    // pdf 0 adds nothing (no lights, or `allowLights` false).
     virtual LightSample SampleVolumeLighting(const DeviceResource *resource, SamplerState &sampler,
                                              const LightSampler *lightSampler, const compute::float3 &position,
                                              const compute::float3 &direction, const VolumeClosure &closure,

@@ -6,7 +6,9 @@
 
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 
+#include "Integrator/Internal/LightSampler/LightRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 #include "Integrator/Internal/Volume/MediumScene.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/VolumeInstance.h"
@@ -285,14 +287,17 @@ public:
     bool LightingAvailable() const override { return true; }
     void SampleLightEmission(const DeviceResource *, compute::uint, LightSample &s, const ShaderGlobals &,
                              SamplerState &, SamplerState &) const override {
-        ++samples;
         s.direction = toward;
         s.distance = 3.0f;
         s.radiance = float3{1.0f};
         s.pdf = 2.0f;
     }
-    void SampleLightEmission(const DeviceResource *, LightSample &, const ShaderGlobals &, SamplerState &,
-                             SamplerState &) const override {}
+    void SampleLightEmission(const DeviceResource *resource, LightSample &s, const ShaderGlobals &g, SamplerState &a,
+                             SamplerState &b) const override {
+        ++samples;
+        s.lightIndex = SampleLightIndex(g, a, b, s.selectionPdf);
+        SampleLightEmission(resource, s.lightIndex, s, g, a, b);
+    }
     compute::uint SampleLightIndex(const ShaderGlobals &, SamplerState &, SamplerState &, float &pdf) const override {
         pdf = 0.5f;
         return 0u;
@@ -348,6 +353,69 @@ TEST(VolumeHandler, InScatteredLightCarriesPhaseAndAlbedo) {
         const LightSample none = handler.SampleVolumeLighting(&resource, sampler, &light, float3{0.0f}, wo, closure, false);
         EXPECT_EQ(none.pdf, 0.0f) << "lights not allowed";
         EXPECT_EQ(light.samples, 1) << "only the allowed call samples the light";
+    }
+}
+
+// Light sampled from a point inside a medium, with each light sampler (the
+// factory's, and the RIS sampler, which is built directly): the mean of
+// radiance / pdf is the in-scattered radiance, the albedo times the integral
+// of phase x L over the lights. A dome of radiance 1 gives the albedo
+// whatever the phase (the phase function integrates to 1); a rect light of
+// radiance L over the solid angle S of an isotropic medium gives
+// albedo L S / (4 pi); both lights together the sum. A sampler that reaches
+// only some lights from a point without a normal reads less.
+TEST(VolumeHandler, EveryLightSamplerLightsAPointInAMedium) {
+    DeviceResource none;
+    VolumeHandler handler{&none};
+    const float albedo = 0.5f, L = 3.0f;
+    const float3 p{0.2f, -0.1f, 0.3f};
+    // A 2 x 1.5 rect 2 above p, facing it: S = 4 asin(ab / sqrt((a^2 + d^2)(b^2 + d^2))).
+    const float a = 1.0f, b = 0.75f, d = 2.0f;
+    const double S = 4.0 * std::asin(a * b / std::sqrt((a * a + d * d) * (b * b + d * d)));
+    const auto rect = [&] {
+        return test::MakeTestLight("lamp", Light::RECT, p + float3{0.0f, 0.0f, d}, float3{0, 0, -1},
+                                   float3{2.0f * a, 2.0f * b, 0.0f}, L);
+    };
+    const auto dome = [] { return test::MakeTestLight("sky", Light::DOME, float3{0.0f}); };
+    struct Case {
+        const char *name;
+        std::vector<std::shared_ptr<Light>> lights;
+        float g;
+        double expected;
+    };
+    const double rectShare = albedo * L * S / (4.0 * 3.14159265358979);
+    const Case cases[] = {{"dome", {dome()}, 0.6f, albedo},
+                          {"rect", {rect()}, 0.0f, rectShare},
+                          {"dome and rect", {rect(), dome()}, 0.0f, albedo + rectShare}};
+    const int32_t types[] = {LIGHT_SAMPLER_AUTO, LIGHT_SAMPLER_UNIFORM, LIGHT_SAMPLER_ADAPTIVE, LIGHT_SAMPLER_BVH,
+                             LIGHT_SAMPLER_BVH_RIS, -1};
+    for (const Case &c : cases) {
+        const test::LightScene scene(c.lights, p - float3{3.0f}, p + float3{3.0f});
+        for (const int32_t type : types) {
+            std::unique_ptr<LightSampler> sampler;
+            if (type >= 0) {
+                sampler = scene.Sampler(type);
+            } else {
+                auto ris = std::make_unique<LightRISSampler>();
+                ris->BuildFromLights(c.lights, &scene.resource, p - float3{3.0f}, p + float3{3.0f});
+                sampler = std::move(ris);
+            }
+            const std::string what = std::string{c.name} + ", sampler " + std::to_string(type);
+            const VolumeClosure closure{float3{albedo}, float3{0.0f}, float3{c.g, 0.0f, 0.0f}};
+            SamplerState s = test::MakeSamplerState(17u, static_cast<uint32_t>(type + 2));
+            const int n = 20000;
+            double sum = 0.0, sum2 = 0.0;
+            for (int i = 0; i < n; ++i) {
+                const LightSample ls = handler.SampleVolumeLighting(&scene.resource, s, sampler.get(), p,
+                                                                    float3{0.6f, 0.0f, 0.8f}, closure, true);
+                const double v = ls.pdf > 0.0f ? ls.radiance.x / ls.pdf : 0.0;
+                sum += v;
+                sum2 += v * v;
+            }
+            const double mean = sum / n;
+            const double error = std::sqrt(std::max(0.0, sum2 / n - mean * mean) / n);
+            EXPECT_NEAR(mean, c.expected, 4.0 * error + 1e-3 * c.expected) << what << ", standard error " << error;
+        }
     }
 }
 

@@ -117,7 +117,13 @@ StepOutcome TraceThroughMedia(const PathContext &context, PathState &state) {
                                                    const_cast<VolumeHandler *>(context.volumeHandler),
                                                    state.sampler0, vs);
     CopyTracedRay(context, state);
-    if (vs.scattered) InScatteredLight(context, state, vs);
+    if (vs.scattered) {
+        // The path stops at the scatter point, short of the surface the trace
+        // found: the shadow ray from there and the next trace leave no
+        // surface and must not pass through that one.
+        state.hit = CommittedHit{miss_instance, miss_instance, float2{0.0f, 0.0f}, HitType::miss, 0.0f};
+        InScatteredLight(context, state, vs);
+    }
     if (reduce_max(vs.emission) > 0.0f) RecordMediumEmission(context, state, vs.emission);
     if (vs.scattered) return ScatterInMedium(context, state, vs);
     return StepOutcome::Proceed;
