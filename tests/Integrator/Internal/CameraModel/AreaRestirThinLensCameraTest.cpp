@@ -32,6 +32,10 @@ using namespace area_restir;
 
 using test::ExpectNear;
 
+// The sub-pixel footprint of 2 x 2 pixels around the pixel centre: u maps to
+// the offset 2 u - 1.
+const PixelFilterSampler kTwoPixelBox{FILM_FILTER_BOX, 2.0f};
+
 KernelCamera MakeCamera() {
     KernelCamera c = test::MakeFilmBackCamera(float3{1.0f, 2.0f, 3.0f});
     c.fstop = 2.0f;
@@ -75,7 +79,7 @@ TEST(AreaRestirFilm, SensorPointFormula) {
     };
     for (const Case c : {Case{{0u, 0u}, {0.5f, 0.5f}, {0.5f, 0.5f}}, Case{{7u, 3u}, {0.0f, 0.0f}, {6.5f, 2.5f}},
                          Case{{29u, 19u}, {1.0f, 1.0f}, {30.5f, 20.5f}}, Case{{12u, 8u}, {0.25f, 0.75f}, {12.0f, 9.0f}}}) {
-        const float3 s = GetSensorPoint(cam, size, 0.0f, c.pixel, c.uv);
+        const float3 s = GetSensorPoint(cam, size, 0.0f, kTwoPixelBox, c.pixel, c.uv);
         const float px = c.film.x / size.x - 0.5f, py = c.film.y / size.y - 0.5f;
         const float3 expected = cam.position[0] + cam.forward[0] * cam.focalLength + cam.right[0] * (px * 0.036f) +
                                 cam.up[0] * (py * 0.024f);
@@ -91,23 +95,33 @@ TEST(AreaRestirFilm, SensorPointFormula) {
             for (const uint2 p : {uint2{0u, 0u}, uint2{19u, 9u}, uint2{5u, 7u}}) {
                 const float2 uv{0.3f, 0.8f};
                 const uint2 whole{tx * tile.x + p.x, ty * tile.y + p.y};
-                ExpectNear(GetSensorPoint(t, tile, 2.0f, p, uv), GetSensorPoint(cam, full, 0.0f, whole, uv), 1e-6f,
-                           "tile");
+                ExpectNear(GetSensorPoint(t, tile, 2.0f, kTwoPixelBox, p, uv),
+                           GetSensorPoint(cam, full, 0.0f, kTwoPixelBox, whole, uv), 1e-6f, "tile");
             }
         }
+    // Another filter moves the film point by its own offset of the pixel
+    // centre, as the integrators' film positions are placed.
+    const PixelFilterSampler gaussian{FILM_FILTER_GAUSSIAN, 1.0f};
+    for (const float2 uv : {float2{0.1f, 0.9f}, float2{0.5f, 0.3f}}) {
+        const float3 offset = gaussian.Sample(uv);
+        const float px = (12.5f + offset.x) / size.x - 0.5f, py = (8.5f + offset.y) / size.y - 0.5f;
+        const float3 expected = cam.position[0] + cam.forward[0] * cam.focalLength + cam.right[0] * (px * 0.036f) +
+                                cam.up[0] * (py * 0.024f);
+        ExpectNear(GetSensorPoint(cam, size, 0.0f, gaussian, uint2{12u, 8u}, uv), expected, 1e-6f, "filter offset");
+    }
 }
 
 TEST(AreaRestirFilm, LensRaysMeetAtTheFocusPoint) {
     const KernelCamera cam = MakeCamera();
     const float rho = LensRadius(cam);
     float3 o0{}, d0{};
-    const float3 Q = AreaRestirGenerateCameraRay(cam, uint2{30u, 20u}, 0.0f, uint2{4u, 11u}, float2{0.2f, 0.7f},
-                                                 float2{0.0f, 0.0f}, o0, d0);
+    const float3 Q = AreaRestirGenerateCameraRay(cam, uint2{30u, 20u}, 0.0f, kTwoPixelBox, uint2{4u, 11u},
+                                                 float2{0.2f, 0.7f}, float2{0.0f, 0.0f}, o0, d0);
     // The focus point lies on the plane of focus.
     EXPECT_NEAR(compute::dot(Q - cam.position[0], cam.forward[0]), cam.focusDistance, 1e-4f);
     for (const float2 lens : {float2{0.5f, 0.1f}, float2{1.0f, 0.6f}, float2{0.04f, 0.9f}}) {
         float3 o{}, d{};
-        const float3 q = AreaRestirGenerateCameraRay(cam, uint2{30u, 20u}, 0.0f, uint2{4u, 11u},
+        const float3 q = AreaRestirGenerateCameraRay(cam, uint2{30u, 20u}, 0.0f, kTwoPixelBox, uint2{4u, 11u},
                                                      float2{0.2f, 0.7f}, lens, o, d);
         ExpectNear(q, Q, 1e-6f, "focus point");
         EXPECT_NEAR(compute::length(o - cam.position[0]), rho * std::sqrt(lens.x), 1e-6f);
@@ -260,7 +274,8 @@ public:
     // candidate of that sample would carry.
     float Radiance(uint2 pixel, float2 pixelUV, float2 lensUV, Reservoir *candidate = nullptr) const {
         float3 o{}, d{};
-        AreaRestirGenerateCameraRay(kernelCamera, uint2{kSize, kSize}, 0.0f, pixel, pixelUV, lensUV, o, d);
+        AreaRestirGenerateCameraRay(kernelCamera, uint2{kSize, kSize}, 0.0f, camera->Filter(), pixel, pixelUV, lensUV,
+                                    o, d);
         const compute::Ray ray = compute::make_ray(o, d, 0.0f, 1e30f);
         uint32_t unused = 0;
         const compute::CommittedHit hit = Trace(0u, 0u, resource, ray, unused, 255u);
@@ -337,6 +352,7 @@ TEST(AreaRestirThinLensCamera, ShiftInvertsAndJacobianIsTheLensAreaRatio) {
 }
 
 TEST(AreaRestirThinLensCamera, GenerateCameraRayTracesTheResampledSample) {
+    CameraPathState path;
     TiltedEmitters scene;
     ASSERT_TRUE(scene.built);
     constexpr uint32_t n = TiltedEmitters::kSize;
@@ -352,15 +368,16 @@ TEST(AreaRestirThinLensCamera, GenerateCameraRayTracesTheResampledSample) {
         const float2 film{(p.x + 0.5f) / n, (p.y + 0.5f) / n};
         SamplerState s = sampler->init(p, 0u, 0u);
         float3 o{}, d{}, eo{}, ed{};
-        const float w = scene.camera->GenerateCameraRay(0u, uint2{n, n}, scene.kernelCamera, s, film, o, d);
-        AreaRestirGenerateCameraRay(scene.kernelCamera, uint2{n, n}, 0.0f, p, r.pixelSampleUV, r.lensSampleUV, eo, ed);
+        const float w = scene.camera->GenerateCameraRay(0u, uint2{n, n}, scene.kernelCamera, s, film, o, d, path);
+        AreaRestirGenerateCameraRay(scene.kernelCamera, uint2{n, n}, 0.0f, scene.camera->Filter(), p, r.pixelSampleUV,
+                                    r.lensSampleUV, eo, ed);
         EXPECT_EQ(w, r.weight);
         ExpectNear(o, eo, 0.0f, "origin");
         ExpectNear(d, ed, 0.0f, "direction");
         // With a shutter time: the same sample through the lens where the
         // camera is at that time, a real ray with the same weight.
         float3 to{}, td{};
-        EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{n, n}, moving, s, film, to, td, 0.5f), r.weight);
+        EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{n, n}, moving, s, film, to, td, 0.5f, path), r.weight);
         ExpectNear(to, eo + float3{0.1f, -0.05f, 0.0f}, 1e-6f, "timed origin");
         ExpectNear(td, ed, 1e-6f, "timed direction");
     }
@@ -368,15 +385,16 @@ TEST(AreaRestirThinLensCamera, GenerateCameraRayTracesTheResampledSample) {
     SamplerState a = sampler->init(uint2{1u, 2u}, 0u, 0u), b = sampler->init(uint2{1u, 2u}, 0u, 0u);
     float3 o1{}, d1{}, o2{}, d2{};
     const ThinLensCamera thin;
-    EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{8u, 8u}, scene.kernelCamera, a, float2{0.3f, 0.4f}, o1, d1),
-              thin.GenerateCameraRay(0u, uint2{8u, 8u}, scene.kernelCamera, b, float2{0.3f, 0.4f}, o2, d2));
+    EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{8u, 8u}, scene.kernelCamera, a, float2{0.3f, 0.4f}, o1, d1,
+                                              path),
+              thin.GenerateCameraRay(0u, uint2{8u, 8u}, scene.kernelCamera, b, float2{0.3f, 0.4f}, o2, d2, path));
     ExpectNear(o1, o2, 0.0f, "fallback origin");
     ExpectNear(d1, d2, 0.0f, "fallback direction");
 }
 
 TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
     // Per pixel, the thin-lens integral of the emitted radiance over its
-    // 2 x 2-pixel footprint and the lens (uniform samples), against the mean
+    // pixel filter's footprint and the lens (uniform samples), against the mean
     // of weight x radiance of the resampled camera samples over many frames.
     TiltedEmitters scene;
     ASSERT_TRUE(scene.built);

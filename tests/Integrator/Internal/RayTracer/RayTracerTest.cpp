@@ -115,7 +115,8 @@ TEST(LinearRayTracer, OccludedAgreesWithTrace) {
 class CountingVolumeHandler : public VolumeHandler {
 public:
     explicit CountingVolumeHandler(const DeviceResource *resource) : VolumeHandler{resource} {}
-    VolumeSample TraversePath(Ray, const CommittedHit &, const uint4 &, SamplerState &) const override {
+    VolumeSample TraversePath(Ray, const CommittedHit &, const uint4 &, SamplerState &,
+                              RayVolumeState &) const override {
         ++walks;
         VolumeSample s{};
         s.lightNumerator = 42.0f;
@@ -133,6 +134,7 @@ TEST(LinearRayTracer, TraceVolumetricWalksMediaOnlyForEarlyBounces) {
     CountingVolumeHandler volumes{&scene.resource};
     auto sampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0, &TraceDevice(), nullptr);
     SamplerState state = sampler->init(uint2{0u, 0u}, 0u, 1u);
+    RayVolumeState volumeState{};
     struct Case {
         uint4 depth;
         bool walks;
@@ -146,7 +148,8 @@ TEST(LinearRayTracer, TraceVolumetricWalksMediaOnlyForEarlyBounces) {
         Ray ray = Up(0.5f, -0.5f);
         const int before = volumes.walks;
         const CommittedHit h =
-            tracer.TraceVolumetric(&scene.resource, ray, kNoSkip, kNoSkip, 0xFFu, c.depth, &volumes, state, sample);
+            tracer.TraceVolumetric(&scene.resource, ray, kNoSkip, kNoSkip, 0xFFu, c.depth, &volumes, volumeState,
+                                   state, sample);
         EXPECT_FALSE(h.miss());
         EXPECT_EQ(volumes.walks - before, c.walks ? 1 : 0);
         EXPECT_EQ(sample.lightNumerator, c.walks ? 42.0f : -1.0f);
