@@ -219,17 +219,20 @@ TEST(AreaRestirReservoir, StoreRoundTripAndSize) {
 // each pixel's lens integrates over both, and neighbours up to the
 // resampling radius reach each other's primary hits, so shifts, their
 // Jacobians (not 1 on a tilted plane) and the MIS weights carry the estimate.
+// Without the dim emitter the lens samples toward x < 0 see the sky, which
+// the target scores 0.
 class TiltedEmitters {
 public:
     static constexpr uint32_t kSize = 40u;
 
-    TiltedEmitters() {
+    explicit TiltedEmitters(bool dim = true) {
         render.AddMaterial("dim", test::SurfaceSpec{float3{0.0f}, float3{1.0f}});
         render.AddMaterial("bright", test::SurfaceSpec{float3{0.0f}, float3{4.0f}});
         const auto z = [](float x) { return 3.0f + 0.5f * x; };
-        render.AddQuad("left", {float3{-4.0f, -4.0f, z(-4.0f)}, float3{0.0f, -4.0f, z(0.0f)},
-                                float3{0.0f, 4.0f, z(0.0f)}, float3{-4.0f, 4.0f, z(-4.0f)}},
-                       float3{0.0f, 0.0f, -1.0f}, "dim");
+        if (dim)
+            render.AddQuad("left", {float3{-4.0f, -4.0f, z(-4.0f)}, float3{0.0f, -4.0f, z(0.0f)},
+                                    float3{0.0f, 4.0f, z(0.0f)}, float3{-4.0f, 4.0f, z(-4.0f)}},
+                           float3{0.0f, 0.0f, -1.0f}, "dim");
         render.AddQuad("right", {float3{0.0f, -4.0f, z(0.0f)}, float3{4.0f, -4.0f, z(4.0f)},
                                  float3{4.0f, 4.0f, z(4.0f)}, float3{0.0f, 4.0f, z(0.0f)}},
                        float3{0.0f, 0.0f, -1.0f}, "bright");
@@ -270,16 +273,17 @@ public:
         host->FillKernelCamera(&kernelCamera);
     }
 
-    // Emitted luminance along the camera sample's ray, and the record a
-    // candidate of that sample would carry.
-    float Radiance(uint2 pixel, float2 pixelUV, float2 lensUV, Reservoir *candidate = nullptr) const {
+    // Emitted luminance along the camera sample's ray (`sky` where it
+    // misses), and the record a candidate of that sample would carry.
+    float Radiance(uint2 pixel, float2 pixelUV, float2 lensUV, Reservoir *candidate = nullptr,
+                   float sky = 0.0f) const {
         float3 o{}, d{};
         AreaRestirGenerateCameraRay(kernelCamera, uint2{kSize, kSize}, 0.0f, camera->Filter(), pixel, pixelUV, lensUV,
                                     o, d);
         const compute::Ray ray = compute::make_ray(o, d, 0.0f, 1e30f);
         uint32_t unused = 0;
         const compute::CommittedHit hit = Trace(0u, 0u, resource, ray, unused, 255u);
-        if (hit.miss()) return 0.0f;
+        if (hit.miss()) return sky;
         const auto shaded = camera->ShadePrimaryHit(hit, ray, 0u);
         if (candidate != nullptr) {
             *candidate = Reservoir{};
@@ -392,12 +396,43 @@ TEST(AreaRestirThinLensCamera, GenerateCameraRayTracesTheResampledSample) {
     ExpectNear(d1, d2, 0.0f, "fallback direction");
 }
 
-TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
-    // Per pixel, the thin-lens integral of the emitted radiance over its
-    // pixel filter's footprint and the lens (uniform samples), against the mean
-    // of weight x radiance of the resampled camera samples over many frames.
+// Without depth of field (and for a panorama) there is no lens to resample:
+// the rays are the thin-lens camera's own, at weight 1, and the passes leave
+// the stores as they are.
+TEST(AreaRestirThinLensCamera, WithoutALensItIsTheThinLensCamera) {
     TiltedEmitters scene;
     ASSERT_TRUE(scene.built);
+    constexpr uint32_t n = TiltedEmitters::kSize;
+    auto sampler = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0u, scene.device, nullptr);
+    const ThinLensCamera thin;
+    for (const bool panorama : {false, true}) {
+        KernelCamera cam = scene.kernelCamera;
+        cam.depthOfField = panorama ? 1u : 0u;
+        cam.panorama = panorama ? 1u : 0u;
+        Reservoir marker{};
+        marker.weight = 7.0f;
+        scene.camera->ResampledReservoirs().write(0u, marker);
+        compute::Stream stream = scene.device->create_stream();
+        scene.camera->PreSampling(5u, &stream, &cam);
+        stream.synchronize();
+        EXPECT_EQ(scene.camera->ResampledReservoirs().read(0u).weight, 7.0f) << "no passes ran";
+        CameraPathState path;
+        for (const float2 film : {float2{0.5f, 0.5f}, float2{0.13f, 0.81f}}) {
+            SamplerState a = sampler->init(uint2{1u, 2u}, 0u, 0u), b = a;
+            float3 o1{}, d1{}, o2{}, d2{};
+            EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{n, n}, cam, a, film, o1, d1, path), 1.0f);
+            EXPECT_EQ(thin.GenerateCameraRay(0u, uint2{n, n}, cam, b, film, o2, d2, path), 1.0f);
+            ExpectNear(o1, o2, 0.0f, "origin");
+            ExpectNear(d1, d2, 0.0f, "direction");
+        }
+    }
+}
+
+// Per pixel, the thin-lens integral of the radiance (`sky` for lens samples
+// that miss) over the pixel filter's footprint and the lens (uniform
+// samples), against the mean of weight x radiance of the resampled camera
+// samples over many frames, in windows of the image.
+void ExpectResampledLensIntegralUnbiased(const TiltedEmitters &scene, float sky) {
     constexpr uint32_t n = TiltedEmitters::kSize;
     auto sampler = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0u, scene.device, nullptr);
     std::vector<double> reference(n * n, 0.0), estimate(n * n, 0.0);
@@ -415,12 +450,12 @@ TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
                 const Reservoir r = scene.camera->ResampledReservoirs().read(i);
                 if (r.lensSampleUV.x != own.lensSampleUV.x || r.lensSampleUV.y != own.lensSampleUV.y)
                     ++neighbourSamples;
-                estimate[i] += r.weight * scene.Radiance(uint2{x, y}, r.pixelSampleUV, r.lensSampleUV);
+                estimate[i] += r.weight * scene.Radiance(uint2{x, y}, r.pixelSampleUV, r.lensSampleUV, nullptr, sky);
                 // The reference is cheap: several thin-lens samples a frame.
                 SamplerState s = sampler->init(uint2{x, y}, frame, 0u);
                 for (uint32_t k = 0; k < kReferenceSamples; ++k) {
                     const float2 lens = s.get2D();
-                    reference[i] += scene.Radiance(uint2{x, y}, s.get2D(), lens) / kReferenceSamples;
+                    reference[i] += scene.Radiance(uint2{x, y}, s.get2D(), lens, nullptr, sky) / kReferenceSamples;
                 }
             }
     }
@@ -439,6 +474,21 @@ TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
             }
         EXPECT_NEAR(b / a, 1.0, 0.006) << w.x0 << ".." << w.x1 << " x " << w.y0 << ".." << w.y1;
     }
+}
+
+TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
+    TiltedEmitters scene;
+    ASSERT_TRUE(scene.built);
+    ExpectResampledLensIntegralUnbiased(scene, 0.0f);
+}
+
+// Camera samples of target 0 carry light too (here the sky of radiance 2
+// past the bright emitter's edge): the pixels' own candidates stand for
+// them, and the estimate stays the thin-lens one.
+TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiasedWhereTargetsVanish) {
+    TiltedEmitters scene{false};
+    ASSERT_TRUE(scene.built);
+    ExpectResampledLensIntegralUnbiased(scene, 2.0f);
 }
 
 } // namespace
