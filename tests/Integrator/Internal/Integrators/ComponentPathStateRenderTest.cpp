@@ -185,21 +185,7 @@ void GuidedWalkBox(MegaKernelRender &render) {
     render.Settings().depth = 6;
     render.Settings().setString("SubsurfaceWalker", "Guided");
     LitBox(render);
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("skin");
-    const auto &node = material->CreateNode("standard_surface", "skin_surface");
-    ASSERT_TRUE(node);
-    node->SetValue("base", 1.0f, false);
-    node->SetValue("base_color", float3{0.0f}, false);
-    node->SetValue("specular", 0.0f, false);
-    node->SetValue("subsurface", 1.0f, false);
-    node->SetValue("subsurface_color", float3{0.9f, 0.6f, 0.4f}, false);
-    node->SetValue("subsurface_radius", float3{0.5f, 0.25f, 0.1f}, false);
-    node->SetValue("subsurface_scale", 0.3f, false);
-    material->SetRoot("skin_surface");
-    {
-        auto guard = render.GetScene().BeginEditing();
-        render.GetScene().AddMaterial(std::move(material));
-    }
+    AddSubsurfaceMaterial(render, "skin", float3{0.9f, 0.6f, 0.4f}, float3{0.5f, 0.25f, 0.1f}, 0.3f);
     render.AddSphere("ball", float3{0.0f, -0.4f, 0.2f}, 0.4f, "skin", 12, 24);
 }
 

@@ -11,11 +11,13 @@
 // test.
 //
 // The scene pieces below are those several render tests share: media (a box
-// volume read from a constant NanoVDB grid, a mesh-bounded volume) and a
-// surface out of view, which a render needs for its kernels to run.
+// volume read from a constant NanoVDB grid, a mesh-bounded volume), a
+// subsurface material and a surface out of view, which a render needs for
+// its kernels to run.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"
@@ -223,6 +225,25 @@ inline void AddMeshVolume(MegaKernelRender &render, const std::string &name, con
     render.AddSphere(name, centre, radius, material, 12, 24);
     auto guard = render.GetScene().BeginEditing();
     render.GetScene().GetMesh(name)->treatAsVolume = true;
+}
+
+// A material of the standard surface whose light comes only from its
+// subsurface walk: weight 1, black diffuse, no specular.
+inline void AddSubsurfaceMaterial(MegaKernelRender &render, const std::string &name, const float3 &colour,
+                                  const float3 &radius, float scale) {
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+    const auto &node = material->CreateNode("standard_surface", name + "_surface");
+    ASSERT_TRUE(node) << "standard_surface is not registered";
+    node->SetValue("base", 1.0f, false);
+    node->SetValue("base_color", float3{0.0f}, false);
+    node->SetValue("specular", 0.0f, false);
+    node->SetValue("subsurface", 1.0f, false);
+    node->SetValue("subsurface_color", colour, false);
+    node->SetValue("subsurface_radius", radius, false);
+    node->SetValue("subsurface_scale", scale, false);
+    material->SetRoot(name + "_surface");
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddMaterial(std::move(material));
 }
 
 // A black square far behind a camera on the -z side looking along +z, which
