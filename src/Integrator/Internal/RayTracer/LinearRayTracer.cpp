@@ -58,8 +58,8 @@ bool LinearRayTracer::OccludedTemporal(const DeviceResource *resource, compute::
 compute::CommittedHit LinearRayTracer::TraceVolumetric(const DeviceResource *resource, compute::Ray &ray,
                                                        const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                                        const uint32_t &mask, const compute::uint4 &depthRecord,
-                                                       VolumeHandler *volumeHandler, SamplerState &sampler,
-                                                       VolumeSample &sample) const {
+                                                       VolumeHandler *volumeHandler, RayVolumeState &volumeState,
+                                                       SamplerState &sampler, VolumeSample &sample) const {
     const compute::CommittedHit hit = Trace(resource, ray, skipInstance, skipPrimitive, mask);
 #if ORVANE_HAS_VOLUME_HANDLER
     // Media are walked at every depth: a path that stopped walking them
@@ -68,11 +68,12 @@ compute::CommittedHit LinearRayTracer::TraceVolumetric(const DeviceResource *res
     // thick scattering medium would lose most of its light.
     if (volumeHandler != nullptr) {
         compute::Ray copy = ray;
-        sample = volumeHandler->TraversePath(copy, hit, depthRecord, sampler);
+        sample = volumeHandler->TraversePath(copy, hit, depthRecord, sampler, volumeState);
     }
 #else
     (void)depthRecord;
     (void)volumeHandler;
+    (void)volumeState;
     (void)sampler;
     (void)sample;
 #endif

@@ -132,14 +132,6 @@ void VisitBoxes(const Accel &accel, const Ray &ray, OnBox &&onBox) {
         .trace();
 }
 
-// The calling thread's nested-volume state, owned by the handler that last
-// used it.
-struct ThreadVolumeState {
-    const VolumeHandler *owner = nullptr;
-    RayVolumeState state{};
-};
-thread_local ThreadVolumeState threadVolumeState;
-
 } // namespace
 
 // ---- boundary query --------------------------------------------------------------
@@ -244,17 +236,7 @@ VolumeHandler::VolumeHandler(const DeviceResource *resource_) : resource{resourc
     hasMeshVolumes = n > 1u || (n == 1u && !resource->geometry.volumePrimitive);
 }
 
-RayVolumeState &VolumeHandler::VolumeState() const noexcept {
-    ThreadVolumeState &t = threadVolumeState;
-    if (t.owner != this) {
-        t.owner = this;
-        t.state = RayVolumeState{};
-    }
-    return t.state;
-}
-
-void VolumeHandler::Initialize() const {
-    RayVolumeState &state = VolumeState();
+void VolumeHandler::Initialize(RayVolumeState &state) const {
     state = RayVolumeState{};
     state.instanceCount = 0u;
     state.mask = 0u;
@@ -318,7 +300,7 @@ VolumeSample VolumeHandler::SampleSegment(const float3 &x, const float3 &w, floa
 }
 
 VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const uint4 &depthRecord,
-                                         SamplerState &sampler) const {
+                                         SamplerState &sampler, RayVolumeState &state) const {
     ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
     const float3 direction = ray_direction(ray);
     sg.rayDirection = direction;
@@ -330,7 +312,6 @@ VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const
     const float3 start = ray_origin(ray);
     float travelled = surfaceDistance;
     uint32_t visited = 0u;
-    RayVolumeState &state = VolumeState();
     ShaderGlobals segmentGlobals{SHADER_GLOBAL_VOLUME};
     segmentGlobals.rayDirection = direction;
     segmentGlobals.depthRecord = depthRecord;

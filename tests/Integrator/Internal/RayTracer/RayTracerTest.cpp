@@ -115,7 +115,8 @@ TEST(LinearRayTracer, OccludedAgreesWithTrace) {
 class CountingVolumeHandler : public VolumeHandler {
 public:
     explicit CountingVolumeHandler(const DeviceResource *resource) : VolumeHandler{resource} {}
-    VolumeSample TraversePath(Ray, const CommittedHit &, const uint4 &, SamplerState &) const override {
+    VolumeSample TraversePath(Ray, const CommittedHit &, const uint4 &, SamplerState &,
+                              RayVolumeState &) const override {
         ++walks;
         VolumeSample s{};
         s.lightNumerator = 42.0f;
@@ -136,6 +137,7 @@ TEST(LinearRayTracer, TraceVolumetricWalksMediaAtEveryDepth) {
     CountingVolumeHandler volumes{&scene.resource};
     auto sampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0, &TraceDevice(), nullptr);
     SamplerState state = sampler->init(uint2{0u, 0u}, 0u, 1u);
+    RayVolumeState volumeState{};
     const uint4 depths[] = {uint4{0u}, uint4{1u, 5u, 0u, 3u}, uint4{2u, 0u, 0u, 0u}, uint4{1u, 0u, 1u, 0u},
                             uint4{255u, 0u, 40u, 0u}};
     for (const uint4 &depth : depths) {
@@ -144,7 +146,8 @@ TEST(LinearRayTracer, TraceVolumetricWalksMediaAtEveryDepth) {
         Ray ray = Up(0.5f, -0.5f);
         const int before = volumes.walks;
         const CommittedHit h =
-            tracer.TraceVolumetric(&scene.resource, ray, kNoSkip, kNoSkip, 0xFFu, depth, &volumes, state, sample);
+            tracer.TraceVolumetric(&scene.resource, ray, kNoSkip, kNoSkip, 0xFFu, depth, &volumes, volumeState, state,
+                                   sample);
         EXPECT_FALSE(h.miss());
         EXPECT_EQ(volumes.walks - before, 1) << depth.x << " " << depth.z;
         EXPECT_EQ(sample.lightNumerator, 42.0f);

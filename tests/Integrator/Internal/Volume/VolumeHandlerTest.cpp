@@ -95,12 +95,14 @@ TEST(VolumeHandler, MeshModeFollowsTheVolumeAccel) {
 }
 
 TEST(VolumeHandler, OutsideEveryMediumNothingHappens) {
+    RayVolumeState volumeState;
     DeviceResource resource;
     VolumeHandler handler{&resource};
-    handler.Initialize();
+    handler.Initialize(volumeState);
     SamplerState sampler{LCGGenerator{5, {}}};
     const VolumeSample vs =
-        handler.TraversePath(compute::make_ray(float3{0, 0, 0}, float3{0, 0, 1}), Miss(), compute::uint4{}, sampler);
+        handler.TraversePath(compute::make_ray(float3{0, 0, 0}, float3{0, 0, 1}), Miss(), compute::uint4{}, sampler,
+                             volumeState);
     EXPECT_FALSE(vs.scattered);
     EXPECT_EQ(vs.emission.x + vs.emission.y + vs.emission.z, 0.0f);
 
@@ -115,6 +117,7 @@ TEST(VolumeHandler, OutsideEveryMediumNothingHappens) {
 // The fraction of camera rays that scatter in the cube, from outside and
 // from inside.
 TEST(VolumeHandler, RaysScatterWithTheProbabilityOfTheirChord) {
+    RayVolumeState volumeState;
     const float sigma = 0.5f;
     struct Case {
         Bound bound;
@@ -132,9 +135,10 @@ TEST(VolumeHandler, RaysScatterWithTheProbabilityOfTheirChord) {
         const int n = 20000;
         int scattered = 0;
         for (int i = 0; i < n; ++i) {
-            scene->handler->Initialize();
+            scene->handler->Initialize(volumeState);
             const VolumeSample vs = scene->handler->TraversePath(
-                compute::make_ray(c.origin, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler);
+                compute::make_ray(c.origin, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler,
+                volumeState);
             if (!vs.scattered) continue;
             ++scattered;
             ASSERT_LE(std::abs(vs.position.z), 1.0f + 1e-4f) << Name(c.bound);
@@ -204,6 +208,7 @@ TEST(VolumeHandler, AQueryReportsEachBoxOnce) {
 // collisions pick the first for targets up to 2, the second up to 2.5 and
 // are null above, so 4 of 5 real collisions are the first medium's.
 TEST(VolumeHandler, OverlappingMediaAreChosenByExtinction) {
+    RayVolumeState volumeState;
     MediumScene scene;
     const uint32_t red = scene.AddMedium(MediumSpec{2.0f, 1.0f, float3{1, 0, 0}});
     const uint32_t green = scene.AddMedium(MediumSpec{1.0f, 0.5f, float3{0, 1, 0}});
@@ -214,10 +219,10 @@ TEST(VolumeHandler, OverlappingMediaAreChosenByExtinction) {
     const int n = 20000;
     int scattered = 0, byRed = 0;
     for (int i = 0; i < n; ++i) {
-        scene.handler->Initialize();
+        scene.handler->Initialize(volumeState);
         const VolumeSample vs = scene.handler->TraversePath(
             compute::make_ray(float3{0.1f, 0.1f, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{},
-            sampler);
+            sampler, volumeState);
         if (!vs.scattered) continue;
         ++scattered;
         byRed += vs.weight.x > 0.5f ? 1 : 0;
@@ -229,16 +234,17 @@ TEST(VolumeHandler, OverlappingMediaAreChosenByExtinction) {
 // Majorants that bound nothing end every estimate: no scattering, full
 // transmittance.
 TEST(VolumeHandler, NonPositiveMajorantsEnd) {
+    RayVolumeState volumeState;
     for (const float majorant : {0.0f, -1.0f, std::nanf("")}) {
         for (const Bound b : {Bound::box, Bound::mesh}) {
             auto scene = Cube(b, MediumSpec{majorant, 1.0f});
             SamplerState sampler{LCGGenerator{1, {}}};
             ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
             for (int i = 0; i < 50; ++i) {
-                scene->handler->Initialize();
+                scene->handler->Initialize(volumeState);
                 const VolumeSample vs = scene->handler->TraversePath(
                     compute::make_ray(float3{0, 0, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{},
-                    sampler);
+                    sampler, volumeState);
                 EXPECT_FALSE(vs.scattered) << Name(b) << " " << majorant;
                 const float3 t = scene->handler->Visibility(float3{0, 0, -5.0f}, float3{0, 0, 1}, sg, 10.0f, sampler);
                 EXPECT_EQ(t.x, 1.0f) << Name(b) << " " << majorant;
@@ -250,6 +256,7 @@ TEST(VolumeHandler, NonPositiveMajorantsEnd) {
 // A box of emission E that does not scatter: E (1 - e^(-L)) over a chord L,
 // wherever the ray starts; the unit extinction is the Parts' estimate.
 TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
+    RayVolumeState volumeState;
     const float3 E{2.0f, 1.0f, 0.5f};
     MediumScene scene;
     scene.AddBox(compute::scaling(float3{2.0f}), scene.AddMedium(MediumSpec{0.0f, 0.0f, float3{1.0f}, float3{0.0f}, E, true}));
@@ -260,10 +267,10 @@ TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
         float chord;
     };
     for (const Case c : {Case{-5.0f, 2.0f}, Case{0.0f, 1.0f}}) {
-        scene.handler->Initialize();
+        scene.handler->Initialize(volumeState);
         const VolumeSample vs = scene.handler->TraversePath(
             compute::make_ray(float3{0.2f, 0.3f, c.z0}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{},
-            sampler);
+            sampler, volumeState);
         EXPECT_FALSE(vs.scattered);
         const float f = 1.0f - std::exp(-c.chord);
         EXPECT_NEAR(vs.emission.x, E.x * f, 1e-4f) << c.z0;
@@ -272,9 +279,10 @@ TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
     }
     // A non-emissive medium adds nothing.
     auto dark = Cube(Bound::box, MediumSpec{0.0f, 0.0f, float3{1.0f}, float3{0.0f}, E, false});
-    dark->handler->Initialize();
+    dark->handler->Initialize(volumeState);
     const VolumeSample vs = dark->handler->TraversePath(
-        compute::make_ray(float3{0, 0, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler);
+        compute::make_ray(float3{0, 0, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler,
+        volumeState);
     EXPECT_EQ(vs.emission.x + vs.emission.y + vs.emission.z, 0.0f);
 }
 
@@ -454,6 +462,7 @@ TEST(VolumeHandler, MaterialsAnswerByTag) {
 // fifth, leaves every box before the surface at z = 8 and lists none there,
 // whether it starts inside all of them or outside.
 TEST(VolumeHandler, AFullStateStillMovesOn) {
+    RayVolumeState volumeState;
     MediumScene scene;
     const uint32_t clear = scene.AddMedium(MediumSpec{0.0f, 0.0f});
     for (int i = 0; i < 5; ++i) scene.AddBox(compute::scaling(float3{2.0f + 0.5f * i}), clear);
@@ -462,13 +471,13 @@ TEST(VolumeHandler, AFullStateStillMovesOn) {
     compute::CommittedHit surface{};
     surface.hit_type = compute::HitType::surface;
     for (const float z0 : {0.0f, -6.0f}) {
-        scene.handler->Initialize();
+        scene.handler->Initialize(volumeState);
         surface.committed_ray_t = 8.0f - z0;
         const VolumeSample vs = scene.handler->TraversePath(
             compute::make_ray(float3{0.0f, 0.0f, z0}, float3{0, 0, 1}, 0.0f, 20.0f), surface, compute::uint4{},
-            sampler);
+            sampler, volumeState);
         EXPECT_FALSE(vs.scattered) << z0;
-        EXPECT_EQ(scene.handler->VolumeState().instanceCount, 0u) << "from z " << z0;
+        EXPECT_EQ(volumeState.instanceCount, 0u) << "from z " << z0;
     }
 }
 

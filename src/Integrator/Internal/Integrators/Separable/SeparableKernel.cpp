@@ -135,7 +135,7 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     SurfaceEvaluation evaluation{};
     context.surfaceEvaluator->EvaluateSurface(context.resource, closure, sg, light.direction, -state.ray.direction,
                                               state.sampler0, state.sampler1, bsdfTag, state.subsurface, sample,
-                                              evaluation);
+                                              evaluation, state.components.evaluator);
     if (light.pdf > 0.0f) ShadowStep(context, state, light, evaluation);
     if (!state.Depth().alpha_determined() &&
         AlphaStep(state, light, context.splats != nullptr, camera.position[0]) == StepOutcome::EndPath) {
@@ -154,7 +154,7 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
         if ((state.frame.x & 1u) != 0u) GatherPhotons(pass, state, closure, bsdfTag, photonRange);
     }
 
-    context.cameraModel->SurfaceEvent(sg, closure);
+    context.cameraModel->SurfaceEvent(sg, closure, state.components.camera);
     if (!AnyNaN(closure.emission) && reduce_max(closure.emission) > 0.0f)
         RecordSurfaceEmission(context, state, closure.emission);
     const bool entering = sample.glossy_event == LIGHT_PATH_TRANSMISSION && dot(closure.normal, sample.wi) < 0.0f;
@@ -182,14 +182,15 @@ void FinishCameraPath(const PathContext &context, PathState &state, const Kernel
         aovs.AddValue(context.aovSlots.background, pixelIndex, bg * state.weight, state.weight);
         aovs.AddValue(context.aovSlots.beauty, pixelIndex, bg * state.weight, 0.0f);
     }
-    const float coefficient = context.cameraModel->AccumulationCoefficient();
+    const float coefficient = context.cameraModel->AccumulationCoefficient(state.components.camera);
     if (context.resource->film.pixelWeights && pixelIndex < context.resource->film.pixelWeights->size())
         context.resource->film.pixelWeights->data()[pixelIndex] += coefficient;
     aovs.AddValue(context.aovSlots.beauty, pixelIndex, state.radiance * state.weight,
                   (opaque ? 1.0f : 0.0f) * coefficient);
-    context.cameraModel->InKernelFinalize(state.frame.x, camera, state.radiance * state.weight);
-    context.surfaceEvaluator->InKernelFinalize();
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelFinalize();
+    context.cameraModel->InKernelFinalize(state.frame.x, camera, state.radiance * state.weight,
+                                          state.components.camera);
+    context.surfaceEvaluator->InKernelFinalize(state.components.evaluator);
+    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelFinalize(state.components.walker);
     if (context.profiler) context.profiler->InKernelFinalize();
 }
 

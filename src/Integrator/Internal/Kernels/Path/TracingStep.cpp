@@ -40,15 +40,14 @@ StepOutcome WalkSubsurface(const PathContext &context, PathState &state) {
         float3 e{0.0f};
         const float3 throughput = state.throughputDiffuse + state.throughputSpecular;
         if (context.config.motionBlur)
-            state.hit = context.subsurfaceWalker->RandomWalk(state.time, context.resource, context.lightSampler,
-                                                             state.sampler0, context.rayTracer,
-                                                             context.visibilityTester, state.subsurface,
-                                                             state.ray.origin, state.ray.direction, throughput, w, e);
+            state.hit = context.subsurfaceWalker->RandomWalk(
+                state.time, context.resource, context.lightSampler, state.sampler0, context.rayTracer,
+                context.visibilityTester, state.subsurface, state.ray.origin, state.ray.direction, throughput, w, e,
+                state.components.walker);
         else
-            state.hit = context.subsurfaceWalker->RandomWalk(context.resource, context.lightSampler, state.sampler0,
-                                                             context.rayTracer, context.visibilityTester,
-                                                             state.subsurface, state.ray.origin, state.ray.direction,
-                                                             throughput, w, e);
+            state.hit = context.subsurfaceWalker->RandomWalk(
+                context.resource, context.lightSampler, state.sampler0, context.rayTracer, context.visibilityTester,
+                state.subsurface, state.ray.origin, state.ray.direction, throughput, w, e, state.components.walker);
         if (reduce_max(e) > 0.0f) RecordMediumEmission(context, state, e);
         state.throughputDiffuse = state.throughputDiffuse * w;
         state.throughputSpecular = state.throughputSpecular * w;
@@ -115,7 +114,7 @@ StepOutcome TraceThroughMedia(const PathContext &context, PathState &state) {
     state.hit = context.rayTracer->TraceVolumetric(context.resource, state.traced, state.hit.inst, state.hit.prim,
                                                    state.visibilityMask, state.depthData,
                                                    const_cast<VolumeHandler *>(context.volumeHandler),
-                                                   state.sampler0, vs);
+                                                   state.components.volume, state.sampler0, vs);
     CopyTracedRay(context, state);
     if (vs.scattered) {
         // The path stops at the scatter point, short of the surface the trace

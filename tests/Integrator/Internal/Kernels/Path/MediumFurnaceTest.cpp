@@ -12,14 +12,9 @@
 //   wall behind it, rendered to single scattering only, agree with the
 //   single-scattering integrals computed here by quadrature.
 
-#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
-
-#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
-#include "Scene/VolumeAsset.h"
-#include "Scene/VolumeBound.h"
+#include "Integrator/Internal/Support/RenderAgreement.h"
 
 #include <gtest/gtest.h>
-#include <nanovdb/util/GridBuilder.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,42 +26,10 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// A standard_volume material of extinction `sigma` (the density grids and
-// mesh-bounded volumes read density 1), albedo and Henyey-Greenstein g.
-void AddMediumMaterial(MegaKernelRender &render, const std::string &name, float sigma, const float3 &albedo,
-                       float g = 0.0f) {
-    std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create(name);
-    const auto &node = material->CreateNode("standard_volume", name + "_volume");
-    ASSERT_TRUE(node) << "standard_volume is not registered";
-    node->SetValue("albedo", albedo, false);
-    node->SetValue("density_scale", sigma, false);
-    node->SetValue("phase", g, false);
-    material->SetRoot(name + "_volume");
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddVolumeMaterial(std::move(material));
-}
-
 // A box volume [lower, upper] of unit density read from a NanoVDB grid.
 void AddFogBox(MegaKernelRender &render, const std::string &material, const float3 &lower = float3{-1.0f},
                const float3 &upper = float3{1.0f}) {
-    nanovdb::GridBuilder<float> builder(0.0f);
-    builder([](const nanovdb::Coord &) { return 1.0f; },
-            nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
-    auto handle = builder.getHandle<>();
-    auto asset = std::make_shared<VolumeAsset>("fog/density");
-    asset->kind = VolumeAsset::NANOVDB_FLOAT;
-    asset->boundsMin = float4{lower.x, lower.y, lower.z, 0};
-    asset->boundsMax = float4{upper.x, upper.y, upper.z, 0};
-    asset->data.assign(handle.data(), handle.data() + handle.size());
-    auto bound = std::make_shared<VolumeBound>("fog");
-    bound->asset = "fog";
-    bound->materialId = material;
-    TransformMatrix identity;
-    identity.matrix = compute::make_float4x4(1.0f);
-    bound->motionTransforms.emplace(0.0f, identity);
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddVolumeAsset(asset);
-    render.GetScene().AddVolumeBound(bound);
+    AddVolumeBox(render, "fog", lower, upper, material);
 }
 
 // The slab |z| <= 0.5 (wide enough in x and y that every camera ray below
@@ -77,9 +40,7 @@ void AddFogSlab(MegaKernelRender &render, const std::string &material) {
 
 // A mesh-bounded ball of radius 1 around the origin.
 void AddMeshMedium(MegaKernelRender &render, const std::string &material) {
-    render.AddSphere("cloud", float3{0.0f}, 1.0f, material, 12, 24);
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().GetMesh("cloud")->treatAsVolume = true;
+    AddMeshVolume(render, "cloud", float3{0.0f}, 1.0f, material);
 }
 
 // Sampling needs some surface in the scene: a black square behind the
@@ -126,13 +87,6 @@ const char *SamplerName(LIGHT_SAMPLER_TYPE t) {
     }
 }
 
-// The wavefront integrator's cells wait on per-path nested-volume state: its
-// paths share one "inside" list per thread, so a path may start inside a
-// medium it never entered (or outside one it is in), and media render wrong
-// there. Remove this skip when the state lives in each path's record.
-#define SKIP_WAVEFRONT_MEDIA(integrator)                                                                               \
-    if ((integrator) == INTEGRATOR_WAVEFRONT)                                                                          \
-    GTEST_SKIP() << "waits on per-path nested-volume state: the wavefront integrator's paths share one per thread"
 
 // ---- white furnaces ----------------------------------------------------------------
 
@@ -161,11 +115,10 @@ class MediumFurnace : public ::testing::TestWithParam<ScatteringCase> {};
 // e^(-sigma d) instead.)
 TEST_P(MediumFurnace, AWhiteMediumVanishes) {
     const ScatteringCase c = GetParam();
-    SKIP_WAVEFRONT_MEDIA(c.integrator);
     MegaKernelRender render{c.integrator};
     render.Settings().depth = 256;
     render.Settings().lightSamplerType = c.sampler;
-    AddMediumMaterial(render, "white", c.sigma, float3{1.0f}, c.g);
+    AddVolumeMaterial(render, "white", float3{1.0f}, c.sigma, c.g);
     if (c.medium == Medium::slab) AddFogSlab(render, "white");
     else AddMeshMedium(render, "white");
     AddSurfaceBehind(render);
@@ -210,10 +163,9 @@ class SurfaceInMediumFurnace : public ::testing::TestWithParam<INTEGRATOR_TYPE> 
 // the medium by the walk, and both meet the medium's own scattering; nothing
 // absorbs, so the pixels read 1.
 TEST_P(SurfaceInMediumFurnace, AWhiteBallInAWhiteMediumVanishes) {
-    SKIP_WAVEFRONT_MEDIA(GetParam());
     MegaKernelRender render{GetParam()};
     render.Settings().depth = 256;
-    AddMediumMaterial(render, "white", 1.0f, float3{1.0f}, 0.3f);
+    AddVolumeMaterial(render, "white", float3{1.0f}, 1.0f, 0.3f);
     AddFogBox(render, "white", float3{-2.0f}, float3{2.0f});
     render.AddMaterial("diffuse", {float3{1.0f}, float3{0.0f}, 1.0f});
     render.AddSphere("ball", float3{0.0f}, 0.7f, "diffuse");
@@ -247,10 +199,9 @@ class MediumAbsorption : public ::testing::TestWithParam<AbsorbingCase> {};
 // and a scattered one carries nothing.
 TEST_P(MediumAbsorption, ABlackMediumPassesItsTransmittance) {
     const AbsorbingCase c = GetParam();
-    SKIP_WAVEFRONT_MEDIA(c.integrator);
     MegaKernelRender render{c.integrator};
     render.Settings().depth = 64;
-    AddMediumMaterial(render, "black", c.sigma, float3{0.0f});
+    AddVolumeMaterial(render, "black", float3{0.0f}, c.sigma);
     if (c.medium == Medium::slab) AddFogSlab(render, "black");
     else AddMeshMedium(render, "black");
     AddSurfaceBehind(render);
@@ -411,11 +362,10 @@ class SingleScattering : public ::testing::TestWithParam<std::pair<LIGHT_SAMPLER
 
 TEST_P(SingleScattering, ARectLitMediumMatchesTheSingleScatteringIntegral) {
     const auto [sampler, integrator] = GetParam();
-    SKIP_WAVEFRONT_MEDIA(integrator);
     MegaKernelRender render{integrator};
     render.Settings().depth = 1;
     render.Settings().lightSamplerType = sampler;
-    AddMediumMaterial(render, "fog", kSigma, float3{kAlbedo}, kRectG);
+    AddVolumeMaterial(render, "fog", float3{kAlbedo}, kSigma, kRectG);
     AddFogBox(render, "fog");
     AddSurfaceBehind(render);
     render.AddRectLight("lamp", float3{0.0f, kLightHeight, 0.0f}, float3{0.0f, -1.0f, 0.0f},
@@ -454,10 +404,9 @@ class WalledSingleScattering : public ::testing::TestWithParam<INTEGRATOR_TYPE> 
 // point leaves no surface), nor must the sky's light behind the wall reach
 // the medium otherwise.
 TEST_P(WalledSingleScattering, AWallBehindAMediumShadowsHalfTheSky) {
-    SKIP_WAVEFRONT_MEDIA(GetParam());
     MegaKernelRender render{GetParam()};
     render.Settings().depth = 1;
-    AddMediumMaterial(render, "fog", kSigma, float3{kAlbedo}, kWallG);
+    AddVolumeMaterial(render, "fog", float3{kAlbedo}, kSigma, kWallG);
     AddFogBox(render, "fog");
     render.AddMaterial("black", {float3{0.0f}, float3{0.0f}, 1.0f});
     render.AddSquareZ("wall", 1.5f, 1000.0f, float3{0.0f, 0.0f, -1.0f}, "black");
@@ -489,22 +438,8 @@ TEST_P(SubsurfaceFurnace, AWhiteSubsurfaceSphereVanishes) {
     MegaKernelRender render;
     render.Settings().depth = 16;
     render.Settings().setString("SubsurfaceWalker", GetParam());
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("skin");
-    const auto &node = material->CreateNode("standard_surface", "skin_surface");
-    ASSERT_TRUE(node);
-    node->SetValue("base", 1.0f, false);
     // Black diffuse: only the walk can bring light back.
-    node->SetValue("base_color", float3{0.0f}, false);
-    node->SetValue("specular", 0.0f, false);
-    node->SetValue("subsurface", 1.0f, false);
-    node->SetValue("subsurface_color", float3{1.0f}, false);
-    node->SetValue("subsurface_radius", float3{1.0f, 0.5f, 0.25f}, false);
-    node->SetValue("subsurface_scale", 0.5f, false);
-    material->SetRoot("skin_surface");
-    {
-        auto guard = render.GetScene().BeginEditing();
-        render.GetScene().AddMaterial(std::move(material));
-    }
+    AddSubsurfaceMaterial(render, "skin", float3{1.0f}, float3{1.0f, 0.5f, 0.25f}, 0.5f);
     render.AddSphere("ball", float3{0.0f}, 1.0f, "skin");
     render.AddDomeLight("sky", float3{1.0f});
     render.SetCamera(float3{0.0f, 0.0f, -3.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
