@@ -289,7 +289,7 @@ TEST(StandardSurfaceBSDF, LobeWeightsFollowParameters) {
         const SurfaceClosure c = Transformed(bsdf, p, sg);
         Onb onb;
         onb.Construct(c.normal, sg.tangent);
-        return ComputeLobeProbabilities(c, sg, none, normalize(onb.GetTransform(kWo)), LobeWeightRules{8.0f, true});
+        return ComputeLobeProbabilities(c, sg, none, kWo, normalize(onb.GetTransform(kWo)), LobeWeightRules{8.0f, true});
     };
     Params base = AllLobes();
     base.specular = 0.3f;
@@ -458,7 +458,7 @@ TEST(StandardSurfaceBSDF, DeepTransmissionEntersInterior) {
         const SurfaceClosure inner = Transformed(bsdf, all, sg);
         Onb onb;
         onb.Construct(inner.normal, sg.tangent);
-        const LobeProbabilities P = ComputeLobeProbabilities(inner, sg, profile, onb.GetTransform(kWo),
+        const LobeProbabilities P = ComputeLobeProbabilities(inner, sg, profile, kWo, onb.GetTransform(kWo),
                                                              LobeWeightRules{8.0f, true});
         EXPECT_EQ(P.diff + P.coat + P.sheen + P.sss, 0.0f);
         EXPECT_NEAR(P.spec + P.trans, 1.0f, 1e-6f);
