@@ -21,6 +21,7 @@
 // indices above 1.1, within 0.02 at grazing views and within 0.015 for
 // rough lobes of index below 1.1.
 
+#include "Integrator/Internal/BSDF/AlbedoTable.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Internal/Utility/ShadingMath.h"
 
@@ -892,26 +893,9 @@ inline constexpr float kCoatAlbedoRatio[kLayerAlbedoRoughnesses * kLayerAlbedoCo
     0.33977f,  // roughness 1.0000
 };
 
-// Linear interpolation position of v in [0, 1] on n points: the lower index
-// and the weight of the upper one. v is held to [0, 1]; NaN reads 0 (the
-// callers' Fresnel factor carries the NaN on).
-inline int GridCell(float v, int n, float &w) noexcept {
-    const float p = (v > 0.0f ? std::min(v, 1.0f) : 0.0f) * static_cast<float>(n - 1);
-    const int i = std::min(static_cast<int>(p), n - 2);
-    w = p - static_cast<float>(i);
-    return i;
-}
-
 // Bilinear lookup in one roughness-by-cosine block of a table.
 inline float LayerAlbedoRatio(const float *block, float mu, float roughness) noexcept {
-    float wm, wr;
-    const int i = GridCell(mu, kLayerAlbedoCosines, wm);
-    const int j = GridCell(roughness, kLayerAlbedoRoughnesses, wr);
-    const float *a = block + j * kLayerAlbedoCosines + i;
-    const float *b = a + kLayerAlbedoCosines;
-    const float lower = a[0] + (a[1] - a[0]) * wm;
-    const float upper = b[0] + (b[1] - b[0]) * wm;
-    return lower + (upper - lower) * wr;
+    return AlbedoTableLookup<kLayerAlbedoCosines, kLayerAlbedoRoughnesses>(block, mu, roughness);
 }
 } // namespace detail
 
@@ -925,7 +909,7 @@ inline float SpecularLobeAlbedo(float mu, float ior, float roughness) noexcept {
     const float eta = ior < 1.0f ? 1.0f / ior : ior;
     const float x = std::min((eta - 1.0f) / (eta + 1.0f) * 2.0f, 1.0f);
     float wk;
-    const int k = detail::GridCell(x, detail::kLayerAlbedoIndices, wk);
+    const int k = detail::AlbedoTableCell(x, detail::kLayerAlbedoIndices, wk);
     constexpr int kBlock = detail::kLayerAlbedoRoughnesses * detail::kLayerAlbedoCosines;
     const float *block = detail::kSpecularAlbedoRatio + k * kBlock;
     const float lower = detail::LayerAlbedoRatio(block, mu, roughness);

@@ -18,7 +18,7 @@
 // interpolated E, so that the multiple-scattering term of a white lobe
 // returns exactly 1 - E(mu_o) of the interpolated albedo.
 
-#include <algorithm>
+#include "Integrator/Internal/BSDF/AlbedoTable.h"
 
 namespace orvane::bsdf {
 
@@ -334,34 +334,19 @@ inline constexpr float kMicrofacetAverageAlbedo[kMicrofacetAlbedoRoughnesses] = 
     0.409158f
 };
 
-// Position of v in [0, 1] on n points: the lower index and the weight of the
-// upper one (NaN reads 0).
-inline int MicrofacetAlbedoCell(float v, int n, float &w) noexcept {
-    const float p = (v > 0.0f ? std::min(v, 1.0f) : 0.0f) * static_cast<float>(n - 1);
-    const int i = std::min(static_cast<int>(p), n - 2);
-    w = p - static_cast<float>(i);
-    return i;
-}
 } // namespace detail
 
 // E(mu, r), interpolated; mu and r are held to [0, 1].
 inline float MicrofacetAlbedo(float mu, float r) noexcept {
     using namespace detail;
-    float wm, wr;
-    const int i = MicrofacetAlbedoCell(mu, kMicrofacetAlbedoCosines, wm);
-    const int j = MicrofacetAlbedoCell(r, kMicrofacetAlbedoRoughnesses, wr);
-    const float *a = kMicrofacetAlbedo + j * kMicrofacetAlbedoCosines + i;
-    const float *b = a + kMicrofacetAlbedoCosines;
-    const float lower = a[0] + (a[1] - a[0]) * wm;
-    const float upper = b[0] + (b[1] - b[0]) * wm;
-    return lower + (upper - lower) * wr;
+    return AlbedoTableLookup<kMicrofacetAlbedoCosines, kMicrofacetAlbedoRoughnesses>(kMicrofacetAlbedo, mu, r);
 }
 
 // Eavg(r), interpolated; r is held to [0, 1].
 inline float MicrofacetAverageAlbedo(float r) noexcept {
     using namespace detail;
     float w;
-    const int j = MicrofacetAlbedoCell(r, kMicrofacetAlbedoRoughnesses, w);
+    const int j = AlbedoTableCell(r, kMicrofacetAlbedoRoughnesses, w);
     return kMicrofacetAverageAlbedo[j] + (kMicrofacetAverageAlbedo[j + 1] - kMicrofacetAverageAlbedo[j]) * w;
 }
 
