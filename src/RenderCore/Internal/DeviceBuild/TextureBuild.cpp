@@ -188,9 +188,11 @@ void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &devi
                   [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
     std::erase_if(resource.textures.textureImages,
                   [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
-    // The light importance maps hold slots of the table just emptied; the
-    // lighting build makes them again.
+    // The light importance maps hold slots of the table just emptied and
+    // were made from the textures replaced here; the lighting build, which
+    // follows, makes them again.
     resource.lighting.lightDistributions.clear();
+    resource.lighting.lightDistributionSources.clear();
 
     for (const Texture *texture : collector.Uploads()) {
         if (result && !ChargeBuildBudget(*result, texture->path, texture->SizeInBytes(), BUILD_ASSET_KIND::TEXTURE))
