@@ -5,17 +5,70 @@
 #include "Scene/Internal/LightNodes/LightNode.h"
 #include "Scene/Light.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+#include "Scene/ShaderGraph/ShaderSettings.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Kernel.h>
 #include <orvane/compute/Stream.h>
 
+// Header-only use of xxHash (as the texture cache file does).
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace orvane {
 
 using namespace compute;
+
+namespace {
+
+// Everything the weights are made of besides the device textures (whose
+// change rebuilds every map): every node of the light's graph with its type,
+// stored values, links and animated inputs (the light's own settings are its
+// root node's values), and the settings that the recording consults.
+uint64_t MapSource(const Light &light) {
+    XXH3_state_t state;
+    XXH3_64bits_reset(&state);
+    const auto bytes = [&state](const void *data, size_t count) { XXH3_64bits_update(&state, data, count); };
+    // Strings with their lengths, so that consecutive ones cannot run together.
+    const auto text = [&bytes](const std::string &s) {
+        const uint64_t n = s.size();
+        bytes(&n, sizeof(n));
+        bytes(s.data(), s.size());
+    };
+    const ShaderSettings &settings = ShaderNode::Settings();
+    const float numbers[] = {settings.jit ? 1.0f : 0.0f, settings.glossyFilter, settings.time,
+                             settings.compensatedDiffuse ? 1.0f : 0.0f, settings.useACEScg ? 1.0f : 0.0f};
+    bytes(numbers, sizeof(numbers));
+    text(light.RootNode() ? light.RootNode()->Id() : std::string{});
+    for (const auto &[name, node] : light.Nodes()) {
+        text(name);
+        if (!node) continue;
+        const auto *shader = dynamic_cast<const ShaderNode *>(node.get());
+        text(shader ? shader->TypeToken() : std::string{});
+        for (const auto &[param, value] : node->Inputs()) {
+            text(param);
+            bytes(&value.type, sizeof(value.type));
+            bytes(&value.intValue, sizeof(value.intValue));
+            bytes(&value.floatValue, sizeof(value.floatValue));
+            bytes(&value.vectorValue, sizeof(value.vectorValue));
+            text(value.stringValue);
+            const uint8_t animated = node->IsAnimated(param) ? 1u : 0u;
+            bytes(&animated, 1);
+        }
+        for (const auto &[param, link] : node->InputLinks()) {
+            text(param);
+            text(link.otherNode);
+            text(link.otherParam);
+        }
+    }
+    return XXH3_64bits_digest(&state);
+}
+
+} // namespace
 
 std::vector<float> LightImportanceWeights(const Light &light, const DeviceResource &resource, Device &device,
                                           Stream &stream, uint32_t width, uint32_t height) {
@@ -74,13 +127,22 @@ std::vector<float> LightImportanceWeights(const Light &light, const DeviceResour
 
 void GeneratePDFForLight(const Light &light, DeviceResource &resource, Device &device, Stream &stream) {
     const std::string key = LightDistributionKey(light.name);
-    if (resource.lighting.lightDistributions.count(key)) return;
+    const uint64_t source = MapSource(light);
+    const auto built = resource.lighting.lightDistributionSources.find(key);
+    if (resource.lighting.lightDistributions.count(key) && built != resource.lighting.lightDistributionSources.end() &&
+        built->second == source)
+        return;
+    // A map of an older emission (a sun that has moved) must not outlive it,
+    // even when the new one cannot be made.
+    resource.lighting.lightDistributions.erase(key);
+    resource.lighting.lightDistributionSources.erase(key);
     const std::vector<float> weights =
         LightImportanceWeights(light, resource, device, stream, kLightImportanceMapSide, kLightImportanceMapSide);
     std::shared_ptr<const Distribution2D> map =
         Distribution2D::Create(weights, kLightImportanceMapSide, kLightImportanceMapSide, key);
     if (!map) return; // logged by Create (a NaN radiance)
     resource.lighting.lightDistributions[key] = std::move(map);
+    resource.lighting.lightDistributionSources[key] = source;
     if (!resource.textures.textureSlots.count(key))
         resource.textures.textureSlots[key] = NextTextureSlot(resource.textures);
 }

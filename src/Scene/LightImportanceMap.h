@@ -6,7 +6,12 @@
 // samplable. It becomes a Distribution2D in the resource's
 // lightDistributions under LightDistributionKey, with a texture slot
 // of that name, which the light node writes into the dome's shape record.
-// Built once: a map that exists is kept until the texture build clears it.
+// A map is kept while what it was made of stays: a hash of the light's graph
+// (every node's type, stored values, links and animated inputs; the light's
+// own settings are its root node's values) and of the shader settings,
+// recorded beside it in lightDistributionSources. Any change there (a sun
+// that moves, a new exposure, another texture name) makes it again. The
+// texture build, which may change texture contents, drops every map.
 
 #include <cstdint>
 #include <vector>

@@ -39,18 +39,26 @@ Command AdamOptimizer::Step(float learningRate) {
                        const bool counted = c.size() != 0;
                        for (size_t i = 0; i < p.size(); ++i) {
                            float grad = g[i];
-                           if (counted) {
-                               const float n = c[i];
-                               if (!(n > 0.0f)) continue;
-                               grad /= n;
-                           }
-                           if (!std::isfinite(grad)) continue;
+                           // The mean of the pass's samples; with none it is
+                           // 0/0, and the parameter is reset below.
+                           if (counted) grad /= c[i];
                            float2 &moment = m[i];
-                           moment.x = kBeta1 * moment.x + (1.0f - kBeta1) * grad;
-                           moment.y = kBeta2 * moment.y + (1.0f - kBeta2) * grad * grad;
-                           const float mHat = moment.x / correction1;
-                           const float vHat = moment.y / correction2;
-                           p[i] -= learningRate * mHat / (std::sqrt(vHat) + kEpsilon);
+                           const float mean = kBeta1 * moment.x + (1.0f - kBeta1) * grad;
+                           const float square = kBeta2 * moment.y + (1.0f - kBeta2) * grad * grad;
+                           const float mHat = mean / correction1;
+                           const float vHat = square / correction2;
+                           const float next = p[i] - learningRate * mHat / (std::sqrt(vHat) + kEpsilon);
+                           // A sample that is NaN or infinite (or so large that
+                           // its square is), or no sample at all, would leave
+                           // moments that spoil every later step: the
+                           // parameter keeps its value and starts again from
+                           // zero moments.
+                           if (!std::isfinite(next) || !std::isfinite(square)) {
+                               moment = float2{0.0f, 0.0f};
+                               continue;
+                           }
+                           moment = float2{mean, square};
+                           p[i] = next;
                        }
                    },
                    "adam step"};

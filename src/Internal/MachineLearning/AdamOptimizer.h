@@ -6,8 +6,10 @@
 // per-parameter counts it also counts the contributions) or store them
 // directly into Gradients(). Initialize, ZeroGrad and Step return commands
 // for the caller's stream. Step divides each gradient by its contribution
-// count when counts are kept; a parameter with no contribution in the pass
-// is left as it is, moments included (a sparse step), so it stays finite.
+// count when counts are kept. A parameter whose step is not finite (a NaN or
+// infinite gradient, a gradient whose square overflows, or with counts no
+// contribution in the pass, 0/0) keeps its value and has its moments reset
+// to (0, 0); the step index counts on for everyone.
 //
 // The parameter buffer is kept by view: it must outlive the optimizer and
 // must not be replaced.

@@ -29,6 +29,10 @@ struct DeviceLighting {
     // Importance maps of textured dome lights under LightDistributionKey;
     // each also has a texture slot of that name.
     Map<std::shared_ptr<const Distribution2D>> lightDistributions;
+    // What each of those maps was made of (a hash of the light's graph and
+    // the shader settings): a map whose light now emits otherwise is made
+    // again.
+    Map<uint64_t> lightDistributionSources;
     // Proxy data of Gaussian-splat lights under LightDistributionKey, also
     // bound in the texture bindless array at the texture slot of that name.
     Map<compute::ByteBuffer> splatLightData;

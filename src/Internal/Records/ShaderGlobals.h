@@ -53,7 +53,10 @@ struct ShaderGlobals {
     // visibility testers store kVisibilityRayKind.
     compute::uint visibilityMask = 0;
     compute::uint frameIndex = 0;
-    // Ray-cone footprint width at the hit, for texture filtering.
+    // Footprint of texture lookups at the hit, in texture coordinates (uv
+    // units; 0 reads the finest level): the kernels that follow a ray cone
+    // set it to the cone's width at the hit times uvPerWorld, so that the
+    // level of detail does not depend on the scene's units.
     float coneWidth = 0.0f;
     // Hash of the hit object's id (the instance index until a triangle fill
     // replaces it).
@@ -69,9 +72,14 @@ struct ShaderGlobals {
     // Above 0: the hair BSDF averages its fibre over the whole fibre width
     // instead of shading the offset of the hit (barycentrics.x). Every fill
     // sets 0; only the hair pre-pass sets 1, for the hair it follows. Kept
-    // apart from coneWidth, which every mega-kernel hit fills with its ray
-    // cone.
+    // apart from coneWidth, the texture footprint.
     float far_field = 0.0f;
+    // Texture coordinates per world unit at the hit: the square root of the
+    // ratio of the face's area in uv space to its area in world space (after
+    // the instance transform), written by the shading-record fill. 0 where
+    // the hit has no uvs of its own (triangles of meshes without uvs, curves,
+    // points, volume bounds).
+    float uvPerWorld = 0.0f;
 };
 
 } // namespace orvane

@@ -67,7 +67,11 @@ void TriplanarProjectionNode::Execute(PlanBuilder &plan, GlobalsRef sg, const No
     ExecutableNode::Execute(ParamSet{"scale", "blend"}, plan, sg, nodes, executed, variables, label);
     const GlobalsRef projected = plan.CopyGlobals(sg);
     const Var<float3> scale = GetParam<float3>("scale", plan, variables, label);
-    const std::string axes[3] = {Id() + "_x", Id() + "_y", Id() + "_z"};
+    // The caller's label is part of each plane's: a caller that evaluates
+    // this node more than once under labels of its own (a bump's shifted
+    // evaluations) gets the upstream nodes recorded afresh for each, instead
+    // of reading what the first evaluation published.
+    const std::string axes[3] = {Id() + "_x_" + label, Id() + "_y_" + label, Id() + "_z_" + label};
     for (uint32_t axis = 0; axis < 3; ++axis) {
         plan.Emit<&ProjectStep>({sg, projected, scale, axis});
         ExecutableNode::Execute(plan, projected, nodes, executed, variables, axes[axis]);

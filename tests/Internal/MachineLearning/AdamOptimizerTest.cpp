@@ -1,5 +1,5 @@
 // Adam: the first step's size, convergence on a quadratic, the count-divided
-// (sparse) step, and the empty-buffer error.
+// step, the reset of a step that cannot be taken, and the empty-buffer error.
 
 #include "Internal/MachineLearning/AdamOptimizer.h"
 #include "Internal/MachineLearning/Polynomial.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace orvane {
@@ -53,9 +54,9 @@ TEST(AdamOptimizer, ConvergesOnAQuadratic) {
     for (uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(p.read(i), c[i], 2e-3f) << i;
 }
 
-TEST(AdamOptimizer, CountsAverageContributionsAndSkipUncountedParameters) {
-    Buffer<float> p = Params({1.0f, 1.0f});
-    Buffer<float> q = Params({1.0f, 1.0f});
+TEST(AdamOptimizer, CountsAverageContributions) {
+    Buffer<float> p = Params({1.0f});
+    Buffer<float> q = Params({1.0f});
     AdamOptimizer counted{p, nullptr, true};
     AdamOptimizer plain{q, nullptr, false};
     for (AdamOptimizer *o : {&counted, &plain}) {
@@ -70,13 +71,60 @@ TEST(AdamOptimizer, CountsAverageContributionsAndSkipUncountedParameters) {
     counted.Step(0.1f).execute();
     plain.Step(0.1f).execute();
     EXPECT_FLOAT_EQ(p.read(0), q.read(0));
-    // No contribution: parameter and moments untouched.
-    EXPECT_EQ(p.read(1), 1.0f);
-    EXPECT_EQ(counted.Moments().read(1).x, 0.0f);
     // ZeroGrad clears counts too.
     counted.ZeroGrad().execute();
     EXPECT_EQ(counted.Counts().read(0), 0.0f);
     EXPECT_EQ(counted.Gradients().read(0), 0.0f);
+}
+
+// A step that cannot be taken (a NaN or infinite gradient, one whose square
+// overflows, no sample in the pass with counts kept) leaves the parameter as
+// it is and resets its moments; the next good step starts from zero moments
+// while the step number counts on (step 3 here), and the other parameter is
+// not disturbed.
+TEST(AdamOptimizer, AStepThatCannotBeTakenResetsTheMoments) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *what;
+        bool counts;
+        float bad; // the second pass's sample of parameter 0; NaN: none at all
+        bool sampled;
+    } cases[] = {
+        {"NaN gradient", false, std::numeric_limits<float>::quiet_NaN(), true},
+        {"+inf gradient", false, inf, true},
+        {"-inf gradient", false, -inf, true},
+        {"square overflows", false, 1e30f, true},
+        {"NaN sample with counts", true, std::numeric_limits<float>::quiet_NaN(), true},
+        {"no sample with counts", true, 0.0f, false},
+    };
+    constexpr float kRate = 0.01f, kGood = 0.5f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Buffer<float> p = Params({1.0f, 1.0f});
+        AdamOptimizer adam{p, nullptr, c.counts};
+        adam.Initialize().execute();
+        const auto pass = [&](bool first, float value0) {
+            adam.ZeroGrad().execute();
+            if (first) adam.InKernelAccumulateGradient(0, value0);
+            adam.InKernelAccumulateGradient(1, kGood);
+            adam.Step(kRate).execute();
+        };
+        pass(true, kGood);
+        const float before = p.read(0);
+        ASSERT_NE(adam.Moments().read(0).x, 0.0f);
+        pass(c.sampled, c.bad);
+        EXPECT_EQ(p.read(0), before);
+        EXPECT_EQ(adam.Moments().read(0).x, 0.0f);
+        EXPECT_EQ(adam.Moments().read(0).y, 0.0f);
+        // Parameter 1 took two ordinary steps of very nearly the rate each.
+        EXPECT_NEAR(p.read(1), 1.0f - 2.0f * kRate, 1e-5f);
+        // From zero moments at step 3: m = 0.1 g, v = 0.001 g^2, corrected by
+        // 1 - 0.9^3 and 1 - 0.999^3.
+        pass(true, kGood);
+        const double move = kRate * (0.1 / (1.0 - std::pow(0.9, 3))) / std::sqrt(0.001 / (1.0 - std::pow(0.999, 3)));
+        EXPECT_NEAR(before - p.read(0), move, 1e-6);
+        EXPECT_NEAR(adam.Moments().read(0).x, 0.1f * kGood, 1e-6f);
+    }
 }
 
 TEST(AdamOptimizer, RefusesAnEmptyParameterBuffer) {

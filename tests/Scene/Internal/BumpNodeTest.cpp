@@ -1,9 +1,13 @@
 // The "bump" node: height slopes over one texel (of the height's texture,
 // tile 1001 of a UDIM set, or 1/512), intensity, the normal mode, the
-// modes that publish nothing and the offset labels per caller label.
+// modes that publish nothing, the offset labels per caller label, and the
+// nodes between a bump and its height that record their upstream again.
 
 #include "Scene/Internal/BumpNode.h"
 #include "Scene/Internal/TextureNodeTestSupport.h"
+
+#include <functional>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -146,6 +150,100 @@ TEST_P(BumpNodeTest, OffsetLabelsAndBias) {
     sg.geometricNormal = float3{1.0f, 0.0f, 0.0f};
     sg.rayDirection = float3{-1.0f, 0.0f, 0.0f};
     EXPECT_TRUE(SameColor(test::RunPlan(built, sg), compute::normalize(float3{1.0f, -0.1f, 0.0f}), 1e-4f));
+}
+
+// Nodes between a bump and its height that record their upstream nodes again
+// under labels of their own (the projections with their copied globals, and
+// a bump below a bump through its "bias"): the bump's shifted evaluations
+// reach the height through them, so the bump bends the normal exactly as it
+// does over the same height written directly in the quantities the node
+// hands upstream.
+TEST_P(BumpNodeTest, OverEveryNodeThatRecordsItsUpstreamAgain) {
+    using Build = std::function<void(PatternGraph &)>;
+    // The height of the shading point: 0.512 of its u.
+    const auto height = [](PatternGraph &g, const std::string &name) {
+        g.nodes[name] = std::make_unique<HeightNode>(name, float3{0.512f, 0.0f, 0.0f});
+    };
+    // The normal that a bump over the height node k makes.
+    const auto bumpOver = [](float3 k) {
+        return [k](PatternGraph &g) {
+            g.nodes["h"] = std::make_unique<HeightNode>("h", k);
+            g.Connect("b", "bump", "h");
+        };
+    };
+    struct Case {
+        const char *what;
+        Build through; // links "b"."bump" to the height through the node
+        Build direct;  // the same height, linked directly
+    } cases[] = {
+        // N = z, blend 0: the z plane, u = P.x.
+        {"triplanar",
+         [&](PatternGraph &g) {
+             g.Add("triplanar_projection", "t");
+             height(g, "h");
+             g.Connect("t", "X", "h");
+             g.Connect("b", "bump", "t");
+         },
+         bumpOver({0.0f, 0.0f, 0.512f})},
+        {"triplanar of a triplanar",
+         [&](PatternGraph &g) {
+             g.Add("triplanar_projection", "t");
+             g.Add("triplanar_projection", "inner");
+             height(g, "h");
+             g.Connect("inner", "X", "h");
+             g.Connect("t", "X", "inner");
+             g.Connect("b", "bump", "t");
+         },
+         bumpOver({0.0f, 0.0f, 0.512f})},
+        // Default transform: u = -(0.5 P.x + 0.5).
+        {"projection",
+         [&](PatternGraph &g) {
+             g.Add("projection", "p");
+             height(g, "h");
+             g.Connect("p", "in", "h");
+             g.Connect("b", "bump", "p");
+         },
+         bumpOver({0.0f, 0.0f, -0.256f})},
+        // A bump whose frame is another bump's normal, against the same bump
+        // over that normal as a constant.
+        {"bump through its bias",
+         [&](PatternGraph &g) {
+             g.Add("bump", "under");
+             height(g, "h");
+             height(g, "h2");
+             g.Connect("under", "bump", "h2");
+             g.Connect("b", "bias", "under");
+             g.Connect("b", "bump", "h");
+         },
+         [&](PatternGraph &g) {
+             height(g, "h");
+             g.Connect("b", "bump", "h");
+             g.LinkConstant<float3>("b", "bias", float4{compute::normalize(float3{-0.1f, 0.0f, 1.0f}), 0.0f});
+         }},
+    };
+    ShaderGlobals sg = Flat();
+    sg.position = float3{0.3f, 0.4f, 0.0f};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        float4 result[2];
+        for (int k = 0; k < 2; ++k) {
+            ShaderNode::ResetParameterBlock();
+            PatternGraph g;
+            g.Add("bump", "b");
+            (k == 0 ? c.through : c.direct)(g);
+            result[k] = test::RunPlan(g.Plan("b"), sg);
+        }
+        EXPECT_TRUE(SameColor(result[0], result[1].xyz(), 1e-5f));
+        // And the height does tilt the normal.
+        EXPECT_LT(result[0].z, 0.999f);
+    }
+    // Over the triplanar: one texel's step along v (-x here) lowers the
+    // height by 0.512 / 512, which tilts the normal toward +y.
+    ShaderNode::ResetParameterBlock();
+    PatternGraph g;
+    g.Add("bump", "b");
+    cases[0].through(g);
+    EXPECT_TRUE(SameColor(test::RunPlan(g.Plan("b"), sg), compute::normalize(float3{0.0f, 0.1f, 1.0f}), 2e-5f));
 }
 
 // The exported kernel function: slopes along the surface's u and v tilt the

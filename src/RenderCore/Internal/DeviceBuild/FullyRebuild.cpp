@@ -1,6 +1,7 @@
 // RenderCore::FullyRebuild: the device build of whatever the scene's
 // modification bits ask for, in the order materials, geometry, textures,
-// lights, on the calling thread with the scene lock set.
+// lights (also after a texture build), on the calling thread with the scene
+// lock set.
 #include "RenderCore/RenderCore.h"
 
 #include "Internal/Records/DeviceResource.h"
@@ -88,7 +89,9 @@ BuildResult RenderCore::FullyRebuild() {
         BuildTextures(*scene, *deviceResource, *device, *stream, &result, resourceLOD);
         needsPreparation = true;
     }
-    if (flags & Scene::MODIFY_LIGHT) {
+    // After a texture build too: it drops the lights' importance maps, which
+    // lights whose textures changed need made again.
+    if (flags & (Scene::MODIFY_LIGHT | Scene::MODIFY_TEXTURE)) {
         shaderSettings = ShaderSettingsOf(*settings);
         LightPdfBuilders builders;
         builders.forLight = GeneratePDFForLight;

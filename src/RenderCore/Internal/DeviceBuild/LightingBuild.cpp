@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace orvane {
@@ -40,6 +42,7 @@ void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &setti
 
     resource.lighting.lightGroups.clear();
     resource.lighting.lights.clear();
+    std::unordered_set<std::string> domeMaps; // the importance maps of the lights built now
     for (const auto &light : lights) {
         resource.lighting.lightGroups.try_emplace(light->group,
                                                   static_cast<uint32_t>(resource.lighting.lightGroups.size()));
@@ -47,7 +50,10 @@ void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &setti
         case Light::DOME:
             // A dome light that is its root node alone emits a constant color:
             // uniform sampling is already exact.
-            if (light->Nodes().size() > 1 && builders.forLight) builders.forLight(*light, resource, device, stream);
+            if (light->Nodes().size() > 1 && builders.forLight) {
+                builders.forLight(*light, resource, device, stream);
+                domeMaps.insert(LightDistributionKey(light->name));
+            }
             break;
         case Light::SDF:
             if (builders.forSDFLight) builders.forSDFLight(*light, resource, device, stream);
@@ -72,6 +78,14 @@ void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &setti
         default: break;
         }
         resource.lighting.lights.push_back(light);
+    }
+    // A map outlives neither its light nor the graph it was made from (a dome
+    // now of a constant colour would otherwise be sampled by its old map).
+    if (builders.forLight) {
+        std::erase_if(resource.lighting.lightDistributions,
+                      [&](const auto &entry) { return !domeMaps.count(entry.first); });
+        std::erase_if(resource.lighting.lightDistributionSources,
+                      [&](const auto &entry) { return !domeMaps.count(entry.first); });
     }
 }
 

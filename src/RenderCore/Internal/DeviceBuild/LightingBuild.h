@@ -6,7 +6,9 @@
 // data of textured dome, SDF, volume and Gaussian-splat lights.
 //
 // Writes DeviceLighting::lights and lightGroups (both replaced); the pdf
-// builders write their own members. While it runs the render settings carry
+// builders write their own members. With a dome builder, importance maps of
+// lights that no longer have one (removed, or a dome now of one colour) are
+// dropped. While it runs the render settings carry
 // "jit" = true, so the node code that the builders record bakes constant
 // parameters; the host's value is restored afterwards, also on an exception.
 // The caller sets the render core's re-preparation flag: the light list is

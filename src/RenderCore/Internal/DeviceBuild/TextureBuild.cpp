@@ -55,44 +55,37 @@ void UploadTextureIntoBindless(compute::Device &device, compute::Stream &stream,
     const compute::PixelStorage storage = TextureTypeToStorageType(texture->type);
     const uint32_t lastLevel = static_cast<uint32_t>(std::max(0, texture->mipLevels));
     const compute::uint2 full = texture->resolution;
+    // The image starts at level `base` of the texture.
+    const uint32_t base = std::min(lod, lastLevel);
+    const compute::uint2 size{full.x >> base, full.y >> base};
+    if (size.x == 0u || size.y == 0u) {
+        logger::error("texture '{}': level {} of {}x{} has no pixels", texture->path, base, full.x, full.y);
+        return;
+    }
     // The processor backend would alias the host pixels; this layer's images
     // own their memory, so it gets the same one-level copy.
-    const bool oneLevel = !allLevels || device.backend_name() == "fallback";
+    const uint32_t levels = allLevels && device.backend_name() != "fallback"
+                                ? std::min(lastLevel - base + 1u, compute::max_mip_levels(size))
+                                : 1u;
 
-    std::shared_ptr<compute::Image<float>> image;
-    if (!oneLevel) {
-        image = std::make_shared<compute::Image<float>>(device.create_image<float>(storage, full, lastLevel + 1u));
-        if (image->mip_levels() != lastLevel + 1u) {
-            logger::error("texture '{}': its {} levels do not fit a {}x{} image", texture->path, lastLevel + 1u,
-                          full.x, full.y);
-            return;
-        }
-        for (uint32_t level = 0; level <= lastLevel; ++level)
-            if (!LevelInData(*texture, level, image->view(level))) {
-                logger::error("texture '{}': level {} lies outside its {} bytes", texture->path, level,
-                              texture->SizeInBytes());
-                return;
-            }
-        for (uint32_t level = 0; level <= lastLevel; ++level)
-            stream << image->view(level).copy_from(texture->Data() + texture->MipmapOffset(level));
-    } else {
-        const uint32_t level = std::min(lod, lastLevel);
-        const compute::uint2 size{full.x >> level, full.y >> level};
-        if (size.x == 0u || size.y == 0u) {
-            logger::error("texture '{}': level {} of {}x{} has no pixels", texture->path, level, full.x, full.y);
-            return;
-        }
-        image = std::make_shared<compute::Image<float>>(device.create_image<float>(storage, size, 1u));
-        if (!LevelInData(*texture, level, image->view(0))) {
-            logger::error("texture '{}': level {} lies outside its {} bytes", texture->path, level,
+    auto image = std::make_shared<compute::Image<float>>(device.create_image<float>(storage, size, levels));
+    if (image->mip_levels() != levels) {
+        logger::error("texture '{}': its {} levels from level {} do not fit a {}x{} image", texture->path, levels,
+                      base, size.x, size.y);
+        return;
+    }
+    for (uint32_t level = 0; level < levels; ++level)
+        if (!LevelInData(*texture, base + level, image->view(level))) {
+            logger::error("texture '{}': level {} lies outside its {} bytes", texture->path, base + level,
                           texture->SizeInBytes());
             return;
         }
-        if (level != 0u)
-            logger::message("texture '{}': LOD {}, resolution {}x{} (full: {}x{})", texture->path, level, size.x,
-                            size.y, full.x, full.y);
-        stream << image->view(0).copy_from(texture->Data() + texture->MipmapOffset(level)) << compute::synchronize();
-    }
+    if (base != 0u)
+        logger::message("texture '{}': LOD {}, resolution {}x{} (full: {}x{})", texture->path, base, size.x, size.y,
+                        full.x, full.y);
+    for (uint32_t level = 0; level < levels; ++level)
+        stream << image->view(level).copy_from(texture->Data() + texture->MipmapOffset(base + level));
+    stream << compute::synchronize();
 
     const uint32_t slot = NextTextureSlot(resource->textures);
     if (slot >= resource->textures.textureBindless->size()) {
@@ -188,9 +181,11 @@ void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &devi
                   [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
     std::erase_if(resource.textures.textureImages,
                   [&](const auto &entry) { return !resource.geometry.denseVolumes.count(entry.first); });
-    // The light importance maps hold slots of the table just emptied; the
-    // lighting build makes them again.
+    // The light importance maps hold slots of the table just emptied and
+    // were made from the textures replaced here; the lighting build, which
+    // follows, makes them again.
     resource.lighting.lightDistributions.clear();
+    resource.lighting.lightDistributionSources.clear();
 
     for (const Texture *texture : collector.Uploads()) {
         if (result && !ChargeBuildBudget(*result, texture->path, texture->SizeInBytes(), BUILD_ASSET_KIND::TEXTURE))
@@ -200,8 +195,10 @@ void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &devi
             resourceLOD[texture->path] = static_cast<uint32_t>(
                 std::ceil(std::log2(static_cast<float>(side) / static_cast<float>(kLightTextureSide))));
         const auto lod = resourceLOD.find(texture->path);
+        // Every level from the chosen one on: texture lookups pick their own
+        // level by their footprint within the uploaded chain.
         UploadTextureIntoBindless(device, stream, &resource, texture, lod == resourceLOD.end() ? 0u : lod->second,
-                                  false);
+                                  true);
     }
     if (resource.textures.textureBindless) stream << resource.textures.textureBindless->update();
     stream.synchronize();

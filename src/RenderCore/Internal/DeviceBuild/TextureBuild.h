@@ -46,16 +46,19 @@ void FindTextureTiles(const Scene &scene, const std::string &name, std::vector<s
 // binding takes effect with the next textureBindless update). Nothing happens
 // for an invalid texture, the placeholder type 1023, a path that already has
 // an image, or a texture whose bytes do not hold the level to upload (logged).
-// With `allLevels` the image gets every level; otherwise one level, the
-// smaller of `lod` and the texture's last level, logged when it is not 0.
-// The "fallback" backend always takes the one-level form.
+// The image starts at level `lod` of the texture (its last level when `lod`
+// is past it; logged when it is not 0): with `allLevels` it holds every level
+// from there on, otherwise that one level. The "fallback" backend always
+// takes the one-level form.
 void UploadTextureIntoBindless(compute::Device &device, compute::Stream &stream, DeviceResource *resource,
                                const Texture *texture, uint32_t lod, bool allLevels);
 
 // The texture step. Light-only textures (purpose exactly 4) larger than 2048
 // on a side get the level ceil(log2(side / 2048)) in `resourceLOD`; the level
-// of every other texture is its `resourceLOD` entry (0 when absent). Records
-// the bindless update and waits for the stream.
+// of every other texture is its `resourceLOD` entry (0 when absent); the
+// image holds that level and every smaller one, among which texture lookups
+// choose by their footprint. Records the bindless update and waits for the
+// stream.
 void BuildTextures(Scene &scene, DeviceResource &resource, compute::Device &device, compute::Stream &stream,
                    BuildResult *result, ResourceLOD &resourceLOD);
 

@@ -12,8 +12,10 @@
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+#include "Scene/Textures/Texture.h"
 
 #include <barrier>
+#include <functional>
 
 #include <limits>
 #include <thread>
@@ -138,6 +140,61 @@ TEST_F(FullyRebuildTest, BuildsTheLightsSamplingData) {
     EXPECT_GT(resource->lighting.sdfLightPower.at("blob"), 0.0f);
     EXPECT_EQ(resource->lighting.lightDistributions.count(LightDistributionKey("sky")), 1u);
     EXPECT_EQ(resource->textures.textureSlots.count(LightDistributionKey("sky")), 1u);
+}
+
+// A dome's importance map lasts as long as what it was made of: a texture
+// build (which drops every map) or an edit of another light keeps an equal
+// map, an edit of the dome's own graph makes a new one, and a dome that is
+// gone leaves none.
+TEST_F(FullyRebuildTest, ADomeMapFollowsTheDomesEmission) {
+    RenderCore &core = MakeCore();
+    Scene &scene = *core.GetScene();
+    std::shared_ptr<Light> sky = Light::CreateLight("sky");
+    sky->type = Light::DOME;
+    GraphNode *tint = sky->CreateNode("constant_value", "tint").get();
+    ASSERT_NE(tint, nullptr);
+    sky->ConnectNodes("sky", "emission", "tint", "out");
+    {
+        auto guard = scene.BeginEditing();
+        scene.AddLight(sky);
+    }
+    const std::string key = LightDistributionKey("sky");
+    const auto &maps = core.GetDeviceResource()->lighting.lightDistributions;
+    ASSERT_TRUE(core.FullyRebuild().success);
+    ASSERT_EQ(maps.count(key), 1u);
+    const auto first = maps.at(key);
+
+    struct Step {
+        const char *what;
+        std::function<void()> edit;
+        bool mapAfter;
+        bool sameAsBefore; // the very map of the step before
+    } steps[] = {
+        {"another light added", [&] { scene.AddLight(Light::CreateLight("lamp")); }, true, true},
+        {"a texture added",
+         [&] { scene.AddTexture(Texture::CreatePlaceholder("unused.png"), Scene::TEXTURE_PURPOSE_SURFACE); }, true,
+         false},
+        {"the dome's tint changed",
+         [&] {
+             tint->SetValue("in", float3{4.0f, 1.0f, 1.0f}, false);
+             scene.AddLight(sky);
+         },
+         true, false},
+        {"the dome removed", [&] { scene.RemoveLight("sky"); }, false, false},
+    };
+    auto before = first;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        {
+            auto guard = scene.BeginEditing();
+            step.edit();
+        }
+        ASSERT_TRUE(core.FullyRebuild().success);
+        ASSERT_EQ(maps.count(key), step.mapAfter ? 1u : 0u);
+        if (!step.mapAfter) break;
+        EXPECT_EQ(maps.at(key) == before, step.sameAsBefore);
+        before = maps.at(key);
+    }
 }
 
 // A subdivided unit quad in z = 0 whose displacement height is the render

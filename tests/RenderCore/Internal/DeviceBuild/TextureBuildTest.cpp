@@ -194,9 +194,15 @@ TEST(TextureBuildTest, LevelOfLightAndMaterialTextures) {
         test::LogCapture log;
         f.Build();
         const auto &image = *f.resource.textures.textureImages.at("t.png");
-        EXPECT_EQ(image.mip_levels(), 1u);
+        // That level and the smaller ones after it, for lookups to choose from.
+        ASSERT_EQ(image.mip_levels(), 3u - c.level);
         EXPECT_TRUE(Same(image.size(), uint2{c.width >> c.level, 4u >> c.level}));
-        // The image holds that level's bytes.
+        for (uint32_t level = 0; level < image.mip_levels(); ++level) {
+            // Each image level holds its texture level's bytes.
+            const auto offset = static_cast<size_t>(texture->MipmapOffset(c.level + level));
+            EXPECT_FLOAT_EQ(image.view(level).read(uint2{0u, 0u}).x,
+                            static_cast<float>(texture->data[offset]) / 255.0f);
+        }
         const auto offset = static_cast<size_t>(texture->MipmapOffset(c.level));
         EXPECT_FLOAT_EQ(image.read(uint2{1u, 0u}).x, static_cast<float>(texture->data[offset + 1]) / 255.0f);
         if (c.lodAfter < 0) {
@@ -219,34 +225,38 @@ TEST(TextureBuildTest, UploadOfAllLevelsAndOfOne) {
     const auto texture = MakeTexture("m.png", 8, 4, 2, TEXTURE_TYPE_R8);
     ASSERT_EQ(texture->mipLevels, 2);
     for (const char *backend : {"cpu", "fallback"}) {
-        SCOPED_TRACE(backend);
-        Fixture f;
-        f.device = compute::Device{backend, compute::DeviceConfig{}};
-        UploadTextureIntoBindless(f.device, f.stream, &f.resource, texture.get(), 1, true);
-        UploadTextureIntoBindless(f.device, f.stream, &f.resource, texture.get(), 0, true); // already there
-        ASSERT_EQ(f.resource.textures.textureSlots.size(), 1u);
-        const auto &image = *f.resource.textures.textureImages.at("m.png");
-        const bool all = std::string{backend} != "fallback";
-        ASSERT_EQ(image.mip_levels(), all ? 3u : 1u);
-        for (uint32_t level = 0; level < image.mip_levels(); ++level) {
-            const uint32_t source = all ? level : 1u;
-            const auto offset = static_cast<size_t>(texture->MipmapOffset(source));
-            const uint2 size = image.level_size(level);
-            EXPECT_TRUE(Same(size, uint2{8u >> source, 4u >> source})) << level;
-            for (uint32_t y = 0; y < size.y; ++y)
-                for (uint32_t x = 0; x < size.x; ++x)
-                    EXPECT_FLOAT_EQ(image.view(level).read(uint2{x, y}).x,
-                                    static_cast<float>(texture->data[offset + y * size.x + x]) / 255.0f);
+        for (uint32_t lod : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << backend << ", from level " << lod);
+            Fixture f;
+            f.device = compute::Device{backend, compute::DeviceConfig{}};
+            // Every level from `lod` on (the fallback backend: that level alone).
+            UploadTextureIntoBindless(f.device, f.stream, &f.resource, texture.get(), lod, true);
+            UploadTextureIntoBindless(f.device, f.stream, &f.resource, texture.get(), 1u - lod, true); // already there
+            ASSERT_EQ(f.resource.textures.textureSlots.size(), 1u);
+            const auto &image = *f.resource.textures.textureImages.at("m.png");
+            const bool all = std::string{backend} != "fallback";
+            ASSERT_EQ(image.mip_levels(), all ? 3u - lod : 1u);
+            for (uint32_t level = 0; level < image.mip_levels(); ++level) {
+                const uint32_t source = lod + level;
+                const auto offset = static_cast<size_t>(texture->MipmapOffset(source));
+                const uint2 size = image.level_size(level);
+                EXPECT_TRUE(Same(size, uint2{8u >> source, 4u >> source})) << level;
+                for (uint32_t y = 0; y < size.y; ++y)
+                    for (uint32_t x = 0; x < size.x; ++x)
+                        EXPECT_FLOAT_EQ(image.view(level).read(uint2{x, y}).x,
+                                        static_cast<float>(texture->data[offset + y * size.x + x]) / 255.0f);
+            }
+            // Filtered with edge addressing: past the edge reads the edge
+            // texel, between texels blends them.
+            f.stream << f.resource.textures.textureBindless->update();
+            const compute::Tex2D tex =
+                f.resource.textures.textureBindless->view().tex2d(f.resource.textures.textureSlots.at("m.png"));
+            const float edge = image.view(0).read(uint2{image.size().x - 1u, 0u}).x;
+            EXPECT_FLOAT_EQ(tex.sample(compute::float2{3.0f, 0.5f / image.size().y}).x, edge);
+            const float a = image.view(0).read(uint2{0u, 0u}).x, b = image.view(0).read(uint2{1u, 0u}).x;
+            EXPECT_NEAR(tex.sample(compute::float2{1.0f / image.size().x, 0.5f / image.size().y}).x, 0.5f * (a + b),
+                        1e-6f);
         }
-        // Filtered with edge addressing: past the edge reads the edge texel,
-        // between texels blends them.
-        f.stream << f.resource.textures.textureBindless->update();
-        const compute::Tex2D tex =
-            f.resource.textures.textureBindless->view().tex2d(f.resource.textures.textureSlots.at("m.png"));
-        const float edge = image.view(0).read(uint2{image.size().x - 1u, 0u}).x;
-        EXPECT_FLOAT_EQ(tex.sample(compute::float2{3.0f, 0.5f / image.size().y}).x, edge);
-        const float a = image.view(0).read(uint2{0u, 0u}).x, b = image.view(0).read(uint2{1u, 0u}).x;
-        EXPECT_NEAR(tex.sample(compute::float2{1.0f / image.size().x, 0.5f / image.size().y}).x, 0.5f * (a + b), 1e-6f);
     }
 }
 

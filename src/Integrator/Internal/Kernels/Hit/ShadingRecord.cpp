@@ -60,6 +60,16 @@ void DecodeFaceVectors(VertexAttribute (&a)[3], bool second, float3 (&out)[3]) n
                                                              : decode(2);
 }
 
+// Texture coordinates per world unit over a face with world edges e1, e2 and
+// uv edges d1, d2: sqrt(uv area / world area), 0 for a face without area in
+// either space.
+float UvPerWorld(const float3 &e1, const float3 &e2, const float2 &d1, const float2 &d2) noexcept {
+    const float world = compute::length(compute::cross(e1, e2));
+    const float uv = std::abs(d1.x * d2.y - d1.y * d2.x);
+    const float scale = world > 0.0f ? std::sqrt(uv / world) : 0.0f;
+    return std::isfinite(scale) ? scale : 0.0f;
+}
+
 void FillCommon(ShaderGlobals &sg, const CommittedHit &hit, const Ray &ray, uint4 pathInfo, uint rayType,
                 uint sampleIndex) {
     sg.frameIndex = sampleIndex;
@@ -69,6 +79,7 @@ void FillCommon(ShaderGlobals &sg, const CommittedHit &hit, const Ray &ray, uint
     sg.visibilityMask = rayType;
     sg.coneWidth = 0.0f;
     sg.far_field = 0.0f;
+    sg.uvPerWorld = 0.0f;
     sg.idHash = hit.inst;
 }
 
@@ -156,9 +167,11 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
         sg.tangent = compute::normalize(normalMatrix * hit.interpolate(v[0], v[1], v[2]));
     } else sg.tangent = OnbTangent(sg.normal);
 
-    if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u)
-        sg.uv = hit.interpolate(a0.decode_uv(), a1.decode_uv(), a2.decode_uv());
-    else sg.uv = float2{0.5f, 0.5f};
+    if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u) {
+        const float2 uv0 = a0.decode_uv(), uv1 = a1.decode_uv(), uv2 = a2.decode_uv();
+        sg.uv = hit.interpolate(uv0, uv1, uv2);
+        sg.uvPerWorld = UvPerWorld(m3 * (p1 - p0), m3 * (p2 - p0), uv1 - uv0, uv2 - uv0);
+    } else sg.uv = float2{0.5f, 0.5f};
 }
 
 // The hit point from the ray as stored: committed_ray_t is in units of the

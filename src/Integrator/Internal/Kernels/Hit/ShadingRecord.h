@@ -5,11 +5,11 @@
 //
 // The fill first writes the part common to every kind of hit (ray direction,
 // distance, the caller's path counters, ray kind and sample index, the raw
-// instance index as idHash, coneWidth and far_field 0), then branches on the
-// hit:
+// instance index as idHash, coneWidth, far_field and uvPerWorld 0), then
+// branches on the hit:
 // - triangle (surface hit, bary.y >= 0): mesh instance, vertex data, normals
-//   turned towards the ray, per-face materials; only when bit 0 of fillMask
-//   is set;
+//   turned towards the ray, per-face materials, and with uvs the face's
+//   texture coordinates per world unit; only when bit 0 of fillMask is set;
 // - curve (surface hit, bary.y < 0): see CurveShadingRecord.h;
 // - procedural sphere of a points instance (user id 1 in the scene's accels):
 //   normal from the point's centre to the hit;
@@ -62,6 +62,13 @@ void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const c
                       compute::uint &materialIdx, const compute::Ray &ray);
 bool IsVolumeBoundHit(const DeviceResource &resource, compute::uint inst);
 void FillVolumeBoundRecord(ShaderGlobals &sg, compute::uint &materialIdx, const compute::Ray &ray);
+
+// The texture footprint (ShaderGlobals::coneWidth) of a ray cone that is
+// `width` world units wide at the filled hit: the width in the hit's texture
+// coordinates. A cone width in world units read as texture coordinates
+// would pick the level by the scene's units (a millimetre scene reads its
+// textures as flat averages); a hit without uvs reads the finest level.
+inline float TextureFootprint(const ShaderGlobals &sg, float width) noexcept { return width * sg.uvPerWorld; }
 
 // The 32-bit mix that gives every mesh instance and curve strand its id:
 // seed ^ (value + 0x9e3779b9 + (value << 6) + (value >> 2)), wrapping, with

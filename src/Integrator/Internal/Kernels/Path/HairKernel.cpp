@@ -173,9 +173,10 @@ bool HairStep(const HairPass &pass, HairPath &path, const Ray &ray, const Kernel
     else
         FillShaderGlobal(pass.resource, path.sg, path.hit, materialIndex, ray, path.depthData, path.visibilityMask,
                          frameIndex, kHairFillMask);
-    // Hair seen through the pre-pass is shaded as whole fibres, and textures
-    // are looked up at the footprint of one.
-    path.sg.coneWidth = 1.0f;
+    // Hair seen through the pre-pass is shaded as whole fibres. Textures keep
+    // the fill's footprint of 0, the finest level, as the mega-kernel reads
+    // them on curves (a strand's uv is its root's, with no extent along the
+    // fibre); a footprint of 1 would be the whole texture, its flat average.
     path.sg.far_field = 1.0f;
 
     LightSample light{};

@@ -82,7 +82,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     else
         FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
                          state.visibilityMask, state.frame.x, kFillAll, &context.shadingTable);
-    sg.coneWidth = state.ray.width + state.ray.spread * sg.hitDistance;
+    sg.coneWidth = TextureFootprint(sg, state.ray.width + state.ray.spread * sg.hitDistance);
     sg.lightSample = nullptr;
 
     // 5. Stochastic opacity.

@@ -195,6 +195,44 @@ TEST_F(ShadingRecordTest, UvsAndPerFaceMaterials) {
     }
 }
 
+// Texture coordinates per world unit: sqrt(uv area / world area) of the
+// face after the instance transform, so that a ray cone's width becomes a
+// texture footprint whatever the scene's units; 0 without uvs.
+TEST_F(ShadingRecordTest, TextureCoordinatesPerWorldUnitFollowTheUvsAndTheInstance) {
+    struct Case {
+        const char *what;
+        float side;               // of the square, in object space
+        float scale;              // of its instance, uniform
+        std::vector<float2> uvs; // per corner; none: no uvs
+        float expected;
+    };
+    const std::vector<float2> unit{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Case cases[] = {
+        {"unit uvs over a side of 2", 2.0f, 1.0f, unit, 0.5f},
+        {"and an instance 4 times as large", 2.0f, 4.0f, unit, 0.125f},
+        {"a millimetre scene", 1.0f, 1000.0f, unit, 0.001f},
+        {"u three times as long as v", 1.0f, 1.0f, {{0, 0}, {3, 0}, {3, 1}, {0, 1}}, std::sqrt(3.0f)},
+        {"no uvs", 1.0f, 1.0f, {}, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (scene.GetMesh("m")) scene.RemoveMesh("m");
+        auto mesh = Square("m", -0.5f * c.side, -0.5f * c.side, c.side);
+        if (!c.uvs.empty())
+            mesh->primvars["uv"] = MakePrimvar(PrimvarVaryingType::PerVertex, PrimvarDataType::Float2, c.uvs);
+        mesh->instanceTransforms.push_back(Placement(compute::scaling(c.scale)));
+        scene.AddMesh(mesh);
+        Upload();
+        const Ray ray = compute::make_ray(float3{0.1f * c.scale, 0.2f * c.scale, 3.0f * c.scale}, float3{0, 0, -1});
+        const CommittedHit hit = Trace(ray);
+        ASSERT_TRUE(hit.is_triangle());
+        const ShaderGlobals sg = Fill(ray, hit);
+        EXPECT_NEAR(sg.uvPerWorld, c.expected, 1e-4f * c.expected);
+        EXPECT_EQ(sg.coneWidth, 0.0f) << "the fill leaves the footprint to the kernels that follow a cone";
+        EXPECT_NEAR(TextureFootprint(sg, 2.0f * c.scale), 2.0f * c.scale * c.expected, 1e-4f * c.scale * c.expected);
+    }
+}
+
 TEST_F(ShadingRecordTest, InstanceIdsDifferPerInstanceAndAreStable) {
     auto mesh = Square("m", -0.5f, -0.5f, 1);
     mesh->auxiliaryName = "key";

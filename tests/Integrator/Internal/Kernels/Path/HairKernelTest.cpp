@@ -1,6 +1,7 @@
 // When the hair pre-pass exists at all (only for scenes with curves and a
 // hair BSDF in the BSDF table), and what it renders: hair seen through the
-// pre-pass, shaded as whole fibres, looks as it does to the mega-kernel alone.
+// pre-pass, shaded as whole fibres, looks as it does to the mega-kernel alone,
+// its textures read at the same level.
 
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/BSDF/DummyBSDF.h"
@@ -12,6 +13,7 @@
 #include "Internal/RenderSettings.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Curve.h"
+#include "Scene/Textures/Texture.h"
 
 #include <orvane/compute/Compute.h>
 
@@ -145,6 +147,55 @@ TEST(HairKernel, ThePrePassRendersHairAsTheMegaKernelDoes) {
         ASSERT_NE(integrator, nullptr);
         ASSERT_TRUE(integrator->HasPrePass());
         EXPECT_GT(integrator->HairPixels(), kSize * kSize / 4) << "the pre-pass carried the paths through the hair";
+    }
+    test::ExpectPairedImagesAgree(alone, through);
+}
+
+// The fibres' diffuse colour from an image texture whose level k is 1 - k / 6
+// (white at the finest level, black at the coarsest): the pre-pass reads it
+// at the level the mega-kernel's curve hits read it at, so the two pictures
+// agree; at the coarsest level the pre-pass's hair would turn dark.
+TEST(HairKernel, ThePrePassReadsTexturesAtTheMegaKernelsLevel) {
+    constexpr uint32_t kSize = 48, kSamples = 32, kSide = 64;
+    const auto texture = [] {
+        std::vector<float> texels;
+        for (uint32_t s = kSide, k = 0; s >= 1u; s >>= 1u, ++k)
+            texels.insert(texels.end(), size_t{s} * s * 4u, 1.0f - static_cast<float>(k) / 6.0f);
+        return std::shared_ptr<Texture>{Texture::CreateFromData("fibre.exr", texels.data(),
+                                                                texels.size() * sizeof(float), kSide, kSide, 6,
+                                                                TEXTURE_TYPE_RGBA32F, true)};
+    };
+    const auto textured = [&](test::MegaKernelRender &render) {
+        render.AddFibreLayer();
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("hair");
+        GraphNode *fibre = material->CreateNode("hair", "fibre").get();
+        GraphNode *image = material->CreateNode("tex2d", "image").get();
+        ASSERT_TRUE(fibre && image);
+        fibre->SetValue("melanin", 0.25f, false);
+        fibre->SetValue("roughness_x", 0.12f, false);
+        fibre->SetValue("diffuse_weight", 0.6f, false);
+        image->SetValue("texture", std::string{"fibre.exr"}, false);
+        material->ConnectNodes("fibre", "diffuse_color", "image", "out");
+        material->SetRoot("fibre");
+        auto guard = render.GetScene().BeginEditing();
+        render.GetScene().AddTexture(texture(), Scene::TEXTURE_PURPOSE_SURFACE);
+        render.GetScene().AddMaterial(std::move(material));
+    };
+    std::vector<float4> alone, through;
+    {
+        test::MegaKernelRender render;
+        textured(render);
+        ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
+        alone = render.Download("beauty");
+    }
+    {
+        const PrePassFactory factory;
+        test::MegaKernelRender render;
+        textured(render);
+        ASSERT_TRUE(render.Render(kSize, kSize, kSamples));
+        through = render.Download("beauty");
+        ASSERT_NE(lastPrePassIntegrator.load(), nullptr);
+        ASSERT_TRUE(lastPrePassIntegrator.load()->HasPrePass());
     }
     test::ExpectPairedImagesAgree(alone, through);
 }
