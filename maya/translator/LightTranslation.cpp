@@ -91,7 +91,11 @@ void SceneDelegate::ParseLightsForSelected() {
 void SceneDelegate::ParseLightPaths(const MSelectionList *selection) {
     std::vector<std::shared_ptr<const Light>> lights;
     scene->GetAllLights(lights);
-    for (const auto &light : lights) scene->RemoveLight(light->name);
+    // Every light goes but those of the scene proxies' files, which no Maya
+    // node describes and this pass could not make again.
+    for (const auto &light : lights)
+        if (std::find(proxyLights.begin(), proxyLights.end(), light) == proxyLights.end())
+            scene->RemoveLight(light->name);
     std::unordered_set<unsigned int> handled;
     MMessage::removeCallbacks(lightCallbacks);
     lightCallbacks.clear();

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +31,7 @@
 
 namespace orvane {
 class Curve;
+class Light;
 class Mesh;
 class PostProcessor;
 } // namespace orvane
@@ -179,6 +181,8 @@ public:
     std::vector<CurveMotionRecord> curveMotionRecords;
     std::vector<IgnoreGroup> ignoreGroups;
     std::unordered_map<std::string, std::vector<std::string>> curvePieces;
+    // The lights the last scene-proxy pass brought in with its files.
+    std::vector<std::shared_ptr<const Light>> proxyLights;
 
 private:
     // The curve walks of ParseCurve (selection null) and ParseCurveForSelected.

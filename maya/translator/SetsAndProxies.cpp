@@ -41,9 +41,11 @@ std::shared_ptr<Scene> LoadSceneFile(const std::string &path, const std::string 
 // The visible plug-in shapes of `type` whose `fileAttribute` names a file:
 // each file is loaded once (by `load`, null when it fails: a later node
 // naming the file tries again) and added as one sub-scene with the
-// transforms (`place`) of every shape that shows it.
+// transforms (`place`) of every shape that shows it. Returns the sub-scenes
+// added.
 template <typename Load, typename Place>
-void AddFileSubscenes(Scene &scene, const char *type, const char *fileAttribute, Load load, Place place) {
+std::vector<std::shared_ptr<Scene>> AddFileSubscenes(Scene &scene, const char *type, const char *fileAttribute,
+                                                     Load load, Place place) {
     std::map<std::string, std::shared_ptr<Scene>> scenes;
     std::map<std::string, std::vector<TransformMatrix>> transforms;
     for (MItDependencyNodes it(MFn::kPluginShape); !it.isDone(); it.next()) {
@@ -63,10 +65,12 @@ void AddFileSubscenes(Scene &scene, const char *type, const char *fileAttribute,
         }
         transforms[name].push_back(place(path));
     }
+    std::vector<std::shared_ptr<Scene>> added;
     for (auto &[name, sub] : scenes) {
         auto &list = transforms[name];
-        scene.AddSubscene(sub, list.data(), static_cast<unsigned>(list.size()));
+        if (scene.AddSubscene(sub, list.data(), static_cast<unsigned>(list.size()))) added.push_back(sub);
     }
+    return added;
 }
 
 } // namespace
@@ -90,8 +94,16 @@ void SceneDelegate::ParseSets() {
 
 void SceneDelegate::ParseOrvaneSceneproxy() {
     if (!scene) return;
-    AddFileSubscenes(*scene, "OrvaneSceneProxy", "filename", LoadSceneFile,
-                     [this](const MDagPath &path) { return GetTransform(path, true); });
+    const auto added = AddFileSubscenes(*scene, "OrvaneSceneProxy", "filename", LoadSceneFile,
+                                        [this](const MDagPath &path) { return GetTransform(path, true); });
+    // The proxies' lights are the files' own: the light pass, which
+    // translates Maya's lights again on every light edit, must keep them.
+    proxyLights.clear();
+    for (const auto &sub : added) {
+        std::vector<std::shared_ptr<const Light>> lights;
+        sub->GetAllLights(lights);
+        proxyLights.insert(proxyLights.end(), lights.begin(), lights.end());
+    }
 }
 
 void SceneDelegate::ParseASSs() {
