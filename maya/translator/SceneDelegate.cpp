@@ -266,6 +266,7 @@ void SceneDelegate::FillEmptyScene(const MDagPath &cameraArg, bool motion, bool 
         CameraCloseSample(cameraArg);
         MAnimControl::setCurrentTime(start);
     }
+    ParseCurvePostprocess();
 
     AddDefaultSky();
 
@@ -299,6 +300,7 @@ void SceneDelegate::FillSceneWithSelected(const MDagPath &cameraArg, bool motion
         CameraCloseSample(cameraArg);
         MAnimControl::setCurrentTime(start);
     }
+    ParseCurvePostprocess();
     AddDefaultSky();
     if (interactive && cameraArg.isValid()) RegisterRenderCameraCallbacks(cameraArg);
 }
@@ -393,6 +395,7 @@ void SceneDelegate::ParseSceneImpl() {
         ParseCurveMotion();
         MAnimControl::setCurrentTime(t);
     }
+    ParseCurvePostprocess();
     ParseMaterials();
     ParseLights();
     ParseVolumes();

@@ -122,7 +122,11 @@ public:
     void ParseMeshMotion();
     void ParseCurve(bool motion, float shutterLength);
     void ParseCurveMotion();
-    void ParseCurvePostprocess() {}
+    // Ends the curve pass of a fill, after its shutter-end pass: the motion
+    // records point into the scene's curves, which the scene may replace or
+    // drop once the fill is over, so they go (the piece lists stay for the
+    // light links).
+    void ParseCurvePostprocess();
     void ProcessMeshModification(MObjectHandle node);
     // Queues a changed mesh or transform for the idle-time update.
     void MeshModifed(MObject &node);
