@@ -1,6 +1,7 @@
 #include "nodes/KestraStandardSurfaceOverride.h"
 
-#include "maya/MRenderer.h"
+#include "maya/MFragmentManager.h"
+#include "maya/MViewport2Renderer.h"
 
 #include <cstdlib>
 #include <string>

@@ -214,7 +214,7 @@ void ParsePostProcessorFromScene(PostProcessor *processor) {
     if (!FindNode(node)) return;
     MPlug plug = MFnDependencyNode(node).findPlug(kData, true);
     if (plug.isNull()) return;
-    const std::string text = plug.asString().str();
+    const std::string text = plug.asString().asChar();
     if (text.empty()) return;
     const std::vector<unsigned char> bytes = base64_decode(text);
     std::istringstream in(std::string(bytes.begin(), bytes.end()));

@@ -41,7 +41,7 @@ void CameraChangedCallback(void *delegate) {
 }
 
 void NodeChangedCallback(MObject &node, void *delegate) {
-    const std::string type = MFnDependencyNode(node).typeName().str();
+    const std::string type = MFnDependencyNode(node).typeName().asChar();
     if (type.find("Light") == std::string::npos) return;
     auto *d = static_cast<SceneDelegate *>(delegate);
     d->pendingFlags |= Scene::MODIFY_LIGHT;

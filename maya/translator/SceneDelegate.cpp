@@ -348,7 +348,7 @@ void ParseOnMayaIdle(void *data) {
     FillCameraParameters(delegate->camera, delegate->cameraPath, delegate->sceneScale, 0.0f, 0.0f, 0.0f);
     delegate->originOffset = {0.0f, 0.0f, 0.0f};
     delegate->ParseCamera(delegate->sceneScale);
-    const std::string active = getCurrentCamera().str();
+    const std::string active = getCurrentCamera().asChar();
     std::vector<const Camera *> cameras;
     delegate->scene->GetAllCameras(cameras);
     for (const Camera *c : cameras)

@@ -57,9 +57,9 @@ std::vector<std::shared_ptr<Scene>> AddFileSubscenes(Scene &scene, const char *t
         MDagPath path;
         fn.getPath(path);
         if (!path.isVisible()) continue;
-        const std::string name = file.asString().str();
+        const std::string name = file.asString().asChar();
         if (!scenes.count(name)) {
-            std::shared_ptr<Scene> sub = load(name, fn.name().str());
+            std::shared_ptr<Scene> sub = load(name, fn.name().asChar());
             if (!sub) continue;
             scenes[name] = sub;
         }
@@ -131,13 +131,13 @@ void SceneDelegate::ParseGSs() {
         if (!path.isVisible()) continue;
         MPlug file = fn.findPlug("filename", true);
         if (file.isNull()) continue; // no file to load: the node adds nothing
-        const std::string name = file.asString().str();
+        const std::string name = file.asString().asChar();
         MPlug intensity = fn.findPlug("intensity", true);
         std::shared_ptr<GaussianSplatting> splats;
         try {
             splats.reset(GaussianSplatting::Load(name));
         } catch (const std::exception &e) {
-            WarnFile("Gaussian splats", fn.name().str(), name, e.what());
+            WarnFile("Gaussian splats", fn.name().asChar(), name, e.what());
             continue;
         }
         if (!splats) continue;

@@ -3,3 +3,12 @@
 // exported to the plug-in and the tests.
 
 #define MAYA_HOST_API __attribute__((visibility("default")))
+
+// Marks a declaration the real Maya SDK lacks, kept for the fake host and the
+// tests. In plug-in code (ORVANE_HOST_PLUGIN_CODE, cmake/HostSdkCheck.cmake)
+// a use of one fails the build.
+#if defined(ORVANE_HOST_PLUGIN_CODE)
+#define MAYA_NOT_IN_SDK [[deprecated("not in the Maya SDK")]]
+#else
+#define MAYA_NOT_IN_SDK
+#endif

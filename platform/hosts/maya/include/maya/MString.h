@@ -21,7 +21,9 @@ public:
     }
     bool operator==(const MString &other) const { return text == other.text; }
     bool operator!=(const MString &other) const { return text != other.text; }
-    const std::string &str() const { return text; }
+    // The fake's and the tests' way to the text; the SDK has asChar(),
+    // asUTF8() and length().
+    MAYA_NOT_IN_SDK const std::string &str() const { return text; }
 
 private:
     std::string text;
