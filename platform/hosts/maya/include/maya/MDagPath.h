@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MDagPath.h
 // A path from the world to a node: one node of each DAG level, so an
 // instanced node has one path per parent chain.
 #include "maya/MMatrix.h"

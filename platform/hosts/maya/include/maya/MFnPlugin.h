@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnPlugin.h
 #include "maya/MObject.h"
 #include "maya/MPxCommand.h"
 #include "maya/MPxNode.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MGlobal.h
 // Scripts, messages, selection and the idle queue. MEL and Python are
 // answered from the fake's table; every call is recorded.
 #include "maya/MSelectionList.h"

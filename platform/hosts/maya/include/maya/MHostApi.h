@@ -1,4 +1,5 @@
 #pragma once
+// Not an SDK header: the layer's export macro and its mark for what the SDK lacks.
 // The Maya layer is built with hidden symbols; only what is marked here is
 // exported to the plug-in and the tests.
 

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MString.h
 #include "maya/MHostApi.h"
 
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MUuid.h
 // A node's universally unique identifier.
 #include "maya/MString.h"
 
