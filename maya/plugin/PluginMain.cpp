@@ -145,7 +145,7 @@ bool LaunchedWithGuiOption() {
 
 struct CommandEntry {
     const char *name;
-    MFnPlugin::CreatorFunction creator;
+    MCreatorFunction creator;
 };
 const CommandEntry kCommands[] = {
     {"kestraSwitchAOV", SwitchAOVCommand::creator},    {"kestraRenderProgress", GetProgressCommand::creator},

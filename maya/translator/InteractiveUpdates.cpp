@@ -26,7 +26,7 @@ std::vector<float> tempRenderingResultBuffer;
 } // namespace
 
 void SceneDelegate::QueueIdleTask() {
-    if (!idleTaskQueued.exchange(true)) MGlobal::executeTaskOnIdle(OnIdle, this, 1);
+    if (!idleTaskQueued.exchange(true)) MGlobal::executeTaskOnIdle(OnIdle, this, kIdleTaskPriority);
 }
 
 void SceneDelegate::MarkDirty(uint32_t flag) {
@@ -119,7 +119,7 @@ void SceneDelegate::SyncRenderingResult(float *pixels, int width, int height) {
     const size_t count = size_t(width) * size_t(height) * 4;
     tempRenderingResultBuffer.assign(pixels, pixels + count);
     syncing.store(true, std::memory_order_release);
-    MGlobal::executeTaskOnIdle(ApplyRenderingResult, this, 1);
+    MGlobal::executeTaskOnIdle(ApplyRenderingResult, this, kIdleTaskPriority);
 }
 
 void ApplyRenderingResult(void *) {

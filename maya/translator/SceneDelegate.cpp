@@ -116,7 +116,7 @@ void SceneDelegate::GetDesiredIntegratorType(INTEGRATOR_TYPE &type) {
             if (!plug.isNull()) d->integratorValue = static_cast<int32_t>(plug.asInt64());
             d->integratorRead.store(true, std::memory_order_release);
         },
-        this, 1);
+        this, kIdleTaskPriority);
     while (!integratorRead.load(std::memory_order_acquire)) {
         if (cancelled.load()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -140,7 +140,7 @@ void SceneDelegate::OnMainThread(void (*work)(SceneDelegate &, PostProcessor *),
             if (!d->Cancelled()) d->mainThreadWork(*d, d->mainThreadProcessor);
             d->mainThreadDone.store(true, std::memory_order_release);
         },
-        this, 1);
+        this, kIdleTaskPriority);
     while (!mainThreadDone.load(std::memory_order_acquire) && !cancelled.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -315,7 +315,7 @@ void SceneDelegate::ParseScene(Scene *sceneArg, RenderSettings &settings, unsign
         Requests()[this] = ParseRequest{&settings, &width, &height, &aovNames};
     }
     parsePending.store(true, std::memory_order_release);
-    MGlobal::executeTaskOnIdle(ParseOnMayaIdle, this, 1);
+    MGlobal::executeTaskOnIdle(ParseOnMayaIdle, this, kIdleTaskPriority);
     while (parsePending.load(std::memory_order_acquire) && !cancelled.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -15,6 +15,7 @@
 #include "maya/MCallbackIdArray.h"
 #include "maya/MDagPath.h"
 #include "maya/MFnMesh.h"
+#include "maya/MGlobal.h"
 #include "maya/MMatrix.h"
 #include "maya/MNodeMessage.h"
 #include "maya/MObjectHandle.h"
@@ -37,6 +38,12 @@ class PostProcessor;
 } // namespace orvane
 
 namespace orvane::orvane_maya {
+
+// Maya's DAG paths hash by their full path names (equal paths have equal
+// names).
+struct DagPathHash {
+    size_t operator()(const MDagPath &path) const { return std::hash<std::string>{}(path.fullPathName().asChar()); }
+};
 
 class SceneDelegate : public glimpse::SceneDelegate {
 public:
@@ -180,7 +187,7 @@ public:
     std::unordered_map<std::string, std::vector<MMatrix>> instanceMatrices;
     std::vector<MObjectHandle> objectSets;
     std::unordered_map<unsigned int, std::unordered_set<unsigned int>> setMembers;
-    std::unordered_set<MDagPath> geometryPaths;
+    std::unordered_set<MDagPath, DagPathHash> geometryPaths;
     std::vector<MeshMotionRecord> meshMotionRecords;
     std::vector<CurveMotionRecord> curveMotionRecords;
     std::vector<IgnoreGroup> ignoreGroups;
@@ -224,6 +231,9 @@ MString getCurrentCamera();
 // Maya renders in ACEScg: the rendering space's name holds "acescg" (any
 // case) and colour management is on.
 bool isAcescgRenderingSpace();
+
+// Every idle task of the plug-in is queued at Maya's priority value 1.
+inline constexpr auto kIdleTaskPriority = static_cast<MGlobal::MIdleTaskPriority>(1);
 
 // Idle tasks and callbacks (client data: the delegate).
 void OnIdle(void *delegate);

@@ -32,10 +32,3 @@ public:
     std::vector<std::shared_ptr<fakemaya::Node>> nodes;
 };
 
-template <> struct std::hash<MDagPath> {
-    size_t operator()(const MDagPath &path) const noexcept {
-        size_t h = 0;
-        for (const auto &n : path.nodes) h = h * 31 + std::hash<const void *>()(n.get());
-        return h;
-    }
-};
