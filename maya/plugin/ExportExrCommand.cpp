@@ -98,7 +98,7 @@ MStatus ExportExrCommand::doIt(const MArgList &args) {
                                               static_cast<int>(pixels.size()), static_cast<int>(keys.size()), depth,
                                               bits.data());
     if (!saved) {
-        MGlobal::displayWarning(MString("Could not save the EXR file '" + path + "'."));
+        MGlobal::displayWarning(MString(("Could not save the EXR file '" + path + "'.").c_str()));
         return MStatus::kSuccess;
     }
     orvane::RenderCore::LogMessage("save finished.");

@@ -206,7 +206,7 @@ NodeParser::~NodeParser() {
         MRenderUtil::exactFileTextureName(mayaNode.object(), exact);
         MFileObject exactFile, patternFile;
         exactFile.setRawFullName(exact);
-        patternFile.setRawFullName(MString(pattern));
+        patternFile.setRawFullName(MString(pattern.c_str()));
         coreNode->SetValue("texture", std::string(exactFile.resolvedPath().asChar()) + "/" + patternFile.resolvedName().asChar(), false);
     }
     if (type == "multiplyDivide") {
@@ -309,7 +309,7 @@ void NodeParser::FinishProjection() {
 void NodeParser::FinishLayerRgba() {
     for (int i = 0; i < 8; ++i) {
         const std::string layer = std::to_string(i);
-        const MPlug enable = mayaNode.findPlug(MString("enable" + std::to_string(i + 1)), false);
+        const MPlug enable = mayaNode.findPlug(MString(("enable" + std::to_string(i + 1)).c_str()), false);
         if (!enable.isNull() && !enable.asBool()) coreNode->SetValue("layer_" + layer, compute::float3{0, 0, 0}, false);
         const std::string mode = "mode_" + layer;
         coreNode->SetValue(mode, LayerMode(IntValue(*coreNode, mode, 0)), false);

@@ -206,7 +206,7 @@ void StorePostProcessorInScene(PostProcessor *processor) {
     BuildBinary(processor, out);
     const std::string bytes = out.str();
     MFnDependencyNode(node).findPlug(kData, true).setString(
-        MString(base64_encode(std::vector<unsigned char>(bytes.begin(), bytes.end()))));
+        MString((base64_encode(std::vector<unsigned char>(bytes.begin(), bytes.end()))).c_str()));
 }
 
 void ParsePostProcessorFromScene(PostProcessor *processor) {

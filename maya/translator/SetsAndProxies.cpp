@@ -25,7 +25,7 @@ namespace {
 // One bad file never ends a translation: it is reported with its node and
 // path, and the node adds nothing.
 void WarnFile(const std::string &what, const std::string &node, const std::string &path, const char *reason) {
-    MGlobal::displayWarning(MString(what + " '" + node + "': cannot load '" + path + "': " + reason));
+    MGlobal::displayWarning(MString((what + " '" + node + "': cannot load '" + path + "': " + reason).c_str()));
 }
 
 std::shared_ptr<Scene> LoadSceneFile(const std::string &path, const std::string &node) {

@@ -8,14 +8,14 @@ class MAYA_HOST_API MString {
 public:
     MString() = default;
     MString(const char *text) : text(text ? text : "") {}
-    MString(const std::string &text) : text(text) {}
+    MAYA_NOT_IN_SDK MString(const std::string &text) : text(text) {}
     const char *asChar() const { return text.c_str(); }
     unsigned length() const { return static_cast<unsigned>(text.size()); }
     MString &toLowerCase();
     // Position of the first occurrence of `other`, or -1.
     int indexW(const MString &other) const;
     int asInt() const;
-    MString operator+(const MString &other) const { return MString(text + other.text); }
+    MString operator+(const MString &other) const { return MString((text + other.text).c_str()); }
     MString &operator+=(const MString &other) {
         text += other.text;
         return *this;
