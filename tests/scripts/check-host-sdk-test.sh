@@ -31,26 +31,24 @@ expect() { # name, expected exit code, expected text ("" for none), tree
   fi
 }
 
+# One planted fault: name, file of the copy, sed script, expected message.
+planted() {
+  local t
+  t=$(fresh "$1")
+  sed -i "$3" "$t/$2"
+  expect "$1" 1 "$4" "$t"
+}
+
 expect clean 0 "" "$(fresh clean)"
-
-t=$(fresh unnamed)
-sed -i '/^\/\/ SDK header: /d' "$t/platform/hosts/maya/include/maya/MPlug.h"
-expect unnamed 1 "MPlug.h: its first lines name no SDK header" "$t"
-
-t=$(fresh misnamed)
-sed -i 's|^// SDK header: VOP/VOP_Node.h$|// SDK header: VOP/VOP_Nodes.h|' "$t/platform/hosts/hdk/include/VOP/VOP_Node.h"
-expect misnamed 1 "names the SDK header VOP/VOP_Nodes.h, but is included as VOP/VOP_Node.h" "$t"
-
-t=$(fresh private)
-printf '#include "maya/MArrayBase.h"\n' > "$t/maya/Arrays.cpp"
-expect private 1 "maya/Arrays.cpp:1: includes maya/MArrayBase.h, which stands for no SDK header" "$t"
-
-t=$(fresh unchecked)
-sed -i '/^orvane_host_plugin(Orvhou)$/d' "$t/houdini/CMakeLists.txt"
-expect unchecked 1 "Orvhou is not built with orvane_host_plugin" "$t"
-
-t=$(fresh unmarked)
-sed -i 's/MAYA_NOT_IN_SDK const std::string &str()/const std::string \&str()/' "$t/platform/hosts/maya/include/maya/MString.h"
-expect unmarked 1 "using MString::str(), which the SDK lacks, compiles" "$t"
+planted unnamed platform/hosts/maya/include/maya/MPlug.h '/^\/\/ SDK header: /d' \
+  "MPlug.h: its first lines name no SDK header"
+planted misnamed platform/hosts/hdk/include/VOP/VOP_Node.h 's|^// SDK header: VOP/VOP_Node.h$|// SDK header: VOP/VOP_Nodes.h|' \
+  "names the SDK header VOP/VOP_Nodes.h, but is included as VOP/VOP_Node.h"
+planted private maya/Plugin.cpp 's|maya/MString.h|maya/MArrayBase.h|' \
+  "maya/Plugin.cpp:1: includes maya/MArrayBase.h, which stands for no SDK header"
+planted unchecked houdini/CMakeLists.txt '/^orvane_host_plugin(Orvhou)$/d' \
+  "Orvhou is not built with orvane_host_plugin"
+planted unmarked platform/hosts/maya/include/maya/MString.h 's/MAYA_NOT_IN_SDK const std::string &str()/const std::string \&str()/' \
+  "using MString::str(), which the SDK lacks, compiles"
 
 exit $failed
