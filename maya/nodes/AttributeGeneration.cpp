@@ -50,7 +50,7 @@ MStatus BaseInitialization(std::string, const std::string &coreToken, const Rang
         const auto renamed = inputRenames.find(parameter);
         const std::string longName =
             renamed != inputRenames.end() ? renamed->second : replaceUnderscoreWithUppercase(parameter);
-        const MString longN(longName), shortN(parameter);
+        const MString longN(longName.c_str()), shortN(parameter.c_str());
         const bool keyable = Listed(keyableNames, longName);
         MFnNumericAttribute numeric;
         MObject attribute;
@@ -89,7 +89,7 @@ MStatus BaseInitialization(std::string, const std::string &coreToken, const Rang
                 MObject xyz[3];
                 const char *axes[3] = {"X", "Y", "Z"};
                 for (int i = 0; i < 3; ++i) {
-                    const MString name = vector ? MString(longName + axes[i]) : MString(axes[i]);
+                    const MString name = vector ? MString((longName + axes[i]).c_str()) : MString(axes[i]);
                     xyz[i] = child.create(name, name, MFnNumericData::kFloat, 0.0);
                 }
                 attribute = numeric.create(longN, shortN, xyz[0], xyz[1], xyz[2]);
@@ -112,7 +112,7 @@ MStatus BaseInitialization(std::string, const std::string &coreToken, const Rang
         MFnNumericAttribute numeric;
         MObject attribute;
         if (auto renamed = outputRenames.find(converted); renamed != outputRenames.end()) {
-            attribute = numeric.createColor(MString(renamed->second), MString(renamed->second));
+            attribute = numeric.createColor(MString(renamed->second.c_str()), MString(renamed->second.c_str()));
         } else {
             if (outColorTaken) continue;
             outColorTaken = true;
@@ -157,7 +157,7 @@ MStatus CompositeInitialization(std::string, const std::string &coreToken, const
             if (suffix.empty() || !std::isdigit(static_cast<unsigned char>(suffix[0]))) continue;
             const int layer = std::atoi(suffix.c_str());
             MFnNumericAttribute numeric;
-            MObject enable = numeric.create(MString("enable_" + suffix), MString("ena" + suffix),
+            MObject enable = numeric.create(MString(("enable_" + suffix).c_str()), MString(("ena" + suffix).c_str()),
                                             MFnNumericData::kBoolean, layer < 2 ? 1.0 : 0.0);
             numeric.setStorable(true);
             numeric.setReadable(false);
@@ -165,14 +165,14 @@ MStatus CompositeInitialization(std::string, const std::string &coreToken, const
 
             MFnStringData text;
             MFnTypedAttribute typed;
-            MObject name = typed.create(MString("name_" + suffix), MString("nam" + suffix), MFnData::kString,
-                                        text.create(MString(parameter)));
+            MObject name = typed.create(MString(("name_" + suffix).c_str()), MString(("nam" + suffix).c_str()), MFnData::kString,
+                                        text.create(MString(parameter.c_str())));
             typed.setStorable(true);
             typed.setReadable(false);
             MPxNode::addAttribute(name);
 
             const std::string inputName = "input_" + suffix;
-            MObject input = numeric.createColor(MString(inputName), MString("in" + suffix));
+            MObject input = numeric.createColor(MString(inputName.c_str()), MString(("in" + suffix).c_str()));
             numeric.setDefault(value.vectorValue.x, value.vectorValue.y, value.vectorValue.z);
             if (keyableNames.count(inputName)) numeric.setKeyable(true);
             numeric.setChannelBox(true);
@@ -182,7 +182,7 @@ MStatus CompositeInitialization(std::string, const std::string &coreToken, const
         } else if (parameter.find("opacity_") != std::string::npos) {
             const std::string longName = ReplaceFirst(parameter, "opacity_", "mix_");
             MFnNumericAttribute numeric;
-            MObject mix = numeric.create(MString(longName), MString("mix" + suffix), MFnNumericData::kFloat,
+            MObject mix = numeric.create(MString(longName.c_str()), MString(("mix" + suffix).c_str()), MFnNumericData::kFloat,
                                          value.floatValue);
             if (keyableNames.count(longName)) numeric.setKeyable(true);
             numeric.setStorable(true);
@@ -194,7 +194,7 @@ MStatus CompositeInitialization(std::string, const std::string &coreToken, const
         } else if (parameter.find("mode_") != std::string::npos) {
             const std::string longName = ReplaceFirst(parameter, "mode_", "operation_");
             MFnEnumAttribute enumeration;
-            MObject operation = enumeration.create(MString(longName), MString("op" + suffix), 0);
+            MObject operation = enumeration.create(MString(longName.c_str()), MString(("op" + suffix).c_str()), 0);
             for (const auto &[field, mode] : kBlendModes) enumeration.addField(field, mode);
             if (keyableNames.count(longName)) enumeration.setKeyable(true);
             enumeration.setStorable(true);

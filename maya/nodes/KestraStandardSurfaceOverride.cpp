@@ -1,6 +1,7 @@
 #include "nodes/KestraStandardSurfaceOverride.h"
 
-#include "maya/MRenderer.h"
+#include "maya/MFragmentManager.h"
+#include "maya/MViewport2Renderer.h"
 
 #include <cstdlib>
 #include <string>
@@ -26,7 +27,7 @@ KestraStandardSurfaceOverride::KestraStandardSurfaceOverride(const MObject &node
     if (!folder) return;
     fragments->addFragmentPath(folder);
     if (fragments->hasFragment(kFragment)) return;
-    fragments->addFragmentGraphFromFile(MString(std::string(folder) + "/orvaneStandardSurfaceFragmentGraph.xml"));
+    fragments->addFragmentGraphFromFile(MString((std::string(folder) + "/orvaneStandardSurfaceFragmentGraph.xml").c_str()));
 }
 
 MHWRender::DrawAPI KestraStandardSurfaceOverride::supportedDrawAPIs() const { return MHWRender::kAllDevices; }

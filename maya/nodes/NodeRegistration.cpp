@@ -26,8 +26,8 @@ const MString &SwatchName() {
 struct NodeType {
     const char *name;
     const MTypeId *id;
-    MFnPlugin::CreatorFunction creator;
-    MFnPlugin::InitializeFunction initialize;
+    MCreatorFunction creator;
+    MInitializeFunction initialize;
     const char *classification;
 };
 

@@ -60,7 +60,7 @@ MStatus ImageDataCmd::doIt(const MArgList &args) {
     if (index != lastAov || imageBuffer.empty()) UpdateImageBuffer(index);
     std::ostringstream out;
     out << std::hex << reinterpret_cast<uint64_t>(imageBuffer.data());
-    setResult(MString(out.str()));
+    setResult(MString(out.str().c_str()));
     return MStatus::kSuccess;
 }
 
@@ -70,7 +70,7 @@ MStatus GetProgressCommand::doIt(const MArgList &) {
 }
 
 MStatus BuildInfoCmd::doIt(const MArgList &) {
-    setResult(MString(orvane::RenderCore::BuildInfo()));
+    setResult(MString(orvane::RenderCore::BuildInfo().c_str()));
     return MStatus::kSuccess;
 }
 

@@ -32,14 +32,14 @@ std::string ValueText(const MPlug &plug) {
         }
     }
     if (attribute.hasFn(MFn::kTypedAttribute) && MFnTypedAttribute(attribute).attrType() == MFnData::kString)
-        return plug.asString().str();
+        return plug.asString().asChar();
     return {};
 }
 
 } // namespace
 
 MStatus ExportExrCommand::doIt(const MArgList &args) {
-    const std::string path = args.asString(0).str();
+    const std::string path = args.asString(0).asChar();
     if (aovs.empty()) return MStatus::kSuccess;
     // Every buffer of one render has that render's size.
     const uint64_t width = aovs.front().width, height = aovs.front().height;
@@ -87,7 +87,7 @@ MStatus ExportExrCommand::doIt(const MArgList &args) {
             MPlug plug = orvane::utility::getAttribute(GLOBAL_NODE, attributes[i]);
             if (plug.isNull()) continue;
             const std::string value = ValueText(plug);
-            if (!value.empty()) text += attributes[i].str() + ":" + value + ",";
+            if (!value.empty()) text += std::string(attributes[i].asChar()) + ":" + value + ",";
         }
         keys.push_back("render_settings");
         values.push_back(text);
@@ -98,7 +98,7 @@ MStatus ExportExrCommand::doIt(const MArgList &args) {
                                               static_cast<int>(pixels.size()), static_cast<int>(keys.size()), depth,
                                               bits.data());
     if (!saved) {
-        MGlobal::displayWarning(MString("Could not save the EXR file '" + path + "'."));
+        MGlobal::displayWarning(MString(("Could not save the EXR file '" + path + "'.").c_str()));
         return MStatus::kSuccess;
     }
     orvane::RenderCore::LogMessage("save finished.");

@@ -75,19 +75,19 @@ void PrintCurrentFrame() {
     const int frame = static_cast<int>(MAnimControl::currentTime().value());
     const std::string line = "Rendered frame " + std::to_string(frame);
     if (commandPort == 0) {
-        MGlobal::displayInfo(MString("[Orvane] " + line));
+        MGlobal::displayInfo(MString(("[Orvane] " + line).c_str()));
         return;
     }
     const std::string head = R"x(python("import socket; s=socket.socket(); s.connect(('127.0.0.1',)x" +
                              std::to_string(commandPort) + R"x()); s.send(b'print(\"[Orvane] )x";
     const std::string tail = R"x(\\\\n\")'); s.close()"))x";
-    MGlobal::executeCommand(MString(head + line + tail), false, false);
+    MGlobal::executeCommand(MString((head + line + tail).c_str()), false, false);
 }
 
 MStatus KestraMayaController::updateRenderViewDefault() {
     if (imageWidth == 0 || imageHeight == 0) {
-        MGlobal::displayWarning(MString("Cannot render an image of " + std::to_string(imageWidth) + " x " +
-                                        std::to_string(imageHeight) + " pixels."));
+        MGlobal::displayWarning(MString(("Cannot render an image of " + std::to_string(imageWidth) + " x " +
+                                        std::to_string(imageHeight) + " pixels.").c_str()));
         return MStatus::kSuccess;
     }
     if (global.glimpse) {
@@ -159,7 +159,7 @@ MStatus KestraMayaController::updateRenderViewDefault() {
         std::string text = "faild to fully build the scene on device. the following assets fail to be built due "
                            "to insufficient memory:\n";
         for (const std::string &name : built.failedAssets) text += name + "\n";
-        MGlobal::displayWarning(MString(text));
+        MGlobal::displayWarning(MString(text.c_str()));
     }
     Log("Totally took " + Seconds(t1) + " seconds to build resource on device.");
 

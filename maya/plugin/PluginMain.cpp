@@ -125,8 +125,8 @@ int RequestedCommandPort() {
     char *end = nullptr;
     const long port = std::strtol(text, &end, 10);
     if (*end != '\0' || port < 1 || port > 65535) {
-        MGlobal::displayWarning(MString(std::string("ORVANE_COMMAND_PORT '") + text +
-                                        "' is no port number; no command port is opened."));
+        MGlobal::displayWarning(MString((std::string("ORVANE_COMMAND_PORT '") + text +
+                                        "' is no port number; no command port is opened.").c_str()));
         return 0;
     }
     return static_cast<int>(port);
@@ -145,7 +145,7 @@ bool LaunchedWithGuiOption() {
 
 struct CommandEntry {
     const char *name;
-    MFnPlugin::CreatorFunction creator;
+    MCreatorFunction creator;
 };
 const CommandEntry kCommands[] = {
     {"kestraSwitchAOV", SwitchAOVCommand::creator},    {"kestraRenderProgress", GetProgressCommand::creator},
@@ -163,8 +163,8 @@ __attribute__((visibility("default"))) MStatus initializePlugin(MObject object) 
     commandPort = RequestedCommandPort();
     if (commandPort != 0) {
         const std::string name = PortName(commandPort);
-        MGlobal::executeCommand(MString("if (!`commandPort -q -n \"" + name + "\"`) commandPort -name \"" + name +
-                                        "\";"),
+        MGlobal::executeCommand(MString(("if (!`commandPort -q -n \"" + name + "\"`) commandPort -name \"" + name +
+                                        "\";").c_str()),
                                 false, false);
     }
     if (LaunchedWithGuiOption()) MGlobal::executeCommand("global int $gOrvaneIsGui; $gOrvaneIsGui = 1;");
@@ -225,7 +225,7 @@ __attribute__((visibility("default"))) MStatus uninitializePlugin(MObject object
         }
     DeregisterNodes(plugin);
     if (commandPort != 0) {
-        MGlobal::executeCommand(MString("commandPort -close -name \"" + PortName(commandPort) + "\";"), false, false);
+        MGlobal::executeCommand(MString(("commandPort -close -name \"" + PortName(commandPort) + "\";").c_str()), false, false);
         commandPort = 0;
     }
     return controller;

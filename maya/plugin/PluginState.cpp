@@ -22,8 +22,8 @@ const char *const backends[5] = {"dx", "cuda", "fallback", "", "vk"};
 
 int64_t BackendIndex(int64_t backendType) {
     if (backendType >= 0 && backendType <= 4) return backendType;
-    MGlobal::displayWarning(MString("backendType " + std::to_string(backendType) +
-                                    " names no backend (0 to 4); rendering on " + backends[0] + "."));
+    MGlobal::displayWarning(MString(("backendType " + std::to_string(backendType) +
+                                    " names no backend (0 to 4); rendering on " + backends[0] + ".").c_str()));
     return 0;
 }
 

@@ -24,8 +24,8 @@ int64_t Int64Or0(const char *attribute) {
 
 MStatus KestraMayaController::updateRenderViewIpr() {
     if (imageWidth == 0 || imageHeight == 0) {
-        MGlobal::displayWarning(MString("Cannot render an image of " + std::to_string(imageWidth) + " x " +
-                                        std::to_string(imageHeight) + " pixels."));
+        MGlobal::displayWarning(MString(("Cannot render an image of " + std::to_string(imageWidth) + " x " +
+                                        std::to_string(imageHeight) + " pixels.").c_str()));
         return MStatus::kSuccess;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

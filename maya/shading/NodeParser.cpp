@@ -22,7 +22,7 @@ namespace {
 // destination attribute, source node, source type, source plug.
 using PendingConnection = std::tuple<std::string, std::string, std::string, std::string>;
 
-std::string LongName(const MPlug &plug) { return plug.partialName(false, false, false, false, false, true).str(); }
+std::string LongName(const MPlug &plug) { return plug.partialName(false, false, false, false, false, true).asChar(); }
 
 // The first plug feeding `plug`, or a null plug.
 MPlug SourceOf(const MPlug &plug) {
@@ -76,9 +76,9 @@ void NodeParser::RecordNodeParameters(const MFnDependencyNode &, std::unordered_
 std::vector<MObjectHandle> NodeParser::ParseNodeForGraph(ShaderGraph *graph, const MFnDependencyNode &node,
                                                          bool acescg) {
     std::vector<MObjectHandle> visited{MObjectHandle(node.object())};
-    const std::string type = node.typeName().str();
+    const std::string type = node.typeName().asChar();
     if (!IsMappedNodeType(type)) return visited;
-    const std::string name = node.name().str();
+    const std::string name = node.name().asChar();
     if (graph->Node(name)) return visited;
     auto *created = dynamic_cast<ShaderNode *>(CreateMappedNode(graph, type, name));
     if (!created) return visited;
@@ -93,7 +93,7 @@ std::vector<MObjectHandle> NodeParser::ParseNodeForGraph(ShaderGraph *graph, con
 }
 
 void NodeParser::ParseAttributes() {
-    const std::string type = mayaNode.typeName().str();
+    const std::string type = mayaNode.typeName().asChar();
     for (unsigned i = 0; i < mayaNode.attributeCount(); ++i) {
         const MObject attribute = mayaNode.attribute(i);
         ParseNodeAttributes(type, attribute, mayaNode.findPlug(attribute, false));
@@ -128,7 +128,7 @@ void NodeParser::ParseNodeAttributes(const std::string &type, const MObject &att
     case MFn::kEnumAttribute: SetMappedValue(coreNode, type, name, plug.asInt()); break;
     case MFn::kTypedAttribute:
         if (MFnTypedAttribute(attribute).attrType() == MFnData::kString)
-            SetMappedValue(coreNode, type, name, std::string(plug.asString().str()));
+            SetMappedValue(coreNode, type, name, std::string(plug.asString().asChar()));
         break;
     case MFn::kCompoundAttribute:
         for (unsigned e = 0; e < plug.numElements(); ++e) {
@@ -141,13 +141,13 @@ void NodeParser::ParseNodeAttributes(const std::string &type, const MObject &att
                     continue;
                 }
                 const MFnDependencyNode sourceNode(source.node());
-                const std::string sourceType = sourceNode.typeName().str();
+                const std::string sourceType = sourceNode.typeName().asChar();
                 if (!IsMappedNodeType(sourceType)) continue;
                 ParseNodeForGraph(graph, sourceNode, acescg);
-                const std::string sourceName = sourceNode.name().str();
+                const std::string sourceName = sourceNode.name().asChar();
                 const std::string childName = LongName(child);
                 if (graph->Node(sourceName) && HasMappedProperty(type, childName))
-                    ConnectMappedNodes(graph, mayaNode.name().str(), type, childName, sourceName, sourceType,
+                    ConnectMappedNodes(graph, mayaNode.name().asChar(), type, childName, sourceName, sourceType,
                                        LongName(source));
             }
         }
@@ -178,20 +178,20 @@ void NodeParser::ParseConnectedNodes(const std::string &name, const std::string 
         const MFnDependencyNode sourceNode(source.node());
         const auto upstream = ParseNodeForGraph(graph, sourceNode, acescg);
         visited.insert(visited.end(), upstream.begin(), upstream.end());
-        const std::string sourceName = sourceNode.name().str();
+        const std::string sourceName = sourceNode.name().asChar();
         if (!graph->Node(sourceName)) continue;
         // A component of a colour links the whole colour input.
         const MPlug parent = plug.parent();
         const std::string destination = parent.isNull() ? LongName(plug) : LongName(parent);
         if (HasMappedProperty(type, destination))
-            pending.emplace_back(destination, sourceName, sourceNode.typeName().str(), LongName(source));
+            pending.emplace_back(destination, sourceName, sourceNode.typeName().asChar(), LongName(source));
     }
     for (const auto &[destination, sourceName, sourceType, sourcePlug] : pending)
         ConnectMappedNodes(graph, name, type, destination, sourceName, sourceType, sourcePlug);
 }
 
 NodeParser::~NodeParser() {
-    const std::string type = mayaNode.typeName().str();
+    const std::string type = mayaNode.typeName().asChar();
     const std::string name = coreNode->Id();
     const std::string token = coreNode->TypeToken();
     if (type == "aiAmbientOcclusion") coreNode->SetValue("mode", 0, false);
@@ -200,14 +200,14 @@ NodeParser::~NodeParser() {
     if (type == "file") {
         // The folder comes from the resolved exact file, the file name (with
         // any frame or tile token) from the pattern.
-        std::string pattern = mayaNode.findPlug("computedFileTextureNamePattern", false).asString().str();
-        if (pattern.empty()) pattern = mayaNode.findPlug("fileTextureNamePattern", false).asString().str();
+        std::string pattern = mayaNode.findPlug("computedFileTextureNamePattern", false).asString().asChar();
+        if (pattern.empty()) pattern = mayaNode.findPlug("fileTextureNamePattern", false).asString().asChar();
         MString exact;
         MRenderUtil::exactFileTextureName(mayaNode.object(), exact);
         MFileObject exactFile, patternFile;
         exactFile.setRawFullName(exact);
-        patternFile.setRawFullName(MString(pattern));
-        coreNode->SetValue("texture", exactFile.resolvedPath().str() + "/" + patternFile.resolvedName().str(), false);
+        patternFile.setRawFullName(MString(pattern.c_str()));
+        coreNode->SetValue("texture", std::string(exactFile.resolvedPath().asChar()) + "/" + patternFile.resolvedName().asChar(), false);
     }
     if (type == "multiplyDivide") {
         const int operation = IntValue(*coreNode, "mode", -1);
@@ -241,12 +241,12 @@ void NodeParser::FinishAiImage(const std::string &name) {
     if (!x.isNull()) {
         const MFnDependencyNode source(x.node());
         ParseNodeForGraph(graph, source, false);
-        xName = source.name().str();
+        xName = source.name().asChar();
     }
     if (!y.isNull()) {
         const MFnDependencyNode source(y.node());
         ParseNodeForGraph(graph, source, false);
-        yName = source.name().str();
+        yName = source.name().asChar();
     }
     const std::string combine = name + "_uvInput";
     graph->CreateNode("combine", combine);
@@ -264,13 +264,13 @@ void NodeParser::FinishPlacement(const std::string &name) {
         if (!sources.length() || LongName(plugs[i]) != "uvCoord") continue;
         for (unsigned s = 0; s < sources.length(); ++s) {
             const MFnDependencyNode placement(sources[s].node());
-            if (placement.typeName().str() != "place2dTexture") continue;
+            if (placement.typeName() != "place2dTexture") continue;
             MString uvSet;
             getUvSetForPlace2d(placement.object(), uvSet);
-            if (uvSet.str() != "map1") {
+            if (uvSet != "map1") {
                 const std::string reader = name + "_uv";
                 if (const auto &node = graph->CreateNode("primvar_read", reader)) {
-                    node->SetValue("name", uvSet.str(), false);
+                    node->SetValue("name", std::string(uvSet.asChar()), false);
                     graph->ConnectNodes(name, "coord", reader, "out");
                 }
             }
@@ -309,7 +309,7 @@ void NodeParser::FinishProjection() {
 void NodeParser::FinishLayerRgba() {
     for (int i = 0; i < 8; ++i) {
         const std::string layer = std::to_string(i);
-        const MPlug enable = mayaNode.findPlug(MString("enable" + std::to_string(i + 1)), false);
+        const MPlug enable = mayaNode.findPlug(MString(("enable" + std::to_string(i + 1)).c_str()), false);
         if (!enable.isNull() && !enable.asBool()) coreNode->SetValue("layer_" + layer, compute::float3{0, 0, 0}, false);
         const std::string mode = "mode_" + layer;
         coreNode->SetValue(mode, LayerMode(IntValue(*coreNode, mode, 0)), false);
@@ -321,8 +321,8 @@ void NodeParser::FinishRamp(const std::string &name) {
         const MPlug source = SourceOf(mayaNode.findPlug(coordinate, true));
         if (source.isNull()) continue;
         const MFnDependencyNode sampler(source.node());
-        if (sampler.typeName().str() != "samplerInfo") continue;
-        const std::string samplerName = sampler.name().str();
+        if (sampler.typeName() != "samplerInfo") continue;
+        const std::string samplerName = sampler.name().asChar();
         if (!graph->Node(samplerName))
             if (GraphNode *facing = CreateMappedNode(graph, "aiFacingRatio", samplerName))
                 facing->SetValue("mode", 1, false);

@@ -206,7 +206,7 @@ void StorePostProcessorInScene(PostProcessor *processor) {
     BuildBinary(processor, out);
     const std::string bytes = out.str();
     MFnDependencyNode(node).findPlug(kData, true).setString(
-        MString(base64_encode(std::vector<unsigned char>(bytes.begin(), bytes.end()))));
+        MString((base64_encode(std::vector<unsigned char>(bytes.begin(), bytes.end()))).c_str()));
 }
 
 void ParsePostProcessorFromScene(PostProcessor *processor) {
@@ -214,7 +214,7 @@ void ParsePostProcessorFromScene(PostProcessor *processor) {
     if (!FindNode(node)) return;
     MPlug plug = MFnDependencyNode(node).findPlug(kData, true);
     if (plug.isNull()) return;
-    const std::string text = plug.asString().str();
+    const std::string text = plug.asString().asChar();
     if (text.empty()) return;
     const std::vector<unsigned char> bytes = base64_decode(text);
     std::istringstream in(std::string(bytes.begin(), bytes.end()));

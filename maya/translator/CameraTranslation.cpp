@@ -39,7 +39,7 @@ void FillCameraParameters(Camera &camera, const MDagPath &path, float scale, flo
     const compute::float3 forward = Unit(mt * MVector(0, 0, -1));
     const compute::float3 up = Unit(mt * MVector(0, 1, 0));
     const compute::float3 right = Unit(mt * MVector(1, 0, 0));
-    camera.name = shape.fullPathName().str();
+    camera.name = shape.fullPathName().asChar();
     const compute::float3 position{static_cast<float>(t.x) * scale + ox, static_cast<float>(t.y) * scale + oy,
                                    static_cast<float>(t.z) * scale + oz};
     for (int i = 0; i < 2; ++i) {

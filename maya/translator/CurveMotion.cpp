@@ -89,4 +89,6 @@ void SceneDelegate::ParseCurveMotion() {
     }
 }
 
+void SceneDelegate::ParseCurvePostprocess() { curveMotionRecords.clear(); }
+
 } // namespace orvane::orvane_maya

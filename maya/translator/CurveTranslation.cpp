@@ -49,7 +49,7 @@ bool AncestorSelected(MDagPath path, const MSelectionList &selection) {
 
 std::string StringOf(const MFnDependencyNode &node, const char *attribute) {
     const MPlug plug = node.findPlug(attribute, true);
-    return plug.isNull() ? std::string() : plug.asString().str();
+    return plug.isNull() ? std::string() : plug.asString().asChar();
 }
 
 } // namespace
@@ -89,7 +89,7 @@ void SceneDelegate::ParseCurveSources(bool motion, float shutterLength, const MS
         for (MItDag dag(MItDag::kDepthFirst, MFn::kDagNode); !dag.isDone(); dag.next()) {
             MDagPath path;
             if (!dag.getPath(path) || !path.node().hasFn(MFn::kDagNode) || !path.isVisible()) continue;
-            visit(path, MFnDagNode(path).typeName().str());
+            visit(path, MFnDagNode(path).typeName().asChar());
         }
     };
     if (!selection)
@@ -110,7 +110,7 @@ void SceneDelegate::ParseCurveSources(bool motion, float shutterLength, const MS
 void SceneDelegate::ParsePaintEffects(const MDagPath &path) {
     geometryPaths.insert(path);
     const MFnPfxGeometry pfx(path);
-    const std::string id = pfx.fullPathName().str();
+    const std::string id = pfx.fullPathName().asChar();
     MRenderLineArray mainLines, leafLines, flowerLines;
     pfx.getLineData(mainLines, leafLines, flowerLines, true, false, true, false, true, false, false, false, false);
     if (mainLines.length() == 0) return;
@@ -147,11 +147,11 @@ void SceneDelegate::ParseXGenDescription(const MDagPath &path, bool motion, floa
     MDagPath palettePath = path;
     palettePath.pop(2);
     const MFnDagNode palette(palettePath);
-    const std::string paletteName = palette.name().str();
+    const std::string paletteName = palette.name().asChar();
     const std::string xgenFile = StringOf(palette, "orvXgFile");
     const std::string geometryFile = StringOf(palette, "orvXgAbcFile");
     const MFnDagNode description(shape.parent(0));
-    const std::string descriptionName = description.name().str();
+    const std::string descriptionName = description.name().asChar();
 
     geometryPaths.insert(path);
     const std::string materialId = GetSurfaceMaterialID(shape);
@@ -165,7 +165,7 @@ void SceneDelegate::ParseXGenDescription(const MDagPath &path, bool motion, floa
             break;
         }
     }
-    std::string descriptionId = shape.fullPathName().str();
+    std::string descriptionId = shape.fullPathName().asChar();
     utility::StringReplaceAll(descriptionId, "|", "/");
     std::vector<std::string> &pieces = curvePieces[descriptionId];
 
@@ -173,7 +173,7 @@ void SceneDelegate::ParseXGenDescription(const MDagPath &path, bool motion, floa
         const MFnDagNode patch(description.child(i));
         MDagPath patchPath;
         if (!patch.getPath(patchPath) || !patchPath.isVisible()) continue;
-        const std::string patchName = patch.name().str();
+        const std::string patchName = patch.name().asChar();
         std::string geometryName = ExtractPatch(descriptionName, patchName);
         if (!geometryName.empty()) geometryName.pop_back();
 
@@ -226,7 +226,7 @@ void SceneDelegate::ParseXGenDescription(const MDagPath &path, bool motion, floa
 void SceneDelegate::ParseXGenSplineDescription(const MDagPath &path) {
     geometryPaths.insert(path);
     const MFnDagNode shape(path);
-    const std::string id = shape.fullPathName().str();
+    const std::string id = shape.fullPathName().asChar();
     XGenSplineAPI::XgFnSpline spline;
     GetCurvesData(spline, path.node());
     auto curve = std::make_shared<Curve>(id);

@@ -26,7 +26,7 @@ std::vector<float> tempRenderingResultBuffer;
 } // namespace
 
 void SceneDelegate::QueueIdleTask() {
-    if (!idleTaskQueued.exchange(true)) MGlobal::executeTaskOnIdle(OnIdle, this, 1);
+    if (!idleTaskQueued.exchange(true)) MGlobal::executeTaskOnIdle(OnIdle, this, kIdleTaskPriority);
 }
 
 void SceneDelegate::MarkDirty(uint32_t flag) {
@@ -41,7 +41,7 @@ void CameraChangedCallback(void *delegate) {
 }
 
 void NodeChangedCallback(MObject &node, void *delegate) {
-    const std::string type = MFnDependencyNode(node).typeName().str();
+    const std::string type = MFnDependencyNode(node).typeName().asChar();
     if (type.find("Light") == std::string::npos) return;
     auto *d = static_cast<SceneDelegate *>(delegate);
     d->pendingFlags |= Scene::MODIFY_LIGHT;
@@ -119,7 +119,7 @@ void SceneDelegate::SyncRenderingResult(float *pixels, int width, int height) {
     const size_t count = size_t(width) * size_t(height) * 4;
     tempRenderingResultBuffer.assign(pixels, pixels + count);
     syncing.store(true, std::memory_order_release);
-    MGlobal::executeTaskOnIdle(ApplyRenderingResult, this, 1);
+    MGlobal::executeTaskOnIdle(ApplyRenderingResult, this, kIdleTaskPriority);
 }
 
 void ApplyRenderingResult(void *) {

@@ -19,7 +19,7 @@ namespace orvane::orvane_maya {
 namespace {
 
 std::string IdOf(const MDagPath &path) {
-    std::string id = path.fullPathName().str();
+    std::string id = path.fullPathName().asChar();
     utility::StringReplaceAll(id, "|", "/");
     return id;
 }

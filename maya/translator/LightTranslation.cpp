@@ -32,7 +32,7 @@ namespace orvane::orvane_maya {
 namespace {
 
 std::string LightId(const MDagPath &path) {
-    std::string id = path.fullPathName().str();
+    std::string id = path.fullPathName().asChar();
     utility::StringReplaceAll(id, "|", "/");
     return id;
 }
@@ -91,7 +91,11 @@ void SceneDelegate::ParseLightsForSelected() {
 void SceneDelegate::ParseLightPaths(const MSelectionList *selection) {
     std::vector<std::shared_ptr<const Light>> lights;
     scene->GetAllLights(lights);
-    for (const auto &light : lights) scene->RemoveLight(light->name);
+    // Every light goes but those of the scene proxies' files, which no Maya
+    // node describes and this pass could not make again.
+    for (const auto &light : lights)
+        if (std::find(proxyLights.begin(), proxyLights.end(), light) == proxyLights.end())
+            scene->RemoveLight(light->name);
     std::unordered_set<unsigned int> handled;
     MMessage::removeCallbacks(lightCallbacks);
     lightCallbacks.clear();
@@ -136,7 +140,7 @@ void SceneDelegate::ParseLightPaths(const MSelectionList *selection) {
 void SceneDelegate::ParseLight(const MDagPath &path) {
     const MObject node = path.node();
     MFnDependencyNode fn(node);
-    const std::string type = fn.typeName().str();
+    const std::string type = fn.typeName().asChar();
     const std::string id = LightId(path);
     const MTransformationMatrix m(path.inclusiveMatrix());
     std::shared_ptr<Light> light = Light::CreateLight(id);
@@ -161,7 +165,7 @@ void SceneDelegate::ParseLight(const MDagPath &path) {
     }
     if (MPlug p = fn.findPlug("color", false); !p.isNull())
         for (unsigned i = 0; i < std::min(p.numChildren(), 3u); ++i) light->color[i] = p.child(i).asFloat();
-    if (MPlug p = fn.findPlug("aiAov", false); !p.isNull()) light->group = p.asString().str();
+    if (MPlug p = fn.findPlug("aiAov", false); !p.isNull()) light->group = p.asString().asChar();
     if (MPlug p = fn.findPlug("aiCastShadows", false); !p.isNull()) light->castShadow = p.asBool();
 
     if (MPlug filters = fn.findPlug("aiFilters", false); !filters.isNull() && filters.isArray()) {
@@ -173,9 +177,9 @@ void SceneDelegate::ParseLight(const MDagPath &path) {
             element.connectedTo(sources, true, false);
             for (unsigned k = 0; k < sources.length(); ++k) {
                 const MFnDependencyNode filter(sources[k].node());
-                if (!IsMappedNodeType(filter.typeName().str())) continue;
+                if (!IsMappedNodeType(filter.typeName().asChar())) continue;
                 NodeParser::ParseNodeForGraph(light.get(), filter, acescgSpace);
-                const std::string name = filter.name().str();
+                const std::string name = filter.name().asChar();
                 light->ConnectNodes(head, head == id ? "light_multiplier" : "in", name, "out");
                 head = name;
             }
@@ -199,7 +203,7 @@ void SceneDelegate::ParseLight(const MDagPath &path) {
             RenderCore::LogMessage("this mesh light doesn't connect to a mesh:" + id);
             valid = false;
         } else {
-            std::string meshId = MFnDagNode(mesh).fullPathName().str();
+            std::string meshId = MFnDagNode(mesh).fullPathName().asChar();
             utility::StringReplaceAll(meshId, "|", "/");
             light->sourceId = meshId;
             std::unordered_set<std::string> names;
@@ -220,7 +224,7 @@ void SceneDelegate::ParseLight(const MDagPath &path) {
     } else if (type == "aiAreaLight") {
         light->type = Light::RECT;
         if (MPlug p = fn.findPlug("aiTranslator", false); !p.isNull()) {
-            const std::string translator = p.asString().str();
+            const std::string translator = p.asString().asChar();
             if (translator == "disk") light->type = Light::DISK;
             if (translator == "cylinder") light->type = Light::CYLINDER;
         }

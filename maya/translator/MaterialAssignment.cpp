@@ -38,7 +38,7 @@ std::string FirstSetSource(const MFnDagNode &node, bool surface) {
     if (sets.length() == 0) return {};
     const MFnDependencyNode group(sets[0]);
     const MPlugArray sources = surface ? SurfaceSourcesOf(group) : SourcesOf(group, "displacementShader");
-    return sources.length() == 0 ? std::string() : MFnDependencyNode(sources[0].node()).name().str();
+    return sources.length() == 0 ? std::string() : MFnDependencyNode(sources[0].node()).name().asChar();
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void SceneDelegate::ParseMaterialFromShadingEngine(const MObject &shadingGroup, 
     for (unsigned i = 0; i < surfaces.length(); ++i) {
         MObject shaderNode = surfaces[i].node();
         const MFnDependencyNode shader(shaderNode);
-        const std::string name = shader.name().str();
+        const std::string name = shader.name().asChar();
         if (!translated.insert(name).second) continue;
         material = GraphMaterial::Create(name);
         const std::vector<MObjectHandle> visited = NodeParser::ParseNodeForGraph(material.get(), shader, acescgSpace);
@@ -98,7 +98,7 @@ void SceneDelegate::ParseMaterialFromShadingEngine(const MObject &shadingGroup, 
         const MFnDependencyNode displacement(displacementNode);
         std::unordered_set<std::string> parameters;
         NodeParser::RecordNodeParameters(displacement, parameters);
-        const std::string name = displacement.name().str();
+        const std::string name = displacement.name().asChar();
         std::shared_ptr<GraphGeometryMaterial> graph = GraphGeometryMaterial::Create(name);
         NodeParser::ParseNodeForGraph(graph.get(), displacement, acescgSpace);
         graph->SetRoot(name);

@@ -24,7 +24,7 @@ namespace orvane::orvane_maya {
 namespace {
 
 std::string MeshId(const MDagPath &path) {
-    std::string id = path.fullPathName().str();
+    std::string id = path.fullPathName().asChar();
     utility::StringReplaceAll(id, "|", "/");
     return id;
 }

@@ -16,6 +16,13 @@ namespace orvane::orvane_maya {
 
 namespace {
 
+// A Maya int array into a core index list, element by element.
+template <typename Out>
+void CopyInts(const MIntArray &in, std::vector<Out> &out) {
+    out.resize(in.length());
+    for (unsigned i = 0; i < in.length(); ++i) out[i] = static_cast<Out>(in[i]);
+}
+
 // The shader feeding a shading engine: the Arnold slot first, then Maya's.
 MObject ShaderOf(const MObject &engine) {
     MFnDependencyNode fn(engine);
@@ -45,7 +52,7 @@ std::string SceneDelegate::GetSurfaceMaterialID(const MFnDagNode &node) const {
     node.getConnectedSetsAndMembers(0, sets, components, false);
     if (sets.length() == 0) return {};
     const MObject shader = ShaderOf(sets[0]);
-    return shader.isNull() ? std::string() : MFnDependencyNode(shader).name().str();
+    return shader.isNull() ? std::string() : MFnDependencyNode(shader).name().asChar();
 }
 
 void GetUVCoords(const MFnMesh &mesh, MStringArray &setNames, std::vector<std::vector<compute::float2>> &coordinates) {
@@ -87,10 +94,11 @@ int32_t GetFaceMaterials(const MFnMesh &mesh, std::vector<int32_t> &faceMaterial
             if (!engine.hasFn(MFn::kShadingEngine)) continue;
             const MObject shader = ShaderOf(engine);
             if (shader.isNull()) continue;
-            names.push_back(MFnDependencyNode(shader).name().str());
+            names.push_back(MFnDependencyNode(shader).name().asChar());
             if (groups > 0)
-                for (int f : faces.values)
-                    if (f >= 0 && static_cast<size_t>(f) < faceMaterial.size()) faceMaterial[f] = groups;
+                for (unsigned i = 0; i < faces.length(); ++i)
+                    if (const int f = faces[i]; f >= 0 && static_cast<size_t>(f) < faceMaterial.size())
+                        faceMaterial[f] = groups;
             ++groups;
             break;
         }
@@ -109,10 +117,10 @@ void SceneDelegate::FillTopology(const MFnMesh &mesh, Mesh &target, const std::a
 
     MIntArray counts, vertexList;
     mesh.getVertices(counts, vertexList);
-    target.faceVertexCounts.assign(counts.values.begin(), counts.values.end());
-    target.faceVertexIndices.assign(vertexList.values.begin(), vertexList.values.end());
+    CopyInts(counts, target.faceVertexCounts);
+    CopyInts(vertexList, target.faceVertexIndices);
     size_t corners = 0;
-    for (int c : counts.values) corners += static_cast<size_t>(std::max(c, 0));
+    for (unsigned i = 0; i < counts.length(); ++i) corners += static_cast<size_t>(std::max(counts[i], 0));
 
     MFloatVectorArray normals;
     MIntArray normalCounts, normalIds;
@@ -120,8 +128,8 @@ void SceneDelegate::FillTopology(const MFnMesh &mesh, Mesh &target, const std::a
     mesh.getNormalIds(normalCounts, normalIds);
     std::vector<compute::float3> faceNormals;
     size_t id = 0;
-    for (int count : normalCounts.values)
-        for (int k = 0; k < count && id < normalIds.length(); ++k, ++id) {
+    for (unsigned face = 0; face < normalCounts.length(); ++face)
+        for (int count = normalCounts[face], k = 0; k < count && id < normalIds.length(); ++k, ++id) {
             const int n = normalIds[static_cast<unsigned>(id)];
             faceNormals.push_back(n >= 0 && static_cast<unsigned>(n) < normals.length()
                                       ? compute::float3{normals[n].x, normals[n].y, normals[n].z}
@@ -158,7 +166,7 @@ void SceneDelegate::FillTopology(const MFnMesh &mesh, Mesh &target, const std::a
                 uv.indices.push_back(u >= 0 && static_cast<size_t>(u) < length ? static_cast<uint32_t>(u) : 0u);
             }
         }
-        target.primvars[k == 0 ? std::string("uv") : setNames[k].str()] = std::move(uv);
+        target.primvars[k == 0 ? std::string("uv") : setNames[k].asChar()] = std::move(uv);
     }
 
     std::vector<int32_t> faceMaterial;

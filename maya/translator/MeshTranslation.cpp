@@ -106,11 +106,11 @@ void SceneDelegate::CollectInstancerPlacements(const MObject &instancer) {
     MPlugArray plugs;
     MFnDependencyNode(instancer).getConnections(plugs);
     for (unsigned i = 0; i < plugs.length(); ++i) {
-        if (plugs[i].partialName().str().find("inh[") == std::string::npos) continue;
+        if (std::string(plugs[i].partialName().asChar()).find("inh[") == std::string::npos) continue;
         MPlugArray sources;
         plugs[i].connectedTo(sources, true, false);
         for (unsigned k = 0; k < sources.length(); ++k) {
-            const std::string uuid = MFnDependencyNode(sources[k].node()).uuid().asString().str();
+            const std::string uuid = MFnDependencyNode(sources[k].node()).uuid().asString().asChar();
             inputs.push_back(uuid);
             instanceMatrices[uuid];
         }
@@ -126,12 +126,12 @@ void SceneDelegate::CollectInstancerPlacements(const MObject &instancer) {
     }
     if (skipped > 0)
         logger::warning("instancer {}: {} particles name no input object and are skipped",
-                        MFnDependencyNode(instancer).name().str(), skipped);
+                        MFnDependencyNode(instancer).name().asChar(), skipped);
 }
 
 void SceneDelegate::ParseShapeWithPlacements(MObject &shape, const MDagPath &path,
                                              std::unordered_set<std::string> &visited) {
-    const std::string parent = MFnDependencyNode(MFnDagNode(shape).parent(0)).uuid().asString().str();
+    const std::string parent = MFnDependencyNode(MFnDagNode(shape).parent(0)).uuid().asString().asChar();
     auto entry = instanceMatrices.find(parent);
     if (entry == instanceMatrices.end()) {
         std::vector<MMatrix> none;
@@ -150,7 +150,7 @@ Mesh *SceneDelegate::ParseMesh(MObject &shape, std::unordered_set<std::string> &
     if (!dagNode.getPath(path)) return nullptr;
     const MFnMesh fnMesh(path);
     const bool deformable = is_mesh_deformable(fnMesh);
-    std::string id = dagNode.fullPathName().str();
+    std::string id = dagNode.fullPathName().asChar();
     utility::StringReplaceAll(id, "|", "/");
     if (visitedIds.count(id)) return nullptr;
 

@@ -43,8 +43,8 @@ void SceneDelegate::ReadRenderSettings(bool jit, RenderSettings &settings, bool 
         MFnStringArrayData(data).copyTo(names);
         aovNames.resize(names.length());
         for (unsigned i = 0; i < names.length(); ++i) {
-            auto it = aovDisplayNames.find(names[i].str());
-            aovNames[i] = it == aovDisplayNames.end() ? names[i].str() : it->second;
+            auto it = aovDisplayNames.find(names[i].asChar());
+            aovNames[i] = it == aovDisplayNames.end() ? names[i].asChar() : it->second;
         }
     }
     textureCompression = BoolOrFalse("compression");

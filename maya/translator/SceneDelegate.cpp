@@ -116,7 +116,7 @@ void SceneDelegate::GetDesiredIntegratorType(INTEGRATOR_TYPE &type) {
             if (!plug.isNull()) d->integratorValue = static_cast<int32_t>(plug.asInt64());
             d->integratorRead.store(true, std::memory_order_release);
         },
-        this, 1);
+        this, kIdleTaskPriority);
     while (!integratorRead.load(std::memory_order_acquire)) {
         if (cancelled.load()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -140,7 +140,7 @@ void SceneDelegate::OnMainThread(void (*work)(SceneDelegate &, PostProcessor *),
             if (!d->Cancelled()) d->mainThreadWork(*d, d->mainThreadProcessor);
             d->mainThreadDone.store(true, std::memory_order_release);
         },
-        this, 1);
+        this, kIdleTaskPriority);
     while (!mainThreadDone.load(std::memory_order_acquire) && !cancelled.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -266,6 +266,7 @@ void SceneDelegate::FillEmptyScene(const MDagPath &cameraArg, bool motion, bool 
         CameraCloseSample(cameraArg);
         MAnimControl::setCurrentTime(start);
     }
+    ParseCurvePostprocess();
 
     AddDefaultSky();
 
@@ -299,6 +300,7 @@ void SceneDelegate::FillSceneWithSelected(const MDagPath &cameraArg, bool motion
         CameraCloseSample(cameraArg);
         MAnimControl::setCurrentTime(start);
     }
+    ParseCurvePostprocess();
     AddDefaultSky();
     if (interactive && cameraArg.isValid()) RegisterRenderCameraCallbacks(cameraArg);
 }
@@ -313,7 +315,7 @@ void SceneDelegate::ParseScene(Scene *sceneArg, RenderSettings &settings, unsign
         Requests()[this] = ParseRequest{&settings, &width, &height, &aovNames};
     }
     parsePending.store(true, std::memory_order_release);
-    MGlobal::executeTaskOnIdle(ParseOnMayaIdle, this, 1);
+    MGlobal::executeTaskOnIdle(ParseOnMayaIdle, this, kIdleTaskPriority);
     while (parsePending.load(std::memory_order_acquire) && !cancelled.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -346,7 +348,7 @@ void ParseOnMayaIdle(void *data) {
     FillCameraParameters(delegate->camera, delegate->cameraPath, delegate->sceneScale, 0.0f, 0.0f, 0.0f);
     delegate->originOffset = {0.0f, 0.0f, 0.0f};
     delegate->ParseCamera(delegate->sceneScale);
-    const std::string active = getCurrentCamera().str();
+    const std::string active = getCurrentCamera().asChar();
     std::vector<const Camera *> cameras;
     delegate->scene->GetAllCameras(cameras);
     for (const Camera *c : cameras)
@@ -393,6 +395,7 @@ void SceneDelegate::ParseSceneImpl() {
         ParseCurveMotion();
         MAnimControl::setCurrentTime(t);
     }
+    ParseCurvePostprocess();
     ParseMaterials();
     ParseLights();
     ParseVolumes();

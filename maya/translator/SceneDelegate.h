@@ -15,6 +15,7 @@
 #include "maya/MCallbackIdArray.h"
 #include "maya/MDagPath.h"
 #include "maya/MFnMesh.h"
+#include "maya/MGlobal.h"
 #include "maya/MMatrix.h"
 #include "maya/MNodeMessage.h"
 #include "maya/MObjectHandle.h"
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,11 +32,18 @@
 
 namespace orvane {
 class Curve;
+class Light;
 class Mesh;
 class PostProcessor;
 } // namespace orvane
 
 namespace orvane::orvane_maya {
+
+// Maya's DAG paths hash by their full path names (equal paths have equal
+// names).
+struct DagPathHash {
+    size_t operator()(const MDagPath &path) const { return std::hash<std::string>{}(path.fullPathName().asChar()); }
+};
 
 class SceneDelegate : public glimpse::SceneDelegate {
 public:
@@ -120,7 +129,11 @@ public:
     void ParseMeshMotion();
     void ParseCurve(bool motion, float shutterLength);
     void ParseCurveMotion();
-    void ParseCurvePostprocess() {}
+    // Ends the curve pass of a fill, after its shutter-end pass: the motion
+    // records point into the scene's curves, which the scene may replace or
+    // drop once the fill is over, so they go (the piece lists stay for the
+    // light links).
+    void ParseCurvePostprocess();
     void ProcessMeshModification(MObjectHandle node);
     // Queues a changed mesh or transform for the idle-time update.
     void MeshModifed(MObject &node);
@@ -174,11 +187,13 @@ public:
     std::unordered_map<std::string, std::vector<MMatrix>> instanceMatrices;
     std::vector<MObjectHandle> objectSets;
     std::unordered_map<unsigned int, std::unordered_set<unsigned int>> setMembers;
-    std::unordered_set<MDagPath> geometryPaths;
+    std::unordered_set<MDagPath, DagPathHash> geometryPaths;
     std::vector<MeshMotionRecord> meshMotionRecords;
     std::vector<CurveMotionRecord> curveMotionRecords;
     std::vector<IgnoreGroup> ignoreGroups;
     std::unordered_map<std::string, std::vector<std::string>> curvePieces;
+    // The lights the last scene-proxy pass brought in with its files.
+    std::vector<std::shared_ptr<const Light>> proxyLights;
 
 private:
     // The curve walks of ParseCurve (selection null) and ParseCurveForSelected.
@@ -216,6 +231,9 @@ MString getCurrentCamera();
 // Maya renders in ACEScg: the rendering space's name holds "acescg" (any
 // case) and colour management is on.
 bool isAcescgRenderingSpace();
+
+// Every idle task of the plug-in is queued at Maya's priority value 1.
+inline constexpr auto kIdleTaskPriority = static_cast<MGlobal::MIdleTaskPriority>(1);
 
 // Idle tasks and callbacks (client data: the delegate).
 void OnIdle(void *delegate);

@@ -25,7 +25,7 @@ namespace {
 // One bad file never ends a translation: it is reported with its node and
 // path, and the node adds nothing.
 void WarnFile(const std::string &what, const std::string &node, const std::string &path, const char *reason) {
-    MGlobal::displayWarning(MString(what + " '" + node + "': cannot load '" + path + "': " + reason));
+    MGlobal::displayWarning(MString((what + " '" + node + "': cannot load '" + path + "': " + reason).c_str()));
 }
 
 std::shared_ptr<Scene> LoadSceneFile(const std::string &path, const std::string &node) {
@@ -41,9 +41,11 @@ std::shared_ptr<Scene> LoadSceneFile(const std::string &path, const std::string 
 // The visible plug-in shapes of `type` whose `fileAttribute` names a file:
 // each file is loaded once (by `load`, null when it fails: a later node
 // naming the file tries again) and added as one sub-scene with the
-// transforms (`place`) of every shape that shows it.
+// transforms (`place`) of every shape that shows it. Returns the sub-scenes
+// added.
 template <typename Load, typename Place>
-void AddFileSubscenes(Scene &scene, const char *type, const char *fileAttribute, Load load, Place place) {
+std::vector<std::shared_ptr<Scene>> AddFileSubscenes(Scene &scene, const char *type, const char *fileAttribute,
+                                                     Load load, Place place) {
     std::map<std::string, std::shared_ptr<Scene>> scenes;
     std::map<std::string, std::vector<TransformMatrix>> transforms;
     for (MItDependencyNodes it(MFn::kPluginShape); !it.isDone(); it.next()) {
@@ -55,18 +57,20 @@ void AddFileSubscenes(Scene &scene, const char *type, const char *fileAttribute,
         MDagPath path;
         fn.getPath(path);
         if (!path.isVisible()) continue;
-        const std::string name = file.asString().str();
+        const std::string name = file.asString().asChar();
         if (!scenes.count(name)) {
-            std::shared_ptr<Scene> sub = load(name, fn.name().str());
+            std::shared_ptr<Scene> sub = load(name, fn.name().asChar());
             if (!sub) continue;
             scenes[name] = sub;
         }
         transforms[name].push_back(place(path));
     }
+    std::vector<std::shared_ptr<Scene>> added;
     for (auto &[name, sub] : scenes) {
         auto &list = transforms[name];
-        scene.AddSubscene(sub, list.data(), static_cast<unsigned>(list.size()));
+        if (scene.AddSubscene(sub, list.data(), static_cast<unsigned>(list.size()))) added.push_back(sub);
     }
+    return added;
 }
 
 } // namespace
@@ -90,8 +94,16 @@ void SceneDelegate::ParseSets() {
 
 void SceneDelegate::ParseOrvaneSceneproxy() {
     if (!scene) return;
-    AddFileSubscenes(*scene, "OrvaneSceneProxy", "filename", LoadSceneFile,
-                     [this](const MDagPath &path) { return GetTransform(path, true); });
+    const auto added = AddFileSubscenes(*scene, "OrvaneSceneProxy", "filename", LoadSceneFile,
+                                        [this](const MDagPath &path) { return GetTransform(path, true); });
+    // The proxies' lights are the files' own: the light pass, which
+    // translates Maya's lights again on every light edit, must keep them.
+    proxyLights.clear();
+    for (const auto &sub : added) {
+        std::vector<std::shared_ptr<const Light>> lights;
+        sub->GetAllLights(lights);
+        proxyLights.insert(proxyLights.end(), lights.begin(), lights.end());
+    }
 }
 
 void SceneDelegate::ParseASSs() {
@@ -119,13 +131,13 @@ void SceneDelegate::ParseGSs() {
         if (!path.isVisible()) continue;
         MPlug file = fn.findPlug("filename", true);
         if (file.isNull()) continue; // no file to load: the node adds nothing
-        const std::string name = file.asString().str();
+        const std::string name = file.asString().asChar();
         MPlug intensity = fn.findPlug("intensity", true);
         std::shared_ptr<GaussianSplatting> splats;
         try {
             splats.reset(GaussianSplatting::Load(name));
         } catch (const std::exception &e) {
-            WarnFile("Gaussian splats", fn.name().str(), name, e.what());
+            WarnFile("Gaussian splats", fn.name().asChar(), name, e.what());
             continue;
         }
         if (!splats) continue;

@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char *VOLUME_MATERIAL = "generalVolMat";
 
-void Warn(const std::string &text) { MGlobal::displayWarning(MString(text)); }
+void Warn(const std::string &text) { MGlobal::displayWarning(MString(text.c_str())); }
 
 // A path qualifies when its parent or an ancestor above is selected; the
 // shape node itself does not count.

@@ -99,7 +99,7 @@ float getUnitConversionFactor() {
     });
     MString unit;
     MGlobal::executeCommand("currentUnit -q -linear", unit, false, false);
-    auto it = table.find(unit.str());
+    auto it = table.find(unit.asChar());
     return it == table.end() ? 1.0f : it->second;
 }
 

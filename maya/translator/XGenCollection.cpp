@@ -3,7 +3,7 @@
 
 #include "translator/XGenCollection.h"
 
-#include "xgen/ParallelRenderer.h"
+#include "XGen/XgRenderAPI.h"
 
 #include "maya/MFnCamera.h"
 #include "maya/MFnDependencyNode.h"

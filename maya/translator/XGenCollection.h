@@ -2,8 +2,8 @@
 // Collecting what an XGen procedural generates into a core curve, and the
 // spline data of interactive grooms.
 
-#include "xgen/ProceduralCallbacks.h"
-#include "xgen/XgFnSpline.h"
+#include "XGen/XgRenderAPI.h"
+#include "XGen/XgSplineAPI.h"
 
 #include "maya/MDagPath.h"
 #include "maya/MObject.h"

@@ -79,7 +79,7 @@ void FindAllChildrenOfTypeRecursively(const MObject &node, std::vector<MObject> 
 MDistance::Unit GetCurrentSceneUnit() {
     MString reply;
     MGlobal::executeCommand("currentUnit -query -linear", reply, false, false);
-    const std::string r = reply.str();
+    const std::string r = reply.asChar();
     if (r == "mm") return MDistance::kMillimeters;
     if (r == "cm") return MDistance::kCentimeters;
     if (r == "m") return MDistance::kMeters;
@@ -98,9 +98,9 @@ void GetFilePath(std::string &directory, std::string &baseName) {
     }
     MFileObject file;
     file.setRawFullName(reply);
-    const std::string name = file.resolvedName().str();
+    const std::string name = file.resolvedName().asChar();
     if (name.empty()) return;
-    directory = file.resolvedPath().str();
+    directory = file.resolvedPath().asChar();
     baseName = name.size() >= 3 ? name.substr(0, name.size() - 3) : std::string();
 }
 
@@ -108,7 +108,7 @@ bool IsLight(const MObject &node) {
     static const char *const kTypes[] = {"aiSkyDomeLight", "aiAreaLight",      "pointLight",
                                          "areaLight",      "spotLight",        "directionalLight",
                                          "ambientLight",   "aiMeshLight",      "volumeLight"};
-    const std::string type = MFnDependencyNode(node).typeName().str();
+    const std::string type = MFnDependencyNode(node).typeName().asChar();
     for (const char *t : kTypes)
         if (type == t) return true;
     return false;

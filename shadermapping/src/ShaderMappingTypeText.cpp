@@ -62,9 +62,6 @@ type ND_dot_integer constant_value
 type ND_dot_string constant_value
 type ND_dot_filename constant_value
 type UsdPrimvarReader_float3 constant_value
-type arnold:float_to_rgb constant_value
-type arnold:float_to_rgba constant_value
-type ARNOLD_ND_float_to_rgb constant_value
 type arnold:random constant_value
 type ARNOLD_ND_random constant_value
 type arnold:FacialBlend constant_value
@@ -105,8 +102,6 @@ type ND_unifiednoise3d_float cell_noise
 type ND_worleynoise3d_float cell_noise
 type ND_worleynoise3d_vector2 cell_noise
 type ND_worleynoise3d_vector3 cell_noise
-type ND_randomcolor_float cell_noise
-type ND_randomcolor_integer cell_noise
 type orv:cell_noise cell_noise
 type arnold:cell_noise cell_noise
 type ARNOLD_ND_cell_noise cell_noise
@@ -499,6 +494,8 @@ type ARNOLD_ND_mix_rgba composite_value
 type arnold:color_jitter random_color
 type ARNOLD_ND_color_jitter random_color
 type aiColorJitter random_color
+type ND_randomcolor_float random_color
+type ND_randomcolor_integer random_color
 type ND_facingratio_float fall_off
 type arnold:facing_ratio fall_off
 type ARNOLD_ND_facing_ratio fall_off
@@ -547,6 +544,9 @@ type ND_hsvadjust_color3 hsv_adjust
 type ND_hsvadjust_color4 hsv_adjust
 type ND_saturate_color3 saturate
 type ND_saturate_color4 saturate
+type arnold:float_to_rgb combine
+type arnold:float_to_rgba combine
+type ARNOLD_ND_float_to_rgb combine
 type ND_combine2_vector2 combine
 type ND_combine3_color3 combine
 type ND_combine3_vector3 combine

@@ -13,6 +13,7 @@
 
 #include "Scene/Curve.h"
 
+#include <memory>
 #include <numeric>
 
 namespace orvane::test {
@@ -205,6 +206,33 @@ TEST_F(CurveTranslation, ShutterEndSamplesOnlyWhenThePointCountsAgree) {
         EXPECT_FLOAT_EQ(curve->endPositions[3].y, 4.0f) << "y = 3 plus the offset";
         EXPECT_FLOAT_EQ(curve->endPositions[4].x, 13.0f) << "then line 3";
         fakemaya::RemoveNode(stroke);
+    }
+}
+
+// The final frame's sequence twice, with an edit between: each fill with
+// motion takes the stroke's shutter-end sample, and none leaves a record
+// pointing into its scene once it is over, so the second fill, into a new
+// scene after the first is gone, reads only its own curves.
+TEST_F(CurveTranslation, EachFillEndsItsCurvePassAndASecondFillSeesTheEdit) {
+    fakemaya::SetFloat(globals, "shutterStart", 0.0f);
+    fakemaya::SetFloat(globals, "shutterEnd", 1.0f);
+    MObject camera = AddCamera("camera1", compute::float3{0.0f, 0.0f, 4.0f});
+    MObject stroke = AddStroke("stroke1", {Line(4, 1.0)});
+    const std::string id = fakemaya::PathOf(stroke).fullPathName().str();
+    for (double endX : {5.0, 7.0}) {
+        SCOPED_TRACE(endX);
+        fakemaya::SetPaintEffectsLines(stroke, 1.0, {Line(4, endX)}); // the edit
+        auto target = std::make_unique<Scene>("frame", true);
+        SceneDelegate d{target.get(), false};
+        d.FillEmptyScene(fakemaya::PathOf(camera), true, false);
+        EXPECT_TRUE(d.curveMotionRecords.empty()) << "the fill ended its curve pass";
+        EXPECT_EQ(d.curvePieces.count(id), 1u) << "the light links still find the curve";
+        auto curve = target->GetCurve(id);
+        ASSERT_TRUE(curve);
+        ASSERT_EQ(curve->endPositions.size(), 4u);
+        EXPECT_FLOAT_EQ(curve->endPositions[0].x, static_cast<float>(endX));
+        EXPECT_EQ(fakemaya::CurrentFrame(), 0.0) << "the time is back";
+        target.reset(); // the scene, and its curves, go before the next fill
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "translator/SceneDelegate.h"
 
+#include "Scene/Light.h"
 #include "Scene/Mesh.h"
 
 #include <cmath>
@@ -88,6 +89,44 @@ TEST_F(SceneProxies, ARotatedProxyOverATranslatedMeshLandsWhereMayaShowsIt) {
     EXPECT_NEAR(p.x, 0.0f, 1e-6f);
     EXPECT_NEAR(p.y, 1.0f, 1e-6f);
     EXPECT_NEAR(p.z, 5.0f, 1e-6f);
+}
+
+// The viewer's sequence: the scene parse (proxies last), a light edit that
+// the idle task applies, a second edit. The file's light stays through
+// each re-translation of Maya's lights, and Maya's light takes its edits.
+TEST_F(SceneProxies, AProxyFilesLightOutlivesLightEdits) {
+    Globals();
+    AddProxy("lit", WriteSceneFile("lit.kss", BuildLitQuad));
+    MObject lampTransform = fakemaya::CreateNode("transform", "lamp");
+    MObject lamp = fakemaya::CreateNode("pointLight", "lampShape", lampTransform);
+    fakemaya::SetFloat(lamp, "intensity", 1.0f);
+
+    Scene scene("viewer", true);
+    SceneDelegate delegate(&scene, true);
+    delegate.ParseSceneImpl();
+    const auto proxyLight = scene.GetLight("key");
+    ASSERT_TRUE(proxyLight) << "the file's rect light";
+    ASSERT_TRUE(scene.GetLight("/lamp/lampShape"));
+
+    const float first = scene.GetLight("/lamp/lampShape")->intensity;
+    for (float intensity : {2.0f, 3.0f}) {
+        SCOPED_TRACE(intensity);
+        fakemaya::SetFloat(lamp, "intensity", intensity);
+        EXPECT_EQ(fakemaya::RunIdleTasks(), 1) << "the edit's one idle task";
+        EXPECT_EQ(scene.GetLight("key"), proxyLight) << "kept as it was";
+        const auto mayaLight = scene.GetLight("/lamp/lampShape");
+        ASSERT_TRUE(mayaLight);
+        EXPECT_FLOAT_EQ(mayaLight->intensity, first * intensity) << "the edit is in";
+        std::vector<std::shared_ptr<const Light>> lights;
+        scene.GetAllLights(lights);
+        EXPECT_EQ(lights.size(), 2u) << "no copy and no default sky";
+    }
+    // Hiding Maya's light takes it out; the file's light stays.
+    fakemaya::SetVisible(lamp, false);
+    fakemaya::MarkDirty(lamp);
+    fakemaya::RunIdleTasks();
+    EXPECT_FALSE(scene.GetLight("/lamp/lampShape"));
+    EXPECT_EQ(scene.GetLight("key"), proxyLight);
 }
 
 TEST_F(SceneProxies, BadFilesWarnAndTheRestIsTranslated) {

@@ -102,7 +102,7 @@ TEST(ShaderMappingTables, ShippedContentHasItsCounts) {
 
     // Two MaterialX image types are listed twice, with the same core type.
     EXPECT_EQ(Lines(shaderMappingTypeText), 554u);
-    EXPECT_EQ(std::string(shaderMappingTypeText).size(), 18710u);
+    EXPECT_EQ(std::string(shaderMappingTypeText).size(), 18693u);
     EXPECT_EQ(types.size(), 552u);
     EXPECT_EQ(types.at("ND_image_float"), "tex2d");
     EXPECT_EQ(types.at("ND_image_color3"), "tex2d");
@@ -169,6 +169,13 @@ TEST(ShaderMappingTables, ShippedRowsSpotChecked) {
         {"samplerInfo", "fall_off"},
         {"UsdPrimvarReader_float3", "constant_value"},
         {"orv:aovs", "custom_aov"},
+        // MaterialX's random colour has the colour-jitter node's ranges, and
+        // Arnold's channel packing is the combining node's.
+        {"ND_randomcolor_float", "random_color"},
+        {"ND_randomcolor_integer", "random_color"},
+        {"arnold:float_to_rgb", "combine"},
+        {"arnold:float_to_rgba", "combine"},
+        {"ARNOLD_ND_float_to_rgb", "combine"},
     };
     const ShaderTypeMap &types = MappedNodeTypes();
     for (const auto &[foreign, core] : typeRows) {
@@ -204,6 +211,13 @@ TEST(ShaderMappingTables, ShippedRowsSpotChecked) {
         {"ARNOLD_ND_switch_rgba:input19", "color_19"},
         {"place2dTexture:rotateUV", "center_rotation"},
         {"light:color", "emission"},
+        // MaterialX's range names its bounds as the remap node's are named.
+        {"ND_range_float:inlow", "input_min"},
+        {"ND_range_color3FA:inhigh", "input_max"},
+        {"ND_range_vector4:outlow", "output_min"},
+        {"ND_range_vector2FA:outhigh", "output_max"},
+        {"ND_randomcolor_integer:brightnesshigh", "value_max"},
+        {"arnold:float_to_rgba:a", "in4"},
     };
     const ShaderPropertyMap &properties = MappedProperties();
     for (const auto &[key, core] : propertyRows) {
@@ -234,16 +248,16 @@ TEST(ShaderMappingTables, RowsNameParametersOfTheirCoreNodes) {
     // A misspelt core parameter would drop its value without a word, so every
     // row of a type with a type line names an input or output of the core
     // node, but for these names, which the rows carry and no core node of
-    // that type declares (their values are dropped by design).
+    // that type declares: the core has nothing that takes these values
+    // (Arnold's noise mode, its random node's inputs, MaterialX's extract
+    // index, the array forms of the ramps, the UDIM mode and the UV
+    // transform's repeat), so they are dropped.
     const std::map<std::string, std::set<std::string>> undeclared{
-        {"cell_noise", {"hue_max", "hue_min", "input", "saturation_max", "saturation_min", "type", "value_max",
-                        "value_min"}},
+        {"cell_noise", {"type"}},
         {"composite_noise", {"type"}},
-        {"constant_value", {"grayscale", "in1", "in2", "in3", "in4", "input_color", "input_float", "input_type",
-                            "seed"}},
+        {"constant_value", {"grayscale", "input_color", "input_float", "input_type", "seed"}},
         {"ramp", {"color", "color_", "colors", "pos", "pos_", "ramp", "ramp_Colors", "ramp_Floats",
                   "ramp_Interpolation", "ramp_Knots"}},
-        {"remap", {"inhigh", "inlow", "outhigh", "outlow"}},
         {"separate", {"index"}},
         {"tex2d", {"udim"}},
         {"uv_injection", {"tiling"}},

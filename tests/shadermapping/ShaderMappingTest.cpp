@@ -72,6 +72,33 @@ TEST(ShaderMapping, SetsTheMappedOrTheForeignParameter) {
     EXPECT_FLOAT_EQ(texture->Inputs().at("tiling").vectorValue.y, 3.0f);
 }
 
+// Rows that once named parameters their core node lacks, and so lost their
+// values: each value now reaches the node the foreign type becomes.
+TEST(ShaderMapping, RangeRandomColourAndChannelPackingKeepTheirValues) {
+    struct Case {
+        const char *type;
+        const char *parameter;
+        const char *core;
+    };
+    const Case cases[] = {
+        {"ND_range_float", "inlow", "input_min"},           {"ND_range_color3", "inhigh", "input_max"},
+        {"ND_range_vector3FA", "outlow", "output_min"},     {"ND_range_vector4", "outhigh", "output_max"},
+        {"ND_randomcolor_float", "huelow", "hue_min"},      {"ND_randomcolor_integer", "brightnesshigh", "value_max"},
+        {"ND_randomcolor_float", "saturationlow", "saturation_min"},
+        {"arnold:float_to_rgb", "g", "in2"},                {"arnold:float_to_rgba", "a", "in4"},
+        {"ARNOLD_ND_float_to_rgb", "b", "in3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + ":" + c.parameter);
+        ShaderGraph graph;
+        GraphNode *node = CreateMappedNode(&graph, c.type, "n");
+        ASSERT_TRUE(node);
+        SetMappedValue(node, c.type, c.parameter, 0.375f);
+        ASSERT_EQ(node->Inputs().count(c.core), 1u);
+        EXPECT_FLOAT_EQ(node->Inputs().at(c.core).floatValue, 0.375f);
+    }
+}
+
 TEST(ShaderMapping, ConnectsMappedInputsFromMappedOutputsOrOut) {
     struct Case {
         const char *what;

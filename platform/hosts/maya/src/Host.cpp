@@ -68,7 +68,7 @@ MStatus MGlobal::executePythonCommand(const MString &command, MStringArray &resu
     result = MStringArray(std::get<std::vector<std::string>>(*a));
     return MStatus::kSuccess;
 }
-MStatus MGlobal::executeTaskOnIdle(MGlobalTaskFunction function, void *data, int) {
+MStatus MGlobal::executeTaskOnIdle(MGlobalTaskFunction function, void *data, MIdleTaskPriority) {
     std::lock_guard lock{S().idleMutex};
     S().idle.emplace_back(function, data);
     return MStatus::kSuccess;
@@ -238,7 +238,7 @@ MFnPlugin::MFnPlugin(MObject &, const char *, const char *, const char *, MStatu
     Check("MFnPlugin::MFnPlugin");
     if (status) *status = MStatus::kSuccess;
 }
-MStatus MFnPlugin::registerCommand(const MString &name, CreatorFunction creator, SyntaxFunction syntax) {
+MStatus MFnPlugin::registerCommand(const MString &name, MCreatorFunction creator, MCreateSyntaxFunction syntax) {
     Check("MFnPlugin::registerCommand");
     if (!creator || S().commands.count(name.str())) return MStatus::kFailure;
     S().commands[name.str()] = {creator, syntax};
@@ -249,8 +249,8 @@ MStatus MFnPlugin::deregisterCommand(const MString &name) {
     return S().commands.erase(name.str()) ? MStatus::kSuccess : MStatus::kFailure;
 }
 
-MStatus MFnPlugin::registerNode(const MString &typeName, const MTypeId &typeId, CreatorFunction creator,
-                                InitializeFunction initialize, MPxNode::Type, const MString *classification) {
+MStatus MFnPlugin::registerNode(const MString &typeName, const MTypeId &typeId, MCreatorFunction creator,
+                                MInitializeFunction initialize, MPxNode::Type, const MString *classification) {
     Check("MFnPlugin::registerNode");
     for (const NodeTypeRecord &t : S().nodeTypes)
         if (t.name == typeName.str() || t.id == typeId.id()) return MStatus::kFailure;

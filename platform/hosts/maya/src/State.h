@@ -116,8 +116,8 @@ struct Callback {
 };
 
 struct CommandEntry {
-    MFnPlugin::CreatorFunction creator = nullptr;
-    MFnPlugin::SyntaxFunction syntax = nullptr;
+    MCreatorFunction creator = nullptr;
+    MCreateSyntaxFunction syntax = nullptr;
 };
 
 struct State {

@@ -5,7 +5,8 @@
 
 #include "maya/MDrawRegistry.h"
 #include "maya/MImage.h"
-#include "maya/MRenderer.h"
+#include "maya/MFragmentManager.h"
+#include "maya/MViewport2Renderer.h"
 #include "maya/MSwatchRenderRegister.h"
 
 #include <algorithm>

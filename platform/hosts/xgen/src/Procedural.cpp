@@ -4,7 +4,7 @@
 
 #include "FakeXGen.h"
 
-#include "xgen/ParallelRenderer.h"
+#include "XGen/XgRenderAPI.h"
 
 #include <mutex>
 #include <sstream>

@@ -4,7 +4,7 @@
 
 #include "FakeXGen.h"
 
-#include "xgen/XgFnSpline.h"
+#include "XGen/XgSplineAPI.h"
 
 #include "maya/MAnimControl.h"
 #include "maya/MPxData.h"

@@ -5,7 +5,7 @@
 // spline data of interactive grooms by frame. Deterministic apart from the
 // order of flushes from worker threads.
 
-#include "xgen/XgHostApi.h"
+#include "XGen/XgHostApi.h"
 
 #include <array>
 #include <map>

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: GEO/GEO_PrimVDB.h
 // A VDB volume primitive of a SOP's geometry: one OpenVDB grid and the
 // primitive's own translation, which reaches the grid's transform only when
 // the grid placement is refreshed. Reference-counted: the SOP cache holds

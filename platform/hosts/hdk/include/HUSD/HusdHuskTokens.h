@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: HUSD/HusdHuskTokens.h
 // The render-setting tokens of husk, Houdini's batch renderer, in husk's
 // order. The delegate reads one entry: the camera, at position 19
 // (counting from 1); the others are listed so that the position holds.

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: OP/OP_Input.h
 // One input connector of a node: the node wired into it (none when free)
 // and which of that node's outputs.
 

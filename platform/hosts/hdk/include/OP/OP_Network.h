@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: OP/OP_Network.h
 // A node that holds other nodes.
 
 #include "HDK_API.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: OP/OP_NetworkBoxItem.h
 // The base of everything that can sit in a network box.
 
 #include "HDK_API.h"

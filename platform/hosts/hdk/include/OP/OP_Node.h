@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: OP/OP_Node.h
 // A node of a network: its name, its operator, its parameters and its
 // input connectors. Inputs are wired by Houdini (in tests, by the test
 // network).

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: OP/OP_Operator.h
 // An operator type: what Houdini lists and creates nodes from. It keeps
 // what it was constructed with; the templates and texts it points to are
 // borrowed.

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: OP/OP_OperatorTable.h
 // The table of operator types of one network kind. An added operator
 // belongs to the table; a refused one (null, or a name the table already
 // has) stays its caller's.

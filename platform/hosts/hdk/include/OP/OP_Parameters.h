@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: OP/OP_Parameters.h
 // A node's parameters, built from its operator's templates when the node is
 // made: one parameter per template, with the template's defaults, enabled.
 

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: PRM/PRM_ChoiceList.h
 // A menu over a list of names that ends with an empty name. The plug-in
 // names the menu type values it uses itself.
 

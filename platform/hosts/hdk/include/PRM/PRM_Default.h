@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: PRM/PRM_Default.h
 // One component's default value: a number, a text (none when null) and how
 // the text is meant (0: literally).
 

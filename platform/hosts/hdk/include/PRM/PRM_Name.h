@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: PRM/PRM_Name.h
 // A parameter's or menu entry's token and label. Both are borrowed: the
 // strings live as long as the plug-in that names them. An empty name (no
 // token) ends a menu.

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: PRM/PRM_ParmOwner.h
 // The base of everything that owns parameters.
 
 #include "HDK_API.h"

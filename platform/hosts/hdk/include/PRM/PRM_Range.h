@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: PRM/PRM_Range.h
 // The range a parameter offers, with a flag per end saying how firmly the
 // end holds. The plug-in names the flag values it uses itself.
 

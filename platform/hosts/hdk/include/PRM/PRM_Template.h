@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: PRM/PRM_Template.h
 // The description of one parameter from which Houdini builds the parameter
 // of every node of an operator: a plain record of what the plug-in gave.
 // Every pointer is borrowed from the plug-in's static objects.

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: PRM/PRM_Type.h
 // The kinds of parameter a template describes. A list of templates ends with
 // PRM_LIST_TERMINATOR.
 

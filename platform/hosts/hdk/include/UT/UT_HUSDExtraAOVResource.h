@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: UT/UT_HUSDExtraAOVResource.h
 // The record through which a render delegate offers Houdini extra image
 // planes of a render buffer: a map function from a plane index to the
 // plane's memory, an unmap function, and the planes' names and types.

@@ -1,4 +1,5 @@
 #pragma once
+// Not an SDK header: the fake's failure for a call it does not define.
 // A call of the fake Houdini that nothing here defines fails loudly, naming
 // the call, instead of answering something plausible.
 

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: VOP/VOP_Language.h
 // The shading language of a VOP network. Types a node states are first
 // conditioned by its language: a language may stand one type for another.
 // The fake's language keeps every type unless a test gives it a mapping.

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: VOP/VOP_Node.h
 // A node of a VOP network. What Houdini asks of a VOP node to draw and
 // type-check it is a set of virtual queries that node classes override;
 // here they are plainly named. The VOP_Node part fails loudly on every

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: VOP/VOP_Operator.h
 // An operator type of VOP networks: an OP_Operator with the mask of the
 // VOP networks it may be placed in and its VOP-specific information.
 

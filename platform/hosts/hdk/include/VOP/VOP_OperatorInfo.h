@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: VOP/VOP_OperatorInfo.h
 // The VOP-specific information of an operator: its render mask and two
 // plain members that plug-ins write directly. Against Houdini's own
 // headers, `flag` and `value` must be mapped to the members of this record

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: VOP/VOP_TypeInfo.h
 // The type of a VOP connector: a VOP_Type with its extra argument and
 // name, or a Houdini type token ("surface", "atmosphere") that Houdini
 // resolves itself. Setting one form clears the other.

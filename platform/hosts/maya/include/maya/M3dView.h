@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/M3dView.h
 #include "maya/MDagPath.h"
 
 class MAYA_HOST_API M3dView {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MAngle.h
 // An angle, held in radians.
 #include "maya/MHostApi.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MAnimControl.h
 #include "maya/MStatus.h"
 #include "maya/MTime.h"
 

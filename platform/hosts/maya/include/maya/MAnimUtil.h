@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MAnimUtil.h
 // Whether a plug's value changes over time: keyed, or fed by an animation
 // curve.
 #include "maya/MPlug.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MArgDatabase.h
 // Parses an argument list by a syntax: each flag by its short or long name,
 // followed by its one argument when it takes one. An unknown flag or an
 // argument of the wrong type fails the parse, as Maya rejects the command.

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MArgList.h
 #include "maya/MStatus.h"
 #include "maya/MString.h"
 

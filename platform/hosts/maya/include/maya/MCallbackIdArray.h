@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MCallbackIdArray.h
 #include <cstdint>
 #include <vector>
 

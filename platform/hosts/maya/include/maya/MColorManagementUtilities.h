@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MColorManagementUtilities.h
 #include "maya/MHostApi.h"
 
 class MAYA_HOST_API MColorManagementUtilities {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MDGMessage.h
 #include "maya/MMessage.h"
 #include "maya/MObject.h"
 #include "maya/MString.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MDagPath.h
 // A path from the world to a node: one node of each DAG level, so an
 // instanced node has one path per parent chain.
 #include "maya/MMatrix.h"
@@ -31,10 +32,3 @@ public:
     std::vector<std::shared_ptr<fakemaya::Node>> nodes;
 };
 
-template <> struct std::hash<MDagPath> {
-    size_t operator()(const MDagPath &path) const noexcept {
-        size_t h = 0;
-        for (const auto &n : path.nodes) h = h * 31 + std::hash<const void *>()(n.get());
-        return h;
-    }
-};

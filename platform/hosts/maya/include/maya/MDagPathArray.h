@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MDagPathArray.h
 #include "maya/MArrayBase.h"
 #include "maya/MDagPath.h"
 class MDagPathArray : public MArrayBase<MDagPath> {

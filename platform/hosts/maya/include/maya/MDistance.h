@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MDistance.h
 #include "maya/MHostApi.h"
 
 class MAYA_HOST_API MDistance {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MDrawRegistry.h
 // Viewport 2.0 override creators by draw classification and registrant.
 #include "maya/MPxSurfaceShadingNodeOverride.h"
 #include "maya/MStatus.h"

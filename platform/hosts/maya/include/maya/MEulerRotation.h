@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MEulerRotation.h
 // A rotation as three angles in radians, applied about x, then y, then z.
 class MEulerRotation {
 public:

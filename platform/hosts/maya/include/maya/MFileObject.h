@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFileObject.h
 // A file name and its resolution; the fake resolves a path to its own folder
 // and name.
 #include "maya/MString.h"

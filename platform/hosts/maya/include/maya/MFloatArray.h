@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFloatArray.h
 #include "maya/MArrayBase.h"
 class MFloatArray : public MArrayBase<float> {
     using MArrayBase::MArrayBase;

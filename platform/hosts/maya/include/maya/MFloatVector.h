@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFloatVector.h
 #include <cmath>
 
 class MFloatVector {

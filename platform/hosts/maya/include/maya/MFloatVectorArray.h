@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFloatVectorArray.h
 #include "maya/MArrayBase.h"
 #include "maya/MFloatVector.h"
 class MFloatVectorArray : public MArrayBase<MFloatVector> {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFn.h
 // Function-set types. The numbers of the node kinds the plug-in filters by
 // and of the attribute kinds the shading translation reads are Maya's; the
 // data kind is this layer's own.
@@ -26,7 +27,8 @@ public:
         kAttribute2Float = 748,
         kAttribute3Float = 752,
         kUvChooser = 797,
-        // The layer's own number: no Part states it.
+        // Numbers of the fake's choosing: the plug-in names these, never
+        // their values.
         kPfxGeometry = 1001,
         kPointLight = 1002,
         kSpotLight = 1003,

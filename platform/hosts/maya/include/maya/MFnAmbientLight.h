@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnAmbientLight.h
 #include "maya/MFnLight.h"
 
 class MAYA_HOST_API MFnAmbientLight : public MFnLight {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnAreaLight.h
 #include "maya/MFnLight.h"
 
 class MAYA_HOST_API MFnAreaLight : public MFnLight {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnArrayAttrsData.h
 // Named per-particle arrays (an instancer's input points).
 #include "maya/MDoubleArray.h"
 #include "maya/MObject.h"

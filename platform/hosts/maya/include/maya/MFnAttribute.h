@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnAttribute.h
 // The base of the attribute function sets: the flags every attribute kind has.
 #include "maya/MObject.h"
 #include "maya/MStatus.h"

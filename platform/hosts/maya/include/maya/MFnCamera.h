@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnCamera.h
 // A camera shape's lens and film, read from its attributes: "focalLength"
 // (mm), "horizontalFilmAperture" / "verticalFilmAperture" (inches),
 // "nearClipPlane", "farClipPlane", "fStop", "focusDistance", "depthOfField",

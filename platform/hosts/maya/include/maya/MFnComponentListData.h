@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnComponentListData.h
 // The components held by a component-list attribute value.
 #include "maya/MObject.h"
 #include "maya/MStatus.h"

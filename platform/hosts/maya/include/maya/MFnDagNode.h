@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnDagNode.h
 #include "maya/MDagPath.h"
 #include "maya/MDagPathArray.h"
 #include "maya/MObjectArray.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnDependencyNode.h
 #include "maya/MObject.h"
 #include "maya/MPlug.h"
 #include "maya/MStatus.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnDirectionalLight.h
 // A directional light's "shadowAngle" (0 by default), as stored.
 #include "maya/MFnLight.h"
 

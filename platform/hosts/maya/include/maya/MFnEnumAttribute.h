@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnEnumAttribute.h
 #include "maya/MFnAttribute.h"
 
 class MAYA_HOST_API MFnEnumAttribute : public MFnAttribute {

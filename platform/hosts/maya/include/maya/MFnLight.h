@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnLight.h
 // The base of the light function sets: attaches to a light shape of one
 // class (its constructor fails for any other node) and reads the class's
 // values from the shape's attributes.

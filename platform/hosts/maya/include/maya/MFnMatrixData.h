@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnMatrixData.h
 // Matrix data, as a matrix attribute's value holds it.
 #include "maya/MHostApi.h"
 #include "maya/MMatrix.h"

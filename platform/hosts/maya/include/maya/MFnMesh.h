@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnMesh.h
 // A polygon mesh shape: object-space points, faces as counts plus a vertex
 // list, normals with per-face-vertex ids, and named uv sets.
 #include "maya/MFloatArray.h"

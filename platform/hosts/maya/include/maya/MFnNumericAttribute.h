@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnNumericAttribute.h
 #include "maya/MFnAttribute.h"
 #include "maya/MFnNumericData.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnPfxGeometry.h
 // A Paint Effects shape (stroke, hair or toon output) and the lines it renders.
 #include "maya/MFnDagNode.h"
 #include "maya/MRenderLineArray.h"

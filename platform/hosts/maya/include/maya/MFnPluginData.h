@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnPluginData.h
 // The function set of a data object holding plug-in data (an MPxData).
 #include "maya/MObject.h"
 #include "maya/MPxData.h"

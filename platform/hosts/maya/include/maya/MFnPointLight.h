@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnPointLight.h
 #include "maya/MFnLight.h"
 
 class MAYA_HOST_API MFnPointLight : public MFnLight {

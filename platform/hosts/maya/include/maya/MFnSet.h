@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnSet.h
 #include "maya/MFnDependencyNode.h"
 #include "maya/MSelectionList.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnSingleIndexedComponent.h
 // A component of single indices (faces of a mesh).
 #include "maya/MIntArray.h"
 #include "maya/MObject.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnSpotLight.h
 // A spot light's cone: "coneAngle" (40 degrees by default) and
 // "penumbraAngle" (0), in radians.
 #include "maya/MFnLight.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnStringArrayData.h
 #include "maya/MObject.h"
 #include "maya/MStatus.h"
 #include "maya/MStringArray.h"

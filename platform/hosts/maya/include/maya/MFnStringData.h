@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnStringData.h
 // A string data object, such as the default of a typed string attribute.
 #include "maya/MObject.h"
 #include "maya/MString.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnTypedAttribute.h
 #include "maya/MFnAttribute.h"
 #include "maya/MFnData.h"
 

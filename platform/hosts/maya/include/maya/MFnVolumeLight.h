@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MFnVolumeLight.h
 #include "maya/MFnLight.h"
 
 class MAYA_HOST_API MFnVolumeLight : public MFnLight {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MGlobal.h
 // Scripts, messages, selection and the idle queue. MEL and Python are
 // answered from the fake's table; every call is recorded.
 #include "maya/MSelectionList.h"
@@ -13,6 +14,9 @@ class MAYA_HOST_API MGlobal {
 public:
     enum MMayaState { kInteractive = 0, kBatch = 1, kLibraryApp = 2, kBaseUIMode = 3 };
     enum MListAdjustment { kReplaceList = 0, kXORWithList = 1, kRemoveFromList = 2, kAddToList = 3 };
+    // The SDK's idle-task priorities; the plug-in names none of them (it
+    // queues at priority value 1), so none is declared here.
+    enum MIdleTaskPriority {};
     static MStatus executeCommand(const MString &command, bool displayEnabled = false, bool undoEnabled = false);
     static MStatus executeCommand(const MString &command, int &result, bool displayEnabled = false,
                                   bool undoEnabled = false);
@@ -25,7 +29,7 @@ public:
     static MStatus executePythonCommand(const MString &command, MStringArray &result, bool displayEnabled = false,
                                         bool undoEnabled = false);
     // The one call that may come from any thread.
-    static MStatus executeTaskOnIdle(MGlobalTaskFunction function, void *data, int priority = 0);
+    static MStatus executeTaskOnIdle(MGlobalTaskFunction function, void *data, MIdleTaskPriority priority);
     static void displayInfo(const MString &text);
     static void displayWarning(const MString &text);
     static void displayError(const MString &text);

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MImage.h
 // An image of 8-bit or float channels; depth 0 until it is created.
 #include "maya/MHostApi.h"
 #include "maya/MStatus.h"

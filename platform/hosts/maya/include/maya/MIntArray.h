@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MIntArray.h
 #include "maya/MArrayBase.h"
 class MIntArray : public MArrayBase<int> {
     using MArrayBase::MArrayBase;

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MItDag.h
 // Depth-first over the DAG from the world, one stop per path (an instanced
 // node is visited once per parent chain), optionally only nodes of one type.
 #include "maya/MDagPath.h"

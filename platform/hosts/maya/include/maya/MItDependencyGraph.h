@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MItDependencyGraph.h
 // A walk over the connections of the dependency graph from a root node,
 // visiting the root first and each node once.
 #include "maya/MFn.h"

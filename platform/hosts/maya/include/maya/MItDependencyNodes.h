@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MItDependencyNodes.h
 // Every node of the scene in creation order, optionally only those with a
 // function-set type.
 #include "maya/MFn.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MItSelectionList.h
 #include "maya/MSelectionList.h"
 
 class MAYA_HOST_API MItSelectionList {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MLightLinks.h
 // The scene's light links as the "lightLinker" nodes hold them: element k
 // of a linker's "ignore" array says that the light connected into
 // "ignore[k].lightIgnored" does not illuminate the object connected into

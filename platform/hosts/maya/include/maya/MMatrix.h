@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MMatrix.h
 // Maya's matrix: row vectors (p' = p M), the translation in row 3.
 #include "maya/MHostApi.h"
 #include "maya/MPoint.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MMessage.h
 #include "maya/MCallbackIdArray.h"
 #include "maya/MHostApi.h"
 #include "maya/MStatus.h"

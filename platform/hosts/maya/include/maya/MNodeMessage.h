@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MNodeMessage.h
 #include "maya/MMessage.h"
 #include "maya/MObject.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MObject.h
 // A handle on a node, an attribute or a data object of the scene.
 #include "maya/MFn.h"
 #include "maya/MHostApi.h"

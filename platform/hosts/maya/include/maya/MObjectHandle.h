@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MObjectHandle.h
 #include "maya/MObject.h"
 
 class MAYA_HOST_API MObjectHandle {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MPlug.h
 // One attribute of one node; null for a missing attribute.
 #include "maya/MAngle.h"
 #include "maya/MObject.h"

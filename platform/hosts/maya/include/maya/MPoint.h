@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MPoint.h
 class MPoint {
 public:
     MPoint() = default;

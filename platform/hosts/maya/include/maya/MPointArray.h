@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MPointArray.h
 #include "maya/MArrayBase.h"
 #include "maya/MPoint.h"
 class MPointArray : public MArrayBase<MPoint> {

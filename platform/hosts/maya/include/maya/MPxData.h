@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MPxData.h
 // A data type a plug-in defines; it writes itself to a stream for files.
 #include "maya/MHostApi.h"
 #include "maya/MStatus.h"

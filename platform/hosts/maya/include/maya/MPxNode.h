@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MPxNode.h
 // The base of a plug-in's dependency-node types. Attributes are static per
 // node type: addAttribute, called from a type's initialise function while
 // MFnPlugin::registerNode runs, adds one to the type being registered.

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MPxSurfaceShadingNodeOverride.h
 // Viewport 2.0 shading overrides: a node type's override names the shader
 // fragment Maya draws its nodes with.
 #include "maya/MObject.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MQuaternion.h
 class MQuaternion {
 public:
     MQuaternion() = default;

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MRenderLine.h
 // One rendered Paint Effects line: its points and a width per point.
 #include "maya/MDoubleArray.h"
 #include "maya/MHostApi.h"

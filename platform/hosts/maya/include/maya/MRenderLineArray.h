@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MRenderLineArray.h
 // The lines of one kind (main, leaf or flower) a Paint Effects node renders.
 #include "maya/MHostApi.h"
 #include "maya/MRenderLine.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MRenderUtil.h
 // Rendering helpers: the file a file-texture node reads. The fake answers
 // the node's "fileTextureName".
 #include "maya/MObject.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MRenderView.h
 // The Render View: rows run bottom-up, as the bottom and top arguments say.
 #include "maya/MStatus.h"
 

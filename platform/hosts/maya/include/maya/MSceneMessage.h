@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MSceneMessage.h
 #include "maya/MMessage.h"
 
 class MAYA_HOST_API MSceneMessage : public MMessage {

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MSelectionList.h
 #include "maya/MDagPath.h"
 #include "maya/MObject.h"
 #include "maya/MStatus.h"

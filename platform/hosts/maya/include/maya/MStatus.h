@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MStatus.h
 #include "maya/MHostApi.h"
 
 class MString;

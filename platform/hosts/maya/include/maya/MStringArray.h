@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MStringArray.h
 #include "maya/MString.h"
 
 #include <vector>

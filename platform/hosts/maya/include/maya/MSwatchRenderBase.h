@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MSwatchRenderBase.h
 // The base of a swatch renderer: the node to preview, the render node, the
 // requested resolution and the swatch image Maya shows.
 #include "maya/MImage.h"

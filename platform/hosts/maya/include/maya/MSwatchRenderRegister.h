@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MSwatchRenderRegister.h
 // Swatch renderers by name.
 #include "maya/MString.h"
 #include "maya/MSwatchRenderBase.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MTransformationMatrix.h
 #include "maya/MHostApi.h"
 #include "maya/MEulerRotation.h"
 #include "maya/MMatrix.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MTypeId.h
 class MTypeId {
 public:
     MTypeId() = default;

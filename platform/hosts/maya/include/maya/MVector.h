@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MVector.h
 #include "maya/MEulerRotation.h"
 
 #include <cmath>

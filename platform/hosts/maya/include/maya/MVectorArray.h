@@ -1,4 +1,5 @@
 #pragma once
+// SDK header: maya/MVectorArray.h
 #include "maya/MArrayBase.h"
 #include "maya/MVector.h"
 class MVectorArray : public MArrayBase<MVector> {

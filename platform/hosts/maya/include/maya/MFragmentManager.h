@@ -1,6 +1,6 @@
 #pragma once
-// The viewport renderer and its fragment manager; the fake's renderer can
-// be absent (batch mode), and its fragment manager records what it was
+// SDK header: maya/MFragmentManager.h
+// The viewport's shade-fragment manager; the fake's records what it was
 // asked to add and read.
 #include "maya/MHostApi.h"
 #include "maya/MString.h"
@@ -14,13 +14,6 @@ public:
     // Reads a fragment-graph file; the name of the graph added, or "" when
     // the file cannot be read.
     MString addFragmentGraphFromFile(const MString &path);
-};
-
-class MAYA_HOST_API MRenderer {
-public:
-    // Null when Maya has no viewport renderer.
-    static MRenderer *theRenderer(bool initializeRenderer = true);
-    MFragmentManager *getFragmentManager() const;
 };
 
 } // namespace MHWRender

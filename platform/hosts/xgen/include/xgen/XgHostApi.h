@@ -1,4 +1,0 @@
-#pragma once
-// The XGen layer is built with hidden symbols; only what is marked here is
-// exported to the plug-in and the tests.
-#define XGEN_HOST_API __attribute__((visibility("default")))
