@@ -49,8 +49,8 @@ struct IntegratorOptions {
     int32_t minimumSample = 256;   // "minimumSample", 256 (the variance pass clamps it to 0 and up)
     float errorThreshold = 0.01f;  // "errorThreshold", 0.01
 
-    // The one place that reads them. A key of the wrong kind throws the
-    // settings' type error, as the kernel builders' own reads used to.
+    // The one place that reads them. A key of the wrong kind is a warning
+    // naming it, and its default is used.
     static IntegratorOptions From(const RenderSettings &settings);
 };
 

@@ -7,6 +7,7 @@
 #include "RenderCore/Internal/Remote/RemoteLog.h"
 #include "RenderCore/Internal/Remote/RemoteNodeList.h"
 #include "RenderCore/Internal/Remote/RemoteSocket.h"
+#include "Internal/SettingReads.h"
 #include "Scene/Scene.h"
 #include "Scene/Files/SceneDescription.h"
 
@@ -357,13 +358,7 @@ bool RenderCoreRemote::RunSample(uint32_t samples) {
         remote_log_error("no render node connected, the frame was not rendered");
         return false;
     }
-    bool sync = false;
-    try {
-        sync = settings->getBool("sync", false);
-    } catch (const std::exception &e) {
-        remote_log_error(std::string("the setting \"sync\" must be a boolean: ") + e.what());
-        return false;
-    }
+    const bool sync = SettingBool(*settings, "sync", false);
     // Heartbeats go out only before the first payload.
     stop_heartbeat();
 
