@@ -120,7 +120,9 @@ std::unique_ptr<Texture> Texture::LoadCompressionFile(const std::string &sourceP
         return nullptr;
     }
     const uint64_t dataSize = header.dataSize;
-    if (dataSize < 64u || fileSize < dataSize + sizeof(CacheFileHeader) ||
+    // The level chain below checks the size exactly; a small texture (a 4 x 4
+    // one takes 48 bytes with its levels) is as valid as a large one.
+    if (dataSize == 0u || fileSize < dataSize + sizeof(CacheFileHeader) ||
         dataSize < uint64_t{header.width} * header.height)
         return nullptr;
     // Only block-compressed textures are cached; a damaged type or a level
