@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -155,7 +154,7 @@ std::unique_ptr<Texture> Texture::LoadCompressionFile(const std::string &sourceP
 
 void Texture::SaveCompressionFile(const std::string &sourcePath, Texture &texture, const std::string &cacheFile) {
     if (texture.resolution.x % 4u != 0u || texture.resolution.y % 4u != 0u) {
-        std::cout << cacheFile << " cannot be compressed due to resolution constraint" << std::endl;
+        logger::message("{} cannot be compressed due to resolution constraint", cacheFile);
         return;
     }
     if (texture.mipLevels == 0) texture.GenerateMipmaps(-1);

@@ -12,6 +12,7 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialBuild.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/NodeRegistry.h"
+#include "Internal/Support/LogCapture.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
@@ -118,9 +119,13 @@ TEST_P(UberMaterialHandlerTest, AgreesWithPerMaterialPlans) {
     table.Instantiate();
 
     const auto jit = table.Build<DefaultJITMaterialHandler>();
-    ::testing::internal::CaptureStdout();
-    const auto uber = table.Build<UberMaterialHandler>();
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed;
+    const auto uber = [&] {
+        test::LogCapture log;
+        auto built = table.Build<UberMaterialHandler>();
+        printed = log.Text();
+        return built;
+    }();
     EXPECT_EQ(printed, std::to_string(kMaterials) + " is not uber material!\n");
     EXPECT_EQ(uber->NonUberMaterials(), std::vector<int>{kMaterials});
 
