@@ -28,6 +28,8 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.cameraType = SettingString(settings, "CameraType", "");
     o.surfaceEvaluator = SettingString(settings, "SurfaceEvaluator", "");
     o.tracerType = SettingString(settings, "TracerType", "");
+    // Negative: no seed (the clock's).
+    if (const int seed = SettingInt(settings, "seed", -1); seed >= 0) o.seed = static_cast<uint32_t>(seed);
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there.
     if (o.adaptiveSampling) {

@@ -99,6 +99,7 @@ const std::vector<WrongKind> &WrongKinds() {
          [](const IntegratorOptions &o) { EXPECT_FALSE(o.guidedSubsurfaceWalker); }},
         {"TracerType", "2.5", "text", "", [](const IntegratorOptions &o) { EXPECT_EQ(o.tracerType, ""); }},
         {"DenoiserX", "1", "true or false"},
+        {"seed", "fixed", "a number", "", [](const IntegratorOptions &o) { EXPECT_FALSE(o.seed.has_value()); }},
     };
     return rows;
 }
