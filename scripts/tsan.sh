@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the tests that run threads: block kernels, loops and
 # host tasks of the kernel layer, texture loading, the render core's
-# preparation thread and frame loop (preparation and sampling), the shader
+# preparation thread and frame loop (preparation and sampling), the
+# settings a host changes while a preparation runs, the shader
 # cache's locks, the remote client's connection and heartbeat. Built in
 # build-tsan (ThreadSanitize, clang), where the kernel layer dispatches on
 # plain threads of its own instead of oneTBB, so that every hand-over of
@@ -40,6 +41,8 @@ if [ ${#runs[@]} -eq 0 ]; then
     "Internal_ProcessHoldersTest tests_Internal ProcessHolders.*"
     "Integrator_DataHubTest tests_Integrator DataHubTest.*"
     "RenderCore_Internal_FrameLoopTest tests_RenderCore RenderCoreTest.*-RenderCoreTest.ExportWritesEveryAOVAsAPart"
+    "RenderCore_Internal_SettingsReadinessTest tests_RenderCore SettingsReadiness.*"
+    "Internal_ConfigurationTest tests_Internal Configuration.*"
     "RenderCore_Internal_DeviceStartupTest tests_RenderCore DeviceStartupTest.*"
     "RenderCore_Internal_SharedResourceTest tests_RenderCore SharedResource.*"
     "RenderCore_Internal_DeviceBuild_FullyRebuildTest tests_RenderCore BuildBudget.*:FullyRebuildTest.*"

@@ -109,7 +109,7 @@ bool StopsThread(int number) {
 
 orvane::GraphNode &FogNode(orvane::PostProcessor &graph) {
     if (const auto &node = graph.Node("_fog")) return *node;
-    return graph.CreateNode(orvane::POST_PROCESS_FOG, "_fog");
+    return *graph.CreateNode(orvane::POST_PROCESS_FOG, "_fog"); // a type that exists: never null
 }
 
 orvane::compute::float3 Albedo(const VtValue &value) {

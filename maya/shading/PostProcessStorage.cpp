@@ -164,14 +164,7 @@ void DecodeBinary(PostProcessor *processor, std::istringstream &in) {
         if (!r.U32(type) || !r.String(name) || !r.U32(params)) return;
         // A node of a type this build lacks is skipped, its entries read
         // past, so that the nodes after it still load.
-        GraphNode *node = nullptr;
-        if (type <= 2) {
-            try {
-                node = &processor->CreateNode(static_cast<PostProcessNodeType>(type), name);
-            } catch (const std::invalid_argument &) {
-                node = nullptr;
-            }
-        }
+        GraphNode *node = type <= 2 ? processor->CreateNode(static_cast<PostProcessNodeType>(type), name) : nullptr;
         if (!node) logger::warning("stored post-process node \"{}\" has type {}, which this build lacks: skipped", name, type);
         for (uint32_t k = 0; k < params; ++k) {
             std::string param;

@@ -1,5 +1,7 @@
 #include "Integrator/IntegratorOptions.h"
 
+#include "Internal/SettingReads.h"
+
 namespace orvane {
 
 IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
@@ -17,22 +19,22 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.photonRange = settings.photonRange;
     o.denoise = settings.postProcess.denoise;
 
-    // The keys in the order the compilation first needs them (components,
-    // then the kernels), so that of two keys of the wrong kind the same one
-    // fails the preparation as before.
-    o.targetRatio = settings.getFloat("targetRatio", 0.0f);
-    o.guidedSubsurfaceWalker = settings.getString("SubsurfaceWalker", "") == "Guided";
+    // A key of the wrong kind is a warning and reads as its default.
+    o.targetRatio = SettingFloat(settings, "targetRatio", 0.0f);
+    o.guidedSubsurfaceWalker = SettingString(settings, "SubsurfaceWalker", "") == "Guided";
     o.motionBlur = settings.motionBlur();
     o.adaptiveSampling = settings.adaptiveSampling();
-    o.arnoldStyle = settings.getBool("ArnoldStyle", false);
-    o.cameraType = settings.getString("CameraType", "");
-    o.surfaceEvaluator = settings.getString("SurfaceEvaluator", "");
-    o.tracerType = settings.getString("TracerType", "");
+    o.arnoldStyle = SettingBool(settings, "ArnoldStyle", false);
+    o.cameraType = SettingString(settings, "CameraType", "");
+    o.surfaceEvaluator = SettingString(settings, "SurfaceEvaluator", "");
+    o.tracerType = SettingString(settings, "TracerType", "");
+    // Negative: no seed (the clock's).
+    if (const int seed = SettingInt(settings, "seed", -1); seed >= 0) o.seed = static_cast<uint32_t>(seed);
     // Without adaptive sampling nothing uses them, and a host may leave
-    // anything there: a value of another kind must not fail the render.
+    // anything there.
     if (o.adaptiveSampling) {
-        o.minimumSample = settings.getInt("minimumSample", 256);
-        o.errorThreshold = settings.getFloat("errorThreshold", 0.01f);
+        o.minimumSample = SettingInt(settings, "minimumSample", 256);
+        o.errorThreshold = SettingFloat(settings, "errorThreshold", 0.01f);
     }
     return o;
 }

@@ -14,6 +14,7 @@
 #include "Internal/RenderSettings.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orvane {
@@ -45,12 +46,17 @@ struct IntegratorOptions {
     std::string cameraType;       // "CameraType", "" (Progressive, Physical, AreaRestir; else thin lens)
     std::string surfaceEvaluator; // "SurfaceEvaluator", "" (Guiding, Focal, G3D, NASGGuided; else uniform)
     std::string tracerType;       // "TracerType", "" (VectorField; else linear)
+    // "seed", none: the seed of the render's random numbers. With one, equal
+    // settings and scenes render equal pictures, bit for bit with one thread
+    // (and with any number where no step sums in thread order); without one,
+    // each compilation draws its numbers from the clock.
+    std::optional<uint32_t> seed;
     // Read only with "adaptiveSampling" on; the default otherwise.
     int32_t minimumSample = 256;   // "minimumSample", 256 (the variance pass clamps it to 0 and up)
     float errorThreshold = 0.01f;  // "errorThreshold", 0.01
 
-    // The one place that reads them. A key of the wrong kind throws the
-    // settings' type error, as the kernel builders' own reads used to.
+    // The one place that reads them. A key of the wrong kind is a warning
+    // naming it, and its default is used.
     static IntegratorOptions From(const RenderSettings &settings);
 };
 

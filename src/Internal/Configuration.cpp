@@ -4,25 +4,57 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 using json = nlohmann::json;
 
 namespace orvane {
 
 struct Configuration::Impl {
+    mutable std::mutex mutex;                      // guards everything below
     json document;                                 // null until the first write
     std::map<std::string, Configuration> nested;   // sorted, so the hash order is fixed
+    std::map<std::string, std::string> origins;    // key -> where its value came from
+    // The FNV-1a hash of the document's compact text, valid until the next write.
+    mutable uint32_t documentHash = 0;
+    mutable bool documentHashValid = false;
 
     Impl() = default;
     explicit Impl(const std::string &text) : document(json::parse(text, nullptr, true, false)) {}
-    Impl(const Impl &) = default;
-    Impl &operator=(Impl &&) = default;
+    // Copies under the source's lock; the copy computes its own hash.
+    Impl(const Impl &other) {
+        std::lock_guard lock{other.mutex};
+        document = other.document;
+        nested = other.nested;
+        origins = other.origins;
+    }
+    // Takes over the contents of a private copy (which nobody else sees).
+    void Replace(Impl &&copy) {
+        document = std::move(copy.document);
+        nested = std::move(copy.nested);
+        origins = std::move(copy.origins);
+        documentHashValid = false;
+    }
+    // After a write of `key`: the value's origin is no longer known.
+    void Written(const std::string &key) {
+        origins.erase(key);
+        documentHashValid = false;
+    }
+    // A setter's store. operator[] turns a null document into an object and
+    // raises type error 305 on any other kind, before anything is stored.
+    template <typename Value>
+    void Store(const std::string &key, Value &&value) {
+        std::lock_guard lock{mutex};
+        document[key] = std::forward<Value>(value);
+        Written(key);
+    }
 };
 
 namespace {
 
-// Serialization as the hash and the text form need it: non-ASCII bytes as they
-// are, invalid UTF-8 an error (type error 316).
+// The text form: non-ASCII bytes as they are, invalid UTF-8 an error (type
+// error 316).
 std::string Dump(const json &value, int indent) {
     return value.dump(indent, ' ', false, json::error_handler_t::strict);
 }
@@ -62,19 +94,23 @@ Configuration::~Configuration() = default;
 
 Configuration &Configuration::operator=(const Configuration &other) {
     if (this != &other) {
-        // Copy first: `other` may live inside this object's nested map.
+        // Copy first: `other` may live inside this object's nested map, and
+        // the two locks are never held together.
         Impl copy(*other.impl);
-        *impl = std::move(copy);
+        std::lock_guard lock{impl->mutex};
+        impl->Replace(std::move(copy));
     }
     return *this;
 }
 
 bool Configuration::getBool(const std::string &key, bool defaultValue) const {
+    std::lock_guard lock{impl->mutex};
     const json *member = Member(impl->document, key);
     return member ? member->get<bool>() : defaultValue;
 }
 
 int Configuration::getInt(const std::string &key, int defaultValue) const {
+    std::lock_guard lock{impl->mutex};
     const json *member = Member(impl->document, key);
     if (!member) return defaultValue;
     if (member->is_number_float()) return Truncate<int32_t>(member->get<double>());
@@ -82,6 +118,7 @@ int Configuration::getInt(const std::string &key, int defaultValue) const {
 }
 
 unsigned int Configuration::getUInt(const std::string &key, unsigned int defaultValue) const {
+    std::lock_guard lock{impl->mutex};
     const json *member = Member(impl->document, key);
     if (!member) return defaultValue;
     // A float goes through a signed 64-bit integer, so -1.5 reads 4294967295.
@@ -90,6 +127,7 @@ unsigned int Configuration::getUInt(const std::string &key, unsigned int default
 }
 
 float Configuration::getFloat(const std::string &key, float defaultValue) const {
+    std::lock_guard lock{impl->mutex};
     const json *member = Member(impl->document, key);
     if (!member) return defaultValue;
     switch (member->type()) {
@@ -102,73 +140,106 @@ float Configuration::getFloat(const std::string &key, float defaultValue) const 
 }
 
 std::string Configuration::getString(const std::string &key, std::string defaultValue) const {
+    std::lock_guard lock{impl->mutex};
     const json *member = Member(impl->document, key);
     return member ? member->get<std::string>() : std::move(defaultValue);
 }
 
 std::vector<std::string> Configuration::getArray(const std::string &key, std::vector<std::string> defaultValue) const {
+    std::lock_guard lock{impl->mutex};
     const json *member = Member(impl->document, key);
     return member ? member->get<std::vector<std::string>>() : std::move(defaultValue);
 }
 
 std::map<std::string, std::string> Configuration::getObject(const std::string &key,
                                                             std::map<std::string, std::string> defaultValue) const {
+    std::lock_guard lock{impl->mutex};
     const json *member = Member(impl->document, key);
     return member ? member->get<std::map<std::string, std::string>>() : std::move(defaultValue);
 }
 
 Configuration &Configuration::getNestedConfig(const std::string &name) const {
+    std::lock_guard lock{impl->mutex};
     return impl->nested[name];
 }
 
-// operator[] turns a null document into an object and raises type error 305 on
-// any other kind, before anything is stored.
-void Configuration::setBool(const std::string &key, bool value) {
-    impl->document[key] = value;
-    computeHash();
-}
+void Configuration::setBool(const std::string &key, bool value) { impl->Store(key, value); }
 
-void Configuration::setFloat(const std::string &key, float value) {
-    impl->document[key] = static_cast<double>(value);
-    computeHash();
-}
+void Configuration::setFloat(const std::string &key, float value) { impl->Store(key, static_cast<double>(value)); }
 
 void Configuration::setUInt(const std::string &key, unsigned int value) {
-    impl->document[key] = static_cast<uint64_t>(value);
-    computeHash();
+    impl->Store(key, static_cast<uint64_t>(value));
 }
 
-void Configuration::setInt(const std::string &key, int value) { impl->document[key] = static_cast<int64_t>(value); }
+void Configuration::setInt(const std::string &key, int value) { impl->Store(key, static_cast<int64_t>(value)); }
 
-void Configuration::setString(const std::string &key, const std::string &value) { impl->document[key] = value; }
+void Configuration::setString(const std::string &key, const std::string &value) { impl->Store(key, value); }
 
 void Configuration::setArray(const std::string &key, const std::vector<std::string> &values) {
-    impl->document[key] = values;
+    impl->Store(key, json(values));
 }
 
 void Configuration::setObject(const std::string &key, const std::map<std::string, std::string> &values) {
-    impl->document[key] = values;
+    impl->Store(key, json(values));
 }
 
 void Configuration::setNestedConfig(const std::string &name, const Configuration &config) {
-    // Copy before erasing: `config` may be the nested configuration being replaced.
+    // Copy before locking: `config` may be the nested configuration being
+    // replaced, or this object.
     Configuration copy(config);
-    impl->nested.erase(name);
-    const Configuration &stored = impl->nested.emplace(name, copy).first->second;
     // The document receives its own copy, taken through the text form.
-    json value = json::parse(stored.serialize(), nullptr, true, false);
-    impl->document[name] = std::move(value);
+    json value = json::parse(copy.serialize(), nullptr, true, false);
+    std::lock_guard lock{impl->mutex};
+    // A document of another kind raises type error 305 here, before the
+    // nested map changes.
+    json &member = impl->document[name];
+    impl->nested.erase(name);
+    impl->nested.emplace(name, copy);
+    member = std::move(value);
+    impl->Written(name);
 }
 
-std::string Configuration::serialize() const { return Dump(impl->document, 4); }
+std::string Configuration::serialize() const {
+    std::lock_guard lock{impl->mutex};
+    return Dump(impl->document, 4);
+}
 
-void Configuration::computeHash() {
-    const std::string text = Dump(impl->document, -1);
-    storedHash = fnv1a64Low32(text.data(), text.size());
-    for (auto &[name, nested] : impl->nested) {
-        nested.computeHash();
-        storedHash = hashCombine(storedHash, nested.storedHash);
+unsigned int Configuration::hash() const {
+    std::lock_guard lock{impl->mutex};
+    if (impl->document.is_null() && impl->nested.empty()) return 0u;
+    if (!impl->documentHashValid) {
+        // Never throws: a hash must be available whatever a host stored.
+        const std::string text = impl->document.dump(-1, ' ', false, json::error_handler_t::replace);
+        impl->documentHash = fnv1a64Low32(text.data(), text.size());
+        impl->documentHashValid = true;
     }
+    uint32_t combined = impl->documentHash;
+    // Each nested configuration takes its own lock (parent before child).
+    for (const auto &[name, nested] : impl->nested) combined = hashCombine(combined, nested.hash());
+    return combined;
+}
+
+std::string Configuration::originOf(const std::string &key) const {
+    std::lock_guard lock{impl->mutex};
+    const auto it = impl->origins.find(key);
+    return it == impl->origins.end() ? std::string{} : it->second;
+}
+
+void Configuration::setOrigin(const std::string &key, const std::string &origin) {
+    std::lock_guard lock{impl->mutex};
+    impl->origins[key] = origin;
+}
+
+std::string Configuration::valueText(const std::string &key) const {
+    std::lock_guard lock{impl->mutex};
+    const json *member = Member(impl->document, key);
+    return member ? member->dump(-1, ' ', false, json::error_handler_t::replace) : std::string{};
+}
+
+std::string Configuration::kindOf(const std::string &key) const {
+    std::lock_guard lock{impl->mutex};
+    const json *member = Member(impl->document, key);
+    return member ? std::string{member->type_name()} : std::string{};
 }
 
 uint32_t fnv1a64Low32(const void *data, size_t size) noexcept {

@@ -2,16 +2,24 @@
 // Typed key/value settings held as a JSON document, with a separate set of
 // nested configurations by name and a 32-bit content hash.
 //
-// The stored hash is what holders compare to notice a change. It is recomputed
-// only by setBool, setFloat, setUInt and parse (after boolean and float lines):
-// hosts change int settings such as sample counts every frame, and those must not
-// make kernels recompile. setInt, setString, setArray, setObject and
-// setNestedConfig leave it alone; the next recomputation covers their changes,
-// since it hashes the whole document.
+// The hash is what holders compare to notice a change, so it always follows
+// the content: every setter, parse, assignment and copy counts, whatever the
+// kind of the value (a host's setInt or setString of a setting that the
+// preparation reads must make it prepare again). It is computed when asked
+// for after a change, and covers the nested configurations as they are at
+// that moment. A configuration that holds nothing (null document, no nested
+// configuration) hashes to 0.
+//
+// One lock per configuration guards the document, the nested map and the
+// hash: a host may set values on one thread while another copies or reads
+// the configuration. A reference from getNestedConfig is guarded by the
+// nested configuration's own lock.
 //
 // Failures are the JSON library's exceptions: a getter throws type error 302 on a
 // member of a kind it cannot convert, a setter type error 305 on a document that
-// is neither null nor an object.
+// is neither null nor an object. Code that reads a setting a file or a host may
+// hold uses the tolerant reads of SettingReads.h instead, which warn and fall
+// back to the default.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +33,10 @@ namespace orvane {
 class Configuration {
 public:
     Configuration();                               // null document, hash 0
-    explicit Configuration(const std::string &jsonText); // any JSON value; hash 0
-    Configuration(const Configuration &other);     // deep copy; hash 0
+    explicit Configuration(const std::string &jsonText); // any JSON value
+    Configuration(const Configuration &other);     // deep copy, with the origins of its values
     ~Configuration();
-    // Copies document and nested configurations; the stored hash stays as it was.
+    // Copies document, nested configurations and the origins of the values.
     Configuration &operator=(const Configuration &other);
 
     // Typed reads: the default when the document is not an object or lacks the
@@ -42,10 +50,10 @@ public:
     std::map<std::string, std::string> getObject(const std::string &key,
                                                  std::map<std::string, std::string> defaultValue) const;
 
-    // The nested configuration of that name, created empty when absent. Counts
-    // as a write for concurrency although it is const. The reference stays valid
-    // until this object is destroyed or assigned to, or setNestedConfig replaces
-    // that name.
+    // The nested configuration of that name, created empty when absent (which
+    // changes the hash: every nested configuration takes part in it). The
+    // reference stays valid until this object is destroyed or assigned to, or
+    // setNestedConfig replaces that name.
     Configuration &getNestedConfig(const std::string &name) const;
 
     void setBool(const std::string &key, bool value);
@@ -61,22 +69,37 @@ public:
 
     // The document as JSON text indented by 4 spaces ("null" for a new one).
     std::string serialize() const;
-    // The hash as last computed; reading never recomputes it.
-    unsigned int hash() const { return storedHash; }
+    // The hash of the current content: the low 32 bits of the 64-bit FNV-1a
+    // hash of the document's compact JSON text, combined (hashCombine) with
+    // the hash of every nested configuration in name order; 0 for a
+    // configuration that holds nothing. Never throws: bytes that are not
+    // valid UTF-8 are hashed as replacement characters.
+    unsigned int hash() const;
+
+    // Where the value under `key` came from, for messages about it: what
+    // setOrigin recorded ("renderer.ini" and its line, for instance), or ""
+    // when a setter stored it (a host) or the key is absent.
+    std::string originOf(const std::string &key) const;
+    // Records the origin of the value now stored under `key`; the next
+    // setter of that key forgets it.
+    void setOrigin(const std::string &key, const std::string &origin);
+    // The member under `key` as compact JSON text ("" when absent), and the
+    // JSON library's name of its kind ("number", "string", ...; "" when
+    // absent).
+    std::string valueText(const std::string &key) const;
+    std::string kindOf(const std::string &key) const;
 
     // Merges the key=value settings file `fileName` in the library folder into
-    // the document. A missing file changes nothing. A value that looks like a
-    // number but does not convert throws (std::invalid_argument,
-    // std::out_of_range) and leaves the earlier lines applied; host-facing
-    // callers use ParseSettingsFileTolerant instead.
+    // the document, each value with its file and line as origin. A missing
+    // file changes nothing. A value that looks like a number but does not
+    // convert throws (std::invalid_argument, std::out_of_range) and leaves the
+    // earlier lines applied; host-facing callers use ParseSettingsFileTolerant
+    // instead.
     void parse(const std::string &fileName);
 
 private:
-    void computeHash();
-
     struct Impl;
     std::unique_ptr<Impl> impl;
-    uint32_t storedHash = 0;
 };
 
 // The low 32 bits of the 64-bit FNV-1a hash of a byte range (offset basis

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,8 +83,7 @@ bool WriteRecord(Transaction &t, MDB_dbi dbi, uint32_t index, std::vector<int32_
 }
 
 void AnnounceLock(uint32_t index) {
-    std::printf("lock device %u\n", index);
-    std::fflush(stdout);
+    logger::message("lock device {}", index);
 }
 
 } // namespace

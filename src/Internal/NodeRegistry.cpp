@@ -1,31 +1,29 @@
 #include "Internal/NodeRegistry.h"
 
-#include <cstdio>
-#include <unordered_map>
+#include "Internal/Logger.h"
 
 namespace orvane::node_registry {
 
-namespace {
-// Created by the first registration that reaches it, whatever the order in which
-// the node classes' static initializers run.
-std::unordered_map<std::string, NodeFactory> &Registry() {
+std::unordered_map<std::string, NodeFactory> &GetRegistry() {
+    // Created by the first registration that reaches it, whatever the order in
+    // which the node classes' static initializers run.
     static std::unordered_map<std::string, NodeFactory> registry;
     return registry;
 }
-} // namespace
+
+void RegisterNode(const std::string &token, NodeFactory factory) { GetRegistry()[token] = std::move(factory); }
 
 AutoRegister::AutoRegister(const std::string &token, NodeFactory factory) {
-    auto &registry = Registry();
-    if (registry.count(token))
-        std::fprintf(stderr, "[orvane] Duplicate node registration for token '%s' \u2014 overwriting.\n", token.c_str());
-    registry[token] = std::move(factory);
+    if (GetRegistry().count(token))
+        logger::warning("Duplicate node registration for token '{}' \u2014 overwriting.", token);
+    RegisterNode(token, std::move(factory));
 }
 
 ShaderNode *CreateNode(const std::string &token, const std::string &name) {
-    const auto &registry = Registry();
+    const auto &registry = GetRegistry();
     const auto it = registry.find(token);
     if (it == registry.end() || !it->second) {
-        std::fprintf(stderr, "[orvane] Unknown node type token: '%s'\n", token.c_str());
+        logger::error("Unknown node type token: '{}'", token);
         return nullptr;
     }
     return it->second(name);

@@ -1,5 +1,6 @@
 #include "Internal/RenderSettings.h"
 
+#include "Internal/SettingReads.h"
 #include "Internal/Utility/MurmurHash3.h"
 
 #include <cstring>
@@ -21,6 +22,11 @@ PostProcessConfig &PostProcessConfig::operator=(const PostProcessConfig &other) 
 }
 
 RenderSettings::RenderSettings(const std::string &jsonText) : Configuration(jsonText) {}
+
+bool RenderSettings::jit() const { return SettingBool(*this, "jit", false); }
+bool RenderSettings::motionBlur() const { return SettingBool(*this, "motionBlur", false); }
+bool RenderSettings::adaptiveSampling() const { return SettingBool(*this, "adaptiveSampling", false); }
+float RenderSettings::time() const { return SettingFloat(*this, "time", 0.0f); }
 
 RenderSettings &RenderSettings::operator=(const RenderSettings &other) {
     if (this == &other) return *this;
@@ -83,7 +89,7 @@ uint32_t RenderSettings::RecordHash() const {
 }
 
 TempBoolConfig::TempBoolConfig(Configuration &config, const std::string &key, bool value)
-    : remembered(config.getBool(key, false)), key(key), config(config) {
+    : remembered(SettingBool(config, key, false)), key(key), config(config) {
     config.setBool(key, value);
 }
 

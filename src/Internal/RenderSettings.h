@@ -64,15 +64,16 @@ public:
     ~RenderSettings() = default;
 
     // Keys of the key/value part that more than one part of the core reads,
-    // each read here only, so its spelling and default exist once.
+    // each read here only, so its spelling and default exist once. A value of
+    // the wrong kind is a warning and reads as the default (SettingReads.h).
     // "jit": shader nodes write constant parameters into the code.
-    bool jit() const { return getBool("jit", false); }
+    bool jit() const;
     // "motionBlur": geometry keeps its motion keys and rays carry a time.
-    bool motionBlur() const { return getBool("motionBlur", false); }
+    bool motionBlur() const;
     // "adaptiveSampling": converged pixels stop taking samples.
-    bool adaptiveSampling() const { return getBool("adaptiveSampling", false); }
+    bool adaptiveSampling() const;
     // "time": the frame time of the render (shaders, EXR metadata).
-    float time() const { return getFloat("time", 0.0f); }
+    float time() const;
 
     // The 32-bit MurmurHash3 (seed 0) of every typed field, the post-process
     // fields and the document hashes of both JSON parts: what the preparation
@@ -101,7 +102,8 @@ public:
 };
 
 // Overrides one boolean key for its own lifetime and then sets it back to the
-// value it had (false when the key was missing, which then stays present).
+// value it had (false when the key was missing or held another kind, which
+// then stays present as false).
 class TempBoolConfig {
 public:
     TempBoolConfig(Configuration &config, const std::string &key, bool value);

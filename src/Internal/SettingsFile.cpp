@@ -71,7 +71,11 @@ float ToFloat(const std::string &text) {
 
 std::string SettingsFilePath(const std::string &fileName) { return utility::GetLibraryDirectory() + "/" + fileName; }
 
-bool ApplySettingsLine(Configuration &config, std::string line) {
+std::string SettingsFileOrigin(const std::string &path, unsigned line) {
+    return path + ", line " + std::to_string(line);
+}
+
+bool ApplySettingsLine(Configuration &config, std::string line, const std::string &origin) {
     TrimWhitespace(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') return false;
     if (const auto comment = line.find_first_of(";#"); comment != std::string::npos) {
@@ -91,6 +95,7 @@ bool ApplySettingsLine(Configuration &config, std::string line) {
     else if (isInteger(value)) config.setInt(key, ToInt(value));
     else if (isFloat(value)) config.setFloat(key, ToFloat(value));
     else config.setString(key, value);
+    if (!origin.empty()) config.setOrigin(key, origin);
     return true;
 }
 
@@ -103,7 +108,7 @@ unsigned ParseSettingsFileTolerant(Configuration &config, const std::string &fil
     for (std::string line; std::getline(file, line);) {
         ++number;
         try {
-            ApplySettingsLine(config, line);
+            ApplySettingsLine(config, line, SettingsFileOrigin(path, number));
         } catch (const std::exception &e) {
             ++rejected;
             logger::warning("Settings file '{}', line {}: {}; the line is ignored", path, number, e.what());
@@ -113,9 +118,11 @@ unsigned ParseSettingsFileTolerant(Configuration &config, const std::string &fil
 }
 
 void Configuration::parse(const std::string &fileName) {
-    std::ifstream file(SettingsFilePath(fileName));
+    const std::string path = SettingsFilePath(fileName);
+    std::ifstream file(path);
     if (!file) return;
-    for (std::string line; std::getline(file, line);) ApplySettingsLine(*this, line);
+    unsigned number = 0;
+    for (std::string line; std::getline(file, line);) ApplySettingsLine(*this, line, SettingsFileOrigin(path, ++number));
 }
 
 } // namespace orvane

@@ -28,10 +28,15 @@ namespace orvane {
 std::string SettingsFilePath(const std::string &fileName);
 
 // Types and stores one line of a settings file exactly as parse does, and tells
-// whether it stored a value. Throws as parse does: std::out_of_range ("stoi
-// argument out of range", "stof argument out of range"), std::invalid_argument
-// ("invalid stof argument"), or the JSON library's type errors.
-bool ApplySettingsLine(Configuration &config, std::string line);
+// whether it stored a value; a non-empty `origin` is recorded as the value's
+// origin (Configuration::originOf). Throws as parse does: std::out_of_range
+// ("stoi argument out of range", "stof argument out of range"),
+// std::invalid_argument ("invalid stof argument"), or the JSON library's type
+// errors.
+bool ApplySettingsLine(Configuration &config, std::string line, const std::string &origin = {});
+
+// The origin recorded for a value read from line `line` of the file `path`.
+std::string SettingsFileOrigin(const std::string &path, unsigned line);
 
 // Like Configuration::parse, but a line that fails is logged with the file, the
 // line number and the reason, and the other lines are still read: a typo in a

@@ -6,21 +6,19 @@
 #include "Scene/Internal/PostProcessDenoiser.h"
 #include "Scene/Internal/PostProcessFog.h"
 
-#include <stdexcept>
 
 namespace orvane {
 
-PostProcessNode &PostProcessor::CreateNode(PostProcessNodeType type, const std::string &name) {
+PostProcessNode *PostProcessor::CreateNode(PostProcessNodeType type, const std::string &name) {
     switch (type) {
-    case POST_PROCESS_FOG: return AddNode(std::make_unique<PostProcessFog>(name));
-    case POST_PROCESS_DENOISER: return AddNode(std::make_unique<PostProcessDenoiser>(name));
-    case POST_PROCESS_BLOOM: return AddNode(std::make_unique<PostProcessBloom>(name));
+    case POST_PROCESS_FOG: return &AddNode(std::make_unique<PostProcessFog>(name));
+    case POST_PROCESS_DENOISER: return &AddNode(std::make_unique<PostProcessDenoiser>(name));
+    case POST_PROCESS_BLOOM: return &AddNode(std::make_unique<PostProcessBloom>(name));
     }
-    if (const auto &existing = Node(name)) return static_cast<PostProcessNode &>(*existing);
-    const std::string message = "post-process node type " + std::to_string(static_cast<int>(type)) +
-                                " does not exist (node \"" + name + "\")";
-    logger::error("{}", message);
-    throw std::invalid_argument(message);
+    logger::error("PostProcessor::CreateNode: post-process node type {} does not exist (node \"{}\"); the graph "
+                  "stays as it was",
+                  static_cast<int>(type), name);
+    return nullptr;
 }
 
 PostProcessNode &PostProcessor::AddNode(std::unique_ptr<PostProcessNode> node) {

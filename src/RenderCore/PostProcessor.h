@@ -28,10 +28,9 @@ public:
     ~PostProcessor() override = default;
 
     // A new node of that type stored under `name`, replacing (and destroying)
-    // a node of that name, of any type. An unknown type makes nothing and
-    // returns the node already stored under the name; without one it throws
-    // std::invalid_argument, with the error logged.
-    PostProcessNode &CreateNode(PostProcessNodeType type, const std::string &name);
+    // a node of that name, of any type. An unknown type is refused: an error
+    // is logged, the graph stays as it was and the result is null.
+    PostProcessNode *CreateNode(PostProcessNodeType type, const std::string &name);
     // Stores a node made elsewhere under its own name, replacing one of that
     // name: the storage step of CreateNode, open for node classes outside the
     // core.

@@ -1,6 +1,7 @@
 #include "RenderCore/RenderCore.h"
 
 #include "Internal/Logger.h"
+#include "Internal/SettingReads.h"
 #include "Internal/SettingsFile.h"
 #include "RenderCore/Internal/AOVTable.h"
 #include "RenderCore/Internal/GraphSums.h"
@@ -39,6 +40,7 @@ RenderCore::RenderCore(INTEGRATOR_TYPE type) {
     graphSums = std::make_unique<GraphSums>();
     compression::SetDevice(device, stream.get());
     settings = std::make_unique<RenderSettings>();
+    preparedSettings = std::make_unique<RenderSettings>();
     // A malformed line of the settings file is logged and skipped; it must
     // never keep a host from rendering.
     ParseSettingsFileTolerant(*settings, "renderer.ini");
@@ -69,6 +71,7 @@ RenderCore::~RenderCore() {
     integrator.reset();
     scene.reset();
     stream.reset();
+    preparedSettings.reset();
     settings.reset();
 }
 
@@ -77,7 +80,7 @@ ShaderSettings RenderCore::ShaderSettingsOf(const RenderSettings &s) {
     out.jit = s.jit();
     out.glossyFilter = s.glossyFilter;
     out.time = s.time();
-    out.compensatedDiffuse = s.getBool("QVM_COMP", false);
+    out.compensatedDiffuse = SettingBool(s, "QVM_COMP", false);
     out.useACEScg = s.useACEScg;
     return out;
 }

@@ -92,6 +92,12 @@ public:
     // The host's graph; neither owned nor freed. The sums the previous
     // graph's result stood in for are put back first.
     void SetProgressiveProcessor(PostProcessor *processor);
+    // The settings the next preparation starts from. Their keys (the
+    // Configuration setters) may be changed at any time, also from another
+    // thread and while a preparation runs: each preparation works on a copy
+    // taken when it starts, and a change made afterwards prepares again. The
+    // typed fields are plain members: set them between calls, on the thread
+    // that drives the render core.
     RenderSettings &GetRenderSettingInterface() { return *settings; }
     Scene *GetScene() { return scene.get(); }
     // Replaces the scene by an empty statistics scene, which only sums up the
@@ -219,6 +225,8 @@ protected:
     std::vector<std::string> requestedAOVs;
     std::unordered_map<std::string, uint32_t> resourceLOD;
     std::unique_ptr<RenderSettings> settings;
+    // The settings as the running (or last) preparation started with them.
+    std::unique_ptr<RenderSettings> preparedSettings;
     // What the shader nodes read while this render core's kernels are built.
     ShaderSettings shaderSettings;
 };

@@ -7,6 +7,7 @@
 #include "RenderCore/Internal/Remote/RemoteLog.h"
 #include "RenderCore/Internal/Remote/RemoteNodeList.h"
 #include "RenderCore/Internal/Remote/RemoteSocket.h"
+#include "Internal/SettingReads.h"
 #include "Scene/Scene.h"
 #include "Scene/Files/SceneDescription.h"
 
@@ -26,7 +27,10 @@ struct RenderCoreRemote::SocketConfig {
     explicit SocketConfig(const RemoteOptions &options) : connection{options} {}
     remote::RemoteConnection connection; // the TCP connection to the claimed node
     std::vector<net::Endpoint> endpoints; // the nodes found by the last discovery
+    std::vector<std::string> answeredFrom; // where each of them answered from
     bool claimed = false;                 // the node on `connection` granted our claim
+    std::string node;                     // the claimed node, host:port
+    std::string origin;                   // how it was found, for the log
 };
 
 namespace {
@@ -89,6 +93,10 @@ bool RenderCoreRemote::IsConnected() const {
     return socket_config && socket_config->claimed && socket_config->connection.IsOpen();
 }
 
+std::string RenderCoreRemote::NodeListPath() const {
+    return options.nodeListPath.empty() ? remote::DefaultNodeListPath() : options.nodeListPath;
+}
+
 void RenderCoreRemote::CloseConnection() {
     stop_heartbeat();
     if (socket_config) {
@@ -106,7 +114,8 @@ std::vector<net::Endpoint> RenderCoreRemote::parse_node_list(const std::string &
 bool RenderCoreRemote::try_claim(const std::string &id) { return socket_config->connection.Claim(id); }
 
 bool RenderCoreRemote::ConnectToOneOf(const std::vector<net::Endpoint> &nodes, bool fromNodeList) {
-    for (const net::Endpoint &node : nodes) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const net::Endpoint &node = nodes[i];
         net::TcpSocket socket = try_connect(node, options);
         if (!socket.valid()) continue;
         socket_config->connection.Attach(std::move(socket));
@@ -114,9 +123,20 @@ bool RenderCoreRemote::ConnectToOneOf(const std::vector<net::Endpoint> &nodes, b
         transition_to(CLAIMING);
         if (try_claim(client_id)) {
             socket_config->claimed = true;
+            socket_config->node = EndpointText(node);
+            const std::string &answer =
+                i < socket_config->answeredFrom.size() ? socket_config->answeredFrom[i] : std::string{"?"};
+            socket_config->origin = fromNodeList ? "listed in " + NodeListPath()
+                                                 : "found by discovery: it answered from " + answer;
             transition_to(CONNECTED);
             start_heartbeat();
-            remote_log("node locked");
+            remote_log("node locked: " + socket_config->node + " (" + socket_config->origin + ")");
+            if (!fromNodeList)
+                // Anyone on the network may answer a broadcast; what goes to
+                // the node is not encrypted.
+                remote_log("no node list: the scene, its settings and the images will go unencrypted to " +
+                           socket_config->node + ", which answered the discovery broadcast from " + answer +
+                           "; a node list (" + NodeListPath() + ") restricts rendering to the nodes it names");
             return true;
         }
         remote_log(fromNodeList ? "node " + EndpointText(node) + " busy, trying next" : std::string{"node busy"});
@@ -131,7 +151,7 @@ bool RenderCoreRemote::discover_and_connect() {
         CloseConnection();
         client_id = remote::generate_client_id();
         transition_to(DISCOVERING);
-        const std::string path = options.nodeListPath.empty() ? remote::DefaultNodeListPath() : options.nodeListPath;
+        const std::string path = NodeListPath();
         std::error_code ec;
         const bool listed = std::filesystem::exists(path, ec);
         if (ec) {
@@ -163,7 +183,7 @@ bool RenderCoreRemote::discover_and_connect() {
             }
             remote_log("the node list names no node, using discovery");
         }
-        socket_config->endpoints = get_all_ip(options);
+        socket_config->endpoints = get_all_ip(options, &socket_config->answeredFrom);
         if (ConnectToOneOf(socket_config->endpoints, false)) return true;
         transition_to(DISCONNECTED);
         return false;
@@ -331,7 +351,7 @@ BuildResult RenderCoreRemote::RunFullyRebuild() {
         start_heartbeat();
         return result;
     }
-    remote_log("sending scene...");
+    remote_log("sending scene to " + socket_config->node + " (" + socket_config->origin + ")...");
     if (!send_compression_data(payload)) return result;
     if (!receive_response("scene file save", options.ioTimeout)) return result;
     result.success = true;
@@ -357,13 +377,7 @@ bool RenderCoreRemote::RunSample(uint32_t samples) {
         remote_log_error("no render node connected, the frame was not rendered");
         return false;
     }
-    bool sync = false;
-    try {
-        sync = settings->getBool("sync", false);
-    } catch (const std::exception &e) {
-        remote_log_error(std::string("the setting \"sync\" must be a boolean: ") + e.what());
-        return false;
-    }
+    const bool sync = SettingBool(*settings, "sync", false);
     // Heartbeats go out only before the first payload.
     stop_heartbeat();
 

@@ -131,6 +131,8 @@ protected:
 
 private:
     struct SocketConfig;
+    // The node list file this client reads.
+    std::string NodeListPath() const;
     bool ConnectToOneOf(const std::vector<net::Endpoint> &nodes, bool fromNodeList);
     bool RunSample(uint32_t samples);
     BuildResult RunFullyRebuild();

@@ -6,7 +6,10 @@
 #include "Scene/Mesh.h"
 #include "Scene/Textures/Texture.h"
 
-#include <iostream>
+#include "Internal/Logger.h"
+
+#include <sstream>
+#include <string>
 
 double BytesToKilobytes(uint64_t bytes) { return static_cast<double>(bytes) / 1024.0; }
 
@@ -29,20 +32,28 @@ uint64_t GetCurveMemoryUsageInBytes(const orvane::Curve *curve) {
 
 namespace orvane {
 
+namespace {
+// The figures as a stream prints them (six significant digits), as the
+// statistics have always been written.
+std::string Text(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+} // namespace
+
 SceneStatistics::SceneStatistics() : Scene("statistics", false) {}
 
 SceneStatistics::~SceneStatistics() {
-    std::cout << '\n' << std::flush;
-    std::cout << "total size in megabytes: " << BytesToMegabytes(total) << '\n' << std::flush;
+    logger::message("");
+    logger::message("total size in megabytes: {}", Text(BytesToMegabytes(total)));
 }
 
 bool SceneStatistics::AddMesh(std::shared_ptr<Mesh> mesh) {
     if (!mesh) return false;
     const uint64_t bytes = GetMeshMemoryUsageInBytes(mesh.get());
     total += bytes;
-    std::cout << "mesh," << mesh->id << "," << BytesToKilobytes(bytes) << ",subdiv=" << mesh->subdivisionLevel
-              << '\n'
-              << std::flush;
+    logger::message("mesh,{},{},subdiv={}", mesh->id, Text(BytesToKilobytes(bytes)), mesh->subdivisionLevel);
     return true;
 }
 
@@ -50,7 +61,7 @@ bool SceneStatistics::AddCurve(std::shared_ptr<Curve> curve) {
     if (!curve) return false;
     const uint64_t bytes = GetCurveMemoryUsageInBytes(curve.get());
     total += bytes;
-    std::cout << "curve," << curve->id << "," << BytesToKilobytes(bytes) << '\n' << std::flush;
+    logger::message("curve,{},{}", curve->id, Text(BytesToKilobytes(bytes)));
     return true;
 }
 
@@ -72,10 +83,8 @@ bool SceneStatistics::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpo
         const std::unique_ptr<Texture> texture =
             Texture::LoadTexture(ResolveAssetPath(entry), compress, resolutionLimit, std::string{});
         total += texture->SizeInBytes();
-        std::cout << "tex," << entry << "," << BytesToKilobytes(texture->SizeInBytes())
-                  << ", type=" << static_cast<int32_t>(texture->type) << "|res={" << texture->resolution.x << "|"
-                  << texture->resolution.y << "}" << '\n'
-                  << std::flush;
+        logger::message("tex,{},{}, type={}|res={{{}|{}}}", entry, Text(BytesToKilobytes(texture->SizeInBytes())),
+                        static_cast<int32_t>(texture->type), texture->resolution.x, texture->resolution.y);
     }
     return true;
 }

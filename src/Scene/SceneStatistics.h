@@ -1,7 +1,7 @@
 #pragma once
 // A scene that measures instead of storing: every mesh, curve and texture
-// handed to it is estimated and printed as one line on standard output, and
-// the grand total is printed in megabytes when it is destroyed. Materials are
+// handed to it is estimated and logged as one information line, and the
+// grand total is logged in megabytes when it is destroyed. Materials are
 // stored so their textures can be reached; geometry, lights and volumes are
 // dropped, so nothing can be rendered from it. Runs on the calling thread.
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -34,21 +37,41 @@ TEST(Configuration, NewConfigurationIsNullWithHashZero) {
     EXPECT_EQ(c.getString("", "d"), "d");
 }
 
-TEST(Configuration, WorkedHashCoversIntOnlyAfterALaterBoolSetter) {
+// The hash follows the content through every setter: a host's setInt or
+// setString of a setting must be noticed as a change.
+TEST(Configuration, EverySetterChangesTheHash) {
     Configuration c;
     c.setInt("width", 1920);
-    EXPECT_EQ(c.hash(), 0u) << "setInt must not recompute the hash";
+    // Low 32 bits of FNV-1a-64 of {"width":1920}.
+    EXPECT_EQ(c.hash(), 0x8c36e6cbu);
     c.setBool("sync", false);
     // Low 32 bits of FNV-1a-64 of {"sync":false,"width":1920}.
     EXPECT_EQ(c.hash(), 0x816a2f13u);
-    const unsigned before = c.hash();
-    c.setString("name", "x");
-    c.setArray("list", {"a"});
-    c.setObject("obj", {{"k", "v"}});
-    c.setNestedConfig("nest", Configuration{});
-    EXPECT_EQ(c.hash(), before) << "only bool, float and uint setters recompute";
-    c.setUInt("u", 1);
-    EXPECT_NE(c.hash(), before);
+
+    struct Case {
+        const char *what;
+        std::function<void(Configuration &)> change;
+    };
+    const Case cases[] = {
+        {"setInt", [](Configuration &x) { x.setInt("width", 1280); }},
+        {"setUInt", [](Configuration &x) { x.setUInt("u", 1); }},
+        {"setFloat", [](Configuration &x) { x.setFloat("f", 0.5f); }},
+        {"setBool", [](Configuration &x) { x.setBool("sync", true); }},
+        {"setString", [](Configuration &x) { x.setString("CameraType", "Progressive"); }},
+        {"setArray", [](Configuration &x) { x.setArray("list", {"a"}); }},
+        {"setObject", [](Configuration &x) { x.setObject("obj", {{"k", "v"}}); }},
+        {"setNestedConfig", [](Configuration &x) { x.setNestedConfig("nest", Configuration{}); }},
+        {"a nested configuration changed in place", [](Configuration &x) { x.getNestedConfig("n").setInt("k", 2); }},
+    };
+    for (const Case &k : cases) {
+        Configuration changed(c);
+        ASSERT_EQ(changed.hash(), c.hash()) << "a copy hashes as its source";
+        k.change(changed);
+        EXPECT_NE(changed.hash(), c.hash()) << k.what;
+        const unsigned after = changed.hash();
+        k.change(changed);
+        EXPECT_EQ(changed.hash(), after) << k.what << ": the same value again is no change";
+    }
 }
 
 TEST(Configuration, HashCombinesNestedConfigurations) {
@@ -122,7 +145,7 @@ TEST(Configuration, SerializeRoundTripKeepsEveryKind) {
 
     Configuration back(text);
     EXPECT_EQ(back.serialize(), text);
-    EXPECT_EQ(back.hash(), 0u);
+    EXPECT_EQ(back.hash(), c.hash()) << "equal content, equal hash";
     EXPECT_TRUE(back.getBool("b", false));
     EXPECT_EQ(back.getInt("i", 0), -5);
     EXPECT_EQ(back.getUInt("u", 0), 4000000000u);
@@ -143,8 +166,13 @@ TEST(Configuration, InvalidUtf8FailsAtSerializationButStaysStored) {
     Configuration c;
     c.setString("s", "\xe9t\xe9");
     ExpectTypeError([&] { c.serialize(); }, 316, "");
-    ExpectTypeError([&] { c.setBool("b", true); }, 316, "");
-    EXPECT_TRUE(c.getBool("b", false)) << "the value stays stored when hashing fails";
+    c.setBool("b", true);
+    EXPECT_TRUE(c.getBool("b", false));
+    // The hash never throws: hosts compare it on every frame.
+    unsigned before = 0;
+    EXPECT_NO_THROW(before = c.hash());
+    c.setString("s", "\xe9t\xe9\xe9");
+    EXPECT_NE(c.hash(), before);
 }
 
 TEST(Configuration, MalformedJsonTextThrowsParseError) {
@@ -165,7 +193,7 @@ TEST(Configuration, NestedConfigurationsAreSeparateFromTheDocument) {
     c.setNestedConfig("post", x);
     c.setNestedConfig("post", y);
     EXPECT_EQ(c.getNestedConfig("post").getInt("v", 0), 2);
-    EXPECT_EQ(c.getNestedConfig("post").hash(), 0u);
+    EXPECT_EQ(c.getNestedConfig("post").hash(), y.hash());
     y.setInt("v", 3);
     EXPECT_EQ(c.getNestedConfig("post").getInt("v", 0), 2) << "a copy, not a reference";
     EXPECT_EQ(c.serialize(), "{\n    \"post\": {\n        \"v\": 2\n    }\n}");
@@ -175,20 +203,19 @@ TEST(Configuration, NestedConfigurationsAreSeparateFromTheDocument) {
     EXPECT_EQ(c.getNestedConfig("post").getInt("v", 0), 2);
 }
 
-TEST(Configuration, CopiesStartAtHashZeroAndAssignmentKeepsTheTargetHash) {
+TEST(Configuration, CopiesAndAssignmentsHashTheirContent) {
     Configuration a;
     a.setBool("a", true);
     a.getNestedConfig("n").setBool("x", true);
     Configuration copy(a);
-    EXPECT_EQ(copy.hash(), 0u);
-    EXPECT_EQ(copy.getNestedConfig("n").hash(), 0u);
+    EXPECT_EQ(copy.hash(), a.hash());
+    EXPECT_EQ(copy.getNestedConfig("n").hash(), a.getNestedConfig("n").hash());
     EXPECT_TRUE(copy.getNestedConfig("n").getBool("x", false));
 
     Configuration b;
     b.setBool("b", false);
-    const unsigned bHash = b.hash();
     b = a;
-    EXPECT_EQ(b.hash(), bHash);
+    EXPECT_EQ(b.hash(), a.hash());
     EXPECT_TRUE(b.getBool("a", false));
     EXPECT_FALSE(b.getBool("b", false));
 
@@ -196,6 +223,48 @@ TEST(Configuration, CopiesStartAtHashZeroAndAssignmentKeepsTheTargetHash) {
     a = a.getNestedConfig("n");
     EXPECT_TRUE(a.getBool("x", false));
     EXPECT_FALSE(a.getBool("a", false));
+}
+
+// Values remember where they came from until a setter replaces them; copies
+// keep the origins.
+TEST(Configuration, OriginsFollowTheirValues) {
+    Configuration c;
+    c.setInt("jit", 1);
+    EXPECT_EQ(c.originOf("jit"), "") << "set by a setter";
+    c.setOrigin("jit", "renderer.ini, line 3");
+    EXPECT_EQ(c.originOf("jit"), "renderer.ini, line 3");
+    EXPECT_EQ(Configuration(c).originOf("jit"), "renderer.ini, line 3");
+    EXPECT_EQ(c.valueText("jit"), "1");
+    EXPECT_EQ(c.kindOf("jit"), "number");
+    EXPECT_EQ(c.kindOf("absent"), "");
+    c.setBool("jit", true);
+    EXPECT_EQ(c.originOf("jit"), "");
+}
+
+// One thread sets keys while others copy, hash and read: the document is
+// never seen half-written (the thread-sanitizer build checks the locking).
+TEST(Configuration, ConcurrentWritesAndCopies) {
+    Configuration c;
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            c.setInt("k" + std::to_string(i % 37), i);
+            c.setString("CameraType", i % 2 ? "Progressive" : "ThinLens");
+            c.getNestedConfig("n").setInt("v", i);
+        }
+        stop = true;
+    });
+    unsigned reads = 0;
+    while (!stop) {
+        const Configuration copy(c);
+        const std::string camera = copy.getString("CameraType", "ThinLens");
+        EXPECT_TRUE(camera == "Progressive" || camera == "ThinLens");
+        (void)c.hash();
+        ++reads;
+    }
+    writer.join();
+    EXPECT_GT(reads, 0u);
+    EXPECT_EQ(c.getNestedConfig("n").getInt("v", 0), 1999);
 }
 
 } // namespace

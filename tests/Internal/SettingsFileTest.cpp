@@ -94,14 +94,13 @@ TEST_F(SettingsFileParse, TypesCommentsAndLastLineWins) {
     EXPECT_EQ(c.getString("[section]", "absent"), "absent");
 }
 
-TEST_F(SettingsFileParse, HashCoversLinesUpToTheLastBoolOrFloat) {
+TEST_F(SettingsFileParse, HashCoversEveryLineAndValuesKnowTheirLine) {
     WriteIni("sync = false\nwidth = 1920\n");
     Configuration c;
     c.parse("renderer.ini");
-    // The integer line after the last boolean is not covered: FNV-1a of {"sync":false}.
-    EXPECT_EQ(c.hash(), 0xb5e7b405u);
-    c.setBool("sync", false); // same value: the hash now covers "width" as well
+    // FNV-1a of {"sync":false,"width":1920}: the integer line counts too.
     EXPECT_EQ(c.hash(), 0x816a2f13u);
+    EXPECT_NE(c.originOf("width").find("renderer.ini, line 2"), std::string::npos) << c.originOf("width");
 
     WriteIni("width = 1920\nsync = false\n");
     Configuration d;

@@ -37,15 +37,20 @@ private:
 
 TEST(PostProcessor, CreatesEachKindAndReplacesByName) {
     PostProcessor graph;
-    EXPECT_EQ(graph.CreateNode(POST_PROCESS_FOG, "a").Type(), POST_PROCESS_FOG);
-    EXPECT_EQ(graph.CreateNode(POST_PROCESS_DENOISER, "b").Type(), POST_PROCESS_DENOISER);
-    EXPECT_EQ(graph.CreateNode(POST_PROCESS_BLOOM, "a").Type(), POST_PROCESS_BLOOM) << "replaced, of another kind";
+    EXPECT_EQ(graph.CreateNode(POST_PROCESS_FOG, "a")->Type(), POST_PROCESS_FOG);
+    EXPECT_EQ(graph.CreateNode(POST_PROCESS_DENOISER, "b")->Type(), POST_PROCESS_DENOISER);
+    EXPECT_EQ(graph.CreateNode(POST_PROCESS_BLOOM, "a")->Type(), POST_PROCESS_BLOOM) << "replaced, of another kind";
     EXPECT_EQ(graph.Nodes().size(), 2u);
-    EXPECT_EQ(graph.CreateNode(static_cast<PostProcessNodeType>(7), "a").Type(), POST_PROCESS_BLOOM)
-        << "an unknown kind gives the node already there";
-    LogCapture log;
-    EXPECT_THROW(graph.CreateNode(static_cast<PostProcessNodeType>(7), "c"), std::invalid_argument);
-    EXPECT_NE(log.Text().find("does not exist"), std::string::npos);
+    // An unknown kind is refused with a message, under a name that is taken
+    // and under a new one, and the graph stays as it was.
+    for (const char *name : {"a", "c"}) {
+        LogCapture log;
+        EXPECT_EQ(graph.CreateNode(static_cast<PostProcessNodeType>(7), name), nullptr) << name;
+        EXPECT_NE(log.Text().find("type 7 does not exist"), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find(name), std::string::npos) << log.Text();
+    }
+    EXPECT_EQ(graph.Nodes().size(), 2u);
+    EXPECT_EQ(static_cast<const PostProcessNode &>(*graph.Node("a")).Type(), POST_PROCESS_BLOOM);
 }
 
 TEST(PostProcessor, RequestsTheAOVsOfEveryNodeOnlyWithARoot) {

@@ -142,7 +142,10 @@ TEST_F(RenderCoreRemoteTest, ClaimGrantedByAListedNode) {
     EXPECT_FALSE(id.empty());
     EXPECT_TRUE(log.Has("[remote] using node list: " + folder.Path("render_nodes.txt") + "\n")) << log.Text();
     EXPECT_TRUE(log.Has("[remote] connected " + node.Address() + "\n"));
-    EXPECT_TRUE(log.Has("[remote] node locked\n"));
+    EXPECT_TRUE(log.Has("[remote] node locked: " + node.Address() + " (listed in " + folder.Path("render_nodes.txt") +
+                        ")\n"))
+        << log.Text();
+    EXPECT_FALSE(log.Has("no node list")) << "a listed node needs no warning";
     EXPECT_TRUE(log.Has("[remote] disconnected\n"));
 }
 
@@ -222,7 +225,16 @@ TEST_F(RenderCoreRemoteTest, DiscoveryWithoutANodeList) {
     responder.Join();
     EXPECT_EQ(node.Join(), "");
     EXPECT_FALSE(id.empty());
-    EXPECT_TRUE(log.Has("[remote] found node: 127.0.0.1\n")) << log.Text();
+    // Which node receives the scene, and where it answered from.
+    const std::string answered = "127.0.0.1:" + std::to_string(responder.port);
+    EXPECT_TRUE(log.Has("[remote] found node: 127.0.0.1 (it answered from " + answered + ")\n")) << log.Text();
+    const std::string nodeText = "127.0.0.1:" + std::to_string(node.port);
+    EXPECT_TRUE(log.Has("[remote] node locked: " + nodeText + " (found by discovery: it answered from " + answered +
+                        ")\n"))
+        << log.Text();
+    EXPECT_TRUE(log.Has("[remote] no node list: the scene, its settings and the images will go unencrypted to " +
+                        nodeText + ", which answered the discovery broadcast from " + answered))
+        << log.Text();
 }
 
 TEST_F(RenderCoreRemoteTest, NoNodeAnywhereFailsEveryCallQuietly) {
@@ -302,6 +314,9 @@ TEST_F(RenderCoreRemoteTest, SceneTravelsAsOneFrame) {
     EXPECT_TRUE(result.success);
     EXPECT_TRUE(result.failedAssets.empty());
     EXPECT_EQ(core->GetState(), RenderCoreRemote::SENDING_SCENE);
+    EXPECT_TRUE(log.Has("[remote] sending scene to " + node.Address() + " (listed in " +
+                        folder.Path("render_nodes.txt") + ")...\n"))
+        << log.Text();
     core.reset();
     EXPECT_EQ(node.Join(), "");
     EXPECT_EQ(frame.rawSize, frame.payload.size());

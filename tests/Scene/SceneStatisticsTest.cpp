@@ -3,6 +3,7 @@
 // end.
 
 #include "Scene/SceneTestSupport.h"
+#include "Internal/Support/LogCapture.h"
 
 #include "Scene/Curve.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
@@ -18,11 +19,13 @@ namespace {
 
 using compute::float3;
 
+// The information lines of a capture made with the pattern "%l %v": what the
+// statistics log (other messages, such as a missing file's, are left out).
 std::vector<std::string> LinesOf(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in{text};
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("[", 0) != 0) lines.push_back(line); // logger and trace lines start with '['
+        if (line.rfind("info ", 0) == 0) lines.push_back(line.substr(5));
     return lines;
 }
 
@@ -69,26 +72,29 @@ TEST(SceneStatistics, ReportLinesAndTotal) {
         return out.str();
     };
 
-    ::testing::internal::CaptureStdout();
+    std::vector<std::string> lines;
     {
-        SceneStatistics stats;
-        EXPECT_FALSE(stats.TextureCompression());
-        stats.AddMesh(MeshWith("tri", 3, {3}));
-        auto refined = MeshWith("refined", 9, {4, 5, 2});
-        refined->subdivisionLevel = 2;
-        stats.AddMesh(refined);
-        stats.AddCurve(std::make_shared<Curve>("strands"));
-        stats.AddLight(Light::CreateLight("lamp"));
-        stats.LoadTexture(png, Scene::TEXTURE_PURPOSE_SURFACE);
-        stats.LoadTexture(png, Scene::TEXTURE_PURPOSE_SURFACE); // measured once
-        stats.LoadTexture(missing, Scene::TEXTURE_PURPOSE_LIGHT);
-        stats.LoadTexture(folder.Path("tile.<UDIM>.png"), Scene::TEXTURE_PURPOSE_SURFACE);
-        EXPECT_FALSE(stats.HasMesh());
-        EXPECT_FALSE(stats.HasCurve());
-        EXPECT_FALSE(stats.HasLight());
-        EXPECT_EQ(stats.TotalBytes(), 76u + 284u + 240u + pngBytes + 64u + 2u * tileBytes);
+        test::LogCapture log("%l %v");
+        {
+            SceneStatistics stats;
+            EXPECT_FALSE(stats.TextureCompression());
+            stats.AddMesh(MeshWith("tri", 3, {3}));
+            auto refined = MeshWith("refined", 9, {4, 5, 2});
+            refined->subdivisionLevel = 2;
+            stats.AddMesh(refined);
+            stats.AddCurve(std::make_shared<Curve>("strands"));
+            stats.AddLight(Light::CreateLight("lamp"));
+            stats.LoadTexture(png, Scene::TEXTURE_PURPOSE_SURFACE);
+            stats.LoadTexture(png, Scene::TEXTURE_PURPOSE_SURFACE); // measured once
+            stats.LoadTexture(missing, Scene::TEXTURE_PURPOSE_LIGHT);
+            stats.LoadTexture(folder.Path("tile.<UDIM>.png"), Scene::TEXTURE_PURPOSE_SURFACE);
+            EXPECT_FALSE(stats.HasMesh());
+            EXPECT_FALSE(stats.HasCurve());
+            EXPECT_FALSE(stats.HasLight());
+            EXPECT_EQ(stats.TotalBytes(), 76u + 284u + 240u + pngBytes + 64u + 2u * tileBytes);
+        }
+        lines = LinesOf(log.Text());
     }
-    const std::vector<std::string> lines = LinesOf(::testing::internal::GetCapturedStdout());
     const double total = BytesToMegabytes(76u + 284u + 240u + pngBytes + 64u + 2u * tileBytes);
     std::ostringstream totalText;
     totalText << total;
@@ -107,12 +113,12 @@ TEST(SceneStatistics, ReportLinesAndTotal) {
 }
 
 TEST(SceneStatistics, OneMebibytePrintsOne) {
-    ::testing::internal::CaptureStdout();
+    test::LogCapture log("%l %v");
     {
         SceneStatistics stats;
         stats.AddMesh(MeshWith("big", 65536, {}));
     }
-    const std::vector<std::string> lines = LinesOf(::testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = LinesOf(log.Text());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "total size in megabytes: 1");
 }

@@ -121,7 +121,7 @@ double StandardErrorsApart(const std::vector<compute::float4> &a, const std::vec
 TEST_F(MayaEndToEnd, StoredBloomReachesTheFinalFrame) {
     BuildMayaScene();
     const auto buildBloom = [](PostProcessor &graph) {
-        GraphNode &bloom = graph.CreateNode(POST_PROCESS_BLOOM, "bloom1");
+        GraphNode &bloom = *graph.CreateNode(POST_PROCESS_BLOOM, "bloom1");
         bloom.SetValue("threshold", 0.5f, false); // the light's radiance is 6
         bloom.SetValue("intensity", 2.0f, false);
         graph.SetRoot("bloom1");

@@ -62,7 +62,7 @@ TEST(PostProcessDecoding, FloatsSurviveIntsAndStringsKeepTheirDefaults) {
     // parameter go by name and kind only, and the entries after them still
     // line up (the root name is read whole).
     PostProcessor graph;
-    GraphNode &fog = graph.CreateNode(POST_PROCESS_FOG, "haze");
+    GraphNode &fog = *graph.CreateNode(POST_PROCESS_FOG, "haze");
     fog.SetValue("color", compute::float3{0.125f, 0.25f, 0.75f}, false);
     fog.SetValue("density", 0.0625f, false);
     fog.SetValue("samples", 5, true);
@@ -84,7 +84,7 @@ TEST(PostProcessDecoding, FloatsSurviveIntsAndStringsKeepTheirDefaults) {
 
     // By hand: "density" recorded as an int carries no value and keeps the
     // new node's default; the float after it is read in its place.
-    const float fresh = PostProcessor().CreateNode(POST_PROCESS_FOG, "x").Inputs().at("density").floatValue;
+    const float fresh = PostProcessor().CreateNode(POST_PROCESS_FOG, "x")->Inputs().at("density").floatValue;
     Bytes stream;
     stream.U32(1).U32(0).U32(POST_PROCESS_FOG).Str("mist").U32(2);
     stream.Str("density").U32(GRAPH_DATA_INT);
@@ -120,8 +120,8 @@ TEST(PostProcessDecoding, ARecordOfAnUnknownTypeIsSkippedWithAWarning) {
 
 TEST(PostProcessDecoding, DamagedStreamsEndTheReadingAndKeepWhatDecoded) {
     PostProcessor graph;
-    graph.CreateNode(POST_PROCESS_FOG, "a").SetValue("color", compute::float3{0.5f, 0.5f, 0.5f}, false);
-    graph.CreateNode(POST_PROCESS_BLOOM, "b").SetValue("threshold", 0.25f, false);
+    graph.CreateNode(POST_PROCESS_FOG, "a")->SetValue("color", compute::float3{0.5f, 0.5f, 0.5f}, false);
+    graph.CreateNode(POST_PROCESS_BLOOM, "b")->SetValue("threshold", 0.25f, false);
     graph.CreateNode(POST_PROCESS_DENOISER, "c");
     graph.SetRoot("b");
     std::ostringstream out;

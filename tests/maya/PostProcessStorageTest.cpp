@@ -58,7 +58,7 @@ TEST_F(PostProcessStorage, AnEmptyGraphIsTwelveZeroBytes) {
 
 TEST_F(PostProcessStorage, StoreAndReloadKeepNodesFloatsAndRootInNameOrder) {
     PostProcessor graph;
-    GraphNode &bloom = graph.CreateNode(POST_PROCESS_BLOOM, "glow");
+    GraphNode &bloom = *graph.CreateNode(POST_PROCESS_BLOOM, "glow");
     graph.CreateNode(POST_PROCESS_DENOISER, "Clean"); // upper case sorts first
     const std::string param = FirstFloatInput(bloom);
     ASSERT_FALSE(param.empty());

@@ -43,17 +43,25 @@ namespace {
 std::mutex megaKernelFactoryMutex;
 IntegratorImpl::MegaKernelFactory megaKernelFactoryOverride;
 
-// The seed pair's generator: private to the integrators (the process-wide C
-// generator stays untouched), seeded once from the clock, so that every
-// compilation draws a new pair.
-std::pair<uint32_t, uint32_t> DrawSeedPair() {
+// The seed pair: from the settings' seed when there is one, so that the
+// render repeats; else from a generator private to the integrators (the
+// process-wide C generator stays untouched), seeded once from the clock, so
+// that every compilation draws a new pair.
+std::pair<uint32_t, uint32_t> DrawSeedPair(const std::optional<uint32_t> &seed) {
+    const auto draw = [](std::mt19937 &generator) {
+        const uint32_t first = generator() % 4096u;
+        const uint32_t second = generator() % 4096u;
+        return std::pair{first, second};
+    };
+    if (seed) {
+        std::mt19937 seeded{*seed};
+        return draw(seeded);
+    }
     static std::mutex mutex;
     static std::mt19937 generator{static_cast<uint32_t>(
         std::chrono::system_clock::now().time_since_epoch().count())};
     std::lock_guard lock{mutex};
-    const uint32_t first = generator() % 4096u;
-    const uint32_t second = generator() % 4096u;
-    return {first, second};
+    return draw(generator);
 }
 
 CAMERA_MODEL CameraModelOf(const std::string &value) {
@@ -163,7 +171,11 @@ void IntegratorImpl::CompileShaders(Device &device, const DeviceResource *resour
     varianceEnabled = varianceEnabled || useAdaptiveSampling;
     if (varianceEnabled) CompileVarianceShader(&device, resource, options);
     compiled = true;
-    const auto [first, second] = DrawSeedPair();
+    ChooseSeedPair(options);
+}
+
+void IntegratorImpl::ChooseSeedPair(const IntegratorOptions &options) {
+    const auto [first, second] = DrawSeedPair(options.seed);
     seedPair = uint2{second, first};
 }
 

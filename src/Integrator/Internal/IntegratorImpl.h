@@ -103,6 +103,9 @@ public:
     // ---- what kernel builders read ----
     compute::uint2 Resolution() const noexcept { return resolution; }
     compute::uint2 SeedPair() const noexcept { return seedPair; }
+    // The seed pair of the passes compiled now: from the options' seed, or
+    // a new one from the clock.
+    void ChooseSeedPair(const IntegratorOptions &options);
     bool UseAdaptiveSampling() const noexcept { return useAdaptiveSampling; }
     bool VarianceEnabled() const noexcept { return varianceEnabled; }
     // One int per pixel of the resolution, 1 = converged; empty until adaptive

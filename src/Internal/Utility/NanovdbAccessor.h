@@ -87,12 +87,12 @@ public:
     }
 
     // Trilinear blend of the eight voxels around an index-space position
-    // (voxel (i, j, k) sits at the integer position (i, j, k)).
+    // (voxel (i, j, k) sits at the integer position (i, j, k)); 0 for a
+    // position that is not finite or lies beyond every grid's coordinates.
     float get_value(compute::float3 p) const noexcept {
-        const compute::int3 base{static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)),
-                                 static_cast<int>(std::floor(p.z))};
-        const compute::float3 f{p.x - static_cast<float>(base.x), p.y - static_cast<float>(base.y),
-                                p.z - static_cast<float>(base.z)};
+        compute::int3 base;
+        compute::float3 f;
+        if (!NanovdbByteReader::VoxelBelow(p, base, f)) return 0.0f;
         float v[8];
         for (int c = 0; c < 8; ++c)
             v[c] = get_value(compute::int3{base.x + (c & 1), base.y + ((c >> 1) & 1), base.z + ((c >> 2) & 1)});

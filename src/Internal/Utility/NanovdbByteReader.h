@@ -10,6 +10,7 @@
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Math.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -37,6 +38,22 @@ public:
         const compute::uint2 word = Load<compute::uint2>(mask + 8ull * (n >> 6));
         const uint32_t b = n & 63u;
         return b > 31u ? (word.y & (1u << (b - 32u))) != 0u : (word.x & (1u << b)) != 0u;
+    }
+
+    // The voxel at or below an index-space position (the floor of each
+    // coordinate) and the fraction above it, for trilinear reads. False for a
+    // position that is not finite or whose floor lies outside the 32-bit
+    // coordinates (with room for the neighbour above): no voxel of any grid
+    // lies there, and converting such a float to int is undefined.
+    static bool VoxelBelow(const compute::float3 &p, compute::int3 &base, compute::float3 &fraction) noexcept {
+        constexpr float kLimit = 2147483648.0f; // 2^31; the largest float below it is 2^31 - 128
+        if (!(p.x >= -kLimit && p.x < kLimit && p.y >= -kLimit && p.y < kLimit && p.z >= -kLimit && p.z < kLimit))
+            return false;
+        base = compute::int3{static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)),
+                             static_cast<int>(std::floor(p.z))};
+        fraction = compute::float3{p.x - static_cast<float>(base.x), p.y - static_cast<float>(base.y),
+                                   p.z - static_cast<float>(base.z)};
+        return true;
     }
 
     // The 64-bit root key of the 4096^3 region holding ijk, as (low, high)

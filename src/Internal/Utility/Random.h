@@ -4,6 +4,7 @@
 // and advanced as a linear congruential generator.
 
 #include "Internal/Utility/KernelConversion.h"
+#include "Internal/Utility/UnitInterval.h"
 
 #include <orvane/compute/Math.h>
 
@@ -24,11 +25,10 @@ inline uint32_t rng_init(float seed) noexcept {
 }
 
 // Advances the state (Numerical Recipes constants) and returns it as a
-// fraction with the lowest bit cleared. The result lies in [0, 1]: states of
-// 4294967168 and more round to exactly 1.
+// fraction with the lowest bit cleared, in [0, 1) (WordToUnitFloat).
 inline float rng_next(uint32_t &state) noexcept {
     state = 1664525u * state + 1013904223u;
-    return static_cast<float>(state & 0xFFFFFFFEu) / 4294967296.0f;
+    return WordToUnitFloat(state & 0xFFFFFFFEu);
 }
 
 // A sample generator over a private rng_next state (which must outlive it),

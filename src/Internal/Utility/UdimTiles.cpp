@@ -22,10 +22,11 @@ std::string UdimTileName(const std::string &name, uint32_t tile) {
 std::vector<int> BuildUdimTileTable(const std::string &name, const std::unordered_map<std::string, uint32_t> &slots,
                                     int keys) {
     std::vector<int> table(static_cast<size_t>(std::clamp(keys, 0, kUdimTileKeys)), -1);
-    for (size_t k = 0; k < table.size(); ++k) {
-        const auto found = slots.find(UdimTileName(name, 1001u + static_cast<uint32_t>(k)));
-        if (found != slots.end()) table[k] = static_cast<int>(found->second);
-    }
+    ForEachUdimTile(name, [&](const std::string &tile, int key) {
+        if (static_cast<size_t>(key) >= table.size()) return;
+        const auto found = slots.find(tile);
+        if (found != slots.end()) table[static_cast<size_t>(key)] = static_cast<int>(found->second);
+    });
     return table;
 }
 

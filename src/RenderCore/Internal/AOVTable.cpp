@@ -4,6 +4,7 @@
 #include "Internal/AOVNames.h"
 #include "RenderCore/PostProcessor.h"
 #include "Internal/RenderSettings.h"
+#include "Internal/SettingReads.h"
 
 #include <unordered_set>
 
@@ -65,7 +66,7 @@ AOVTable BuildAOVTable(std::vector<std::string> &requested, const RenderSettings
     TableBuilder b(width, height);
     b.Register("beauty", AOV_NORMALIZATION::PIXEL_WEIGHT, false, "", 0u, 0u);
 
-    if (settings.getBool("DenoiserX", false)) {
+    if (SettingBool(settings, "DenoiserX", false)) {
         const std::unordered_set<std::string> present(requested.begin(), requested.end());
         for (const char *name : denoiserTrainingAOVs)
             if (!present.count(name)) requested.emplace_back(name);

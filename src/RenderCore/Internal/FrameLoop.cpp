@@ -76,6 +76,14 @@ void RenderCore::StartPreparation(bool synchronous) {
         Resize(width, height);
         postProcessStack->Initialize(GetDeviceIdx(), *device, deviceResource.get(), width, height,
                                      settings->postProcess);
+        // The preparation reads this copy alone: the host keeps a mutable
+        // reference to the settings and may change them on any thread while
+        // the preparation thread compiles. The copy takes each document's
+        // lock; the stored hashes are those of what is prepared, so that a
+        // change made from here on prepares again.
+        *preparedSettings = *settings;
+        settingsHash = preparedSettings->RecordHash();
+        configurationHash = preparedSettings->hash();
         if (synchronous) RunPreparation();
         else PreparationSlot::Instance().Start(this, [this] { RunPreparation(); });
     } catch (const std::exception &e) {
@@ -104,13 +112,13 @@ void RenderCore::PrepareSampling() {
     SceneLockGuard lock{*scene};
     const bool graphAsks = progressiveProcessor && progressiveProcessor->NeedRecompile();
     if (integrator->Compiled() && !needsPreparation && !graphAsks) return;
-    shaderSettings = ShaderSettingsOf(*settings);
+    shaderSettings = ShaderSettingsOf(*preparedSettings);
     ShaderNode::SetGlobalSettings(&shaderSettings);
     ShaderNode::ResetParameterBlock();
     accumulatedSamples = 0;
     // The integrator reads the settings through this record alone, taken here
-    // once for the whole compilation.
-    integrator->CompileShaders(*device, deviceResource.get(), IntegratorOptions::From(*settings));
+    // once for the whole compilation from the snapshot of the start.
+    integrator->CompileShaders(*device, deviceResource.get(), IntegratorOptions::From(*preparedSettings));
     // The graph's nodes build kernels too (the fog's light sampler may take
     // parameter slots), so the block goes up after them.
     if (progressiveProcessor) progressiveProcessor->Initialize(*device, deviceResource.get(), width, height);

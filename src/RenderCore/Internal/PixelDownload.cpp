@@ -74,9 +74,16 @@ bool RenderCore::DownloadPixels(void *destination, const std::string &aovName) {
         const COLOR_SPACE space = SourceColorSpace();
         *stream << postProcessStack->Execute(stream.get(), deviceResource.get(), aov->name, accumulatedSamples,
                                              space, space);
-        if (Image<float> *output = postProcessStack->OutputHandle())
-            *stream << output->view(0u).copy_to(destination);
-        *stream << synchronize();
+        Image<float> *output = postProcessStack->OutputHandle();
+        if (!postProcessStack->Produced() || !output) {
+            // Nothing was written: the host's buffer must not pass for an image.
+            *stream << synchronize();
+            logger::error("RenderCore::DownloadPixels: the post-process stack produced no image of AOV \"{}\" "
+                          "(render size {} x {}); nothing was written",
+                          aovName, width, height);
+            return false;
+        }
+        *stream << output->view(0u).copy_to(destination) << synchronize();
         return true;
     }
     return CopyNormalizedAOV(*aov, destination);

@@ -5,7 +5,6 @@
 #include <streamline/sl.h>
 
 #include <cstdint>
-#include <iostream>
 
 namespace orvane {
 
@@ -55,7 +54,7 @@ std::u16string StreamlineInitializer::Utf16(const std::string &utf8) {
 
 StreamlineInitializer::StreamlineInitializer(const std::string &workingPath) {
     const std::string pluginFolder = workingPath + "/sl";
-    std::cout << pluginFolder << std::endl;
+    logger::message("{}", pluginFolder);
     const std::u16string folder = Utf16(pluginFolder);
     const char16_t *paths[] = {folder.c_str()};
     // DLSS is the one feature the renderer uses.
@@ -79,7 +78,7 @@ StreamlineInitializer::StreamlineInitializer(const std::string &workingPath) {
     preferences.projectId = nullptr;
     preferences.renderAPI = sl::RenderAPI::eD3D12;
     if (slInit(preferences, sl::kSDKVersion) != sl::Result::eOk) {
-        std::cout << "error init streamline" << std::endl;
+        logger::error("error init streamline");
         return;
     }
     started = true;

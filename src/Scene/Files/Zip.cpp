@@ -1,12 +1,13 @@
 #include "Scene/Files/Zip.h"
 
+#include "Internal/Logger.h"
+
 // ZSTD_decompressBound is part of zstd's static API (exported by the shared
 // library as well).
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <fstream>
-#include <iostream>
 #include <limits>
 
 namespace orvane::zip {
@@ -108,39 +109,39 @@ DecompressResult decompress_buffer(const void *data, uint64_t size, uint64_t exp
 
 std::vector<uint8_t> read(std::string path, bool verbose) {
     if (!EndsWithZst(path)) {
-        std::cout << "Filename must end with .zst" << std::endl;
+        logger::error("Filename must end with .zst");
         return {};
     }
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
-        std::cout << "Failed to open file: " << path << std::endl;
+        logger::error("Failed to open file: {}", path);
         return {};
     }
     file.seekg(0, std::ios::end);
     const std::streamoff end = file.tellg();
     file.seekg(0, std::ios::beg);
     if (end < 0 || !file) {
-        std::cout << "Failed to open file: " << path << std::endl;
+        logger::error("Failed to open file: {}", path);
         return {};
     }
     std::vector<uint8_t> compressed(static_cast<size_t>(end));
     file.read(reinterpret_cast<char *>(compressed.data()), static_cast<std::streamsize>(compressed.size()));
     if (static_cast<uint64_t>(file.gcount()) != compressed.size()) {
-        std::cout << "Failed to read file: " << path << std::endl;
+        logger::error("Failed to read file: {}", path);
         return {};
     }
     file.close();
     if (verbose) {
-        std::cout << "Read compressed file: " << path << ", size: " << compressed.size() << " bytes." << std::endl;
+        logger::message("Read compressed file: {}, size: {} bytes.", path, compressed.size());
     }
     DecompressResult result = Decompress(compressed.data(), compressed.size(), kAnySize, kDefaultMaxDecompressedSize);
     if (!result.ok()) {
-        std::cout << result.error << std::endl;
+        logger::error("{}", result.error);
         return {};
     }
     if (verbose) {
-        std::cout << "Successfully decompressed file: " << path << ", decompressed size: " << result.bytes.size()
-                  << " bytes." << std::endl;
+        logger::message("Successfully decompressed file: {}, decompressed size: {} bytes.", path,
+                        result.bytes.size());
     }
     return std::move(result.bytes);
 }
@@ -148,34 +149,34 @@ std::vector<uint8_t> read(std::string path, bool verbose) {
 void write(const std::string &path, const uint8_t *data, uint64_t size) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file.is_open()) {
-        std::cout << "Failed to open file for writing: " << path << std::endl;
+        logger::error("Failed to open file for writing: {}", path);
         return;
     }
     std::vector<uint8_t> compressed(ZSTD_compressBound(size), 0);
     const size_t written = ZSTD_compress(compressed.data(), compressed.size(), data, size, kCompressionLevel);
     if (ZSTD_isError(written)) {
-        std::cout << "ZSTD compression failed: " << ZSTD_getErrorName(written) << std::endl;
+        logger::error("ZSTD compression failed: {}", ZSTD_getErrorName(written));
         return;
     }
     file.write(reinterpret_cast<const char *>(compressed.data()), static_cast<std::streamsize>(written));
     file.close(); // flushes: a failure to store the bytes shows here
     if (file.fail()) {
-        std::cout << "Failed to write compressed data to file." << std::endl;
+        logger::error("Failed to write compressed data to file {}.", path);
     } else {
-        std::cout << "Data compressed and saved to: " << path << std::endl;
+        logger::message("Data compressed and saved to: {}", path);
     }
 }
 
 std::vector<uint8_t> send_compression_buffer(const void *data, uint64_t size) {
-    std::cout << "the size before compression: " << size << " bytes" << std::endl;
+    logger::debug("the size before compression: {} bytes", size);
     std::vector<uint8_t> compressed(ZSTD_compressBound(size));
     size_t written = ZSTD_compress(compressed.data(), compressed.size(), data, size, kCompressionLevel);
     if (ZSTD_isError(written)) {
-        std::cerr << "compression failed!" << std::endl;
+        logger::error("compression failed: {}", ZSTD_getErrorName(written));
         written = 0;
     }
     compressed.resize(written);
-    std::cout << "compressed size: " << written << " bytes" << std::endl;
+    logger::debug("compressed size: {} bytes", written);
     return compressed;
 }
 

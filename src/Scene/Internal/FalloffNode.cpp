@@ -24,12 +24,23 @@ void ColourStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[5], compute::lerp(a, b, float3{e}));
 }
 
+// Bias and gain shape the ratio through 1 / b and 1 / (1 - g): a parameter at
+// either end of [0, 1] divides by zero, and gives 0 / 0 where the ratio is 0
+// or 1. Both are kept just inside the interval, which holds every
+// denominator of the curves above 0 on the ratio's range; a NaN reads as
+// 0.5, the identity.
+float InsideUnitInterval(float v) {
+    constexpr float kEdge = 1e-6f;
+    if (std::isnan(v)) return 0.5f;
+    return std::clamp(v, kEdge, 1.0f - kEdge);
+}
+
 // ops: globals, bias, gain, out; immediates 4: linear, 5: invert
 void RatioStep(const uint32_t *ops, const PlanLane &l) {
     float f = Facing(l.Globals(ops[0]));
     if (ops[4]) f = 1.0f - std::acos(f) / 1.57079637f;
-    f = kernel_math::PerlinGain(f, l.Read<float>(ops[2]));
-    f = kernel_math::PerlinBias(f, l.Read<float>(ops[1]));
+    f = kernel_math::PerlinGain(f, InsideUnitInterval(l.Read<float>(ops[2])));
+    f = kernel_math::PerlinBias(f, InsideUnitInterval(l.Read<float>(ops[1])));
     if (ops[5]) f = 1.0f - f;
     l.Store(ops[3], f);
 }

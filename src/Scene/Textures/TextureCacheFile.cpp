@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -120,7 +119,9 @@ std::unique_ptr<Texture> Texture::LoadCompressionFile(const std::string &sourceP
         return nullptr;
     }
     const uint64_t dataSize = header.dataSize;
-    if (dataSize < 64u || fileSize < dataSize + sizeof(CacheFileHeader) ||
+    // The level chain below checks the size exactly; a small texture (a 4 x 4
+    // one takes 48 bytes with its levels) is as valid as a large one.
+    if (dataSize == 0u || fileSize < dataSize + sizeof(CacheFileHeader) ||
         dataSize < uint64_t{header.width} * header.height)
         return nullptr;
     // Only block-compressed textures are cached; a damaged type or a level
@@ -153,7 +154,7 @@ std::unique_ptr<Texture> Texture::LoadCompressionFile(const std::string &sourceP
 
 void Texture::SaveCompressionFile(const std::string &sourcePath, Texture &texture, const std::string &cacheFile) {
     if (texture.resolution.x % 4u != 0u || texture.resolution.y % 4u != 0u) {
-        std::cout << cacheFile << " cannot be compressed due to resolution constraint" << std::endl;
+        logger::message("{} cannot be compressed due to resolution constraint", cacheFile);
         return;
     }
     if (texture.mipLevels == 0) texture.GenerateMipmaps(-1);

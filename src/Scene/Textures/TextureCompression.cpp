@@ -7,7 +7,6 @@
 #include <orvane/compute/TexCompress.h>
 
 #include <exception>
-#include <iostream>
 
 namespace orvane::compression {
 
@@ -79,10 +78,10 @@ void Compress(bool hdr, std::vector<uint8_t> &out, const char *pixels, compute::
         *stream << blocks.copy_to(downloaded.data()) << compute::synchronize();
         out = std::move(downloaded);
     } catch (const std::exception &e) {
-        std::cout << e.what() << std::endl;
+        logger::error("texture compression failed: {}", e.what());
         out.clear();
     } catch (...) {
-        std::cout << "Unknown exception" << std::endl;
+        logger::error("texture compression failed with an unknown exception");
         out.clear();
     }
 }

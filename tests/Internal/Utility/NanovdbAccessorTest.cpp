@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -111,6 +112,28 @@ TEST(NanovdbAccessorTest, TrilinearMatchesNanoVDBSampler) {
     EXPECT_EQ(reader.get_value(float3{3, -4, 5}), reader.get_value(int3{3, -4, 5}));
     EXPECT_FLOAT_EQ(reader.get_value(float3{-0.5f, 0, 0}),
                     0.5f * (reader.get_value(int3{-1, 0, 0}) + reader.get_value(int3{0, 0, 0})));
+}
+
+// Positions no grid can hold (not finite, or beyond the 32-bit voxel
+// coordinates) read 0 instead of converting an unrepresentable floor to int;
+// the largest representable ones still read through the tree.
+TEST(NanovdbAccessorTest, PositionsBeyondEveryGridReadZero) {
+    const TestGrid &g = Grid();
+    const NanovdbAccessor reader{g.bytes.view()};
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float3 rows[] = {
+        {nan, 0, 0}, {0, nan, 0}, {0, 0, nan}, {inf, 0, 0}, {0, -inf, 0}, {3e9f, 0, 0}, {0, 0, -3e9f},
+        {2147483648.0f, 0, 0}, {-2147483904.0f, 0, 0}, {2147483520.0f, 1, 1}, {-2147483648.0f, 0, 0},
+    };
+    for (const float3 &p : rows) EXPECT_EQ(reader.get_value(p), 0.0f) << p.x << " " << p.y << " " << p.z;
+    int3 base;
+    float3 fraction;
+    EXPECT_TRUE(NanovdbByteReader::VoxelBelow(float3{-2147483648.0f, 2147483520.0f, -0.25f}, base, fraction));
+    EXPECT_EQ(base.x, std::numeric_limits<int>::min());
+    EXPECT_EQ(base.y, 2147483520);
+    EXPECT_EQ(base.z, -1);
+    EXPECT_EQ(fraction.z, 0.75f);
+    EXPECT_FALSE(NanovdbByteReader::VoxelBelow(float3{0, 2147483648.0f, 0}, base, fraction));
 }
 
 TEST(NanovdbAccessorTest, KeysAndOffsetsOfNegativeCoordinates) {

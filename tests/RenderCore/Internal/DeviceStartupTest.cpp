@@ -21,15 +21,12 @@ protected:
         static test::TempFolder cache;
         setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
     }
-    // Initialize, returning what it logged and printed.
+    // Initialize, returning what it logged.
     std::string Start(const std::string &path, const std::string &backend, int index = -1) {
         test::LogCapture log;
-        ::testing::internal::CaptureStdout();
         RenderCore::Initialize(path, backend, index);
-        printed = ::testing::internal::GetCapturedStdout();
         return log.Text();
     }
-    std::string printed;
 };
 
 TEST_F(DeviceStartupTest, ShutDownWithoutStartUpIsHarmless) {
@@ -60,15 +57,14 @@ TEST_F(DeviceStartupTest, SameBackendKeepsTheDevice) {
 
 TEST_F(DeviceStartupTest, AnotherBackendReplacesTheDeviceAndDxStartsStreamlineOnce) {
     Start("", "cuda");
-    EXPECT_NE(Start("/work/path", "dx").find("initialize dx backend"), std::string::npos);
+    const std::string logged = Start("/work/path", "dx");
+    EXPECT_NE(logged.find("initialize dx backend"), std::string::npos);
     EXPECT_EQ(RenderCore::Backend(), "dx");
-    // Streamline has no Direct3D device here: its start fails, is reported,
-    // and is not tried again.
-    // (The console sink of the logger writes to standard output as well.)
-    EXPECT_EQ(printed.rfind("/work/path/sl\nerror init streamline\n", 0), 0u) << printed;
+    // Streamline has no Direct3D device here: its start fails, is reported
+    // through the logger, and is not tried again.
+    EXPECT_NE(logged.find("/work/path/sl\nerror init streamline\n"), std::string::npos) << logged;
     Start("", "fallback");
-    Start("", "dx");
-    EXPECT_EQ(printed.find("streamline"), std::string::npos) << printed;
+    EXPECT_EQ(Start("", "dx").find("streamline"), std::string::npos);
 }
 
 TEST_F(DeviceStartupTest, ShutDownDestroysOnlyCudaAndMetalDevices) {

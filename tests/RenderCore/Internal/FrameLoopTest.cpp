@@ -285,6 +285,28 @@ TEST_F(RenderCoreTest, PostProcessedDownloadHasTheReportedSize) {
             ExpectPixel(pixels[y * 8 + x], output->read(compute::uint2{x, y}), "downloaded texel");
 }
 
+// A download through the post-process stack that makes no image reports
+// failure and writes nothing, rather than handing out the host's own buffer
+// (or the stack's previous image) as the AOV.
+TEST_F(RenderCoreTest, APostProcessedDownloadWithoutAnImageFailsAndWritesNothing) {
+    RenderCore &core = MakeCore("cuda");
+    core.Resize(4, 2);
+    Prepare(core);
+    core.Sample(2, 2);
+    core.GetRenderSettingInterface().postProcess.bloom = true;
+    std::vector<float4> pixels(8, float4{-5.0f});
+    ASSERT_TRUE(core.DownloadPixels(pixels.data(), "beauty")) << "the stack made its image";
+
+    // Weights that no longer cover the frame: the stack refuses to run.
+    core.GetDeviceResource()->film.pixelWeights =
+        std::make_unique<compute::Buffer<float>>(compute::Buffer<float>{2});
+    std::fill(pixels.begin(), pixels.end(), float4{-5.0f});
+    LogCapture log;
+    EXPECT_FALSE(core.DownloadPixels(pixels.data(), "beauty"));
+    for (const float4 &p : pixels) ExpectPixel(p, float4{-5.0f}, "nothing written");
+    EXPECT_NE(log.Text().find("produced no image of AOV \"beauty\""), std::string::npos) << log.Text();
+}
+
 TEST_F(RenderCoreTest, FallbackDownloadsBeautyFromTheBufferEvenWithDenoise) {
     RenderCore &core = MakeCore("fallback");
     core.Resize(4, 2);

@@ -3,13 +3,11 @@
 #include "RenderCore/Internal/StreamlineInitializer.h"
 
 #include "Internal/Support/LogCapture.h"
-#include "Internal/Support/StdoutCapture.h"
 
 #include <streamline/SlTestHooks.h>
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -18,7 +16,7 @@ namespace {
 
 TEST(StreamlineInitializer, AsksForDLSSWithTheFolderInUtf16AndShutsDown) {
     sl_test::Reset();
-    StdoutCapture console;
+    LogCapture log("%l %v");
     {
         // "/tmp/Ünï €𝄞": two-, three- and four-byte UTF-8 characters.
         const StreamlineInitializer init{"/tmp/\xC3\x9Cn\xC3\xAF \xE2\x82\xAC\xF0\x9D\x84\x9E"};
@@ -39,18 +37,16 @@ TEST(StreamlineInitializer, AsksForDLSSWithTheFolderInUtf16AndShutsDown) {
     EXPECT_EQ(p.engineVersion, "0.1");
     EXPECT_EQ(p.renderAPI, sl::RenderAPI::eD3D12);
     EXPECT_EQ(p.sdkVersion, sl::MakeSDKVersion(2, 4, 15));
-    EXPECT_EQ(console.Text(), "/tmp/\xC3\x9Cn\xC3\xAF \xE2\x82\xAC\xF0\x9D\x84\x9E/sl\nerror init streamline\n");
+    EXPECT_EQ(log.Text(), "info /tmp/\xC3\x9Cn\xC3\xAF \xE2\x82\xAC\xF0\x9D\x84\x9E/sl\nerror error init streamline\n");
 }
 
 TEST(StreamlineInitializer, ReportsASuccessfulStartInTheLog) {
     sl_test::Reset();
     sl_test::SetInitResult(sl::Result::eOk);
-    StdoutCapture console;
     LogCapture log;
     const StreamlineInitializer init{""};
     EXPECT_TRUE(init.Started());
-    EXPECT_EQ(console.Text(), "/sl\n") << "an empty working path";
-    EXPECT_NE(log.Text().find("streamline initialized."), std::string::npos);
+    EXPECT_EQ(log.Text(), "/sl\nstreamline initialized.\n") << "an empty working path";
     sl_test::Reset();
 }
 

@@ -5,6 +5,8 @@
 #include "Scene/Internal/PatternNodeTestSupport.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -55,6 +57,43 @@ TEST_P(FalloffNodeTest, FacingRatio) {
         const float4 r = test::RunPlan(g.Plan("f"), Viewed(c.degrees));
         EXPECT_NEAR(r.x, c.expected, 1e-5f);
         EXPECT_EQ(r.w, r.x) << "a float output";
+    }
+}
+
+// Bias and gain at the ends of [0, 1] divide by zero in the curves; the
+// node keeps them just inside, so every angle, the facing and the grazing
+// one included, gives a finite ratio in [0, 1] near the curves' limits.
+TEST_P(FalloffNodeTest, BiasAndGainAtTheirEndsStayFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *what;
+        float bias, gain;
+        float facing, middle, grazing; // at 0, 45 and 90 degrees
+    } cases[] = {
+        // b -> 0: the curve falls to 0 below a ratio of 1.
+        {"bias 0", 0.0f, 0.5f, 1.0f, 0.0f, 0.0f},
+        // b -> 1: the curve rises to 1 above a ratio of 0.
+        {"bias 1", 1.0f, 0.5f, 1.0f, 1.0f, 0.0f},
+        // g -> 1: 0.5 everywhere but the ends; g -> 0: a step at 0.5.
+        {"gain 1", 0.5f, 1.0f, 1.0f, 0.5f, 0.0f},
+        {"gain 0", 0.5f, 0.0f, 1.0f, 1.0f, 0.0f},
+        {"both at their ends", 0.0f, 1.0f, 1.0f, 0.0f, 0.0f},
+        {"NaN reads as the identity", nan, nan, 1.0f, 0.70710678f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &[degrees, expected] : {std::pair{0.0f, c.facing}, {45.0f, c.middle}, {90.0f, c.grazing}}) {
+            ShaderNode::ResetParameterBlock();
+            PatternGraph g;
+            GraphNode &f = g.Add("fall_off", "f");
+            f.SetValue("bias", c.bias, false);
+            f.SetValue("gain", c.gain, false);
+            const float4 r = test::RunPlan(g.Plan("f"), Viewed(degrees));
+            ASSERT_TRUE(std::isfinite(r.x)) << degrees << " degrees";
+            EXPECT_GE(r.x, 0.0f);
+            EXPECT_LE(r.x, 1.0f);
+            EXPECT_NEAR(r.x, expected, 1e-3f) << degrees << " degrees";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // parameter edits, control flow, shifted globals and the failure paths.
 
 #include "Scene/ShaderGraph/ShaderTestNodes.h"
+#include "Internal/Support/LogCapture.h"
 
 #include "Scene/ShaderGraph/GraphEvaluation.h"
 #include "Scene/Internal/ArithmeticNode.h"
@@ -336,11 +337,10 @@ TEST_F(ShaderPlanTest, DanglingLinksUseTheDeclaredValueWithOneWarning) {
 TEST_F(ShaderPlanTest, UnknownTokensGiveEmptyHandlesAndAMessage) {
     ShaderGraph graph;
     for (const char *token : {"no_such_node", "Arithmetic"}) {
-        testing::internal::CaptureStderr();
+        test::LogCapture log;
         const auto &handle = graph.CreateNode(token, "n");
-        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(handle, nullptr);
-        EXPECT_EQ(err, std::string{"[orvane] Unknown node type token: '"} + token + "'\n");
+        EXPECT_EQ(log.Text(), std::string{"Unknown node type token: '"} + token + "'\n");
     }
     EXPECT_TRUE(graph.Nodes().empty());
     EXPECT_FALSE(BuildOutputPlan(graph.Nodes(), "n", "out", diagnostics).Valid());

@@ -307,7 +307,7 @@ TEST_F(TextureFiles, DamagedOrStaleCacheFilesAreRejected) {
         {"bad magic", withHeader([](CacheFileHeader &h, auto &) { h.magic1 = 106; }), "header not found. stop loading cache for "},
         {"wrong hash", withHeader([](CacheFileHeader &h, auto &) { h.sourceHash ^= 1; }), "hash doesn't match. stop loading cache for "},
         {"truncated data", std::vector<uint8_t>(good.begin(), good.end() - 1), nullptr},
-        {"data size below 64", withHeader([](CacheFileHeader &h, auto &) { h.dataSize = 48; h.width = h.height = 4; }), nullptr},
+        {"data size 0", withHeader([](CacheFileHeader &h, auto &) { h.dataSize = 0; h.width = h.height = 4; }), nullptr},
         {"uncompressed type", withHeader([](CacheFileHeader &h, auto &) { h.type = 8; }), nullptr},
         {"unknown type", withHeader([](CacheFileHeader &h, auto &) { h.type = 1023; }), nullptr},
         {"zero width", withHeader([](CacheFileHeader &h, auto &) { h.width = 0; }), nullptr},
@@ -335,6 +335,31 @@ TEST_F(TextureFiles, DamagedOrStaleCacheFilesAreRejected) {
     longer.resize(good.size() + 5, 0xAB);
     WriteFile(cache, longer);
     EXPECT_NE(Texture::LoadCompressionFile(path, cache), nullptr);
+}
+
+// Textures of fewer than 64 bytes compressed (a 4 x 4 texture is one BC7
+// block of 16 bytes) keep their cache file like larger ones: the next load
+// reads it instead of compressing again.
+TEST_F(TextureFiles, SmallTexturesUseTheirCacheFiles) {
+    const std::string path = SaveImage("tiny.png", 4, 4, 4, 1);
+    auto made = Texture::LoadTexture(path, true, 16384, "");
+    ASSERT_EQ(made->type, TEXTURE_TYPE_BC7);
+    EXPECT_EQ(made->SizeInBytes(), 16u);
+    const std::string cache = Path(".tiny_png.kstx");
+    const std::vector<uint8_t> written = ReadFile(cache);
+    ASSERT_EQ(written.size(), sizeof(CacheFileHeader) + 16u);
+    const auto loaded = Texture::LoadCompressionFile(path, cache);
+    ASSERT_NE(loaded, nullptr) << "a valid cache file of 16 bytes of data";
+    EXPECT_TRUE(loaded->data == made->data);
+    EXPECT_EQ(loaded->mipOffsets, made->mipOffsets);
+    // A cache file that differs from what compressing writes shows which one
+    // the next load used.
+    std::vector<uint8_t> marked = written;
+    marked.back() ^= 0x01;
+    WriteFile(cache, marked);
+    auto reloaded = Texture::LoadTexture(path, true, 16384, "");
+    EXPECT_EQ(reloaded->data.back(), marked.back()) << "loaded from the cache, not compressed again";
+    EXPECT_EQ(ReadFile(cache), marked) << "and not rewritten";
 }
 
 TEST_F(TextureFiles, ChangedOrVanishedSourcesAreCacheMisses) {

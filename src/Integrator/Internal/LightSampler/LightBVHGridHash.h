@@ -4,6 +4,7 @@
 // unit) is hashed per axis with lowbias32 and the three hashes are combined
 // with rotations. Distant cells may share an index; nothing resolves that.
 
+#include "Internal/Utility/IntegerHash.h"
 #include "Internal/Utility/KernelConversion.h"
 
 #include <orvane/compute/Math.h>
@@ -11,16 +12,6 @@
 #include <cstdint>
 
 namespace orvane {
-
-// The lowbias32 integer hash (Chris Wellons' hash prospector).
-inline uint32_t lowbias32(uint32_t x) noexcept {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
 
 inline constexpr uint32_t rotate_left(uint32_t x, uint32_t k) noexcept {
     return (x << (k & 31u)) | (x >> ((0u - k) & 31u));

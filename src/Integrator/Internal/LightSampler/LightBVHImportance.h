@@ -304,9 +304,11 @@ inline uint32_t DescendLightBVHFast(const LightBVHDescentNode *nodes, const uint
     uint32_t cur = nodeOffset;
     for (;;) {
         const LightBVHDescentNode &node = nodes[cur];
-        if (node.isLeaf != 0u)
+        if (node.isLeaf != 0u) {
+            pdf = UsableLeafProbability(pdf);
             return lightIndices != nullptr ? lightIndices[lightOffset + node.childOrLightIndex]
                                            : node.childOrLightIndex;
+        }
         const float p = probability(node, cur);
         if (sampler.get1D() < p) {
             cur = cur + 1u;
@@ -334,6 +336,7 @@ inline uint32_t DescendLightBVHLinks(const LightBVHDescentNode *nodes, const uin
     for (;;) {
         const uint32_t link = links[cur];
         if ((link & kLightBVHLeafLink) != 0u) {
+            pdf = UsableLeafProbability(pdf);
             const uint32_t light = link & ~kLightBVHLeafLink;
             return lightIndices != nullptr ? lightIndices[lightOffset + light] : light;
         }

@@ -10,8 +10,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvane {
+
+// The probability of the leaf a descent reached, as the product of its
+// choices, or 0 when that product is below the smallest normal float (about
+// 19 choices at the clamp floor of 0.01, or a long descent). Such a product
+// cannot be carried: as a denormal its quotient by the light's own density
+// overflows, and once it underflows to 0 it divides the light by zero. The
+// leaf then counts as one this point never selects, in the samples (which
+// callers discard) and in the densities that multiple importance sampling
+// weighs alike, so the other strategies carry its light; the probability
+// mass given up is below 2^-126.
+inline float UsableLeafProbability(float p) noexcept {
+    return p >= std::numeric_limits<float>::min() ? p : 0.0f;
+}
 
 // Kernel record; the field order is fixed.
 struct LightBVHCompactNode {

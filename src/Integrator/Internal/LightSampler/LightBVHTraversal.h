@@ -5,6 +5,9 @@
 // one uniform number per level. The leaf ends the descent with the product
 // of the choices made.
 //
+// A product too small to carry reads 0 (UsableLeafProbability, with the
+// nodes).
+//
 // This is the plain form over the compact nodes; the samplers run the same
 // descent over precomputed descent nodes (LightBVHImportance.h), which must
 // give the same lights, probabilities and draws.
@@ -34,9 +37,11 @@ inline uint32_t DescendLightBVH(const LightBVHTree &tree, const compute::float3 
     uint32_t cur = tree.nodeOffset;
     for (;;) {
         const LightBVHCompactNode &node = tree.nodes[cur];
-        if (node.isLeaf != 0u)
+        if (node.isLeaf != 0u) {
+            pdf = UsableLeafProbability(pdf);
             return tree.lightIndices != nullptr ? tree.lightIndices[tree.lightOffset + node.childOrLightIndex]
                                                 : node.childOrLightIndex;
+        }
         const uint32_t left = cur + 1u, right = tree.nodeOffset + node.childOrLightIndex;
         const float i0 = LightBoundsImportance(tree.nodes[left].lightBounds, P, N);
         const float i1 = LightBoundsImportance(tree.nodes[right].lightBounds, P, N);
@@ -62,7 +67,7 @@ inline float LightBVHLeafProbability(const LightBVHTree &tree, uint32_t lightInd
     if (n.isLeaf != 0u) {
         const uint32_t l = tree.lightIndices != nullptr ? tree.lightIndices[tree.lightOffset + n.childOrLightIndex]
                                                          : n.childOrLightIndex;
-        return l == lightIndex ? p : 0.0f;
+        return l == lightIndex ? UsableLeafProbability(p) : 0.0f;
     }
     const uint32_t left = node + 1u, right = tree.nodeOffset + n.childOrLightIndex;
     const float i0 = LightBoundsImportance(tree.nodes[left].lightBounds, P, N);

@@ -133,7 +133,7 @@ bool Bake3DPoint(const Bake3DInputs &mesh, uint32_t index, uint32_t size, BakePo
     if (count == 0 || size == 0) return false;
     uint32_t state = orvane::rng_init(static_cast<float>(index) / static_cast<float>(size));
     const float d1 = orvane::rng_next(state);
-    // rng_next can return exactly 1, which would give t = count.
+    // d1 is below 1, but d1 * count can still round up to count.
     const uint32_t t = std::min(orvane::float_to_uint(d1 * static_cast<float>(count)), count - 1u);
     const orvane::compute::Triangle tri = mesh.triangles[t];
     const size_t n = mesh.positions.size();

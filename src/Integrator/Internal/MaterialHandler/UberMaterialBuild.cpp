@@ -53,7 +53,7 @@ void FillTextureSlot(UberMaterialData &record, int k, const std::string &path, c
             record.textureIdx[k] = compute::int2{k, static_cast<int>(slot->second)};
         return;
     }
-    // The uber record addresses the first ten rows of tiles (1001 to 1100).
+    // The uber record addresses every tile the texture build loads.
     const int start = static_cast<int>(textureIndices.size());
     const std::vector<int> tiles = BuildUdimTileTable(path, resource.textures.textureSlots, kUberUdimTiles);
     textureIndices.insert(textureIndices.end(), tiles.begin(), tiles.end());

@@ -127,9 +127,9 @@ bool FillClosureWithUberData(const DeviceResource *resource, const UberMaterialB
         const int slot = e.x & 255;
         int index = e.y;
         if ((e.x & kUberUdimFlag) != 0) {
-            const int tu = static_cast<int>(std::clamp(sg.uv.x, 0.0f, 9.0f));
-            const int tv = static_cast<int>(std::clamp(sg.uv.y, 0.0f, 9.0f));
-            const size_t entry = static_cast<size_t>(e.y) + static_cast<size_t>(tu + 10 * tv);
+            const int tu = UdimTileCoordinate(sg.uv.x, kUdimColumns);
+            const int tv = UdimTileCoordinate(sg.uv.y, kUdimRows);
+            const size_t entry = static_cast<size_t>(e.y) + static_cast<size_t>(tu + kUdimColumns * tv);
             index = entry < buffers.textureIndices.size() ? buffers.textureIndices.data()[entry] : -1;
         }
         if (index < 0) continue;

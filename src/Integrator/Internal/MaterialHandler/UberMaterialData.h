@@ -9,8 +9,11 @@
 // Texture slot k binds one closure input: 0 "base_color", 1 "normal",
 // 2 "specular_roughness", 3 "metalness". An entry is (-1, -1) when empty,
 // (k, texture slot) for a plain texture, and (k + 256, start) for a UDIM
-// texture whose 100-entry tile table (tile 1001 + u + 10 v at u + 10 v, -1
-// when not loaded) starts at `start` of the texture-index list.
+// texture whose tile table (tile 1001 + u + 10 v at u + 10 v for every tile
+// the texture build loads, -1 when not loaded) starts at `start` of the
+// texture-index list.
+
+#include "Internal/Utility/UdimTiles.h"
 
 #include <orvane/compute/Math.h>
 
@@ -20,7 +23,7 @@ namespace orvane {
 
 inline constexpr int kUberTextureSlots = 4;
 inline constexpr int kUberUdimFlag = 256;
-inline constexpr int kUberUdimTiles = 100;
+inline constexpr int kUberUdimTiles = kUdimTileKeys;
 // A primvar binding search that found nothing.
 inline constexpr uint32_t kUberNoBinding = 0xFFFFFFFFu;
 

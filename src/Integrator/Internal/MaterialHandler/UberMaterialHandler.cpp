@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 namespace orvane {
@@ -73,7 +72,7 @@ void UberMaterialHandler::Build(compute::Device &device, compute::Stream &stream
             plans[i] = BuildOpacityAndTransmissionPlans(*instance, diagnostics, resource);
             continue;
         }
-        std::cout << i << " is not uber material!" << std::endl;
+        logger::message("{} is not uber material!", i);
         nonUberMaterials.push_back(static_cast<int>(i));
         if (instance) {
             ShaderDiagnostics diagnostics{MaterialNameOf(*resource, i)};

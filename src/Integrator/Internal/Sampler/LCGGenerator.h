@@ -3,6 +3,8 @@
 // the pixel and sample index by 16 rounds of the TEA round function and
 // advanced as a linear congruential generator (Numerical Recipes constants).
 
+#include "Internal/Utility/UnitInterval.h"
+
 #include <orvane/compute/Buffer.h>
 
 #include <cstdint>
@@ -49,10 +51,10 @@ struct LCGGenerator {
         return w0;
     }
 
-    // In [0, 1]: states of 4294967168 and more round to exactly 1.
+    // In [0, 1): the state as a fraction of 2^32 (WordToUnitFloat).
     float get1D() noexcept {
         state = 1664525u * state + 1013904223u;
-        return static_cast<float>(state) * 0x1p-32f;
+        return WordToUnitFloat(state);
     }
     // The first number drawn is x.
     compute::float2 get2D() noexcept {
@@ -71,7 +73,7 @@ struct LCGGenerator {
     void getMany(float *out, uint32_t count) noexcept {
         const uint32_t n = count < kMaxMany ? count : kMaxMany;
         const uint32_t s = state;
-        for (uint32_t k = 0; k < n; ++k) out[k] = static_cast<float>(detail::kLcgJumps.a[k] * s + detail::kLcgJumps.c[k]) * 0x1p-32f;
+        for (uint32_t k = 0; k < n; ++k) out[k] = WordToUnitFloat(detail::kLcgJumps.a[k] * s + detail::kLcgJumps.c[k]);
         if (n > 0u) state = detail::kLcgJumps.a[n - 1u] * s + detail::kLcgJumps.c[n - 1u];
     }
 

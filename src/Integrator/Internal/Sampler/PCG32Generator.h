@@ -2,6 +2,8 @@
 // Kernel side of the PCG32 sampler: the PCG32 generator with XSH-RR output
 // (O'Neill, PCG family), state and increment held per thread.
 
+#include "Internal/Utility/UnitInterval.h"
+
 #include <orvane/compute/Buffer.h>
 
 #include <cstdint>
@@ -32,8 +34,8 @@ struct PCG32Generator {
         const uint32_t rot = static_cast<uint32_t>(old >> 59);
         return (xorshifted >> rot) | (xorshifted << ((0u - rot) & 31u));
     }
-    // In [0, 1]: outputs of 4294967168 and more round to exactly 1.
-    float get1D() noexcept { return static_cast<float>(generate()) * 0x1p-32f; }
+    // In [0, 1): the output as a fraction of 2^32 (WordToUnitFloat).
+    float get1D() noexcept { return WordToUnitFloat(generate()); }
     // The first number drawn is y, the second x: the reverse of the LCG.
     compute::float2 get2D() noexcept {
         const float u1 = get1D();

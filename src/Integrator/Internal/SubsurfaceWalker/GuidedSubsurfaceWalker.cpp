@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace orvane {
@@ -34,6 +35,13 @@ constexpr float3 kTargetNormal{0.0f, 1.0f, 0.0f};
 constexpr float kTargetSigma = 0.08f;
 // Where the logged mean is evaluated.
 constexpr float3 kLoggedEntry{0.0f, 0.0f, -0.5f};
+
+// The unit direction from `from` to `to`, or `fallback` when they (nearly)
+// coincide and the difference has no direction a float can normalize.
+float3 DirectionTo(const float3 &to, const float3 &from, const float3 &fallback) {
+    const float3 d = to - from;
+    return dot(d, d) >= std::numeric_limits<float>::min() ? normalize(d) : fallback;
+}
 
 std::string Text(const float3 &v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
@@ -137,7 +145,10 @@ CommittedHit GuidedSubsurfaceWalker::Walk(const float *time, const SubsurfaceWal
     record.entry = position;
     const float3 sigma = profile.sigma_t;
     for (uint32_t step = 0; step < kSteps; ++step) {
-        const float3 v = normalize(target - position);
+        // On the target there is no direction towards it (normalizing a zero
+        // vector made the NaN rays that reached the ray queries): the flight
+        // is then steered neither way.
+        const float3 v = DirectionTo(target, position, float3{0.0f});
         const float w = 0.5f * dot(v, direction) + 0.5f;
         const float k = lerp(1.1f, 0.9f, w);
         const float3 steered{std::pow(sigma.x, k), std::pow(sigma.y, k), std::pow(sigma.z, k)};
@@ -164,7 +175,8 @@ CommittedHit GuidedSubsurfaceWalker::Walk(const float *time, const SubsurfaceWal
         const float r = length(target - position);
         const float m = std::exp(-2.0f * r) / (1.0f + std::exp(-2.0f * r));
         SG lobe;
-        lobe.axis = normalize(target - position);
+        // On the target the lobe is uniform (kappa 0): any unit axis will do.
+        lobe.axis = DirectionTo(target, position, direction);
         lobe.kappa = lerp(0.0f, 4.0f, 1.0f - std::exp(-r));
         const float u3 = sampler.get1D();
         float3 wi = lobe.sample(sampler.get2D());

@@ -1,5 +1,6 @@
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
+#include "Internal/Logger.h"
 #include "Internal/Utility/KernelConversion.h"
 
 #include <orvane/compute/Device.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -16,12 +18,17 @@ using namespace compute;
 LightDistributionGrid::LightDistributionGrid(Device *device, uint32_t lights, uint32_t cells, uint32_t slots,
                                              const float3 &size)
     : lightCount{lights}, tableSize{slots}, cellsPerAxis{cells}, cellSize{size} {
-    if (device == nullptr) throw std::invalid_argument("light distribution grid: no device");
+    // A refused grid is an error of the caller's, logged before it is thrown.
+    const auto refuse = [](const std::string &why) {
+        logger::error("light distribution grid: {}", why);
+        return std::invalid_argument("light distribution grid: " + why);
+    };
+    if (device == nullptr) throw refuse("no device");
     if (tableSize == 0u || cellsPerAxis == 0u)
-        throw std::invalid_argument("light distribution grid: the table and the cell count must not be empty");
+        throw refuse("the table (" + std::to_string(tableSize) + " slots) and the cell count (" +
+                     std::to_string(cellsPerAxis) + " per axis) must not be empty");
     // Node indices of both halves are 32-bit.
-    if (tableSize > (1u << 24))
-        throw std::invalid_argument("light distribution grid: more than 2^24 table slots");
+    if (tableSize > (1u << 24)) throw refuse("more than 2^24 table slots (" + std::to_string(tableSize) + ")");
     const size_t n = 2u * size_t{kNodesPerCell} * tableSize;
     nodes = device->create_buffer<LightDistributionTreeNode>(n);
     nodeCounters = device->create_buffer<uint32_t>(2);

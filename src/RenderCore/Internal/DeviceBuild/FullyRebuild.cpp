@@ -5,6 +5,7 @@
 #include "RenderCore/RenderCore.h"
 
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/SettingReads.h"
 #include "RenderCore/Internal/DeviceBuild/CurveUpload.h"
 #include "RenderCore/Internal/DeviceBuild/DeviceSceneRebuild.h"
 #include "RenderCore/Internal/DeviceBuild/MeshUpload.h"
@@ -79,7 +80,7 @@ BuildResult RenderCore::FullyRebuild() {
         uploaders.volumes = RebuildVolumes;
         GeometryBuildOptions options;
         options.motionBlur = settings->motionBlur();
-        options.linearCurve = settings->getBool("linearCurve", false);
+        options.linearCurve = SettingBool(*settings, "linearCurve", false);
         options.shaderSettings = ShaderSettingsOf(*settings);
         GeometryBuildTarget target{*scene, *deviceResource, deviceResource->geometry.meshData, *device, *stream, result,
                                    options};

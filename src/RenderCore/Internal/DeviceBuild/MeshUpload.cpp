@@ -233,7 +233,13 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
             logger::warning("Mesh '{}' is not uploaded: {}.", id, problem);
             continue;
         }
-        const uint64_t faces = mesh->faceVertexCounts.size();
+        // A subdivided mesh is uploaded refined: its faces and its device
+        // memory are those of the refinement (about four times the faces per
+        // level), not of the cage.
+        std::unique_ptr<Mesh> refined;
+        if (mesh->subdivisionLevel > 0 && !scene.Economy()) refined = mesh->GenerateSubdividedMesh();
+        const Mesh &uploaded = refined ? *refined : *mesh;
+        const uint64_t faces = uploaded.faceVertexCounts.size();
         if (faceTotal + faces > kMaxUploadFaces) {
             logger::warning("Mesh '{}' is not uploaded: the meshes of the scene would have more than {} faces.", id,
                             kMaxUploadFaces);
@@ -241,7 +247,8 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
             target.budget.success = false;
             continue;
         }
-        if (!ChargeBuildBudget(target.budget, id, ApproximateMeshMemory(*mesh), BUILD_ASSET_KIND::GEOMETRY)) continue;
+        if (!ChargeBuildBudget(target.budget, id, ApproximateMeshMemory(uploaded), BUILD_ASSET_KIND::GEOMETRY))
+            continue;
         faceTotal += faces;
 
         const uint32_t firstInstance = placer.next;
@@ -254,15 +261,8 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
         resource.shading.materialUsage[entity.materialIdx] |= 1u;
         const std::vector<const Material *> materials{scene.GetMaterial(mesh->materialId)};
 
-        bool built = false;
-        if (mesh->subdivisionLevel > 0 && !scene.Economy()) {
-            const std::unique_ptr<Mesh> refined = mesh->GenerateSubdividedMesh();
-            built = BuildMeshResource(target.stream, resource, target.meshData, entity, *refined, materials, context,
-                                      target.options.motionBlur, false);
-        } else {
-            built = BuildMeshResource(target.stream, resource, target.meshData, entity, *mesh, materials, context,
-                                      target.options.motionBlur, true);
-        }
+        const bool built = BuildMeshResource(target.stream, resource, target.meshData, entity, uploaded, materials,
+                                             context, target.options.motionBlur, !refined);
         if (!built) {
             resource.geometry.meshInstanceIds.erase(id);
             continue;

@@ -24,11 +24,9 @@
 namespace orvane {
 
 void FindTextureTiles(const Scene &scene, const std::string &name, std::vector<std::string> &names) {
-    for (uint32_t v = 0; v < 10; ++v)
-        for (uint32_t u = 0; u < 10; ++u) {
-            std::string tile = UdimTileName(name, 1001u + u + 10u * v);
-            if (scene.GetTexture(tile)) names.push_back(std::move(tile));
-        }
+    ForEachUdimTile(name, [&](std::string tile, int) {
+        if (scene.GetTexture(tile)) names.push_back(std::move(tile));
+    });
 }
 
 namespace {
@@ -121,8 +119,7 @@ public:
             CollectTexture(name);
             return;
         }
-        for (uint32_t v = 0; v < 99; ++v)
-            for (uint32_t u = 0; u < 10; ++u) CollectTexture(UdimTileName(name, 1001u + u + 10u * v));
+        ForEachUdimTile(name, [this](const std::string &tile, int) { CollectTexture(tile); });
     }
 
     void CollectGraph(const NodeGraph &graph) {

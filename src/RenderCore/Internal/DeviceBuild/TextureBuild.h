@@ -36,8 +36,9 @@ class Scene;
 class Texture;
 struct BuildResult;
 
-// Appends the tile names of a UDIM name, tiles 1001 to 1100 in ascending
-// order, for which the scene holds a texture.
+// Appends the tile names of a UDIM name, tiles 1001 to 1990 in ascending
+// order (the range the texture build loads), for which the scene holds a
+// texture.
 void FindTextureTiles(const Scene &scene, const std::string &name, std::vector<std::string> &names);
 
 

@@ -228,6 +228,7 @@ Command PostProcessStack::Execute(Stream *stream, const DeviceResource *resource
                                   COLOR_SPACE source, COLOR_SPACE target) {
     commandList.clear();
     denoisedLast = false;
+    producedLast = false;
     if (!colorBuffer || !outputImage || !stream || !resource) return commandList.commit();
     const size_t n = size_t{width} * height;
     if (!resource->film.aovBuffer || !resource->film.pixelWeights || resource->film.pixelWeights->size() < n) {
@@ -281,6 +282,7 @@ Command PostProcessStack::Execute(Stream *stream, const DeviceResource *resource
     }
     commandList << kernels->FillImage(outputImage, work.view());
     currentOutput = &outputImage;
+    producedLast = true;
     return commandList.commit();
 }
 

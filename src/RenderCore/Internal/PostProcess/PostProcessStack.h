@@ -87,6 +87,11 @@ public:
     const PostProcessConfig &Config() const noexcept { return config; }
     // Whether the last Execute denoised.
     bool Denoised() const noexcept { return denoisedLast; }
+    // Whether the last Execute recorded the filling of its output image: false
+    // before any Initialize, for an empty frame, without a stream or resource,
+    // or when the render core's buffers do not match the stack's size (the
+    // output then still holds whatever it held before).
+    bool Produced() const noexcept { return producedLast; }
     // The camera of the last SetCamera; null before the first rebuild.
     const KernelCamera *Camera() const noexcept { return camera.get(); }
 
@@ -108,6 +113,7 @@ private:
     std::unique_ptr<InteropBuffer> normalBuffer;
     std::unique_ptr<InteropBuffer> denoisedBuffer;
     compute::Image<float> *currentOutput = nullptr;
+    bool producedLast = false;
     compute::Buffer<compute::float4> overrideBuffer;
     compute::Image<float> overrideImage;
     compute::Image<float> outputImage;

@@ -3,7 +3,7 @@
 #include "RenderCore/Internal/Remote/RemoteLog.h"
 
 #include <chrono>
-#include <set>
+#include <map>
 #include <thread>
 
 namespace orvane {
@@ -20,7 +20,7 @@ std::string get_local_ip(const RemoteOptions &options) {
     return address.empty() ? std::string{"127.0.0.1"} : address;
 }
 
-std::vector<net::Endpoint> get_all_ip(const RemoteOptions &options) {
+std::vector<net::Endpoint> get_all_ip(const RemoteOptions &options, std::vector<std::string> *answeredFrom) {
     using Clock = std::chrono::steady_clock;
     std::string error;
     const bool broadcast = options.discoveryAddress == kLimitedBroadcast;
@@ -33,7 +33,7 @@ std::vector<net::Endpoint> get_all_ip(const RemoteOptions &options) {
     const auto start = Clock::now();
     // A host that keeps answering cannot hold a pass open beyond the window.
     const auto hardEnd = start + options.discoveryWindow + options.discoveryReceiveTimeout;
-    std::set<std::string> found;
+    std::map<std::string, std::string> found; // address -> where its first answer came from
     for (;;) {
         if (Clock::now() - start >= options.discoveryWindow) break;
         // A failed send is only a pass without answers.
@@ -52,13 +52,19 @@ std::vector<net::Endpoint> get_all_ip(const RemoteOptions &options) {
             }
             // Asked one host, only that host may answer.
             if (!broadcast && from != options.discoveryAddress) continue;
-            if (found.insert(from).second) remote::remote_log("found node: " + from);
+            const std::string origin = from + ":" + std::to_string(fromPort);
+            if (found.emplace(from, origin).second)
+                remote::remote_log("found node: " + from + " (it answered from " + origin + ")");
         }
         if (!found.empty()) break;
         std::this_thread::sleep_for(options.discoveryPause);
     }
     std::vector<net::Endpoint> endpoints;
-    for (const std::string &address : found) endpoints.push_back({address, options.nodePort});
+    if (answeredFrom) answeredFrom->clear();
+    for (const auto &[address, origin] : found) {
+        endpoints.push_back({address, options.nodePort});
+        if (answeredFrom) answeredFrom->push_back(origin);
+    }
     return endpoints;
 }
 

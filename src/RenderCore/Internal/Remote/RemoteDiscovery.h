@@ -19,8 +19,11 @@ std::string get_local_ip(const RemoteOptions &options = {});
 // The nodes that answered the discovery request, one endpoint per address
 // in ascending text order, each with the node port. Passes of one request
 // each, until a pass got an answer or the discovery window has passed.
-// Never fails: socket errors are logged and give an empty list.
-std::vector<net::Endpoint> get_all_ip(const RemoteOptions &options = {});
+// Never fails: socket errors are logged and give an empty list. Each node
+// found is logged with the address and port its answer came from, which
+// `answeredFrom` (when given) receives too, one per endpoint.
+std::vector<net::Endpoint> get_all_ip(const RemoteOptions &options = {},
+                                      std::vector<std::string> *answeredFrom = nullptr);
 
 // An open connection to the node, or an invalid socket after logging
 // "connect exception: " and the reason.

@@ -7,9 +7,13 @@
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 
+#include "Internal/Support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -31,6 +35,29 @@ TEST(LightDistributionGrid, PositionHash) {
     for (const auto &c : cases) EXPECT_EQ(grid.HashPos(c.p), c.slot) << c.p.x << " " << c.p.z;
     const LightDistributionGrid one(&test::TestDevice(), 4, 1, 1, float3{1, 1, 1});
     EXPECT_EQ(one.HashPos(float3{123, -45, 6}), 0u);
+}
+
+// A grid that cannot be made is refused with the reason in the log as well
+// as in the exception.
+TEST(LightDistributionGrid, RefusedGridsAreLogged) {
+    const struct {
+        const char *what;
+        compute::Device *device;
+        uint32_t cells, slots;
+        const char *logged;
+    } rows[] = {
+        {"no device", nullptr, 128, 40009, "no device"},
+        {"no slots", &test::TestDevice(), 128, 0, "must not be empty"},
+        {"no cells", &test::TestDevice(), 0, 40009, "must not be empty"},
+        {"too many slots", &test::TestDevice(), 128, (1u << 24) + 1u, "more than 2^24 table slots"},
+    };
+    for (const auto &r : rows) {
+        test::LogCapture log("%l %v");
+        EXPECT_THROW(LightDistributionGrid(r.device, 4, r.cells, r.slots, float3{1, 1, 1}), std::invalid_argument)
+            << r.what;
+        EXPECT_EQ(log.Text().rfind("error light distribution grid: ", 0), 0u) << r.what << ": " << log.Text();
+        EXPECT_NE(log.Text().find(r.logged), std::string::npos) << r.what << ": " << log.Text();
+    }
 }
 
 TEST(LightDistributionGrid, RecordBuildAndSample) {

@@ -12,6 +12,7 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialBuild.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/NodeRegistry.h"
+#include "Internal/Support/LogCapture.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
@@ -118,9 +119,13 @@ TEST_P(UberMaterialHandlerTest, AgreesWithPerMaterialPlans) {
     table.Instantiate();
 
     const auto jit = table.Build<DefaultJITMaterialHandler>();
-    ::testing::internal::CaptureStdout();
-    const auto uber = table.Build<UberMaterialHandler>();
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed;
+    const auto uber = [&] {
+        test::LogCapture log;
+        auto built = table.Build<UberMaterialHandler>();
+        printed = log.Text();
+        return built;
+    }();
     EXPECT_EQ(printed, std::to_string(kMaterials) + " is not uber material!\n");
     EXPECT_EQ(uber->NonUberMaterials(), std::vector<int>{kMaterials});
 
@@ -170,7 +175,8 @@ TEST_P(UberMaterialHandlerTest, ClampsColorsAndIgnoresLinks) {
 
 // Texture slots: a registered base-color texture replaces the color (sRGB
 // decoded), roughness and metalness read the red channel, UDIM textures get a
-// 100-entry tile table looked up by the uv's tile.
+// tile table of every tile the texture build loads (1001 to 1990), looked up
+// by the uv's tile.
 TEST_P(UberMaterialHandlerTest, TextureSlotsAndUdimTables) {
     GraphMaterial &m = table.AddStandard(2);
     GraphNode &s = *m.RootNode();
@@ -194,6 +200,7 @@ TEST_P(UberMaterialHandlerTest, TextureSlotsAndUdimTables) {
     addTexture("base.png", 2, float4{0.5f, 0.5f, 0.5f, 1.0f});
     addTexture("rough.1001.png", 3, float4{0.25f, 0.0f, 0.0f, 1.0f});
     addTexture("rough.1013.png", 4, float4{0.75f, 0.0f, 0.0f, 1.0f});
+    addTexture("rough.1455.png", 5, float4{0.5f, 0.0f, 0.0f, 1.0f}); // u 4, v 45: beyond the first ten rows
     compute::Stream stream;
     stream << table.resource.textures.textureBindless->update();
 
@@ -205,8 +212,8 @@ TEST_P(UberMaterialHandlerTest, TextureSlotsAndUdimTables) {
     ExpectSlot(d.textureIdx[1], compute::int2{-1, -1});
     ExpectSlot(d.textureIdx[2], compute::int2{2 + 256, 0});
     ExpectSlot(d.textureIdx[3], compute::int2{-1, -1});
-    ASSERT_EQ(indices.size(), 100u);
-    for (int e = 0; e < 100; ++e) EXPECT_EQ(indices[e], e == 0 ? 3 : e == 12 ? 4 : -1) << "entry " << e;
+    ASSERT_EQ(indices.size(), 990u);
+    for (int e = 0; e < 990; ++e) EXPECT_EQ(indices[e], e == 0 ? 3 : e == 12 ? 4 : e == 454 ? 5 : -1) << "entry " << e;
     EXPECT_EQ(d.ptexBaseColorIdx, -1);
 
     const auto uber = table.Build<UberMaterialHandler>();
@@ -217,7 +224,7 @@ TEST_P(UberMaterialHandlerTest, TextureSlotsAndUdimTables) {
     };
     const float stored = s.Inputs().at("specular_roughness").floatValue;
     for (const Case &k : {Case{{0.2f, 0.4f}, 0.25f}, Case{{2.3f, 1.7f}, 0.75f}, Case{{-0.4f, 0.5f}, 0.25f},
-                          Case{{5.5f, 5.5f}, -1.0f}}) {
+                          Case{{5.5f, 5.5f}, -1.0f}, Case{{4.5f, 45.25f}, 0.5f}}) {
         SCOPED_TRACE(testing::Message() << "uv " << k.uv.x << ", " << k.uv.y);
         ShaderGlobals sg = test::Hit();
         sg.uv = k.uv;

@@ -42,13 +42,19 @@ TEST(LCGSampler, BatchedNumbersAreTheDrawsInOrder) {
         }
 }
 
-TEST(LCGSampler, ADrawCanBeExactlyOne) {
-    LCGGenerator g{0, {}};
-    // The state after the step is 4294967168 when it was (4294967168 - c) / a.
+// The states that step onto the 128 largest words used to draw exactly 1
+// (-log(1 - u) infinite, u * n an index past n); they draw the largest float
+// below 1, one by one and in batches.
+TEST(LCGSampler, ADrawIsNeverOne) {
     uint32_t inv = 1664525u;
     for (int i = 0; i < 5; ++i) inv *= 2u - 1664525u * inv;
-    g.state = (4294967168u - 1013904223u) * inv;
-    EXPECT_EQ(g.get1D(), 1.0f);
+    for (const uint32_t word : {4294967168u, 4294967295u}) {
+        LCGGenerator g{(word - 1013904223u) * inv, {}}, batched = g;
+        EXPECT_EQ(g.get1D(), 0x1.fffffep-1f) << word;
+        float u[1];
+        batched.getMany(u, 1);
+        EXPECT_EQ(u[0], 0x1.fffffep-1f) << word;
+    }
 }
 
 TEST(LCGSampler, InitIgnoresTheSampleCount) {

@@ -141,6 +141,46 @@ TEST_F(PMJ02SamplerTest, ValuesStayBelowOne) {
     }
 }
 
+// A pixel of 70,000 samples, more than the 65,536 points a set holds: no
+// sample repeats an earlier one, and the points past the table are
+// stratified as the table's own are.
+TEST_F(PMJ02SamplerTest, APixelOfSeventyThousandSamplesRepeatsNone) {
+    const uint32_t n = 70000;
+    const uint2 pixel{21, 7};
+    std::vector<std::pair<float, float>> raw, permuted;
+    std::vector<float> single;
+    for (uint32_t i = 0; i < n; ++i) {
+        PMJ02Generator g = sampler->Start(pixel, i, n);
+        single.push_back(g.get1D()); // dimension 2
+        const float2 a = g.get2D(); // dimensions 3 and 4: the raw sample index
+        raw.emplace_back(a.x, a.y);
+        while (g.dimension < 10u) g.get2D();
+        const float2 b = g.get2D(); // a permuted pair
+        permuted.emplace_back(b.x, b.y);
+    }
+    std::sort(single.begin(), single.end());
+    EXPECT_EQ(std::adjacent_find(single.begin(), single.end()), single.end()) << "a repeated 1-D value";
+    for (auto *points : {&raw, &permuted}) {
+        std::sort(points->begin(), points->end());
+        EXPECT_EQ(std::adjacent_find(points->begin(), points->end()), points->end()) << "a repeated sample";
+    }
+    // The 4,096 points after the table: one in each cell of the 64 x 64,
+    // 4096 x 1 and 1 x 4096 splits, for every set.
+    for (uint32_t set = 0; set < kPmj02SetCount; ++set) {
+        std::vector<uint8_t> square(4096, 0), columns(4096, 0), rows(4096, 0);
+        for (uint32_t i = 65536; i < 65536 + 4096; ++i) {
+            const float2 p = point(set, i);
+            const auto cell = [](float x, uint32_t cells) { return std::min(static_cast<uint32_t>(x * cells), cells - 1); };
+            ++square[cell(p.y, 64) * 64 + cell(p.x, 64)];
+            ++columns[cell(p.x, 4096)];
+            ++rows[cell(p.y, 4096)];
+        }
+        for (const auto *cells : {&square, &columns, &rows})
+            EXPECT_EQ(std::count(cells->begin(), cells->end(), 1), 4096) << "set " << set;
+        EXPECT_NE(point(set, 65536).x, point(set, 0).x) << "block 1 is not block 0 again";
+    }
+}
+
 TEST_F(PMJ02SamplerTest, ZeroSampleCountIsTakenAsOne) {
     PMJ02Generator zero = sampler->Start(uint2{1, 1}, 3, 0), one = sampler->Start(uint2{1, 1}, 3, 1);
     EXPECT_EQ(zero.sequence.y, 1u);

@@ -16,6 +16,7 @@
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Records/LightShape.h"
+#include "Internal/Utility/Distributions/Gaussian3D.h"
 #include "Scene/Light.h"
 
 #include <orvane/compute/Device.h>
@@ -316,6 +317,56 @@ TEST(GuidedSubsurfaceWalker, AgreesWithTheUniformWalk) {
         EXPECT_NEAR(mean[1][k], mean[0][k], 0.06 * mean[0][k]) << "channel " << k;
         EXPECT_LT(mean[0][k], 1.0) << "an albedo below 1 loses light";
     }
+}
+
+// Records whether every ray traced had a finite origin, direction and range.
+class FiniteRayTracer : public LinearRayTracer {
+public:
+    CommittedHit Trace(const DeviceResource *resource, Ray &ray, const uint32_t &skipInstance,
+                       const uint32_t &skipPrimitive, const uint32_t &mask) const override {
+        for (int k = 0; k < 3; ++k)
+            allFinite = allFinite && std::isfinite(ray.compressed_origin[k]) && std::isfinite(ray.compressed_direction[k]);
+        allFinite = allFinite && !std::isnan(ray.compressed_t_max);
+        ++rays;
+        return LinearRayTracer::Trace(resource, ray, skipInstance, skipPrimitive, mask);
+    }
+    mutable bool allFinite = true;
+    mutable int rays = 0;
+};
+
+// A walk that starts on the very point it steers to (its first target,
+// drawn from the walk's fixed target distribution, replayed here from a copy
+// of the sampler) has no direction towards it: normalizing the zero
+// difference once gave the NaN rays that reached the ray queries. The walk
+// traces finite rays and leaves with a finite state.
+TEST(GuidedSubsurfaceWalker, AWalkStartingOnItsTargetTracesFiniteRays) {
+    compute::Device device;
+    const auto guided = SubsurfaceWalker::CreateSubsurfaceWalker(SUBSURFACE_WALKER_GUIDED, device);
+    const SphereScene scene;
+    const ClearShadows shadows{&scene.resource};
+    const FiniteRayTracer tracer;
+    SubsurfaceProfile p = White(float3{2.0f, 3.0f, 1.0f}, 1u);
+    guided->InKernelInitialize();
+    for (uint32_t seed = 1; seed <= 32; ++seed) {
+        SamplerState sampler{LCGGenerator{seed * 2654435761u, {}}};
+        SamplerState replay = sampler;
+        const float2 ua = replay.get2D(), ub = replay.get2D();
+        Gaussian3D g;
+        g.mu = float3{0.0f, 0.5f, 0.0f};
+        g.sigma = 0.08f;
+        g.construct_pos(g.mu, float3{0.0f, 1.0f, 0.0f});
+        float3 position = g.sample_pos(ub, ua), direction{0.0f, 0.0f, 1.0f}, throughput{1.0f}, emission{0.0f};
+        guided->RandomWalk(&scene.resource, nullptr, sampler, &tracer, &shadows, p, position, direction, float3{1.0f},
+                           throughput, emission);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(std::isfinite(throughput[k])) << seed;
+            EXPECT_TRUE(std::isfinite(direction[k])) << seed;
+            EXPECT_TRUE(std::isfinite(position[k])) << seed;
+        }
+    }
+    guided->InKernelFinalize();
+    EXPECT_GT(tracer.rays, 0);
+    EXPECT_TRUE(tracer.allFinite);
 }
 
 // The closed-form gradient of -L log N(x; mu(theta), sigma(theta)) against

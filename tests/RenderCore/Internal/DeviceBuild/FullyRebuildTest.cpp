@@ -120,6 +120,36 @@ TEST_F(FullyRebuildTest, UploadsTheScenesMeshesIntoTracedAccels) {
     EXPECT_TRUE(accel.trace_closest(compute::make_ray(float3{3.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f})).miss());
 }
 
+// A subdivided mesh is charged what its refinement takes on the device: a
+// budget that holds the cage but not the refined mesh refuses it.
+TEST_F(FullyRebuildTest, SubdividedMeshesAreChargedTheirRefinement) {
+    auto cage = MakeMesh("cage", {{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}}, {4}, {0, 1, 2, 3});
+    cage->subdivisionLevel = 3; // 64 quads
+    const uint64_t refinedBytes = ApproximateMeshMemory(*cage->GenerateSubdividedMesh());
+    const uint64_t cageBytes = ApproximateMeshMemory(*cage);
+    ASSERT_GT(refinedBytes, 8 * cageBytes);
+    for (const uint64_t budget : {4 * cageBytes, refinedBytes}) {
+        SCOPED_TRACE(budget);
+        RenderCore &core = MakeCore();
+        {
+            auto guard = core.GetScene()->BeginEditing();
+            core.GetScene()->AddMesh(cage);
+        }
+        OverrideDeviceFreeMemory(std::to_string(budget));
+        const BuildResult result = core.FullyRebuild();
+        if (budget < refinedBytes) {
+            EXPECT_FALSE(result.success);
+            EXPECT_EQ(result.failedAssets, std::vector<std::string>{"cage"});
+            EXPECT_EQ(result.geometryMemory, 0u);
+        } else {
+            EXPECT_TRUE(result.success);
+            EXPECT_EQ(result.geometryMemory, refinedBytes);
+            EXPECT_EQ(result.remainingMemory, 0u);
+        }
+        cores.clear();
+    }
+}
+
 TEST_F(FullyRebuildTest, BuildsTheLightsSamplingData) {
     RenderCore &core = MakeCore();
     {

@@ -118,7 +118,7 @@ TEST(ResourceImportanceTest, TexturesTakeTheFinestLevelOfTheirMeshes) {
     scene.AddMaterial(Material("lonely", {"moss.png", "wood.png"}));
     scene.AddMaterial(Material("capped", {"cap.png"}));
     scene.AddMaterial(Material("set_material", {"set.png"}));
-    for (const char *tile : {"tiles.1001.png", "tiles.1100.png", "tiles.1101.png"}) {
+    for (const char *tile : {"tiles.1001.png", "tiles.1100.png", "tiles.1101.png", "tiles.1990.png", "tiles.1991.png"}) {
         std::shared_ptr<Texture> texture{Texture::CreatePlaceholder(tile)};
         scene.AddTexture(texture, Scene::TEXTURE_PURPOSE_SURFACE);
     }
@@ -130,7 +130,8 @@ TEST(ResourceImportanceTest, TexturesTakeTheFinestLevelOfTheirMeshes) {
         {"far", 2}, {"hidden", 4}, {"hidden_only", 4}, {"clamped", 1}, {"face_sets", 4},
         {"shared", 2}, {"lonely", 4}, {"capped", 1}, {"", 4}, {"set_material", 4},
         {"wood.png", 2}, {"moss.png", 4}, {"cap.png", 1}, {"set.png", 4},
-        {"tiles.1001.png", 2}, {"tiles.1100.png", 2}, // 1101 is past the tiles the pass looks at
+        // Every tile the texture build loads (1001 to 1990); 1991 is none.
+        {"tiles.1001.png", 2}, {"tiles.1100.png", 2}, {"tiles.1101.png", 2}, {"tiles.1990.png", 2},
     };
     EXPECT_EQ(lod, expected);
     EXPECT_NE(log.Text().find("ComputeResourceImportance: 5 meshes, optimizationLevel=4, threshold=0.50, maxLOD=4"),

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,28 @@ TEST(TextureBuildTest, UdimTileNames) {
     EXPECT_TRUE(IsUdimName("x_udim"));
     EXPECT_FALSE(IsUdimName("Udim"));
     EXPECT_FALSE(IsUdimName("UDI"));
+}
+
+// The tile a uv coordinate falls into, for the readers that clamp to the
+// set (the uber material): truncated, kept within the set, NaN in tile 0.
+TEST(TextureBuildTest, UdimTileCoordinates) {
+    const struct {
+        float coordinate;
+        int count, tile;
+    } rows[] = {
+        {0.5f, 10, 0}, {1.0f, 10, 1}, {9.99f, 10, 9}, {12.0f, 10, 9}, {-0.5f, 10, 0}, {-7.0f, 99, 0},
+        {45.25f, 99, 45}, {98.5f, 99, 98}, {1e30f, 99, 98}, {std::numeric_limits<float>::infinity(), 99, 98},
+        {-std::numeric_limits<float>::infinity(), 99, 0}, {std::numeric_limits<float>::quiet_NaN(), 99, 0},
+    };
+    for (const auto &r : rows) EXPECT_EQ(UdimTileCoordinate(r.coordinate, r.count), r.tile) << r.coordinate;
+    int visited = 0, last = -1;
+    ForEachUdimTile("t.<UDIM>", [&](const std::string &name, int key) {
+        EXPECT_EQ(name, "t." + std::to_string(1001 + key));
+        EXPECT_EQ(key, last + 1);
+        last = key;
+        ++visited;
+    });
+    EXPECT_EQ(visited, 990) << "tiles 1001 to 1990";
 }
 
 TEST(TextureBuildTest, SlotsInListOrderEachTextureOnce) {

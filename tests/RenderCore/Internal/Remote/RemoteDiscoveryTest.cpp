@@ -44,7 +44,10 @@ TEST(RemoteDiscovery, AnyAnswerMakesTheSenderANode) {
         EXPECT_EQ(nodes, (std::vector<net::Endpoint>{{"127.0.0.1", 9123}})) << c.answer;
         ASSERT_EQ(responder.requests.size(), 1u);
         EXPECT_EQ(responder.requests[0], "ORVANE_DISCOVER:127.0.0.1");
-        EXPECT_EQ(log.Count("found node: 127.0.0.1\n"), 1u) << log.Text();
+        EXPECT_EQ(log.Count("found node: 127.0.0.1 (it answered from 127.0.0.1:" + std::to_string(responder.port) +
+                            ")\n"),
+                  1u)
+            << log.Text();
     }
 }
 

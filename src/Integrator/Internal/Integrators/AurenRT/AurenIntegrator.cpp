@@ -169,6 +169,10 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     // The kernels point at the components about to be replaced: should a
     // step below throw, the integrator reports itself not compiled.
     compiled = false;
+    // With a seed the sub-pixel jitter starts over from it at every
+    // compilation, so that the render repeats; without one it goes on from
+    // the clock's start.
+    if (options.seed) jitterGenerator.seed(*options.seed);
     {
         // The factories upload on a stream of their own, released on return.
         Stream stream = device.create_stream();

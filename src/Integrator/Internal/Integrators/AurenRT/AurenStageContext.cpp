@@ -74,7 +74,8 @@ float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
             const uint32_t index = context.lightSampler->SampleLightIndex(sg, lcg, pmj, selectionPdf);
             context.lightSampler->SampleLightEmission(context.resource, index, ls, sg, pmj, lcg);
             ls.transmittance = float3{1.0f};
-            if (!(ls.pdf > 0.0f)) continue;
+            // A light the selection cannot carry (probability 0) is no sample.
+            if (!(ls.pdf > 0.0f && selectionPdf > 0.0f)) continue;
             const SubsurfaceProfile profile{};
             const SurfaceEvaluation eval = hit.bsdf->EvaluateClosure(&hit.closure, ls.direction, -d, profile, &sg);
             ls.radiance = ls.radiance / (ls.pdf * selectionPdf);

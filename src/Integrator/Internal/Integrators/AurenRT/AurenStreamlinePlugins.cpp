@@ -4,7 +4,6 @@
 
 #include <orvane/compute/Device.h>
 
-#include <iostream>
 
 namespace orvane {
 
@@ -34,14 +33,14 @@ uint2 AurenStreamlinePlugins::GetDLSSInputResolution(const uint2 &output) {
         sl::Result r = slGetFeatureFunction(sl::kFeatureDLSS, sl::kDLSSGetOptimalSettingsName, function);
         if (r == sl::Result::eOk && function == nullptr) r = sl::Result::eErrorNotSupported;
         if (r != sl::Result::eOk) {
-            std::cout << "failed to get DLSS settings with error " << static_cast<int32_t>(r) << std::endl;
+            logger::error("failed to get DLSS settings with error {}", static_cast<int32_t>(r));
             return output;
         }
         getOptimalSettings = reinterpret_cast<sl::PFunDLSSGetOptimalSettings *>(function);
         cache.getOptimalSettings.store(getOptimalSettings);
     }
     if (const sl::Result r = getOptimalSettings(options, optimalSettings); r != sl::Result::eOk) {
-        std::cout << "failed to get DLSS settings with error " << static_cast<int32_t>(r) << std::endl;
+        logger::error("failed to get DLSS settings with error {}", static_cast<int32_t>(r));
         return output;
     }
     return uint2{optimalSettings.optimalRenderWidth, optimalSettings.optimalRenderHeight};

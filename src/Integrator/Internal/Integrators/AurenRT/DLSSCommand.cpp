@@ -1,6 +1,6 @@
 #include "Integrator/Internal/Integrators/AurenRT/DLSSCommand.h"
 
-#include <iostream>
+#include "Internal/Logger.h"
 
 namespace orvane {
 
@@ -33,7 +33,7 @@ void DLSSCommand::execute(IDXGIAdapter1 *, IDXGIFactory2 *, ID3D12Device *,
         {&motionResource, sl::kBufferTypeMotionVectors, kLifecycle, nullptr},
     };
     if (const sl::Result r = slSetTag(*viewport, tags, 4, commandList); r != sl::Result::eOk) {
-        std::cout << "set tag failed with code " << static_cast<int32_t>(r) << std::endl;
+        logger::error("set tag failed with code {}", static_cast<int32_t>(r));
         return;
     }
 
@@ -48,7 +48,7 @@ void DLSSCommand::execute(IDXGIAdapter1 *, IDXGIFactory2 *, ID3D12Device *,
         }
     }
     if (setOptions == nullptr || setOptions(*viewport, *options) != sl::Result::eOk)
-        std::cout << "set options failed" << std::endl;
+        logger::error("set options failed");
 
     sl::FrameToken *token = nullptr;
     slGetNewFrameToken(token, nullptr);
@@ -58,12 +58,12 @@ void DLSSCommand::execute(IDXGIAdapter1 *, IDXGIFactory2 *, ID3D12Device *,
     const sl::FrameToken &frame = token != nullptr ? *token : kNoToken;
 
     if (slSetConstants(constants, frame, *viewport) != sl::Result::eOk)
-        std::cout << "set constants failed" << std::endl;
+        logger::error("set constants failed");
 
     const void *inputs[] = {viewport};
     if (const sl::Result r = slEvaluateFeature(sl::kFeatureDLSS, frame, inputs, 1, commandList);
         r != sl::Result::eOk)
-        std::cout << "DLSS evaluation failed with reason code " << static_cast<int32_t>(r) << std::endl;
+        logger::error("DLSS evaluation failed with reason code {}", static_cast<int32_t>(r));
 }
 
 compute::Command DLSSCommand::StreamCommand(std::unique_ptr<DLSSCommand> command, ID3D12Device *device) {

@@ -152,6 +152,8 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
             const uint32_t index = ctx.lightSampler->SampleLightIndex(sg, lcg, pmj, selectionPdf);
             ctx.lightSampler->SampleLightEmission(ctx.resource, index, ls, sg, pmj, lcg);
             ls.transmittance = float3{1.0f};
+            // A light the selection cannot carry (probability 0) is no sample.
+            if (!(selectionPdf > 0.0f)) ls.pdf = 0.0f;
             if (ls.pdf > 0.0f) {
                 ls.radiance = ls.radiance / (ls.pdf * selectionPdf);
                 const float3 n = dot(sg.geometricNormal, ls.direction) < 0.0f ? -sg.geometricNormal

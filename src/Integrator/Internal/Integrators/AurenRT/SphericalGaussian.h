@@ -52,15 +52,20 @@ struct alignas(16) SphericalGaussian {
 };
 static_assert(sizeof(SphericalGaussian) == 48 && alignof(SphericalGaussian) == 16);
 
-// The integral over the sphere of the product of two lobes. Not finite when
-// the sharpness-weighted axes cancel (both sharpness 0, or opposite axes of
-// equal sharpness); the callers' lobes never do both.
+// The integral over the sphere of the product of two lobes:
+// 2 pi alpha_a alpha_b e^(d - lambda_a - lambda_b) (1 - e^(-2 d)) / d with d the
+// length of the sharpness-weighted axis sum. Where the weighted axes (nearly)
+// cancel (both sharpness 0, or opposite axes of equal sharpness) d goes to 0
+// and (1 - e^(-2 d)) / d to 2, the product becoming constant over the sphere:
+// below d = 1e-3 the quotient is its series 2 - 2 d + 4/3 d^2, which the
+// float quotient would lose to cancellation (and 0 / 0 at d = 0).
 inline compute::float3 SGInnerProduct(const SphericalGaussian &a, const SphericalGaussian &b) noexcept {
     const compute::float3 u = a.lambda * a.axis + b.lambda * b.axis;
     const float dm = compute::length(u);
     const float e = std::exp(dm - a.lambda - b.lambda);
     const float p = e * a.alpha * b.alpha;
-    const float s = ((6.2831855f * p) * (1.0f - std::exp(-2.0f * dm))) / dm;
+    const float s = dm >= 1e-3f ? ((6.2831855f * p) * (1.0f - std::exp(-2.0f * dm))) / dm
+                                : (6.2831855f * p) * (2.0f - dm * (2.0f - 1.3333334f * dm));
     return s * a.color * b.color;
 }
 

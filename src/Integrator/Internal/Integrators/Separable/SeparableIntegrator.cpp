@@ -78,6 +78,7 @@ void SeparableIntegrator::CompileShaders(Device &device, const DeviceResource *r
     // No convergence mask and no variance pass: every pixel takes every pass.
     useAdaptiveSampling = false;
     compiled = true;
+    ChooseSeedPair(options);
 }
 
 void SeparableIntegrator::CompilePrimary(Device *device, const DeviceResource *resource,

@@ -141,12 +141,12 @@ public:
     // the blended direction normalized and scaled by the blended length, so
     // two equally long vectors blend to one of that length. A corner shorter
     // than 1e-5 counts as direction +z. The base voxel is floor(p), so that
-    // negative positions interpolate the voxels around them.
+    // negative positions interpolate the voxels around them; a position that
+    // is not finite or lies beyond every grid's coordinates reads 0.
     compute::float3 get_value(compute::float3 p) const noexcept {
-        const compute::int3 base{static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)),
-                                 static_cast<int>(std::floor(p.z))};
-        const compute::float3 t{p.x - static_cast<float>(base.x), p.y - static_cast<float>(base.y),
-                                p.z - static_cast<float>(base.z)};
+        compute::int3 base;
+        compute::float3 t;
+        if (!NanovdbByteReader::VoxelBelow(p, base, t)) return compute::float3{0.0f};
         compute::float3 direction{0.0f};
         float length = 0.0f;
         for (int k = 0; k < 8; ++k) {

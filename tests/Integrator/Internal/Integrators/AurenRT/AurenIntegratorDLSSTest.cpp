@@ -4,7 +4,6 @@
 // show it, every AOV downloading at the display size, and the fallbacks
 // when Streamline or the "depth" AOV is missing.
 
-#include "Internal/Support/StdoutCapture.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/GIRender.h"
 
@@ -36,6 +35,16 @@ using compute::float4;
 using compute::uint2;
 using sl_test::Call;
 using sl_test::Function;
+
+// The error lines of a capture made with the pattern "%l %v", without their
+// level: what failed (the integrator's information lines are left out).
+std::string ErrorLines(const std::string &text) {
+    std::istringstream in{text};
+    std::string errors;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("error ", 0) == 0) errors += line.substr(6) + "\n";
+    return errors;
+}
 
 size_t Count(const std::string &text, const std::string &part) {
     size_t n = 0;
@@ -94,12 +103,12 @@ TEST(AurenIntegratorDLSS, RenderSizeIsDLSSAnswerRoundedUpToEvenWithinTheDisplay)
         sl_test::SetOptimalRenderSize(c.optimal.x, c.optimal.y);
         sl_test::SetResult(Function::DLSSGetOptimalSettings, c.query);
         AurenIntegrator gi;
-        StdoutCapture console;
+        LogCapture console("%l %v"); // the bridge reports its failures as errors
         gi.Resize(&dx, c.output, false);
         EXPECT_TRUE(gi.DLSSActive());
         EXPECT_EQ(Size(gi.RenderResolution()), Size(c.render)) << c.output.x << " x " << c.output.y;
         EXPECT_EQ(Size(gi.OutputResolution()), Size(c.output));
-        EXPECT_EQ(console.Text(), c.query == sl::Result::eOk ? "" : "failed to get DLSS settings with error 1\n");
+        EXPECT_EQ(ErrorLines(console.Text()), c.query == sl::Result::eOk ? "" : "failed to get DLSS settings with error 1\n");
     }
 }
 
@@ -138,13 +147,13 @@ TEST(AurenIntegratorDLSS, SamplesEndWithDLSSAndEveryAOVAtTheDisplaySize) {
     sl_test::SetOptimalRenderSize(w, h);
     GIRender render{"dx"};
     BuildHalfQuad(render);
-    StdoutCapture console;
+    LogCapture console("%l %v"); // the bridge reports its failures as errors
     ASSERT_TRUE(render.Render(W, H, 1, {"depth", "albedo", "diffuse_i_*", "specular_i_*"}));
     render.core->Sample(1, 2);
     const AurenIntegrator &gi = *GIRender::integrator;
     ASSERT_TRUE(gi.DLSSActive());
     EXPECT_EQ(Size(gi.RenderResolution()), Size(uint2{w, h}));
-    EXPECT_EQ(console.Text(), "") << "no Streamline call failed";
+    EXPECT_EQ(ErrorLines(console.Text()), "") << "no Streamline call failed";
 
     const std::vector<Call> evaluations = CallsOf(Function::EvaluateFeature);
     EXPECT_EQ(evaluations.size(), 2u) << "one DLSS evaluation per sample";

@@ -2,7 +2,6 @@
 // and in which order, the values it sets, and how each failure is reported
 // and survived.
 
-#include "Internal/Support/StdoutCapture.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStreamlinePlugins.h"
 
 #include "Internal/Support/LogCapture.h"
@@ -79,7 +78,7 @@ TEST_F(StreamlineFake, SizeQueryAsksForMaximumQualityAndCachesTheFunction) {
     AurenStreamlinePlugins bridge{device};
     sl_test::ClearCalls();
     sl_test::SetOptimalRenderSize(2560, 1440);
-    StdoutCapture console;
+    LogCapture console; // the bridge reports through the logger
     EXPECT_EQ(Size(bridge.GetDLSSInputResolution(uint2{3840, 2160})), Size(uint2{2560, 1440}));
     EXPECT_EQ(Size(bridge.GetDLSSInputResolution(uint2{1920, 1080})), Size(uint2{2560, 1440}));
     EXPECT_EQ(console.Text(), "");
@@ -115,7 +114,7 @@ TEST_F(StreamlineFake, SizeQueryFailuresAnswerTheDisplaySize) {
         sl_test::SetOptimalRenderSize(640, 360);
         sl_test::SetResult(c.failing, c.code);
         AurenStreamlinePlugins bridge{device};
-        StdoutCapture console;
+        LogCapture console; // the bridge reports through the logger
         EXPECT_EQ(Size(bridge.GetDLSSInputResolution(uint2{853, 480})), Size(uint2{853, 480}));
         EXPECT_EQ(Size(bridge.GetDLSSInputResolution(uint2{853, 480})), Size(uint2{853, 480}));
         const std::string line = "failed to get DLSS settings with error " + std::to_string(int(c.code)) + "\n";
@@ -170,7 +169,7 @@ TEST_F(StreamlineFake, ExecuteTagsSetsAndEvaluatesInOrder) {
     compute::Command run = bridge.StreamCommand(bridge.SuperSampling({0.0f, 0.0f}, colour, output, motion, depth));
     (void)bridge.GetDLSSInputResolution(uint2{8, 8}); // changes the options before the command runs
     sl_test::ClearCalls();
-    StdoutCapture console;
+    LogCapture console; // the bridge reports through the logger
     run.execute();
     EXPECT_EQ(console.Text(), "");
     EXPECT_EQ(Functions(), (std::vector<Function>{Function::SetTag, Function::GetFeatureFunction,
@@ -238,7 +237,7 @@ TEST_F(StreamlineFake, ExecuteReportsFailuresAndSkipsOnlyAfterAFailedTag) {
         compute::Command run =
             bridge.StreamCommand(bridge.SuperSampling({0.0f, 0.0f}, colour, output, motion, depth));
         sl_test::ClearCalls();
-        StdoutCapture console;
+        LogCapture console; // the bridge reports through the logger
         run.execute();
         EXPECT_EQ(console.Text(), c.printed) << int(c.failing);
         EXPECT_EQ(CallsOf(Function::EvaluateFeature).size(), c.evaluations) << int(c.failing);
@@ -258,7 +257,7 @@ TEST(AurenStreamlinePlugins, WithoutStreamlineEveryCallFailsQuietly) {
     EXPECT_EQ(log.Text(), "failed to set D3DDevice\n");
     compute::Image<float> colour = MakeImage({2, 2}), output = MakeImage({4, 4}), motion = MakeImage({2, 2}),
                           depth = MakeImage({2, 2});
-    StdoutCapture console;
+    LogCapture console; // the bridge reports through the logger
     EXPECT_EQ(Size(bridge.GetDLSSInputResolution(uint2{64, 32})), Size(uint2{64, 32}));
     bridge.StreamCommand(bridge.SuperSampling({0.0f, 0.0f}, colour, output, motion, depth)).execute();
     EXPECT_EQ(console.Text(), "failed to get DLSS settings with error 2\nset tag failed with code 2\n");

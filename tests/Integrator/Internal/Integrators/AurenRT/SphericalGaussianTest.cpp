@@ -123,14 +123,42 @@ TEST(SphericalGaussian, InnerProductIsTheIntegralOfTheProductAndSymmetric) {
     }
 }
 
-TEST(SphericalGaussian, InnerProductIsNotFiniteWhenTheWeightedAxesCancel) {
-    SphericalGaussian a, b;
-    a.axis = float3{0, 1, 0};
-    b.axis = float3{0, -1, 0};
-    a.lambda = b.lambda = 2.0f;
-    a.alpha = b.alpha = 1.0f;
-    a.color = b.color = float3{1.0f};
-    EXPECT_FALSE(std::isfinite(SGInnerProduct(a, b).x));
+// Where the sharpness-weighted axes cancel the product is constant over the
+// sphere: the integral is finite, continuous with nearly cancelling axes and
+// equal to the numerical integral.
+TEST(SphericalGaussian, InnerProductIsFiniteWhenTheWeightedAxesCancel) {
+    const auto lobe = [](float3 axis, float lambda) {
+        SphericalGaussian g;
+        g.axis = axis;
+        g.lambda = lambda;
+        g.alpha = 1.0f;
+        g.color = float3{1.0f};
+        return g;
+    };
+    struct Case {
+        const char *name;
+        SphericalGaussian a, b;
+    };
+    const Case cases[] = {
+        {"opposite axes of equal sharpness", lobe({0, 1, 0}, 2.0f), lobe({0, -1, 0}, 2.0f)},
+        {"both constant", lobe({0, 0, 1}, 0.0f), lobe({1, 0, 0}, 0.0f)},
+    };
+    for (const Case &c : cases) {
+        const float3 v = SGInnerProduct(c.a, c.b);
+        ASSERT_TRUE(std::isfinite(v.x)) << c.name;
+        const float3 expected = NumericalProduct(c.a, c.b);
+        EXPECT_NEAR(v.x, expected.x, 2e-3f * expected.x) << c.name;
+        // Nearly cancelling axes give nearly the same value, on both sides
+        // of where the quotient gives way to its series.
+        for (const float extra : {1e-7f, 1e-4f, 9e-4f, 1.1e-3f, 1e-2f}) {
+            SphericalGaussian near = c.b;
+            near.lambda += extra;
+            const float3 expectedNear = NumericalProduct(c.a, near);
+            EXPECT_NEAR(SGInnerProduct(c.a, near).x, expectedNear.x, 2e-3f * expectedNear.x) << c.name << " " << extra;
+        }
+    }
+    // Constant lobes: 4 pi alpha_a alpha_b.
+    EXPECT_NEAR(SGInnerProduct(lobe({0, 0, 1}, 0.0f), lobe({1, 0, 0}, 0.0f)).x, 12.566371f, 1e-5f);
 }
 
 // The gradient of the loss in double-precision central differences.

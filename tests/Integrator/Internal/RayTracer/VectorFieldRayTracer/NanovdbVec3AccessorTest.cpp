@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace orvane {
@@ -120,6 +121,9 @@ TEST(NanovdbVec3AccessorTest, BlendsDirectionsAndLengthsSeparately) {
         {"on a voxel", float3{3.0f, -4.0f, 5.0f}, F(Varying(nanovdb::Coord(3, -4, 5)))},
         {"inside a lower tile", float3{9.3f, 10.7f, 12.1f}, float3{0.0f, -3.0f, 0.5f}},
         {"outside the tree", float3{-3000.5f, 0.0f, 0.0f}, float3{0.0f}},
+        {"not a number", float3{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}, float3{0.0f}},
+        {"infinitely far", float3{0.0f, std::numeric_limits<float>::infinity(), 0.0f}, float3{0.0f}},
+        {"beyond 32-bit coordinates", float3{0.0f, 0.0f, -5e9f}, float3{0.0f}},
     };
     for (const Case &c : cases) {
         const float3 v = reader.get_value(c.p);

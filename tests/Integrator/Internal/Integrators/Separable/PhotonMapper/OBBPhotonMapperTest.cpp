@@ -77,6 +77,9 @@ template <typename Mapper>
 std::unique_ptr<MegaKernelRender> RenderWith(Mapper *&made, bool casters, uint32_t passes,
                                              const std::vector<std::string> &aovs = {}) {
     auto r = test::RenderWithMapper(made, [](compute::Device &device) { return std::make_unique<Mapper>(device); });
+    // One seed for every render: the mappers are compared on the same
+    // random numbers.
+    r->Settings().setInt("seed", 1);
     BuildScene(*r, casters);
     EXPECT_TRUE(r->Render(kSide, kSide, passes, aovs));
     return r;

@@ -1,0 +1,124 @@
+// The "seed" setting: a render repeats bit for bit with the same seed, under
+// every integrator (mega-kernel, wavefront, separable with each photon
+// mapper, GI caching), at one thread and, where no step sums in the order
+// threads finish, at several; another seed renders another picture.
+#include "Integrator/Internal/Integrators/AurenRT/GIRender.h"
+#include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+
+#include <orvane/compute/Tasks.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+using Image = std::vector<float4>;
+
+struct RenderSetup {
+    const char *name;
+    INTEGRATOR_TYPE integrator;
+    SeparableIntegrator::PhotonMapperFactory mapper; // separable only; empty: the default (H2D)
+    bool giCaching = false;
+    // Whether several threads give the same picture too (no float sums in
+    // the order threads finish).
+    bool threadOrderFree = true;
+};
+
+const std::vector<RenderSetup> &RenderSetups() {
+    static const std::vector<RenderSetup> setups = {
+        {"mega-kernel", INTEGRATOR_MEGA_KERNEL, {}},
+        {"wavefront", INTEGRATOR_WAVEFRONT, {}},
+        {"separable, H2D photons", INTEGRATOR_SEPARABLE,
+         [](compute::Device &d) { return std::make_unique<H2DPhotonMapper>(d); }},
+        {"separable, vMF photons", INTEGRATOR_SEPARABLE,
+         [](compute::Device &d) { return std::make_unique<vmfPhotonMapper>(d); }},
+        {"separable, Gaussian-guided photons", INTEGRATOR_SEPARABLE,
+         [](compute::Device &d) { return std::make_unique<GuidedPhotonMapper>(d); }},
+        {"separable, MCMC photons", INTEGRATOR_SEPARABLE,
+         [](compute::Device &d) { return MCMCPhotonMapper::Create(d, MCMCPhotonMapper::Sizes{4096u, 16u, 1u << 18, 16u}); },
+         false, false}, // the chains' photons take their slots in the order threads reach them
+        {"separable, guided MCMC photons", INTEGRATOR_SEPARABLE,
+         [](compute::Device &d) {
+             return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{1u << 16, 8u, 1u << 18});
+         },
+         false, false},
+        {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true},
+    };
+    return setups;
+}
+
+// A floor lit by a rect light, with a mirror that throws a caustic on it.
+void BuildScene(MegaKernelRender &r) {
+    r.Settings().depth = 4;
+    AddFloorAndUprightMirror(r);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 2.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f,
+                   1.0f, float3{4.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 3.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+// The beauty of 4 samples at 16 x 16 with the given seed and thread count.
+Image Render(const RenderSetup &s, int seed, int threads) {
+    compute::set_thread_limit(threads);
+    if (s.mapper) SeparableIntegrator::OverridePhotonMapperFactory(s.mapper);
+    std::unique_ptr<MegaKernelRender> r =
+        s.giCaching ? std::make_unique<GIRender>() : std::make_unique<MegaKernelRender>(s.integrator);
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    r->Settings().setInt("seed", seed);
+    BuildScene(*r);
+    Image image;
+    if (r->Render(16, 16, 4)) image = r->Download("beauty");
+    r.reset();
+    compute::set_thread_limit(0);
+    return image;
+}
+
+bool SameBits(const Image &a, const Image &b) {
+    return !a.empty() && a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float4)) == 0;
+}
+
+// One case per integrator and photon mapper, each in its own process.
+class RenderSeed : public testing::TestWithParam<size_t> {
+protected:
+    const RenderSetup &Setup() const { return RenderSetups()[GetParam()]; }
+};
+
+TEST_P(RenderSeed, OneThreadRepeatsBitForBitAndAnotherSeedDiffers) {
+    const RenderSetup &s = Setup();
+    const Image first = Render(s, 7, 1), again = Render(s, 7, 1), other = Render(s, 8, 1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(SameBits(first, again)) << "the same seed at one thread";
+    EXPECT_FALSE(SameBits(first, other)) << "another seed";
+}
+
+TEST_P(RenderSeed, SeveralThreadsRepeatWhereNoSumDependsOnThreadOrder) {
+    const RenderSetup &s = Setup();
+    if (!s.threadOrderFree) GTEST_SKIP() << s.name << " depends on the order threads finish";
+    const Image one = Render(s, 7, 1), four = Render(s, 7, 4), fourAgain = Render(s, 7, 4);
+    ASSERT_FALSE(four.empty());
+    EXPECT_TRUE(SameBits(four, fourAgain)) << "the same seed at four threads";
+    EXPECT_TRUE(SameBits(one, four)) << "one thread or four";
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, RenderSeed, testing::Range<size_t>(0, RenderSetups().size()), [](const auto &info) {
+    std::string name = RenderSetups()[info.param].name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+} // namespace
+} // namespace orvane::test
