@@ -1,14 +1,18 @@
 #include "HdKsCompositeTranslation.h"
 
-#include "gf/GfVec2f.h"
-#include "gf/GfVec3f.h"
-#include "gf/GfVec4f.h"
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/gf/vec4f.h>
 #include "shadermapping/ShaderMapping.h"
 
 #include "Scene/ShaderGraph/GraphNode.h"
 
 #include <algorithm>
 #include <iostream>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace compute = orvane::compute;
 

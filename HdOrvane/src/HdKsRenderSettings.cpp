@@ -7,10 +7,7 @@
 #include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
 
-#include "gf/GfVec3d.h"
-#include "gf/GfVec3f.h"
 #include "HUSD/HusdHuskTokens.h"
-#include "sdf/SdfPath.h"
 #include "Internal/RenderSettings.h"
 #include "RenderCore/PostProcessor.h"
 #include "RenderCore/RenderCore.h"
@@ -22,6 +19,14 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <pxr/base/gf/vec3d.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/usd/sdf/path.h>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace HdKsSettingReading {
 
@@ -153,8 +158,8 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
             } else {
                 postProcessor->SetRoot("");
             }
-            HdKsSceneLock lock;
-            HdKsRenderState::Get()->Raise(HdKsRenderState::DirtyViewport);
+            HdKsSceneLock lock(state);
+            state.Raise(HdKsRenderState::DirtyViewport);
             break;
         }
         case 8: FogNode(*postProcessor).SetValue("density", FloatElseDouble(value), false); break;
@@ -207,6 +212,7 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
         settings.setFloat("time", static_cast<float>(time));
     } else if (key == HusdHuskTokens->allTokens[18]) {
         renderThread->StopRender();
+        HdKsSceneLock lock(state);
         renderThread->renderCameraName = value.Get<SdfPath>().GetString();
     } else if (key == "output_image_file_path") {
         if (value.IsHolding<std::string>()) {

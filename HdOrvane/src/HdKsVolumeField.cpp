@@ -2,10 +2,6 @@
 
 #include "HdKsOpenvdbHelper.h"
 
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
-#include "sdf/SdfAssetPath.h"
-#include "tf/TfDiagnostic.h"
 
 #include "Scene/VolumeAsset.h"
 
@@ -16,6 +12,13 @@
 #include <cstring>
 #include <iostream>
 #include <regex>
+
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/usdVol/tokens.h>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 

@@ -3,14 +3,18 @@
 // parameters, and which texture nodes it makes and where they connect.
 
 #include "HdKsMaterial.h"
+#include "HdKsRenderState.h"
 #include "HdKsOmniTranslation.h"
 
-#include "gf/GfVec3f.h"
-#include "hd/HdMaterialNetwork.h"
-#include "sdf/SdfAssetPath.h"
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/imaging/hd/material.h>
+#include <pxr/usd/sdf/assetPath.h>
 
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,8 @@
 #include <set>
 #include <string>
 #include <variant>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace orvane::test {
 namespace {
@@ -158,7 +164,8 @@ void ExpectValue(const NodeParam &param, const Expected &expected) {
 }
 
 TEST(OmniMaterial, ModelValuesAndTextureNodesTable) {
-    const HdKsMaterial prim(nullptr, SdfPath(materialPath));
+    HdKsRenderState state;
+    const HdKsMaterial prim(nullptr, state, SdfPath(materialPath));
     for (const OmniCase &c : Cases()) {
         SCOPED_TRACE(c.what);
         HdMaterialNode shader;
@@ -217,7 +224,8 @@ TEST(OmniMaterial, ModelValuesAndTextureNodesTable) {
 }
 
 TEST(OmniMaterial, WithoutTheNamedShaderTheGraphStaysEmpty) {
-    const HdKsMaterial prim(nullptr, SdfPath(materialPath));
+    HdKsRenderState state;
+    const HdKsMaterial prim(nullptr, state, SdfPath(materialPath));
     HdMaterialNode shader;
     shader.path = SdfPath(shaderPath);
     shader.identifier = TfToken("OmniPBR");
