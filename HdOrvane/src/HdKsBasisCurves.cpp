@@ -15,7 +15,7 @@
 #include <pxr/imaging/hd/sceneDelegate.h>
 #include <pxr/imaging/hd/tokens.h>
 
-#include <cstdio>
+#include "Internal/Logger.h"
 #include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -125,8 +125,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
         curve->strandSizes.push_back(uint32_t(added));
     }
     if (count > 1) {
-        std::printf("curve has motion\n");
-        std::fflush(stdout);
+        orvane::logger::debug("HdOrvane: the curves {} have motion samples", GetId().GetString());
         const VtVec3fArray last = samples[count - 1].GetWithDefault<VtVec3fArray>();
         for (size_t index : used) {
             const GfVec3f p = index < last.size() ? last[index] : points[index];

@@ -66,6 +66,28 @@ void WriteComponents(HdFormat component, const float *value, size_t count, bool 
     }
 }
 
+// A format's component format, component count and pixel size. Hydra's own
+// helpers (HdGetComponentFormat, HdDataSizeOfFormat) know no 16-bit integer
+// formats in this USD, so the layout is read off the enumeration: seven
+// component formats of 1 to 4 components each, in a row, then depth with
+// stencil (a float and a byte, padded to 8 bytes).
+struct FormatLayout {
+    HdFormat component = HdFormatInvalid;
+    size_t count = 0;
+    size_t pixelBytes = 0;
+};
+static_assert(HdFormatSNorm8 == 4 && HdFormatFloat16 == 8 && HdFormatFloat32 == 12 && HdFormatInt16 == 16 &&
+              HdFormatUInt16 == 20 && HdFormatInt32 == 24 && HdFormatFloat32UInt8 == 28);
+
+FormatLayout LayoutOf(HdFormat format) {
+    if (format == HdFormatFloat32UInt8) return {HdFormatFloat32UInt8, 1, 8};
+    if (format < HdFormatUNorm8 || format > HdFormatInt32Vec4) return {};
+    constexpr size_t componentBytes[7] = {1, 1, 2, 4, 2, 2, 4};
+    const int group = int(format) / 4;
+    const size_t count = size_t(int(format) % 4) + 1;
+    return {HdFormat(group * 4), count, componentBytes[group] * count};
+}
+
 bool IsIdAov(const std::string &name) { return name == "crypto_prim" || name == "crypto_mat"; }
 
 } // namespace
@@ -84,7 +106,7 @@ void HdKsRenderBuffer::Clear() {
 bool HdKsRenderBuffer::Allocate(const GfVec3i &dimensions, HdFormat newFormat, bool) {
     std::lock_guard<std::mutex> lock(state.bufferMutex);
     Clear();
-    const size_t pixelSize = HdDataSizeOfFormat(newFormat);
+    const size_t pixelSize = LayoutOf(newFormat).pixelBytes;
     if (pixelSize == 0) return false;
     width = static_cast<uint32_t>(std::max(0, dimensions[0]));
     height = static_cast<uint32_t>(std::max(0, dimensions[1]));
@@ -120,7 +142,8 @@ void HdKsRenderBuffer::Unmap() {
 
 bool HdKsRenderBuffer::WritePixels(const orvane::compute::float4 *pixels, uint32_t pixelWidth, uint32_t pixelHeight) {
     if (pixelWidth != width || pixelHeight != height || store.empty()) return false;
-    const size_t pixelSize = HdDataSizeOfFormat(format);
+    const FormatLayout layout = LayoutOf(format);
+    const size_t pixelSize = layout.pixelBytes;
     const size_t count = size_t{width} * height;
     const bool ids = IsIdAov(coreAovName);
     if (format == HdFormatFloat32UInt8) {
@@ -132,11 +155,9 @@ bool HdKsRenderBuffer::WritePixels(const orvane::compute::float4 *pixels, uint32
         }
         return true;
     }
-    const HdFormat component = HdGetComponentFormat(format);
-    const size_t components = std::min<size_t>(4, HdGetComponentCount(format));
     for (size_t i = 0; i < count; ++i) {
         const float value[4] = {pixels[i].x, pixels[i].y, pixels[i].z, pixels[i].w};
-        WriteComponents(component, value, components, ids, store.data() + i * pixelSize);
+        WriteComponents(layout.component, value, layout.count, ids, store.data() + i * pixelSize);
     }
     return true;
 }

@@ -23,7 +23,7 @@
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/imaging/hd/tokens.h>
 
-#include <cstdio>
+#include "Internal/Logger.h"
 #include <new>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -59,8 +59,7 @@ HdKsRenderDelegate::HdKsRenderDelegate(const std::string &backend, const HdRende
 }
 
 void HdKsRenderDelegate::SetUp(bool remote) {
-    std::printf("Creating Orvane RenderDelegate\n");
-    std::fflush(stdout);
+    orvane::logger::debug("HdOrvane: creating a render delegate on the {} backend", backendName);
     resourceRegistry = std::make_shared<HdResourceRegistry>();
     HdKsRuntime::InitializeCore(backendName);
     if (remote) {

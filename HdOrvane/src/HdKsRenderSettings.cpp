@@ -14,7 +14,7 @@
 #include "Scene/Scene.h"
 
 #include <algorithm>
-#include <cstdio>
+#include "Internal/Logger.h"
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -201,8 +201,7 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
     } else if (key == "batchCommandLine") {
         renderThread->StopRender();
         const VtArray<std::string> &line = value.Get<VtArray<std::string>>();
-        std::printf("this is a husk rendering with commands:\n");
-        std::fflush(stdout);
+        orvane::logger::debug("HdOrvane: a batch render of {} command-line words", line.size());
         settings.setBool("jit", true);
         double time = 0.0;
         for (size_t i = 0; i + 1 < line.size(); ++i) {

@@ -10,7 +10,7 @@
 #include <openvdb/openvdb.h>
 
 #include <cstring>
-#include <iostream>
+#include "Internal/Logger.h"
 #include <regex>
 
 #include <pxr/base/tf/diagnostic.h>
@@ -46,7 +46,7 @@ void Take(const openvdb::GridBase &grid, HdKsGridPlacement &placement, orvane::V
 
 void LoadFromFile(const std::string &path, const std::string &fieldName, HdKsGridPlacement &placement,
                   orvane::VolumeAsset &asset) {
-    std::cout << "load grid from file " << path << std::endl;
+    orvane::logger::debug("HdOrvane: loading the grid \"{}\" from {}", fieldName, path);
     try {
         openvdb::initialize();
         openvdb::io::File file(path);

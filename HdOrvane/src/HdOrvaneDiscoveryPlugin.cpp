@@ -2,7 +2,6 @@
 
 #include "HdOrvaneRegistryTokens.h"
 
-#include <cstdio>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -48,7 +47,6 @@ NdrNodeDiscoveryResultVec HdOrvaneDiscoveryPlugin::BuiltInResults() {
 
 #ifdef ORVANE_SDR_PLUGINS
 SdrShaderNodeDiscoveryResultVec HdOrvaneDiscoveryPlugin::DiscoverShaderNodes(const Context &) {
-    std::printf("[HdOrvaneSdr] DiscoverShaderNodes called\n");
     return BuiltInResults();
 }
 #else

@@ -81,6 +81,9 @@ public:
     // The first half of one: the stage's edits and the sync of what is
     // dirty, without the render pass (nothing starts rendering).
     void Sync();
+    // Only the stage's edits (and the time): they reach the render index's
+    // change tracker as dirty bits, and nothing syncs.
+    void ApplyStageEdits();
     // What the task's render pass reports.
     bool IsConverged() const;
     // Executes until the render pass converges, waiting `pollMilliseconds`
@@ -99,8 +102,6 @@ public:
     static PXR_NS::SdfPath FirstCamera(const PXR_NS::UsdStageRefPtr &stage);
 
 private:
-    void ApplyStageEdits();
-
     PXR_NS::UsdStageRefPtr stage;
     std::string error;
     PXR_NS::HdPluginRenderDelegateUniqueHandle delegate;

@@ -29,9 +29,9 @@ inline void UseReferenceSettings(HydraSession &session) {
 }
 
 // The camera as USD writes it: focal length and apertures in tenths of a
-// scene unit.
-inline std::string CameraText() {
-    return "def Camera \"camera\"\n{\n"
+// scene unit; `extra` inside its definition.
+inline std::string CameraText(const std::string &name = "camera", const std::string &extra = {}) {
+    return "def Camera \"" + name + "\"\n{\n" + extra +
            "    float focalLength = " + std::to_string(focal * 10.0f) + "\n"
            "    float horizontalAperture = " + std::to_string(aperture * 10.0f) + "\n"
            "    float verticalAperture = " + std::to_string(aperture * 10.0f) + "\n"
@@ -40,7 +40,8 @@ inline std::string CameraText() {
            "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
 }
 
-inline std::string LightText() {
+// The rect light, its intensity scaled by `scale`.
+inline std::string LightText(float scale = 1.0f) {
     auto v = [](const compute::float3 &c) {
         return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";
     };
@@ -48,7 +49,7 @@ inline std::string LightText() {
            "    float inputs:width = " + std::to_string(lightWidth) + "\n"
            "    float inputs:height = " + std::to_string(lightHeight) + "\n"
            "    color3f inputs:color = " + v(lightColor) + "\n"
-           "    float inputs:intensity = " + std::to_string(lightIntensity) + "\n"
+           "    float inputs:intensity = " + std::to_string(lightIntensity * scale) + "\n"
            "    double3 xformOp:translate = " + v(lightPosition) + "\n"
            "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
 }
@@ -67,28 +68,31 @@ inline std::string QuadText(const std::string &material = {}, const std::string 
 }
 
 // The whole stage: /World holding the quad, the light and the camera, and
-// `more` (prims defined under /World, materials among them).
+// `more` (prims defined under /World, materials among them); the light's
+// intensity scaled by `lightScale`.
 inline std::string StageText(const std::string &material = {}, const std::string &more = {},
-                             const std::string &quadExtra = {}) {
-    return "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + QuadText(material, quadExtra) + LightText() +
+                             const std::string &quadExtra = {}, float lightScale = 1.0f) {
+    return "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + QuadText(material, quadExtra) +
+           LightText(lightScale) +
            CameraText() + more + "}\n";
 }
 
 // The "color" buffer of the stage rendered by the delegate with the
 // reference's settings, once it converged.
-inline std::vector<compute::float4> RenderThroughHydra(HydraSession &session) {
+inline std::vector<compute::float4> RenderThroughHydra(HydraSession &session, uint32_t width = size,
+                                                       uint32_t height = size) {
     UseReferenceSettings(session);
-    const std::vector<compute::float4> pixels = session.Render(size, size);
+    const std::vector<compute::float4> pixels = session.Render(width, height);
     EXPECT_EQ(session.Core().AccumulatedSamples(), 64u);
     return pixels;
 }
 
-// The rect light as the delegate's light prim makes it.
-inline void AddReferenceLight(MegaKernelRender &render) {
+// The rect light as the delegate's light prim makes it (of LightText(scale)).
+inline void AddReferenceLight(MegaKernelRender &render, float scale = 1.0f) {
     std::shared_ptr<Light> light = Light::CreateLight("light");
     light->type = Light::RECT;
     light->color = compute::float4{lightColor.x, lightColor.y, lightColor.z, 0.0f};
-    light->intensity = lightIntensity;
+    light->intensity = lightIntensity * scale;
     light->position = lightPosition;
     light->dir = compute::float3{0, 0, -1};
     light->up = compute::float3{0, 1, 0};
@@ -101,10 +105,11 @@ inline void AddReferenceLight(MegaKernelRender &render) {
 
 // The reference's box filter, the quad (of `material`; the default when
 // empty) and the rect light, through the core's API.
-inline void AddReferenceQuadAndLight(MegaKernelRender &render, const std::string &material = {}) {
+inline void AddReferenceQuadAndLight(MegaKernelRender &render, const std::string &material = {},
+                                     float lightScale = 1.0f) {
     render.Settings().filterType = FILM_FILTER_BOX;
     render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, material);
-    AddReferenceLight(render);
+    AddReferenceLight(render, lightScale);
 }
 
 // The camera, size and sample count of the reference render.

@@ -82,6 +82,23 @@ inline usd::HydraClientOptions SessionOptions(usd::Population population, const 
     return options;
 }
 
+// Tests instantiated for each of UsdImaging's two paths, sharing one
+// environment per program.
+class HydraPopulationTest : public ::testing::TestWithParam<usd::Population> {
+protected:
+    static void SetUpTestSuite() { environment = new HydraEnvironment(); }
+    static void TearDownTestSuite() {
+        delete environment;
+        environment = nullptr;
+    }
+    static inline HydraEnvironment *environment = nullptr;
+};
+
+// The name of a test instantiated for each of UsdImaging's two paths.
+inline std::string PopulationName(const ::testing::TestParamInfo<usd::Population> &info) {
+    return info.param == usd::Population::SceneIndices ? "SceneIndices" : "UsdImagingDelegate";
+}
+
 class HydraSession {
 public:
     explicit HydraSession(PXR_NS::UsdStageRefPtr stage, usd::Population population = usd::Population::LegacyDelegate,
@@ -121,11 +138,16 @@ public:
     // buffer's order (row 0 at the film's lower edge).
     std::vector<compute::float4> Render(uint32_t width, uint32_t height, const std::string &aov = "color",
                                         const std::string &camera = {}) {
+        PXR_NS::HdRenderBuffer &buffer = Prepare(width, height, aov, camera);
+        EXPECT_TRUE(client.RenderToConvergence()) << "the render pass did not converge";
+        return Pixels(buffer);
+    }
+    // The camera, film size and buffer of such a render, none executed yet.
+    PXR_NS::HdRenderBuffer &Prepare(uint32_t width, uint32_t height, const std::string &aov = "color",
+                                    const std::string &camera = {}) {
         client.SetCamera(camera.empty() ? usd::HydraClient::FirstCamera(client.Stage()) : PXR_NS::SdfPath(camera));
         client.SetFilmSize(width, height);
-        PXR_NS::HdRenderBuffer *buffer = client.AddAov(PXR_NS::TfToken(aov));
-        EXPECT_TRUE(client.RenderToConvergence()) << "the render pass did not converge";
-        return Pixels(*buffer);
+        return *client.AddAov(PXR_NS::TfToken(aov));
     }
     static std::vector<compute::float4> Pixels(PXR_NS::HdRenderBuffer &buffer) {
         std::vector<compute::float4> pixels;
