@@ -46,3 +46,19 @@ endif()
 if(ORVANE_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# OpenUSD (with Hydra and UsdImaging) for the Hydra render delegate, its
+# tests and the USD command-line client. pxr_DIR names the install (the
+# folder of pxrConfig.cmake); scripts/setup.sh passes the prebuilt archive it
+# unpacks into the build folder. Without one those parts are left out and
+# everything else builds.
+find_package(pxr CONFIG QUIET)
+if(pxr_FOUND)
+  set(ORVANE_WITH_USD ON)
+  message(STATUS "OpenUSD ${PXR_MAJOR_VERSION}.${PXR_MINOR_VERSION}.${PXR_PATCH_VERSION} (${pxr_DIR}): "
+    "building the Hydra delegate")
+else()
+  set(ORVANE_WITH_USD OFF)
+  message(NOTICE "OpenUSD not found: the Hydra delegate (HdOrvane), its tests and orvane-usd are left out; "
+    "set pxr_DIR to an OpenUSD install (the folder of pxrConfig.cmake) to build them")
+endif()

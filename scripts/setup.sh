@@ -17,6 +17,12 @@ packages=(
   libopenimageio-dev libstb-dev zlib1g-dev libeigen3-dev libxxhash-dev
   googletest libgtest-dev libbenchmark-dev
 )
+# OpenUSD for the Hydra delegate, its tests and orvane-usd: the install that
+# pxr_DIR names, else the prebuilt archive beside the checkout
+# (../shared/thirdparty/openusd), unpacked once into the build folder (it
+# needs zstd); with neither, CMake leaves those parts out.
+usd_unpack=$root/../shared/thirdparty/openusd/unpack.sh
+if [ -z "${pxr_DIR:-}" ] && [ -f "$usd_unpack" ]; then packages+=(zstd); fi
 compilers=()
 case "$type" in
   Sanitize|ThreadSanitize)
@@ -40,6 +46,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${compilers[@]}" \
+usd=()
+if [ -n "${pxr_DIR:-}" ]; then
+  usd=(-Dpxr_DIR="$pxr_DIR")
+elif [ -f "$usd_unpack" ]; then
+  usd=(-Dpxr_DIR="$(bash "$usd_unpack" "$build/thirdparty")")
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${compilers[@]}" "${usd[@]}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 echo "setup: configured $build ($type)"

@@ -4,36 +4,57 @@
 #include "HdKsInstancer.h"
 #include "HdKsRenderState.h"
 
-#include "gf/GfVec2f.h"
-#include "gf/GfVec3f.h"
-#include "hd/HdRenderIndex.h"
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
 #include "Scene/Curve.h"
 #include "Scene/Scene.h"
 
-#include <cstdio>
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/imaging/hd/renderIndex.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
+#include <pxr/imaging/hd/tokens.h>
+
+#include "Internal/Logger.h"
 #include <vector>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 using HdKsConvert::ToTransformMatrix;
 
-HdKsBasisCurves::HdKsBasisCurves(orvane::Scene *scene, const SdfPath &id) : HdBasisCurves(id), scene(scene) {
-    HdKsSceneLock lock;
+HdKsBasisCurves::HdKsBasisCurves(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
+    : HdBasisCurves(id), scene(scene), state(state) {
+    HdKsSceneLock lock(state);
     curve = scene->GetCurve(id.GetString());
     if (!curve) {
         curve = std::make_shared<orvane::Curve>(id.GetString());
         auto guard = scene->BeginEditing();
         scene->AddCurve(curve);
     }
-    HdKsRenderState::Get()->CancelRemoval(scene, id.GetString());
+    state.CancelRemoval(id.GetString());
 }
 
 HdKsBasisCurves::~HdKsBasisCurves() = default;
 
+const TfTokenVector &HdKsBasisCurves::GetBuiltinPrimvarNames() const {
+    static const TfTokenVector names{HdTokens->points, HdTokens->widths};
+    return names;
+}
+
 void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
     const SdfPath &id = GetId();
+    _UpdateInstancer(delegate, dirtyBits);
+    HdInstancer::_SyncInstancerAndParents(delegate->GetRenderIndex(), GetInstancerId());
+    if (*dirtyBits & HdChangeTracker::DirtyCategories) {
+        const VtArray<TfToken> categories = delegate->GetCategories(id);
+        HdKsSceneLock lock(state);
+        std::vector<std::string> &names = state.geometryCategories[id.GetString()];
+        names.clear();
+        for (const TfToken &category : categories) names.push_back(category.GetString());
+        state.Raise(HdKsRenderState::DirtyLightLinks);
+    }
     {
-        HdKsSceneLock lock;
+        HdKsSceneLock lock(state);
         if (!curve->controlPoints.empty()) {
             *dirtyBits = 0;
             return;
@@ -63,7 +84,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     VtValue uv = delegate->Get(id, TfToken("uv"));
     if (uv.IsEmpty()) uv = delegate->Get(id, TfToken("st"));
 
-    HdKsSceneLock lock;
+    HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
     if (instancerId.IsEmpty()) {
         curve->motionTransforms.emplace(0.0f, ToTransformMatrix(prim));
@@ -104,8 +125,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
         curve->strandSizes.push_back(uint32_t(added));
     }
     if (count > 1) {
-        std::printf("curve has motion\n");
-        std::fflush(stdout);
+        orvane::logger::debug("HdOrvane: the curves {} have motion samples", GetId().GetString());
         const VtVec3fArray last = samples[count - 1].GetWithDefault<VtVec3fArray>();
         for (size_t index : used) {
             const GfVec3f p = index < last.size() ? last[index] : points[index];
@@ -134,14 +154,16 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     }
     scene->MarkGeometryModified(id.GetString(), orvane::Scene::GEOM_ALL);
     curve->Resample(8);
-    HdKsRenderState::Get()->Raise(HdKsRenderState::DirtyCurves);
+    state.Raise(HdKsRenderState::DirtyCurves);
     *dirtyBits = 0;
 }
 
 void HdKsBasisCurves::Finalize(HdRenderParam *renderParam) {
-    HdKsSceneLock lock;
-    HdRprim::Finalize(renderParam);
-    HdKsRenderState *state = HdKsRenderState::Get();
-    state->Raise(HdKsRenderState::DirtyCurves);
-    state->RequestRemoval(scene, GetId().GetString(), RemovalKind::Curve);
+    {
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyCurves);
+        state.RequestRemoval(GetId().GetString(), RemovalKind::Curve);
+        state.geometryCategories.erase(GetId().GetString());
+    }
+    HdBasisCurves::Finalize(renderParam);
 }

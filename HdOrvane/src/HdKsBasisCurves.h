@@ -5,7 +5,7 @@
 // control points per strand. Later edits do not reach a converted curve:
 // only deleting and re-creating the prim converts it again.
 
-#include "hd/HdBasisCurves.h"
+#include <pxr/imaging/hd/basisCurves.h>
 
 #include <memory>
 
@@ -14,22 +14,26 @@ class Curve;
 class Scene;
 } // namespace orvane
 
-class HdKsBasisCurves : public HdBasisCurves {
+class HdKsRenderState;
+
+class HdKsBasisCurves : public PXR_NS::HdBasisCurves {
 public:
-    HdKsBasisCurves(orvane::Scene *scene, const SdfPath &id);
+    HdKsBasisCurves(orvane::Scene *scene, HdKsRenderState &state, const PXR_NS::SdfPath &id);
     ~HdKsBasisCurves() override;
-    HdDirtyBits GetInitialDirtyBitsMask() const override { return 0x7FFFFF; }
-    void Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits,
-              const TfToken &reprToken) override;
-    void Finalize(HdRenderParam *renderParam) override;
+    PXR_NS::HdDirtyBits GetInitialDirtyBitsMask() const override { return 0x7FFFFF; }
+    void Sync(PXR_NS::HdSceneDelegate *delegate, PXR_NS::HdRenderParam *renderParam, PXR_NS::HdDirtyBits *dirtyBits,
+              const PXR_NS::TfToken &reprToken) override;
+    void Finalize(PXR_NS::HdRenderParam *renderParam) override;
+    const PXR_NS::TfTokenVector &GetBuiltinPrimvarNames() const override;
 
     const std::shared_ptr<orvane::Curve> &CoreCurve() const { return curve; }
 
 protected:
-    HdDirtyBits _PropagateDirtyBits(HdDirtyBits bits) const override { return bits; }
-    void _InitRepr(const TfToken &, HdDirtyBits *) override {}
+    PXR_NS::HdDirtyBits _PropagateDirtyBits(PXR_NS::HdDirtyBits bits) const override { return bits; }
+    void _InitRepr(const PXR_NS::TfToken &, PXR_NS::HdDirtyBits *) override {}
 
 private:
     std::shared_ptr<orvane::Curve> curve;
     orvane::Scene *scene;
+    HdKsRenderState &state;
 };

@@ -3,13 +3,16 @@
 #include "HdKsConvert.h"
 #include "HdKsRenderState.h"
 
-#include "gf/GfRange1f.h"
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
 #include "Scene/Camera.h"
 #include "Scene/Scene.h"
 
+#include <pxr/base/gf/range1f.h>
+#include <pxr/base/gf/vec4d.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
+
 #include <mutex>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 using HdKsConvert::Or;
 
@@ -23,10 +26,10 @@ orvane::compute::float3 RowTimes(const GfMatrix4d &m, double x, double y, double
 }
 } // namespace
 
-HdKsCamera::HdKsCamera(const SdfPath &id, orvane::Scene *scene) : HdCamera(id) {
+HdKsCamera::HdKsCamera(const SdfPath &id, orvane::Scene *scene, HdKsRenderState &state) : HdCamera(id), state(state) {
     camera = std::make_shared<orvane::Camera>();
     camera->name = id.GetString();
-    HdKsSceneLock lock;
+    HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
     scene->AddCamera(camera);
 }
@@ -36,9 +39,10 @@ HdKsCamera::~HdKsCamera() = default;
 void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) {
     const SdfPath &id = GetId();
     if (*dirtyBits) {
-        HdKsSceneLock lock;
-        HdKsRenderState::Get()->Raise(HdKsRenderState::DirtyCamera);
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyCamera);
     }
+    // Hydra's camera reads its parameters and transform.
     HdCamera::Sync(delegate, renderParam, dirtyBits);
     transformSamples.clear();
     {
@@ -67,36 +71,30 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
         values.resize(std::min(count, values.size()));
         transformSamples = std::move(values);
     }
-    const float focusDistance = Or(delegate->Get(id, HdCameraTokens->focusDistance), 5.0f);
-    const float focalLength = Or(delegate->Get(id, HdCameraTokens->focalLength), 50.0f);
-    const float vertical = Or(delegate->Get(id, HdCameraTokens->verticalAperture), 20.0f);
-    const float horizontal = Or(delegate->Get(id, HdCameraTokens->horizontalAperture), 20.0f);
-    const GfRange1f clipping = Or(delegate->Get(id, HdCameraTokens->clippingRange), GfRange1f(0.01f, 10000000.0f));
-    const float fstop = Or(delegate->Get(id, HdCameraTokens->fStop), 0.0f);
+    if (transformSamples.empty()) transformSamples.push_back(GetTransform());
     const bool panorama = Or(delegate->Get(id, TfToken("KS:Panorama")), false);
 
-    HdKsSceneLock lock;
-    if (!transformSamples.empty()) {
-        const GfMatrix4d *slots[2] = {&transformSamples.front(), &transformSamples.back()};
-        for (int s = 0; s < 2; ++s) {
-            const GfMatrix4d &m = *slots[s];
-            orvane::compute::float3 p = RowTimes(m, 0, 0, 0, 1);
-            if (m[3][3] != 0.0) {
-                const double w = m[3][3];
-                p = {float(m[3][0] / w), float(m[3][1] / w), float(m[3][2] / w)};
-            }
-            camera->position[s] = p;
-            camera->forward[s] = RowTimes(m, 0, 0, -1, 0);
-            camera->right[s] = RowTimes(m, 1, 0, 0, 0);
-            camera->up[s] = RowTimes(m, 0, 1, 0, 0);
+    HdKsSceneLock lock(state);
+    const GfMatrix4d *slots[2] = {&transformSamples.front(), &transformSamples.back()};
+    for (int s = 0; s < 2; ++s) {
+        const GfMatrix4d &m = *slots[s];
+        orvane::compute::float3 p = RowTimes(m, 0, 0, 0, 1);
+        if (m[3][3] != 0.0) {
+            const double w = m[3][3];
+            p = {float(m[3][0] / w), float(m[3][1] / w), float(m[3][2] / w)};
         }
+        camera->position[s] = p;
+        camera->forward[s] = RowTimes(m, 0, 0, -1, 0);
+        camera->right[s] = RowTimes(m, 1, 0, 0, 0);
+        camera->up[s] = RowTimes(m, 0, 1, 0, 0);
     }
-    camera->focusDistance = focusDistance;
-    camera->focalLength = focalLength;
-    camera->apertureSize = {horizontal, vertical};
+    const GfRange1f &clipping = GetClippingRange();
+    camera->focusDistance = GetFocusDistance();
+    camera->focalLength = GetFocalLength();
+    camera->apertureSize = {GetHorizontalAperture(), GetVerticalAperture()};
     camera->clippingPlanes = {clipping.GetMin(), clipping.GetMax()};
-    camera->fstop = fstop;
-    camera->depthOfField = fstop > 0.0f ? 1u : 0u;
+    camera->fstop = GetFStop();
+    camera->depthOfField = GetFStop() > 0.0f ? 1u : 0u;
     camera->panorama = panorama ? 1u : 0u;
-    *dirtyBits = 0;
+    *dirtyBits = Clean;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The delegate's camera: one core Camera, registered in the scene under the
 // prim's path at creation and filled at every sync from Hydra's camera
-// parameters and two transform samples. Any change restarts accumulation.
+// (HdCamera's parameters, in scene units) and two transform samples. Any
+// change restarts accumulation.
 
-#include "gf/GfMatrix4d.h"
-#include "hd/HdCamera.h"
+#include <pxr/base/gf/matrix4d.h>
+#include <pxr/imaging/hd/camera.h>
 
 #include <memory>
 #include <vector>
@@ -14,16 +15,20 @@ class Camera;
 class Scene;
 } // namespace orvane
 
-class HdKsCamera : public HdCamera {
+class HdKsRenderState;
+
+class HdKsCamera : public PXR_NS::HdCamera {
 public:
-    HdKsCamera(const SdfPath &id, orvane::Scene *scene);
+    HdKsCamera(const PXR_NS::SdfPath &id, orvane::Scene *scene, HdKsRenderState &state);
     ~HdKsCamera() override;
-    void Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) override;
-    HdDirtyBits GetInitialDirtyBitsMask() const override { return 0x7FFFFF; }
+    void Sync(PXR_NS::HdSceneDelegate *delegate, PXR_NS::HdRenderParam *renderParam,
+              PXR_NS::HdDirtyBits *dirtyBits) override;
+    PXR_NS::HdDirtyBits GetInitialDirtyBitsMask() const override { return AllDirty; }
 
     const std::shared_ptr<orvane::Camera> &CoreCamera() const { return camera; }
 
 private:
+    HdKsRenderState &state;
     std::shared_ptr<orvane::Camera> camera;
-    std::vector<GfMatrix4d> transformSamples;
+    std::vector<PXR_NS::GfMatrix4d> transformSamples;
 };

@@ -1,14 +1,18 @@
 #include "HdKsCompositeTranslation.h"
 
-#include "gf/GfVec2f.h"
-#include "gf/GfVec3f.h"
-#include "gf/GfVec4f.h"
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/gf/vec4f.h>
 #include "shadermapping/ShaderMapping.h"
 
 #include "Scene/ShaderGraph/GraphNode.h"
 
 #include <algorithm>
-#include <iostream>
+#include "Internal/Logger.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace compute = orvane::compute;
 
@@ -123,10 +127,11 @@ void TranslateSeparateExtract(const NodeTranslation &record) {
         const auto in = inputs.find("in");
         if (in != inputs.end()) {
             const compute::float4 &v = in->second.vectorValue;
-            std::cout << "in: " << v.x << ", " << v.y << ", " << v.z << ", " << v.w << "\n";
+            orvane::logger::debug("HdOrvane: extract {} reads in = ({}, {}, {}, {})", node->Id(), v.x, v.y, v.z, v.w);
         }
     }
-    if (FindParameter(*record.source, "input")) std::cout << "this is input\n";
+    if (FindParameter(*record.source, "input")) orvane::logger::debug("HdOrvane: extract {} reads input", node->Id());
     const auto index = inputs.find("index");
-    if (index != inputs.end()) std::cout << "index: " << index->second.intValue << "\n";
+    if (index != inputs.end())
+        orvane::logger::debug("HdOrvane: extract {} reads index {}", node->Id(), index->second.intValue);
 }

@@ -9,8 +9,8 @@
 #include "HdKsNodeParameters.h"
 
 NodeTranslation &TranslateLayeredComposite(NodeTranslation &record, const std::string &identifier,
-                                           orvane::GraphNode *node, const HdMaterialNode &source);
-void TranslateHoudiniRamp(orvane::GraphNode *ramp, const HdMaterialNode &keyNode, const HdMaterialNode &valueNode);
+                                           orvane::GraphNode *node, const PXR_NS::HdMaterialNode &source);
+void TranslateHoudiniRamp(orvane::GraphNode *ramp, const PXR_NS::HdMaterialNode &keyNode, const PXR_NS::HdMaterialNode &valueNode);
 NodeTranslation &TranslateVectorSplitParameters(NodeTranslation &record, const std::string &identifier,
-                                                orvane::GraphNode *node, const HdMaterialNode &source);
+                                                orvane::GraphNode *node, const PXR_NS::HdMaterialNode &source);
 void TranslateSeparateExtract(const NodeTranslation &record);

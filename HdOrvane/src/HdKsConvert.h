@@ -1,8 +1,8 @@
 #pragma once
 // Small conversions from Hydra values to core records.
 
-#include "gf/GfMatrix4d.h"
-#include "vt/VtValue.h"
+#include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/vt/value.h>
 
 #include "Scene/TransformMatrix.h"
 
@@ -10,7 +10,7 @@ namespace HdKsConvert {
 // Hydra's double matrix as the core's float matrix, element for element
 // (row vectors, translation in the fourth row); the decomposed fields stay
 // at their identity values.
-inline TransformMatrix ToTransformMatrix(const GfMatrix4d &m) {
+inline TransformMatrix ToTransformMatrix(const PXR_NS::GfMatrix4d &m) {
     TransformMatrix t;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) t.matrix[i][j] = static_cast<float>(m[i][j]);
@@ -18,7 +18,7 @@ inline TransformMatrix ToTransformMatrix(const GfMatrix4d &m) {
 }
 // The value when it holds T, else the fallback (no diagnostic).
 template <class T>
-T Or(const VtValue &value, const T &fallback) {
+T Or(const PXR_NS::VtValue &value, const T &fallback) {
     return value.IsHolding<T>() ? value.UncheckedGet<T>() : fallback;
 }
 } // namespace HdKsConvert

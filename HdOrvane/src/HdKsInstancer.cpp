@@ -2,18 +2,21 @@
 
 #include "HdKsPrimvars.h"
 
-#include "gf/GfVec2f.h"
-#include "gf/GfVec4f.h"
-#include "hd/HdChangeTracker.h"
-#include "hd/HdRenderIndex.h"
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
+#include "Internal/Logger.h"
+
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/gf/vec4f.h>
+#include <pxr/imaging/hd/changeTracker.h>
+#include <pxr/imaging/hd/renderIndex.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
+#include <pxr/imaging/hd/tokens.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 using orvane::Primvar;
 using orvane::PrimvarDataType;
@@ -52,8 +55,14 @@ GfMatrix4d Scale(const GfVec3f &s) {
 }
 GfMatrix4d Translate(const GfVec3f &t) {
     GfMatrix4d m(1.0);
-    m.SetTranslate(t[0], t[1], t[2]);
+    m.SetTranslate(GfVec3d(t));
     return m;
+}
+
+// An instance primvar of another value type than its name implies.
+void WarnMismatch(const char *what, const TfToken &name, const VtValue &value) {
+    orvane::logger::warning("HdOrvane: the instance {} \"{}\" holds {}; it is ignored", what, name.GetString(),
+                            value.GetTypeName());
 }
 // The rotation of a unit quaternion, for row vectors.
 GfMatrix4d Rotate(const GfQuath &q) {
@@ -97,13 +106,11 @@ void HdKsInstancer::Finalize(HdRenderParam *renderParam) {
     HdInstancer::Finalize(renderParam);
 }
 
-void HdKsInstancer::UpdateInstanceSamples() {
-    std::lock_guard<std::mutex> lock(instancerMutex);
-    HdSceneDelegate *delegate = GetDelegate();
-    HdChangeTracker &tracker = delegate->GetRenderIndex().GetChangeTracker();
-    HdDirtyBits bits = tracker.GetInstancerDirtyBits(GetId());
-    _UpdateInstancer(delegate, &bits);
+void HdKsInstancer::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits) {
+    _UpdateInstancer(delegate, dirtyBits);
+    const HdDirtyBits bits = *dirtyBits;
     if (!HdChangeTracker::IsAnyPrimvarDirty(bits, GetId())) return;
+    std::lock_guard<std::mutex> lock(instancerMutex);
     for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(GetId(), HdInterpolationInstance)) {
         if (!HdChangeTracker::IsPrimvarDirty(bits, GetId(), d.name)) continue;
         float times[2];
@@ -114,21 +121,18 @@ void HdKsInstancer::UpdateInstanceSamples() {
             const VtValue &v = values[i];
             if (IsTranslate(d.name)) {
                 if (v.IsHolding<VtArray<GfVec3f>>()) sample.translations = v.UncheckedGet<VtArray<GfVec3f>>();
-                else std::printf("  TRANSLATE TYPE MISMATCH: %s holds %s\n", d.name.GetText(), v.GetTypeName().c_str());
+                else WarnMismatch("translation", d.name, v);
             } else if (IsRotate(d.name)) {
                 if (v.IsHolding<VtArray<GfQuath>>()) sample.rotations = v.UncheckedGet<VtArray<GfQuath>>();
-                else std::printf("  ROTATE TYPE MISMATCH: %s holds %s\n", d.name.GetText(), v.GetTypeName().c_str());
+                else WarnMismatch("rotation", d.name, v);
             } else if (IsScale(d.name)) {
                 if (v.IsHolding<VtArray<GfVec3f>>()) sample.scales = v.UncheckedGet<VtArray<GfVec3f>>();
-                else std::printf("  SCALE TYPE MISMATCH: %s holds %s\n", d.name.GetText(), v.GetTypeName().c_str());
+                else WarnMismatch("scale", d.name, v);
             } else if (d.name == "instanceTransform" || d.name == "hydra:instanceTransforms") {
                 if (v.IsHolding<VtArray<GfMatrix4d>>()) sample.transforms = v.UncheckedGet<VtArray<GfMatrix4d>>();
             }
         }
     }
-    std::printf("\n");
-    std::fflush(stdout);
-    tracker.MarkInstancerClean(GetId());
 }
 
 const InstanceSample *HdKsInstancer::FindInstanceSample(float t) const {
@@ -144,7 +148,6 @@ const InstanceSample *HdKsInstancer::FindInstanceSample(float t) const {
 }
 
 VtArray<GfMatrix4d> HdKsInstancer::Compose(const SdfPath &prototype, bool end) {
-    UpdateInstanceSamples();
     HdSceneDelegate *delegate = GetDelegate();
     VtArray<GfMatrix4d> result;
     {

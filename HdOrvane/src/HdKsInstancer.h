@@ -4,45 +4,48 @@
 // prototype's placements (with those of an enclosing instancer). The Rprims
 // it instances ask for them while they synchronise.
 
-#include "gf/GfMatrix4d.h"
-#include "gf/GfQuath.h"
-#include "gf/GfVec3f.h"
-#include "hd/HdInstancer.h"
-#include "vt/VtArray.h"
-
 #include "Scene/Primvar.h"
+
+#include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/gf/quath.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/imaging/hd/instancer.h>
 
 #include <map>
 #include <string>
 
 struct InstanceSample {
-    VtArray<GfMatrix4d> transforms;
-    VtArray<GfVec3f> translations;
-    VtArray<GfQuath> rotations;
-    VtArray<GfVec3f> scales;
+    PXR_NS::VtArray<PXR_NS::GfMatrix4d> transforms;
+    PXR_NS::VtArray<PXR_NS::GfVec3f> translations;
+    PXR_NS::VtArray<PXR_NS::GfQuath> rotations;
+    PXR_NS::VtArray<PXR_NS::GfVec3f> scales;
 };
 
-class HdKsInstancer : public HdInstancer {
+class HdKsInstancer : public PXR_NS::HdInstancer {
 public:
-    HdKsInstancer(HdSceneDelegate *delegate, const SdfPath &id) : HdInstancer(delegate, id) {}
+    HdKsInstancer(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id) : HdInstancer(delegate, id) {}
     ~HdKsInstancer() override;
-    void Finalize(HdRenderParam *renderParam) override;
+    // Hydra syncs an instancer (and its parents) when a prim it instances
+    // syncs (HdInstancer::_SyncInstancerAndParents): the samples of the
+    // dirty instance primvars are read again.
+    void Sync(PXR_NS::HdSceneDelegate *delegate, PXR_NS::HdRenderParam *renderParam,
+              PXR_NS::HdDirtyBits *dirtyBits) override;
+    void Finalize(PXR_NS::HdRenderParam *renderParam) override;
 
-    // Refreshes the samples from the scene delegate when its primvars are dirty.
-    void UpdateInstanceSamples();
     // The prototype's placements at the sample nearest time 0 / at the last
     // sample, composed with the parent instancer's.
-    VtArray<GfMatrix4d> GetInstanceTransforms(const SdfPath &prototype);
-    VtArray<GfMatrix4d> GetEndInstanceTransforms(const SdfPath &prototype);
+    PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetInstanceTransforms(const PXR_NS::SdfPath &prototype);
+    PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetEndInstanceTransforms(const PXR_NS::SdfPath &prototype);
     // Adds the per-instance float, float2, float3 and float4 arrays to the map.
-    void CopyInstancePrimvars(const SdfPath &prototype, std::map<std::string, orvane::Primvar> &primvars);
+    void CopyInstancePrimvars(const PXR_NS::SdfPath &prototype, std::map<std::string, orvane::Primvar> &primvars);
     // The material of the prototype the first instance index names.
-    SdfPath GetPrototypeMaterialId(const SdfPath &prototype);
+    PXR_NS::SdfPath GetPrototypeMaterialId(const PXR_NS::SdfPath &prototype);
     // The sample used for time t; null when there is none. The caller holds
     // the instancer mutex.
     const InstanceSample *FindInstanceSample(float t) const;
 
 private:
-    VtArray<GfMatrix4d> Compose(const SdfPath &prototype, bool end);
+    PXR_NS::VtArray<PXR_NS::GfMatrix4d> Compose(const PXR_NS::SdfPath &prototype, bool end);
     std::map<float, InstanceSample> samples;
 };

@@ -4,16 +4,21 @@
 #include "HdKsRenderState.h"
 #include "HdKsTokens.h"
 
-#include "gf/GfMatrix4d.h"
-#include "gf/GfVec3f.h"
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
-#include "sdf/SdfAssetPath.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.h"
 
+#include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/gf/vec4d.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
+#include <pxr/imaging/hd/tokens.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/usdLux/tokens.h>
+
 #include <algorithm>
 #include <cmath>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 using HdKsConvert::Or;
 using orvane::compute::float3;
@@ -38,8 +43,9 @@ std::string Resolved(const VtValue &value) {
 }
 } // namespace
 
-HdKsLight::HdKsLight(const SdfPath &id, const TfToken &type, orvane::Scene *scene) : HdLight(id), sprimType(type), scene(scene) {
-    HdKsSceneLock lock;
+HdKsLight::HdKsLight(const SdfPath &id, const TfToken &type, orvane::Scene *scene, HdKsRenderState &state)
+    : HdLight(id), sprimType(type), scene(scene), state(state) {
+    HdKsSceneLock lock(state);
     light = scene->GetLight(id.GetString());
     if (!light) light = orvane::Light::CreateLight(id.GetString());
 }
@@ -62,7 +68,7 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
     const GfMatrix4d transform = delegate->GetTransform(id);
     uint32_t raise = 0;
 
-    HdKsSceneLock lock;
+    HdKsSceneLock lock(state);
     orvane::Light &l = *light;
     l.volumetric = volumetric;
     l.intensity = intensity;
@@ -70,6 +76,10 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
         const std::string group = collection.IsHolding<TfToken>() ? collection.UncheckedGet<TfToken>().GetString() : "";
         if (group != l.group) raise |= HdKsRenderState::DirtyLights;
         l.group = group;
+        // The collection the light illuminates; the render thread makes the
+        // core's exclusion sets of it and of the geometry's categories.
+        state.lightLinks[l.name] = group;
+        raise |= HdKsRenderState::DirtyLightLinks;
     }
     if (*dirtyBits & DirtyTransform) {
         raise |= HdKsRenderState::DirtyLights;
@@ -79,14 +89,14 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
     }
     if (*dirtyBits & (DirtyTransform | DirtyParams)) {
         raise |= HdKsRenderState::DirtyLights;
-        const float3 color = Color3(param(HdPrimvarRoleTokens->color), float3{0.0f, 0.0f, 0.0f});
+        const float3 color = Color3(param(HdLightTokens->color), float3{0.0f, 0.0f, 0.0f});
         l.color = {color.x, color.y, color.z, 0.0f};
         if (Or(param(HdLightTokens->enableColorTemperature), false))
             l.temperature = Or(param(HdLightTokens->colorTemperature), 0.0f);
         l.multipliers.x = Or(param(HdLightTokens->diffuse), 1.0f);
         l.multipliers.y = Or(param(HdLightTokens->specular), 1.0f);
-        const VtValue coneAngle = param(UsdLuxTokens->inputsShapingConeAngle);
-        const VtValue coneSoftness = param(UsdLuxTokens->inputsShapingConeSoftness);
+        const VtValue coneAngle = param(HdLightTokens->shapingConeAngle);
+        const VtValue coneSoftness = param(HdLightTokens->shapingConeSoftness);
         if (coneAngle.IsHolding<float>() || coneSoftness.IsHolding<float>()) {
             l.spot = true;
             l.spotAngle = Or(coneAngle, 45.0f);
@@ -155,18 +165,17 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
     l.spareValue = distance.IsHolding<double>()  ? float(distance.UncheckedGet<double>())
                    : distance.IsHolding<float>() ? distance.UncheckedGet<float>()
                                                  : 10000000.0f;
-    HdKsRenderState *state = HdKsRenderState::Get();
-    state->Raise(raise | HdKsRenderState::DirtyLights);
-    state->AddPendingLight(scene, light);
+    state.Raise(raise | HdKsRenderState::DirtyLights);
+    state.AddPendingLight(light);
     *dirtyBits = 0;
 }
 
 void HdKsLight::Finalize(HdRenderParam *renderParam) {
     {
-        HdKsSceneLock lock;
-        HdKsRenderState *state = HdKsRenderState::Get();
-        state->Raise(HdKsRenderState::DirtyLights);
-        state->RequestRemoval(scene, light->name, RemovalKind::Light);
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyLights);
+        state.RequestRemoval(light->name, RemovalKind::Light);
+        state.lightLinks.erase(light->name);
     }
-    HdSprim::Finalize(renderParam);
+    HdLight::Finalize(renderParam);
 }

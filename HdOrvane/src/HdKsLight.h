@@ -4,8 +4,8 @@
 // emission texture or a physical sky built in the light's graph. Sync hands
 // the light to the render thread, which adds it to the scene.
 
-#include "hd/HdLight.h"
-#include "tf/TfToken.h"
+#include <pxr/base/tf/token.h>
+#include <pxr/imaging/hd/light.h>
 
 #include <memory>
 
@@ -14,20 +14,25 @@ class Light;
 class Scene;
 } // namespace orvane
 
-class HdKsLight : public HdLight {
+class HdKsRenderState;
+
+class HdKsLight : public PXR_NS::HdLight {
 public:
-    HdKsLight(const SdfPath &id, const TfToken &sprimType, orvane::Scene *scene);
+    HdKsLight(const PXR_NS::SdfPath &id, const PXR_NS::TfToken &sprimType, orvane::Scene *scene,
+              HdKsRenderState &state);
     ~HdKsLight() override;
-    void Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) override;
-    void Finalize(HdRenderParam *renderParam) override;
-    HdDirtyBits GetInitialDirtyBitsMask() const override { return 15; }
+    void Sync(PXR_NS::HdSceneDelegate *delegate, PXR_NS::HdRenderParam *renderParam,
+              PXR_NS::HdDirtyBits *dirtyBits) override;
+    void Finalize(PXR_NS::HdRenderParam *renderParam) override;
+    PXR_NS::HdDirtyBits GetInitialDirtyBitsMask() const override { return 15; }
 
     const std::shared_ptr<orvane::Light> &CoreLight() const { return light; }
 
 private:
-    float Intensity(HdSceneDelegate *delegate) const;
+    float Intensity(PXR_NS::HdSceneDelegate *delegate) const;
 
-    TfToken sprimType;
+    PXR_NS::TfToken sprimType;
     std::shared_ptr<orvane::Light> light;
     orvane::Scene *scene;
+    HdKsRenderState &state;
 };

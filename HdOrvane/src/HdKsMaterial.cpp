@@ -4,20 +4,26 @@
 #include "HdKsOmniTranslation.h"
 #include "HdKsRenderState.h"
 
-#include "gf/GfVec3f.h"
-#include "gf/GfVec4f.h"
-#include "hd/HdMaterialSchema.h"
-#include "hd/HdRenderIndex.h"
-#include "hd/HdSceneDelegate.h"
-#ifdef ORVANE_HOUDINI_21
-#include "hd/HdMaterialOverrideSchema.h"
-#endif
-
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/gf/vec4f.h>
+#include <pxr/imaging/hd/materialNetworkSchema.h>
+#include <pxr/imaging/hd/materialNodeSchema.h>
+#include <pxr/imaging/hd/materialSchema.h>
+#include <pxr/imaging/hd/renderIndex.h>
+#ifdef ORVANE_HOUDINI_21
+#include <pxr/imaging/hd/materialNodeParameterSchema.h>
+#include <pxr/imaging/hd/materialOverrideSchema.h>
+#endif
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace compute = orvane::compute;
 
@@ -50,8 +56,8 @@ void HdKsMaterial::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits 
         return;
     }
     {
-        HdKsSceneLock lock;
-        HdKsRenderState::Get()->Raise(HdKsRenderState::DirtyMaterials);
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyMaterials);
     }
     const VtValue resource = delegate->GetMaterialResource(GetId());
     if (!resource.IsHolding<HdMaterialNetworkMap>()) {
@@ -89,10 +95,10 @@ void HdKsMaterial::Finalize(HdRenderParam *renderParam) {
     if (surface) {
         // The render thread holds the scene mutex while it adds materials
         // and rebuilds, so the removal never races its use of them.
-        HdKsSceneLock lock;
+        HdKsSceneLock lock(state);
         scene->RemoveMaterial(surface->Name());
     }
-    HdSprim::Finalize(renderParam);
+    HdMaterial::Finalize(renderParam);
 }
 
 const HdMaterialNode *HdKsMaterial::TerminalNode(const HdMaterialNetwork &network, const TerminalPaths &terminals) {
@@ -144,9 +150,9 @@ void HdKsMaterial::TranslateSurfaceNetwork(HdSceneDelegate *delegate, const HdMa
     if (const std::optional<HdKsColor> color = GetMaterialColorInput(delegate, GetId(), TfToken("baseColor")))
         ApplyPtexFallbackColor(*material, *color);
 
-    HdKsSceneLock lock;
+    HdKsSceneLock lock(state);
     if (displacement) material->AttachGeometryMaterial(displacement);
-    HdKsRenderState::Get()->AddMaterialNetwork(scene, surface);
+    state.AddMaterialNetwork(surface);
 }
 
 bool HdKsMaterial::IsOmniIdentifier(const std::string &text) {
@@ -164,9 +170,8 @@ bool HdKsMaterial::HasOmniNode(HdSceneDelegate *delegate, const HdMaterialNetwor
         if (text.empty()) {
             if (!fetched) {
                 fetched = true;
-                if (const HdSceneIndexBaseRefPtr &index = delegate->GetRenderIndex().GetTerminalSceneIndex()) {
-                    const HdMaterialSchema material =
-                        HdMaterialSchema::GetFromParent(index->GetPrim(GetId()).dataSource);
+                if (const HdSceneIndexBaseRefPtr index = delegate->GetRenderIndex().GetTerminalSceneIndex()) {
+                    HdMaterialSchema material = HdMaterialSchema::GetFromParent(index->GetPrim(GetId()).dataSource);
                     mdlNetwork = material.GetMaterialNetwork(TfToken("mdl"));
                     if (!mdlNetwork.IsDefined()) mdlNetwork = material.GetMaterialNetwork();
                 }
@@ -174,8 +179,7 @@ bool HdKsMaterial::HasOmniNode(HdSceneDelegate *delegate, const HdMaterialNetwor
             if (mdlNetwork.IsDefined()) {
                 const HdMaterialNodeSchema schema = mdlNetwork.GetNodes().Get(node.path.GetNameToken());
                 if (const HdContainerDataSourceHandle info = schema.GetNodeTypeInfo()) {
-                    auto subIdentifier = std::dynamic_pointer_cast<HdTokenDataSource>(
-                        info->Get(TfToken("mdl:sourceAsset:subIdentifier")));
+                    auto subIdentifier = HdTokenDataSource::Cast(info->Get(TfToken("mdl:sourceAsset:subIdentifier")));
                     if (subIdentifier) text = subIdentifier->GetTypedValue(0.0f).GetString();
                 }
             }
@@ -192,8 +196,8 @@ void HdKsMaterial::TranslateOmniNetwork(const HdMaterialNetwork &network, const 
     TranslateOmniMaterial(*this, network.nodes, material.get(),
                           terminal ? RelativeName(terminal->path) : std::string());
 
-    HdKsSceneLock lock;
-    HdKsRenderState::Get()->AddMaterialNetwork(scene, surface);
+    HdKsSceneLock lock(state);
+    state.AddMaterialNetwork(surface);
 }
 
 void HdKsMaterial::TranslateVolumeNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals) {
@@ -204,8 +208,8 @@ void HdKsMaterial::TranslateVolumeNetwork(const HdMaterialNetwork &network, cons
     else
         TranslateNetwork(*this, network, volume.get(), terminal ? RelativeName(terminal->path) : std::string());
 
-    HdKsSceneLock lock;
-    HdKsRenderState::Get()->AddPendingVolumeMaterial(scene, volume);
+    HdKsSceneLock lock(state);
+    state.AddPendingVolumeMaterial(volume);
 }
 
 void HdKsMaterial::BuildPyroVolume(const HdMaterialNetwork &network, orvane::ShaderGraph &graph) {
@@ -233,15 +237,12 @@ std::optional<HdKsColor> HdKsMaterial::GetMaterialColorInput(HdSceneDelegate *de
 #ifdef ORVANE_HOUDINI_21
     // The 21.0 Hydra carries material overrides of the interface inputs in
     // the scene index only.
-    if (const HdSceneIndexBaseRefPtr &index = delegate->GetRenderIndex().GetTerminalSceneIndex()) {
+    if (const HdSceneIndexBaseRefPtr index = delegate->GetRenderIndex().GetTerminalSceneIndex()) {
         const HdMaterialOverrideSchema overrides =
             HdMaterialOverrideSchema::GetFromParent(index->GetPrim(id).dataSource);
-        if (const HdContainerDataSourceHandle values = overrides.GetInterfaceValues()) {
-            const HdMaterialNodeParameterSchema parameter(
-                std::dynamic_pointer_cast<HdContainerDataSource>(values->Get(name)));
-            if (const HdSampledDataSourceHandle value = parameter.GetValue())
-                if (auto color = ValueToColor3(value->GetValue(0.0f))) return color;
-        }
+        const HdMaterialNodeParameterSchema parameter = overrides.GetInterfaceValues().Get(name);
+        if (const HdSampledDataSourceHandle value = parameter.GetValue())
+            if (auto color = ValueToColor3(value->GetValue(0.0f))) return color;
     }
 #endif
     return std::nullopt;

@@ -6,8 +6,8 @@
 // material to the scene itself; it removes its surface material when the
 // prim goes away.
 
-#include "hd/HdMaterial.h"
-#include "hd/HdMaterialNetwork.h"
+#include <pxr/imaging/hd/material.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
 
 #include <array>
 #include <memory>
@@ -24,17 +24,21 @@ class Scene;
 class ShaderGraph;
 } // namespace orvane
 
+class HdKsRenderState;
+
 using HdKsColor = std::array<float, 3>;
 
-class HdKsMaterial : public HdMaterial {
+class HdKsMaterial : public PXR_NS::HdMaterial {
 public:
     using TerminalPaths = std::unordered_set<std::string>;
 
-    HdKsMaterial(orvane::Scene *scene, const SdfPath &id) : HdMaterial(id), scene(scene) {}
+    HdKsMaterial(orvane::Scene *scene, HdKsRenderState &state, const PXR_NS::SdfPath &id)
+        : HdMaterial(id), scene(scene), state(state) {}
     ~HdKsMaterial() override;
-    void Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) override;
-    void Finalize(HdRenderParam *renderParam) override;
-    HdDirtyBits GetInitialDirtyBitsMask() const override { return DirtyParams | DirtyResource; }
+    void Sync(PXR_NS::HdSceneDelegate *delegate, PXR_NS::HdRenderParam *renderParam,
+              PXR_NS::HdDirtyBits *dirtyBits) override;
+    void Finalize(PXR_NS::HdRenderParam *renderParam) override;
+    PXR_NS::HdDirtyBits GetInitialDirtyBitsMask() const override { return DirtyParams | DirtyResource; }
 
     // What the last translations made (empty until one did).
     const std::shared_ptr<orvane::Material> &SurfaceMaterial() const { return surface; }
@@ -42,32 +46,34 @@ public:
     const std::shared_ptr<orvane::GraphGeometryMaterial> &DisplacementMaterial() const { return displacement; }
 
     // A GfVec3f, or the first three components of a GfVec4f.
-    static std::optional<HdKsColor> ValueToColor3(const VtValue &value);
+    static std::optional<HdKsColor> ValueToColor3(const PXR_NS::VtValue &value);
     // "tex_ptex" nodes without a texture show the material's base colour.
     static void ApplyPtexFallbackColor(orvane::ShaderGraph &graph, const HdKsColor &color);
     // A Karma pyro shader network as one "standard_volume" root named "volume".
-    static void BuildPyroVolume(const HdMaterialNetwork &network, orvane::ShaderGraph &graph);
+    static void BuildPyroVolume(const PXR_NS::HdMaterialNetwork &network, orvane::ShaderGraph &graph);
     // An identifier (or sub-identifier) of an MDL OmniPBR or OmniGlass shader.
     static bool IsOmniIdentifier(const std::string &text);
 
 private:
     // The first node of the network that is a terminal of the map, or null.
-    static const HdMaterialNode *TerminalNode(const HdMaterialNetwork &network, const TerminalPaths &terminals);
-    std::string RelativeName(const SdfPath &path) const;
+    static const PXR_NS::HdMaterialNode *TerminalNode(const PXR_NS::HdMaterialNetwork &network,
+                                                      const TerminalPaths &terminals);
+    std::string RelativeName(const PXR_NS::SdfPath &path) const;
 
-    void TranslateDisplacementNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals);
-    void TranslateSurfaceNetwork(HdSceneDelegate *delegate, const HdMaterialNetwork &network,
+    void TranslateDisplacementNetwork(const PXR_NS::HdMaterialNetwork &network, const TerminalPaths &terminals);
+    void TranslateSurfaceNetwork(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::HdMaterialNetwork &network,
                                  const TerminalPaths &terminals);
-    void TranslateOmniNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals);
-    void TranslateVolumeNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals);
+    void TranslateOmniNetwork(const PXR_NS::HdMaterialNetwork &network, const TerminalPaths &terminals);
+    void TranslateVolumeNetwork(const PXR_NS::HdMaterialNetwork &network, const TerminalPaths &terminals);
     // Whether a node of the network is an MDL OmniPBR or OmniGlass shader;
     // nodes without an identifier are named by the sub-identifier of their
     // source asset in the scene index.
-    bool HasOmniNode(HdSceneDelegate *delegate, const HdMaterialNetwork &network) const;
-    std::optional<HdKsColor> GetMaterialColorInput(HdSceneDelegate *delegate, const SdfPath &id,
-                                                   const TfToken &name) const;
+    bool HasOmniNode(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::HdMaterialNetwork &network) const;
+    std::optional<HdKsColor> GetMaterialColorInput(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id,
+                                                   const PXR_NS::TfToken &name) const;
 
     orvane::Scene *scene;
+    HdKsRenderState &state;
     std::shared_ptr<orvane::Material> surface;
     std::shared_ptr<orvane::GraphVolumeMaterial> volume;
     std::shared_ptr<orvane::GraphGeometryMaterial> displacement;

@@ -5,16 +5,18 @@
 #include "HdKsPrimvars.h"
 #include "HdKsRenderState.h"
 
-#include "gf/GfVec3f.h"
-#include "hd/HdRenderIndex.h"
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 
+#include <pxr/imaging/hd/renderIndex.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
+#include <pxr/imaging/hd/tokens.h>
+
 #include <algorithm>
 #include <cstdint>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 using HdKsConvert::Or;
 using HdKsConvert::ToTransformMatrix;
@@ -30,8 +32,9 @@ int32_t IntOf(const VtValue &value) {
 }
 } // namespace
 
-HdKsMesh::HdKsMesh(orvane::Scene *scene, const SdfPath &id) : HdMesh(id), scene(scene) {
-    HdKsSceneLock lock;
+HdKsMesh::HdKsMesh(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
+    : HdMesh(id), scene(scene), state(state) {
+    HdKsSceneLock lock(state);
     const std::string &name = id.GetString();
     mesh = scene->GetMesh(name);
     if (!mesh) {
@@ -39,15 +42,20 @@ HdKsMesh::HdKsMesh(orvane::Scene *scene, const SdfPath &id) : HdMesh(id), scene(
         auto guard = scene->BeginEditing();
         scene->AddMesh(mesh);
     }
-    HdKsRenderState::Get()->CancelRemoval(scene, name);
+    state.CancelRemoval(name);
 }
 
 HdKsMesh::~HdKsMesh() = default;
 
+const TfTokenVector &HdKsMesh::GetBuiltinPrimvarNames() const {
+    static const TfTokenVector names{HdTokens->points, HdTokens->normals};
+    return names;
+}
+
 void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
     const SdfPath &id = GetId();
     const std::string &name = id.GetString();
-    HdKsRenderState *state = HdKsRenderState::Get();
+    const HdDirtyBits bits = *dirtyBits;
     // Read the prim before taking the lock; the delegate's answers take no
     // lock of ours.
     const VtValue treatAsVolume = delegate->Get(id, TfToken("KS:TreatAsVolume"));
@@ -58,19 +66,27 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
     const bool isLight = Or(delegate->Get(id, TfToken("orv:geometryLight")), false);
     const bool visibleLight = Or(delegate->Get(id, TfToken("orv:visibleGeometryLight")), false);
     const float lightIntensity = Or(delegate->Get(id, TfToken("orv:lightIntensity")), 0.0f);
-
-    HdKsSceneLock lock;
-    auto guard = scene->BeginEditing();
     _UpdateInstancer(delegate, dirtyBits);
-    if (*dirtyBits & HdChangeTracker::DirtyTransform) scene->MarkGeometryModified(name, orvane::Scene::GEOM_TRANSFORM);
-    if (*dirtyBits & HdChangeTracker::DirtyMaterialId) scene->MarkGeometryModified(name, orvane::Scene::GEOM_MATERIAL);
-    if (*dirtyBits & HdChangeTracker::DirtyPrimvar) {
+    HdInstancer::_SyncInstancerAndParents(delegate->GetRenderIndex(), GetInstancerId());
+    if (HdChangeTracker::IsVisibilityDirty(bits, id)) _UpdateVisibility(delegate, dirtyBits);
+    const bool categoriesDirty = (bits & HdChangeTracker::DirtyCategories) != 0;
+    const VtArray<TfToken> categories = categoriesDirty ? delegate->GetCategories(id) : VtArray<TfToken>();
+
+    HdKsSceneLock lock(state);
+    auto guard = scene->BeginEditing();
+    if (bits & HdChangeTracker::DirtyTransform) scene->MarkGeometryModified(name, orvane::Scene::GEOM_TRANSFORM);
+    if (bits & HdChangeTracker::DirtyMaterialId) scene->MarkGeometryModified(name, orvane::Scene::GEOM_MATERIAL);
+    if (bits & (HdChangeTracker::DirtyPoints | HdChangeTracker::DirtyNormals | HdChangeTracker::DirtyPrimvar |
+                HdChangeTracker::DirtyTopology))
         scene->MarkGeometryModified(name, orvane::Scene::GEOM_DATA);
-        mesh->primvars.clear();
-    }
-    if (HdChangeTracker::IsVisibilityDirty(*dirtyBits, id)) _UpdateVisibility(delegate, dirtyBits);
-    mesh->visible = delegate->GetVisible(id);
+    mesh->visible = IsVisible();
     mesh->fvarBoundary[2] = 1;
+    if (categoriesDirty) {
+        std::vector<std::string> &names = state.geometryCategories[name];
+        names.clear();
+        for (const TfToken &category : categories) names.push_back(category.GetString());
+        state.Raise(HdKsRenderState::DirtyLightLinks);
+    }
 
     mesh->treatAsVolume = Or(treatAsVolume, false);
     if (matte.IsHolding<int>()) {
@@ -94,7 +110,12 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
             mesh->SetFlag(0x400, true);
         }
     }
-    state->Raise(HdKsRenderState::DirtyMeshes);
+    state.Raise(HdKsRenderState::DirtyMeshes);
+
+    if (bits & HdChangeTracker::DirtyTopology) SyncTopology(delegate);
+    if (bits & HdChangeTracker::DirtyPoints) SyncPoints(delegate, motionBlur);
+    const bool allPrimvars = (bits & (HdChangeTracker::DirtyPrimvar | HdChangeTracker::DirtyTopology)) != 0;
+    if (allPrimvars || (bits & HdChangeTracker::DirtyNormals)) SyncPrimvars(delegate, !allPrimvars);
 
     const SdfPath &instancerId = GetInstancerId();
     if (instancerId.IsEmpty()) {
@@ -131,9 +152,6 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         if (instancer) instancer->CopyInstancePrimvars(id, mesh->primvars);
     }
 
-    if (*dirtyBits & (HdChangeTracker::DirtyTopology | HdChangeTracker::DirtyPrimvar))
-        SyncTopologyAndPrimvars(delegate, motionBlur);
-
     if (isLight) {
         geometryLight = orvane::Light::CreateLight(LightName(name));
         geometryLight->type = orvane::Light::MESH;
@@ -141,18 +159,18 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         geometryLight->intensity = lightIntensity;
         mesh->SetVisibilityMask(orvane::RAY_MASK(visibleLight ? 0x21 : 0x20));
         scene->AddLight(geometryLight);
-        state->CancelRemoval(scene, LightName(name));
+        state.CancelRemoval(LightName(name));
     } else if (geometryLight) {
-        state->Raise(HdKsRenderState::DirtyLights);
-        state->RequestRemoval(scene, LightName(name), RemovalKind::Light);
+        state.Raise(HdKsRenderState::DirtyLights);
+        state.RequestRemoval(LightName(name), RemovalKind::Light);
         geometryLight.reset();
     }
-    *dirtyBits = 0;
+    *dirtyBits = HdChangeTracker::Clean;
 }
 
-void HdKsMesh::SyncTopologyAndPrimvars(HdSceneDelegate *delegate, bool motionBlur) {
+void HdKsMesh::SyncTopology(HdSceneDelegate *delegate) {
     const SdfPath &id = GetId();
-    const HdMeshTopology topology = delegate->GetMeshTopology(id);
+    topology = delegate->GetMeshTopology(id);
     mesh->leftHanded = topology.GetOrientation() == HdTokens->leftHanded;
 
     mesh->adaptiveSubdivision = Or(delegate->Get(id, TfToken("KS:AdaptiveSubdisivion")), false);
@@ -163,9 +181,18 @@ void HdKsMesh::SyncTopologyAndPrimvars(HdSceneDelegate *delegate, bool motionBlu
     int32_t scheme = IntOf(delegate->Get(id, TfToken("KS:SubdivideScheme")));
     const VtValue type = delegate->Get(id, TfToken("arnold:subdiv_type"));
     if (type.IsHolding<std::string>() && type.UncheckedGet<std::string>() == "catclark") scheme = 1;
+    else if (type.IsHolding<TfToken>() && type.UncheckedGet<TfToken>() == "catclark") scheme = 1;
     mesh->subdivisionLevel = level;
     mesh->subdivisionScheme = scheme;
 
+    mesh->faceVertexIndices.assign(topology.GetFaceVertexIndices().begin(), topology.GetFaceVertexIndices().end());
+    mesh->faceVertexCounts.assign(topology.GetFaceVertexCounts().begin(), topology.GetFaceVertexCounts().end());
+    mesh->materialIds.clear();
+    for (const HdGeomSubset &subset : topology.GetGeomSubsets()) mesh->materialIds.push_back(subset.materialId.GetString());
+}
+
+void HdKsMesh::SyncPoints(HdSceneDelegate *delegate, bool motionBlur) {
+    const SdfPath &id = GetId();
     VtValue points;
     if (motionBlur) {
         float times[2];
@@ -174,23 +201,25 @@ void HdKsMesh::SyncTopologyAndPrimvars(HdSceneDelegate *delegate, bool motionBlu
     }
     if (points.IsEmpty()) points = delegate->Get(id, HdTokens->points);
     mesh->vertices.clear();
-    if (points.IsHolding<VtArray<GfVec3f>>())
-        for (const GfVec3f &p : points.UncheckedGet<VtArray<GfVec3f>>()) mesh->vertices.push_back({p[0], p[1], p[2]});
+    if (points.IsHolding<VtVec3fArray>())
+        for (const GfVec3f &p : points.UncheckedGet<VtVec3fArray>()) mesh->vertices.push_back({p[0], p[1], p[2]});
+}
 
-    mesh->faceVertexIndices.assign(topology.GetFaceVertexIndices().begin(), topology.GetFaceVertexIndices().end());
-    mesh->faceVertexCounts.assign(topology.GetFaceVertexCounts().begin(), topology.GetFaceVertexCounts().end());
-    HdKsPrimvars::ConvertMeshPrimvars(delegate, id, mesh->primvars);
-
+void HdKsMesh::SyncPrimvars(HdSceneDelegate *delegate, bool normalsOnly) {
+    if (normalsOnly) {
+        mesh->primvars.erase("normal");
+        HdKsPrimvars::ConvertMeshPrimvars(delegate, GetId(), mesh->primvars, HdTokens->normals);
+        return;
+    }
+    mesh->primvars.clear();
+    HdKsPrimvars::ConvertMeshPrimvars(delegate, GetId(), mesh->primvars);
     const HdGeomSubsets &subsets = topology.GetGeomSubsets();
     if (subsets.empty()) return;
-    mesh->materialIds.clear();
     const size_t faces = mesh->faceVertexCounts.size();
     std::vector<int32_t> assigned(faces, 0);
-    for (size_t j = 0; j < subsets.size(); ++j) {
-        mesh->materialIds.push_back(subsets[j].materialId.GetString());
+    for (size_t j = 0; j < subsets.size(); ++j)
         for (int face : subsets[j].indices)
             if (face >= 0 && size_t(face) < faces) assigned[size_t(face)] = int32_t(j);
-    }
     orvane::Primvar ids(orvane::PrimvarVaryingType::Uniform, orvane::PrimvarDataType::UInt, uint32_t(faces));
     std::copy(assigned.begin(), assigned.end(), ids.Elements<int32_t>());
     mesh->primvars["material_id"] = std::move(ids);
@@ -198,14 +227,15 @@ void HdKsMesh::SyncTopologyAndPrimvars(HdSceneDelegate *delegate, bool motionBlu
 
 void HdKsMesh::Finalize(HdRenderParam *renderParam) {
     {
-        HdKsSceneLock lock;
-        HdKsRenderState *state = HdKsRenderState::Get();
-        state->Raise(HdKsRenderState::DirtyMeshes);
-        state->RequestRemoval(scene, GetId().GetString(), RemovalKind::Mesh);
+        HdKsSceneLock lock(state);
+        const std::string &name = GetId().GetString();
+        state.Raise(HdKsRenderState::DirtyMeshes);
+        state.RequestRemoval(name, RemovalKind::Mesh);
+        state.geometryCategories.erase(name);
         if (geometryLight) {
-            state->Raise(HdKsRenderState::DirtyLights);
-            state->RequestRemoval(scene, LightName(GetId().GetString()), RemovalKind::Light);
+            state.Raise(HdKsRenderState::DirtyLights);
+            state.RequestRemoval(LightName(name), RemovalKind::Light);
         }
     }
-    HdRprim::Finalize(renderParam);
+    HdMesh::Finalize(renderParam);
 }

@@ -2,12 +2,15 @@
 // The delegate's mesh: mirrors one USD mesh into one core Mesh of the
 // delegate's scene (flags from the renderer's own attributes, visibility,
 // transform or motion samples, instance placements, topology, subdivision,
-// points, primvars, per-face materials from geometry subsets) and,
-// optionally, an emissive geometry light made from it. Every write of the
-// core mesh or light happens under the scene mutex, so the render thread
-// never rebuilds from a half-written mesh.
+// points, primvars, per-face materials from geometry subsets, light-link
+// categories) and, optionally, an emissive geometry light made from it. Each
+// of Hydra's dirty bits re-reads its own part (DirtyPoints the points,
+// DirtyNormals the normals, DirtyPrimvar every primvar, DirtyTopology the
+// faces and subsets), so a deforming mesh updates without a topology change.
+// Every write of the core mesh or light happens under the scene mutex, so
+// the render thread never rebuilds from a half-written mesh.
 
-#include "hd/HdMesh.h"
+#include <pxr/imaging/hd/mesh.h>
 
 #include <memory>
 
@@ -17,32 +20,37 @@ class Mesh;
 class Scene;
 } // namespace orvane
 
-class HdKsMesh : public HdMesh {
+class HdKsRenderState;
+
+class HdKsMesh : public PXR_NS::HdMesh {
 public:
-    HdKsMesh(orvane::Scene *scene, const SdfPath &id);
+    HdKsMesh(orvane::Scene *scene, HdKsRenderState &state, const PXR_NS::SdfPath &id);
     ~HdKsMesh() override;
 
-    HdDirtyBits GetInitialDirtyBitsMask() const override { return 0x7FFFFF; }
-    void Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits,
-              const TfToken &reprToken) override;
-    void Finalize(HdRenderParam *renderParam) override;
-    void UpdateRenderTag(HdSceneDelegate *delegate, HdRenderParam *renderParam) override {
-        HdRprim::UpdateRenderTag(delegate, renderParam);
-    }
-    HdMeshTopologySharedPtr GetTopology() const override { return {}; }
+    PXR_NS::HdDirtyBits GetInitialDirtyBitsMask() const override { return 0x7FFFFF; }
+    void Sync(PXR_NS::HdSceneDelegate *delegate, PXR_NS::HdRenderParam *renderParam, PXR_NS::HdDirtyBits *dirtyBits,
+              const PXR_NS::TfToken &reprToken) override;
+    void Finalize(PXR_NS::HdRenderParam *renderParam) override;
+    const PXR_NS::TfTokenVector &GetBuiltinPrimvarNames() const override;
 
     const std::shared_ptr<orvane::Mesh> &CoreMesh() const { return mesh; }
     const std::shared_ptr<orvane::Light> &GeometryLight() const { return geometryLight; }
 
 protected:
-    HdDirtyBits _PropagateDirtyBits(HdDirtyBits bits) const override { return bits; }
-    void _InitRepr(const TfToken &, HdDirtyBits *) override {}
+    PXR_NS::HdDirtyBits _PropagateDirtyBits(PXR_NS::HdDirtyBits bits) const override { return bits; }
+    void _InitRepr(const PXR_NS::TfToken &, PXR_NS::HdDirtyBits *) override {}
 
 private:
-    // The topology and primvar step; the caller holds the scene mutex.
-    void SyncTopologyAndPrimvars(HdSceneDelegate *delegate, bool motionBlur);
+    // The parts of one sync; the caller holds the scene mutex.
+    void SyncTopology(PXR_NS::HdSceneDelegate *delegate);
+    void SyncPoints(PXR_NS::HdSceneDelegate *delegate, bool motionBlur);
+    // Every primvar, or the normals alone; then the per-face material ids of
+    // the subsets.
+    void SyncPrimvars(PXR_NS::HdSceneDelegate *delegate, bool normalsOnly);
 
     orvane::Scene *scene;
+    HdKsRenderState &state;
     std::shared_ptr<orvane::Mesh> mesh;
     std::shared_ptr<orvane::Light> geometryLight;
+    PXR_NS::HdMeshTopology topology;
 };

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+PXR_NAMESPACE_USING_DIRECTIVE
+
 using orvane::GraphNode;
 using orvane::ShaderGraph;
 

@@ -7,7 +7,7 @@
 // or not; unmapped nodes are left out without a report, and links to them
 // connect nothing.
 
-#include "hd/HdMaterialNetwork.h"
+#include <pxr/imaging/hd/material.h>
 
 #include <string>
 
@@ -20,5 +20,5 @@ class HdKsMaterial;
 // Core nodes are named by their network path relative to the material's
 // path. Sets the graph's root name to rootName (also when it names no
 // node); adds to the graph and never removes from it.
-void TranslateNetwork(HdKsMaterial &material, const HdMaterialNetwork &network, orvane::ShaderGraph *graph,
+void TranslateNetwork(HdKsMaterial &material, const PXR_NS::HdMaterialNetwork &network, orvane::ShaderGraph *graph,
                       std::string rootName);

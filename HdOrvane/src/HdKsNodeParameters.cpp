@@ -1,9 +1,11 @@
 #include "HdKsNodeParameters.h"
 
-#include "gf/GfVec2f.h"
-#include "gf/GfVec3f.h"
-#include "gf/GfVec4f.h"
-#include "sdf/SdfAssetPath.h"
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/gf/vec4f.h>
+#include <pxr/usd/sdf/assetPath.h>
 #include "shadermapping/ShaderMapping.h"
 
 #include "Scene/ShaderGraph/GraphNode.h"
@@ -12,6 +14,8 @@
 #include <array>
 #include <string_view>
 #include <unordered_map>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace compute = orvane::compute;
 

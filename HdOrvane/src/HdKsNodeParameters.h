@@ -7,7 +7,7 @@
 // Every write is unforced: it lands only on an input the core node declares
 // with that value type.
 
-#include "hd/HdMaterialNetwork.h"
+#include <pxr/imaging/hd/material.h>
 
 #include <string>
 
@@ -20,9 +20,9 @@ class GraphNode;
 struct NodeTranslation {
     const std::string *identifier = nullptr;
     orvane::GraphNode *node = nullptr;
-    const HdMaterialNode *source = nullptr;
+    const PXR_NS::HdMaterialNode *source = nullptr;
 };
 
 NodeTranslation &TranslateNodeParameters(NodeTranslation &record, const std::string &identifier,
-                                         orvane::GraphNode *node, const HdMaterialNode &source);
+                                         orvane::GraphNode *node, const PXR_NS::HdMaterialNode &source);
 void TranslateNodeSpecials(const NodeTranslation &record);

@@ -1,12 +1,16 @@
 #include "HdKsOmniTranslation.h"
 
-#include "gf/GfVec3f.h"
-#include "hd/HdSprim.h"
-#include "sdf/SdfAssetPath.h"
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/imaging/hd/sprim.h>
+#include <pxr/usd/sdf/assetPath.h>
 
 #include "Scene/ShaderGraph/ShaderGraph.h"
 
 #include <algorithm>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace compute = orvane::compute;
 using orvane::GraphNode;
@@ -60,14 +64,16 @@ public:
         if (luminance) texture->SetValue("output_luminance", 1, false);
         graph.ConnectNodes(name, output, "root", input);
     }
-    // The normal texture through a "normal_map" node of that strength.
+    // The normal texture through a "normal_map" node of that strength (the
+    // node's "intensity"; a write to a name it does not declare would be
+    // dropped without a word).
     void Normal(const std::string &file, float strength) {
         const std::string textureName = prefix + "_tex_normal";
         const std::string mapName = prefix + "_normal_map";
         GraphNode *texture = graph.CreateNode("tex2d", textureName).get();
         GraphNode *normalMap = graph.CreateNode("normal_map", mapName).get();
         if (texture) texture->SetValue("texture", file, false);
-        if (normalMap) normalMap->SetValue("strength", strength, false);
+        if (normalMap) normalMap->SetValue("intensity", strength, false);
         graph.ConnectNodes(textureName, "out", mapName, "normal");
         graph.ConnectNodes(mapName, "out", "root", "normal");
     }

@@ -5,7 +5,8 @@
 // texture file a "tex2d" node into the matching input, the normal texture
 // through a "normal_map" node).
 
-#include "hd/HdMaterialNetwork.h"
+#include <pxr/imaging/hd/material.h>
+#include <pxr/imaging/hd/sprim.h>
 
 #include <string>
 #include <vector>
@@ -13,9 +14,8 @@
 namespace orvane {
 class ShaderGraph;
 }
-class HdSprim;
 
 // Finds the node whose path relative to the material's is `shaderName`;
 // without one the graph stays empty. Every write is unforced.
-void TranslateOmniMaterial(const HdSprim &material, const std::vector<HdMaterialNode> &nodes,
+void TranslateOmniMaterial(const PXR_NS::HdSprim &material, const std::vector<PXR_NS::HdMaterialNode> &nodes,
                            orvane::ShaderGraph *graph, std::string shaderName);

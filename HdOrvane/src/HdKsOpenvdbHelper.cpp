@@ -1,10 +1,12 @@
 #include "HdKsOpenvdbHelper.h"
 
 #include "GEO/GEO_PrimVDB.h"
-#include "arch/ArchLibrary.h"
-#include "tf/TfDiagnostic.h"
+#include <pxr/base/arch/library.h>
+#include <pxr/base/tf/diagnostic.h>
 
 #include <cstdlib>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 HdKsOpenvdbHelper &HdKsOpenvdbHelper::Get() {
     static HdKsOpenvdbHelper helper;
@@ -14,8 +16,8 @@ HdKsOpenvdbHelper &HdKsOpenvdbHelper::Get() {
 HdKsOpenvdbHelper::HdKsOpenvdbHelper() {
     const char *hfs = std::getenv("HFS");
     if (!hfs) return;
-    const std::string path = std::string(hfs) + "/houdini/dso/USD_SopVol" + ".so";
-    library = ArchLibraryOpen(path, 0);
+    const std::string path = std::string(hfs) + "/houdini/dso/USD_SopVol" + ARCH_LIBRARY_SUFFIX;
+    library = ArchLibraryOpen(path, ARCH_LIBRARY_NOW | ARCH_LIBRARY_LOCAL);
     if (!library) {
         const std::string reason = ArchLibraryError();
         TF_RUNTIME_ERROR("Failed to load USD_SopVol library: %s", reason.empty() ? "unknown reason" : reason.c_str());

@@ -2,20 +2,31 @@
 
 #include "HdKsRenderState.h"
 
-#include "gf/GfVec3f.h"
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
 #include "Scene/Points.h"
 #include "Scene/Scene.h"
 
-HdKsPoints::HdKsPoints(orvane::Scene *scene, const SdfPath &id) : HdPoints(id), scene(scene) {
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
+#include <pxr/imaging/hd/tokens.h>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+HdKsPoints::HdKsPoints(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
+    : HdPoints(id), scene(scene), state(state) {
     // A prim made again before the render thread removed the old set keeps
     // it: the removal is cancelled and the first Sync replaces the set.
-    HdKsSceneLock lock;
-    HdKsRenderState::Get()->CancelRemoval(scene, id.GetString());
+    HdKsSceneLock lock(state);
+    state.CancelRemoval(id.GetString());
 }
 
 HdKsPoints::~HdKsPoints() = default;
+
+const TfTokenVector &HdKsPoints::GetBuiltinPrimvarNames() const {
+    static const TfTokenVector names{HdTokens->points, HdTokens->widths};
+    return names;
+}
 
 void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
     const SdfPath &id = GetId();
@@ -25,7 +36,7 @@ void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     const VtValue positions = pointsDirty ? delegate->Get(id, HdTokens->points) : VtValue();
     const SdfPath material = (*dirtyBits & HdChangeTracker::DirtyMaterialId) ? delegate->GetMaterialId(id) : SdfPath();
 
-    HdKsSceneLock lock;
+    HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
     if (!points) {
         auto created = std::make_shared<orvane::Points>(id.GetString());
@@ -42,16 +53,15 @@ void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     }
     // The set changed: the next step rebuilds it.
     scene->MarkGeometryModified(id.GetString(), orvane::Scene::GEOM_ALL);
-    HdKsRenderState::Get()->Raise(HdKsRenderState::DirtyMeshes);
+    state.Raise(HdKsRenderState::DirtyMeshes);
     *dirtyBits = 0;
 }
 
 void HdKsPoints::Finalize(HdRenderParam *renderParam) {
     {
-        HdKsSceneLock lock;
-        HdKsRenderState *state = HdKsRenderState::Get();
-        state->Raise(HdKsRenderState::DirtyMeshes);
-        state->RequestRemoval(scene, GetId().GetString(), RemovalKind::Points);
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyMeshes);
+        state.RequestRemoval(GetId().GetString(), RemovalKind::Points);
     }
-    HdRprim::Finalize(renderParam);
+    HdPoints::Finalize(renderParam);
 }

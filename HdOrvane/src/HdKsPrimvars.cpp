@@ -1,16 +1,20 @@
 #include "HdKsPrimvars.h"
 
-#include "gf/GfVec2f.h"
-#include "gf/GfVec3f.h"
-#include "gf/GfVec4f.h"
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
-#include "usdUtils/UsdUtilsPipeline.h"
+#include "Internal/Logger.h"
 
-#include <cstdio>
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/gf/vec4f.h>
+#include <pxr/imaging/hd/tokens.h>
+#include <pxr/usd/usdUtils/pipeline.h>
+
 #include <cstring>
 #include <unordered_set>
 #include <vector>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 using orvane::Primvar;
 using orvane::PrimvarDataType;
@@ -49,8 +53,9 @@ void WriteElements(const T *values, size_t count, Primvar &entry, size_t element
     const size_t needed = count * elementSize;
     if (entry.data.size() < needed) {
         // Never past the stored data; the entry keeps what it had.
-        std::fprintf(stderr, "primvar data too short: %s, %u < %u * %u\n", typeName, unsigned(entry.data.size()),
-                     unsigned(count), unsigned(elementSize));
+        orvane::logger::warning("HdOrvane: a primvar of {} values of {} does not fit its entry of {} bytes; it keeps "
+                                "its earlier values",
+                                count, typeName, entry.data.size());
         return;
     }
     if constexpr (std::is_same_v<T, GfVec3f>)
@@ -74,7 +79,10 @@ bool Convert(PrimvarConversionContext &c, PrimvarDataType dataType, const char *
     if (!c.value.IsHolding<VtArray<T>>()) return false;
     const VtArray<T> &array = c.value.UncheckedGet<VtArray<T>>();
     auto [it, inserted] = c.primvars->emplace(name, Primvar(c.interpolation, dataType, uint32_t(array.size())));
-    if (!inserted) std::printf("duplicate primvar: %s\n", name.c_str());
+    if (!inserted)
+        orvane::logger::warning("HdOrvane: the primvar \"{}\" is stored as \"{}\", which an earlier primvar took; the "
+                                "earlier one stays",
+                                c.descriptor.name.GetString(), name);
     if (!array.empty()) WriteElements(array.data(), array.size(), it->second, elementSize, typeName);
     return true;
 }
@@ -91,8 +99,6 @@ PrimvarVaryingType VaryingTypeOf(HdInterpolation interpolation) {
     switch (interpolation) {
     case HdInterpolationUniform: return PrimvarVaryingType::Uniform;
     case HdInterpolationVarying:
-        std::printf("a uv-varying primvar is encountered but not supported\n");
-        return PrimvarVaryingType::Constant;
     case HdInterpolationVertex: return PrimvarVaryingType::PerVertex;
     case HdInterpolationFaceVarying: return PrimvarVaryingType::FaceVarying;
     case HdInterpolationInstance: return PrimvarVaryingType::Instance;
@@ -106,7 +112,8 @@ bool ConvertPrimvar(PrimvarConversionContext &c) {
            Convert<GfVec4f>(c, PrimvarDataType::Float4, "GfVec4f") || Convert<int>(c, PrimvarDataType::UInt, "int");
 }
 
-void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars) {
+void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars,
+                         const TfToken &only) {
     PrimvarConversionContext context;
     context.primvars = &primvars;
     std::vector<HdPrimvarDescriptor> work;
@@ -132,13 +139,13 @@ void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<
         if (choice) context.primaryUvSet = choice->name.GetString();
     }
     for (const HdPrimvarDescriptor &d : work) {
+        if (!only.IsEmpty() && d.name != only) continue;
         context.value = delegate->Get(id, d.name);
         if (context.value.IsEmpty()) continue;
         context.descriptor = d;
         context.interpolation = VaryingTypeOf(d.interpolation);
         ConvertPrimvar(context);
     }
-    std::fflush(stdout);
 }
 
 } // namespace HdKsPrimvars

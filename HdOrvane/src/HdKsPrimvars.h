@@ -4,20 +4,16 @@
 // names of texture-coordinate sets ("uv", "uv0", "uv1", ...) and normals
 // ("normal"), and the packing of five value types.
 
-#include "hd/HdPrimvarDescriptor.h"
-#include "sdf/SdfPath.h"
-#include "vt/VtValue.h"
-
 #include "Scene/Primvar.h"
+
+#include <pxr/imaging/hd/sceneDelegate.h>
 
 #include <map>
 #include <string>
 
-class HdSceneDelegate;
-
 struct PrimvarConversionContext {
-    VtValue value;
-    HdPrimvarDescriptor descriptor;
+    PXR_NS::VtValue value;
+    PXR_NS::HdPrimvarDescriptor descriptor;
     int texcoordCount = 0;
     std::string primaryUvSet;
     int uvSetCounter = 0;
@@ -26,11 +22,14 @@ struct PrimvarConversionContext {
 };
 
 namespace HdKsPrimvars {
-// The core varying type of a Hydra interpolation (varying writes its
-// message and gives 0).
-orvane::PrimvarVaryingType VaryingTypeOf(HdInterpolation interpolation);
-// Converts the prim's non-constant primvars into `primvars`.
-void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, orvane::Primvar> &primvars);
+// The core varying type of a Hydra interpolation. Varying values are given
+// per vertex, as vertex values are (they differ only in how a subdivided
+// surface interpolates them), so both are per-vertex primvars of the core.
+orvane::PrimvarVaryingType VaryingTypeOf(PXR_NS::HdInterpolation interpolation);
+// Converts the prim's non-constant primvars into `primvars`; only the one
+// named `only` when that is not empty (its uv-set naming as among all).
+void ConvertMeshPrimvars(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id,
+                         std::map<std::string, orvane::Primvar> &primvars, const PXR_NS::TfToken &only = {});
 // Tries the five value types in order; true when one took the value.
 bool ConvertPrimvar(PrimvarConversionContext &context);
 // Copies count three-float vectors into 16-byte slots, leaving each slot's

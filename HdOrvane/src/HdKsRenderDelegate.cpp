@@ -2,29 +2,31 @@
 
 #include "HdKsBasisCurves.h"
 #include "HdKsCamera.h"
+#include "HdKsField.h"
 #include "HdKsInstancer.h"
 #include "HdKsLight.h"
 #include "HdKsMaterial.h"
 #include "HdKsMesh.h"
 #include "HdKsPoints.h"
-#include "HdKsTokens.h"
-#include "HdKsVolume.h"
 #include "HdKsRenderBuffer.h"
 #include "HdKsRenderPass.h"
-#include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
 #include "HdKsRuntime.h"
+#include "HdKsTokens.h"
+#include "HdKsVolume.h"
 
-#include "hd/HdTokens.h"
-#include "tf/TfDiagnostic.h"
 #include "RenderCore/PostProcessor.h"
 #include "RenderCore/RenderCore.h"
 #include "RenderCore/RenderCoreRemote.h"
 #include "Scene/Scene.h"
 
-#include <cmath>
-#include <cstdio>
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/imaging/hd/tokens.h>
+
+#include "Internal/Logger.h"
 #include <new>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 const TfToken &karmaSkyDomeLight = HdKsTokens().karmaSkyDomeLight;
@@ -57,8 +59,7 @@ HdKsRenderDelegate::HdKsRenderDelegate(const std::string &backend, const HdRende
 }
 
 void HdKsRenderDelegate::SetUp(bool remote) {
-    std::printf("Creating Orvane RenderDelegate\n");
-    std::fflush(stdout);
+    orvane::logger::debug("HdOrvane: creating a render delegate on the {} backend", backendName);
     resourceRegistry = std::make_shared<HdResourceRegistry>();
     HdKsRuntime::InitializeCore(backendName);
     if (remote) {
@@ -68,28 +69,21 @@ void HdKsRenderDelegate::SetUp(bool remote) {
     } else {
         renderCore = std::make_unique<orvane::RenderCore>(orvane::INTEGRATOR_TYPE(0));
     }
-    HdKsRenderState::Acquire();
-    HdKsRenderState::Get()->SetViewportSize(0, 0);
+    state.SetViewportSize(0, 0);
     postProcessor = std::make_unique<orvane::PostProcessor>();
     renderCore->SetProgressiveProcessor(postProcessor.get());
     scene = renderCore->GetScene();
-    renderThread = std::make_unique<HdKsRenderThread>(renderCore.get());
+    renderThread = std::make_unique<HdKsRenderThread>(renderCore.get(), state);
 }
 
 HdKsRenderDelegate::~HdKsRenderDelegate() {
     renderThread->StopRender();
     renderThread.reset();
-    {
-        // What this delegate's prims left for its thread dies with it.
-        HdKsSceneLock lock;
-        HdKsRenderState::Get()->pending.erase(scene);
-    }
     renderCore.reset();
     resourceRegistry.reset();
-    terminalSceneIndex.reset();
+    terminalSceneIndex.Reset();
     postProcessor.reset();
     HdKsRuntime::DelegateGone();
-    HdKsRenderState::Release();
 }
 
 const TfTokenVector &HdKsRenderDelegate::GetSupportedRprimTypes() const {
@@ -100,9 +94,12 @@ const TfTokenVector &HdKsRenderDelegate::GetSupportedRprimTypes() const {
 }
 
 const TfTokenVector &HdKsRenderDelegate::GetSupportedSprimTypes() const {
+    // Both list Karma's sky dome: Hydra asks a delegate only for the prim
+    // types it lists, and both make a light of it.
     static const TfTokenVector normal = [] {
         TfTokenVector types{HdPrimTypeTokens->camera, HdPrimTypeTokens->material};
         types.insert(types.end(), LightTypes().begin(), LightTypes().end());
+        types.push_back(karmaSkyDomeLight);
         return types;
     }();
     static const TfTokenVector preview = [] {
@@ -154,10 +151,10 @@ HdInstancer *HdKsRenderDelegate::CreateInstancer(HdSceneDelegate *delegate, cons
 void HdKsRenderDelegate::DestroyInstancer(HdInstancer *instancer) { delete instancer; }
 
 HdRprim *HdKsRenderDelegate::CreateRprim(const TfToken &type, const SdfPath &id) {
-    if (type == HdPrimTypeTokens->mesh) return new (std::nothrow) HdKsMesh(scene, id);
-    if (type == HdPrimTypeTokens->basisCurves) return new HdKsBasisCurves(scene, id);
-    if (type == HdPrimTypeTokens->points) return new (std::nothrow) HdKsPoints(scene, id);
-    if (type == HdPrimTypeTokens->volume) return new (std::nothrow) HdKsVolume(id, scene);
+    if (type == HdPrimTypeTokens->mesh) return new (std::nothrow) HdKsMesh(scene, state, id);
+    if (type == HdPrimTypeTokens->basisCurves) return new HdKsBasisCurves(scene, state, id);
+    if (type == HdPrimTypeTokens->points) return new (std::nothrow) HdKsPoints(scene, state, id);
+    if (type == HdPrimTypeTokens->volume) return new (std::nothrow) HdKsVolume(id, scene, state);
     TF_CODING_ERROR("Unknown Rprim type=%s id=%s", type.GetText(), id.GetText());
     return nullptr;
 }
@@ -170,9 +167,9 @@ void HdKsRenderDelegate::DestroyRprim(HdRprim *rprim) {
 
 HdSprim *HdKsRenderDelegate::CreateSprim(const TfToken &type, const SdfPath &id) {
     renderThread->StopRender();
-    if (type == HdPrimTypeTokens->camera) return new HdKsCamera(id, scene);
-    if (type == HdPrimTypeTokens->material) return new HdKsMaterial(scene, id);
-    if (IsLightType(type)) return new HdKsLight(id, type, scene);
+    if (type == HdPrimTypeTokens->camera) return new HdKsCamera(id, scene, state);
+    if (type == HdPrimTypeTokens->material) return new HdKsMaterial(scene, state, id);
+    if (IsLightType(type)) return new HdKsLight(id, type, scene, state);
     TF_CODING_ERROR("Unknown Sprim Type %s", type.GetText());
     return nullptr;
 }
@@ -183,7 +180,8 @@ void HdKsRenderDelegate::DestroySprim(HdSprim *sprim) {
 }
 
 HdBprim *HdKsRenderDelegate::CreateBprim(const TfToken &type, const SdfPath &id) {
-    if (type == HdPrimTypeTokens->renderBuffer) return new HdKsRenderBuffer(id);
+    if (type == HdPrimTypeTokens->renderBuffer) return new HdKsRenderBuffer(id, state);
+    if (type == openvdbAsset) return new HdKsField(id, state);
     TF_CODING_ERROR("Unknown Bprim type=%s id=%s", type.GetText(), id.GetText());
     return nullptr;
 }
@@ -191,11 +189,11 @@ HdBprim *HdKsRenderDelegate::CreateBprim(const TfToken &type, const SdfPath &id)
 void HdKsRenderDelegate::DestroyBprim(HdBprim *bprim) {
     if (!bprim) return;
     renderThread->StopRender();
-    if (auto *buffer = dynamic_cast<HdKsRenderBuffer *>(bprim)) HdKsRenderState::Get()->RemoveRenderBuffer(buffer);
+    if (auto *buffer = dynamic_cast<HdKsRenderBuffer *>(bprim)) state.RemoveRenderBuffer(buffer);
     delete bprim;
 }
 
-void HdKsRenderDelegate::CommitResources(HdChangeTracker *) { HdKsRenderState::Get()->resourcesCommitted = true; }
+void HdKsRenderDelegate::CommitResources(HdChangeTracker *) { state.resourcesCommitted = true; }
 
 TfToken HdKsRenderDelegate::GetMaterialBindingPurpose() const { return HdTokens->full; }
 

@@ -1,15 +1,21 @@
 #include "HdKsRenderPass.h"
 
+#include "HdKsCamera.h"
 #include "HdKsRenderBuffer.h"
 #include "HdKsRenderDelegate.h"
 #include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
 
-#include "hd/HdRenderIndex.h"
-#include "hd/HdTokens.h"
 #include "RenderCore/RenderCore.h"
 
+#include <pxr/imaging/hd/renderIndex.h>
+#include <pxr/imaging/hd/renderPassState.h>
+#include <pxr/imaging/hd/tokens.h>
+
+#include <map>
 #include <vector>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 const std::map<std::string, std::string> &AovTable() {
@@ -47,6 +53,20 @@ bool Skipped(const TfToken &name) {
     return name == HdAovTokens->primId || name == HdAovTokens->instanceId || name == HdAovTokens->elementId ||
            name == HdAovTokens->edgeId || name == "primvars:st";
 }
+
+// The film size the pass state asks for: the framing's data window when a
+// framing is set, else the viewport's size.
+void FilmSize(const HdRenderPassState &state, int32_t &width, int32_t &height) {
+    const CameraUtilFraming &framing = state.GetFraming();
+    if (framing.IsValid()) {
+        width = framing.dataWindow.GetWidth();
+        height = framing.dataWindow.GetHeight();
+        return;
+    }
+    const GfVec4f &viewport = state.GetViewport();
+    width = static_cast<int32_t>(viewport[2]);
+    height = static_cast<int32_t>(viewport[3]);
+}
 } // namespace
 
 HdKsRenderPass::~HdKsRenderPass() = default;
@@ -64,36 +84,48 @@ bool HdKsRenderPass::IsConverged() const {
 
 void HdKsRenderPass::_Execute(const HdRenderPassStateSharedPtr &passState, const TfTokenVector &) {
     auto *delegate = static_cast<HdKsRenderDelegate *>(GetRenderIndex()->GetRenderDelegate());
-    HdKsRenderState *state = HdKsRenderState::Get();
-    const GfVec4f &viewport = passState->GetViewport();
-    const int32_t width = static_cast<int32_t>(viewport[2]);
-    const int32_t height = static_cast<int32_t>(viewport[3]);
-    int32_t oldWidth = 0, oldHeight = 0;
-    state->GetViewportSize(oldWidth, oldHeight);
+    HdKsRenderState &state = delegate->State();
+    HdKsRenderThread &thread = *delegate->GetRenderThread();
+    int32_t width = 0, height = 0, oldWidth = 0, oldHeight = 0;
+    FilmSize(*passState, width, height);
+    state.GetViewportSize(oldWidth, oldHeight);
     if (width != oldWidth || height != oldHeight) {
-        HdKsSceneLock lock;
-        state->SetViewportSize(width, height);
-        state->Raise(HdKsRenderState::DirtyViewport);
+        HdKsSceneLock lock(state);
+        state.SetViewportSize(width, height);
+        state.Raise(HdKsRenderState::DirtyViewport);
+    }
+    // The camera Hydra renders through, when the pass state names one of
+    // this delegate's cameras.
+    if (const auto *camera = dynamic_cast<const HdKsCamera *>(passState->GetCamera())) {
+        HdKsSceneLock lock(state);
+        if (thread.renderCameraName != camera->GetId().GetString()) {
+            thread.renderCameraName = camera->GetId().GetString();
+            state.Raise(HdKsRenderState::DirtyCamera);
+        }
     }
     std::vector<std::string> names;
     bool changed = false;
     for (const HdRenderPassAovBinding &binding : passState->GetAovBindings()) {
         if (Skipped(binding.aovName)) continue;
         // Only buffers of this delegate can receive the core's pixels.
-        auto *buffer = dynamic_cast<HdKsRenderBuffer *>(binding.renderBuffer);
+        HdRenderBuffer *bound = binding.renderBuffer;
+        if (!bound && !binding.renderBufferId.IsEmpty())
+            bound = dynamic_cast<HdRenderBuffer *>(
+                GetRenderIndex()->GetBprim(HdPrimTypeTokens->renderBuffer, binding.renderBufferId));
+        auto *buffer = dynamic_cast<HdKsRenderBuffer *>(bound);
         if (!buffer) continue;
         const std::string core = CoreAovName(binding.aovName);
         names.push_back(core);
-        std::lock_guard<std::mutex> lock(state->bufferMutex);
+        std::lock_guard<std::mutex> lock(state.bufferMutex);
         buffer->coreAovName = core;
-        auto it = state->aovBuffers.find(binding.aovName);
-        if (it != state->aovBuffers.end() && it->second == buffer) continue;
+        auto it = state.aovBuffers.find(binding.aovName);
+        if (it != state.aovBuffers.end() && it->second == buffer) continue;
         changed = true;
-        state->aovBuffers[binding.aovName] = buffer;
+        state.aovBuffers[binding.aovName] = buffer;
     }
     if (changed) {
-        HdKsSceneLock lock;
+        HdKsSceneLock lock(state);
         delegate->GetRenderCore()->SetAOVs(names);
     }
-    delegate->GetRenderThread()->StartRender();
+    thread.StartRender();
 }

@@ -7,21 +7,26 @@
 #include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
 
-#include "gf/GfVec3d.h"
-#include "gf/GfVec3f.h"
 #include "HUSD/HusdHuskTokens.h"
-#include "sdf/SdfPath.h"
 #include "Internal/RenderSettings.h"
 #include "RenderCore/PostProcessor.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Scene.h"
 
 #include <algorithm>
-#include <cstdio>
+#include "Internal/Logger.h"
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <pxr/base/gf/vec3d.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/usd/sdf/path.h>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace HdKsSettingReading {
 
@@ -153,8 +158,8 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
             } else {
                 postProcessor->SetRoot("");
             }
-            HdKsSceneLock lock;
-            HdKsRenderState::Get()->Raise(HdKsRenderState::DirtyViewport);
+            HdKsSceneLock lock(state);
+            state.Raise(HdKsRenderState::DirtyViewport);
             break;
         }
         case 8: FogNode(*postProcessor).SetValue("density", FloatElseDouble(value), false); break;
@@ -196,8 +201,7 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
     } else if (key == "batchCommandLine") {
         renderThread->StopRender();
         const VtArray<std::string> &line = value.Get<VtArray<std::string>>();
-        std::printf("this is a husk rendering with commands:\n");
-        std::fflush(stdout);
+        orvane::logger::debug("HdOrvane: a batch render of {} command-line words", line.size());
         settings.setBool("jit", true);
         double time = 0.0;
         for (size_t i = 0; i + 1 < line.size(); ++i) {
@@ -207,6 +211,7 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
         settings.setFloat("time", static_cast<float>(time));
     } else if (key == HusdHuskTokens->allTokens[18]) {
         renderThread->StopRender();
+        HdKsSceneLock lock(state);
         renderThread->renderCameraName = value.Get<SdfPath>().GetString();
     } else if (key == "output_image_file_path") {
         if (value.IsHolding<std::string>()) {

@@ -1,16 +1,18 @@
 #pragma once
-// The one object through which the delegate's parts hand work to each other:
-// prims leave dirty bits and pending sets here, the render pass the viewport
-// size and the AOV-to-buffer map, and each delegate's render thread consumes
-// them between sampling steps. One per process, shared by every live
-// delegate.
+// The one object through which the parts of a render delegate hand work to
+// each other: its prims leave dirty bits and pending sets here, its render
+// pass the viewport size and the AOV-to-buffer map, and its render thread
+// consumes them between sampling steps. Every delegate owns one: two
+// delegates alive in one process (two viewports, a viewport and a batch
+// render) share none of it, so neither sees the other's film size, buffers
+// or pending work.
 //
-// Locks: the scene mutex (outside the object, never destroyed, not
-// recursive) serialises prim edits of the core scene and of the pending sets
-// with the render thread's consumption and rebuild; bufferMutex guards
-// aovBuffers and the buffers' pixel memory. Order: scene mutex first.
+// Locks: the scene mutex serialises the prims' edits of the core scene and
+// of the pending sets with the render thread's consumption and rebuild;
+// bufferMutex guards aovBuffers and the buffers' pixel memory. Order: scene
+// mutex first.
 
-#include "tf/TfToken.h"
+#include <pxr/base/tf/token.h>
 
 #include <atomic>
 #include <cstdint>
@@ -26,23 +28,11 @@ namespace orvane {
 class Material;
 class Light;
 class GraphVolumeMaterial;
-class Scene;
 } // namespace orvane
 
 class HdKsRenderBuffer;
 
 enum class RemovalKind : uint32_t { Mesh = 0, Curve = 1, VolumeBound = 2, Light = 3, Points = 4 };
-
-// What the prims of one delegate's scene left for that delegate's render
-// thread: objects to add and ids to remove. Kept per scene, so that two
-// delegates alive at once (with prims of the same paths) never consume or
-// remove each other's objects.
-struct HdKsPendingWork {
-    std::unordered_map<std::string, RemovalKind> removals;
-    std::unordered_set<std::shared_ptr<orvane::Material>> materials;
-    std::unordered_set<std::shared_ptr<orvane::Light>> lights;
-    std::unordered_set<std::shared_ptr<orvane::GraphVolumeMaterial>> volumeMaterials;
-};
 
 class HdKsRenderState {
 public:
@@ -53,42 +43,26 @@ public:
         DirtyMeshes = 0x8,
         DirtyCurves = 0x10,
         DirtyViewport = 0x20,
+        DirtyLightLinks = 0x40,
         DirtyVolumes = 0x80,
     };
 
-    // The process-wide instance, created on first use (once, also when
-    // threads race).
-    static HdKsRenderState *Get();
-    // Every live delegate holds the state: it acquires it in its set-up and
-    // releases it in its destructor. Destroy frees the state (its containers
-    // and pending objects; the next Get makes a fresh one) only when no
-    // delegate holds it any more, so deleting one delegate never frees what
-    // another one's prims and render thread still use.
-    static void Acquire();
-    static void Release();
-    static void Destroy();
-    // How many live delegates hold the state.
-    static int Holders();
-    static void Lock();
-    static void Unlock();
+    HdKsRenderState() = default;
+    HdKsRenderState(const HdKsRenderState &) = delete;
+    HdKsRenderState &operator=(const HdKsRenderState &) = delete;
 
-    // The pending work of a scene (created empty on first use).
-    HdKsPendingWork &PendingFor(const orvane::Scene *scene) { return pending[scene]; }
-    void AddMaterialNetwork(const orvane::Scene *scene, std::shared_ptr<orvane::Material> material);
-    void AddPendingLight(const orvane::Scene *scene, std::shared_ptr<orvane::Light> light);
-    void AddPendingVolumeMaterial(const orvane::Scene *scene, std::shared_ptr<orvane::GraphVolumeMaterial> material);
+    void Lock() { sceneMutex.lock(); }
+    void Unlock() { sceneMutex.unlock(); }
+
+    void AddMaterialNetwork(std::shared_ptr<orvane::Material> material);
+    void AddPendingLight(std::shared_ptr<orvane::Light> light);
+    void AddPendingVolumeMaterial(std::shared_ptr<orvane::GraphVolumeMaterial> material);
     // Keeps the kind of an id already pending.
-    void RequestRemoval(const orvane::Scene *scene, const std::string &id, RemovalKind kind);
-    void CancelRemoval(const orvane::Scene *scene, const std::string &id);
+    void RequestRemoval(const std::string &id, RemovalKind kind);
+    void CancelRemoval(const std::string &id);
     // Erases the first entry (in key order) bound to the buffer.
     void RemoveRenderBuffer(HdKsRenderBuffer *buffer);
-    // ORs the bits into dirtyFlags and into every render thread's own word,
-    // so that each delegate's thread sees every change even when another
-    // thread consumed the shared word first.
-    void Raise(uint32_t bits);
-    // A render thread's own word of raised bits, while the thread lives.
-    static void RegisterMailbox(std::atomic<uint32_t> *word);
-    static void UnregisterMailbox(std::atomic<uint32_t> *word);
+    void Raise(uint32_t bits) { dirtyFlags.fetch_or(bits); }
 
     // Width and height as one word, so they always belong together.
     void SetViewportSize(int32_t width, int32_t height);
@@ -98,15 +72,33 @@ public:
     std::atomic<bool> resourcesCommitted{false};
     std::mutex bufferMutex;
     std::atomic<uint64_t> viewportSize{0};
-    std::map<TfToken, HdKsRenderBuffer *> aovBuffers;
-    std::unordered_map<const orvane::Scene *, HdKsPendingWork> pending;
+    std::map<PXR_NS::TfToken, HdKsRenderBuffer *> aovBuffers;
+    std::unordered_map<std::string, RemovalKind> pendingRemovals;
+    std::unordered_set<std::shared_ptr<orvane::Material>> pendingMaterials;
+    std::unordered_set<std::shared_ptr<orvane::Light>> pendingLights;
+    std::unordered_set<std::shared_ptr<orvane::GraphVolumeMaterial>> pendingVolumeMaterials;
+    // Light linking as Hydra gives it: the collections each geometry prim
+    // belongs to (its categories) and the collection each light
+    // illuminates ("" for everything), by core id. The render thread turns
+    // them into the core's exclusion sets before a rebuild.
+    std::unordered_map<std::string, std::vector<std::string>> geometryCategories;
+    std::unordered_map<std::string, std::string> lightLinks;
+    // The volume prims that read each field prim (by path), so that a field
+    // whose file changes makes them load again.
+    std::unordered_map<std::string, std::unordered_set<std::string>> fieldVolumes;
+
+private:
+    std::mutex sceneMutex;
 };
 
-// Holds the scene mutex for a scope.
+// Holds a render state's scene mutex for a scope.
 class HdKsSceneLock {
 public:
-    HdKsSceneLock() { HdKsRenderState::Lock(); }
-    ~HdKsSceneLock() { HdKsRenderState::Unlock(); }
+    explicit HdKsSceneLock(HdKsRenderState &state) : state(state) { state.Lock(); }
+    ~HdKsSceneLock() { state.Unlock(); }
     HdKsSceneLock(const HdKsSceneLock &) = delete;
     HdKsSceneLock &operator=(const HdKsSceneLock &) = delete;
+
+private:
+    HdKsRenderState &state;
 };

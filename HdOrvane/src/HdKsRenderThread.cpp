@@ -1,5 +1,6 @@
 #include "HdKsRenderThread.h"
 
+#include "HdKsLightLinks.h"
 #include "HdKsRenderBuffer.h"
 #include "HdKsRenderState.h"
 
@@ -19,16 +20,11 @@ namespace {
 int64_t Now() { return HdKsRenderThread::Clock::now().time_since_epoch().count(); }
 } // namespace
 
-HdKsRenderThread::HdKsRenderThread(orvane::RenderCore *core) : core(core) {
-    HdKsRenderState::RegisterMailbox(&ownFlags);
-}
+HdKsRenderThread::HdKsRenderThread(orvane::RenderCore *core, HdKsRenderState &state) : core(core), state(state) {}
 
-HdKsRenderThread::~HdKsRenderThread() {
-    StopRender();
-    HdKsRenderState::UnregisterMailbox(&ownFlags);
-}
+HdKsRenderThread::~HdKsRenderThread() { StopRender(); }
 
-uint32_t HdKsRenderThread::PendingFlags() const { return ownFlags.load() | HdKsRenderState::Get()->dirtyFlags.load(); }
+uint32_t HdKsRenderThread::PendingFlags() const { return state.dirtyFlags.load(); }
 
 uint32_t HdKsRenderThread::DoneCount() const { return core ? core->AccumulatedSamples() : 0u; }
 
@@ -78,8 +74,7 @@ void HdKsRenderThread::Run() {
 
 bool HdKsRenderThread::RenderStep() {
     if (!core) return false;
-    HdKsRenderState *state = HdKsRenderState::Get();
-    if (!state->resourcesCommitted || !core->GetScene()->HasMesh()) return true;
+    if (!state.resourcesCommitted || !core->GetScene()->HasMesh()) return true;
     if (waitingForCore) {
         if (core->IsSamplingReady(false)) waitingForCore = false;
         return true;
@@ -103,24 +98,22 @@ bool HdKsRenderThread::SetCoreCamera() {
 }
 
 void HdKsRenderThread::EditPath() {
-    HdKsSceneLock lock;
-    HdKsRenderState *state = HdKsRenderState::Get();
+    HdKsSceneLock lock(state);
     orvane::Scene &scene = *core->GetScene();
     auto guard = scene.BeginEditing();
     bool handled = false;
-    HdKsPendingWork &work = state->PendingFor(&scene);
     const uint32_t flags = PendingFlags();
     if (flags & HdKsRenderState::DirtyMaterials) {
-        for (const auto &material : work.materials) scene.AddMaterial(material);
-        for (const auto &material : work.volumeMaterials) scene.AddVolumeMaterial(material);
-        work.materials.clear();
-        work.volumeMaterials.clear();
+        for (const auto &material : state.pendingMaterials) scene.AddMaterial(material);
+        for (const auto &material : state.pendingVolumeMaterials) scene.AddVolumeMaterial(material);
+        state.pendingMaterials.clear();
+        state.pendingVolumeMaterials.clear();
         std::vector<std::shared_ptr<const orvane::Material>> materials;
         scene.GetAllMaterials(materials);
         for (const auto &material : materials) scene.ApplyMaterialResource(material->Name());
         handled = true;
     }
-    for (const auto &[id, kind] : work.removals) {
+    for (const auto &[id, kind] : state.pendingRemovals) {
         switch (kind) {
         case RemovalKind::Mesh: scene.RemoveMesh(id); break;
         case RemovalKind::Curve: scene.RemoveCurve(id); break;
@@ -129,31 +122,35 @@ void HdKsRenderThread::EditPath() {
         case RemovalKind::Points: scene.RemovePoints(id); break;
         }
     }
-    work.removals.clear();
+    state.pendingRemovals.clear();
     if (flags & HdKsRenderState::DirtyLights) {
-        for (const auto &light : work.lights) scene.AddLight(light);
-        work.lights.clear();
+        for (const auto &light : state.pendingLights) scene.AddLight(light);
+        state.pendingLights.clear();
+    }
+    if (flags & (HdKsRenderState::DirtyLights | HdKsRenderState::DirtyLightLinks)) {
+        // After the lights are in the scene, before their resources are
+        // applied: the exclusion sets are part of them.
+        HdKsLightLinks::Apply(scene, state.geometryCategories, state.lightLinks);
         std::vector<std::shared_ptr<const orvane::Light>> lights;
         scene.GetAllLights(lights);
         for (const auto &light : lights) scene.ApplyLightResource(light->name);
         handled = true;
     }
     const uint32_t now = PendingFlags();
-    if (handled ||
-        (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves | HdKsRenderState::DirtyVolumes))) {
+    if (handled || (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves | HdKsRenderState::DirtyVolumes |
+                           HdKsRenderState::DirtyLightLinks))) {
         SetCoreCamera();
         core->FullyRebuild();
     }
     if (now & HdKsRenderState::DirtyViewport) {
         int32_t width = 0, height = 0;
-        state->GetViewportSize(width, height);
+        state.GetViewportSize(width, height);
         if (width > 0 && height > 0) {
             core->Resize(uint32_t(width), uint32_t(height));
             ++resizes;
         }
     }
-    ownFlags = 0u;
-    state->dirtyFlags = 0u;
+    state.dirtyFlags = 0u;
     core->RestartAccumulation();
 }
 
@@ -163,7 +160,7 @@ void HdKsRenderThread::SamplingPath() {
         return;
     }
     {
-        HdKsSceneLock lock;
+        HdKsSceneLock lock(state);
         if (!SetCoreCamera()) return;
     }
     const uint32_t target = targetSampleCount;
@@ -173,7 +170,7 @@ void HdKsRenderThread::SamplingPath() {
     core->Sample(count, target);
     lastStepTicks = Now();
     if (RefreshDue(DoneCount(), target)) {
-        std::lock_guard<std::mutex> lock(HdKsRenderState::Get()->bufferMutex);
+        std::lock_guard<std::mutex> lock(state.bufferMutex);
         UpdateImage();
     }
 }
@@ -183,19 +180,20 @@ bool HdKsRenderThread::RefreshDue(uint32_t d, uint32_t target) {
 }
 
 void HdKsRenderThread::UpdateImage() {
-    const std::map<TfToken, HdKsRenderBuffer *> buffers = HdKsRenderState::Get()->aovBuffers;
+    const std::map<PXR_NS::TfToken, HdKsRenderBuffer *> buffers = state.aovBuffers;
+    const bool converged = DoneCount() >= targetSampleCount.load();
     if (missingAovsResizes != resizes.load()) {
         missingAovs.clear();
         missingAovsResizes = resizes.load();
     }
     for (const auto &[name, buffer] : buffers) {
-        if (!buffer || !buffer->IsMapped() || !buffer->Map()) continue;
+        if (!buffer || buffer->StoreBytes() == 0) continue;
         std::string aov = buffer->coreAovName;
         if (name == "color" || name == "basecolor") aov = "beauty";
         else if (name == "normal") aov = "normal";
         else if (name == "depth") aov = "depth";
-        // The download writes the core's size of float4 pixels: only into a
-        // buffer of exactly that size (whose store then holds it).
+        // The core's size of float4 pixels, converted only into a buffer
+        // of exactly that size.
         uint32_t width = 0, height = 0;
         if (missingAovs.count(aov)) continue;
         if (!core->GetAOVResolution(aov, width, height)) {
@@ -203,8 +201,10 @@ void HdKsRenderThread::UpdateImage() {
             continue;
         }
         if (width != buffer->GetWidth() || height != buffer->GetHeight()) continue;
-        if (buffer->StoreBytes() < size_t{width} * height * 16u) continue;
-        core->DownloadPixels(buffer->Map(), aov);
+        download.resize(size_t{width} * height);
+        if (!core->DownloadPixels(download.data(), aov)) continue;
+        buffer->WritePixels(download.data(), width, height);
+        buffer->SetConverged(converged);
     }
 }
 

@@ -7,6 +7,8 @@
 // sample counts, and at the end of a batch run writes the image next to the
 // output file named on the command line.
 
+#include <orvane/compute/Vector.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,16 +16,20 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orvane {
 class RenderCore;
 }
 
+class HdKsRenderState;
+
 class HdKsRenderThread {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit HdKsRenderThread(orvane::RenderCore *core);
+    // `state`: the render state of the delegate that owns the thread and `core`.
+    HdKsRenderThread(orvane::RenderCore *core, HdKsRenderState &state);
     ~HdKsRenderThread();
     HdKsRenderThread(const HdKsRenderThread &) = delete;
     HdKsRenderThread &operator=(const HdKsRenderThread &) = delete;
@@ -38,8 +44,8 @@ public:
 
     // One step of the worker; false only without a core.
     bool RenderStep();
-    // Copies the bound AOVs into their render buffers; the caller holds the
-    // render state's bufferMutex.
+    // Copies the bound AOVs into their render buffers, each converted to its
+    // buffer's format; the caller holds the render state's bufferMutex.
     void UpdateImage();
     // Whole seconds from the start of the accumulation to the last step.
     float ElapsedSeconds() const;
@@ -51,8 +57,7 @@ public:
 
     orvane::RenderCore *Core() const { return core; }
     uint32_t DoneCount() const;
-    // The dirty bits this thread has still to consume: its own word and the
-    // render state's shared one.
+    // The dirty bits this thread has still to consume.
     uint32_t PendingFlags() const;
 
     // Set by the render settings.
@@ -70,9 +75,7 @@ private:
     void WriteImage();
 
     orvane::RenderCore *core;
-    // Every bit raised since this thread last consumed them (the render
-    // state ORs raised bits into it).
-    std::atomic<uint32_t> ownFlags{0};
+    HdKsRenderState &state;
     std::atomic<bool> stopRequested{false};
     bool imageExported = false;
     std::atomic<int64_t> runStartTicks{0};
@@ -86,6 +89,9 @@ private:
     std::set<std::string> missingAovs;
     uint32_t missingAovsResizes = 0;
     std::atomic<uint32_t> resizes{0};
+    // The core's pixels of one AOV before they are converted into a buffer;
+    // used under bufferMutex.
+    std::vector<orvane::compute::float4> download;
     std::mutex workerMutex;
     std::thread worker;
 };

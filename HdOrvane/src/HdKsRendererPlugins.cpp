@@ -1,23 +1,23 @@
 #include "HdKsRendererPlugins.h"
 
 #include "HdKsRenderDelegate.h"
-#include "HdKsRenderState.h"
 #include "HdKsRuntime.h"
 
-#include "tf/TfType.h"
+#include <pxr/imaging/hd/rendererPluginRegistry.h>
 
-namespace {
-// The library's type registrations, when it is loaded.
-const bool registered = [] {
-    TfType::Define<HdKsPluginDX, HdRendererPlugin>("HdKsPluginDX", "HdRendererPlugin");
-    TfType::Define<HdKsPluginVulkan, HdRendererPlugin>("HdKsPluginVulkan", "HdRendererPlugin");
-    TfType::Define<HdKsPlugin, HdRendererPlugin>("HdKsPlugin", "HdRendererPlugin");
-    TfType::Define<HdKsCPUPlugin, HdRendererPlugin>("HdKsCPUPlugin", "HdRendererPlugin");
-    TfType::Define<HdKsPreviewPlugin, HdRendererPlugin>("HdKsPreviewPlugin", "HdRendererPlugin");
-    TfType::Define<HdKsRemotePlugin, HdRendererPlugin>("HdKsRemotePlugin", "HdRendererPlugin");
-    return true;
-}();
-} // namespace
+PXR_NAMESPACE_USING_DIRECTIVE
+
+// The six renderer plug-ins as Hydra's registry defines them (each a type
+// with the base HdRendererPlugin and a factory), in the order the library
+// has always registered them; plugInfo.json beside the library names them.
+TF_REGISTRY_FUNCTION(TfType) {
+    HdRendererPluginRegistry::Define<HdKsPluginDX>();
+    HdRendererPluginRegistry::Define<HdKsPluginVulkan>();
+    HdRendererPluginRegistry::Define<HdKsPlugin>();
+    HdRendererPluginRegistry::Define<HdKsCPUPlugin>();
+    HdRendererPluginRegistry::Define<HdKsPreviewPlugin>();
+    HdRendererPluginRegistry::Define<HdKsRemotePlugin>();
+}
 
 HdKsPluginBase::~HdKsPluginBase() { HdKsRuntime::PluginGone(); }
 
@@ -31,9 +31,6 @@ HdRenderDelegate *HdKsPluginBase::CreateRenderDelegate() {
     return new HdKsRenderDelegate(backend, preview, remote);
 }
 
-void HdKsPluginBase::DeleteRenderDelegate(HdRenderDelegate *delegate) {
-    // The delegate goes first (its render thread stops and it lets go of the
-    // render state); the state is then freed when no other delegate holds it.
-    delete delegate;
-    HdKsRenderState::Destroy();
-}
+// The delegate's own render state dies with it; no other delegate's is
+// touched.
+void HdKsPluginBase::DeleteRenderDelegate(HdRenderDelegate *delegate) { delete delegate; }

@@ -2,18 +2,18 @@
 // The six renderer plug-ins: each fixes a core backend and a mode (normal,
 // preview, remote) for the delegates it creates.
 
-#include "hd/HdRendererPlugin.h"
+#include <pxr/imaging/hd/rendererPlugin.h>
 
 #include <string>
 
 // What the six share; the classes below differ only in their constants.
-class HdKsPluginBase : public HdRendererPlugin {
+class HdKsPluginBase : public PXR_NS::HdRendererPlugin {
 public:
     HdKsPluginBase(const char *backend, bool preview, bool remote) : backend(backend), preview(preview), remote(remote) {}
     ~HdKsPluginBase() override;
-    HdRenderDelegate *CreateRenderDelegate(const HdRenderSettingsMap &settings) override;
-    HdRenderDelegate *CreateRenderDelegate() override;
-    void DeleteRenderDelegate(HdRenderDelegate *delegate) override;
+    PXR_NS::HdRenderDelegate *CreateRenderDelegate(const PXR_NS::HdRenderSettingsMap &settings) override;
+    PXR_NS::HdRenderDelegate *CreateRenderDelegate() override;
+    void DeleteRenderDelegate(PXR_NS::HdRenderDelegate *delegate) override;
     bool IsSupported(bool) const override { return true; }
     const std::string &Backend() const { return backend; }
 

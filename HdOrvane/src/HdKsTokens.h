@@ -3,10 +3,10 @@
 // makes such prims, the render delegate that lists and creates them and the
 // light prim that turns them into a physical sky.
 
-#include "tf/TfToken.h"
+#include <pxr/base/tf/token.h>
 
 struct HdKsTokensType {
-    TfToken karmaSkyDomeLight{"karmaSkyDomeLight"};
+    PXR_NS::TfToken karmaSkyDomeLight{"karmaSkyDomeLight"};
 };
 
 // The process-wide table, made on first use.

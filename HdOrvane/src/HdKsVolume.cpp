@@ -4,21 +4,24 @@
 #include "HdKsRenderState.h"
 #include "HdKsVolumeField.h"
 
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
-
 #include "Integrator/DataHub.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.h"
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"
 
+#include <pxr/imaging/hd/sceneDelegate.h>
+#include <pxr/imaging/hd/tokens.h>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
 using HdKsConvert::Or;
 
-HdKsVolume::HdKsVolume(const SdfPath &id, orvane::Scene *scene) : HdVolume(id), scene(scene) {
+HdKsVolume::HdKsVolume(const SdfPath &id, orvane::Scene *scene, HdKsRenderState &state)
+    : HdVolume(id), scene(scene), state(state) {
     // A prim made again before the render thread removed the old bound
     // keeps that bound: its removal is withdrawn.
-    HdKsSceneLock lock;
+    HdKsSceneLock lock(state);
     const std::string &name = id.GetString();
     bound = scene->GetVolumeBound(name);
     if (!bound) {
@@ -29,17 +32,21 @@ HdKsVolume::HdKsVolume(const SdfPath &id, orvane::Scene *scene) : HdVolume(id), 
         auto guard = scene->BeginEditing();
         scene->AddVolumeBound(bound);
     }
-    HdKsRenderState::Get()->CancelRemoval(scene, name);
+    state.CancelRemoval(name);
 }
 
 HdKsVolume::~HdKsVolume() = default;
+
+const TfTokenVector &HdKsVolume::GetBuiltinPrimvarNames() const {
+    static const TfTokenVector none;
+    return none;
+}
 
 void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
     // Visibility marked only because the prim is time-varying changes nothing.
     if (*dirtyBits == 0 || *dirtyBits == (HdChangeTracker::DirtyVisibility | HdChangeTracker::Varying)) return;
     const SdfPath &id = GetId();
     const std::string &name = id.GetString();
-    HdKsRenderState *state = HdKsRenderState::Get();
 
     const bool visibilityDirty = HdChangeTracker::IsVisibilityDirty(*dirtyBits, id);
     if (visibilityDirty) _UpdateVisibility(delegate, dirtyBits);
@@ -59,10 +66,18 @@ void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     const VtValue visibleLight = delegate->Get(id, TfToken("orv:visibleGeometryLight"));
     const VtValue intensity = delegate->Get(id, TfToken("orv:lightIntensity"));
 
-    HdKsSceneLock lock;
+    HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
     scene->MarkGeometryModified(name, orvane::Scene::GEOM_ALL);
-    state->Raise(HdKsRenderState::DirtyVolumes);
+    state.Raise(HdKsRenderState::DirtyVolumes);
+    if (fieldsDirty) {
+        for (const std::string &field : fieldPaths) state.fieldVolumes[field].erase(name);
+        fieldPaths.clear();
+        for (const HdVolumeFieldDescriptor &field : fields) {
+            fieldPaths.push_back(field.fieldId.GetString());
+            state.fieldVolumes[field.fieldId.GetString()].insert(name);
+        }
+    }
     if (visibilityDirty) bound->SetVisibilityMask(orvane::RAY_MASK(visible ? 0xFF : 0x00));
     if (transformDirty) bound->motionTransforms[0.0f] = HdKsConvert::ToTransformMatrix(transform);
 
@@ -90,10 +105,10 @@ void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
         volumeLight->intensity = Or(intensity, 0.0f);
         bound->SetVisibilityMask(orvane::RAY_MASK(Or(visibleLight, false) ? 0x21 : 0x20));
         scene->AddLight(volumeLight);
-        state->CancelRemoval(scene, volumeLight->name);
+        state.CancelRemoval(volumeLight->name);
     } else if (volumeLight) {
-        state->Raise(HdKsRenderState::DirtyLights);
-        state->RequestRemoval(scene, volumeLight->name, RemovalKind::Light);
+        state.Raise(HdKsRenderState::DirtyLights);
+        state.RequestRemoval(volumeLight->name, RemovalKind::Light);
         volumeLight.reset();
     }
     *dirtyBits = 0;
@@ -101,14 +116,14 @@ void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
 
 void HdKsVolume::Finalize(HdRenderParam *renderParam) {
     {
-        HdKsSceneLock lock;
-        HdKsRenderState *state = HdKsRenderState::Get();
-        state->Raise(HdKsRenderState::DirtyVolumes);
-        state->RequestRemoval(scene, bound->id, RemovalKind::VolumeBound);
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyVolumes);
+        state.RequestRemoval(bound->id, RemovalKind::VolumeBound);
+        for (const std::string &field : fieldPaths) state.fieldVolumes[field].erase(GetId().GetString());
         if (volumeLight) {
-            state->Raise(HdKsRenderState::DirtyLights);
-            state->RequestRemoval(scene, volumeLight->name, RemovalKind::Light);
+            state.Raise(HdKsRenderState::DirtyLights);
+            state.RequestRemoval(volumeLight->name, RemovalKind::Light);
         }
     }
-    HdRprim::Finalize(renderParam);
+    HdVolume::Finalize(renderParam);
 }

@@ -5,10 +5,11 @@
 // scene: it goes to the ray tracer as the distortion volume. With
 // "orv:geometryLight" the volume also owns a volume light.
 
-#include "hd/HdVolume.h"
+#include <pxr/imaging/hd/volume.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane {
 class Light;
@@ -16,26 +17,33 @@ class Scene;
 class VolumeBound;
 } // namespace orvane
 
-class HdKsVolume : public HdVolume {
+class HdKsRenderState;
+
+class HdKsVolume : public PXR_NS::HdVolume {
 public:
-    HdKsVolume(const SdfPath &id, orvane::Scene *scene);
+    HdKsVolume(const PXR_NS::SdfPath &id, orvane::Scene *scene, HdKsRenderState &state);
     ~HdKsVolume() override;
     // Every bit but Varying.
-    HdDirtyBits GetInitialDirtyBitsMask() const override { return 0xFFFFFFFDu; }
-    void Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits,
-              const TfToken &reprToken) override;
-    void Finalize(HdRenderParam *renderParam) override;
+    PXR_NS::HdDirtyBits GetInitialDirtyBitsMask() const override { return 0xFFFFFFFDu; }
+    void Sync(PXR_NS::HdSceneDelegate *delegate, PXR_NS::HdRenderParam *renderParam, PXR_NS::HdDirtyBits *dirtyBits,
+              const PXR_NS::TfToken &reprToken) override;
+    void Finalize(PXR_NS::HdRenderParam *renderParam) override;
+    const PXR_NS::TfTokenVector &GetBuiltinPrimvarNames() const override;
 
     const std::shared_ptr<orvane::VolumeBound> &CoreBound() const { return bound; }
     const std::shared_ptr<orvane::Light> &VolumeLight() const { return volumeLight; }
     static std::string LightName(const std::string &boundId) { return "volumeLight_" + boundId; }
 
 protected:
-    HdDirtyBits _PropagateDirtyBits(HdDirtyBits bits) const override { return bits; }
-    void _InitRepr(const TfToken &, HdDirtyBits *) override {}
+    PXR_NS::HdDirtyBits _PropagateDirtyBits(PXR_NS::HdDirtyBits bits) const override { return bits; }
+    void _InitRepr(const PXR_NS::TfToken &, PXR_NS::HdDirtyBits *) override {}
 
 private:
     std::shared_ptr<orvane::Light> volumeLight;
     orvane::Scene *scene;
+    HdKsRenderState &state;
     std::shared_ptr<orvane::VolumeBound> bound;
+    // The field prims the last sync read, for the render state's list of
+    // the volumes each field feeds.
+    std::vector<std::string> fieldPaths;
 };

@@ -2,10 +2,6 @@
 
 #include "HdKsOpenvdbHelper.h"
 
-#include "hd/HdSceneDelegate.h"
-#include "hd/HdTokens.h"
-#include "sdf/SdfAssetPath.h"
-#include "tf/TfDiagnostic.h"
 
 #include "Scene/VolumeAsset.h"
 
@@ -14,8 +10,15 @@
 #include <openvdb/openvdb.h>
 
 #include <cstring>
-#include <iostream>
+#include "Internal/Logger.h"
 #include <regex>
+
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/imaging/hd/sceneDelegate.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/usdVol/tokens.h>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
@@ -43,7 +46,7 @@ void Take(const openvdb::GridBase &grid, HdKsGridPlacement &placement, orvane::V
 
 void LoadFromFile(const std::string &path, const std::string &fieldName, HdKsGridPlacement &placement,
                   orvane::VolumeAsset &asset) {
-    std::cout << "load grid from file " << path << std::endl;
+    orvane::logger::debug("HdOrvane: loading the grid \"{}\" from {}", fieldName, path);
     try {
         openvdb::initialize();
         openvdb::io::File file(path);

@@ -7,8 +7,7 @@
 #include <openvdb/Grid.h>
 #include <openvdb/math/Transform.h>
 
-class HdSceneDelegate;
-struct HdVolumeFieldDescriptor;
+#include <pxr/imaging/hd/sceneDelegate.h>
 
 namespace orvane {
 class VolumeAsset;
@@ -24,8 +23,8 @@ struct HdKsGridPlacement {
 // Failures (no file path, a file that cannot be read, no grid of the name,
 // a grid type other than float or three-float vector) leave the asset
 // without data; file and grid failures are posted as runtime errors.
-void HdKsLoadFieldGrid(HdSceneDelegate *delegate, const HdVolumeFieldDescriptor &field, HdKsGridPlacement &placement,
-                       orvane::VolumeAsset &asset);
+void HdKsLoadFieldGrid(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::HdVolumeFieldDescriptor &field,
+                       HdKsGridPlacement &placement, orvane::VolumeAsset &asset);
 
 // The grid of one of several same-named grids that the field prim's path
 // selects: N of a "/volume_N/" segment, 0 without one.

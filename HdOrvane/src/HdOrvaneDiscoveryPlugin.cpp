@@ -2,7 +2,8 @@
 
 #include "HdOrvaneRegistryTokens.h"
 
-#include <cstdio>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 HdOrvaneDiscoveryPlugin::~HdOrvaneDiscoveryPlugin() = default;
 
@@ -38,21 +39,14 @@ NdrNodeDiscoveryResultVec HdOrvaneDiscoveryPlugin::BuiltInResults() {
     const HdOrvaneRegistryTokensType &tokens = HdOrvaneRegistryTokens();
     const std::string builtIn = "<built-in>";
     NdrNodeDiscoveryResultVec results;
-    for (const std::string &identifier : BuiltInIdentifiers()) {
-#ifdef ORVANE_HOUDINI_21
-        const SdrVersion version(1, 0);
-#else
-        const NdrVersion version(1, 0);
-#endif
-        results.emplace_back(TfToken(identifier), version, identifier, TfToken(), tokens.mtlx, tokens.ks, builtIn,
-                             builtIn);
-    }
+    for (const std::string &identifier : BuiltInIdentifiers())
+        results.emplace_back(TfToken(identifier), NdrVersion(1, 0), identifier, TfToken(), tokens.mtlx, tokens.ks,
+                             builtIn, builtIn);
     return results;
 }
 
-#ifdef ORVANE_HOUDINI_21
-NdrNodeDiscoveryResultVec HdOrvaneDiscoveryPlugin::DiscoverShaderNodes(const Context &) {
-    std::printf("[HdOrvaneSdr] DiscoverShaderNodes called\n");
+#ifdef ORVANE_SDR_PLUGINS
+SdrShaderNodeDiscoveryResultVec HdOrvaneDiscoveryPlugin::DiscoverShaderNodes(const Context &) {
     return BuiltInResults();
 }
 #else

@@ -2,6 +2,8 @@
 
 #include "HdOrvaneRegistryTokens.h"
 
+PXR_NAMESPACE_USING_DIRECTIVE
+
 HdOrvaneParserPlugin::~HdOrvaneParserPlugin() = default;
 
 SdrShaderNodeUniquePtr HdOrvaneParserPlugin::EmptyNode(const NdrNodeDiscoveryResult &result) {
@@ -13,8 +15,8 @@ SdrShaderNodeUniquePtr HdOrvaneParserPlugin::EmptyNode(const NdrNodeDiscoveryRes
                                            NdrPropertyUniquePtrVec(), metadata, std::string());
 }
 
-#ifdef ORVANE_HOUDINI_21
-SdrShaderNodeUniquePtr HdOrvaneParserPlugin::ParseShaderNode(const NdrNodeDiscoveryResult &result) {
+#ifdef ORVANE_SDR_PLUGINS
+SdrShaderNodeUniquePtr HdOrvaneParserPlugin::ParseShaderNode(const SdrShaderNodeDiscoveryResult &result) {
     return EmptyNode(result);
 }
 #else

@@ -1,22 +1,21 @@
-// The library's registry functions: the two shader-registry plug-in types,
-// the discovery plug-in first, each with its factory, so that USD can create
-// them when its shader registry is first used.
+// The library's shader-registry plug-in types, the discovery plug-in first,
+// each defined with its registry's base and factory (as USD's registration
+// macros do), so that USD can create them when its shader registry is first
+// used. plugInfo.json beside the library names them.
 #include "HdOrvaneDiscoveryPlugin.h"
 #include "HdOrvaneParserPlugin.h"
 
-#include "tf/TfRegistryManager.h"
-#include "tf/TfType.h"
+#include <pxr/base/tf/registryManager.h>
+#include <pxr/base/tf/type.h>
 
-#define TF_REGISTRY_LIBRARY_NAME "HdOrvane"
+PXR_NAMESPACE_USING_DIRECTIVE
 
-#ifdef ORVANE_HOUDINI_21
-#define ORVANE_REGISTRY_BASE(kind) "Sdr" #kind "Plugin"
+#ifdef ORVANE_SDR_PLUGINS
 template <class T>
 using HdOrvaneDiscoveryFactory = SdrDiscoveryPluginFactory<T>;
 template <class T>
 using HdOrvaneParserFactory = SdrParserPluginFactory<T>;
 #else
-#define ORVANE_REGISTRY_BASE(kind) "Ndr" #kind "Plugin"
 template <class T>
 using HdOrvaneDiscoveryFactory = NdrDiscoveryPluginFactory<T>;
 template <class T>
@@ -24,11 +23,11 @@ using HdOrvaneParserFactory = NdrParserPluginFactory<T>;
 #endif
 
 TF_REGISTRY_FUNCTION(TfType) {
-    TfType::Define("HdOrvaneDiscoveryPlugin", ORVANE_REGISTRY_BASE(Discovery))
-        .SetFactory(std::make_shared<HdOrvaneDiscoveryFactory<HdOrvaneDiscoveryPlugin>>());
+    TfType::Define<HdOrvaneDiscoveryPlugin, TfType::Bases<HdOrvaneDiscoveryPluginBase>>()
+        .SetFactory<HdOrvaneDiscoveryFactory<HdOrvaneDiscoveryPlugin>>();
 }
 
 TF_REGISTRY_FUNCTION(TfType) {
-    TfType::Define("HdOrvaneParserPlugin", ORVANE_REGISTRY_BASE(Parser))
-        .SetFactory(std::make_shared<HdOrvaneParserFactory<HdOrvaneParserPlugin>>());
+    TfType::Define<HdOrvaneParserPlugin, TfType::Bases<HdOrvaneParserPluginBase>>()
+        .SetFactory<HdOrvaneParserFactory<HdOrvaneParserPlugin>>();
 }

@@ -3,13 +3,13 @@
 // publish and parse, the source type of every published shader, and the
 // metadata key the parser fills.
 
-#include "tf/TfToken.h"
+#include <pxr/base/tf/token.h>
 
 struct HdOrvaneRegistryTokensType {
-    TfToken mtlx{"mtlx"};
-    TfToken mdl{"mdl"};
-    TfToken ks{"ks"};
-    TfToken subIdentifier{"subIdentifier"};
+    PXR_NS::TfToken mtlx{"mtlx"};
+    PXR_NS::TfToken mdl{"mdl"};
+    PXR_NS::TfToken ks{"ks"};
+    PXR_NS::TfToken subIdentifier{"subIdentifier"};
 };
 
 // Built on first use by whichever thread asks first; it lives as long as

@@ -38,6 +38,8 @@ const char *IntegratorName(int type) {
     }
 }
 
+} // namespace
+
 void CheckSceneFile(const std::string &path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
@@ -45,9 +47,6 @@ void CheckSceneFile(const std::string &path) {
     if (!fs::is_regular_file(status)) throw RenderError("the scene path is not a file: \"" + path + "\"");
 }
 
-// Checked before anything is rendered, so a long render never ends in an
-// image that cannot be saved: the prefix names a file (not a folder) in an
-// existing, writable folder, and no output it makes is a folder.
 void CheckOutputPrefix(const std::string &prefix) {
     const fs::path path{prefix};
     const std::string name = path.filename().string();
@@ -65,6 +64,8 @@ void CheckOutputPrefix(const std::string &prefix) {
         if (fs::is_directory(output, ec)) throw RenderError("cannot write \"" + output + "\": it is a folder");
     }
 }
+
+namespace {
 
 void LoadScene(Scene &scene, const std::string &path) {
     try {
@@ -111,7 +112,8 @@ void Sample(RenderCore &core, uint32_t total, ProgressReporter &progress) {
     progress.Finish(done, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
-// The host levels of RenderCore::SetLogLevel for each verbosity.
+} // namespace
+
 unsigned LogLevel(RenderOptions::Verbosity v) {
     switch (v) {
     case RenderOptions::Verbosity::Quiet: return 2;   // errors
@@ -121,8 +123,6 @@ unsigned LogLevel(RenderOptions::Verbosity v) {
     }
 }
 
-// Applies the --set and --settings options in their order. Throws
-// RenderError naming the file, line and setting of the first bad one.
 void ApplySettings(const RenderOptions &options, RenderSettings &settings) {
     try {
         for (const RenderOptions::Setting &s : options.settings) {
@@ -134,16 +134,8 @@ void ApplySettings(const RenderOptions &options, RenderSettings &settings) {
     }
 }
 
-// Lifts the thread cap of a run when the run ends, so that a host running
-// several renders in one process gets its own choice each time.
-struct ThreadLimit {
-    explicit ThreadLimit(int threads) { compute::set_thread_limit(threads); }
-    ~ThreadLimit() { compute::set_thread_limit(0); }
-    ThreadLimit(const ThreadLimit &) = delete;
-    ThreadLimit &operator=(const ThreadLimit &) = delete;
-};
-
-} // namespace
+ThreadLimit::ThreadLimit(int threads) { compute::set_thread_limit(threads); }
+ThreadLimit::~ThreadLimit() { compute::set_thread_limit(0); }
 
 std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
     RenderCore::SetLogLevel(LogLevel(options.verbosity));
@@ -199,15 +191,23 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     ProgressReporter progress{err, terminal, quiet, options.samples, double(options.width) * options.height};
     Sample(*core, options.samples, progress);
 
-    RenderOutcome outcome;
-    outcome.samples = core->AccumulatedSamples();
-    outcome.exrPath = prefix + ".exr";
-    outcome.pngPath = prefix + ".png";
-
     uint32_t w = 0, h = 0;
     if (!core->GetAOVResolution("beauty", w, h)) throw RenderError("the render core has no beauty AOV");
     std::vector<compute::float4> beauty(size_t{w} * h);
     if (!core->DownloadPixels(beauty.data(), "beauty")) throw RenderError("downloading the beauty failed");
+    return WriteRenderOutputs(*core, prefix, beauty, false, quiet, "orvane-render", out, err);
+}
+
+RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, const std::vector<compute::float4> &beauty,
+                                 bool filmRowsBottomUp, bool quiet, const std::string &program, std::ostream &out,
+                                 std::ostream &err) {
+    RenderOutcome outcome;
+    outcome.samples = core.AccumulatedSamples();
+    outcome.exrPath = prefix + ".exr";
+    outcome.pngPath = prefix + ".png";
+    uint32_t w = 0, h = 0;
+    if (!core.GetAOVResolution("beauty", w, h) || beauty.size() != size_t{w} * h)
+        throw RenderError("the render core has no beauty AOV of the film's size");
 
     // Full float everywhere: the beauty's mean should be readable back from
     // the file, and a half would round depths of scene-unit millimetres.
@@ -215,10 +215,11 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     // interrupt, leaves neither behind.
     OutputFiles files;
     ExrExportConfig exr;
+    exr.topRowFirst = filmRowsBottomUp;
     std::vector<std::string> names;
-    core->GetAOVNames(names);
+    core.GetAOVNames(names);
     for (const std::string &name : names) exr.pixelTypes[name] = image::EXR_PIXEL_FLOAT;
-    if (!core->ExportExr(files.Add(outcome.exrPath), exr))
+    if (!core.ExportExr(files.Add(outcome.exrPath), exr))
         throw RenderError("cannot write \"" + outcome.exrPath + "\"");
 
     image::RawImageData png;
@@ -234,9 +235,9 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     outcome.beautyMean = MeanPixelValue(beauty);
     if (quiet) return outcome;
     if (outcome.beautyMean.nonFinitePixels != 0)
-        err << "orvane-render: warning: " << outcome.beautyMean.nonFinitePixels
-            << " beauty pixels are not finite" << std::endl;
-    err << "orvane-render: wrote " << outcome.exrPath << " and " << outcome.pngPath << std::endl;
+        err << program << ": warning: " << outcome.beautyMean.nonFinitePixels << " beauty pixels are not finite"
+            << std::endl;
+    err << program << ": wrote " << outcome.exrPath << " and " << outcome.pngPath << std::endl;
     out << std::setprecision(6) << std::fixed << "mean pixel value (beauty, linear RGB): " << outcome.beautyMean.rgb[0]
         << " " << outcome.beautyMean.rgb[1] << " " << outcome.beautyMean.rgb[2] << std::endl;
     out.unsetf(std::ios::floatfield);

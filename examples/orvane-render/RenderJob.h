@@ -13,9 +13,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orvane {
 class RenderCore;
+class RenderSettings;
 }
 
 namespace orvane::examples {
@@ -35,6 +37,43 @@ struct RenderOutcome {
 
 // The backend the host renders on.
 inline constexpr const char *kRenderBackend = "cpu";
+
+// ---- the parts of a run that a host of another scene format shares ----
+
+// The levels of RenderCore::SetLogLevel for each verbosity.
+unsigned LogLevel(RenderOptions::Verbosity verbosity);
+// Throws RenderError unless the scene path names an existing file.
+void CheckSceneFile(const std::string &path);
+// Checked before anything is rendered, so a long render never ends in an
+// image that cannot be saved: the prefix names a file (not a folder) in an
+// existing, writable folder, and no output it makes is a folder. Throws
+// RenderError.
+void CheckOutputPrefix(const std::string &prefix);
+// Applies the --set and --settings options in their order. Throws
+// RenderError naming the file, line and setting of the first bad one.
+void ApplySettings(const RenderOptions &options, RenderSettings &settings);
+
+// Caps the worker threads for a run and lifts the cap when the run ends, so
+// that a host running several renders in one process gets its own choice
+// each time.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(int threads);
+    ~ThreadLimit();
+    ThreadLimit(const ThreadLimit &) = delete;
+    ThreadLimit &operator=(const ThreadLimit &) = delete;
+};
+
+// Writes <prefix>.exr (every AOV of the core, full float) and <prefix>.png
+// (the beauty, tone-mapped), both or neither, and reports them as `program`
+// does (the files on `err`, the beauty's mean on `out`, nothing when
+// quiet). `beauty` is the core's beauty with its first row at the top of the
+// picture; `filmRowsBottomUp`: the core's own rows run bottom-up (its camera
+// is a host's, not turned for files), so the EXR is written last row first.
+// Throws RenderError when a file cannot be written.
+RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, const std::vector<compute::float4> &beauty,
+                                 bool filmRowsBottomUp, bool quiet, const std::string &program, std::ostream &out,
+                                 std::ostream &err);
 
 // Everything before the first sample: the checks, the render core with the
 // scene loaded, the settings applied, the device build and the integrator's

@@ -137,10 +137,12 @@ RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
     return o;
 }
 
-std::string RenderUsage() {
-    std::string text = "usage: orvane-render <scene.kss> [--integrator N] [--spp N] [--width W] [--height H]\n"
-           "                     [--depth D] [--out prefix] [--aovs name,name,...] [--threads N]\n"
-           "                     [--set key=value]... [--settings FILE]... [--quiet | --verbose | --debug]\n"
+std::string RenderUsage(const RenderUsageHost &host) {
+    const std::string indent(std::string("usage: ").size() + host.program.size() + 1, ' ');
+    std::string text = "usage: " + host.program + " " + host.scene + " [--integrator N] [--spp N] [--width W] [--height H]\n" +
+           indent + "[--depth D] [--out prefix] [--aovs name,name,...] [--threads N]\n" +
+           indent + "[--set key=value]... [--settings FILE]... [--quiet | --verbose | --debug]" + host.synopsis + "\n" +
+           host.options +
            "  --integrator N  0 mega-kernel (default), 1 wavefront, 3 separable photon mapping\n"
            "  --spp N         samples per pixel (default 16)\n"
            "  --width W       image width in pixels (default 512)\n"

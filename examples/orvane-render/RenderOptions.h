@@ -55,9 +55,19 @@ inline constexpr int kMaxThreads = 4096;
 // kind (settings files are read when the render starts).
 RenderOptions ParseRenderOptions(int argc, const char *const *argv);
 
+// The program and scene argument the usage names, and what a host of
+// another scene format adds: synopsis words (after the shared ones) and
+// option lines (before them).
+struct RenderUsageHost {
+    std::string program = "orvane-render";
+    std::string scene = "<scene.kss>";
+    std::string synopsis;
+    std::string options;
+};
+
 // The text printed for --help and after a usage error, with every render
 // setting --set takes.
-std::string RenderUsage();
+std::string RenderUsage(const RenderUsageHost &host = {});
 
 // The output prefix the options ask for (the scene's stem when empty).
 std::string OutputPrefix(const RenderOptions &options);

@@ -13,6 +13,7 @@
 #include "RenderCore/PostProcessor.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneStatistics.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/BindlessArray.h>
@@ -49,6 +50,11 @@ RenderCore::RenderCore(INTEGRATOR_TYPE type) {
     deviceResource = std::make_unique<DeviceResource>();
     deviceResource->shading.parameterBlock =
         std::make_shared<compute::ByteBuffer>(device->create_byte_buffer(parameterBlockBytes));
+    // This core's plans take their slots and settings here, never in
+    // another core's.
+    deviceResource->shading.hostParameters = std::make_shared<ParameterBlock>();
+    deviceResource->shading.hostParameters->Reset();
+    deviceResource->shading.shaderSettings = &shaderSettings;
     deviceResource->textures.textureBindless =
         std::make_shared<compute::BindlessArray>(device->create_bindless_array(textureBindlessSlots));
 }

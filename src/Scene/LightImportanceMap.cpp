@@ -4,6 +4,7 @@
 #include "Internal/Utility/Distributions/Distribution2D.h"
 #include "Scene/Internal/LightNodes/LightNode.h"
 #include "Scene/Light.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 #include "Scene/ShaderGraph/ShaderSettings.h"
 
@@ -76,7 +77,7 @@ std::vector<float> LightImportanceWeights(const Light &light, const DeviceResour
     // Without a light node the radiance counts as (1, 1, 1): the map is then
     // proportional to sin(theta), uniform over the sphere.
     const ShaderPlan plan = root ? BuildLightEmissionPlan(*root, light.Nodes(), &resource) : ShaderPlan{};
-    const std::vector<uint8_t> &block = ShaderNode::GetParameterBlockData();
+    const std::vector<uint8_t> &block = ShaderNode::ParametersOf(&resource).Data();
 
     Buffer<float> weights = device.create_buffer<float>(size_t{width} * height);
     // One thread per row (in small blocks, so that the rows spread over all

@@ -9,6 +9,7 @@
 #include "Internal/Utility/NoiseHash.h"
 #include "Scene/Light.h"
 #include "Scene/LightBuildRandom.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 #include "Scene/ShaderGraph/VolumeMaterialInstance.h"
 
@@ -119,7 +120,7 @@ void GeneratePDFForVolumeLight(const Light &light, DeviceResource &resource, Dev
     }
     // The build runs before the device copy of the parameter block exists:
     // the plan reads the host block.
-    const std::vector<uint8_t> &block = ShaderNode::GetParameterBlockData();
+    const std::vector<uint8_t> &block = ShaderNode::ParametersOf(&resource).Data();
     emission.parameters = block.data();
     emission.parameterBytes = block.size();
 

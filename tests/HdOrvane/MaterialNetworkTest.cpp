@@ -4,21 +4,27 @@
 // with its adjustments, and layered composites.
 
 #include "HdKsMaterial.h"
+#include "HdKsRenderState.h"
 #include "HdKsNetworkTranslation.h"
 
-#include "gf/GfVec2f.h"
-#include "gf/GfVec3f.h"
-#include "gf/GfVec4f.h"
-#include "hd/HdMaterialNetwork.h"
-#include "sdf/SdfAssetPath.h"
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/gf/vec4f.h>
+#include <pxr/imaging/hd/material.h>
+#include <pxr/usd/sdf/assetPath.h>
 
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace orvane::test {
 namespace {
@@ -69,7 +75,8 @@ protected:
         return it == node->Inputs().end() ? missing : it->second;
     }
 
-    HdKsMaterial material{nullptr, SdfPath(materialPath)};
+    HdKsRenderState state;
+    HdKsMaterial material{nullptr, state, SdfPath(materialPath)};
 };
 
 TEST_F(MaterialNetwork, PreviewSurfaceCopiesItsParametersAndATextureOnItsNormalBecomesANormalMap) {

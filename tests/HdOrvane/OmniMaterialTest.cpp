@@ -3,14 +3,18 @@
 // parameters, and which texture nodes it makes and where they connect.
 
 #include "HdKsMaterial.h"
+#include "HdKsRenderState.h"
 #include "HdKsOmniTranslation.h"
 
-#include "gf/GfVec3f.h"
-#include "hd/HdMaterialNetwork.h"
-#include "sdf/SdfAssetPath.h"
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/imaging/hd/material.h>
+#include <pxr/usd/sdf/assetPath.h>
 
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+
+#include <pxr/base/vt/array.h>
+#include <pxr/base/vt/types.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,8 @@
 #include <set>
 #include <string>
 #include <variant>
+
+PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace orvane::test {
 namespace {
@@ -41,6 +47,8 @@ struct OmniCase {
     std::map<std::string, Texture> textures;
     // Inputs of "root" left at the core's defaults.
     std::set<std::string> untouched;
+    // The normal-map node's strength, when the case makes one.
+    float normalStrength = 1.0f;
 };
 
 VtValue Asset(const std::string &authored, const std::string &resolved = "") {
@@ -120,6 +128,18 @@ const std::vector<OmniCase> &Cases() {
           {"_tex_normal", {"bumps.png", "out", "", false}},
           {"_tex_opacity", {"cut.png", "out", "opacity", true}}},
          {}},
+        {"the bump factor reaches the normal-map node as its strength", "OmniPBR",
+         {{"normalmap_texture", Asset("normal.png")}, {"bump_factor", VtValue(0.35f)}},
+         {},
+         {{"_tex_normal", {"normal.png", "out", "", false}}},
+         {},
+         0.35f},
+        {"the glass normal strength reaches the normal-map node", "OmniGlass",
+         {{"normal_map_texture", Asset("bumps.png")}, {"normal_map_strength", VtValue(2.5f)}},
+         {},
+         {{"_tex_normal", {"bumps.png", "out", "", false}}},
+         {},
+         2.5f},
         {"glass roughness influence 0 and normal strength 0 suppress those textures", "OmniGlass",
          {{"roughness_texture", Asset("frost.png")}, {"roughness_texture_influence", VtValue(0.0f)},
           {"normal_map_texture", Asset("bumps.png")}, {"normal_map_strength", VtValue(0.0f)}},
@@ -158,7 +178,8 @@ void ExpectValue(const NodeParam &param, const Expected &expected) {
 }
 
 TEST(OmniMaterial, ModelValuesAndTextureNodesTable) {
-    const HdKsMaterial prim(nullptr, SdfPath(materialPath));
+    HdKsRenderState state;
+    const HdKsMaterial prim(nullptr, state, SdfPath(materialPath));
     for (const OmniCase &c : Cases()) {
         SCOPED_TRACE(c.what);
         HdMaterialNode shader;
@@ -207,6 +228,10 @@ TEST(OmniMaterial, ModelValuesAndTextureNodesTable) {
                 const auto *normalMap = dynamic_cast<const ShaderNode *>(graph->Node(map).get());
                 ASSERT_NE(normalMap, nullptr);
                 EXPECT_EQ(normalMap->TypeToken(), "normal_map");
+                // The strength goes to the input the node declares.
+                const NodeParam &strength = Input(*graph, map, "intensity");
+                EXPECT_EQ(strength.type, GRAPH_DATA_FLOAT);
+                EXPECT_FLOAT_EQ(strength.floatValue, c.normalStrength);
                 EXPECT_EQ(Source(*graph, map, "normal"), name + ".out");
                 EXPECT_EQ(Source(*graph, "root", "normal"), map + ".out");
             } else {
@@ -217,7 +242,8 @@ TEST(OmniMaterial, ModelValuesAndTextureNodesTable) {
 }
 
 TEST(OmniMaterial, WithoutTheNamedShaderTheGraphStaysEmpty) {
-    const HdKsMaterial prim(nullptr, SdfPath(materialPath));
+    HdKsRenderState state;
+    const HdKsMaterial prim(nullptr, state, SdfPath(materialPath));
     HdMaterialNode shader;
     shader.path = SdfPath(shaderPath);
     shader.identifier = TfToken("OmniPBR");

@@ -5,6 +5,11 @@
 // (clearing the per-material tables first); the mesh and curve uploads OR
 // their usage bits into materialUsage; the render core's preparation copies
 // the shader nodes' parameters into parameterBlock.
+//
+// Every render core has a host parameter block and shader settings of its
+// own here: plans built for the resource take their slots in that block and
+// read those settings, so two cores building plans at once (two Hydra
+// delegates of one process) share neither.
 
 #include "Internal/Records/DeviceTableTypes.h"
 
@@ -19,6 +24,8 @@
 namespace orvane {
 
 class MaterialInstance;
+class ParameterBlock;
+struct ShaderSettings;
 namespace bsdf {
 class BSDF;
 }
@@ -33,6 +40,8 @@ struct DeviceShading {
     std::shared_ptr<Polymorphic<MaterialInstance>> materials; // by material index
     std::shared_ptr<Polymorphic<bsdf::BSDF>> bsdfs;           // by BSDF type id
     std::shared_ptr<compute::ByteBuffer> parameterBlock;      // parameterBlockBytes of 16-byte slots
+    std::shared_ptr<ParameterBlock> hostParameters;           // the host block parameterBlock copies
+    const ShaderSettings *shaderSettings = nullptr;           // the owner's settings; null: the process's
     std::set<uint32_t> opacityMaterials;
     std::unordered_map<uint32_t, uint32_t> materialUsage; // bits: 1 meshes, 2 curves
     std::vector<uint32_t> materialBSDF;                   // material index to BSDF type id

@@ -11,6 +11,7 @@
 #include "RenderCore/Internal/PreparationSlot.h"
 #include "RenderCore/PostProcessor.h"
 #include "Scene/Scene.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <orvane/compute/Device.h>
@@ -114,7 +115,7 @@ void RenderCore::PrepareSampling() {
     if (integrator->Compiled() && !needsPreparation && !graphAsks) return;
     shaderSettings = ShaderSettingsOf(*preparedSettings);
     ShaderNode::SetGlobalSettings(&shaderSettings);
-    ShaderNode::ResetParameterBlock();
+    ShaderNode::ParametersOf(deviceResource.get()).Reset();
     accumulatedSamples = 0;
     // The integrator reads the settings through this record alone, taken here
     // once for the whole compilation from the snapshot of the start.
@@ -122,7 +123,7 @@ void RenderCore::PrepareSampling() {
     // The graph's nodes build kernels too (the fog's light sampler may take
     // parameter slots), so the block goes up after them.
     if (progressiveProcessor) progressiveProcessor->Initialize(*device, deviceResource.get(), width, height);
-    if (!ShaderNode::UploadParameterBlock(deviceResource->shading.parameterBlock->view(), *stream)) {
+    if (!ShaderNode::ParametersOf(deviceResource.get()).Upload(deviceResource->shading.parameterBlock->view(), *stream)) {
         // Logged by the upload; the kernels cannot run without their parameters.
         needsPreparation = true;
         preparationFailed = true;

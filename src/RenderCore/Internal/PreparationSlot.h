@@ -1,8 +1,10 @@
 #pragma once
 // The one slot of the process for a preparation thread. Every preparation
 // first joins the thread in it, whichever render core started that thread:
-// the shader nodes' settings pointer and parameter block are process-wide,
-// so two preparations must never overlap.
+// each preparation sets the shader nodes' process-wide settings pointer
+// (which code reads that has no render core's settings at hand), so two
+// preparations must never overlap. Their plans' parameter blocks are each
+// core's own.
 
 #include <functional>
 #include <memory>

@@ -156,7 +156,7 @@ Var<T> ExecutableNode::GetParam(const std::string &name, PlanBuilder &plan, cons
         return plan.Constant<T>(T{});
     }
     if (plan.Settings().jit && !IsAnimated(name)) return plan.Constant<T>(InputValue<T>::Of(input->second));
-    return plan.ParameterSlot<T>(Parameters().Append(input->second, InputValue<T>::kind));
+    return plan.ParameterSlot<T>(plan.Parameters().Append(input->second, InputValue<T>::kind));
 }
 
 template <typename T>
@@ -164,7 +164,7 @@ Var<T> ExecutableNode::CreateAndLoad(PlanBuilder &plan, T constant) const {
     static_assert(sizeof(T) == 4);
     uint32_t bits;
     std::memcpy(&bits, &constant, 4);
-    return plan.ParameterSlot<T>(Parameters().AppendConstant(bits));
+    return plan.ParameterSlot<T>(plan.Parameters().AppendConstant(bits));
 }
 
 template Var<int> ExecutableNode::GetParam<int>(const std::string &, PlanBuilder &, const VariableMap &,

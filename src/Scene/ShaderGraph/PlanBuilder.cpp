@@ -100,9 +100,11 @@ void CopyShaderGlobals(const uint32_t *ops, const PlanLane &lane) {
 PlanBuilder::PlanBuilder(std::string planName, ShaderDiagnostics *diagnostics_, const DeviceResource *resource_,
                          const ShaderSettings *settings_)
     : name{std::move(planName)}, ownDiagnostics{name}, diagnostics{diagnostics_ ? diagnostics_ : &ownDiagnostics},
-      resource{resource_}, settings{settings_ ? *settings_ : ShaderNode::Settings()} {
+      resource{resource_}, settings{settings_ ? *settings_ : ShaderNode::SettingsOf(resource_)} {
     registerFlags.push_back(0); // register 0: the sample, written by every run
 }
+
+ParameterBlock &PlanBuilder::Parameters() const { return ShaderNode::ParametersOf(resource); }
 
 uint32_t PlanBuilder::NewRegister(bool writtenFirst) {
     // A register first written inside a branch is not written for the lanes

@@ -35,6 +35,8 @@
 
 namespace orvane {
 
+class ParameterBlock;
+
 // A value of the plan being built: a register, a plan constant or a
 // parameter-block slot holding a T (int, uint, bool, float, float2, float3 or
 // float4).
@@ -60,9 +62,10 @@ public:
     // `diagnostics` collects the problems of the material being compiled (one
     // record may serve all plans of a material); null gives the builder its
     // own, named after the plan. The builder keeps a copy of `settings`, or
-    // of the process-wide ShaderNode::Settings() when null, and its nodes
-    // consult that copy: a preparation that passes its own settings shares
-    // nothing mutable with another one building plans at the same time.
+    // when null of the resource's (ShaderNode::SettingsOf), and its nodes
+    // consult that copy; its nodes take their parameter slots in the
+    // resource's block (ShaderNode::ParametersOf). A render core's plans so
+    // share nothing mutable with another core's built at the same time.
     explicit PlanBuilder(std::string planName, ShaderDiagnostics *diagnostics = nullptr,
                          const DeviceResource *resource = nullptr, const ShaderSettings *settings = nullptr);
     PlanBuilder(const PlanBuilder &) = delete;
@@ -74,6 +77,8 @@ public:
     // The caller's shading globals.
     GlobalsRef Globals() const { return GlobalsRef{0}; }
     const DeviceResource *Resource() const { return resource; }
+    // The parameter block the plan's slots are taken in.
+    ParameterBlock &Parameters() const;
     // The settings nodes consult while they add their steps.
     const ShaderSettings &Settings() const { return settings; }
     ShaderDiagnostics &Diagnostics() { return *diagnostics; }
@@ -95,7 +100,7 @@ public:
     // steps may change it through PlanLane::MutableGlobals.
     GlobalsRef CopyGlobals(GlobalsRef source);
     // The handle of a parameter-block slot at `offset` (taken with
-    // ShaderNode::Parameters()).
+    // Parameters()).
     template <typename T>
     Var<T> ParameterSlot(uint32_t offset) { return Var<T>{ParameterOperand(offset)}; }
 

@@ -1,5 +1,6 @@
 #include "Scene/ShaderGraph/ShaderNode.h"
 
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderSettings.h"
 
@@ -27,6 +28,14 @@ const ShaderSettings &ShaderNode::Settings() {
 ParameterBlock &ShaderNode::Parameters() {
     static ParameterBlock block;
     return block;
+}
+
+ParameterBlock &ShaderNode::ParametersOf(const DeviceResource *resource) {
+    return resource && resource->shading.hostParameters ? *resource->shading.hostParameters : Parameters();
+}
+
+const ShaderSettings &ShaderNode::SettingsOf(const DeviceResource *resource) {
+    return resource && resource->shading.shaderSettings ? *resource->shading.shaderSettings : Settings();
 }
 
 void ShaderNode::ResetParameterBlock() { Parameters().Reset(); }

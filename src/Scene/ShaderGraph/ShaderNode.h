@@ -1,9 +1,10 @@
 #pragma once
-// A graph node with a type token that builds plan steps. Holds the
-// process-wide state that plan building shares: the parameter block that
-// nodes take slots in, and the settings they consult. Plan building is
-// therefore serialized across the process (one preparation at a time), and
-// graphs must not be edited while it runs.
+// A graph node with a type token that builds plan steps. Gives plan
+// building the parameter block that nodes take slots in and the settings
+// they consult: those of the device resource the plan is built for (each
+// render core has its own), else the process-wide ones (plans built without
+// a resource, as tests build them). Graphs must not be edited while plans
+// are built from them.
 
 #include "Scene/ShaderGraph/GraphNode.h"
 
@@ -19,6 +20,7 @@ class Stream;
 namespace orvane {
 
 class ParameterBlock;
+struct DeviceResource;
 struct ShaderSettings;
 
 class ShaderNode : public GraphNode {
@@ -40,6 +42,12 @@ public:
     static void SetGlobalSettings(const ShaderSettings *settings);
     static const ShaderSettings &Settings();
 
+    // The block and the settings of plans built for the resource: its own
+    // when it has them, else the process-wide ones below.
+    static ParameterBlock &ParametersOf(const DeviceResource *resource);
+    static const ShaderSettings &SettingsOf(const DeviceResource *resource);
+
+    // The process-wide block of plans built without a resource of their own.
     // Empties the parameter block before a preparation builds its plans.
     static void ResetParameterBlock();
     static const std::vector<uint8_t> &GetParameterBlockData();

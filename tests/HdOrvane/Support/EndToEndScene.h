@@ -1,18 +1,13 @@
 #pragma once
 // The scene the Hydra end-to-end tests render twice: a rect light over a quad
-// at z = 0 seen by a camera looking down z, built once through the fake
-// render index (HydraSession) and once through the core's own API for
+// at z = 0 seen by a camera looking down -z, written once as a USD stage for
+// the delegate (HydraSession) and once through the core's own API for
 // ReferenceRender. Both sides take their numbers from here.
 
 #include "HydraSession.h"
 
-#include "HdKsRenderBuffer.h"
-#include "hd/HdMaterialNetwork.h"
-
 #include "RenderCore/Support/ReferenceRender.h"
 #include "Scene/Light.h"
-
-#include <gf/GfVec3f.h>
 
 #include <memory>
 #include <string>
@@ -22,54 +17,83 @@ namespace orvane::test::hydra_scene {
 
 constexpr int size = 64;
 constexpr float focal = 1.0f, aperture = 0.8f, cameraZ = 4.0f;
-const GfVec3f lightPosition(0.0f, 0.3f, 2.0f), lightColor(1.0f, 0.9f, 0.8f);
+const compute::float3 lightPosition{0.0f, 0.3f, 2.0f}, lightColor{1.0f, 0.9f, 0.8f};
 constexpr float lightWidth = 1.5f, lightHeight = 1.0f, lightIntensity = 3.0f;
 
 // The reference's film filter and clamps, and its 64 samples, on the delegate.
 inline void UseReferenceSettings(HydraSession &session) {
-    session.delegate->SetRenderSetting(TfToken("filterType"), VtValue(0));
-    session.delegate->SetRenderSetting(TfToken("indirectClamp"), VtValue(0.0f));
-    session.delegate->SetRenderSetting(TfToken("directClamp"), VtValue(0.0f));
-    session.delegate->SetRenderSetting(TfToken("sampleCount"), VtValue(6));
+    session.Setting("filterType", PXR_NS::VtValue(0));
+    session.Setting("indirectClamp", PXR_NS::VtValue(0.0f));
+    session.Setting("directClamp", PXR_NS::VtValue(0.0f));
+    session.Setting("sampleCount", PXR_NS::VtValue(6));
 }
 
-// The quad (bound to the material prim `material` when one is named), the
-// rect light and the camera, as prims of the session's scene.
-inline void AddQuadLightAndCamera(HydraSession &session, const std::string &material = {}) {
-    session.AddQuad("/World/quad", {GfVec3f(-1, -1, 0), GfVec3f(1, -1, 0), GfVec3f(1, 1, 0), GfVec3f(-1, 1, 0)});
-    if (!material.empty()) session.scene->SetMaterialId(SdfPath("/World/quad"), SdfPath(material));
-    session.AddRectLight("/World/light", lightPosition, lightWidth, lightHeight, lightColor, lightIntensity);
-    session.AddCamera("/World/camera", GfVec3f(0.0f, 0.0f, cameraZ), focal, aperture);
+// The camera as USD writes it: focal length and apertures in tenths of a
+// scene unit; `extra` inside its definition.
+inline std::string CameraText(const std::string &name = "camera", const std::string &extra = {}) {
+    return "def Camera \"" + name + "\"\n{\n" + extra +
+           "    float focalLength = " + std::to_string(focal * 10.0f) + "\n"
+           "    float horizontalAperture = " + std::to_string(aperture * 10.0f) + "\n"
+           "    float verticalAperture = " + std::to_string(aperture * 10.0f) + "\n"
+           "    float2 clippingRange = (0.0001, 10000000)\n"
+           "    double3 xformOp:translate = (0, 0, " + std::to_string(cameraZ) + ")\n"
+           "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
 }
 
-// The quad under the rect light rendered by the delegate, its material prim
-// `material` given `map`: the "color" buffer once it converged.
-inline std::vector<compute::float4> RenderQuadThroughHydra(const std::string &material,
-                                                           const HdMaterialNetworkMap &map) {
-    std::vector<compute::float4> hydra;
-    HydraSession session;
+// The rect light, its intensity scaled by `scale`.
+inline std::string LightText(float scale = 1.0f) {
+    auto v = [](const compute::float3 &c) {
+        return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";
+    };
+    return "def RectLight \"light\"\n{\n"
+           "    float inputs:width = " + std::to_string(lightWidth) + "\n"
+           "    float inputs:height = " + std::to_string(lightHeight) + "\n"
+           "    color3f inputs:color = " + v(lightColor) + "\n"
+           "    float inputs:intensity = " + std::to_string(lightIntensity * scale) + "\n"
+           "    double3 xformOp:translate = " + v(lightPosition) + "\n"
+           "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
+}
+
+// The quad, bound to the material at `material` when one is named, with
+// `extra` inside its definition.
+inline std::string QuadText(const std::string &material = {}, const std::string &extra = {}) {
+    std::string text = "def Mesh \"quad\"";
+    if (!material.empty()) text += " (\n    prepend apiSchemas = [\"MaterialBindingAPI\"]\n)";
+    text += "\n{\n"
+            "    int[] faceVertexCounts = [4]\n"
+            "    int[] faceVertexIndices = [0, 1, 2, 3]\n"
+            "    point3f[] points = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]\n";
+    if (!material.empty()) text += "    rel material:binding = <" + material + ">\n";
+    return text + extra + "}\n";
+}
+
+// The whole stage: /World holding the quad, the light and the camera, and
+// `more` (prims defined under /World, materials among them); the light's
+// intensity scaled by `lightScale`.
+inline std::string StageText(const std::string &material = {}, const std::string &more = {},
+                             const std::string &quadExtra = {}, float lightScale = 1.0f) {
+    return "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + QuadText(material, quadExtra) +
+           LightText(lightScale) +
+           CameraText() + more + "}\n";
+}
+
+// The "color" buffer of the stage rendered by the delegate with the
+// reference's settings, once it converged.
+inline std::vector<compute::float4> RenderThroughHydra(HydraSession &session, uint32_t width = size,
+                                                       uint32_t height = size) {
     UseReferenceSettings(session);
-    session.scene->SetMaterialResource(SdfPath(material), VtValue(map));
-    session.index->InsertSprim(HdPrimTypeTokens->material, session.scene.get(), SdfPath(material));
-    AddQuadLightAndCamera(session, material);
-    HdKsRenderBuffer *color = session.AddBuffer("/Render/color", size, size);
-    session.Bind("color", color);
-    session.SetViewport(size, size);
-    EXPECT_TRUE(session.RunToConvergence());
-    // The quad rendered with the translated material, not the default.
-    EXPECT_NE(session.Core().GetScene()->GetMaterial(material), nullptr);
-    const auto *pixels = static_cast<const compute::float4 *>(color->Map());
-    hydra.assign(pixels, pixels + size * size);
-    return hydra;
+    const std::vector<compute::float4> pixels = session.Render(width, height);
+    EXPECT_EQ(session.Core().AccumulatedSamples(), 64u);
+    return pixels;
 }
 
-// The rect light as the delegate's light prim makes it.
-inline void AddReferenceLight(MegaKernelRender &render) {
+// The rect light as the delegate's light prim makes it (of LightText(scale)).
+inline void AddReferenceLight(MegaKernelRender &render, float scale = 1.0f) {
     std::shared_ptr<Light> light = Light::CreateLight("light");
     light->type = Light::RECT;
-    light->color = compute::float4{lightColor[0], lightColor[1], lightColor[2], 0.0f};
-    light->intensity = lightIntensity;
-    light->position = compute::float3{lightPosition[0], lightPosition[1], lightPosition[2]};
+    light->color = compute::float4{lightColor.x, lightColor.y, lightColor.z, 0.0f};
+    light->intensity = lightIntensity * scale;
+    light->position = lightPosition;
     light->dir = compute::float3{0, 0, -1};
     light->up = compute::float3{0, 1, 0};
     light->size = compute::float3{lightWidth, lightHeight, 1.0f};
@@ -81,10 +105,11 @@ inline void AddReferenceLight(MegaKernelRender &render) {
 
 // The reference's box filter, the quad (of `material`; the default when
 // empty) and the rect light, through the core's API.
-inline void AddReferenceQuadAndLight(MegaKernelRender &render, const std::string &material = {}) {
+inline void AddReferenceQuadAndLight(MegaKernelRender &render, const std::string &material = {},
+                                     float lightScale = 1.0f) {
     render.Settings().filterType = FILM_FILTER_BOX;
     render.AddSquareZ("quad", 0.0f, 1.0f, compute::float3{0, 0, 1}, material);
-    AddReferenceLight(render);
+    AddReferenceLight(render, lightScale);
 }
 
 // The camera, size and sample count of the reference render.
@@ -99,7 +124,7 @@ inline void SetReferenceView(ReferenceRenderRequest &request) {
         request.camera.up[i] = compute::float3{0, 1, 0};
     }
     request.camera.fstop = 0.0f;
-    request.camera.focusDistance = 5.0f;
+    request.camera.focusDistance = 0.0f;
     request.width = request.height = size;
     request.samples = 64;
 }

@@ -1,34 +1,35 @@
 #pragma once
-// One delegate in the fake Hydra: a renderer plug-in, its delegate, a render
-// index and a data-driven scene delegate, with helpers that author the small
-// scenes the tests render (quads, a rect light, a camera, render buffers)
-// and drive the render pass the way Hydra does.
+// One delegate on a real USD stage: the stage (from .usda text the test
+// writes, or built with the Usd API), a Hydra client that makes the
+// delegate through Hydra's renderer-plug-in registry and populates a real
+// render index with it through UsdImaging, and the helpers the tests share:
+// the delegate's parts, a sync as Hydra does it, renders to convergence and
+// the error marks of USD's diagnostics.
 
+#include "HdKsPluginInfo.h"
 #include "HdKsRenderBuffer.h"
 #include "HdKsRenderDelegate.h"
 #include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
-#include "HdKsRendererPlugins.h"
-
-#include "HdTestSceneDelegate.h"
-#include "UsdDiagnostics.h"
-#include "gf/GfRange1f.h"
-#include "gf/GfVec3f.h"
-#include "gf/GfVec4f.h"
-#include "hd/HdRenderIndex.h"
-#include "hd/HdTokens.h"
+#include "HydraClient.h"
 
 #include "Internal/Support/TempFolder.h"
 #include "Internal/Utility/FileUtils.h"
 #include "RenderCore/RenderCore.h"
+#include "Scene/Scene.h"
+
+#include <orvane/compute/Vector.h>
+
+#include <pxr/base/tf/errorMark.h>
+#include <pxr/imaging/hd/tokens.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/usd/stage.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace orvane::test {
@@ -48,114 +49,113 @@ private:
     TempFolder folder;
 };
 
+// A stage of the .usda text (a layer in memory, as a file would read).
+inline PXR_NS::UsdStageRefPtr StageFromText(const std::string &usda) {
+    PXR_NS::SdfLayerRefPtr layer = PXR_NS::SdfLayer::CreateAnonymous(".usda");
+    EXPECT_TRUE(layer->ImportFromString(usda)) << usda;
+    return PXR_NS::UsdStage::Open(layer);
+}
+
+// The messages of the errors posted since it was made (coding and runtime
+// errors alike), each once; they are cleared so that they do not reach
+// the test's output as failures of their own.
+class ErrorMessages {
+public:
+    std::vector<std::string> Take() {
+        std::vector<std::string> messages;
+        for (auto it = mark.GetBegin(); it != mark.GetEnd(); ++it) messages.push_back(it->GetCommentary());
+        mark.Clear();
+        return messages;
+    }
+
+private:
+    PXR_NS::TfErrorMark mark;
+};
+
+inline usd::HydraClientOptions SessionOptions(usd::Population population, const std::string &plugin,
+                                              const PXR_NS::HdRenderSettingsMap &settings) {
+    usd::HydraClientOptions options;
+    options.population = population;
+    options.rendererPlugin = plugin;
+    options.settings = settings;
+    options.pluginFolders = {HdKsPluginInfoFolder()};
+    return options;
+}
+
+// Tests instantiated for each of UsdImaging's two paths, sharing one
+// environment per program.
+class HydraPopulationTest : public ::testing::TestWithParam<usd::Population> {
+protected:
+    static void SetUpTestSuite() { environment = new HydraEnvironment(); }
+    static void TearDownTestSuite() {
+        delete environment;
+        environment = nullptr;
+    }
+    static inline HydraEnvironment *environment = nullptr;
+};
+
+// The name of a test instantiated for each of UsdImaging's two paths.
+inline std::string PopulationName(const ::testing::TestParamInfo<usd::Population> &info) {
+    return info.param == usd::Population::SceneIndices ? "SceneIndices" : "UsdImagingDelegate";
+}
+
 class HydraSession {
 public:
-    explicit HydraSession(std::unique_ptr<HdKsPluginBase> plugin = std::make_unique<HdKsCPUPlugin>(),
-                          const HdRenderSettingsMap *settings = nullptr)
-        : plugin(std::move(plugin)) {
-        delegate = static_cast<HdKsRenderDelegate *>(settings ? this->plugin->CreateRenderDelegate(*settings)
-                                                              : this->plugin->CreateRenderDelegate());
-        index = std::make_unique<HdRenderIndex>(delegate);
-        scene = std::make_unique<usdtest::HdTestSceneDelegate>(index.get());
-        pass = delegate->CreateRenderPass(index.get(), HdRprimCollection(TfToken("geometry")));
-        passState = std::make_shared<HdRenderPassState>();
+    explicit HydraSession(PXR_NS::UsdStageRefPtr stage, usd::Population population = usd::Population::LegacyDelegate,
+                          const std::string &plugin = "HdKsCPUPlugin", const PXR_NS::HdRenderSettingsMap &settings = {})
+        : client(std::move(stage), SessionOptions(population, plugin, settings)) {
+        EXPECT_TRUE(client.Valid()) << client.Error();
     }
-    ~HydraSession() { Close(); }
-    HydraSession(const HydraSession &) = delete;
-    HydraSession &operator=(const HydraSession &) = delete;
+    explicit HydraSession(const std::string &usda, usd::Population population = usd::Population::LegacyDelegate)
+        : HydraSession(StageFromText(usda), population) {}
 
-    // As Hydra: the pass and every prim go before the delegate.
-    void Close() {
-        if (!delegate) return;
-        pass.reset();
-        index.reset();
-        plugin->DeleteRenderDelegate(delegate);
-        delegate = nullptr;
-    }
+    HdKsRenderDelegate &Delegate() const { return *static_cast<HdKsRenderDelegate *>(client.Delegate()); }
+    RenderCore &Core() const { return *Delegate().GetRenderCore(); }
+    Scene &CoreScene() const { return *Core().GetScene(); }
+    HdKsRenderThread &Thread() const { return *Delegate().GetRenderThread(); }
+    HdKsRenderState &State() const { return Delegate().State(); }
+    PXR_NS::UsdStageRefPtr Stage() const { return client.Stage(); }
+    PXR_NS::HdRenderIndex &Index() const { return client.Index(); }
+    PXR_NS::HdChangeTracker &Tracker() const { return client.Index().GetChangeTracker(); }
 
-    RenderCore &Core() { return *delegate->GetRenderCore(); }
-    HdKsRenderThread &Thread() { return *delegate->GetRenderThread(); }
-
-    // A quad with corners in order, counter-clockwise seen from its front.
-    void AddQuad(const std::string &path, const std::array<GfVec3f, 4> &corners) {
-        const SdfPath id(path);
-        scene->Set(id, HdTokens->points, VtValue(VtVec3fArray(corners.begin(), corners.end())));
-        scene->SetMeshTopology(id, HdMeshTopology(TfToken("none"), HdTokens->rightHanded, VtIntArray{4},
-                                                  VtIntArray{0, 1, 2, 3}));
-        index->InsertRprim(HdPrimTypeTokens->mesh, scene.get(), id);
+    void Setting(const char *key, const PXR_NS::VtValue &value) {
+        Delegate().SetRenderSetting(PXR_NS::TfToken(key), value);
     }
-    // A rect light of width x height at `position`, facing -z (its default),
-    // of radiance `color` x `intensity`.
-    void AddRectLight(const std::string &path, const GfVec3f &position, float width, float height,
-                      const GfVec3f &color, float intensity) {
-        const SdfPath id(path);
-        GfMatrix4d m(1.0);
-        m.SetTranslate(position[0], position[1], position[2]);
-        scene->SetTransform(id, m);
-        scene->SetLightParam(id, HdLightTokens->width, VtValue(width));
-        scene->SetLightParam(id, HdLightTokens->height, VtValue(height));
-        scene->SetLightParam(id, HdPrimvarRoleTokens->color, VtValue(color));
-        scene->SetLightParam(id, HdLightTokens->intensity, VtValue(intensity));
-        index->InsertSprim(HdPrimTypeTokens->rectLight, scene.get(), id);
+    // The prim Hydra made for the path, as the delegate's class.
+    template <class Prim>
+    Prim *Rprim(const std::string &path) const {
+        return dynamic_cast<Prim *>(client.Index().GetRprim(PXR_NS::SdfPath(path)));
     }
-    // A camera at `position` looking down -z, with a square film of
-    // `aperture` at `focalLength`.
-    void AddCamera(const std::string &path, const GfVec3f &position, float focalLength, float aperture) {
-        const SdfPath id(path);
-        GfMatrix4d m(1.0);
-        m.SetTranslate(position[0], position[1], position[2]);
-        scene->SetTransform(id, m);
-        scene->Set(id, HdCameraTokens->focalLength, VtValue(focalLength));
-        scene->Set(id, HdCameraTokens->horizontalAperture, VtValue(aperture));
-        scene->Set(id, HdCameraTokens->verticalAperture, VtValue(aperture));
-        scene->Set(id, HdCameraTokens->clippingRange, VtValue(GfRange1f(1e-4f, 1e7f)));
-        index->InsertSprim(HdPrimTypeTokens->camera, scene.get(), id);
-    }
-    HdKsRenderBuffer *AddBuffer(const std::string &path, int width, int height) {
-        const SdfPath id(path);
-        scene->SetRenderBufferDescriptor(id, HdRenderBufferDescriptor{GfVec3i(width, height, 1), HdFormatFloat32Vec4});
-        index->InsertBprim(HdPrimTypeTokens->renderBuffer, scene.get(), id);
-        return static_cast<HdKsRenderBuffer *>(index->GetBprim(HdPrimTypeTokens->renderBuffer, id));
-    }
-    void Bind(const std::string &aov, HdKsRenderBuffer *buffer) {
-        HdRenderPassAovBindingVector bindings = passState->GetAovBindings();
-        HdRenderPassAovBinding binding;
-        binding.aovName = TfToken(aov);
-        binding.renderBuffer = buffer;
-        binding.renderBufferId = buffer ? buffer->GetId() : SdfPath();
-        bindings.push_back(binding);
-        passState->SetAovBindings(bindings);
-    }
-    void SetViewport(float width, float height) { passState->SetViewport(GfVec4f(0.0f, 0.0f, width, height)); }
-
-    // One Hydra frame: sync what is dirty, then execute the pass.
-    void Frame() {
-        index->SyncAll();
-        pass->Execute(passState, {});
-    }
-    // Frames until the pass reports convergence (bounded, not timed: the
-    // bound only keeps a broken render from hanging the test). The pass is
-    // executed again only when the worker has ended: a converged delegate
-    // starts a worker at every execution that ends at once, and a loop that
-    // kept executing could keep finding one running.
-    bool RunToConvergence(int maxFrames = 200000) {
-        Frame();
-        for (int i = 0; i < maxFrames; ++i) {
-            if (!Thread().IsRunning()) {
-                if (pass->IsConverged()) return true;
-                pass->Execute(passState, {});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+    template <class Prim>
+    Prim *Sprim(const PXR_NS::TfToken &type, const std::string &path) const {
+        return dynamic_cast<Prim *>(client.Index().GetSprim(type, PXR_NS::SdfPath(path)));
     }
 
-    std::unique_ptr<HdKsPluginBase> plugin;
-    HdKsRenderDelegate *delegate = nullptr;
-    std::unique_ptr<HdRenderIndex> index;
-    std::unique_ptr<usdtest::HdTestSceneDelegate> scene;
-    HdRenderPassSharedPtr pass;
-    HdRenderPassStateSharedPtr passState;
+    // Stage edits and a sync of what they made dirty, without rendering.
+    void Sync() { client.Sync(); }
+    // The render of the AOV at `width` x `height` through the stage's first
+    // camera (or `camera`), once the render pass converged; in the
+    // buffer's order (row 0 at the film's lower edge).
+    std::vector<compute::float4> Render(uint32_t width, uint32_t height, const std::string &aov = "color",
+                                        const std::string &camera = {}) {
+        PXR_NS::HdRenderBuffer &buffer = Prepare(width, height, aov, camera);
+        EXPECT_TRUE(client.RenderToConvergence()) << "the render pass did not converge";
+        return Pixels(buffer);
+    }
+    // The camera, film size and buffer of such a render, none executed yet.
+    PXR_NS::HdRenderBuffer &Prepare(uint32_t width, uint32_t height, const std::string &aov = "color",
+                                    const std::string &camera = {}) {
+        client.SetCamera(camera.empty() ? usd::HydraClient::FirstCamera(client.Stage()) : PXR_NS::SdfPath(camera));
+        client.SetFilmSize(width, height);
+        return *client.AddAov(PXR_NS::TfToken(aov));
+    }
+    static std::vector<compute::float4> Pixels(PXR_NS::HdRenderBuffer &buffer) {
+        std::vector<compute::float4> pixels;
+        for (const PXR_NS::GfVec4f &p : usd::HydraClient::ReadPixels(buffer)) pixels.push_back({p[0], p[1], p[2], p[3]});
+        return pixels;
+    }
+
+    usd::HydraClient client;
 };
 
 } // namespace orvane::test

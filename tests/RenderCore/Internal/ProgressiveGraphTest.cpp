@@ -123,8 +123,8 @@ TEST_F(ProgressiveGraphTest, ReplacingTheGraphPutsTheSumsBack) {
 class SlotTakingNode : public PostProcessNode {
 public:
     explicit SlotTakingNode(uint32_t &offset) : PostProcessNode{"slot"}, offset{offset} {}
-    void Initialize(compute::Device &, const DeviceResource *, uint32_t, uint32_t, const NodeMap &) override {
-        offset = ShaderNode::Parameters().AppendConstant(0x5107u);
+    void Initialize(compute::Device &, const DeviceResource *resource, uint32_t, uint32_t, const NodeMap &) override {
+        offset = ShaderNode::ParametersOf(resource).AppendConstant(0x5107u);
     }
     void Execute(const KernelCamera &, uint32_t, compute::Stream &, uint32_t) override {}
     PostProcessNodeType Type() const override { return POST_PROCESS_BLOOM; }

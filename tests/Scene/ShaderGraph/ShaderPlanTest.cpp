@@ -11,12 +11,14 @@
 #include "Scene/Internal/ShaderGlobalsNode.h"
 #include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderGraph.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -565,6 +567,51 @@ TEST_F(ShaderPlanTest, PlansBeyondTheirLimitsFail) {
     EXPECT_EQ(diagnostics.Count(ShaderDiagnostics::Kind::PlanError), 3u);
     const ShaderPlan invalid;
     EXPECT_EQ(RunPlan(invalid, ShaderGlobals{}).x, 0.0f);
+}
+
+// Plans built for a device resource take their slots in that resource's own
+// block, never in the process's or another resource's: two render cores
+// building plans at once (as two Hydra delegates do) each get a block that
+// holds exactly their slots, and their plans read the right values.
+TEST_F(ShaderPlanTest, PlansOfTwoResourcesTakeSlotsInTheirOwnBlocks) {
+    DeviceResource resources[2];
+    for (DeviceResource &r : resources) {
+        r.shading.hostParameters = std::make_shared<ParameterBlock>();
+        r.shading.hostParameters->Reset();
+    }
+    constexpr int kPlans = 200;
+    float results[2] = {};
+    std::thread builders[2];
+    for (int k = 0; k < 2; ++k)
+        builders[k] = std::thread([&, k] {
+            NodeMap nodes;
+            auto *arith = new ArithmeticNode("a");
+            nodes["a"].reset(arith);
+            arith->SetValue("X", float3{0.25f + k, 0.5f, 0.75f}, false);
+            arith->SetValue("Y", float3{2.0f, 3.0f, 4.0f}, false);
+            ShaderDiagnostics own{"resource_material"};
+            ShaderPlan plan;
+            for (int i = 0; i < kPlans; ++i) plan = BuildOutputPlan(nodes, "a", "out", own, &resources[k]);
+            const std::vector<uint8_t> &block = ShaderNode::ParametersOf(&resources[k]).Data();
+            ShadingPoint point;
+            const ShaderGlobals sg{};
+            point.globals = &sg;
+            point.parameters = block.data();
+            point.parameterBytes = block.size();
+            results[k] = plan.Run(point).x;
+        });
+    for (std::thread &t : builders) t.join();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(&ShaderNode::ParametersOf(&resources[k]), resources[k].shading.hostParameters.get());
+        // X, Y and x_amount for every plan built.
+        EXPECT_EQ(resources[k].shading.hostParameters->Size(), size_t{48} * kPlans) << "resource " << k;
+        EXPECT_EQ(results[k], 2.25f + k) << "resource " << k;
+    }
+    EXPECT_EQ(ShaderNode::GetParameterBlockData().size(), 0u) << "the process's block took no slot";
+    // A resource without a block of its own uses the process's.
+    const DeviceResource bare;
+    EXPECT_EQ(&ShaderNode::ParametersOf(&bare), &ShaderNode::Parameters());
+    EXPECT_EQ(&ShaderNode::ParametersOf(nullptr), &ShaderNode::Parameters());
 }
 
 // ---- the parameter block ----

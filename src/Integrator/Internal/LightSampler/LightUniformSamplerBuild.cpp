@@ -10,6 +10,7 @@
 #include "Internal/Utility/Onb.h"
 #include "Scene/Internal/LightNodes/LightNode.h"
 #include "Scene/Light.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         // cone) is evaluated here once; the others run their plan per query.
         ShaderPlan plan = BuildLightEmissionPlan(*root, light->Nodes(), resource);
         if (light->Nodes().size() == 1 && root->InputLinks().empty() && !light->spot) {
-            const std::vector<uint8_t> &block = ShaderNode::GetParameterBlockData();
+            const std::vector<uint8_t> &block = ShaderNode::ParametersOf(resource).Data();
             ShadingPoint once;
             const ShaderGlobals query{SHADER_GLOBAL_LIGHT};
             once.globals = &query;

@@ -25,10 +25,11 @@ std::unique_ptr<MaterialHandler> MaterialHandler::Create(compute::Device &device
 }
 
 bool MaterialHandler::RefreshParameters(compute::Stream &stream) const {
-    ShaderNode::Parameters().Refresh();
+    ParameterBlock &block = ShaderNode::ParametersOf(resource);
+    block.Refresh();
     // Without a device block the plans read the host block itself.
     if (!resource || !resource->shading.parameterBlock) return true;
-    return ShaderNode::UploadParameterBlock(resource->shading.parameterBlock->view(), stream);
+    return block.Upload(resource->shading.parameterBlock->view(), stream);
 }
 
 } // namespace orvane

@@ -16,8 +16,8 @@
 namespace orvane {
 
 // The parameter block plans read: the resource's device copy when there is
-// one, else the process-wide host block. Target is a ShadingPoint or a
-// ShadingBatch.
+// one, else its host block (ShaderNode::ParametersOf). Target is a
+// ShadingPoint or a ShadingBatch.
 template <typename Target>
 void BindPlanParameters(const DeviceResource *resource, Target &target) {
     target.resource = resource;
@@ -26,7 +26,7 @@ void BindPlanParameters(const DeviceResource *resource, Target &target) {
         target.parameters = view.data();
         target.parameterBytes = view.size();
     } else {
-        const auto &data = ShaderNode::Parameters().Data();
+        const auto &data = ShaderNode::ParametersOf(resource).Data();
         target.parameters = data.data();
         target.parameterBytes = data.size();
     }

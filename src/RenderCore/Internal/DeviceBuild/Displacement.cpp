@@ -6,12 +6,12 @@
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Scene/ShaderGraph/GeometryMaterialInstance.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <spdlog/fmt/fmt.h>
 
 #include <cstdio>
-#include <mutex>
 
 namespace orvane {
 
@@ -25,7 +25,7 @@ void RunDisplacementKernels(const Device &device, Stream &stream, const ShaderPl
     const uint triangleCount = static_cast<uint>(in.triangles.size());
     const uint vertexCount = static_cast<uint>(in.positions.size());
     const Buffer<float4> accumulator = device.create_buffer<float4>(vertexCount);
-    const std::vector<uint8_t> &block = ShaderNode::GetParameterBlockData();
+    const std::vector<uint8_t> &block = ShaderNode::ParametersOf(resource).Data();
 
     const BufferView<uint> words = accumulator.view().as<uint>();
     const BufferView<float3> positions = in.positions;
@@ -121,11 +121,9 @@ void DisplaceMesh(MeshBuildContext &context, Stream &stream, const GraphGeometry
                   const std::string &meshId, const DisplacementInputs &inputs) {
     {
         // A plan's constants (the render time among them) go into the
-        // process-wide parameter block, which the kernels below read: two
-        // cores displacing at once would grow it under each other's kernels
-        // and read each other's slots, so one displacement runs at a time.
-        static std::mutex parameterBlockMutex;
-        const std::lock_guard<std::mutex> lock{parameterBlockMutex};
+        // parameter block of the upload's own displacement resource, which
+        // the kernels below read: no other upload, of this core or another,
+        // takes slots in it.
         ShaderSettings settings = context.shaderSettings;
         settings.jit = true;
         ShaderDiagnostics diagnostics{material.Name()};

@@ -6,6 +6,7 @@
 #include "RenderCore/Internal/DeviceBuild/MeshResource.h"
 #include "RenderCore/Internal/DeviceBuild/TextureBuild.h"
 #include "Scene/ShaderGraph/Material.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 #include "Scene/Textures/Texture.h"
@@ -136,6 +137,8 @@ std::unique_ptr<DeviceResource> MakeDisplacementResource(GeometryBuildTarget &ta
         std::make_shared<BindlessArray>(target.device.create_bindless_array(textureBindlessSlots));
     resource->shading.parameterBlock =
         std::make_shared<compute::ByteBuffer>(target.device.create_byte_buffer(parameterBlockBytes));
+    resource->shading.hostParameters = std::make_shared<ParameterBlock>();
+    resource->shading.hostParameters->Reset();
     if (!target.scene.Economy()) {
         std::vector<const Texture *> textures;
         target.scene.GetAllTextures(textures, Scene::TEXTURE_PURPOSE_DISPLACEMENT);

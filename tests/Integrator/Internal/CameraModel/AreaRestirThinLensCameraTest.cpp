@@ -11,6 +11,7 @@
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
@@ -268,7 +269,7 @@ public:
         // core uploaded the block (the integrator builds its camera before
         // that upload): upload again.
         compute::Stream stream = device->create_stream();
-        built = ShaderNode::UploadParameterBlock(resource->shading.parameterBlock->view(), stream);
+        built = ShaderNode::ParametersOf(resource).Upload(resource->shading.parameterBlock->view(), stream);
         stream.synchronize();
         host->FillKernelCamera(&kernelCamera);
     }

@@ -1,5 +1,0 @@
-#pragma once
-class HdRenderParam {
-public:
-    virtual ~HdRenderParam() = default;
-};
