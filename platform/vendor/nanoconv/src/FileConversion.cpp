@@ -1,4 +1,4 @@
-#include "FileConversion.h"
+#include "nanoconv/FileConversion.h"
 
 #include "nanoconv/GridConversion.h"
 
