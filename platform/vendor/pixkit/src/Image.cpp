@@ -3,10 +3,10 @@
 // call that needs it.
 
 #include "pixkit/Image.h"
+#include "pixkit/TemporaryFile.h"
 
 #include "ImageCodec.h"
 #include "Report.h"
-#include "TemporaryFile.h"
 
 #include <filesystem>
 #include <limits>
@@ -93,7 +93,8 @@ bool SaveImage(const std::string &path, const RawImageData &image, uint32_t chan
     const LoadedCodec &loaded = Codec();
     if (!loaded.codec) return detail::Fail("cannot write image '" + path + "': " + loaded.error);
     try {
-        detail::TemporaryFile file(path);
+        TemporaryFile file(path);
+        if (!file.Valid()) return detail::Fail("cannot write image '" + path + "': " + file.Error());
         std::string error;
         if (!loaded.codec->save(path, file.Path(), image, channels, bytesPerChannel, error)) return detail::Fail(error);
         if (!file.Commit(error)) return detail::Fail("cannot write image '" + path + "': " + error);
