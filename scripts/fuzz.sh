@@ -22,6 +22,14 @@ seconds=${1:-20}
 shift || true
 jobs=${ORVANE_JOBS:-$(nproc)}
 "$root/scripts/setup.sh" "$build" Sanitize
+# Left out of the bounded runs unless named (their seeds and regressions
+# still run in every build, fuzz.<target>.*):
+# - VdbFile: OpenVDB allocates the lengths of compressed blocks as the file
+#   states them. An allocation beyond the machine throws std::bad_alloc,
+#   which the converter catches and reports; under AddressSanitizer the
+#   operator new aborts the process instead, so libFuzzer stops at the first
+#   such file, within seconds, on a fault that is not one.
+unfuzzed=(VdbFile)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   # A target whose library this build does not make is left out (tests/fuzz/CMakeLists.txt).
@@ -29,7 +37,9 @@ if [ ${#targets[@]} -eq 0 ]; then
   for src in "$root"/tests/fuzz/*Fuzz.cpp; do
     name=$(basename "$src" .cpp)
     name=${name%Fuzz}
-    if grep -qx "fuzz_$name" <<<"$built"; then targets+=("$name"); fi
+    if grep -qx "fuzz_$name" <<<"$built" && ! printf '%s\n' "${unfuzzed[@]}" | grep -qx "$name"; then
+      targets+=("$name")
+    fi
   done
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
