@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Runs every fuzz target (tests/fuzz/) with libFuzzer for a bounded time
 # each, built in the Sanitize configuration (build-sanitize), starting from
-# the checked-in seeds. Usage: scripts/fuzz.sh [seconds per target, default
-# 20] [target names...]. Fixed seed, one process per target; the corpus
-# grows in build-sanitize/fuzz/corpus/<target>/ (the seeds stay as they are),
-# and an input that breaks a target is written to
+# the checked-in seeds and the inputs that once broke it
+# (tests/fuzz/regressions/<target>/, run first). Usage: scripts/fuzz.sh
+# [seconds per target, default 20] [target names...]. Fixed seed, one
+# process per target, ORVANE_JOBS (default: the processors) of them at a
+# time; the corpus grows in build-sanitize/fuzz/corpus/<target>/ (the seeds
+# stay as they are), and an input that breaks a target is written to
 # build-sanitize/fuzz/crashes/<target>/: add it to
 # tests/fuzz/regressions/<target>/ with the fix, and the ordinary suite runs
 # it from then on. Prints the executions run per target; fails when any
 # target found a crash.
+#
+# An allocation above 1 GiB fails as it would on a machine out of memory
+# (std::bad_alloc, which every reader must survive) instead of counting as a
+# crash: a file that claims a huge image is a refusal, not a finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-sanitize
@@ -16,37 +22,57 @@ seconds=${1:-20}
 shift || true
 jobs=${ORVANE_JOBS:-$(nproc)}
 "$root/scripts/setup.sh" "$build" Sanitize
+# Left out of the bounded runs unless named (their seeds and regressions
+# still run in every build, fuzz.<target>.*):
+# - VdbFile: OpenVDB allocates the lengths of compressed blocks as the file
+#   states them. An allocation beyond the machine throws std::bad_alloc,
+#   which the converter catches and reports; under AddressSanitizer the
+#   operator new aborts the process instead, so libFuzzer stops at the first
+#   such file, within seconds, on a fault that is not one.
+unfuzzed=(VdbFile)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
+  # A target whose library this build does not make is left out (tests/fuzz/CMakeLists.txt).
+  built=$(ninja -C "$build" -t targets all 2>/dev/null | sed -n 's/^\(fuzz_[A-Za-z0-9]*\): .*/\1/p')
   for src in "$root"/tests/fuzz/*Fuzz.cpp; do
     name=$(basename "$src" .cpp)
-    targets+=("${name%Fuzz}")
+    name=${name%Fuzz}
+    if grep -qx "fuzz_$name" <<<"$built" && ! printf '%s\n' "${unfuzzed[@]}" | grep -qx "$name"; then
+      targets+=("$name")
+    fi
   done
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:max_allocation_size_mb=1024"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-failed=()
-for name in "${targets[@]}"; do
-  corpus=$build/fuzz/corpus/$name
-  crashes=$build/fuzz/crashes/$name
-  log=$build/fuzz/$name.log
+run() {
+  local name=$1 corpus=$build/fuzz/corpus/$1 crashes=$build/fuzz/crashes/$1 log=$build/fuzz/$1.log status=0
+  local inputs=("$corpus")
+  [ -d "$root/tests/fuzz/regressions/$name" ] && inputs+=("$root/tests/fuzz/regressions/$name")
+  inputs+=("$root/tests/fuzz/seeds/$name")
   mkdir -p "$corpus" "$crashes"
-  status=0
   "$build/tests/fuzz/fuzz_$name" -seed=1 -max_total_time="$seconds" -print_final_stats=1 \
-    -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$crashes/" \
-    "$corpus" "$root/tests/fuzz/seeds/$name" >"$log" 2>&1 || status=$?
+    -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$crashes/" "${inputs[@]}" >"$log" 2>&1 || status=$?
+  local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if [ $status -ne 0 ]; then
-    failed+=("$name")
     echo "fuzz: $name FAILED after ${runs:-?} executions (log $log)"
     grep -m3 -E "ERROR|fuzz check failed|SUMMARY" "$log" || true
-  else
-    echo "fuzz: $name ${runs:-?} executions in ${seconds}s, no crash"
+    return 1
   fi
+  echo "fuzz: $name ${runs:-?} executions in ${seconds}s, no crash"
+}
+failed=$build/fuzz/failed
+mkdir -p "$build/fuzz"
+rm -f "$failed"
+for name in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  { run "$name" || echo "$name" >>"$failed"; } &
 done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz: crashes in ${failed[*]}"
+wait
+if [ -s "$failed" ]; then
+  echo "fuzz: crashes in $(tr '\n' ' ' <"$failed")"
   exit 1
 fi
+echo "fuzz: ${#targets[@]} targets, no crash"

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing) and
-# configures a build folder.  Usage: scripts/setup.sh [build-dir] [build-type]
+# configures a build folder.
+# Usage: scripts/setup.sh [build-dir] [build-type] [CMake arguments...]
+# Arguments after the build type go to CMake as they are (after the script's
+# own, so they win), for instance -Dpxr_DIR=/opt/usd/lib/cmake/pxr or
+# -DORVANE_BUILD_BENCH=OFF.
 # Build types: Release, Checked (what the tests run), Sanitize (address and
 # undefined-behaviour sanitizers, with the fuzz targets) and ThreadSanitize;
 # the sanitizer types are built with clang, which the script installs too.
@@ -8,6 +12,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 type=${2:-Release}
+shift $(($# < 2 ? $# : 2))
+extra=("$@")
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
@@ -54,5 +60,5 @@ elif [ -f "$usd_unpack" ]; then
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${compilers[@]}" "${usd[@]}" \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "${extra[@]}" >/dev/null
 echo "setup: configured $build ($type)"

@@ -7,8 +7,8 @@
 # build-tsan (ThreadSanitize, clang), where the kernel layer dispatches on
 # plain threads of its own instead of oneTBB, so that every hand-over of
 # work is visible to the sanitizer and what it reports is ours. Any report
-# fails its run. Not part of CI (tests/fuzz/NOTES.md gives the last clean
-# run and its cost). Usage: scripts/tsan.sh [program[:gtest filter]...], for
+# fails its run. The last part of .ci/run (tests/fuzz/NOTES.md gives its
+# cost). Usage: scripts/tsan.sh [program[:gtest filter]...], for
 # instance scripts/tsan.sh tests_Scene:SceneEditing.*
 # Suppressions, only for libraries outside the project and each with its
 # reason: tests/sanitizers/tsan.supp.

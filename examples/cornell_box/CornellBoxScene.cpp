@@ -8,6 +8,8 @@
 #include "Scene/Scene.h"
 #include "Scene/Files/SceneDescription.h"
 
+#include <pixkit/TemporaryFile.h>
+
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -271,21 +273,17 @@ void WriteCornellBoxScene(const std::string &jsonPath, const std::string &kssPat
     Scene scene{"cornell_box", true};
     BuildCornellBox(description, scene);
 
-    const std::filesystem::path target{kssPath};
-    const std::filesystem::path temporary = target.string() + ".tmp";
-    try {
-        {
-            auto stream = std::make_shared<FileDataStream>(temporary.string(),
-                                                           std::ios::out | std::ios::binary | std::ios::trunc);
-            SceneDescription::SerializeScene(&scene, stream);
-            if (!stream->close_stream()) throw CornellBoxError("cannot finish writing \"" + temporary.string() + "\"");
-        }
-        std::filesystem::rename(temporary, target);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw;
+    // Written under the file's temporary name and moved into place whole; a
+    // save killed half-way leaves that name, which the next save takes over.
+    image::TemporaryFile temporary(kssPath);
+    if (!temporary.Valid()) throw CornellBoxError("cannot write \"" + kssPath + "\": " + temporary.Error());
+    {
+        auto stream = std::make_shared<FileDataStream>(temporary.Path(), std::ios::out | std::ios::binary | std::ios::trunc);
+        SceneDescription::SerializeScene(&scene, stream);
+        if (!stream->close_stream()) throw CornellBoxError("cannot finish writing \"" + temporary.Path() + "\"");
     }
+    std::string error;
+    if (!temporary.Commit(error)) throw CornellBoxError("cannot write \"" + kssPath + "\": " + error);
 }
 
 } // namespace orvane::examples

@@ -5,7 +5,10 @@
 // rewrites the file over and over, alternating two contents; it is killed
 // at many different moments after its first complete write. Afterwards the
 // file must read back as one of the two whole contents, or be missing:
-// never a half file taken as whole, never a crash of the reader.
+// never a half file taken as whole, never a crash of the reader. What the
+// killed writer left under the file's temporary name must not stay: the
+// next open of a cache removes it, the next write of an output takes it
+// over.
 
 #include "Internal/Support/TempFolder.h"
 
@@ -60,11 +63,31 @@ std::span<const std::byte> Bytes(const std::string &text) {
 
 // A writer: sets itself up in `folder`, writes content 0 or 1 to its file,
 // and reads what the next run would find (nothing when the file is missing).
+// `file` is the file it writes through a temporary name (none for a store
+// record, which the store's transactions keep whole); `cache` says that the
+// reader's open cleans up after a killed writer, else the next write does.
 struct Writer {
     const char *name;
     std::function<void(const fs::path &folder, int which)> write;
     std::function<std::optional<std::string>(const fs::path &folder)> read;
+    const char *file = nullptr;
+    bool cache = false;
 };
+
+// Files beside `file` in `folder` that are another version of it, whatever
+// their writer called them: a name that holds the file's whole name, or its
+// stem and its extension.
+std::vector<std::string> Temporaries(const fs::path &folder, const fs::path &file) {
+    const std::string whole = file.filename().string(), stem = file.stem().string(), extension = file.extension().string();
+    std::vector<std::string> found;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder / file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != whole && (name.find(whole) != std::string::npos ||
+                              (name.find(stem) != std::string::npos && name.ends_with(extension))))
+            found.push_back(name);
+    }
+    return found;
+}
 
 // ---- texture cache ----
 struct TextureDevice {
@@ -172,11 +195,11 @@ std::optional<std::string> ReadScene(const fs::path &folder) { return ReadFile(f
 
 const std::vector<Writer> &Writers() {
     static const std::vector<Writer> writers = {
-        {"texture_cache", WriteTextureCache, ReadTextureCache},
+        {"texture_cache", WriteTextureCache, ReadTextureCache, "source.kstx", true},
         {"shader_cache_record", WriteShaderRecord, ReadShaderRecord},
-        {"shader_bytecode_file", WriteShaderBytecode, ReadShaderBytecode},
-        {"exr_export", WriteExr, ReadExr},
-        {"scene_save", WriteScene, ReadScene},
+        {"shader_bytecode_file", WriteShaderBytecode, ReadShaderBytecode, "kernel.bin", true},
+        {"exr_export", WriteExr, ReadExr, "frame.exr", false},
+        {"scene_save", WriteScene, ReadScene, "scene.kss", false},
     };
     return writers;
 }
@@ -232,6 +255,7 @@ TEST(KillWhileWriting, EveryWrittenFileIsWholeOrMissing) {
 
         test::TempFolder folder;
         int outcomes[3] = {}; // missing, content 0, content 1
+        int leftovers = 0;    // kills that left a temporary file
         for (int kill = 0; kill < kKills; ++kill) {
             int ready[2];
             ASSERT_EQ(::pipe(ready), 0);
@@ -248,19 +272,28 @@ TEST(KillWhileWriting, EveryWrittenFileIsWholeOrMissing) {
             ASSERT_TRUE(started) << "the writer ended before its first write (status " << status << ")";
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer failed (status " << status << ")";
 
+            leftovers += writer.file && !Temporaries(folder.path, writer.file).empty();
             const std::optional<std::string> found = writer.read(folder.path);
             if (!found) {
                 ++outcomes[0];
-                continue;
+            } else {
+                const bool isWhole = *found == *whole[0] || *found == *whole[1];
+                EXPECT_TRUE(isWhole) << "kill " << kill << ": a file of " << found->size() << " bytes that is neither content";
+                ++outcomes[*found == *whole[0] ? 1 : 2];
             }
-            const bool isWhole = *found == *whole[0] || *found == *whole[1];
-            EXPECT_TRUE(isWhole) << "kill " << kill << ": a file of " << found->size() << " bytes that is neither content";
-            ++outcomes[*found == *whole[0] ? 1 : 2];
+            if (!writer.file) continue;
+            if (!writer.cache) {
+                writer.write(folder.path, 0); // the output written again
+                EXPECT_EQ(writer.read(folder.path), whole[0]) << "kill " << kill;
+            }
+            EXPECT_EQ(Temporaries(folder.path, writer.file), std::vector<std::string>{})
+                << "kill " << kill << ": stayed after the next " << (writer.cache ? "open" : "write");
         }
         // The last complete write is always there: never missing after the first.
         EXPECT_EQ(outcomes[0], 0);
-        std::printf("%s: one write %.1f ms; %d kills found content 0, %d content 1\n", writer.name,
-                    std::chrono::duration<double, std::milli>(duration).count(), outcomes[1], outcomes[2]);
+        std::printf("%s: one write %.1f ms; %d kills found content 0, %d content 1; %d left a temporary file\n",
+                    writer.name, std::chrono::duration<double, std::milli>(duration).count(), outcomes[1], outcomes[2],
+                    leftovers);
     }
 }
 

@@ -1,10 +1,16 @@
 // Writes the fuzz targets' seed corpora with the core's own writers where the
 // core writes the format (scene files and their zstd frames, texture caches,
-// weight files), and with the test helpers or a few lines of text where the
-// files come from other tools (settings files, IES profiles, Cube LUTs,
-// splat PLY files). Usage: orvane_fuzz_seeds <tests/fuzz/seeds>
+// weight files, shader-cache records, images through the image layer), and
+// with the test helpers, the format's own library or a few lines of text
+// where the files come from other tools (settings files, IES profiles, Cube
+// LUTs, splat PLY files, scene archives, Ptex files, tiled and many-channel
+// EXR files, VDB files). Usage: orvane_fuzz_seeds <tests/fuzz/seeds>
 #include "Scene/Files/PlySupport.h"
 #include "Scene/Files/SceneDescriptionTestScene.h"
+#include "fuzz/ShaderCacheStore.h"
+
+#include "PtexTestWriter.h"
+#include "SceneArchives.h"
 
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialDecoder.h"
 #include "RenderCore/Internal/Remote/RemoteFrame.h"
@@ -14,11 +20,22 @@
 
 #include <orvane/compute/Compute.h>
 
-#include <nanovdb/util/GridBuilder.h>
+#include <pixkit/Error.h>
+#include <pixkit/Image.h>
 
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfTiledRgbaFile.h>
+#include <nanovdb/util/GridBuilder.h>
+#include <openvdb/openvdb.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -153,6 +170,145 @@ void RemoteSeeds(const fs::path &dir) {
     Put(dir / "6_node_list", Message(6, Text("# render farm\n10.0.0.7\nnode-b:9000\n")));
 }
 
+void ShaderCacheSeeds(const fs::path &dir, const fs::path &work) {
+    fuzz::ShaderCacheStore store{work / "shader-cache"};
+    store.RecordKernel();
+    std::unique_ptr<compute::BinaryStream> record = store.cache->read_shader_cache(fuzz::kRecordedKernel);
+    if (!record) throw std::runtime_error("the kernel's record was not written");
+    std::vector<uint8_t> bytes(record->length());
+    record->read(std::as_writable_bytes(std::span{bytes}));
+    Put(dir / "kernel_record", bytes);
+}
+
+void SceneArchiveSeeds(const fs::path &dir) {
+    Put(dir / "plane_text.ass", test::PlaneArchive(false));
+    Put(dir / "plane_base85.ass", test::PlaneArchive(true));
+}
+
+void PtexSeeds(const fs::path &dir) {
+    const auto ramp = [](size_t count, float step) {
+        std::vector<float> texels(count);
+        for (size_t i = 0; i < count; ++i) texels[i] = static_cast<float>((i * 7) % 17) * step;
+        return texels;
+    };
+    test::PtexTestWriter rgb; // float, zipped and constant faces
+    rgb.faces.push_back({2, 1, false, ramp(4 * 2 * 3, 0.05f)});
+    rgb.faces.push_back({0, 0, true, {0.25f, 0.5f, 0.75f}});
+    Put(dir / "rgb_float.ptx", rgb.Bytes());
+
+    test::PtexTestWriter grey; // 8-bit, difference-zipped
+    grey.dataType = 0;
+    grey.channels = 1;
+    grey.faces.push_back({2, 2, false, ramp(4 * 4, 0.05f), -1, true});
+    grey.faces.push_back({1, 2, false, ramp(2 * 4, 0.04f)});
+    Put(dir / "grey_uint8.ptx", grey.Bytes());
+
+    test::PtexTestWriter tiled; // half, four channels, tiled
+    tiled.dataType = 2;
+    tiled.channels = 4;
+    tiled.faces.push_back({3, 3, false, ramp(8 * 8 * 4, 0.05f), 2});
+    Put(dir / "rgba_half_tiled.ptx", tiled.Bytes());
+}
+
+std::vector<uint8_t> FileBytes(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) throw std::runtime_error("nothing written to " + path.string());
+    return bytes;
+}
+
+// An image written through the image layer, as a texture file.
+void PutImage(const fs::path &dir, const fs::path &work, const std::string &name, uint32_t width, uint32_t height,
+              uint32_t channels, uint32_t bytesPerChannel) {
+    image::RawImageData image;
+    image.width = width;
+    image.height = height;
+    const size_t values = size_t{width} * height * channels;
+    image.pixels.resize(values * bytesPerChannel);
+    for (size_t i = 0; i < values; ++i) {
+        const float value = static_cast<float>((i * 37) % 101) / 100.0f;
+        if (bytesPerChannel == 1) {
+            image.pixels[i] = static_cast<uint8_t>(value * 255.0f);
+        } else if (bytesPerChannel == 2) {
+            const uint16_t half = static_cast<uint16_t>(0x3000 + (i * 97) % 0x0c00); // 0.125 to 0.5
+            std::memcpy(&image.pixels[2 * i], &half, 2);
+        } else {
+            std::memcpy(&image.pixels[4 * i], &value, 4);
+        }
+    }
+    const fs::path file = work / name;
+    if (!image::SaveImage(file.string(), image, channels, bytesPerChannel))
+        throw std::runtime_error("cannot write " + file.string() + ": " + image::LastError());
+    Put(dir / name, FileBytes(file));
+}
+
+void ImageSeeds(const fs::path &dir, const fs::path &work) {
+    fs::create_directories(work);
+    PutImage(dir, work, "rgba8.png", 8, 4, 4, 1);
+    PutImage(dir, work, "grey8.png", 5, 3, 1, 1);
+    PutImage(dir, work, "grey_alpha8.png", 4, 4, 2, 1);
+    PutImage(dir, work, "rgb8.tga", 6, 5, 3, 1);
+    PutImage(dir, work, "rgb8.jpg", 8, 8, 3, 1);
+    PutImage(dir, work, "rgb_float.tif", 6, 4, 3, 4);
+    PutImage(dir, work, "rgb_float.hdr", 7, 3, 3, 4);
+    PutImage(dir, work, "rgba_half.exr", 9, 6, 4, 2);
+
+    // Textures from other tools: a tiled EXR (16 x 16 tiles over a picture
+    // that fills none of its edge tiles) and an EXR of six channels.
+    const int width = 40, height = 24;
+    std::vector<Imf::Rgba> rgba(size_t{width} * height);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = Imf::Rgba(0.01f * (i % 97), 0.5f, 0.02f * (i % 31), 1.0f);
+    const fs::path tiled = work / "tiled.exr";
+    {
+        Imf::TiledRgbaOutputFile out(tiled.c_str(), width, height, 16, 16, Imf::ONE_LEVEL);
+        out.setFrameBuffer(rgba.data(), 1, width);
+        out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
+    }
+    Put(dir / "rgba_tiled.exr", FileBytes(tiled));
+
+    const int side = 6;
+    const char *names[] = {"R", "G", "B", "A", "Z", "mask"};
+    std::vector<float> planes[6];
+    Imf::Header header(side, side);
+    Imf::FrameBuffer frame;
+    for (int c = 0; c < 6; ++c) {
+        planes[c].assign(size_t{side} * side, 0.1f * static_cast<float>(c + 1));
+        header.channels().insert(names[c], Imf::Channel(Imf::FLOAT));
+        frame.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(planes[c].data()), sizeof(float),
+                                          sizeof(float) * side));
+    }
+    const fs::path six = work / "six.exr";
+    {
+        Imf::OutputFile out(six.c_str(), header);
+        out.setFrameBuffer(frame);
+        out.writePixels(side);
+    }
+    Put(dir / "six_channels.exr", FileBytes(six));
+}
+
+void VdbSeeds(const fs::path &dir, const fs::path &work) {
+    openvdb::initialize();
+    auto density = openvdb::FloatGrid::create(0.0f);
+    density->setName("density");
+    density->setTransform(openvdb::math::Transform::createLinearTransform(0.5));
+    for (int i = 0; i < 6; ++i) density->tree().setValue(openvdb::Coord(i, i % 3, 1), 0.25f * static_cast<float>(i));
+    auto velocity = openvdb::Vec3fGrid::create(openvdb::Vec3f(0.0f));
+    velocity->setName("vel");
+    velocity->tree().setValue(openvdb::Coord(2, 0, 0), openvdb::Vec3f(0.0f, 1.5f, 0.0f));
+    fs::create_directories(work);
+    const auto write = [&](const std::string &name, uint32_t compression, openvdb::GridPtrVec grids) {
+        const fs::path file = work / name;
+        openvdb::io::File out(file.string());
+        out.setCompression(compression);
+        out.write(grids);
+        out.close();
+        Put(dir / name, FileBytes(file));
+    };
+    write("smoke.vdb", openvdb::io::COMPRESS_ACTIVE_MASK | openvdb::io::COMPRESS_BLOSC, {density, velocity});
+    write("density_zip.vdb", openvdb::io::COMPRESS_ZIP, {density});
+    write("vel_mask.vdb", openvdb::io::COMPRESS_ACTIVE_MASK, {velocity});
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -173,6 +329,11 @@ int main(int argc, char **argv) {
         PlySeeds(root / "SplatPly");
         NanovdbSeeds(root / "NanovdbGrid");
         RemoteSeeds(root / "RemoteMessage");
+        ShaderCacheSeeds(root / "ShaderCache", work);
+        SceneArchiveSeeds(root / "SceneArchive");
+        PtexSeeds(root / "PtexFile");
+        ImageSeeds(root / "ImageFile", work / "images");
+        VdbSeeds(root / "VdbFile", work / "vdb");
     } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
         fs::remove_all(work);

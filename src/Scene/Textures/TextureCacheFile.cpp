@@ -4,12 +4,13 @@
 #include "Scene/Textures/Texture.h"
 #include "Scene/Textures/TextureLayout.h"
 
+#include <pixkit/TemporaryFile.h>
+
 // Header-only use of xxHash: the streaming XXH3 functions are compiled into
 // this file, so the library needs no link against libxxhash.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
@@ -17,10 +18,8 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little, "cache files are written as in-memory images");
 
@@ -56,43 +55,22 @@ std::optional<uint64_t> TrySourceHash(const std::string &path) {
 
 namespace {
 
-// A name in the cache file's folder that no other writer uses at the same
-// time: the process id, the thread and a counter.
-std::filesystem::path TemporaryPathFor(const std::filesystem::path &target) {
-    static std::atomic<uint64_t> counter{0};
-    const uint64_t n = counter.fetch_add(1);
-    const size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-    std::filesystem::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(thread) + "_" + std::to_string(n);
-    return temp;
-}
-
-// Writes header and data to a temporary file beside `target` and renames it
-// into place, so readers see either the old file or the complete new one.
+// Writes header and data to the cache's temporary file and renames it into
+// place, so readers see either the old file or the complete new one.
 bool WriteAtomically(const std::filesystem::path &target, const CacheFileHeader &header,
                      const std::vector<uint8_t> &data) {
-    const std::filesystem::path temp = TemporaryPathFor(target);
+    image::TemporaryFile temp(target.string());
+    if (!temp.Valid()) return false;
     {
-        std::ofstream out{temp, std::ios::binary | std::ios::trunc};
+        std::ofstream out{temp.Path(), std::ios::binary | std::ios::trunc};
         if (!out) return false;
         out.write(reinterpret_cast<const char *>(&header), sizeof(header));
         out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
         out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
+        if (!out) return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return false;
-    }
-    return true;
+    std::string error;
+    return temp.Commit(error);
 }
 
 } // namespace
@@ -104,6 +82,8 @@ namespace orvane {
 using texture_cache::CacheFileHeader;
 
 std::unique_ptr<Texture> Texture::LoadCompressionFile(const std::string &sourcePath, const std::string &cacheFile) {
+    // What a writer killed mid-write left beside the cache goes first.
+    image::RemoveLeftover(cacheFile);
     std::ifstream file{cacheFile, std::ios::binary};
     if (!file) return nullptr;
     file.seekg(0, std::ios::end);

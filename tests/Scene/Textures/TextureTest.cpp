@@ -240,7 +240,7 @@ TEST_F(TextureFiles, CompressedTexturesRoundTripThroughTheCacheFile) {
         EXPECT_EQ(Texture::LoadCompressionFile(path, cache)->path, cache);
     }
     for (const auto &entry : std::filesystem::directory_iterator(temp.path))
-        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << "left behind: " << entry.path();
 }
 
 TEST_F(TextureFiles, CachePathGivenByTheSceneIsUsed) {

@@ -12,6 +12,8 @@
 #include "Scene/Files/SceneDescription.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
+#include <pixkit/TemporaryFile.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -185,7 +187,7 @@ TEST(CornellBoxScene, AMissingOrBrokenDescriptionIsAClearError) {
     std::filesystem::remove(kss);
     EXPECT_THROW(WriteCornellBoxScene(broken, kss), CornellBoxError);
     EXPECT_FALSE(std::filesystem::exists(kss));
-    EXPECT_FALSE(std::filesystem::exists(kss + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(image::TemporaryName(kss)));
 }
 
 } // namespace

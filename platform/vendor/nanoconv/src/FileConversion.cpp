@@ -1,14 +1,12 @@
-#include "FileConversion.h"
+#include "nanoconv/FileConversion.h"
 
 #include "nanoconv/GridConversion.h"
 
 #include <nanovdb/util/IO.h>
 #include <openvdb/openvdb.h>
+#include <pixkit/TemporaryFile.h>
 
-#include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <unistd.h>
 
 namespace orvane::vdb {
 
@@ -21,22 +19,19 @@ bool PlainName(const std::string &name) {
 
 bool WriteGrid(const nanovdb::GridHandle<nanovdb::HostBuffer> &handle, const std::string &target,
                std::ostream &messages) {
-    const std::string temporary = target + ".part" + std::to_string(::getpid());
-    try {
-        nanovdb::io::writeGrid(temporary, handle);
-    } catch (const std::exception &e) {
-        std::remove(temporary.c_str());
-        messages << "nanoconv: cannot write '" << target << "': " << e.what() << "\n";
-        return false;
+    image::TemporaryFile temporary(target);
+    std::string error = temporary.Error();
+    if (temporary.Valid()) {
+        try {
+            nanovdb::io::writeGrid(temporary.Path(), handle);
+            temporary.Commit(error);
+        } catch (const std::exception &e) {
+            error = e.what();
+        }
     }
-    std::error_code code;
-    std::filesystem::rename(temporary, target, code);
-    if (code) {
-        std::remove(temporary.c_str());
-        messages << "nanoconv: cannot write '" << target << "': " << code.message() << "\n";
-        return false;
-    }
-    return true;
+    if (error.empty()) return true;
+    messages << "nanoconv: cannot write '" << target << "': " << error << "\n";
+    return false;
 }
 
 } // namespace

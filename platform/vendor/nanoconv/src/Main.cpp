@@ -2,7 +2,7 @@
 // and vector grid of the VDB file. Exits 0 when at least one grid was
 // written, 1 when none was, 2 on a wrong command line.
 
-#include "FileConversion.h"
+#include "nanoconv/FileConversion.h"
 
 #include <iostream>
 

@@ -1,9 +1,9 @@
 // OpenEXR output (the only file that includes OpenEXR).
 
 #include "pixkit/Exr.h"
+#include "pixkit/TemporaryFile.h"
 
 #include "Report.h"
-#include "TemporaryFile.h"
 
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -160,7 +160,8 @@ bool WriteMultiPart(const std::string &path, const std::vector<ExrExportPlane> &
         headers.push_back(std::move(header));
     }
 
-    detail::TemporaryFile file(path);
+    TemporaryFile file(path);
+    if (!file.Valid()) return detail::Fail(what + file.Error());
     try {
         Imf::MultiPartOutputFile output(file.Path().c_str(), headers.data(), static_cast<int>(headers.size()));
         for (size_t i = 0; i < planes.size(); ++i) {
@@ -206,7 +207,8 @@ bool WriteLayers(const std::string &path, int width, int height, const float *co
     }
     AddMetadata(header, metadataKeys, metadataValues, metadataCount);
 
-    detail::TemporaryFile file(path);
+    TemporaryFile file(path);
+    if (!file.Valid()) return detail::Fail(what + file.Error());
     try {
         Imf::OutputFile output(file.Path().c_str(), header);
         output.setFrameBuffer(frame);

@@ -1,149 +1,65 @@
-// Ordinary image files through OpenImageIO (the only file that includes it).
+// Ordinary image files: the checks and the temporary file here, the reading
+// and writing in the OpenImageIO module (ImageCodec.h), loaded on the first
+// call that needs it.
 
 #include "pixkit/Image.h"
+#include "pixkit/TemporaryFile.h"
 
+#include "ImageCodec.h"
 #include "Report.h"
-#include "TemporaryFile.h"
 
-#include <OpenImageIO/imagebuf.h>
-#include <OpenImageIO/imagebufalgo.h>
-#include <OpenImageIO/imageio.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <exception>
+#include <filesystem>
 #include <limits>
+#include <mutex>
+
+#include <dlfcn.h>
 
 namespace orvane::image {
 
 namespace {
 
-OIIO::TypeDesc ChannelType(uint32_t bytesPerChannel) {
-    switch (bytesPerChannel) {
-    case 1: return OIIO::TypeDesc::UINT8;
-    case 2: return OIIO::TypeDesc::HALF;
-    default: return OIIO::TypeDesc::FLOAT;
+struct LoadedCodec {
+    const detail::ImageCodec *codec = nullptr;
+    std::string error; // why the module could not be used
+};
+
+// The module beside this library (where the build and an installation put
+// both). Loaded once and kept to the end of the process: its code may be on
+// any thread's stack, and OpenImageIO keeps threads and caches of its own.
+LoadedCodec LoadCodec() {
+    LoadedCodec loaded;
+    Dl_info self{};
+    if (!::dladdr(reinterpret_cast<const void *>(&LoadCodec), &self) || !self.dli_fname) {
+        loaded.error = "cannot find the folder of the image library";
+        return loaded;
     }
+    const std::string module =
+        (std::filesystem::path(self.dli_fname).parent_path() / detail::kImageCodecModule).string();
+    void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *reason = ::dlerror();
+        loaded.error = "cannot load the image module '" + module + "': " + (reason ? reason : "unknown error");
+        return loaded;
+    }
+    using Entry = const detail::ImageCodec *(*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, detail::kImageCodecEntry));
+    const detail::ImageCodec *codec = entry ? entry() : nullptr;
+    if (!codec || codec->version != detail::kImageCodecVersion || !codec->load || !codec->save) {
+        loaded.error = "the image module '" + module + "' is not the one this library was built with";
+        return loaded;
+    }
+    loaded.codec = codec;
+    return loaded;
 }
 
-// The file's channel format as delivered: 8-bit stays 8-bit, half stays half,
-// everything else (16-bit and 32-bit integers, doubles) becomes float, so no
-// precision is lost to a narrower type.
-uint32_t DeliveredBytes(const OIIO::TypeDesc &format) {
-    if (format.basetype == OIIO::TypeDesc::UINT8) return 1;
-    if (format.basetype == OIIO::TypeDesc::HALF) return 2;
-    return 4;
+const LoadedCodec &Codec() {
+    static std::once_flag once;
+    static LoadedCodec loaded;
+    std::call_once(once, [] { loaded = LoadCodec(); });
+    return loaded;
 }
 
-// The bytes of 1.0 in a channel of `bytes` bytes (8-bit, half, float).
-void OpaqueValue(uint32_t bytes, uint8_t out[4]) {
-    std::memset(out, 0, 4);
-    if (bytes == 1) {
-        out[0] = 255;
-    } else if (bytes == 2) {
-        const uint16_t half = 0x3C00;
-        std::memcpy(out, &half, 2);
-    } else {
-        const float one = 1.0f;
-        std::memcpy(out, &one, 4);
-    }
-}
-
-// Widens pixels of `from` channels to `to` channels: a grey value is repeated
-// into the color channels, missing color channels are 0 and a missing alpha
-// (the last of 2 grey channels or of 4) is opaque.
-void GrowChannels(std::vector<uint8_t> &pixels, size_t count, uint32_t from, uint32_t to, uint32_t bytes) {
-    std::vector<uint8_t> out(count * to * bytes, 0);
-    uint8_t one[4];
-    OpaqueValue(bytes, one);
-    const uint32_t colors = to == 2 ? 1 : std::min<uint32_t>(to, 3);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t *src = pixels.data() + i * from * bytes;
-        uint8_t *dst = out.data() + i * to * bytes;
-        for (uint32_t c = 0; c < colors; ++c) {
-            const uint32_t source = from == 1 ? 0 : c;
-            if (source < from) std::memcpy(dst + c * bytes, src + source * bytes, bytes);
-        }
-        std::memcpy(dst + (to - 1) * bytes, one, bytes);
-    }
-    pixels.swap(out);
-}
-
-} // namespace
-
-namespace {
-
-bool LoadImageFile(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
-                   uint32_t &bytesPerChannel, uint32_t resolutionLimit) {
-    // Texture files hold straight (unassociated) color; without this hint the
-    // reader premultiplies by alpha.
-    OIIO::ImageSpec hints;
-    hints.attribute("oiio:UnassociatedAlpha", 1);
-    auto input = OIIO::ImageInput::open(path, &hints);
-    if (!input) {
-        const std::string reason = OIIO::geterror();
-        return detail::Fail("cannot read image '" + path + "': " + (reason.empty() ? "unknown error" : reason));
-    }
-    const OIIO::ImageSpec spec = input->spec();
-    if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0 || spec.depth != 1)
-        return detail::Fail("cannot read image '" + path + "': unsupported image (" + std::to_string(spec.width) +
-                            " x " + std::to_string(spec.height) + " x " + std::to_string(spec.depth) + ", " +
-                            std::to_string(spec.nchannels) + " channels)");
-    const uint64_t pixelCount = uint64_t(spec.width) * uint64_t(spec.height);
-    if (pixelCount > (uint64_t(1) << 30))
-        return detail::Fail("cannot read image '" + path + "': " + std::to_string(spec.width) + " x " +
-                            std::to_string(spec.height) + " pixels is too large");
-
-    const uint32_t fileChannels = static_cast<uint32_t>(spec.nchannels);
-    uint32_t readChannels = std::min<uint32_t>(fileChannels, 4);
-    uint32_t outChannels = readChannels == 3 ? 4 : readChannels;
-    while (outChannels < std::min<uint32_t>(channels, 4)) outChannels = outChannels == 1 ? 2 : 4;
-    uint32_t bytes = DeliveredBytes(spec.format);
-    while (bytes < std::min<uint32_t>(bytesPerChannel, 4)) bytes *= 2;
-    const OIIO::TypeDesc type = ChannelType(bytes);
-
-    std::vector<uint8_t> pixels(pixelCount * readChannels * bytes);
-    if (!input->read_image(0, 0, 0, static_cast<int>(readChannels), type, pixels.data())) {
-        const std::string reason = input->geterror();
-        return detail::Fail("cannot read image '" + path + "': " + (reason.empty() ? "read failed" : reason));
-    }
-    input->close();
-
-    uint32_t width = static_cast<uint32_t>(spec.width), height = static_cast<uint32_t>(spec.height);
-    if (resolutionLimit > 0 && std::max(width, height) > resolutionLimit) {
-        const double scale = double(resolutionLimit) / double(std::max(width, height));
-        const uint32_t w = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(width * scale)));
-        const uint32_t h = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(height * scale)));
-        OIIO::ImageSpec sourceSpec(static_cast<int>(width), static_cast<int>(height), static_cast<int>(readChannels),
-                                   type);
-        const OIIO::ImageBuf source(sourceSpec, pixels.data());
-        OIIO::ImageBuf resized;
-        const OIIO::ROI roi(0, static_cast<int>(w), 0, static_cast<int>(h), 0, 1, 0, static_cast<int>(readChannels));
-        std::vector<uint8_t> scaled(size_t(w) * h * readChannels * bytes);
-        if (!OIIO::ImageBufAlgo::resize(resized, source, "", 0.0f, roi) ||
-            !resized.get_pixels(roi, type, scaled.data()))
-            return detail::Fail("cannot scale image '" + path + "' down to " + std::to_string(w) + " x " +
-                                std::to_string(h) + ": " + resized.geterror());
-        pixels.swap(scaled);
-        width = w;
-        height = h;
-    }
-
-    if (outChannels != readChannels) GrowChannels(pixels, size_t(width) * height, readChannels, outChannels, bytes);
-
-    image.width = width;
-    image.height = height;
-    image.fileChannels = fileChannels;
-    image.pixels.swap(pixels);
-    channels = outChannels;
-    bytesPerChannel = bytes;
-    if (!(outChannels == 4 && (bytes == 1 || bytes == 4))) compress = false;
-    return detail::Succeed();
-}
-
-bool SaveImageFile(const std::string &path, const RawImageData &image, uint32_t channels,
-                   uint32_t bytesPerChannel) {
+bool CheckWrite(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel) {
     if (channels < 1 || channels > 4)
         return detail::Fail("cannot write image '" + path + "': " + std::to_string(channels) + " channels (1 to 4)");
     if (bytesPerChannel != 1 && bytesPerChannel != 2 && bytesPerChannel != 4)
@@ -157,45 +73,35 @@ bool SaveImageFile(const std::string &path, const RawImageData &image, uint32_t 
     if (image.pixels.size() != expected)
         return detail::Fail("cannot write image '" + path + "': " + std::to_string(image.pixels.size()) +
                             " bytes of pixels, " + std::to_string(expected) + " expected");
-
-    detail::TemporaryFile file(path);
-    auto output = OIIO::ImageOutput::create(path);
-    if (!output) {
-        const std::string reason = OIIO::geterror();
-        return detail::Fail("cannot write image '" + path + "': " + (reason.empty() ? "unknown format" : reason));
-    }
-    const OIIO::TypeDesc type = ChannelType(bytesPerChannel);
-    OIIO::ImageSpec spec(static_cast<int>(image.width), static_cast<int>(image.height), static_cast<int>(channels),
-                         type);
-    spec.attribute("oiio:UnassociatedAlpha", 1); // written as given, not divided by alpha
-    if (!output->open(file.Path(), spec) || !output->write_image(type, image.pixels.data()) || !output->close()) {
-        const std::string reason = output->geterror();
-        return detail::Fail("cannot write image '" + path + "': " + (reason.empty() ? "write failed" : reason));
-    }
-    std::string error;
-    if (!file.Commit(error)) return detail::Fail("cannot write image '" + path + "': " + error);
-    return detail::Succeed();
+    return true;
 }
 
 } // namespace
 
-// Nothing may escape to callers, who treat a false result as a missing image;
-// an allocation that fails for a huge image is one more failure.
 bool LoadImage(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
                uint32_t &bytesPerChannel, uint32_t resolutionLimit) {
-    try {
-        return LoadImageFile(path, compress, image, channels, bytesPerChannel, resolutionLimit);
-    } catch (const std::exception &e) {
-        return detail::Fail("cannot read image '" + path + "': " + e.what());
-    }
+    const LoadedCodec &loaded = Codec();
+    if (!loaded.codec) return detail::Fail("cannot read image '" + path + "': " + loaded.error);
+    std::string error;
+    if (!loaded.codec->load(path, compress, image, channels, bytesPerChannel, resolutionLimit, error))
+        return detail::Fail(error);
+    return detail::Succeed();
 }
 
 bool SaveImage(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel) {
+    if (!CheckWrite(path, image, channels, bytesPerChannel)) return false;
+    const LoadedCodec &loaded = Codec();
+    if (!loaded.codec) return detail::Fail("cannot write image '" + path + "': " + loaded.error);
     try {
-        return SaveImageFile(path, image, channels, bytesPerChannel);
+        TemporaryFile file(path);
+        if (!file.Valid()) return detail::Fail("cannot write image '" + path + "': " + file.Error());
+        std::string error;
+        if (!loaded.codec->save(path, file.Path(), image, channels, bytesPerChannel, error)) return detail::Fail(error);
+        if (!file.Commit(error)) return detail::Fail("cannot write image '" + path + "': " + error);
     } catch (const std::exception &e) {
         return detail::Fail("cannot write image '" + path + "': " + e.what());
     }
+    return detail::Succeed();
 }
 
 } // namespace orvane::image

@@ -2,6 +2,7 @@
 // blosc compressed files are read too; those codecs are linked in.
 
 #include "pixkit/NanoVDB.h"
+#include "pixkit/TemporaryFile.h"
 
 #include "Report.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 bool ReadFirstGrid(const std::string &path, RawNanoVDBData &grid) {
     const std::string what = "cannot read NanoVDB file '" + path + "': ";
+    // What a converter killed mid-write left beside the file goes first.
+    RemoveLeftover(path);
     std::error_code code;
     if (!std::filesystem::is_regular_file(path, code)) return detail::Fail(what + "no such file");
     nanovdb::GridHandle<nanovdb::HostBuffer> handle;

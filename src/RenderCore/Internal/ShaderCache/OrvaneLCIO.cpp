@@ -5,6 +5,7 @@
 #include "RenderCore/Internal/ShaderCache/LMDBBinaryStream.h"
 
 #include <orvane/compute/Log.h>
+#include <pixkit/TemporaryFile.h>
 
 #include <fmt/format.h>
 #include <lmdb.h>
@@ -430,6 +431,8 @@ void OrvaneLCIO::_unlock(LockEntry *entry, bool exclusive) const {
 }
 
 std::unique_ptr<compute::BinaryStream> OrvaneLCIO::_read(const std::string &path) const {
+    // What a writer killed mid-write left beside the file goes first.
+    image::RemoveLeftover(path);
     LockEntry *entry = _lock(path, false);
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -454,21 +457,21 @@ bool OrvaneLCIO::_write(const std::string &path, std::span<const std::byte> data
         if (ec) Log(compute::LogLevel::warning, "Create directory {} failed.", parent.string());
     }
 
-    // The bytes go to a private temporary name first and are renamed into
+    // The bytes go to the file's temporary name first and are renamed into
     // place, so a crash or a full disk never leaves a truncated file that a
     // later read would take for a valid entry.
-    static std::atomic<uint64_t> counter{0};
-    const std::string temporary = fmt::format("{}.tmp.{}.{}", path, ::getpid(), counter.fetch_add(1));
-
     LockEntry *entry = _lock(path, true);
     bool ok = false;
-    if (std::FILE *file = std::fopen(temporary.c_str(), "wb")) {
-        ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-        ok = std::fflush(file) == 0 && ok;
-        ok = ::fsync(fileno(file)) == 0 && ok;
-        ok = std::fclose(file) == 0 && ok;
-        ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-        if (!ok) std::remove(temporary.c_str());
+    {
+        image::TemporaryFile temporary(path);
+        if (std::FILE *file = temporary.Valid() ? std::fopen(temporary.Path().c_str(), "wb") : nullptr) {
+            ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
+            ok = std::fflush(file) == 0 && ok;
+            ok = ::fsync(fileno(file)) == 0 && ok;
+            ok = std::fclose(file) == 0 && ok;
+            std::string error;
+            ok = ok && temporary.Commit(error);
+        }
     }
     _unlock(entry, true);
     if (!ok) Log(compute::LogLevel::warning, "Write file {} failed.", path);

@@ -5,8 +5,15 @@
 // rescales the accumulated film during the render and must leave the
 // normalised image as it is; "debug" shows the focal guide's density at
 // first hits.
+//
+// Under the sanitizers (ORVANE_TEST_PATH_DIVISOR) the block comparisons
+// trace a fraction of their samples: their tolerance is the noise the two
+// renders of each kind measure, so it widens with the paths they lose, and
+// guiding estimates the same image from its first pass on. The debug image
+// keeps every sample: it needs a guide that has learnt the box.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Support/PathBudget.h"
 
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/SurfaceEvaluator/FocalGuidingEvaluator.h"
@@ -55,13 +62,14 @@ struct DebugImage {
 };
 
 BlockImage RenderBlocks(const std::string &evaluator, DebugImage *debug = nullptr) {
+    const uint32_t samples = debug ? kSamples : static_cast<uint32_t>(DividedSamples(kSamples));
     MegaKernelRender render;
     if (!evaluator.empty()) render.Settings().setString("SurfaceEvaluator", evaluator);
     BuildBox(render);
     BlockImage blocks;
     std::vector<std::string> aovs;
     if (debug) aovs = {"debug", "rayDir"};
-    EXPECT_TRUE(render.Render(kSize, kSize, kSamples, aovs));
+    EXPECT_TRUE(render.Render(kSize, kSize, samples, aovs));
     const std::vector<float4> beauty = render.Download("beauty");
     const uint32_t side = kSize / kBlocks;
     blocks.pixels.resize(size_t{kSize} * kSize);

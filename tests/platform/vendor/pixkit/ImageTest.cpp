@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
+
+#include <link.h>
 
 namespace orvane::image {
 namespace {
@@ -160,6 +164,34 @@ TEST_F(Image, ErrorHandlerReceivesEveryFailure) {
     EXPECT_FALSE(LoadImage(Path("none.tif"), compress, loaded, channels, bytes, 0));
     EXPECT_EQ(received, LastError());
     SetErrorHandler(previous);
+}
+
+int FoundOpenImageIO(dl_phdr_info *info, size_t, void *) {
+    return info->dlpi_name && std::string_view(info->dlpi_name).find("libOpenImageIO.so") != std::string_view::npos;
+}
+
+bool OpenImageIOLoaded() { return dl_iterate_phdr(&FoundOpenImageIO, nullptr) != 0; }
+
+// What the child of the test below exits with: 0 when OpenImageIO was not
+// loaded at its start and was after an image call.
+[[noreturn]] void ReadAnImageAndExit() {
+    const bool atStart = OpenImageIOLoaded();
+    SetErrorHandler([](const char *) {});
+    RawImageData loaded;
+    bool compress = false;
+    uint32_t channels = 1, bytes = 1;
+    const bool read = LoadImage("/nonexistent/image.png", compress, loaded, channels, bytes, 0);
+    const bool afterCall = OpenImageIOLoaded();
+    std::exit(!atStart && !read && afterCall ? 0 : 1 + atStart + 2 * afterCall);
+}
+
+// OpenImageIO and the libraries behind it are loaded by the first image call,
+// not when a process that links the core starts. Checked in a process of its
+// own (the death test's style runs it afresh), since any earlier test of this
+// program may have read an image.
+TEST(ImageModule, OpenImageIOLoadsWithTheFirstImageCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReadAnImageAndExit(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
