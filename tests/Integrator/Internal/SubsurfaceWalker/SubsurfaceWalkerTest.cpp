@@ -346,7 +346,8 @@ TEST(GuidedSubsurfaceWalker, AWalkStartingOnItsTargetTracesFiniteRays) {
     const ClearShadows shadows{&scene.resource};
     const FiniteRayTracer tracer;
     SubsurfaceProfile p = White(float3{2.0f, 3.0f, 1.0f}, 1u);
-    guided->InKernelInitialize();
+    WalkerPathState walkPath;
+    guided->InKernelInitialize(walkPath);
     for (uint32_t seed = 1; seed <= 32; ++seed) {
         SamplerState sampler{LCGGenerator{seed * 2654435761u, {}}};
         SamplerState replay = sampler;
@@ -357,14 +358,14 @@ TEST(GuidedSubsurfaceWalker, AWalkStartingOnItsTargetTracesFiniteRays) {
         g.construct_pos(g.mu, float3{0.0f, 1.0f, 0.0f});
         float3 position = g.sample_pos(ub, ua), direction{0.0f, 0.0f, 1.0f}, throughput{1.0f}, emission{0.0f};
         guided->RandomWalk(&scene.resource, nullptr, sampler, &tracer, &shadows, p, position, direction, float3{1.0f},
-                           throughput, emission);
+                           throughput, emission, walkPath);
         for (int k = 0; k < 3; ++k) {
             EXPECT_TRUE(std::isfinite(throughput[k])) << seed;
             EXPECT_TRUE(std::isfinite(direction[k])) << seed;
             EXPECT_TRUE(std::isfinite(position[k])) << seed;
         }
     }
-    guided->InKernelFinalize();
+    guided->InKernelFinalize(walkPath);
     EXPECT_GT(tracer.rays, 0);
     EXPECT_TRUE(tracer.allFinite);
 }
