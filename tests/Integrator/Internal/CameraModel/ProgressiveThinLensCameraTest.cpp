@@ -129,6 +129,15 @@ TEST(ProgressiveThinLensCamera, ShutterTimeRaysAreThinLensRaysThatTeachNothing) 
     EXPECT_EQ(total, 0.0f);
 }
 
+// A camera whose learned state is the one component `sphere` and a
+// selection logit of 30 at every pixel (a learned share of 1 uncapped).
+void LearnOneLobe(ProgressiveThinLensCamera &camera, const KernelCamera &cam, const float4 &sphere) {
+    camera.PreSampling(0u, nullptr, &cam);
+    camera.ComponentGaussians().write(0, sphere);
+    camera.ComponentCountBuffer().write(0, 1u);
+    for (size_t i = 0; i < camera.SelectionLogits().size(); ++i) camera.SelectionLogits().write(i, 30.0f);
+}
+
 TEST(ProgressiveThinLensCamera, LearnedSamplingIsBoundedAndFallsBackToTheLens) {
     CameraPathState path;
     // One huge lobe around the focus point: nearly every learned line misses
@@ -137,10 +146,7 @@ TEST(ProgressiveThinLensCamera, LearnedSamplingIsBoundedAndFallsBackToTheLens) {
     // one ray in five (0.9^16) takes that fallback.
     const KernelCamera cam = MakeCamera();
     ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}, nullptr};
-    camera.PreSampling(0u, nullptr, &cam);
-    camera.ComponentGaussians().write(0, float4{0.0f, 0.0f, -10.0f, 50.0f});
-    camera.ComponentCountBuffer().write(0, 1u);
-    for (size_t i = 0; i < camera.SelectionLogits().size(); ++i) camera.SelectionLogits().write(i, 30.0f);
+    LearnOneLobe(camera, cam, float4{0.0f, 0.0f, -10.0f, 50.0f});
     const float R = cam.focalLength / (2.0f * cam.fstop);
     int fallbacks = 0;
     for (uint32_t k = 0; k < 200; ++k) {
@@ -169,10 +175,7 @@ TEST(ProgressiveThinLensCamera, SaturatedLogitsKeepAUniformShareOfLensSamples) {
     // share at a weight of at most 1 / (1 - kMaxSelectionProbability).
     const KernelCamera cam = MakeCamera();
     ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}, nullptr};
-    camera.PreSampling(0u, nullptr, &cam);
-    camera.ComponentGaussians().write(0, float4{0.0f, 0.0f, -2.0f, 0.05f});
-    camera.ComponentCountBuffer().write(0, 1u);
-    for (size_t i = 0; i < camera.SelectionLogits().size(); ++i) camera.SelectionLogits().write(i, 30.0f);
+    LearnOneLobe(camera, cam, float4{0.0f, 0.0f, -2.0f, 0.05f});
     const float bound = 1.0f / (1.0f - ProgressiveThinLensCamera::kMaxSelectionProbability);
     float largest = 0.0f, smallest = bound;
     for (uint32_t k = 0; k < 400; ++k) {
