@@ -337,6 +337,12 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
             z = record.pixelIndex < selectionLogits.size() ? selectionLogits.read(record.pixelIndex) : 0.0f;
             sp = nn::sigmoid(z);
             if (sp < 0.2f) sp = 0.0f;
+            // The uniform share keeps every lens point reachable at a weight of
+            // at most 1 / (1 - kMaxSelectionProbability): the logits grow
+            // without bound where the lobes explain most samples, and a share
+            // near 0 (exactly 0 once the sigmoid rounds to 1) leaves the lens
+            // outside the lobes to rare samples of huge weight, or to none.
+            sp = std::min(sp, kMaxSelectionProbability);
         }
         const float pU = 1.0f / (R * R * kPi);
         int best = record.selectedComponent;

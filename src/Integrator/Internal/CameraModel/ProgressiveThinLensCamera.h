@@ -11,7 +11,8 @@
 // sphere. Ray generation turns the spheres that can be seen through the
 // aperture from the ray's focus point into a 16-lobe directional Gaussian
 // mixture and draws the lens point from it with a learned per-pixel
-// probability (an Adam-trained logit), else uniformly on the lens; the
+// probability (an Adam-trained logit, its sigmoid capped at
+// kMaxSelectionProbability), else uniformly on the lens; the
 // returned weight pU / lerp(pU, pA, s) is the one-sample MIS weight against
 // uniform lens sampling, so the estimate converges to the thin-lens one.
 // Learned lens points that miss the lens are rejected and counted in the
@@ -70,6 +71,9 @@ public:
     static constexpr uint32_t kMixtureSlots = 16u;
     static constexpr int kMaxLensAttempts = 16;
     static constexpr uint32_t kPolynomialStart = 64u;
+    // The learned share of lens samples never exceeds this (the weight of a
+    // lens sample stays at most 10).
+    static constexpr float kMaxSelectionProbability = 0.9f;
 
     // Throws std::invalid_argument for a zero width or height.
     ProgressiveThinLensCamera(compute::Device *device, compute::uint2 resolution, const DeviceResource *resource,

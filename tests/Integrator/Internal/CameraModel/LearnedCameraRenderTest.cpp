@@ -7,9 +7,12 @@
 // the first pass on (the card is bright and out of focus); its estimate is
 // the thin lens's at every pass, and a pixel's counted attempts (rejected
 // learned lens points count as samples of value 0) make it a ratio of sums,
-// whose bias falls as 1 / samples: at 4 samples per pixel and batch, over 16
-// pixels a block, it is far below the noise. Without depth of field both learned cameras are the
-// thin-lens camera.
+// whose bias falls as 1 / samples: the block means are the means of the
+// pixels' ratios, far below the noise at 128 samples a pixel. Its learned
+// share of lens samples is capped, so no sample weighs more than 10 and the
+// batch means stay near normal; the bound is the t statistic's for the
+// number of batches, at a false-failure rate of one in a million blocks.
+// Without depth of field both learned cameras are the thin-lens camera.
 
 #include "Integrator/Internal/Support/RenderAgreement.h"
 
@@ -63,14 +66,14 @@ TEST_P(LearnedCameras, ConvergeToTheThinLensImage) {
     const LearnedCase c = GetParam();
     // Batches of one render each: the area-ReSTIR camera's own draws are
     // seeded by the pass index alone, so separate renders would repeat them.
-    constexpr uint32_t kSide = 16, kBlock = 4, kSamples = 4, kBatches = 16;
+    constexpr uint32_t kSide = 16, kBlock = 4, kSamples = 4, kBatches = 32;
     const RenderSetup learned = MakeSetup(
         c.integrator, [c](MegaKernelRender &render) { Edge(render, c.camera, c.dof); }, kSide, kSamples);
     const RenderSetup thin = MakeSetup(
         c.integrator, [c](MegaKernelRender &render) { Edge(render, "", c.dof); }, kSide, kSamples);
     const BlockSeries reference = RenderBatchSeries(thin, kBlock, kBatches);
     const BlockSeries blocks = RenderBatchSeries(learned, kBlock, kBatches);
-    ExpectBlockSeriesAgree(reference, blocks, NameOf(c));
+    ExpectBlockSeriesAgreeAtRate(reference, blocks, NameOf(c), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(

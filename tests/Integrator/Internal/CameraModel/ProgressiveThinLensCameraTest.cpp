@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -128,17 +129,24 @@ TEST(ProgressiveThinLensCamera, ShutterTimeRaysAreThinLensRaysThatTeachNothing) 
     EXPECT_EQ(total, 0.0f);
 }
 
+// A camera whose learned state is the one component `sphere` and a
+// selection logit of 30 at every pixel (a learned share of 1 uncapped).
+void LearnOneLobe(ProgressiveThinLensCamera &camera, const KernelCamera &cam, const float4 &sphere) {
+    camera.PreSampling(0u, nullptr, &cam);
+    camera.ComponentGaussians().write(0, sphere);
+    camera.ComponentCountBuffer().write(0, 1u);
+    for (size_t i = 0; i < camera.SelectionLogits().size(); ++i) camera.SelectionLogits().write(i, 30.0f);
+}
+
 TEST(ProgressiveThinLensCamera, LearnedSamplingIsBoundedAndFallsBackToTheLens) {
     CameraPathState path;
     // One huge lobe around the focus point: nearly every learned line misses
-    // the lens. With the selection probability at 1 each ray still ends,
-    // after at most kMaxLensAttempts rejections, on the lens.
+    // the lens. With the selection probability at its cap each ray still
+    // ends, after at most kMaxLensAttempts rejections, on the lens; about
+    // one ray in five (0.9^16) takes that fallback.
     const KernelCamera cam = MakeCamera();
     ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}, nullptr};
-    camera.PreSampling(0u, nullptr, &cam);
-    camera.ComponentGaussians().write(0, float4{0.0f, 0.0f, -10.0f, 50.0f});
-    camera.ComponentCountBuffer().write(0, 1u);
-    for (size_t i = 0; i < camera.SelectionLogits().size(); ++i) camera.SelectionLogits().write(i, 30.0f);
+    LearnOneLobe(camera, cam, float4{0.0f, 0.0f, -10.0f, 50.0f});
     const float R = cam.focalLength / (2.0f * cam.fstop);
     int fallbacks = 0;
     for (uint32_t k = 0; k < 200; ++k) {
@@ -156,7 +164,31 @@ TEST(ProgressiveThinLensCamera, LearnedSamplingIsBoundedAndFallsBackToTheLens) {
             ++fallbacks;
         }
     }
-    EXPECT_GT(fallbacks, 100);
+    EXPECT_GT(fallbacks, 10);
+}
+
+TEST(ProgressiveThinLensCamera, SaturatedLogitsKeepAUniformShareOfLensSamples) {
+    CameraPathState path;
+    // A small lobe on the axis in front of the focus point: its lines cover
+    // the lens centre. Logits of 30 would make the learned share 1 and leave
+    // the lens rim to nothing; capped, rim samples come from the uniform
+    // share at a weight of at most 1 / (1 - kMaxSelectionProbability).
+    const KernelCamera cam = MakeCamera();
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}, nullptr};
+    LearnOneLobe(camera, cam, float4{0.0f, 0.0f, -2.0f, 0.05f});
+    const float bound = 1.0f / (1.0f - ProgressiveThinLensCamera::kMaxSelectionProbability);
+    float largest = 0.0f, smallest = bound;
+    for (uint32_t k = 0; k < 400; ++k) {
+        SamplerState s = PathSampler().init(uint2{1u, 2u}, k, 1u);
+        float3 o, d;
+        const float weight = camera.GenerateCameraRay(0u, uint2{4u, 4u}, cam, s, float2{0.5f, 0.5f}, o, d, path);
+        ASSERT_TRUE(std::isfinite(weight));
+        largest = std::max(largest, weight);
+        smallest = std::min(smallest, weight);
+    }
+    EXPECT_LE(largest, bound * 1.0001f);
+    EXPECT_GT(largest, 0.5f * bound); // rim samples of the uniform share
+    EXPECT_LT(smallest, 1.0f);        // centre samples of the lobe
 }
 
 // ---- convergence on a defocused highlight ----------------------------------------

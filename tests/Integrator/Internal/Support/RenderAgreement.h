@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,21 +85,29 @@ inline BlockSeries RenderBlockSeries(const RenderSetup &setup, uint32_t block, u
 }
 
 // One render continued batch after batch (setup.samples samples each): per
-// block, the mean beauty of each batch, from the accumulated sums (the
-// normalised beauty times the pixel weights) before and after it. The
+// block, one value per batch whose mean over the batches is the block's mean
+// of the final image and whose spread is that of the mean. A pixel's value
+// is a ratio of sums (its accumulated beauty over its pixel weights, which a
+// camera's counted attempts can make differ from the sample count), so the
+// block mean is the mean of the pixels' ratios R, not the batches' summed
+// beauty over their summed weights (which weighs the pixels by their
+// attempts); batch k contributes R + (S_k - R W_k) / mean W per pixel, S_k
+// and W_k its beauty sum and weight, the linearised ratio's deviation. The
 // batches of one render are independent also where only the pass index
 // seeds a component's own draws (the area-ReSTIR camera's passes), which
 // independent renders would repeat.
 inline BlockSeries RenderBatchSeries(const RenderSetup &setup, uint32_t block, uint32_t batches) {
     const uint32_t perRow = setup.side / block;
     const size_t pixels = size_t{setup.side} * setup.side;
-    BlockSeries blocks(size_t{perRow} * perRow);
+    BlockSeries blocks(size_t{perRow} * perRow, std::vector<compute::float3>(batches, float3{0.0f}));
     MegaKernelRender render{setup.integrator};
     setup.build(render);
     if (!render.Render(setup.side, setup.side, setup.samples, setup.aovs)) return {};
     const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
     std::vector<float3> sums(pixels, float3{0.0f});
     std::vector<float> counted(pixels, 0.0f);
+    std::vector<std::vector<float3>> batchSums(batches, std::vector<float3>(pixels));
+    std::vector<std::vector<float>> batchWeights(batches, std::vector<float>(pixels));
     for (uint32_t k = 0; k < batches; ++k) {
         if (k > 0) {
             const uint32_t total = (k + 1) * setup.samples;
@@ -107,28 +116,24 @@ inline BlockSeries RenderBatchSeries(const RenderSetup &setup, uint32_t block, u
         }
         if (setup.inspect) setup.inspect(render, k);
         const std::vector<float4> beauty = render.Download("beauty");
-        std::vector<float3> batchSums(pixels);
-        std::vector<float> batchWeights(pixels);
         for (size_t i = 0; i < pixels; ++i) {
             const float w = weights.read(i);
             const float3 sum = beauty[i].xyz() * w;
-            batchSums[i] = sum - sums[i];
-            batchWeights[i] = w - counted[i];
+            batchSums[k][i] = sum - sums[i];
+            batchWeights[k][i] = w - counted[i];
             sums[i] = sum;
             counted[i] = w;
         }
-        for (uint32_t b = 0; b < blocks.size(); ++b) {
-            const uint32_t bx = b % perRow, by = b / perRow;
-            float3 sum{0.0f};
-            float weight = 0.0f;
-            for (uint32_t y = 0; y < block; ++y)
-                for (uint32_t x = 0; x < block; ++x) {
-                    const size_t i = size_t{by * block + y} * setup.side + bx * block + x;
-                    sum = sum + batchSums[i];
-                    weight += batchWeights[i];
-                }
-            blocks[b].push_back(weight > 0.0f ? sum / weight : float3{0.0f});
-        }
+    }
+    const float share = 1.0f / static_cast<float>(block * block);
+    for (size_t i = 0; i < pixels; ++i) {
+        if (!(counted[i] > 0.0f)) continue;
+        const float3 ratio = sums[i] / counted[i];
+        const float meanWeight = counted[i] / static_cast<float>(batches);
+        const size_t b = (i / setup.side / block) * perRow + (i % setup.side) / block;
+        for (uint32_t k = 0; k < batches; ++k)
+            blocks[b][k] = blocks[b][k] +
+                           (ratio + (batchSums[k][i] - ratio * batchWeights[k][i]) / meanWeight) * share;
     }
     return blocks;
 }
@@ -150,21 +155,76 @@ inline BlockMean MeanOf(const std::vector<compute::float3> &renders, int channel
     return m;
 }
 
+// The two-sided tail P(|T| > c) of Student's t with `df` degrees of freedom
+// (numerical integration of the density over u = c / x in (0, 1]).
+inline double StudentTail(double c, double df) {
+    const double norm = std::exp(std::lgamma((df + 1.0) / 2.0) - std::lgamma(df / 2.0)) / std::sqrt(df * std::numbers::pi);
+    const auto integrand = [&](double u) {
+        if (u <= 0.0) return 0.0;
+        const double x = c / u;
+        return norm * std::pow(1.0 + x * x / df, -(df + 1.0) / 2.0) * c / (u * u);
+    };
+    constexpr int kIntervals = 4000; // Simpson's rule
+    double sum = integrand(0.0) + integrand(1.0);
+    for (int i = 1; i < kIntervals; ++i) sum += integrand(i / double(kIntervals)) * (i % 2 ? 4.0 : 2.0);
+    return 2.0 * sum / (3.0 * kIntervals);
+}
+
+// The c with StudentTail(c, df) = rate.
+inline double StudentCritical(double rate, double df) {
+    double lo = 0.0, hi = 64.0;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (StudentTail(mid, df) > rate ? lo : hi) = mid;
+    }
+    return hi;
+}
+
 // Every block and channel of `other` agrees with `reference`: the means
-// differ by at most `sigmas` standard errors of their difference, plus a
-// floor of `floor` times the reference (a noiseless block, all zero or
-// exact, must not demand bit equality).
-inline void ExpectBlockSeriesAgree(const BlockSeries &reference, const BlockSeries &other, const std::string &name,
-                                   double sigmas = 4.0, double floor = 1e-4) {
+// differ by at most `sigmas(r, o, nr, no)` standard errors of their
+// difference (r, o the two means, nr, no the series lengths), plus a floor
+// of `floor` times the reference (a noiseless block, all zero or exact, must
+// not demand bit equality).
+template <typename Sigmas>
+void ExpectBlockSeriesAgreeWithin(const BlockSeries &reference, const BlockSeries &other, const std::string &name,
+                                  double floor, const Sigmas &sigmas) {
     ASSERT_EQ(reference.size(), other.size()) << name;
     ASSERT_FALSE(reference.empty()) << name;
     for (size_t b = 0; b < reference.size(); ++b)
         for (int ch = 0; ch < 3; ++ch) {
             const BlockMean r = MeanOf(reference[b], ch), o = MeanOf(other[b], ch);
+            const double k = sigmas(r, o, reference[b].size(), other[b].size());
             const double error = std::sqrt(r.variance + o.variance) + floor * std::abs(r.mean);
-            EXPECT_LE(std::abs(r.mean - o.mean), sigmas * error)
-                << name << " block " << b << " channel " << ch << ": " << r.mean << " against " << o.mean;
+            EXPECT_LE(std::abs(r.mean - o.mean), k * error)
+                << name << " block " << b << " channel " << ch << ": " << r.mean << " against " << o.mean
+                << " (bound " << k << " standard errors of " << std::sqrt(r.variance + o.variance) << ")";
         }
+}
+
+inline void ExpectBlockSeriesAgree(const BlockSeries &reference, const BlockSeries &other, const std::string &name,
+                                   double sigmas = 4.0, double floor = 1e-4) {
+    ExpectBlockSeriesAgreeWithin(reference, other, name, floor,
+                                 [sigmas](const BlockMean &, const BlockMean &, size_t, size_t) { return sigmas; });
+}
+
+// As ExpectBlockSeriesAgree, but each bound is the critical value of the
+// difference's t statistic at two-sided false-failure probability `rate`:
+// the standard errors are themselves estimated from the series, so with few
+// batches a fixed number of them is exceeded by chance far more often than a
+// normal tail says (4 of them, at 16 batches, about once in 1000 blocks).
+// Degrees of freedom by Welch and Satterthwaite, for the unequal spreads of
+// two cameras.
+inline void ExpectBlockSeriesAgreeAtRate(const BlockSeries &reference, const BlockSeries &other,
+                                         const std::string &name, double rate, double floor = 1e-4) {
+    ExpectBlockSeriesAgreeWithin(reference, other, name, floor,
+                                 [rate](const BlockMean &r, const BlockMean &o, size_t nr, size_t no) {
+                                     const double total = r.variance + o.variance;
+                                     double df = double(std::min(nr, no)) - 1.0;
+                                     const double tail = r.variance * r.variance / double(nr - 1) +
+                                                         o.variance * o.variance / double(no - 1);
+                                     if (total > 0.0 && tail > 0.0) df = std::max(df, total * total / tail);
+                                     return StudentCritical(rate, std::max(df, 1.0));
+                                 });
 }
 
 // Block b of the series meets `value` in every channel: within `sigmas`
