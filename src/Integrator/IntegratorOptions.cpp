@@ -15,6 +15,7 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.lightSamplerType = settings.lightSamplerType;
     o.usePCG32Sampler = settings.usePCG32Sampler;
     o.photonRange = settings.photonRange;
+    o.photonUseGuide = settings.photonUseGuide;
     o.denoise = settings.postProcess.denoise;
 
     // The keys in the order the compilation first needs them (components,
@@ -28,6 +29,7 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.cameraType = settings.getString("CameraType", "");
     o.surfaceEvaluator = settings.getString("SurfaceEvaluator", "");
     o.tracerType = settings.getString("TracerType", "");
+    o.photonMapper = settings.getString("PhotonMapper", "");
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there: a value of another kind must not fail the render.
     if (o.adaptiveSampling) {

@@ -31,6 +31,7 @@ struct IntegratorOptions {
     LIGHT_SAMPLER_TYPE lightSamplerType = LIGHT_SAMPLER_AUTO; // lightSamplerType, auto
     bool usePCG32Sampler = false;                             // usePCG32Sampler, false (PMJ02)
     int32_t photonRange = 200;                                // photonRange, 200
+    bool photonUseGuide = true;                               // photonUseGuide, true
     bool denoise = false;                                     // postProcess.denoise, false
 
     // ---- keys of the key/value part ----
@@ -45,6 +46,8 @@ struct IntegratorOptions {
     std::string cameraType;       // "CameraType", "" (Progressive, Physical, AreaRestir; else thin lens)
     std::string surfaceEvaluator; // "SurfaceEvaluator", "" (Guiding, Focal, G3D, NASGGuided; else uniform)
     std::string tracerType;       // "TracerType", "" (VectorField; else linear)
+    // The separable integrator's photon mapper (the system's own key).
+    std::string photonMapper;     // "PhotonMapper", "" (Guided, GuidedMCMC, MCMC, OBB, VMF; else H2D)
     // Read only with "adaptiveSampling" on; the default otherwise.
     int32_t minimumSample = 256;   // "minimumSample", 256 (the variance pass clamps it to 0 and up)
     float errorThreshold = 0.01f;  // "errorThreshold", 0.01

@@ -20,8 +20,9 @@
 // downloads in the display layout. Anywhere else it renders at the
 // requested size.
 //
-// No factory creates it: it is made by its constructor and then driven
-// through the Integrator interface. Resize must be followed by
+// Integrator::CreateIntegrator makes it for INTEGRATOR_GI_CACHING (4), the
+// number hosts choose it by; it is then driven through the Integrator
+// interface like the others. Resize must be followed by
 // CompileShaders before the next Sample (the kernels bind the buffers that
 // exist when they are built), which the render core does.
 

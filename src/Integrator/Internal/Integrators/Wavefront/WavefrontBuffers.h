@@ -50,6 +50,7 @@ struct RecordSet {
     bool subsurfaceMedia = false; // the subsurface stage's media
     bool lobes = false;           // the lobe records of the lobe-limited weights
     bool shading = false;         // the shading record carried between hits (scenes with media)
+    bool splats = false;          // the splats along the camera ray (scenes with splat objects)
     bool operator==(const RecordSet &) const = default;
 };
 
@@ -64,9 +65,13 @@ public:
     bool HasSubsurface() const noexcept { return !media.empty(); }
     bool HasLobes() const noexcept { return !lobes.empty(); }
     bool HasShading() const noexcept { return !shading.empty(); }
+    bool HasSplats() const noexcept { return !splats.empty(); }
     PathState *Paths() const noexcept { return pathStates.data(); }
     LobeRecords *Lobes() const noexcept { return lobes.data(); }
     ShaderGlobals *Shading() const noexcept { return shading.data(); }
+    // Per path: the splat radiance along its camera ray (xyz) and the
+    // distance the splats lie at (w), until the path records or hides it.
+    compute::float4 *Splats() const noexcept { return splats.data(); }
     // Per path: its subsurface profile, once it has been activated.
     SubsurfaceProfile *Profiles() const noexcept { return profiles.data(); }
     // The pass's frame (pass index, seed pair, target), the same for every
@@ -98,6 +103,7 @@ private:
     mutable std::vector<SubsurfaceMedium> media;
     mutable std::vector<LobeRecords> lobes;
     mutable std::vector<ShaderGlobals> shading;
+    mutable std::vector<compute::float4> splats;
     mutable std::vector<SubsurfaceProfile> profiles;
     mutable std::vector<uint8_t> exitPending;
     mutable std::vector<uint8_t> passingThrough;

@@ -124,7 +124,8 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     context->walkStage = WalksSubsurface(*path, resource);
     context->bounceLimit = std::max(maxDepth, 16u) + 1u;
     context->resolution = uint2{std::max(1u, resolution.x), std::max(1u, resolution.y)};
-    const RecordSet records{context->walkStage, path->config.arnoldStyle, context->mediaStage};
+    const RecordSet records{context->walkStage, path->config.arnoldStyle, context->mediaStage,
+                            path->splats != nullptr};
     context->path = std::move(path);
     context->buffers = &buffers;
     context->convergenceMask = useAdaptiveSampling ? &convergenceMask : nullptr;

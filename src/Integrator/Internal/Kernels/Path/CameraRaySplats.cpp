@@ -35,6 +35,8 @@ void CameraRaySplats::Evaluate(PathState &state) const {
     state.splatOut = nearest;
 }
 
+bool SplatsHideTheMiss(const PathState &state) { return state.splatOut < kSplatSearch; }
+
 void RecordCameraRaySplats(const PathContext &context, PathState &state) {
     const float3 &s = state.splatRadiance;
     if (std::isnan(s.x) || std::isnan(s.y) || std::isnan(s.z)) return;

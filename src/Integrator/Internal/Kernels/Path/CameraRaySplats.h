@@ -32,6 +32,11 @@ private:
     GaussianSplatObjectSet set;
 };
 
+// On a camera ray that leaves the scene: whether splats lie along it. They
+// then hide what lies behind them (the dome), as the alpha step has them
+// hide a surface behind them.
+bool SplatsHideTheMiss(const PathState &state);
+
 // After the bounce loop: adds the splat radiance that no surface hid, with
 // the path's throughput, as emission. Skips a radiance that is nowhere
 // positive or holds a NaN.

@@ -1,6 +1,7 @@
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -79,6 +80,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
         c.opacity = !resource->shading.opacityMaterials.empty() && materialHandler != nullptr;
     }
     aovSlots = FindSlots(recorder.Accessor());
+    splats = CameraRaySplats::Create(resource);
 }
 
 } // namespace orvane

@@ -12,7 +12,8 @@
 // it is read (the shading record of a hit outside media), or kept in
 // arrays of its own that only scenes which need them have: the shading
 // record in scenes with media (a volume bound's record keeps the frame of
-// the hit before), the lobe records of the lobe-limited weights, and a
+// the hit before), the lobe records of the lobe-limited weights, the
+// splats along the camera ray in scenes with splat objects, and a
 // subsurface profile once a path has entered a subsurface medium.
 
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
