@@ -8,11 +8,13 @@
 // light sampler), the probes' diffuse term, and a reflection term that
 // blends the filtered secondary radiance, Fresnel-weighted, with the probes'
 // specular term by roughness. It writes "beauty", "diffuse indirect",
-// "specular indirect" and "albedo".
+// "specular indirect" and "albedo" (the surface's albedo, as the path
+// tracers write it for the denoiser).
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 
+#include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 
@@ -75,7 +77,9 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
     const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true);
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kPrimaryMaxLambda);
-    ctx.aov.SetValue(ctx.albedo, i, float4{S.color.x, S.color.y, S.color.z, 1.0f});
+    // The surface's albedo, as the other integrators give the denoiser.
+    const float3 albedo = ClosureAlbedo(shading.closure, shading.sg.rayDirection, shading.sg.normal);
+    ctx.aov.SetValue(ctx.albedo, i, float4{albedo.x, albedo.y, albedo.z, 1.0f});
     float3 diffuseP{0.0f}, specularP{0.0f};
     LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
                         specularP);

@@ -53,7 +53,8 @@ public:
                 uint32_t count, uint32_t targetSamples, PostProcessor *progressiveProcessor) override;
 
     PhotonMapper &Mapper() const noexcept { return *photonMapper; }
-    // The camera pass's initial gather radius is 1 / photon range.
+    // The camera pass gathers from a radius of 1 / photon range of the
+    // scene's half extent (InitialGatherRadius).
     uint32_t PhotonRange() const noexcept { return photonRange; }
 
 protected:

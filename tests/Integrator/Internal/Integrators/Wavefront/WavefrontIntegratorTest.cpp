@@ -5,6 +5,7 @@
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/VolumeAsset.h"
 #include "Scene/VolumeBound.h"
@@ -315,20 +316,35 @@ TEST(WavefrontIntegrator, LightPathAOVsSumToTheBeauty) {
 // Path accounting: on a 4 x 2 film inside a closed emissive box every path
 // ends on an opaque wall, so every normalized pixel has alpha exactly 1 (a
 // path recorded twice, or a weight without its beauty, moves it) and the
-// radiance of the enclosure's geometric series.
+// radiance of the enclosure's geometric series. With adaptive sampling
+// (a minimum of 8 samples, below the 32 taken) the noiseless pixels
+// converge at the first vote and take no more paths: their weights stop
+// short of 32, and what they recorded is still exact.
 TEST(WavefrontIntegrator, EveryStartedPathIsRecordedOnce) {
+    constexpr uint32_t kSamples = 32;
     for (const bool adaptive : {false, true}) {
         MegaKernelRender render{INTEGRATOR_WAVEFRONT};
         render.Settings().depth = 2;
         render.Settings().setBool("adaptiveSampling", adaptive);
+        render.Settings().setInt("minimumSample", 8);
         render.AddMaterial("wall", {float3{0.5f}, float3{0.25f}});
         render.AddClosedBox("wall");
         render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
-        ASSERT_TRUE(render.Render(4, 2, 16));
+        ASSERT_TRUE(render.Render(4, 2, kSamples));
         for (const float4 &p : render.Download("beauty")) {
             EXPECT_NEAR(p.w, 1.0f, 1e-4f) << "adaptive " << adaptive;
             // Le (1 + a) at two hits.
             EXPECT_NEAR(p.x, 0.375f, 1e-3f) << "adaptive " << adaptive;
+        }
+        const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
+        for (uint32_t i = 0; i < 8; ++i) {
+            const float w = weights.read(i);
+            if (adaptive) {
+                EXPECT_GE(w, 8.0f) << "pixel " << i << " took the minimum";
+                EXPECT_LT(w, static_cast<float>(kSamples)) << "pixel " << i << " converged";
+            } else {
+                EXPECT_EQ(w, static_cast<float>(kSamples)) << "pixel " << i;
+            }
         }
     }
 }

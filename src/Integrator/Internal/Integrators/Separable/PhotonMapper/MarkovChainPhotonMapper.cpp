@@ -255,7 +255,7 @@ void MarkovChainPhotonMapper::ExecuteCustomNormalization(Stream &stream) {
 float3 MarkovChainPhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t count,
                                           uint32_t, uint32_t bsdfId, const SurfaceClosure &closure,
                                           const ShaderGlobals &sg, float &radius2) const {
-    const float r = 1.0f / static_cast<float>(std::max(1u, photonRange));
+    const float r = InitialGatherRadius(photonRange, resource);
     const uint32_t n = std::min({count, MapCapacity(), static_cast<uint32_t>(treeNodes.size())});
     const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
     const DistinctPhotonCandidates found = FindDistinctNearestPhotons(treeNodes.view(), n, p, r * r);

@@ -41,6 +41,16 @@ SceneDisk SceneDiskOf(const DeviceResource *resource) {
     return disk;
 }
 
+float InitialGatherRadius(uint32_t photonRange, const DeviceResource *resource) noexcept {
+    float scale = 1.0f;
+    if (resource != nullptr) {
+        const float3 extent = resource->geometry.sceneUpper - resource->geometry.sceneLower;
+        const float half = 0.5f * std::max(extent.x, std::max(extent.y, extent.z));
+        if (half > 0.0f && std::isfinite(half)) scale = half;
+    }
+    return scale / static_cast<float>(std::max(1u, photonRange));
+}
+
 PhotonMapper::PhotonMapper(Device &device)
     : photonUseCounts{device.create_buffer<uint32_t>(kPhotonCapacity)},
       treeNodes{device.create_buffer<PhotonTreeNode>(kPhotonCapacity)}, photons{kPhotonCapacity},
@@ -169,7 +179,7 @@ void PhotonMapper::CollectGatherCounter(Stream &stream, uint32_t &value) {
 float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t count,
                                       uint32_t frame, uint32_t bsdfId, const SurfaceClosure &closure,
                                       const ShaderGlobals &sg, float &radius2) const {
-    const float r = 1.0f / static_cast<float>(std::max(1u, photonRange));
+    const float r = InitialGatherRadius(photonRange, resource);
     const uint32_t n = std::min({count, photons.Capacity(), static_cast<uint32_t>(treeNodes.size())});
     const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
     const PhotonCandidates found = FindNearestPhotons(treeNodes.view(), n, p, r * r);

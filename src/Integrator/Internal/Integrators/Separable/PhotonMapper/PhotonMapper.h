@@ -85,7 +85,7 @@ public:
     // Kernel side, at a caustic receiver: the density estimate of the
     // radiance the photons of the tree (photonCount nodes, clamped to the
     // store) reflect toward the ray of `sg`, with the initial search radius
-    // 1 / max(1, photonRange). radius2 receives the final squared radius.
+    // InitialGatherRadius. radius2 receives the final squared radius.
     // With a light grid, used photons are counted and their light's
     // contribution recorded.
     virtual compute::float3 EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource,
@@ -204,5 +204,10 @@ protected:
 
 // The scene disk of the resource's bounding box (radius 1 for an empty box).
 SceneDisk SceneDiskOf(const DeviceResource *resource);
+
+// The gather's starting search radius: 1 / max(1, photonRange) of half the
+// largest extent of the scene's bounds (of 1 without bounds), so that a
+// scene gathers alike in any unit of length.
+float InitialGatherRadius(uint32_t photonRange, const DeviceResource *resource) noexcept;
 
 } // namespace orvane
