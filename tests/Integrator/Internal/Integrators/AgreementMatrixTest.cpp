@@ -194,9 +194,16 @@ void ThinLens(MegaKernelRender &r) {
     camera.focusDistance = 1.2f;
 }
 
+// A uniform sky of 0.5 through the lens system, which sees the sky whole
+// only on a film back far wider than a pinhole's (the pixels the lens
+// blocks add no weight); a black card behind the camera is the scene's
+// only surface.
 void LensCamera(MegaKernelRender &r) {
-    Box(r);
     r.Settings().setString("CameraType", "Physical");
+    r.AddMaterial("black", {float3{0.0f}});
+    r.AddSquareZ("behind", 100.0f, 0.1f, float3{0.0f, 0.0f, -1.0f}, "black");
+    r.AddDomeLight("sky", float3{0.5f});
+    r.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 80.0f);
 }
 
 TransformMatrix Translation(float x) {

@@ -97,9 +97,9 @@ void SeparableIntegrator::CompileShaders(Device &device, const DeviceResource *r
     // caustics that regularisation would blur.
     IntegratorOptions working = options;
     working.glossyFilter = 0.0f;
-    // Photons are traced at one instant: the camera pass renders that
-    // instant too, and the lobe-limited weights have no photon counterpart.
-    working.motionBlur = false;
+    // The camera pass follows the shutter as every integrator does (the
+    // photons are traced at one instant: caustics of moving casters are not
+    // blurred); the lobe-limited weights have no photon counterpart.
     working.arnoldStyle = false;
     photonCountWord.store(0u);
     photonMapper->Compile(device, resource, options, PhotonMapperComponents{lightSampler.get(), materialHandler.get()},

@@ -106,8 +106,12 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     }
 
     uint materialIndex = 0;
-    FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
-                     state.visibilityMask, state.frame.x, 0xFFFFFFFFu, &context.shadingTable);
+    if (config.motionBlur)
+        FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
+                         state.visibilityMask, state.frame.x, state.time, 0xFFFFFFFFu, &context.shadingTable);
+    else
+        FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
+                         state.visibilityMask, state.frame.x, 0xFFFFFFFFu, &context.shadingTable);
     sg.coneWidth = state.ray.width + state.ray.spread * sg.hitDistance;
     sg.lightSample = nullptr;
     if (config.opacity) {

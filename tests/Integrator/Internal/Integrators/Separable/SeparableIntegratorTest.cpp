@@ -440,3 +440,60 @@ TEST(SeparableIntegrator, DensityHeatColours) {
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The light-path AOVs sum to the beauty, pixel by pixel, under every photon
+// mapper the "PhotonMapper" setting names (the Markov-chain ones at small
+// sizes through the seam): the floor below a mirror sees the light through
+// the photons only, and the Markov-chain mappers rescale the photons' share
+// of the image after every pass, the light-path AOVs with it.
+class SeparableMapper : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(SeparableMapper, LightPathAOVsSumToTheBeauty) {
+    const std::string name = GetParam();
+    SeparableIntegrator::PhotonMapperFactory small;
+    if (name == "GuidedMCMC")
+        small = [](compute::Device &device) -> std::unique_ptr<PhotonMapper> {
+            return GuidedMCMCPhotonMapper::Create(device, GuidedMCMCPhotonMapper::Sizes{1u << 18, 16u, 1u << 20});
+        };
+    if (name == "MCMC")
+        small = [](compute::Device &device) -> std::unique_ptr<PhotonMapper> {
+            return MCMCPhotonMapper::Create(device, MCMCPhotonMapper::Sizes{8192u, 64u, 1u << 20, 32u});
+        };
+    SeparableIntegrator::OverridePhotonMapperFactory(small);
+    MegaKernelRender r{INTEGRATOR_SEPARABLE};
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    r.Settings().setString("PhotonMapper", name);
+    r.Settings().depth = 4;
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    const std::vector<std::string> parts = {"diffuse_*", "specular_*", "transmission_*",
+                                            "emission_*", "sss_*",      "volume_*"};
+    ASSERT_TRUE(r.Render(8, 8, 4, parts));
+    const Image beauty = r.Download("beauty");
+    std::vector<float4> sum(beauty.size(), float4{0.0f});
+    for (const std::string &part : parts) {
+        const Image pixels = r.Download(part);
+        ASSERT_EQ(pixels.size(), beauty.size());
+        for (size_t i = 0; i < pixels.size(); ++i) sum[i] = sum[i] + pixels[i];
+    }
+    EXPECT_GT(MegaKernelRender::Mean(beauty).x, 0.01f) << "the floor is lit by the photons";
+    for (size_t i = 0; i < beauty.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(sum[i][c], beauty[i][c], 1e-4f + 1e-3f * std::abs(beauty[i][c]))
+                << name << " pixel " << i << " channel " << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mappers, SeparableMapper,
+                         ::testing::Values("H2D", "Guided", "GuidedMCMC", "MCMC", "OBB", "VMF"),
+                         [](const auto &info) { return std::string{info.param}; });
+
+} // namespace
+} // namespace orvane
