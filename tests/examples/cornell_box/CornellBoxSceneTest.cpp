@@ -119,13 +119,18 @@ void ExpectSceneMatches(Scene &scene, const json &d) {
     EXPECT_EQ(camera->depthOfField, 0u);
 }
 
-TEST(CornellBoxScene, RoundTripsThroughASceneFile) {
-    const json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+// The scene built from `d`, written to a scene file in memory and read back.
+std::unique_ptr<Scene> RoundTrip(const json &d) {
     Scene scene{"cornell_box", true};
     BuildCornellBox(d, scene);
     std::vector<uint8_t> bytes;
     SceneDescription::SerializeScene(&scene, std::make_shared<MemoryDataStream>(bytes));
-    std::unique_ptr<Scene> loaded{SceneDescription::DeserializeScene("loaded", std::make_shared<MemoryDataStream>(bytes))};
+    return std::unique_ptr<Scene>{SceneDescription::DeserializeScene("loaded", std::make_shared<MemoryDataStream>(bytes))};
+}
+
+TEST(CornellBoxScene, RoundTripsThroughASceneFile) {
+    const json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+    std::unique_ptr<Scene> loaded = RoundTrip(d);
     ASSERT_TRUE(loaded);
     ExpectSceneMatches(*loaded, d);
 }
@@ -144,11 +149,7 @@ TEST(CornellBoxScene, CausticFlagsOfAQuadReachItsMesh) {
     d["quads"][0]["caustic_receiver"] = true;
     d["quads"][5]["caustic_caster"] = true;
     d["quads"][5]["caustic_receiver"] = false;
-    Scene scene{"cornell_box", true};
-    BuildCornellBox(d, scene);
-    std::vector<uint8_t> bytes;
-    SceneDescription::SerializeScene(&scene, std::make_shared<MemoryDataStream>(bytes));
-    std::unique_ptr<Scene> loaded{SceneDescription::DeserializeScene("loaded", std::make_shared<MemoryDataStream>(bytes))};
+    std::unique_ptr<Scene> loaded = RoundTrip(d);
     ASSERT_TRUE(loaded);
     constexpr uint32_t kCaustic = GEOMETRY_FLAG_CAUSTIC_CASTER | GEOMETRY_FLAG_CAUSTIC_RECEIVER;
     for (size_t i = 0; i < d["quads"].size(); ++i) {

@@ -19,11 +19,12 @@
 //   spherical Gaussians each to the radiance: within a cell of the grid
 //   (1/16 of these scenes' width) the indirect light is one smooth lobe
 //   set, so blocks differ by what that smoothing removes; its bound is 25 %
-//   of the block mean (its own test measures 31 % low before its learning
-//   rate was mended, 3 % at a constant rate). Its image is the latest
+//   of the block mean (its own test measures the image within 4 % and a
+//   block within 13 % at its mended learning rate). Its image is the latest
 //   sample, not an average: the passes after its warm-up are the units.
-//   Scenes the GI-caching estimate does not render (media, splats, lens
-//   cameras, motion) are cells of the table all the same.
+//   What the GI-caching integrator does not render yet (lights and the dome
+//   seen by camera rays, media, subsurface walks, splats, lens cameras)
+//   fails its cells, which the table keeps.
 //
 // The scenes: a diffuse Cornell-like box (walls caustic receivers), a glass
 // ball in it (a caustic caster), a scattering sphere bounded by a mesh, a

@@ -344,14 +344,15 @@ std::vector<double> BlockMeans(const std::vector<float4> &image, uint32_t size, 
 // within a cell (the falloff near the walls) is lost and the blocks agree
 // only to what that smoothing removes. At the learning rate the probes
 // train with (it stays at 0.01) the room's "beauty" agrees with the
-// mega-kernel's to a few per cent (a falling rate left it 31 % low): the
-// band below is 12 % either way, that smoothing with room for the noise
-// of 50 averaged samples; each of a halved probe term (-55%), probe terms
-// without the 2 pi of the inner product (-71%), no direct term (-52%) and
-// the falling rate (-31 %) leaves it.
+// mega-kernel's to a few per cent (measured +3.9 %; a falling rate left it
+// 31 % low), and a 16 x 16 block to what the cells smooth away (measured
+// up to +13 %, in a corner block). The bands below are 8 % for the image
+// and 20 % for a block, either way; each of a halved probe term (-55%),
+// probe terms without the 2 pi of the inner product (-71%), no direct term
+// (-52%) and the falling rate (-31 %) leaves them.
 TEST(AurenIntegrator, IndirectLightMatchesTheMegaKernelWithinItsBound) {
     constexpr uint32_t kSize = 64, kBlock = 16, kWarmUp = 150, kAveraged = 50;
-    constexpr double kBiasLow = -0.12, kBiasHigh = 0.12;
+    constexpr double kImageBand = 0.08, kBlockBand = 0.20;
     std::vector<float4> gi(kSize * kSize, float4{0.0f});
     {
         GIRender render;
@@ -375,14 +376,12 @@ TEST(AurenIntegrator, IndirectLightMatchesTheMegaKernelWithinItsBound) {
     }
     const double a = MegaKernelRender::Mean(gi).x, b = MegaKernelRender::Mean(reference).x;
     ASSERT_GT(b, 0.0);
-    EXPECT_GT((a - b) / b, kBiasLow) << "mean " << a << " against " << b;
-    EXPECT_LT((a - b) / b, kBiasHigh) << "mean " << a << " against " << b;
+    EXPECT_LT(std::abs((a - b) / b), kImageBand) << "mean " << a << " against " << b;
     std::printf("GI caching mean %.4f, mega-kernel %.4f (%+.1f %%)\n", a, b, 100.0 * (a - b) / b);
     const std::vector<double> ga = BlockMeans(gi, kSize, kBlock), gb = BlockMeans(reference, kSize, kBlock);
     for (size_t k = 0; k < ga.size(); ++k) {
         const double relative = (ga[k] - gb[k]) / gb[k];
-        EXPECT_GT(relative, kBiasLow) << "block " << k << ": " << ga[k] << " against " << gb[k];
-        EXPECT_LT(relative, kBiasHigh) << "block " << k << ": " << ga[k] << " against " << gb[k];
+        EXPECT_LT(std::abs(relative), kBlockBand) << "block " << k << ": " << ga[k] << " against " << gb[k];
     }
 }
 

@@ -399,6 +399,18 @@ public:
     compute::Buffer<float4> image;
 };
 
+// A grey floor (a receiver) under a mirror (a caster) and a light between
+// them facing the mirror: the floor is lit through the photons alone.
+void BuildMirrorFloor(MegaKernelRender &r) {
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
 TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
     constexpr uint32_t side = 24;
     GatherImageMapper *mapper = nullptr;
@@ -407,13 +419,7 @@ TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
     MegaKernelRender &r = *render;
     // The floor sees the light (facing up, away from it) only through the
     // mirror above: all its light comes from photons.
-    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
-    test::AddMirrorMaterial(r);
-    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{20.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    BuildMirrorFloor(r);
     ASSERT_TRUE(r.Render(side, side, 4));
     ASSERT_NE(mapper, nullptr);
     const Image beauty = r.Download("beauty");
@@ -467,13 +473,7 @@ TEST_P(SeparableMapper, LightPathAOVsSumToTheBeauty) {
     SeparableIntegrator::OverridePhotonMapperFactory({});
     r.Settings().setString("PhotonMapper", name);
     r.Settings().depth = 4;
-    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
-    test::AddMirrorMaterial(r);
-    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{20.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    BuildMirrorFloor(r);
     const std::vector<std::string> parts = {"diffuse_*", "specular_*", "transmission_*",
                                             "emission_*", "sss_*",      "volume_*"};
     ASSERT_TRUE(r.Render(8, 8, 4, parts));
