@@ -30,6 +30,7 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.surfaceEvaluator = settings.getString("SurfaceEvaluator", "");
     o.tracerType = settings.getString("TracerType", "");
     o.photonMapper = settings.getString("PhotonMapper", "");
+    o.photonsPerPass = settings.getInt("photonsPerPass", 1 << 20);
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there: a value of another kind must not fail the render.
     if (o.adaptiveSampling) {

@@ -46,8 +46,10 @@ struct IntegratorOptions {
     std::string cameraType;       // "CameraType", "" (Progressive, Physical, AreaRestir; else thin lens)
     std::string surfaceEvaluator; // "SurfaceEvaluator", "" (Guiding, Focal, G3D, NASGGuided; else uniform)
     std::string tracerType;       // "TracerType", "" (VectorField; else linear)
-    // The separable integrator's photon mapper (the system's own key).
+    // The separable integrator's photon mapper and the photon paths of one
+    // emission pass (the system's own keys).
     std::string photonMapper;     // "PhotonMapper", "" (Guided, GuidedMCMC, MCMC, OBB, VMF; else H2D)
+    int32_t photonsPerPass = 1 << 20; // "photonsPerPass", 2^20 (the store's size and the most it takes)
     // Read only with "adaptiveSampling" on; the default otherwise.
     int32_t minimumSample = 256;   // "minimumSample", 256 (the variance pass clamps it to 0 and up)
     float errorThreshold = 0.01f;  // "errorThreshold", 0.01

@@ -129,6 +129,10 @@ const std::vector<Entry> &Table() {
         choose("TracerType", "ray tracer", "Linear|VectorField");
         choose("PhotonMapper", "photon mapper of integrator 3 (see \"photon mappers\" above)",
                "H2D|Guided|GuidedMCMC|MCMC|OBB|VMF");
+        add("photonsPerPass", Kind::Int,
+            "photon paths an emission pass of integrator 3 traces (at most 1048576; the Markov-chain mappers keep "
+            "their chains)",
+            Key("photonsPerPass", Kind::Int), 1, 1 << 20);
         add("linearCurve", Kind::Bool, "curves are linear segments instead of B-splines", Key("linearCurve", Kind::Bool));
         add("QVM_COMP", Kind::Bool, "the standard surface's compensated diffuse", Key("QVM_COMP", Kind::Bool));
         add("jit", Kind::Bool, "constant shader parameters are written into the code", Key("jit", Kind::Bool));

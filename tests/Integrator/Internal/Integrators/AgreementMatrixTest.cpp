@@ -22,9 +22,13 @@
 //   of the block mean (its own test measures the image within 4 % and a
 //   block within 13 % at its mended learning rate). Its image is the latest
 //   sample, not an average: the passes after its warm-up are the units.
-//   What the GI-caching integrator does not render yet (lights and the dome
-//   seen by camera rays, media, subsurface walks, splats, lens cameras)
-//   fails its cells, which the table keeps.
+//   What the GI-caching integrator does not render (media, subsurface
+//   walks, lens cameras), and its probes' slow fit in the box seen from
+//   inside (where its own test's room agrees within 4 % after 150 samples,
+//   this box's image is 27 % low after 120, 20 % after 400 and 17 % after
+//   1000, still rising), fail its cells, which the table keeps. Its camera
+//   rays' footprint is the central half of a pixel (the jitter its
+//   upscaler wants), so a light at a pixel's edge may not show.
 //
 // The scenes: a diffuse Cornell-like box (walls caustic receivers), a glass
 // ball in it (a caustic caster), a scattering sphere bounded by a mesh, a
@@ -376,6 +380,9 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
         SeparableIntegrator::OverridePhotonMapperFactory({});
         r.Settings().depth = scene.depth;
         r.Settings().setString("PhotonMapper", subject.mapper);
+        // A sixteenth of the default photons: the cells' light, not their
+        // caustics' sharpness, is what they compare.
+        r.Settings().setInt("photonsPerPass", 1 << 16);
         scene.build(r);
         const std::vector<Image> passes = RenderPasses(r, 16, true);
         // The setting reached the integrator: its mapper is the one named.

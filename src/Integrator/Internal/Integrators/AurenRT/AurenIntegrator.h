@@ -6,7 +6,8 @@
 // (four spherical-Gaussian lobes each) is claimed where the camera sees
 // geometry and fitted by Adam every sample; direct lighting with probe
 // lighting at the secondary hits, a roughness-driven blur of that reflection
-// signal and GI shading at the primary hits then write the AOVs.
+// signal and GI shading at the primary hits (with the lights, the dome and
+// the splats the camera ray sees) then write the AOVs.
 //
 // It owns its components (samplers, light sampler, ray tracer, material
 // handler, visibility tester), its shaders and every per-pixel and probe

@@ -400,15 +400,36 @@ public:
 };
 
 // A grey floor (a receiver) under a mirror (a caster) and a light between
-// them facing the mirror: the floor is lit through the photons alone.
-void BuildMirrorFloor(MegaKernelRender &r) {
+// them facing the mirror: the floor is lit through the photons alone. Every
+// length is `scale` times that of the unit scene (1 for metres, 1000 for
+// the same scene in millimetres); radiances stay.
+void BuildMirrorFloor(MegaKernelRender &r, float scale = 1.0f) {
     r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
     test::AddMirrorMaterial(r);
-    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{20.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    r.AddSquareZ("floor", 0.0f, 2.0f * scale, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddSquareZ("mirror", 2.0f * scale, 2.0f * scale, float3{0.0f, 0.0f, -1.0f}, "mirror",
+                 GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, scale}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f},
+                   0.3f * scale, 0.3f * scale, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 1.5f * scale}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+// The gather's starting radius follows the scene's size: the floor lit by
+// photons alone shows the same light in metres and in millimetres (with a
+// radius fixed in scene units the millimetre floor's gathers find almost no
+// photon within 1/200 mm and it renders nearly black).
+TEST(SeparableIntegrator, AMillimetreSceneGathersLikeAMetreOne) {
+    const auto floorLight = [](float scale) {
+        MegaKernelRender r{INTEGRATOR_SEPARABLE};
+        r.Settings().setInt("photonsPerPass", 1 << 16);
+        BuildMirrorFloor(r, scale);
+        EXPECT_TRUE(r.Render(16, 16, 8));
+        return MegaKernelRender::Mean(r.Download("beauty")).x;
+    };
+    const float metres = floorLight(1.0f), millimetres = floorLight(1000.0f);
+    ASSERT_GT(metres, 0.01f);
+    EXPECT_NEAR(millimetres, metres, 0.05f * metres);
+    std::printf("floor %.4f in metres, %.4f in millimetres\n", metres, millimetres);
 }
 
 TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
@@ -430,6 +451,37 @@ TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
         total += sum;
     }
     EXPECT_GT(total, 1.0) << "the floor is lit by the photons";
+}
+
+// "photonsPerPass" sets how many photon paths an emission traces: the store
+// holds no more, the gather divides by that many, and the floor lit by the
+// photons alone shows the same light as with the full 2^20: within 10 %,
+// where a divisor left at 2^20 would be 64 times off (two renders of each
+// measured 0.0264-0.0275 with 2^20, 0.0268-0.0273 with 2^14; at 2^12 the
+// gather's four-photon radius grows past the floor's edges and the light
+// under the lamp, and the floor reads 10-20 % low).
+TEST(SeparableIntegrator, PhotonsPerPassSetsTheEmissionAndKeepsTheLight) {
+    const auto floorLight = [](int photons, uint32_t &stored, uint32_t &perPass) {
+        MegaKernelRender r{INTEGRATOR_SEPARABLE};
+        if (photons > 0) r.Settings().setInt("photonsPerPass", photons);
+        BuildMirrorFloor(r);
+        EXPECT_TRUE(r.Render(16, 16, 4));
+        const auto *separable = dynamic_cast<const SeparableIntegrator *>(r.core->GetIntegrator());
+        EXPECT_NE(separable, nullptr);
+        if (separable == nullptr) return 0.0f;
+        stored = separable->Mapper().PhotonCount();
+        perPass = separable->Mapper().PhotonsPerPass();
+        return MegaKernelRender::Mean(r.Download("beauty")).x;
+    };
+    uint32_t stored = 0, perPass = 0;
+    const float few = floorLight(1 << 14, stored, perPass);
+    EXPECT_EQ(perPass, 1u << 14);
+    EXPECT_GT(stored, 0u);
+    EXPECT_LE(stored, 1u << 14);
+    const float all = floorLight(0, stored, perPass);
+    EXPECT_EQ(perPass, 1u << 20);
+    ASSERT_GT(all, 0.01f);
+    EXPECT_NEAR(few, all, 0.1f * all);
 }
 
 TEST(SeparableIntegrator, DensityHeatColours) {

@@ -122,11 +122,13 @@ TEST_P(SplatsUnder, SplatsShowTheirColourHideTheDomeAndHideBehindSurfaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrators, SplatsUnder,
-                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE),
+                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE,
+                                           INTEGRATOR_GI_CACHING),
                          [](const auto &info) {
-                             return std::string{info.param == INTEGRATOR_MEGA_KERNEL ? "MegaKernel"
-                                                : info.param == INTEGRATOR_WAVEFRONT ? "Wavefront"
-                                                                                     : "Separable"};
+                             return std::string{info.param == INTEGRATOR_MEGA_KERNEL  ? "MegaKernel"
+                                                : info.param == INTEGRATOR_WAVEFRONT  ? "Wavefront"
+                                                : info.param == INTEGRATOR_SEPARABLE ? "Separable"
+                                                                                      : "GICaching"};
                          });
 
 // A diffuse floor under a cluster of bright splats that the camera does not

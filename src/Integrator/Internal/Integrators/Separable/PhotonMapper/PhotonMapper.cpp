@@ -60,9 +60,11 @@ PhotonMapper::PhotonMapper(Device &device)
 
 PhotonMapper::~PhotonMapper() = default;
 
-void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &,
+void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                            const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
+    emissionCount = static_cast<uint32_t>(
+        std::clamp<int64_t>(options.photonsPerPass, 1, static_cast<int64_t>(treeNodes.size())));
     treeBuilder = std::make_unique<PhotonKdTreeBuilder>();
     treeBuilder->CompileShaders(device);
     emittedThisFrame = false;
@@ -136,7 +138,7 @@ void PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource
 void PhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
     emittedThisFrame = true;
     if (pass == 0u) emitPassIndex = 0u;
-    if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(static_cast<uint32_t>(treeNodes.size()));
+    if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(emissionCount);
     stream << photonCounter.copy_to(&photonCount);
     emitPassIndex += 1u;
 }
