@@ -135,8 +135,11 @@ Image Average(const std::vector<Image> &images, size_t first, size_t step) {
 // later passes (the images stay sums): its passes are not each its own
 // estimate, and only the checks over whole units and sums apply.
 // A mapper whose photons are very uneven in power (`unevenPowers`) has a
-// caustic energy whose standard error can exceed the 5 % bound; it is held
-// to 4 of its standard errors where these are wider.
+// heavy-tailed caustic energy (most pairs of passes near the mean, one in
+// ten two to three times it) whose standard error exceeds the 5 % bound:
+// it renders twice the passes, is held to 3 standard errors where these
+// are wider, and those 3 must stay under a quarter of the caustic, so that
+// the check cannot pass a caustic off by more than that.
 void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory, bool passesStandAlone = true,
                          bool unevenPowers = false) {
     if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
@@ -147,10 +150,12 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     MegaKernelRender separable{INTEGRATOR_SEPARABLE};
     SeparableIntegrator::OverridePhotonMapperFactory({});
     BuildCausticBox(separable);
-    const std::vector<Image> sepPasses = RenderPasses(separable, 48);
-    
+    // Uneven photons have a heavy-tailed caustic: twice the passes.
+    const size_t sepCount = unevenPowers ? 96u : 48u;
+    const std::vector<Image> sepPasses = RenderPasses(separable, static_cast<uint32_t>(sepCount));
+
     ASSERT_EQ(megaPasses.size(), 384u);
-    ASSERT_EQ(sepPasses.size(), 48u);
+    ASSERT_EQ(sepPasses.size(), sepCount);
 
     // A unit of the separable estimate is a pair of passes: one without
     // and one with (twice) the photons.
@@ -252,9 +257,10 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     const Estimate sepRegion = Measure(sepUnits, inRegion);
     const double megaEnergy = megaRegion.mean - withoutCaustic.mean;
     const double sepEnergy = sepRegion.mean - withoutCaustic.mean;
-    const double tolerance =
-        unevenPowers ? std::max(0.05 * megaEnergy, 4.0 * std::hypot(megaRegion.error, sepRegion.error))
-                     : 0.05 * megaEnergy;
+    const double spread = 3.0 * std::hypot(megaRegion.error, sepRegion.error);
+    if (unevenPowers)
+        EXPECT_LT(spread, 0.25 * megaEnergy) << "the caustic's noise leaves a bound narrower than a quarter of it";
+    const double tolerance = unevenPowers ? std::max(0.05 * megaEnergy, spread) : 0.05 * megaEnergy;
     EXPECT_NEAR(sepEnergy, megaEnergy, tolerance)
         << "standard errors " << megaRegion.error << " (mega-kernel), " << sepRegion.error << " (separable)";
     std::printf("image mean %.4f / %.4f; %d clean blocks, %d off; caustic energy %.4f / %.4f (+- %.4f / %.4f)\n",
@@ -266,10 +272,12 @@ TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) { ExpectCausticsAgree(
 // Guided emission changes where photons go, not what they estimate.
 // Started from the mirror, 0.9 of the photons go into a spot about 1 cm
 // wide and the others carry several times their power: the caustic's
-// energy has a standard error of 6 to 25 % here (the default mapper's:
-// under 1 %), and the photon seeds repeat from run to run, so one fixed
-// draw meets a mega-kernel estimate that varies. The guided mapper's own
-// tests check the power its photons deposit to about 1 %.
+// energy is heavy-tailed, with a standard error of 9 % over 48 passes and
+// 7 % over 96 (the default mapper's: under 1 %; measured 0.0205 +- 0.0015
+// against the mega-kernel's 0.0194 +- 0.0003, a bound of 24 %). The photon
+// seeds repeat from run to run, so one fixed draw meets a mega-kernel
+// estimate that varies. The guided mapper's own tests check the power its
+// photons deposit to about 1 %.
 TEST(SeparableIntegrator, GuidedMapperCausticsAgreeWithTheMegaKernel) {
     ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device); }, true,
                         true);
