@@ -162,7 +162,7 @@ bool AurenIntegrator::TakeDLSSViews(const DeviceResource *resource) {
     window("depth", renderPixels, depthView);
     window("depth", displayPixels, depthDisplayView);
     resampledAOVs.clear();
-    for (const char *name : {"albedo", "diffuse indirect", "specular indirect"}) {
+    for (const char *name : {"albedo", "diffuse indirect", "specular indirect", "background"}) {
         ResampledAOV aov;
         if (window(name, renderPixels, aov.render) && window(name, displayPixels, aov.display))
             resampledAOVs.push_back(aov);

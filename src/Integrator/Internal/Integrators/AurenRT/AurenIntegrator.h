@@ -16,9 +16,9 @@
 //
 // On the "dx" backend, once Streamline has taken the device, it renders at
 // the size DLSS asks for and a second command list per sample has DLSS
-// upscale "beauty" to the display size; "depth", "albedo" and the two
-// indirect AOVs are resampled bilinearly to it, so that every AOV
-// downloads in the display layout. Anywhere else it renders at the
+// upscale "beauty" to the display size; "depth", "albedo", the two
+// indirect AOVs and "background" are resampled bilinearly to it, so that
+// every AOV downloads in the display layout. Anywhere else it renders at the
 // requested size.
 //
 // Integrator::CreateIntegrator makes it for INTEGRATOR_GI_CACHING (4), the

@@ -90,10 +90,13 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
     const Ray ray = ctx.primaryRays[i];
     const float tHit = hit.miss() ? kEscapeLength : hit.committed_ray_t;
     // A pixel the camera ray leaves transparent (past the splats or out of
-    // the scene) has the dome behind it in "background"; an opaque one none.
+    // the scene) has the dome behind it in "background", an opaque one
+    // none; a transparent one has no surface albedo either (every AOV here
+    // holds this sample alone: none may keep an earlier one's).
     const auto background = [&](bool transparent) {
         const float3 b = transparent ? LightsSeen(ctx, ray, kEscapeLength, true) : float3{0.0f};
         ctx.aov.SetValue(ctx.background, i, float4{b.x, b.y, b.z, 1.0f});
+        if (transparent) ctx.aov.SetValue(ctx.albedo, i, float4{0.0f, 0.0f, 0.0f, 1.0f});
     };
     // Splats in front of the first surface take the pixel, which stays
     // transparent, as in the path tracers; what lies behind them is hidden.
