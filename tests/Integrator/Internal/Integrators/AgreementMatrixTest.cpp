@@ -46,14 +46,9 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
-#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Integrator/Internal/Kernels/Path/MediumScene.h"
 #include "Scene/GaussianSplatting.h"
 #include "Scene/Geometry.h"
-#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
-#include "Scene/VolumeAsset.h"
-#include "Scene/VolumeBound.h"
-
-#include <nanovdb/util/GridBuilder.h>
 
 #include <gtest/gtest.h>
 
@@ -101,57 +96,30 @@ void Glass(MegaKernelRender &r) {
     r.GetScene().GetMesh("ball")->SetFlag(GEOMETRY_FLAG_CAUSTIC_CASTER, true);
 }
 
-void AddVolumeMaterial(MegaKernelRender &r, const std::string &name, float density) {
-    std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create(name);
-    const auto &node = material->CreateNode("standard_volume", name + "_volume");
-    ASSERT_TRUE(node) << "standard_volume is not registered";
-    node->SetValue("albedo", float3{0.8f}, false);
-    node->SetValue("density_scale", density, false);
-    material->SetRoot(name + "_volume");
-    auto guard = r.GetScene().BeginEditing();
-    r.GetScene().AddVolumeMaterial(std::move(material));
-}
-
 void MeshMedium(MegaKernelRender &r) {
     Box(r);
-    AddVolumeMaterial(r, "cloud_medium", 2.0f);
+    AddStandardVolume(r, "cloud_medium", float3{0.8f}, 2.0f);
     r.AddSphere("cloud", float3{0.0f, -0.3f, 0.3f}, 0.45f, "cloud_medium", 12, 24);
     auto guard = r.GetScene().BeginEditing();
     r.GetScene().GetMesh("cloud")->treatAsVolume = true;
 }
 
-// A NanoVDB grid of 8^3 voxels over [lower, upper] with `density(i, j, k)`.
-void AddGridMedium(MegaKernelRender &r, const std::string &name, const float3 &lower, const float3 &upper,
+// A medium of albedo 0.8 in a NanoVDB grid over [lower, upper].
+void AddGridFog(MegaKernelRender &r, const std::string &name, const float3 &lower, const float3 &upper,
                    const std::function<float(const nanovdb::Coord &)> &density) {
-    AddVolumeMaterial(r, name + "_medium", 1.5f);
-    nanovdb::GridBuilder<float> builder(0.0f);
-    builder(density, nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
-    auto handle = builder.getHandle<>();
-    auto asset = std::make_shared<VolumeAsset>(name + "/density");
-    asset->kind = VolumeAsset::NANOVDB_FLOAT;
-    asset->boundsMin = float4{lower.x, lower.y, lower.z, 0.0f};
-    asset->boundsMax = float4{upper.x, upper.y, upper.z, 0.0f};
-    asset->data.assign(handle.data(), handle.data() + handle.size());
-    auto bound = std::make_shared<VolumeBound>(name);
-    bound->asset = name;
-    bound->materialId = name + "_medium";
-    TransformMatrix identity;
-    identity.matrix = compute::make_float4x4(1.0f);
-    bound->motionTransforms.emplace(0.0f, identity);
-    auto guard = r.GetScene().BeginEditing();
-    r.GetScene().AddVolumeAsset(asset);
-    r.GetScene().AddVolumeBound(bound);
+    AddStandardVolume(r, name + "_medium", float3{0.8f}, 1.5f);
+    test::AddGridMedium(r, name, name + "_medium", lower, upper, density);
 }
 
 void ConstantBox(MegaKernelRender &r) {
     Box(r);
-    AddGridMedium(r, "block", float3{-0.5f, -1.0f, -0.2f}, float3{0.5f, 0.0f, 0.8f},
+    AddGridFog(r, "block", float3{-0.5f, -1.0f, -0.2f}, float3{0.5f, 0.0f, 0.8f},
                   [](const nanovdb::Coord &) { return 1.0f; });
 }
 
 void VDBMedium(MegaKernelRender &r) {
     Box(r);
-    AddGridMedium(r, "slab", float3{-0.7f, -0.7f, -0.2f}, float3{0.7f, 0.7f, 0.3f},
+    AddGridFog(r, "slab", float3{-0.7f, -0.7f, -0.2f}, float3{0.7f, 0.7f, 0.3f},
                   [](const nanovdb::Coord &c) { return 0.25f * static_cast<float>(c[0] % 4 + c[1] % 3); });
 }
 
@@ -209,14 +177,6 @@ void LensCamera(MegaKernelRender &r) {
     r.AddSquareZ("behind", 100.0f, 0.1f, float3{0.0f, 0.0f, -1.0f}, "black");
     r.AddDomeLight("sky", float3{0.5f});
     r.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 80.0f);
-}
-
-TransformMatrix Translation(float x) {
-    TransformMatrix m;
-    m.matrix = compute::make_float4x4(1.0f);
-    m.matrix[3] = float4{x, 0.0f, 0.0f, 1.0f};
-    m.translation = float3{x, 0.0f, 0.0f};
-    return m;
 }
 
 void MotionBlur(MegaKernelRender &r) {

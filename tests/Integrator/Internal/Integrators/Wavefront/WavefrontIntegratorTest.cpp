@@ -4,13 +4,8 @@
 
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 #include "Integrator/Internal/IntegratorImpl.h"
-#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Integrator/Internal/Kernels/Path/MediumScene.h"
 #include "Internal/Records/DeviceResource.h"
-#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
-#include "Scene/VolumeAsset.h"
-#include "Scene/VolumeBound.h"
-
-#include <nanovdb/util/GridBuilder.h>
 
 #include <algorithm>
 #include <cmath>
@@ -86,31 +81,9 @@ void BoxWithNodeBall(MegaKernelRender &render, const std::string &node, const No
 // A slab of scattering fog (a NanoVDB box of unit density scaled by 1.5,
 // albedo 0.8) across the middle of the box.
 void AddFogSlab(MegaKernelRender &render) {
-    std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create("fog");
-    const auto &node = material->CreateNode("standard_volume", "fog_volume");
-    ASSERT_TRUE(node) << "standard_volume is not registered";
-    node->SetValue("albedo", float3{0.8f}, false);
-    node->SetValue("density_scale", 1.5f, false);
-    material->SetRoot("fog_volume");
-    nanovdb::GridBuilder<float> builder(0.0f);
-    builder([](const nanovdb::Coord &) { return 1.0f; },
-            nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
-    auto handle = builder.getHandle<>();
-    auto asset = std::make_shared<VolumeAsset>("slab/density");
-    asset->kind = VolumeAsset::NANOVDB_FLOAT;
-    asset->boundsMin = float4{-0.6f, -0.6f, -0.2f, 0.0f};
-    asset->boundsMax = float4{0.6f, 0.6f, 0.2f, 0.0f};
-    asset->data.assign(handle.data(), handle.data() + handle.size());
-    auto bound = std::make_shared<VolumeBound>("slab");
-    bound->asset = "slab";
-    bound->materialId = "fog";
-    TransformMatrix identity;
-    identity.matrix = compute::make_float4x4(1.0f);
-    bound->motionTransforms.emplace(0.0f, identity);
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddVolumeMaterial(std::move(material));
-    render.GetScene().AddVolumeAsset(asset);
-    render.GetScene().AddVolumeBound(bound);
+    AddStandardVolume(render, "fog", float3{0.8f}, 1.5f);
+    AddGridMedium(render, "slab", "fog", float3{-0.6f, -0.6f, -0.2f}, float3{0.6f, 0.6f, 0.2f},
+                  [](const nanovdb::Coord &) { return 1.0f; });
 }
 
 void BoxWithFogSlab(MegaKernelRender &render) {
@@ -129,14 +102,6 @@ void BoxWithSubsurfaceBall(MegaKernelRender &render) {
                      {"subsurface_color", float3{0.9f, 0.6f, 0.4f}},
                      {"subsurface_radius", float3{0.5f, 0.25f, 0.1f}},
                      {"subsurface_scale", float3{0.3f}}});
-}
-
-TransformMatrix Translation(float x) {
-    TransformMatrix m;
-    m.matrix = compute::make_float4x4(1.0f);
-    m.matrix[3] = float4{x, 0.0f, 0.0f, 1.0f};
-    m.translation = float3{x, 0.0f, 0.0f};
-    return m;
 }
 
 // A black card between a small light and a lit floor, moving across the

@@ -4,14 +4,9 @@
 // 1 everywhere, and so does a sphere of subsurface weight 1 and white
 // subsurface colour, walked uniformly or guided.
 
-#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
-
-#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
-#include "Scene/VolumeAsset.h"
-#include "Scene/VolumeBound.h"
+#include "Integrator/Internal/Kernels/Path/MediumScene.h"
 
 #include <gtest/gtest.h>
-#include <nanovdb/util/GridBuilder.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,36 +15,12 @@ namespace orvane::test {
 namespace {
 
 void AddWhiteMedium(MegaKernelRender &render, const std::string &name, float scale) {
-    std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create(name);
-    const auto &node = material->CreateNode("standard_volume", name + "_volume");
-    ASSERT_TRUE(node) << "standard_volume is not registered";
-    node->SetValue("albedo", float3{1.0f}, false);
-    node->SetValue("density_scale", scale, false);
-    material->SetRoot(name + "_volume");
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddVolumeMaterial(std::move(material));
+    AddStandardVolume(render, name, float3{1.0f}, scale);
 }
 
 // A box [-1, 1]^3 of unit density read from a NanoVDB grid.
 void AddFogBox(MegaKernelRender &render, const std::string &material) {
-    nanovdb::GridBuilder<float> builder(0.0f);
-    builder([](const nanovdb::Coord &) { return 1.0f; },
-            nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
-    auto handle = builder.getHandle<>();
-    auto asset = std::make_shared<VolumeAsset>("fog/density");
-    asset->kind = VolumeAsset::NANOVDB_FLOAT;
-    asset->boundsMin = float4{-1, -1, -1, 0};
-    asset->boundsMax = float4{1, 1, 1, 0};
-    asset->data.assign(handle.data(), handle.data() + handle.size());
-    auto bound = std::make_shared<VolumeBound>("fog");
-    bound->asset = "fog";
-    bound->materialId = material;
-    TransformMatrix identity;
-    identity.matrix = compute::make_float4x4(1.0f);
-    bound->motionTransforms.emplace(0.0f, identity);
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddVolumeAsset(asset);
-    render.GetScene().AddVolumeBound(bound);
+    AddGridMedium(render, "fog", material, float3{-1.0f}, float3{1.0f}, [](const nanovdb::Coord &) { return 1.0f; });
 }
 
 void AddMeshMedium(MegaKernelRender &render, const std::string &material) {
