@@ -106,7 +106,7 @@ void MeshMedium(MegaKernelRender &r) {
 
 // A medium of albedo 0.8 in a NanoVDB grid over [lower, upper].
 void AddGridFog(MegaKernelRender &r, const std::string &name, const float3 &lower, const float3 &upper,
-                   const std::function<float(const nanovdb::Coord &)> &density) {
+                const std::function<float(const nanovdb::Coord &)> &density) {
     AddStandardVolume(r, name + "_medium", float3{0.8f}, 1.5f);
     test::AddGridMedium(r, name, name + "_medium", lower, upper, density);
 }
@@ -114,13 +114,13 @@ void AddGridFog(MegaKernelRender &r, const std::string &name, const float3 &lowe
 void ConstantBox(MegaKernelRender &r) {
     Box(r);
     AddGridFog(r, "block", float3{-0.5f, -1.0f, -0.2f}, float3{0.5f, 0.0f, 0.8f},
-                  [](const nanovdb::Coord &) { return 1.0f; });
+               [](const nanovdb::Coord &) { return 1.0f; });
 }
 
 void VDBMedium(MegaKernelRender &r) {
     Box(r);
     AddGridFog(r, "slab", float3{-0.7f, -0.7f, -0.2f}, float3{0.7f, 0.7f, 0.3f},
-                  [](const nanovdb::Coord &c) { return 0.25f * static_cast<float>(c[0] % 4 + c[1] % 3); });
+               [](const nanovdb::Coord &c) { return 0.25f * static_cast<float>(c[0] % 4 + c[1] % 3); });
 }
 
 void Subsurface(MegaKernelRender &r) {
