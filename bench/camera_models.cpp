@@ -71,7 +71,8 @@ void RunCameraRays(benchmark::State &state, const CameraModel &camera, const Ker
         SamplerState s = sampler->init(p, pass, 1u);
         const float2 film{(p.x + 0.5f) / kSide, (p.y + 0.5f) / kSide};
         float3 o{0.0f}, d{0.0f};
-        const float w = camera.GenerateCameraRay(pass, uint2{kSide, kSide}, cam, s, film, o, d);
+        CameraPathState path;
+        const float w = camera.GenerateCameraRay(pass, uint2{kSide, kSide}, cam, s, film, o, d, path);
         benchmark::DoNotOptimize(o);
         benchmark::DoNotOptimize(d);
         if (w > 0.0f) passed.fetch_add(1u, std::memory_order_relaxed);

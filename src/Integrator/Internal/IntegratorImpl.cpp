@@ -112,8 +112,8 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     const CAMERA_MODEL cameraType = CameraModelOf(choice(options.cameraType, "CameraType"));
     const SurfaceEvaluatorType evaluatorType =
         SupportedEvaluator(EvaluatorOf(choice(options.surfaceEvaluator, "SurfaceEvaluator"), *device));
-    cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType,
-                                              options.targetRatio);
+    cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType, options.targetRatio,
+                                              options.filterType, options.filterSize);
     materialHandler = MaterialHandler::Create(*device, stream, resource);
     surfaceEvaluator = SurfaceEvaluator::Create(evaluatorType, *device);
     if (surfaceEvaluator) surfaceEvaluator->Setup(resolution.x, resolution.y);

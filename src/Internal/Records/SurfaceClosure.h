@@ -96,6 +96,12 @@ struct SurfaceClosure {
     bool subsurfaceFlag = false;
     compute::float3 sheenColor{};
     float sheenRoughness = 0.0f;
+    // Not written by the surface nodes: the layered BSDFs' closure transform
+    // puts here the share of the light that the layers above the subsurface
+    // lobe pass down to it, per channel (0 where the lobe has no weight), so
+    // that a walk enters with that share and scatters with the undimmed
+    // subsurface color.
+    compute::float3 subsurfaceTransmittance{};
 
     DiffuseClosure Diffuse() const { return {diffuseRoughness, baseColor}; }
     void SetDiffuse(const DiffuseClosure &d) {

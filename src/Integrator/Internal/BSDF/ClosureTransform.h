@@ -21,6 +21,7 @@
 //   mediumScatter               (unused) -> interior scattering color
 //   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
 
+#include "Integrator/Internal/BSDF/LayerAlbedo.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Integrator/Internal/BSDF/SheenAlbedo.h"
 #include "Internal/Records/SurfaceClosure.h"
@@ -34,7 +35,6 @@
 namespace orvane::bsdf {
 
 using compute::float3;
-using compute::float4;
 
 // The cosine that the layer albedos take: |dot(a, b)| held to [0, 1] (a
 // NaN stays NaN). The transforms compute it once for all their layers.
@@ -42,43 +42,19 @@ inline float LayerCosine(const float3 &a, const float3 &b) noexcept {
     return compute::clamp(std::abs(compute::dot(a, b)), 0.0f, 1.0f);
 }
 
-// Directional albedo of a rough dielectric layer at the view cosine n:
-// Karis's analytic fit of the environment BRDF, raised to the power 0.9. Not
-// clamped above: a smooth layer at grazing incidence gives about 1.038. The
-// base of the power is clamped at 0, because at IOR 1 the fit dips slightly
-// below zero for rough layers and a fractional power of it would be NaN.
-inline float LayerAlbedoAt(float n, float ior, float roughness) noexcept {
-    const float f = (ior - 1.0f) / (ior + 1.0f);
-    const float f0 = f * f;
-    const float4 r = roughness * float4{-1.0f, -0.0275f, -0.572f, 0.022f} + float4{1.0f, 0.0425f, 1.04f, -0.04f};
-    const float k = std::min(r.x * r.x, std::exp2(-9.28f * n)) * r.x + r.y;
-    const float A = -1.04f * k + r.z;
-    const float B = 1.04f * k + r.w;
-    return std::pow(std::max(f0 * A + B, 0.0f), 0.9f);
-}
-
-// The same seen along a against the normal b (their order and orientation
-// do not matter).
-inline float LayerAlbedo(const float3 &a, const float3 &b, float ior, float roughness) noexcept {
-    return LayerAlbedoAt(LayerCosine(a, b), ior, roughness);
-}
-
-// Albedo of the dielectric specular layer at the view cosine n. A smooth
-// layer is a mirror that reflects exactly the Fresnel reflectance of the
-// view direction, so the layers beneath receive exactly the rest (the fit
-// would pass down about 2 per cent less than the mirror leaves, at every
-// angle, and a smooth glass would lose that at each interface); a rough
-// layer takes the fit.
-inline float SpecularLayerAlbedoAt(float n, float ior, float roughness) noexcept {
-    if (IsSmoothRoughness(roughness)) return FrDielectric(n, ior);
-    return LayerAlbedoAt(n, ior, roughness);
-}
-
-// True when LayerAlbedoAt(n, ior, roughness) and SpecularLayerAlbedoAt(n,
-// ior, roughness) are certainly finite numbers >= 0: n is not NaN, the IOR
-// lies in (0, 1e3] and the roughness within +-1e3. A layer weight of +-0
-// times such an albedo is that same zero, so a layer without weight need not
-// compute its albedo.
+// The layers pass down what their own lobes do not reflect: the albedos of
+// LayerAlbedo.h, the specular layer's SpecularLobeAlbedo (a smooth layer
+// reflects the Fresnel reflectance of the view direction) and the coat's
+// CoatLobeAlbedo. (The analytic fit of the environment BRDF that they
+// replace passed down 1 per cent less than a specular lobe of roughness 0.3
+// leaves near normal incidence and up to 7 per cent more at grazing views,
+// so a rough white glass lost light at every interface, and it exceeded 1
+// at grazing views of a smooth coat.)
+//
+// True when the layer albedos at (n, ior, roughness) are certainly finite
+// numbers >= 0: n is not NaN, the IOR lies in (0, 1e3] and the roughness
+// within +-1e3. A layer weight of +-0 times such an albedo is that same
+// zero, so a layer without weight need not compute its albedo.
 inline bool LayerAlbedoIsFinite(float n, float ior, float roughness) noexcept {
     return !std::isnan(n) && ior > 0.0f && ior <= 1e3f && std::abs(roughness) <= 1e3f;
 }
@@ -116,6 +92,38 @@ inline float3 SheenTransmittanceOf(float mu, const float3 &sheenColor, float she
 }
 inline float3 SheenTransmittance(float mu, const SurfaceClosure &in, float amount) noexcept {
     return SheenTransmittanceOf(mu, in.sheenColor, in.sheenRoughness, amount);
+}
+
+// The last step of both transforms: a channel with zero radius scatters as
+// diffuse (its subsurface weight moves to `diffuse`), and the closure keeps
+// the share `passed` that the layers above pass to the subsurface lobe in
+// each channel where the lobe keeps a weight.
+inline void SplitZeroRadiusSubsurface(const float3 &radius, const float3 &passed, float3 &sss, float3 &diffuse,
+                                      SurfaceClosure &closure) noexcept {
+    for (int i = 0; i < 3; ++i) {
+        if (radius[i] == 0.0f) {
+            diffuse[i] += sss[i];
+            sss[i] = 0.0f;
+        }
+        closure.subsurfaceTransmittance[i] = sss[i] != 0.0f ? passed[i] : 0.0f;
+    }
+}
+
+// The walk of a subsurface lobe entered through the layers above it: the
+// share of the light the layers pass in, and the undimmed color that the
+// walk scatters with (the lobe weight over that share). The layers dim the
+// light entering the walk by the share; folding it into the color instead
+// would dim it only as much as the random walk's albedo fit lets the color
+// darken what comes back out, which depends on the object's size: a small
+// white sphere under a specular layer returned all the light it took in
+// besides what the specular layer reflected.
+inline float3 SubsurfaceWalkColor(const SurfaceClosure &c) noexcept {
+    float3 color{0.0f};
+    for (int i = 0; i < 3; ++i) {
+        const float t = c.subsurfaceTransmittance[i];
+        color[i] = t > 0.0f ? c.subsurfaceColor[i] / t : 0.0f;
+    }
+    return color;
 }
 
 // Random-walk parameters from the subsurface color, radius and phase
@@ -194,9 +202,9 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     // Coat.
     const float coatShare = in.coat == 0.0f && LayerAlbedoIsFinite(mu, 1.5f, in.coatRoughness)
                                 ? in.coat
-                                : in.coat * LayerAlbedoAt(mu, 1.5f, in.coatRoughness);
-    // The fit exceeds 1 for smooth layers at grazing incidence; such a layer
-    // passes nothing down rather than a negative share (here and below).
+                                : in.coat * CoatLobeAlbedo(mu, in.coatRoughness);
+    // A coat of weight above 1 (or an out-of-range input) passes nothing
+    // down rather than a negative share (here and below).
     const float c = std::max(0.0f, 1.0f - coatShare);
     const float3 T0{c};
     closure.emission = in.emission * T0;
@@ -212,7 +220,7 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     const bool noSpecular = specTint.x == 0.0f && specTint.y == 0.0f && specTint.z == 0.0f &&
                             LayerAlbedoIsFinite(mu, in.specularIOR, in.specularRoughness);
     const float3 specShare =
-        noSpecular ? specTint : specTint * SpecularLayerAlbedoAt(mu, in.specularIOR, in.specularRoughness);
+        noSpecular ? specTint : specTint * SpecularLobeAlbedo(mu, in.specularIOR, in.specularRoughness);
     closure.reflectionColor = specTint;
     closure.specularBaseSubsurface = T1;
     const float3 T2 = T1 * compute::max(one - specShare, 0.0f);
@@ -236,12 +244,7 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
                                         : in.baseColor * (1.0f - subsurface) * base;
     float3 sss = S * T4;
     float3 diffuse = D * T4;
-    for (int i = 0; i < 3; ++i) {
-        if (in.subsurfaceRadius[i] == 0.0f) {
-            diffuse[i] += sss[i];
-            sss[i] = 0.0f;
-        }
-    }
+    SplitZeroRadiusSubsurface(in.subsurfaceRadius, T4, sss, diffuse, closure);
     closure.subsurfaceColor = sss;
     closure.subsurfaceFlag = false;
     closure.baseColor = diffuse;
@@ -269,9 +272,9 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     const float mu = LayerCosine(sg.rayDirection, sg.normal);
 
     // Coat (IOR 1.5, no color).
-    const float Ec = LayerAlbedoAt(mu, 1.5f, in.coatRoughness);
-    // The fit exceeds 1 for smooth layers at grazing incidence; such a layer
-    // passes nothing down rather than a negative share (here and below).
+    const float Ec = CoatLobeAlbedo(mu, in.coatRoughness);
+    // A coat of weight above 1 (or an out-of-range input) passes nothing
+    // down rather than a negative share (here and below).
     const float a = std::max(0.0f, 1.0f - in.coat * Ec);
     const float3 A0{a};
     closure.emission = in.emission * A0;
@@ -288,7 +291,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     }
 
     // Dielectric reflection.
-    const float Es = SpecularLayerAlbedoAt(mu, in.specularIOR, in.specularRoughness);
+    const float Es = SpecularLobeAlbedo(mu, in.specularIOR, in.specularRoughness);
     const float t = fresnel ? Es : 1.0f;
     closure.reflectionColor = fresnel ? Cr * wr : zero;
     closure.specularBaseSubsurface = fresnel ? A0 * (1.0f - m) : zero;
@@ -312,12 +315,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     const float3 S = in.subsurfaceColor * ws * A3;
     const float3 D = Cd * (1.0f - ws) * wd * A3;
     float3 diffuse = D, sss = S;
-    for (int i = 0; i < 3; ++i) {
-        if (in.subsurfaceRadius[i] == 0.0f) {
-            diffuse[i] += S[i];
-            sss[i] = 0.0f;
-        }
-    }
+    SplitZeroRadiusSubsurface(in.subsurfaceRadius, A3, sss, diffuse, closure);
     closure.baseColor = diffuse;
     closure.subsurfaceColor = sss;
     closure.subsurfaceFlag = false;

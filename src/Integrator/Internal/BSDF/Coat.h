@@ -39,9 +39,13 @@ inline void CoatLobe(const compute::float3 &wi, const compute::float3 &wo, const
     F = F * MicrofacetFresnelRescale(F, wo.z, rho);
     const float D = D_Microfacet_GGX(h, alpha.x, alpha.y);
     const float G = G_Microfacet(alpha.x, alpha.y, wo, wi);
-    const float G1 = G1_Microfacet(alpha.x, alpha.y, wo);
     value = F * ((D * G) / ((4.0f * std::abs(wi.z)) * std::abs(wo.z)));
-    pdf = (D * G1) / std::abs(wo.z * 4.0f);
+    // The density of the bounded-cap sampler that SampleCoat uses. The
+    // unbounded visible-normal density D G1 / (4 |wo.z|) is lower wherever
+    // the cap leaves out normals (by 6 per cent at roughness 0.6 seen at 75
+    // degrees), so samples weighted by it returned more light than the coat
+    // reflects.
+    pdf = PdfVTrowbridgeReitz(wo, wi, alpha.x, alpha.y, D);
 }
 
 inline bool CoatDegenerate(const compute::float3 &wi, const compute::float3 &wo, const compute::float3 &h) noexcept {
@@ -73,7 +77,7 @@ inline void EvaluateCoat(const compute::float3 &wi, const compute::float3 &wo, f
 // Samples wi by visible normals (bounded cap) and writes the value and
 // density that EvaluateCoat gives for (wi, wo). The direction is returned
 // even when it is degenerate (then value and density are zero). The density
-// is D G1 / (4 |wo.z|), that of unbounded visible-normal sampling.
+// is the bounded-cap sampler's own (PdfVTrowbridgeReitz).
 inline compute::float3 SampleCoat(const compute::float2 &u, const compute::float3 &wo, float roughness, float weight,
                                   float eta, const compute::float3 &tint, float anisotropy, float rotation,
                                   compute::float3 &value, float &pdf) noexcept {

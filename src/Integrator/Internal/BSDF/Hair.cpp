@@ -259,6 +259,17 @@ void EvaluateFibre(const HairShading &h, const ShaderGlobals &sg, const float3 &
 // The density of cosine sampling of the upper hemisphere.
 float DiffusePdf(const float3 &wi) noexcept { return wi.z >= 0.0f ? std::abs(wi.z) * kInvPi : 0.0f; }
 
+// The share of the samples that the diffuse term takes: its weight when the
+// viewer is on its side of the fibre, none otherwise, where it reflects
+// nothing (a sample drawn from it there would carry the fibre's value over
+// a density that counts the diffuse term's).
+float DiffuseShare(const HairShading &h) noexcept { return h.wo.z > 0.0f ? h.w : 0.0f; }
+
+// The diffuse term's value towards wi (without the cosine).
+float3 DiffuseValue(const HairShading &h, const float3 &wi) noexcept {
+    return wi.z >= 0.0f && h.wo.z > 0.0f ? h.w * h.diffuseColor * kInvPi : float3{0.0f};
+}
+
 } // namespace
 
 SurfaceEvaluation HairBSDF::EvaluateClosure(const SurfaceClosure *closure, const float3 &wi, const float3 &wo,
@@ -268,14 +279,9 @@ SurfaceEvaluation HairBSDF::EvaluateClosure(const SurfaceClosure *closure, const
     SurfaceEvaluation e;
     EvaluateFibre(h, *sg, wi_l, e.pdf, e.glossy_value);
     e.glossy_value = e.glossy_value * (1.0f - h.w);
-    e.pdf = compute::lerp(e.pdf, DiffusePdf(wi_l), h.w);
-    if (wi_l.z >= 0.0f && h.wo.z > 0.0f) {
-        e.diffuse_value = h.w * h.diffuseColor * kInvPi;
-        e.diffuse_event = LIGHT_PATH_DIFFUSE;
-    } else {
-        e.diffuse_value = float3{0.0f};
-        e.diffuse_event = LIGHT_PATH_NONE;
-    }
+    e.pdf = compute::lerp(e.pdf, DiffusePdf(wi_l), DiffuseShare(h));
+    e.diffuse_value = DiffuseValue(h, wi_l);
+    e.diffuse_event = wi_l.z >= 0.0f && h.wo.z > 0.0f ? LIGHT_PATH_DIFFUSE : LIGHT_PATH_NONE;
     const float cosine = std::abs(wi_l.z);
     e.glossy_value = e.glossy_value * cosine;
     e.diffuse_value = e.diffuse_value * cosine;
@@ -292,13 +298,14 @@ SurfaceSample HairBSDF::SampleClosure(SamplerState &sampler, SamplerState &secon
     const float2 u1 = sampler.get2D();
     SurfaceSample s;
     float3 wi;
-    if (uSel < h.w) {
+    const float share = DiffuseShare(h);
+    if (uSel < share) {
         wi = CosineSampleHemisphere(u0);
         float fp = 0.0f;
         EvaluateFibre(h, *sg, wi, fp, s.glossy_value);
         s.glossy_value = s.glossy_value * (1.0f - h.w);
-        s.diffuse_value = h.w * h.diffuseColor * kInvPi;
-        s.pdf = compute::lerp(fp, std::abs(wi.z) * kInvPi, h.w);
+        s.diffuse_value = DiffuseValue(h, wi);
+        s.pdf = compute::lerp(fp, DiffusePdf(wi), share);
     } else {
         s.pdf = 0.0f;
         if (h.far) {
@@ -315,15 +322,14 @@ SurfaceSample HairBSDF::SampleClosure(SamplerState &sampler, SamplerState &secon
             wi = SampleHair(u0, u1, s.pdf, s.glossy_value, h.fibre, sg->barycentrics, h.wo);
         }
         s.glossy_value = s.glossy_value * (1.0f - h.w);
-        const float pd = DiffusePdf(wi);
-        s.diffuse_value = pd > 0.0f ? h.w * h.diffuseColor * kInvPi : float3{0.0f};
-        s.pdf = compute::lerp(s.pdf, pd, h.w);
+        s.diffuse_value = DiffuseValue(h, wi);
+        s.pdf = compute::lerp(s.pdf, DiffusePdf(wi), share);
     }
     const float cosine = std::abs(wi.z);
     s.glossy_value = s.glossy_value * cosine;
     s.diffuse_value = s.diffuse_value * cosine;
     s.glossy_event = LIGHT_PATH_TRANSMISSION;
-    s.diffuse_event = wi.z > 0.0f && h.w > 0.0f ? LIGHT_PATH_DIFFUSE : LIGHT_PATH_NONE;
+    s.diffuse_event = wi.z >= 0.0f && h.wo.z > 0.0f && h.w > 0.0f ? LIGHT_PATH_DIFFUSE : LIGHT_PATH_NONE;
     s.wi = h.frame.GetInverseTransform(wi);
     s.delta = false;
     profile.active = false;

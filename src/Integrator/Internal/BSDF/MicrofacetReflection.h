@@ -1,34 +1,22 @@
 #pragma once
 // The glossy reflection lobe: anisotropic Trowbridge-Reitz reflection whose
 // Fresnel term blends a conductor (reflectivity / edge tint) and a tinted
-// dielectric, plus a fitted multiple-scattering term (the energy compensation
-// form of Kulla and Conty). A smooth roughness (IsSmoothRoughness) makes it a
+// dielectric, plus a multiple-scattering term (the energy compensation form
+// of Kulla and Conty) built on the lobe's own tabulated single-scattering
+// albedo (MicrofacetAlbedo.h), so that a white conductor reflects exactly
+// what it receives. A smooth roughness (IsSmoothRoughness) makes it a
 // mirror (delta) lobe.
 // Local shading frame; wi is the light side, wo the viewing direction; values
 // exclude the cosine factor, densities are per solid angle of wi given wo.
 
 #include "Integrator/Internal/BSDF/Fresnel.h"
+#include "Integrator/Internal/BSDF/MicrofacetAlbedo.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Internal/Utility/ShadingMath.h"
 
 #include <orvane/compute/Math.h>
 
 namespace orvane::bsdf {
-
-// Complement 1 - E(mu, r) of the directional albedo of single-scattering GGX
-// (rational fit).
-inline float MicrofacetAlbedoComplement(float mu, float r) noexcept {
-    const float r2 = r * r, r3 = r2 * r, r4 = r2 * r2;
-    const float n = -0.170718f * std::sqrt(mu) + 4.07985f * r - 11.5295f * r2 + 18.4961f * r3 - 9.23618f * r4;
-    const float d = 0.0632331f * mu + 3.1434f * r - 7.47567f * r2 + 13.0482f * r3 - 7.0401f * r4;
-    const float n2 = n * n, d2 = d * d;
-    return (n2 * n2) * n2 * std::pow(mu, 0.75f) / ((d2 * d2) * d2 + mu * mu);
-}
-
-// Complement 1 - Eavg(r) of the hemispherical average albedo (fit).
-inline float MicrofacetAverageAlbedoComplement(float r) noexcept {
-    return (0.592665f * (r * r * r)) / (1.0f - 1.47034f * r + 1.47196f * (r * r));
-}
 
 // Fresnel blend of the lobe at cosine c.
 inline compute::float3 MicrofacetFresnel(float c, const compute::float3 &conductorWeight,
@@ -68,9 +56,9 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     const float G = G_Microfacet(alpha.x, alpha.y, wor, wir);
     if (!(muO > 0.00001f && muI > 0.00001f)) return;
     const float3 single = F * (D * G / ((4.0f * muI) * muO));
-    const float eO = MicrofacetAlbedoComplement(muO, roughness);
-    const float eI = MicrofacetAlbedoComplement(muI, roughness);
-    const float x = clamp(MicrofacetAverageAlbedoComplement(roughness), 0.0001f, 0.9999f);
+    const float eO = 1.0f - MicrofacetAlbedo(muO, roughness);
+    const float eI = 1.0f - MicrofacetAlbedo(muI, roughness);
+    const float x = clamp(1.0f - MicrofacetAverageAlbedo(roughness), 0.0001f, 0.9999f);
     const float eAvg = 1.0f - x;
     const float3 fms = (F * F * eAvg) / (float3{1.0f} - F * x);
     value = single + fms * ((eO * eI) / (compute::pi * x));

@@ -23,7 +23,16 @@ namespace orvane::bsdf {
 // normal m (slope-space method) and refracts about it, or mirrors about it on
 // total internal reflection. For a refraction the density is the visible-
 // normal density times the Jacobian |wi.m| / (wi.m + eta' wo.m)^2 of the
-// generalized half vector; value times |wi.z| over pdf is tint G / G1.
+// generalized half vector.
+//
+// Value times |wi.z| over pdf is the tint, in every branch: the interface
+// loses nothing. Single scattering through the microsurface would weigh a
+// sample by G / G1 and lose the rest, the light that the microsurface masks
+// on its way out (a quarter of it at roughness 0.8 seen from inside); on a
+// clear dielectric that light meets the microfacets again until it leaves,
+// as the reflection lobe's multiple-scattering term accounts for its own
+// share. It is given back along the sampled directions, which a sample-only
+// lobe may do: nothing evaluates this one.
 inline compute::float3 SampleMicrofacetTransmission(bool inside, const compute::float2 &u, const compute::float3 &wo,
                                                     float roughness, const compute::float3 &tint, float anisotropy,
                                                     float rotation, float eta, compute::float3 &value,
@@ -46,19 +55,17 @@ inline compute::float3 SampleMicrofacetTransmission(bool inside, const compute::
     float3 wir{0.0f};
     const bool refracted = refract(wir, -wor, m, etaP);
     const float D = D_Microfacet_GGX(m, alpha.x, alpha.y);
-    const float G = G_Microfacet(alpha.x, alpha.y, wor, wir);
     const float G1 = G1_Microfacet(alpha.x, alpha.y, wor);
     const float im = dot(wir, m), om = dot(wor, m);
     if (refracted) {
         const float s = im + etaP * om;
         const float q = std::abs(wir.z * wor.z * s * s);
         const bool invalid = q == 0.0f || std::abs(wor.z) == 0.0f || s == 0.0f;
-        value = invalid ? float3{0.0f} : tint * (std::abs((D * G) * im * om) / q);
         pdf = invalid ? 0.0f : (((D * G1) * std::abs(om)) * std::abs(im / (s * s))) / std::abs(wor.z);
     } else {
-        value = tint * (D * G / ((4.0f * std::abs(wir.z)) * std::abs(wor.z)));
         pdf = ((D * G1) * std::abs(om)) / std::abs((wor.z * 4.0f) * om);
     }
+    value = pdf > 0.0f && wir.z != 0.0f ? tint * (pdf / std::abs(wir.z)) : float3{0.0f};
     return RotateAroundNormal(wir, -angle);
 }
 

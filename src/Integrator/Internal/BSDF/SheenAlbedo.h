@@ -11,9 +11,9 @@
 // them the table is interpolated bilinearly, within 0.005 of the integral
 // (the largest errors near grazing views of the smoothest sheens).
 
-#include <orvane/compute/Math.h>
+#include "Integrator/Internal/BSDF/AlbedoTable.h"
 
-#include <algorithm>
+#include <orvane/compute/Math.h>
 
 namespace orvane::bsdf {
 
@@ -114,16 +114,7 @@ inline constexpr float kSheenAlbedo[kSheenAlbedoRoughnesses * kSheenAlbedoCosine
 // clamped to [0, 1] (NaN counts as 0), as the lobe clamps its roughness.
 inline float SheenAlbedo(float mu, float roughness) noexcept {
     using namespace detail;
-    const float x = (mu > 0.0f ? std::min(mu, 1.0f) : 0.0f) * (kSheenAlbedoCosines - 1);
-    const float y = (roughness > 0.0f ? std::min(roughness, 1.0f) : 0.0f) * (kSheenAlbedoRoughnesses - 1);
-    const int i = std::min(static_cast<int>(x), kSheenAlbedoCosines - 2);
-    const int j = std::min(static_cast<int>(y), kSheenAlbedoRoughnesses - 2);
-    const float fx = x - static_cast<float>(i), fy = y - static_cast<float>(j);
-    const float *row0 = kSheenAlbedo + j * kSheenAlbedoCosines + i;
-    const float *row1 = row0 + kSheenAlbedoCosines;
-    const float a = row0[0] + fx * (row0[1] - row0[0]);
-    const float b = row1[0] + fx * (row1[1] - row1[0]);
-    return a + fy * (b - a);
+    return AlbedoTableLookup<kSheenAlbedoCosines, kSheenAlbedoRoughnesses>(kSheenAlbedo, mu, roughness);
 }
 
 } // namespace orvane::bsdf

@@ -22,6 +22,11 @@ namespace {
 
 const BSDFRegistration<StandardSurfaceBSDF> registration{BSDF_STANDARD_SURFACE};
 
+// One set of lobe weights for sampling and evaluation, so that the density a
+// sample reports is the one evaluation gives its direction (multiple
+// importance weights compare the two). A back-facing solid outside any
+// tracked interior starts no walk: its subsurface lobe weighs nothing in
+// either.
 constexpr LobeWeightRules kRules{8.0f, true};
 
 // The frames of a closure at a hit and wo in the closure frame: the same for
@@ -57,10 +62,11 @@ ClosureFrame MakeSharedClosureFrame(const SurfaceClosure &c, const ShaderGlobals
     return f;
 }
 
-// The sampling rules differ from the evaluation's only for a back-facing
-// solid outside any interior; elsewhere both give the same weights.
-bool SamplingRulesDiffer(const SurfaceClosure &c, const SubsurfaceProfile &profile) noexcept {
-    return !profile.active && c.solid && c.backFacing;
+// The path is inside this instance's subsurface walk: a walk entry here is
+// its exit. A path inside another interior (a subsurface object within a
+// glass) starts a walk here.
+bool InsideWalkOf(const SubsurfaceProfile &profile, const ShaderGlobals &sg) noexcept {
+    return profile.active && profile.mode == 1u && profile.instance == sg.instanceIndex;
 }
 
 // Writes the sample into `s`, every member of it: the result is built in
@@ -85,22 +91,27 @@ void SampleInFrame(SamplerState &sampler, const float3 &wo, const ClosureFrame &
     } else if (P.sss > 0.0f) {
         if (c.solid) {
             // Entry into (or exit from) the random walk, through the surface in
-            // the frame of the unperturbed normal; complete by itself, with
-            // weight 1 / P_sss (the color is applied by the walk).
+            // the frame of the unperturbed normal; complete by itself. The
+            // entry's weight is the share the layers above pass in over
+            // P_sss (the walk applies the color); the exit's is 1 / P_sss,
+            // the layers of the surface it leaves through being those it
+            // entered through (what they reflect back in is left to the
+            // walk, which would scatter it again).
             s.diffuse_event = 4;
             s.glossy_event = 0;
             const float3 w_l = -CosineSampleHemisphere(u2);
             s.wi = compute::normalize(onb_g.GetInverseTransform(w_l));
             const float p = std::abs(w_l.z) * kInvPi * P.sss;
+            const bool exit = InsideWalkOf(profile, *sg);
             float3 sigmaT, albedo;
-            SubsurfaceAlbedoRemap(c.subsurfaceColor, c.subsurfaceRadius, c.subsurfaceAnisotropy, sigmaT, albedo);
+            SubsurfaceAlbedoRemap(SubsurfaceWalkColor(c), c.subsurfaceRadius, c.subsurfaceAnisotropy, sigmaT, albedo);
             profile.sigma_t = sigmaT;
             profile.albedo = albedo;
-            profile.active = !profile.active;
+            profile.active = !exit;
             profile.instance = sg->instanceIndex;
             profile.anisotropy = c.subsurfaceAnisotropy;
             profile.mode = 1;
-            s.diffuse_value = float3{kInvPi * std::abs(w_l.z)};
+            s.diffuse_value = (exit ? float3{1.0f} : c.subsurfaceTransmittance) * (kInvPi * std::abs(w_l.z));
             s.glossy_value = float3{0.0f};
             s.pdf = p;
             return;
@@ -149,9 +160,6 @@ void SampleInFrame(SamplerState &sampler, const float3 &wo, const ClosureFrame &
     }
 }
 
-// Evaluation keeps the subsurface weight of a back-facing solid.
-constexpr LobeWeightRules kEvaluationRules{8.0f, false};
-
 // Writes the evaluation into `e`, in place as SampleInFrame does.
 void EvaluateInFrame(const float3 &wi, const float3 &wo, const ClosureFrame &frame, const LobeProbabilities &P,
                      const SurfaceClosure &c, const SubsurfaceProfile &profile, const ShaderGlobals *sg,
@@ -170,10 +178,10 @@ void EvaluateInFrame(const float3 &wi, const float3 &wo, const ClosureFrame &fra
     if (!below) EvaluateReflectingLobes(wi, wo, wi_l, wo_l, onb_g, c, *sg, P, e);
     float3 t{0.0f};
     if (P.sss > 0.0f) {
-        if (!c.solid && below) {
+        if (!c.solid && cos_c < 0.0f) {
             t = c.subsurfaceColor * kInvPi * std::abs(cos_c);
             e.pdf += std::abs(wi_l.z) * kInvPi * P.sss;
-        } else if (c.solid && profile.active && below) {
+        } else if (c.solid && InsideWalkOf(profile, *sg) && cos_g < 0.0f) {
             const float a = std::abs(cos_g) * kInvPi;
             t = float3{a};
             e.pdf += a * P.sss;
@@ -190,7 +198,7 @@ SurfaceSample StandardSurfaceBSDF::SampleClosure(SamplerState &sampler, SamplerS
                                                  const SurfaceClosure *closure, const ShaderGlobals *sg,
                                                  SubsurfaceProfile &profile, bool) const {
     const ClosureFrame frame = MakeClosureFrame(*closure, *sg, wo);
-    const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, frame.wo_l, kRules);
+    const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, wo, frame.wo_l, kRules);
     SurfaceSample s;
     SampleInFrame(sampler, wo, frame, P, *closure, sg, profile, s);
     return s;
@@ -200,7 +208,7 @@ SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *clo
                                                        const float3 &wo, const SubsurfaceProfile &profile,
                                                        const ShaderGlobals *sg) const {
     const ClosureFrame frame = MakeClosureFrame(*closure, *sg, wo);
-    const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, frame.wo_l, kEvaluationRules);
+    const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, wo, frame.wo_l, kRules);
     SurfaceEvaluation e;
     EvaluateInFrame(wi, wo, frame, P, *closure, profile, sg, e);
     return e;
@@ -212,14 +220,11 @@ void StandardSurfaceBSDF::EvaluateAndSample(SamplerState &sampler, const float3 
                                             SurfaceSample &sample) const {
     const SurfaceClosure &c = *closure;
     const ClosureFrame frame = MakeSharedClosureFrame(c, *sg, wo);
-    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, frame.wo_l, kEvaluationRules);
-    EvaluateInFrame(wi, wo, frame, P, c, profile, sg, evaluation);
+    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo, frame.wo_l, kRules);
     // The evaluation leaves the profile as it was, so the sampling weights
-    // are the same as the evaluation's wherever the rules agree.
-    if (SamplingRulesDiffer(c, profile))
-        SampleInFrame(sampler, wo, frame, ComputeLobeProbabilities(c, *sg, profile, frame.wo_l, kRules), c, sg, profile,
-                      sample);
-    else SampleInFrame(sampler, wo, frame, P, c, sg, profile, sample);
+    // are the evaluation's.
+    EvaluateInFrame(wi, wo, frame, P, c, profile, sg, evaluation);
+    SampleInFrame(sampler, wo, frame, P, c, sg, profile, sample);
 }
 
 void StandardSurfaceBSDF::PathRegularization(const float &factor, const compute::uint4 &depthRecord,

@@ -71,12 +71,21 @@ struct LobeWeightRules {
 };
 
 // Scalar lobe weights of a transformed closure and the interior rules of the
-// profile, normalized. wo_l is wo in the closure frame (for the coat's
-// Fresnel weight). Inside the same instance's interior: a transmission
-// interior of a solid has no subsurface lobe, a subsurface walk has no
-// transmission or specular lobe, and neither has diffuse, coat or sheen.
+// profile, normalized. wo is the world view direction, wo_l the same in the
+// closure frame (for the coat's Fresnel weight). Inside the same instance's
+// interior: a transmission interior of a solid has no subsurface lobe, a
+// subsurface walk has no transmission or specular lobe, and neither has
+// diffuse, coat or sheen.
+//
+// A reflecting lobe seen from below its own frame (a bumped normal turned
+// away from the viewer: the specular and sheen lobes in the closure frame,
+// the coat in the frame of the unperturbed normal) reflects nothing, so it
+// weighs nothing: were it chosen, its sampler would draw directions to which
+// its evaluation gives no density, and the sample would carry the other
+// lobes' value over their density alone, which over-weighs them.
 inline LobeProbabilities ComputeLobeProbabilities(const SurfaceClosure &c, const ShaderGlobals &sg,
-                                                  const SubsurfaceProfile &profile, const compute::float3 &wo_l,
+                                                  const SubsurfaceProfile &profile, const compute::float3 &wo,
+                                                  const compute::float3 &wo_l,
                                                   const LobeWeightRules &rules) noexcept {
     using compute::reduce_max;
     float w_sss = reduce_max(c.subsurfaceColor) * rules.sssFactor;
@@ -89,6 +98,9 @@ inline LobeProbabilities ComputeLobeProbabilities(const SurfaceClosure &c, const
     // The Fresnel weight of the coat is a finite positive number for any wo_l
     // that is not NaN, so a coat of +-0 weighs exactly c.coat without it.
     float w_coat = c.coat == 0.0f && !std::isnan(wo_l.z) ? c.coat : FrDielectric(std::abs(wo_l.z), kCoatIOR) * c.coat;
+    // The specular lobe's evaluation needs a view cosine above 1e-5.
+    if (!(wo_l.z > 1e-5f)) w_spec = w_sheen = 0.0f;
+    if (!(compute::dot(sg.normal, wo) > 0.0f)) w_coat = 0.0f;
 
     const bool inside = profile.active && profile.instance == sg.instanceIndex;
     if (inside && profile.mode == 0 && c.solid) w_sss = 0.0f;

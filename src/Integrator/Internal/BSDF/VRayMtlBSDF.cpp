@@ -26,7 +26,7 @@ constexpr LobeWeightRules kRules{5.0f, false};
 // lobe; the path is inside unless it leaves through a back face.
 void SetupSubsurfaceWalkProfile(const SurfaceClosure &c, const ShaderGlobals &sg, SubsurfaceProfile &profile) {
     float3 sigmaT, albedo;
-    SubsurfaceAlbedoRemap(c.subsurfaceColor, c.subsurfaceRadius, c.subsurfaceAnisotropy, sigmaT, albedo);
+    SubsurfaceAlbedoRemap(SubsurfaceWalkColor(c), c.subsurfaceRadius, c.subsurfaceAnisotropy, sigmaT, albedo);
     profile.sigma_t = sigmaT;
     profile.albedo = albedo;
     profile.active = !sg.backFacing;
@@ -47,7 +47,7 @@ SurfaceSample VRayMtlBSDF::SampleClosure(SamplerState &sampler, SamplerState &, 
     const float3 wo_l = compute::normalize(onb.GetTransform(wo));
     const float u = sampler.get1D();
     const float2 u2 = sampler.get2D();
-    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo_l, kRules);
+    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo, wo_l, kRules);
 
     SurfaceSample s;
     // The profile has been read for the interior rules and is consumed.
@@ -59,11 +59,13 @@ SurfaceSample VRayMtlBSDF::SampleClosure(SamplerState &sampler, SamplerState &, 
         // One of the five reflecting or transmitting lobes is in acc and s.
     } else if (P.sss > 0.0f) {
         // Walk entry through the surface, in the closure frame; the color is
-        // applied by the walk, so the value is uncolored.
+        // applied by the walk, so the value is uncolored: the share the
+        // layers above pass in when entering, 1 when leaving through a back
+        // face.
         s.diffuse_event = 4;
         s.glossy_event = 0;
         acc.f_g = float3{0.0f};
-        acc.f_d = float3{kInvPi};
+        acc.f_d = (sg->backFacing ? float3{1.0f} : c.subsurfaceTransmittance) * kInvPi;
         acc.wi_l = -CosineSampleHemisphere(u2);
         acc.p = std::abs(acc.wi_l.z) * kInvPi * P.sss;
         acc.below = acc.wi_l.z < 0.0f;
@@ -98,7 +100,7 @@ SurfaceEvaluation VRayMtlBSDF::EvaluateClosure(const SurfaceClosure *closure, co
     const float3 wi_l = compute::normalize(onb.GetTransform(wi));
 
     SurfaceEvaluation e;
-    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo_l, kRules);
+    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo, wo_l, kRules);
     if (P.K == 0.0f) return e;
 
     const float cos_c = compute::dot(c.normal, wi);

@@ -57,8 +57,8 @@ uint32_t StoreSize(uint2 resolution) {
 } // namespace
 
 AreaRestirThinLensCamera::AreaRestirThinLensCamera(Device *device, uint2 res, const DeviceResource *deviceResource,
-                                                   float targetRatio)
-    : ThinLensCamera{targetRatio}, resolution{res}, resource{deviceResource} {
+                                                   float targetRatio, FILM_FILTER_TYPE filterType, float filterSize)
+    : ThinLensCamera{targetRatio}, resolution{res}, filter{filterType, filterSize}, resource{deviceResource} {
     if (device == nullptr || deviceResource == nullptr)
         throw std::invalid_argument("the area-ReSTIR camera needs a device and a device resource");
     const uint32_t n = StoreSize(res);
@@ -89,7 +89,7 @@ AreaRestirThinLensCamera::~AreaRestirThinLensCamera() {
 }
 
 void AreaRestirThinLensCamera::PreSampling(uint32_t frameIndex, Stream *stream, const KernelCamera *camera) {
-    if (stream == nullptr || camera == nullptr) return;
+    if (stream == nullptr || camera == nullptr || !area_restir::HasLens(*camera)) return;
     *stream << candidateShader(frameIndex, *camera).dispatch(resolution)
             << resamplingShader(frameIndex, *camera).dispatch(resolution);
 }
@@ -108,14 +108,16 @@ float AreaRestirThinLensCamera::Resampled(uint sampleIndex, uint2 size, const Ke
         pixel = uint2{static_cast<uint>(std::max(0.0f, std::floor(filmPosition.x * static_cast<float>(size.x)))),
                       static_cast<uint>(std::max(0.0f, std::floor(filmPosition.y * static_cast<float>(size.y))))};
     }
-    // The stores describe the construction resolution only.
-    if (size.x != resolution.x || size.y != resolution.y || pixel.x >= resolution.x || pixel.y >= resolution.y)
-        return ThinLensCamera::GenerateCameraRay(sampleIndex, size, camera, sampler, filmPosition, origin, direction);
+    // The stores describe the construction resolution only, and exist only
+    // for a camera with a lens.
+    if (size.x != resolution.x || size.y != resolution.y || pixel.x >= resolution.x || pixel.y >= resolution.y ||
+        !area_restir::HasLens(camera))
+        return Generate(size, camera, sampler, filmPosition, origin, direction, false, 0.0f);
 
     const uint32_t i = pixel.y * resolution.x + pixel.x;
     Reservoir r = resampledReservoirs.read(i);
-    area_restir::AreaRestirGenerateCameraRay(camera, size, TargetRatio(), pixel, r.pixelSampleUV, r.lensSampleUV,
-                                             origin, direction);
+    area_restir::AreaRestirGenerateCameraRay(camera, size, TargetRatio(), filter, pixel, r.pixelSampleUV,
+                                             r.lensSampleUV, origin, direction);
     if (camera.apertureBlades > 2u && std::abs(camera.apertureDistance) > 0.001f)
         r.weight *= LensSampleWeight(camera, origin, direction, camera.focalLength / (camera.fstop * 2.0f));
     return r.weight;
@@ -123,13 +125,13 @@ float AreaRestirThinLensCamera::Resampled(uint sampleIndex, uint2 size, const Ke
 
 float AreaRestirThinLensCamera::GenerateCameraRay(uint sampleIndex, uint2 size, const KernelCamera &camera,
                                                   SamplerState &sampler, float2 filmPosition, float3 &origin,
-                                                  float3 &direction) const {
+                                                  float3 &direction, CameraPathState &) const {
     return Resampled(sampleIndex, size, camera, sampler, filmPosition, origin, direction);
 }
 
 float AreaRestirThinLensCamera::GenerateCameraRay(uint sampleIndex, uint2 size, const KernelCamera &camera,
                                                   SamplerState &sampler, float2 filmPosition, float3 &origin,
-                                                  float3 &direction, float time) const {
+                                                  float3 &direction, float time, CameraPathState &) const {
     // The resampled camera sample through the lens where the camera is at
     // the shutter time: the sample's density on the unit square does not
     // depend on the camera frame, so its weight still holds.
@@ -169,6 +171,7 @@ LightSample AreaRestirThinLensCamera::EvaluateNee(const CommittedHit &hit, const
                                                   float &best) const {
     float q = 0.0f;
     LightSample result{};
+    float chosen = 0.0f;
     best = 0.0f;
     pdf = 1.0f;
     if (!lightSampler || !lightSampler->LightingAvailable()) return result;
@@ -187,12 +190,16 @@ LightSample AreaRestirThinLensCamera::EvaluateNee(const CommittedHit &hit, const
                                     ls.direction, ls.distance, uint4{0u});
         if (!(T.x > 0.0f || T.y > 0.0f || T.z > 0.0f)) continue;
         ls.radiance = ls.radiance * T / pdf;
-        const float L = area_restir::luminance(ls.radiance * EvaluateBsdf0(closure, ls.direction, sg));
-        if (L > best) {
+        // The choice must not depend on the view: the kept sample travels to
+        // the pixels that reach this hit through their own lens samples, and
+        // their targets weigh it as the same choice from every one of them.
+        const float arriving = area_restir::luminance(ls.radiance) * std::abs(dot(sg.normal, ls.direction));
+        if (arriving > chosen) {
             result = ls;
-            best = L;
+            chosen = arriving;
         }
     }
+    if (chosen > 0.0f) best = area_restir::luminance(result.radiance * EvaluateBsdf0(closure, result.direction, sg));
     return result;
 }
 
@@ -207,7 +214,8 @@ AreaRestirThinLensCamera::ShiftResult AreaRestirThinLensCamera::EvaluateShiftedL
     const float ratio = TargetRatio();
     float3 o0{}, d0{};
     // The focus point does not depend on the lens sample.
-    const float3 Q = AreaRestirGenerateCameraRay(camera, resolution, ratio, pd, ud, float2{0.0f, 0.0f}, o0, d0);
+    const float3 Q =
+        AreaRestirGenerateCameraRay(camera, resolution, ratio, filter, pd, ud, float2{0.0f, 0.0f}, o0, d0);
     float3 dir = normalize(Q - src.hitPos);
     float c = dot(dir, F);
     if (c < 0.0f) {
@@ -236,9 +244,9 @@ AreaRestirThinLensCamera::ShiftResult AreaRestirThinLensCamera::EvaluateShiftedL
     const float3 nF = normalize(F);
     const float3 nG = normalize(shaded.sg.geometricNormal);
     float3 xs{}, ds{}, xd{}, dd{};
-    const float3 Qs = AreaRestirGenerateCameraRay(camera, resolution, ratio, ps, src.pixelSampleUV, src.lensSampleUV,
-                                                  xs, ds);
-    const float3 Qd = AreaRestirGenerateCameraRay(camera, resolution, ratio, pd, ud, lensUV, xd, dd);
+    const float3 Qs = AreaRestirGenerateCameraRay(camera, resolution, ratio, filter, ps, src.pixelSampleUV,
+                                                  src.lensSampleUV, xs, ds);
+    const float3 Qd = AreaRestirGenerateCameraRay(camera, resolution, ratio, filter, pd, ud, lensUV, xd, dd);
     const auto sq = [](const float3 &a) { return dot(a, a); };
     const float a = std::abs(dot(ds, nF)) / sq(Qs - xs) * sq(Qs - y) / std::abs(dot(ds, nG));
     const float b = std::abs(dot(dd, nG)) / sq(Qd - y) * sq(Qd - xd) / std::abs(dot(dd, nF));
@@ -254,8 +262,8 @@ void AreaRestirThinLensCamera::CandidatePass(uint2 pixel, uint32_t frameIndex, c
     const float2 lensUV = sampler.get2D();
     const float2 pixelUV = sampler.get2D();
     float3 origin{}, direction{};
-    area_restir::AreaRestirGenerateCameraRay(camera, resolution, TargetRatio(), pixel, pixelUV, lensUV, origin,
-                                             direction);
+    area_restir::AreaRestirGenerateCameraRay(camera, resolution, TargetRatio(), filter, pixel, pixelUV, lensUV,
+                                             origin, direction);
     const Ray ray = make_ray(origin, direction, 0.0f, std::numeric_limits<float>::max());
     uint32_t unused = 0;
     const CommittedHit hit = Trace(0u, 0u, resource, ray, unused, area_restir::kCandidateRayMask);
@@ -370,14 +378,24 @@ void AreaRestirThinLensCamera::ResamplingPass(uint2 pixel, uint32_t frameIndex, 
     // The MIS weights sum to one: no division by the candidate count.
     s.weight = s.targetPdf > 0.0f ? s.weightSum / s.targetPdf : 0.0f;
 
+    // Resampling estimates the lens integral where this pixel's target is
+    // positive; where it is 0 only the pixel's own candidate, uniform on the
+    // lens with weight 1, can stand for it. When that candidate scores 0 both
+    // parts are due: one of the two, each with probability one half, at
+    // twice its weight.
     Reservoir out{};
-    if (s.targetPdf > 0.0f) {
-        out.weight = s.weight;
+    const bool selected = s.targetPdf > 0.0f;
+    const bool ownUncovered = !(A > 0.0f);
+    const bool both = selected && ownUncovered;
+    const bool takeOwn = !selected || (both && S.get1D() < 0.5f);
+    if (takeOwn) {
+        out = c;
+        out.weight = both ? 2.0f * c.weight : c.weight;
+    } else {
+        out.weight = both ? 2.0f * s.weight : s.weight;
         out.pixelSampleUV = s.pixelSampleUV;
         out.lensSampleUV = s.lensSampleUV;
         out.targetPdf = s.targetPdf;
-    } else {
-        out = c;
     }
     resampledReservoirs.write(static_cast<uint32_t>(i), out);
 }

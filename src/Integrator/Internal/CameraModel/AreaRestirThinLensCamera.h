@@ -4,23 +4,41 @@
 //  1. the candidate pass: every pixel draws one camera sample (a lens sample
 //     and a sub-pixel sample, both uniform on the unit square), traces it and
 //     scores it with a target function: the luminance emitted at the primary
-//     hit plus the luminance of the brightest of four light samples there;
+//     hit plus the luminance of the light sample, the brightest of four by
+//     their incident light at the hit, reflected toward the camera;
 //  2. the resampling pass: every pixel resamples among its own candidate and
 //     those of up to 32 random pixels within 50 pixels, shifting each
 //     neighbour's lens sample so that it reaches the neighbour's primary hit
 //     through this pixel's focus point, with pairwise multiple importance
 //     sampling and the Jacobian of the shift.
 // GenerateCameraRay then traces each pixel's resampled camera sample and
-// returns its contribution weight. Nothing carries over between passes.
+// returns its contribution weight. Nothing carries over between passes, and
+// nothing is kept per path.
 //
-// The sub-pixel sample covers the 2 x 2 pixels around the pixel centre; film
-// positions go through the camera's `frame` window and the gate is fitted to
-// "targetRatio" when that is above 0, as the thin-lens camera does, so tiles
-// of a tiled render frame correctly. The stores describe the construction
-// resolution; a kernel of another size gets plain thin-lens rays.
+// The estimate is the thin-lens camera's (same pixel filter, same lens):
+// per pixel, given its sub-pixel sample, resampling estimates the lens
+// integral over the camera samples of positive target, and the pixel's own
+// candidate, taken as it is, covers those of target 0 (a ray to the sky, a
+// hit that none of its light samples reaches), which no resampling weight
+// can select: a pixel whose own candidate scores 0 traces, with probability
+// one half each, the resampled sample or its own one, at twice the weight
+// (its own alone, at weight 1, when nothing was selected). The light sample
+// travels with its candidate into the target at other pixels, so it is
+// chosen by what arrives at the hit, not by the view of one pixel: the same
+// choice wherever the hit is seen from.
+//
+// The sub-pixel sample is placed around the pixel centre by the pixel filter
+// the integrators draw their film positions from; film positions go through
+// the camera's `frame` window and the gate is fitted to "targetRatio" when
+// that is above 0, as the thin-lens camera does, so tiles of a tiled render
+// frame correctly. Without depth of field, and for a panorama, there is no
+// lens to resample: the camera is the thin-lens one and runs no passes. The
+// stores describe the construction resolution; a kernel of another size
+// gets plain thin-lens rays.
 
 #include "Integrator/Internal/CameraModel/AreaRestirReservoir.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+#include "Integrator/Internal/Kernels/Film/PixelFilter.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Records/ShaderGlobals.h"
@@ -74,16 +92,17 @@ inline compute::float2 inverse_sample_disk(const compute::float2 &d) noexcept {
 inline float LensRadius(const KernelCamera &camera) noexcept { return camera.focalLength / (2.0f * camera.fstop); }
 
 // The world-space film point of a sub-pixel sample, the film lying at
-// focalLength in front of the lens. The sample covers the 2 x 2 pixels
-// around the pixel centre of an image of `size` pixels; (0.5, 0.5) is the
-// pixel centre. The gate is fitted to targetRatio when above 0, else to the
-// image aspect.
+// focalLength in front of the lens: the pixel centre of an image of `size`
+// pixels moved by the filter's offset for uv. The gate is fitted to
+// targetRatio when above 0, else to the image aspect.
 inline compute::float3 GetSensorPoint(const KernelCamera &camera, compute::uint2 size, float targetRatio,
-                                      compute::uint2 pixel, const compute::float2 &uv) noexcept {
+                                      const PixelFilterSampler &filter, compute::uint2 pixel,
+                                      const compute::float2 &uv) noexcept {
     using namespace compute;
     const float2 dims{static_cast<float>(size.x), static_cast<float>(size.y)};
+    const float3 offset = filter.Sample(uv);
     float2 p = float2{static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f} +
-               (2.0f * uv - float2{1.0f, 1.0f});
+               float2{offset.x, offset.y};
     p = p / dims;
     p.x = camera.frame.x + p.x * (camera.frame.z - camera.frame.x);
     p.y = camera.frame.y + p.y * (camera.frame.w - camera.frame.y);
@@ -97,13 +116,13 @@ inline compute::float3 GetSensorPoint(const KernelCamera &camera, compute::uint2
 // The thin-lens ray of a camera sample; returns the focus point, where
 // every lens sample of this film point meets the chief ray.
 inline compute::float3 AreaRestirGenerateCameraRay(const KernelCamera &camera, compute::uint2 size,
-                                                   float targetRatio, compute::uint2 pixel,
-                                                   const compute::float2 &pixelSampleUV,
+                                                   float targetRatio, const PixelFilterSampler &filter,
+                                                   compute::uint2 pixel, const compute::float2 &pixelSampleUV,
                                                    const compute::float2 &lensSampleUV, compute::float3 &origin,
                                                    compute::float3 &direction) noexcept {
     using namespace compute;
     const float3 P = camera.position[0];
-    const float3 s = GetSensorPoint(camera, size, targetRatio, pixel, pixelSampleUV);
+    const float3 s = GetSensorPoint(camera, size, targetRatio, filter, pixel, pixelSampleUV);
     const float3 d = normalize(s - P);
     const float3 Q = P + d * (camera.focusDistance / dot(d, camera.forward[0]));
     const float rho = LensRadius(camera);
@@ -111,6 +130,11 @@ inline compute::float3 AreaRestirGenerateCameraRay(const KernelCamera &camera, c
     origin = P + rho * camera.right[0] * disk.x + rho * camera.up[0] * disk.y;
     direction = normalize(Q - origin);
     return Q;
+}
+
+// Whether the camera has a lens to resample: depth of field on, no panorama.
+inline bool HasLens(const KernelCamera &camera) noexcept {
+    return camera.depthOfField != 0u && camera.panorama == 0u;
 }
 
 // Pairwise MIS weight of a neighbour's candidate shifted into the pixel:
@@ -138,14 +162,18 @@ KernelCamera CameraAtTime(const KernelCamera &camera, float t) noexcept;
 class AreaRestirThinLensCamera : public ThinLensCamera {
 public:
     // Builds the two stores of resolution.x * resolution.y reservoirs, the
-    // tracer, light sampler, material handler and both passes. Throws
-    // std::invalid_argument without a device or resource, for a zero-area
-    // resolution and for stores beyond the 32-bit word range.
+    // tracer, light sampler, material handler and both passes; the pixel
+    // filter is the one the integrators sample (the render settings'
+    // "filterType" and "filterSizeFloat"). Throws std::invalid_argument
+    // without a device or resource, for a zero-area resolution and for
+    // stores beyond the 32-bit word range.
     AreaRestirThinLensCamera(compute::Device *device, compute::uint2 resolution, const DeviceResource *resource,
-                             float targetRatio = 0.0f);
+                             float targetRatio = 0.0f, FILM_FILTER_TYPE filterType = FILM_FILTER_GAUSSIAN,
+                             float filterSize = 1.0f);
     ~AreaRestirThinLensCamera() override;
 
-    // Enqueues the candidate pass, then the resampling pass, on `stream`.
+    // Enqueues the candidate pass, then the resampling pass, on `stream`;
+    // nothing for a camera without a lens to resample.
     void PreSampling(uint32_t frameIndex, compute::Stream *stream, const KernelCamera *camera) override;
 
     // The ray of the pixel's resampled camera sample (the pixel is the
@@ -153,10 +181,10 @@ public:
     // used. With a time the camera frame moves to that time.
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction, float time) const override;
+                            compute::float3 &direction, float time, CameraPathState &path) const override;
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction) const override;
+                            compute::float3 &direction, CameraPathState &path) const override;
 
     // ---- kernel-side pieces of the passes (one thread per pixel) ----
     void CandidatePass(compute::uint2 pixel, uint32_t frameIndex, const KernelCamera &camera) const;
@@ -170,8 +198,11 @@ public:
     };
     PrimaryShading ShadePrimaryHit(const compute::CommittedHit &hit, const compute::Ray &ray,
                                    uint32_t frameIndex) const;
-    // Keeps the brightest of four light samples at the hit; `best` receives
-    // its luminance, `pdf` the combined density of the last sample drawn.
+    // Keeps, of four light samples at the hit, the one whose light arrives
+    // brightest (luminance of radiance times the cosine at the shading
+    // normal, whatever the view); `best` receives the luminance of what it
+    // reflects toward the camera, `pdf` the combined density of the last
+    // sample drawn.
     LightSample EvaluateNee(const compute::CommittedHit &hit, const ShaderGlobals &sg, const SurfaceClosure &closure,
                             SamplerState &sampler, float &pdf, float &best) const;
 
@@ -187,6 +218,7 @@ public:
                                           const Reservoir &src, compute::uint2 ps, compute::uint2 pd,
                                           const compute::float2 &ud, compute::float2 &lensUV) const;
 
+    const PixelFilterSampler &Filter() const noexcept { return filter; }
     const ReservoirStore &InitialReservoirs() const noexcept { return initialReservoirs; }
     const ReservoirStore &ResampledReservoirs() const noexcept { return resampledReservoirs; }
     compute::uint2 Resolution() const noexcept { return resolution; }
@@ -205,6 +237,7 @@ private:
     std::unique_ptr<RayTracer> rayTracer;
     std::unique_ptr<LightSampler> lightSampler;
     compute::uint2 resolution;
+    PixelFilterSampler filter;
     const DeviceResource *resource;
     // The thread-local LCG sampler of both passes.
     std::unique_ptr<Sampler> lcg;

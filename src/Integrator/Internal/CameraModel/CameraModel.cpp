@@ -11,14 +11,16 @@ namespace orvane {
 
 std::unique_ptr<CameraModel> CameraModel::GetCameraModel(compute::Device *device, compute::uint2 resolution,
                                                          const DeviceResource *resource, int32_t type,
-                                                         float targetRatio) {
+                                                         float targetRatio, FILM_FILTER_TYPE filterType,
+                                                         float filterSize) {
     switch (type) {
     case CAMERA_THIN_LENS: return std::make_unique<ThinLensCamera>(targetRatio);
     case CAMERA_PROGRESSIVE_THIN_LENS:
         return std::make_unique<ProgressiveThinLensCamera>(device, resolution, resource, targetRatio);
     case CAMERA_GUIDED_PHYSICAL: return std::make_unique<GuidedPhysicalCamera>(device, resolution, resource);
     case CAMERA_AREA_RESTIR_THIN_LENS:
-        return std::make_unique<AreaRestirThinLensCamera>(device, resolution, resource, targetRatio);
+        return std::make_unique<AreaRestirThinLensCamera>(device, resolution, resource, targetRatio, filterType,
+                                                          filterSize);
     default: break;
     }
     logger::warning("unknown camera model {}; using the thin-lens camera", type);

@@ -10,7 +10,16 @@
 // dispatch, PostSampling. Per camera path: GenerateCameraRay once at the
 // start; SurfaceEvent at every shaded surface hit; at the end of the path
 // AccumulationCoefficient (added to the pixel weight, and times the path
-// weight, the "beauty" weight) and then InKernelFinalize.
+// weight, the "beauty" weight) and then InKernelFinalize. Every kernel hook
+// takes the path's camera slot (ComponentPathState.h), where a model that
+// keeps values from one hook to the next keeps them: the integrators carry
+// it with the path, so the hooks of one path may run in different kernels
+// and on different threads. GenerateCameraRay starts the slot's record;
+// callers that start no path (auxiliary passes) hand it a slot of their
+// own and call no later hook with it.
+
+#include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 
 #include <orvane/compute/Math.h>
 
@@ -51,52 +60,59 @@ public:
     // for an empty resolution, the guided physical camera without a device,
     // the area-ReSTIR camera for a null device or resource or an empty
     // resolution. targetRatio: the render setting "targetRatio" (0 when
-    // unset), frozen into the thin-lens models.
+    // unset), frozen into the thin-lens models; filterType and filterSize:
+    // the pixel filter the integrator draws film positions from, which the
+    // area-ReSTIR camera draws its own sub-pixel samples from.
     static std::unique_ptr<CameraModel> GetCameraModel(compute::Device *device, compute::uint2 resolution,
                                                        const DeviceResource *resource, int32_t type,
-                                                       float targetRatio = 0.0f);
+                                                       float targetRatio = 0.0f,
+                                                       FILM_FILTER_TYPE filterType = FILM_FILTER_GAUSSIAN,
+                                                       float filterSize = 1.0f);
 
     // The model "renderer.ini"'s "CameraType" asks for (exact, case-sensitive:
     // "Progressive" 1, "Physical" 2, "AreaRestir" 3); 0 for any other value
     // and without the file or key. The file is looked for in `folder`.
     static CAMERA_MODEL CameraTypeFromConfig(const std::string &folder);
 
-    // An integrator that calls the in-kernel hooks of one camera path from
-    // different kernels (ray generation in one, the accumulation coefficient
-    // and the end of the path in others) calls this once, before it builds
-    // its kernels, and starts no path for a sample of weight 0. Models that
-    // keep per-path values between hooks then keep none: every started path
-    // counts with coefficient 1, and what they learn from paths is not
-    // gathered. Nothing changes for the others.
-    virtual void HooksInSeparateKernels() {}
-
     // ---- host hooks ----
     virtual void PreSampling(uint32_t sampleIndex, compute::Stream *stream, const KernelCamera *camera) {}
     virtual void PostSampling(uint32_t sampleIndex, compute::Stream *stream, const KernelCamera *camera) {}
+
+    // The bytes of the camera slot that its paths carry from one kernel to
+    // the next; 0 for a model that keeps nothing per path.
+    uint32_t PathStateBytes() const noexcept { return pathStateBytes; }
 
     // ---- kernel side ----
     // The primary ray for filmPosition (pixel + 0.5 + filter offset, divided
     // by the resolution: (0, 0) the first pixel's corner, (1, 1) the far
     // corner). Writes origin and a unit direction and returns the sample's
     // weight (0: the sample contributes nothing). The model draws its own
-    // numbers from `sampler`. The overload with time (in [0, 1)) is used
-    // when motion blur is on.
+    // numbers from `sampler` and starts the path's record in `path`. The
+    // overload with time (in [0, 1)) is used when motion blur is on.
     virtual float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution,
                                     const KernelCamera &camera, SamplerState &sampler, compute::float2 filmPosition,
-                                    compute::float3 &origin, compute::float3 &direction, float time) const = 0;
+                                    compute::float3 &origin, compute::float3 &direction, float time,
+                                    CameraPathState &path) const = 0;
     virtual float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution,
                                     const KernelCamera &camera, SamplerState &sampler, compute::float2 filmPosition,
-                                    compute::float3 &origin, compute::float3 &direction) const = 0;
+                                    compute::float3 &origin, compute::float3 &direction,
+                                    CameraPathState &path) const = 0;
     // Notification at every shaded surface hit of a camera path.
-    virtual void SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &closure) const {}
+    virtual void SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &closure,
+                              CameraPathState &path) const {}
     // Weight of this sample in the pixel-weight buffer and the beauty alpha.
-    virtual float AccumulationCoefficient() const { return 1.0f; }
+    virtual float AccumulationCoefficient(const CameraPathState &path) const { return 1.0f; }
     // End-of-path hook with the path's weighted radiance.
     virtual void InKernelFinalize(compute::uint sampleIndex, const KernelCamera &camera,
-                                  const compute::float3 &radiance) const {}
+                                  const compute::float3 &radiance, const CameraPathState &path) const {}
 
 protected:
     CameraModel() = default;
+    // The record type a model keeps in its paths' camera slots; a model
+    // holds one such view as a member (built with pathStateBytes).
+    template <typename Record>
+    using RecordView = PathRecordView<Record, CameraPathState::kCapacity>;
+    uint32_t pathStateBytes = 0;
 };
 
 } // namespace orvane

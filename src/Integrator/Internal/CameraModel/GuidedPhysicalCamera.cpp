@@ -67,21 +67,15 @@ GuidedPhysicalCamera::GuidedPhysicalCamera(Device *device, uint2, const DeviceRe
 
 GuidedPhysicalCamera::~GuidedPhysicalCamera() = default;
 
-void GuidedPhysicalCamera::HooksInSeparateKernels() {
-    PhysicalCamera::HooksInSeparateKernels();
-    logger::warning("the guided physical camera gathers no depth-of-field statistics and shows no debug view under "
-                    "an integrator that runs its hooks in separate kernels; it renders as a plain lens camera");
-}
-
 // ---- ray generation ------------------------------------------------------------
 
 float GuidedPhysicalCamera::GenerateCameraRay(uint frameIndex, uint2 resolution, const KernelCamera &camera,
                                               SamplerState &sampler, float2 filmPosition, float3 &origin,
-                                              float3 &direction) const {
+                                              float3 &direction, CameraPathState &path) const {
     const float3 entryOrigin = origin;
-    PathRecord *record = BeginPath();
+    LensPath &record = lensPaths.Start(path);
     const float2 sensor = lens_camera::SensorPoint(camera, resolution, filmPosition);
-    if (record != nullptr && debugView != DebugView::None) WriteDebugView(frameIndex, camera, sensor, entryOrigin);
+    if (debugView != DebugView::None) WriteDebugView(frameIndex, camera, sensor, entryOrigin);
 
     // The aim disk is the rear surface's clear aperture in the plane of its
     // vertex.
@@ -97,11 +91,9 @@ float GuidedPhysicalCamera::GenerateCameraRay(uint frameIndex, uint2 resolution,
     direction = frame.GetInverseTransform(lensDirection);
 
     const float weight = s.valid ? 1.0f : 0.0f;
-    if (record != nullptr) {
-        record->resolution = resolution;
-        record->rayValid = s.valid;
-        record->inverseWeight = s.valid ? 1.0f : std::numeric_limits<float>::infinity();
-    }
+    record.resolution = resolution;
+    record.rayValid = s.valid;
+    record.inverseWeight = s.valid ? 1.0f : std::numeric_limits<float>::infinity();
     return weight;
 }
 
@@ -166,12 +158,13 @@ void GuidedPhysicalCamera::WriteDebugView(uint frameIndex, const KernelCamera &c
 
 // ---- path hooks ------------------------------------------------------------------
 
-void GuidedPhysicalCamera::SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &) const {
-    PathRecord *record = Record();
-    if (record == nullptr || record->surfaceEventDone) return;
-    record->surfaceEventDone = true;
-    record->hasFirstHit = true;
-    record->firstHitPosition = globals.position;
+void GuidedPhysicalCamera::SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &,
+                                        CameraPathState &path) const {
+    LensPath &record = lensPaths.Of(path);
+    if (record.surfaceEventDone) return;
+    record.surfaceEventDone = true;
+    record.hasFirstHit = true;
+    record.firstHitPosition = globals.position;
 }
 
 } // namespace orvane

@@ -24,10 +24,9 @@
 // the pixel's sensor direction. Each is scaled by the pass's frame index + 1
 // where noted, so that the accumulated AOV reads as the last pass's values.
 //
-// Per-path values (first hit, validity of the ray) live in the per-thread
-// record of PhysicalCamera. For integrators that run the hooks in separate
-// kernels the camera is a plain lens-system camera: no statistics, no debug
-// view, coefficient 1 for every started path.
+// Per-path values (first hit, validity of the ray) live in the path's camera
+// slot (PhysicalCamera's record), which the integrators carry from ray
+// generation to the end of the path in whichever kernels they run the hooks.
 
 #include "Integrator/Internal/CameraModel/DoFStatistics.h"
 #include "Integrator/Internal/CameraModel/PhysicalCamera.h"
@@ -73,15 +72,15 @@ public:
 
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction) const override;
+                            compute::float3 &direction, CameraPathState &path) const override;
     using PhysicalCamera::GenerateCameraRay;
     // Keeps the path's first surface position.
-    void SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &closure) const override;
+    void SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &closure,
+                      CameraPathState &path) const override;
     // Records the finished path into the grid (see above). A path whose ray
     // the lens blocked is never recorded.
-    void InKernelFinalize(compute::uint sampleIndex, const KernelCamera &camera,
-                          const compute::float3 &radiance) const override;
-    void HooksInSeparateKernels() override;
+    void InKernelFinalize(compute::uint sampleIndex, const KernelCamera &camera, const compute::float3 &radiance,
+                          const CameraPathState &path) const override;
 
     // ---- inspection ----
     const compute::Buffer<DoFRecordP> &DoFRecords() const noexcept { return dofRecords; }

@@ -49,15 +49,16 @@ float2 FilmPosition(const KernelCamera &camera, const float3 &point, uint32_t ke
 
 } // namespace guided_camera
 
-void GuidedPhysicalCamera::InKernelFinalize(uint, const KernelCamera &camera, const float3 &radiance) const {
-    const PathRecord *record = Record();
+void GuidedPhysicalCamera::InKernelFinalize(uint, const KernelCamera &camera, const float3 &radiance,
+                                            const CameraPathState &path) const {
+    const LensPath &record = lensPaths.Of(path);
     // A blocked ray has nothing to divide out of its (zero) radiance.
-    if (record == nullptr || !record->rayValid) return;
-    float value = (radiance.x + radiance.y + radiance.z) * 0.33333334f * record->inverseWeight;
+    if (!record.rayValid) return;
+    float value = (radiance.x + radiance.y + radiance.z) * 0.33333334f * record.inverseWeight;
     value = std::clamp(value, 0.0f, kValueClamp); // a NaN stays NaN and fails the test below
-    if (!(record->hasFirstHit && value > kRecordThreshold)) return;
+    if (!(record.hasFirstHit && value > kRecordThreshold)) return;
 
-    const float3 p = record->firstHitPosition;
+    const float3 p = record.firstHitPosition;
     const float3 o = camera.position[0];
     const float dist = length(o - p);
     // Thin-lens circle of confusion of a point at dist with the focus at S
@@ -67,7 +68,7 @@ void GuidedPhysicalCamera::InKernelFinalize(uint, const KernelCamera &camera, co
     const float coc = ((dist - S) / (dist * (S - f))) * (f * f / N);
     const float blur = std::abs(coc) * 0.5f / camera.apertureSize.x;
 
-    const float2 uv = guided_camera::FilmPosition(camera, p, 0u, record->resolution) * 0.9f + float2{0.05f, 0.05f};
+    const float2 uv = guided_camera::FilmPosition(camera, p, 0u, record.resolution) * 0.9f + float2{0.05f, 0.05f};
     // World width of one grid column at the hit's depth along the view.
     const float cosTheta = dot(camera.forward[0], normalize(p - o));
     const float footprint = (camera.apertureSize.x / f) * dist * cosTheta / static_cast<float>(guided_camera::kGridSize);
@@ -116,7 +117,6 @@ void GuidedPhysicalCamera::BoxToSphere(uint32_t component) const {
 // ---- per-pass host sequence -------------------------------------------------------
 
 void GuidedPhysicalCamera::PostSampling(uint32_t frameIndex, Stream *stream, const KernelCamera *) {
-    if (SeparateHookKernels()) return; // nothing is recorded to learn from
     using guided_camera::kGridSize;
     if (frameIndex == 0u) {
         // A new accumulation: what pass 0 recorded goes too.

@@ -18,11 +18,9 @@
 // window `frame`, the "targetRatio" setting and the shutter time are not
 // used.
 //
-// The validity of the last ray lives in a per-thread record: a camera path
-// runs on one thread from GenerateCameraRay to the end-of-path hooks. For an
-// integrator that runs those hooks in separate kernels the camera keeps no
-// record (HooksInSeparateKernels): rays are generated alike, the integrator
-// drops samples of weight 0, and every path it starts counts 1.
+// The validity of the path's ray lives in the path's camera slot, which
+// GenerateCameraRay starts and the integrators carry to the end-of-path
+// hooks, in whichever kernel those run.
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/CameraModel/LensSystem.h"
@@ -95,29 +93,23 @@ LensSample SampleThroughLens(const LensTable &lens, const compute::float2 &senso
 class PhysicalCamera : public CameraModel {
 public:
     PhysicalCamera() = default;
-    ~PhysicalCamera() override;
 
     // The time is ignored: the time-less form of the most derived camera.
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction, float time) const override;
+                            compute::float3 &direction, float time, CameraPathState &path) const override;
     // Aims at the disk of the front surface's clear diameter in the plane
     // lens[0].thickness + focusDistance. After kLensAttempts blocks the ray
     // is where tracing stopped in the last attempt, mapped to the world.
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction) const override;
-    // 1 when the last ray this camera generated on this thread left the
-    // lens, 0 when it was blocked; 1 on a thread where it generated none,
-    // and always 1 once the hooks run in separate kernels.
-    float AccumulationCoefficient() const override;
-    void HooksInSeparateKernels() override;
-    bool SeparateHookKernels() const noexcept { return separateKernels; }
+                            compute::float3 &direction, CameraPathState &path) const override;
+    // 1 when the path's ray left the lens, 0 when it was blocked.
+    float AccumulationCoefficient(const CameraPathState &path) const override;
 
 protected:
-    // The values of the camera path running on this thread.
-    struct PathRecord {
-        const PhysicalCamera *owner = nullptr;
+    // The values of one camera path.
+    struct LensPath {
         bool rayValid = false;
         bool surfaceEventDone = false;
         bool hasFirstHit = false;
@@ -125,17 +117,9 @@ protected:
         float inverseWeight = 1.0f;
         compute::uint2 resolution{0u, 0u};
     };
-    // Starts this thread's record for a new path of this camera; null once
-    // the hooks run in separate kernels.
-    PathRecord *BeginPath() const noexcept;
-    // This thread's record when its last path came from this camera.
-    PathRecord *Record() const noexcept;
+    const RecordView<LensPath> lensPaths{pathStateBytes};
 
     const LensTable lens = ScaledLens();
-    bool separateKernels = false;
-
-private:
-    static thread_local PathRecord threadRecord;
 };
 
 } // namespace orvane

@@ -72,31 +72,6 @@ float ParsePrefix(const std::string &text) { return static_cast<float>(std::strt
 
 } // namespace
 
-// ---- per-path record ----------------------------------------------------------
-
-struct ProgressiveThinLensCamera::PathRecord {
-    const ProgressiveThinLensCamera *owner = nullptr;
-    bool learning = false; // false for rays with a shutter time
-    bool surfaceEventSeen = false;
-    bool hasSurfaceHit = false;
-    float3 surfaceHitPosition{0.0f};
-    float inverseSampleWeight = 1.0f;
-    float accumulationCoefficient = 1.0f;
-    int selectedComponent = -1;
-    float3 selectionRecord{0.0f};
-    uint2 pixel{0u, 0u};
-    uint2 size{1u, 1u};
-    uint32_t pixelIndex = 0xFFFFFFFFu; // into selectionLogits; all ones when outside
-    float2 framePosition{0.0f, 0.0f};  // pixel corner, mapped into the film window
-    float aspect = 1.0f;
-};
-
-thread_local ProgressiveThinLensCamera::PathRecord ProgressiveThinLensCamera::threadRecord;
-
-ProgressiveThinLensCamera::PathRecord *ProgressiveThinLensCamera::Record() const noexcept {
-    return threadRecord.owner == this ? &threadRecord : nullptr;
-}
-
 // ---- helpers shared with the learning passes ----------------------------------
 
 namespace progressive_camera {
@@ -206,31 +181,34 @@ ProgressiveThinLensCamera::~ProgressiveThinLensCamera() {
     // The optimizers view the parameter buffers: release them first.
     polynomialOptimizer.reset();
     selectionOptimizer.reset();
-    if (threadRecord.owner == this) threadRecord.owner = nullptr;
 }
 
 // ---- ray generation -----------------------------------------------------------
 
-float ProgressiveThinLensCamera::GenerateCameraRay(uint sampleIndex, uint2 res, const KernelCamera &camera,
-                                                   SamplerState &sampler, float2 filmPosition, float3 &origin,
-                                                   float3 &direction, float time) const {
-    // With a shutter time the camera is the plain thin-lens camera; the
-    // per-path values still exist (coefficient 1) but nothing is learned.
-    const float weight =
-        ThinLensCamera::GenerateCameraRay(sampleIndex, res, camera, sampler, filmPosition, origin, direction, time);
-    threadRecord = PathRecord{};
-    threadRecord.owner = this;
-    threadRecord.learning = false;
-    threadRecord.inverseSampleWeight = weight > 0.0f ? 1.0f / weight : 0.0f;
+float ProgressiveThinLensCamera::PlainRay(uint2 res, const KernelCamera &camera, SamplerState &sampler,
+                                          float2 filmPosition, float3 &origin, float3 &direction, bool timed,
+                                          float time, CameraPathState &path) const {
+    const float weight = Generate(res, camera, sampler, filmPosition, origin, direction, timed, time);
+    LearningPath &record = learningPaths.Start(path);
+    record.inverseSampleWeight = weight > 0.0f ? 1.0f / weight : 0.0f;
     return weight;
 }
 
 float ProgressiveThinLensCamera::GenerateCameraRay(uint, uint2 res, const KernelCamera &camera,
                                                    SamplerState &sampler, float2 filmPosition, float3 &origin,
-                                                   float3 &direction) const {
-    threadRecord = PathRecord{};
-    PathRecord &record = threadRecord;
-    record.owner = this;
+                                                   float3 &direction, float time, CameraPathState &path) const {
+    // With a shutter time the camera is the plain thin-lens camera; the
+    // per-path values still exist (coefficient 1) but nothing is learned.
+    return PlainRay(res, camera, sampler, filmPosition, origin, direction, true, time, path);
+}
+
+float ProgressiveThinLensCamera::GenerateCameraRay(uint, uint2 res, const KernelCamera &camera,
+                                                   SamplerState &sampler, float2 filmPosition, float3 &origin,
+                                                   float3 &direction, CameraPathState &path) const {
+    // Without a lens to sample the camera is the thin-lens one.
+    if (camera.depthOfField == 0u || camera.panorama != 0u)
+        return PlainRay(res, camera, sampler, filmPosition, origin, direction, false, 0.0f, path);
+    LearningPath &record = learningPaths.Start(path);
     record.learning = true;
 
     // The pixel: the dispatch index when the kernel runs one thread per pixel
@@ -259,7 +237,7 @@ float ProgressiveThinLensCamera::GenerateCameraRay(uint, uint2 res, const Kernel
 
 float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uint2 res, SamplerState &sampler,
                                                  float2 film, float3 &origin, float3 &direction,
-                                                 PathRecord &record) const {
+                                                 LearningPath &record) const {
     // Film window and gate fit exactly as the thin-lens camera does.
     float2 p{camera.frame.x + film.x * (camera.frame.z - camera.frame.x),
              camera.frame.y + film.y * (camera.frame.w - camera.frame.y)};
@@ -271,12 +249,6 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
     const float3 P0 = camera.position[0], F = camera.forward[0], Rx = camera.right[0], U = camera.up[0];
     origin = P0;
     p = (p - float2{0.5f, 0.5f}) * gate;
-
-    if (camera.depthOfField == 0u) {
-        const float3 S = P0 - F * f - p.x * Rx - p.y * U;
-        direction = normalize(origin - S);
-        return 1.0f;
-    }
 
     // Chief ray, focus point, lens radius and the aperture's half-angle seen
     // from the focus point.
@@ -422,25 +394,25 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
 
 // ---- per-path learning records --------------------------------------------------
 
-void ProgressiveThinLensCamera::SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &) const {
-    PathRecord *record = Record();
-    if (record == nullptr || record->surfaceEventSeen) return;
-    record->surfaceEventSeen = true;
-    record->hasSurfaceHit = true;
-    record->surfaceHitPosition = globals.position;
+void ProgressiveThinLensCamera::SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &,
+                                             CameraPathState &path) const {
+    LearningPath &record = learningPaths.Of(path);
+    if (record.surfaceEventSeen) return;
+    record.surfaceEventSeen = true;
+    record.hasSurfaceHit = true;
+    record.surfaceHitPosition = globals.position;
 }
 
-float ProgressiveThinLensCamera::AccumulationCoefficient() const {
-    const PathRecord *record = Record();
-    return record != nullptr ? record->accumulationCoefficient : 1.0f;
+float ProgressiveThinLensCamera::AccumulationCoefficient(const CameraPathState &path) const {
+    return learningPaths.Of(path).accumulationCoefficient;
 }
 
-void ProgressiveThinLensCamera::InKernelFinalize(uint sampleIndex, const KernelCamera &camera,
-                                                 const float3 &radiance) const {
-    const PathRecord *record = Record();
-    // Shutter-time rays and samples of weight 0 (nothing to divide out)
+void ProgressiveThinLensCamera::InKernelFinalize(uint sampleIndex, const KernelCamera &camera, const float3 &radiance,
+                                                 const CameraPathState &path) const {
+    const LearningPath *record = &learningPaths.Of(path);
+    // Plain thin-lens rays and samples of weight 0 (nothing to divide out)
     // teach nothing.
-    if (record == nullptr || !record->learning || record->inverseSampleWeight == 0.0f) return;
+    if (!record->learning || record->inverseSampleWeight == 0.0f) return;
     float v = (radiance.x + radiance.y + radiance.z) * 0.33333334f * record->inverseSampleWeight;
     v = v > 0.0f ? std::min(v, 200.0f) : 0.0f; // also maps NaN to 0
     if (!record->hasSurfaceHit) return;
@@ -461,7 +433,7 @@ void ProgressiveThinLensCamera::InKernelFinalize(uint sampleIndex, const KernelC
                                               progressive_camera::SelectionLossGradient(record->selectionRecord, v));
 }
 
-void ProgressiveThinLensCamera::WarmUpRecord(const KernelCamera &camera, const PathRecord &record, float v, float b,
+void ProgressiveThinLensCamera::WarmUpRecord(const KernelCamera &camera, const LearningPath &record, float v, float b,
                                              float d) const {
     const float3 P = record.surfaceHitPosition;
     const float3 C = camera.position[0];
@@ -485,7 +457,7 @@ void ProgressiveThinLensCamera::WarmUpRecord(const KernelCamera &camera, const P
     AtomicRef<float>{dof.position.w}.fetch_add(e * v);
 }
 
-void ProgressiveThinLensCamera::PolynomialRecord(const PathRecord &record, float v) const {
+void ProgressiveThinLensCamera::PolynomialRecord(const LearningPath &record, float v) const {
     if (record.selectedComponent <= -1 || !(v > 1.0f)) return;
     const uint32_t k = static_cast<uint32_t>(record.selectedComponent);
     if (k >= kCellCount) return;

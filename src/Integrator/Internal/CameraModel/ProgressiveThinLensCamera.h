@@ -20,13 +20,13 @@
 // taken. Optionally ("ProgressiveCameraPolynomial" = "On") a per-component
 // quadratic of the pixel position refines each lobe from pass 64 on.
 //
-// Per-path values (first hit, the sample's lens densities, ...) live in a
-// per-thread record: a camera path runs on one thread from GenerateCameraRay
-// to InKernelFinalize. The later callbacks do nothing (coefficient 1) on a
-// thread whose last ray did not come from this camera. Rays generated with a
-// shutter time are plain thin-lens rays (weight as such, coefficient 1) and
-// teach nothing. The film window `frame` and the "targetRatio" setting apply
-// as for the thin-lens camera.
+// Per-path values (first hit, the sample's lens densities, ...) live in the
+// path's camera slot, started by GenerateCameraRay and carried by the
+// integrators to InKernelFinalize. Rays generated with a shutter time, rays
+// of a camera without depth of field and panorama rays are plain thin-lens
+// rays (weight as such, coefficient 1) and teach nothing: without a lens
+// there is no lens density to learn. The film window `frame` and the
+// "targetRatio" setting apply as for the thin-lens camera.
 
 #include "Integrator/Internal/CameraModel/DoFStatistics.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
@@ -81,14 +81,15 @@ public:
 
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction, float time) const override;
+                            compute::float3 &direction, float time, CameraPathState &path) const override;
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction) const override;
-    void SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &closure) const override;
-    float AccumulationCoefficient() const override;
-    void InKernelFinalize(compute::uint sampleIndex, const KernelCamera &camera,
-                          const compute::float3 &radiance) const override;
+                            compute::float3 &direction, CameraPathState &path) const override;
+    void SurfaceEvent(const ShaderGlobals &globals, const SurfaceClosure &closure,
+                      CameraPathState &path) const override;
+    float AccumulationCoefficient(const CameraPathState &path) const override;
+    void InKernelFinalize(compute::uint sampleIndex, const KernelCamera &camera, const compute::float3 &radiance,
+                          const CameraPathState &path) const override;
 
     // ---- inspection (settings and learned state) ----
     bool PolynomialEnabled() const noexcept { return polynomialEnabled; }
@@ -105,15 +106,33 @@ public:
     const compute::Buffer<int> &ComponentLabels() const noexcept { return componentLabels; }
 
 private:
-    struct PathRecord;
-    // The values of the camera path running on this thread.
-    static thread_local PathRecord threadRecord;
-    PathRecord *Record() const noexcept; // this thread's record when it belongs to this camera
+    // The values of one camera path.
+    struct LearningPath {
+        bool learning = false; // false for the plain thin-lens rays
+        bool surfaceEventSeen = false;
+        bool hasSurfaceHit = false;
+        compute::float3 surfaceHitPosition{0.0f};
+        float inverseSampleWeight = 1.0f;
+        float accumulationCoefficient = 1.0f;
+        int selectedComponent = -1;
+        compute::float3 selectionRecord{0.0f};
+        compute::uint2 pixel{0u, 0u};
+        compute::uint2 size{1u, 1u};
+        uint32_t pixelIndex = 0xFFFFFFFFu;         // into selectionLogits; all ones when outside
+        compute::float2 framePosition{0.0f, 0.0f}; // pixel corner, mapped into the film window
+        float aspect = 1.0f;
+    };
+    const RecordView<LearningPath> learningPaths{pathStateBytes};
+
+    // A plain thin-lens ray whose path learns nothing.
+    float PlainRay(compute::uint2 resolution, const KernelCamera &camera, SamplerState &sampler,
+                   compute::float2 filmPosition, compute::float3 &origin, compute::float3 &direction, bool timed,
+                   float time, CameraPathState &path) const;
     float GenerateLearned(const KernelCamera &camera, compute::uint2 resolution, SamplerState &sampler,
                           compute::float2 film, compute::float3 &origin, compute::float3 &direction,
-                          PathRecord &record) const;
-    void WarmUpRecord(const KernelCamera &camera, const PathRecord &record, float v, float b, float d) const;
-    void PolynomialRecord(const PathRecord &record, float v) const;
+                          LearningPath &record) const;
+    void WarmUpRecord(const KernelCamera &camera, const LearningPath &record, float v, float b, float d) const;
+    void PolynomialRecord(const LearningPath &record, float v) const;
 
     // Learning passes (run on the host, in stream order).
     void LabelCells();

@@ -32,12 +32,14 @@ float2 ThinLensCamera::FitGate(const KernelCamera &camera, float aspect) noexcep
 }
 
 float ThinLensCamera::GenerateCameraRay(uint, uint2 resolution, const KernelCamera &camera, SamplerState &sampler,
-                                        float2 filmPosition, float3 &origin, float3 &direction, float time) const {
+                                        float2 filmPosition, float3 &origin, float3 &direction, float time,
+                                        CameraPathState &) const {
     return Generate(resolution, camera, sampler, filmPosition, origin, direction, true, time);
 }
 
 float ThinLensCamera::GenerateCameraRay(uint, uint2 resolution, const KernelCamera &camera, SamplerState &sampler,
-                                        float2 filmPosition, float3 &origin, float3 &direction) const {
+                                        float2 filmPosition, float3 &origin, float3 &direction,
+                                        CameraPathState &) const {
     return Generate(resolution, camera, sampler, filmPosition, origin, direction, false, 0.0f);
 }
 

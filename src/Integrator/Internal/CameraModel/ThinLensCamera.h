@@ -21,12 +21,13 @@ public:
     // are built (0 when unset).
     explicit ThinLensCamera(float targetRatio = 0.0f) noexcept : targetRatio{targetRatio} {}
 
+    // Keeps nothing in the path's slot.
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction, float time) const override;
+                            compute::float3 &direction, float time, CameraPathState &path) const override;
     float GenerateCameraRay(compute::uint sampleIndex, compute::uint2 resolution, const KernelCamera &camera,
                             SamplerState &sampler, compute::float2 filmPosition, compute::float3 &origin,
-                            compute::float3 &direction) const override;
+                            compute::float3 &direction, CameraPathState &path) const override;
 
     // 1 when a ray leaving lensPoint along direction passes the blade
     // polygon and the second aperture, else 0. Uses the shutter-open frame.
@@ -38,10 +39,15 @@ public:
 
     float TargetRatio() const noexcept { return targetRatio; }
 
-private:
+protected:
+    // The thin-lens ray of the film position (with the shutter time when
+    // `timed`) and its weight; the learning models take it for the rays
+    // they have nothing to learn from.
     float Generate(compute::uint2 resolution, const KernelCamera &camera, SamplerState &sampler,
                    compute::float2 filmPosition, compute::float3 &origin, compute::float3 &direction, bool timed,
                    float time) const;
+
+private:
 
     float targetRatio;
 };

@@ -2,6 +2,7 @@
 #include "Integrator/Internal/LightSampler/PendingLightSample.h"
 
 #include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
+#include "Integrator/Internal/LightSampler/ResamplingTarget.h"
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/KernelConversion.h"
@@ -295,10 +296,11 @@ void LightBVHRISSampler::FinishOneRectLight(PendingLightSample::OneRectLight &pe
     const float radiance = reduce_max(entry.emission);
     const float density = pending.density;
     const float3 n = globals.normal;
+    const float bare = BareReceiverTerm(n);
     float targets[kCandidates], weights[kCandidates];
     for (uint32_t k = 0; k < count; ++k) {
         const float3 d{batch.dx[k], batch.dy[k], batch.dz[k]};
-        targets[k] = std::abs(dot(n, d)) * radiance * V[k];
+        targets[k] = ResamplingCosine(n, d, bare) * radiance * V[k];
         weights[k] = targets[k] / density;
     }
     float weightSum = 0.0f, chosenTarget = 0.0f;
@@ -394,7 +396,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     alignas(LightSample) unsigned char slots[sizeof(LightSample) * kCandidates];
     LightSample *const candidates = reinterpret_cast<LightSample *>(slots);
     LightSegmentKeys segments;
-    float cosRadiance[kCandidates]; // |N . w| x max(radiance): the target before V
+    float cosRadiance[kCandidates]; // |N . w| x max(radiance): the target before V (ResamplingTarget.h)
     float density[kCandidates];     // pdf x selectionPdf
     float reservoirU[kCandidates];
     // Per usable slot: how it is completed should it win (kStreamed: its
@@ -409,6 +411,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     uint32_t rectSlot[kCandidates], pointSlot[kCandidates];
     uint32_t slotLane[kCandidates]; // a rectangle slot's lane in the batch
     const SamplerState start = s;
+    const float bare = BareReceiverTerm(globals.normal);
     uint32_t rects = 0, points = 0, usable = 0;
 
     // The spherical rectangles of the batch's lights, each set up once
@@ -474,7 +477,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
         segments.dy[usable] = c.direction.y;
         segments.dz[usable] = c.direction.z;
         segments.distance[usable] = c.distance;
-        cosRadiance[usable] = std::abs(dot(globals.normal, c.direction)) * reduce_max(c.radiance);
+        cosRadiance[usable] = ResamplingCosine(globals.normal, c.direction, bare) * reduce_max(c.radiance);
         density[usable] = c.pdf * c.selectionPdf;
         reservoirU[usable] = s.get1D();
         ++usable;
@@ -498,7 +501,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
             segments.dz[k] = batch.dz[b];
             segments.distance[k] = batch.distance[b];
             const float3 d{batch.dx[b], batch.dy[b], batch.dz[b]};
-            cosRadiance[k] = std::abs(dot(globals.normal, d)) * reduce_max(entries[slotLight[k]].emission);
+            cosRadiance[k] = ResamplingCosine(globals.normal, d, bare) * reduce_max(entries[slotLight[k]].emission);
             density[k] = batch.Density(b) * slotSelection[k];
         }
     }
@@ -516,7 +519,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
         segments.dy[k] = direction.y;
         segments.dz[k] = direction.z;
         segments.distance[k] = distance;
-        cosRadiance[k] = std::abs(dot(globals.normal, direction)) * reduce_max(radiance);
+        cosRadiance[k] = ResamplingCosine(globals.normal, direction, bare) * reduce_max(radiance);
         density[k] = 1.0f * slotSelection[k];
     }
     float weightSum = 0.0f, chosenTarget = 0.0f;
@@ -568,6 +571,7 @@ void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, Ligh
     float cosRadiance[kCandidates];
     float density[kCandidates];
     float reservoirU[kCandidates];
+    const float bare = BareReceiverTerm(globals.normal);
     uint32_t usable = 0;
     for (uint32_t i = 0; i < kCandidates; ++i) {
         LightSample &c = *new (&candidates[usable]) LightSample;
@@ -587,7 +591,7 @@ void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, Ligh
         c.radiance = float3{0.0f, 0.0f, 0.0f};
         if (c.selectionPdf > 0.0f) LightUniformSampler::SampleLightEmission(resource, c.lightIndex, c, globals, s, s);
         if (!(c.pdf > 0.0f)) continue;
-        cosRadiance[usable] = std::abs(dot(globals.normal, c.direction)) * reduce_max(c.radiance);
+        cosRadiance[usable] = ResamplingCosine(globals.normal, c.direction, bare) * reduce_max(c.radiance);
         density[usable] = c.pdf * c.selectionPdf;
         reservoirU[usable] = s.get1D();
         ++usable;

@@ -2,7 +2,8 @@
 // The BVH-RIS light sampler, the default whenever the scene has a light:
 // resampled importance sampling over 32 candidates drawn from the light BVH.
 // Each candidate is sampled on its light's shape and weighted by a cheap
-// estimate of its unshadowed contribution, |N . w| x max(radiance), times a
+// estimate of its unshadowed contribution, |N . w| x max(radiance) (the
+// cosine 1 at a point without a normal, ResamplingTarget.h), times a
 // learned visibility estimate; one survives through a streaming reservoir.
 // Infinite lights are not in the tree: they are chosen uniformly, and mixed
 // with the resampled positional lights 30/70 when both kinds exist.

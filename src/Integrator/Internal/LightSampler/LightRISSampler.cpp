@@ -1,4 +1,5 @@
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
+#include "Integrator/Internal/LightSampler/ResamplingTarget.h"
 
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Records/ShaderGlobals.h"
@@ -302,6 +303,7 @@ void LightRISSampler::RISSamplePositionalLightEmission(const DeviceResource *, L
                                                        const ShaderGlobals &globals, SamplerState &s2) const {
     const float3 &p = globals.position;
     const float3 &ns = globals.normal;
+    const float bare = BareReceiverTerm(ns);
     float weightSum = 0.0f, selectedTarget = 0.0f;
     bool selected = false;
     for (uint32_t n = 0; n < kRISCandidates; ++n) {
@@ -317,7 +319,7 @@ void LightRISSampler::RISSamplePositionalLightEmission(const DeviceResource *, L
         }
         if (!(c.pdf > 0.0f)) continue;
         const float V = visibilityStats.Estimate(visibilityStats.SegmentKey(p, c.direction, c.distance));
-        const float target = std::abs(dot(ns, c.direction)) * MaxComponent(c.radiance) * V;
+        const float target = ResamplingCosine(ns, c.direction, bare) * MaxComponent(c.radiance) * V;
         float w = target / (c.pdf * c.selectionPdf);
         // A NaN or infinite weight (a degenerate sample) would poison the
         // whole reservoir; it gets no chance instead.

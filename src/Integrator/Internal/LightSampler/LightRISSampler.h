@@ -8,6 +8,7 @@
 // the scene box (3/4), which lists the cell's (at most 4) most important
 // lights. Each candidate is sampled and weighted by
 //     target = |cos at the shading point| * max(radiance) * V,
+// (the cosine 1 at a point without a normal, ResamplingTarget.h),
 // V a learned visibility estimate between the shading point's region and
 // the region where the candidate's shadow ray ends (LightVisibilityCache.h);
 // weighted reservoir sampling keeps one. The kept sample's

@@ -1,6 +1,5 @@
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 
-#include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -59,17 +58,22 @@ bool LinearRayTracer::OccludedTemporal(const DeviceResource *resource, compute::
 compute::CommittedHit LinearRayTracer::TraceVolumetric(const DeviceResource *resource, compute::Ray &ray,
                                                        const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                                        const uint32_t &mask, const compute::uint4 &depthRecord,
-                                                       VolumeHandler *volumeHandler, SamplerState &sampler,
-                                                       VolumeSample &sample) const {
+                                                       VolumeHandler *volumeHandler, RayVolumeState &volumeState,
+                                                       SamplerState &sampler, VolumeSample &sample) const {
     const compute::CommittedHit hit = Trace(resource, ray, skipInstance, skipPrimitive, mask);
 #if ORVANE_HAS_VOLUME_HANDLER
-    if (volumeHandler != nullptr && !DepthRecord{depthRecord}.scattered_light_indirect()) {
+    // Media are walked at every depth: a path that stopped walking them
+    // after its second rough or transmission bounce would pass through a
+    // medium as through empty space (its shadow rays still charged), so a
+    // thick scattering medium would lose most of its light.
+    if (volumeHandler != nullptr) {
         compute::Ray copy = ray;
-        sample = volumeHandler->TraversePath(copy, hit, depthRecord, sampler);
+        sample = volumeHandler->TraversePath(copy, hit, depthRecord, sampler, volumeState);
     }
 #else
     (void)depthRecord;
     (void)volumeHandler;
+    (void)volumeState;
     (void)sampler;
     (void)sample;
 #endif

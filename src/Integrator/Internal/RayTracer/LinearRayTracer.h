@@ -17,13 +17,13 @@ public:
                   const uint32_t &skipPrimitive, const uint32_t &mask) const override;
     bool OccludedTemporal(const DeviceResource *resource, compute::Ray &ray, const uint32_t &skipInstance,
                           const uint32_t &skipPrimitive, const uint32_t &mask, const float &time) const override;
-    // Walks the media only while the path has at most one rough or
-    // transmission bounce (DepthRecord::scattered_light_indirect is false).
+    // Traces, then walks the media along the segment to the hit, whatever
+    // the path's depth.
     compute::CommittedHit TraceVolumetric(const DeviceResource *resource, compute::Ray &ray,
                                           const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                           const uint32_t &mask, const compute::uint4 &depthRecord,
-                                          VolumeHandler *volumeHandler, SamplerState &sampler,
-                                          VolumeSample &sample) const override;
+                                          VolumeHandler *volumeHandler, RayVolumeState &volumeState,
+                                          SamplerState &sampler, VolumeSample &sample) const override;
 };
 
 } // namespace orvane

@@ -28,6 +28,7 @@ namespace orvane {
 class DeviceResource;
 class SamplerState;
 class VolumeHandler;
+struct RayVolumeState;
 struct VolumeSample;
 
 enum RAY_TRACER_TYPE : uint32_t {
@@ -50,12 +51,13 @@ public:
                                                 const uint32_t &mask, const float &time) const = 0;
     // As Trace, and walks the participating media along the segment into
     // `sample` (left as it was when the tracer does not walk media for this
-    // path). depthRecord is the path's DepthRecord word set.
+    // path). depthRecord is the path's DepthRecord word set, volumeState its
+    // nested-volume state.
     virtual compute::CommittedHit TraceVolumetric(const DeviceResource *resource, compute::Ray &ray,
                                                   const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                                   const uint32_t &mask, const compute::uint4 &depthRecord,
-                                                  VolumeHandler *volumeHandler, SamplerState &sampler,
-                                                  VolumeSample &sample) const = 0;
+                                                  VolumeHandler *volumeHandler, RayVolumeState &volumeState,
+                                                  SamplerState &sampler, VolumeSample &sample) const = 0;
     // Whether any surface whose instances match `mask` lies on the ray's
     // interval, the surface to skip aside: the question of a shadow ray that
     // any surface blocks. The default asks Trace (TraceTemporal); straight

@@ -15,6 +15,7 @@
 #include <orvane/compute/Kernel.h>
 #include <orvane/compute/Stream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -40,15 +41,6 @@ std::string Text(const float3 &v) {
 
 } // namespace
 
-struct GuidedSubsurfaceWalker::PathRecord {
-    const GuidedSubsurfaceWalker *owner = nullptr;
-    bool walked = false;
-    float3 entry{0.0f};
-    float3 training{0.0f};
-    float radiance = 0.0f;
-    float parameters[kParameters] = {};
-};
-
 GuidedSubsurfaceWalker::GuidedSubsurfaceWalker(Device &device)
     : parameters{device.create_buffer<float>(kParameters)},
       optimizer{std::make_unique<AdamOptimizer>(parameters, &device, true)} {}
@@ -56,15 +48,6 @@ GuidedSubsurfaceWalker::GuidedSubsurfaceWalker(Device &device)
 GuidedSubsurfaceWalker::~GuidedSubsurfaceWalker() {
     // The optimizer keeps a view of the parameters: it goes first.
     optimizer.reset();
-}
-
-GuidedSubsurfaceWalker::PathRecord &GuidedSubsurfaceWalker::Record() const noexcept {
-    thread_local PathRecord record;
-    if (record.owner != this) {
-        record = PathRecord{};
-        record.owner = this;
-    }
-    return record;
 }
 
 void GuidedSubsurfaceWalker::PreSampling(uint32_t frameIndex, Stream *stream) {
@@ -77,26 +60,21 @@ void GuidedSubsurfaceWalker::PostSampling(uint32_t, Stream *stream) {
     if (stream != nullptr) *stream << optimizer->Step(kLearningRate);
 }
 
-void GuidedSubsurfaceWalker::InKernelInitialize() const {
-    PathRecord &r = Record();
-    r.walked = false;
-    r.entry = float3{0.0f};
-    r.training = float3{0.0f};
-    r.radiance = 0.0f;
-    const float *model = parameters.data();
-    for (uint32_t i = 0; i < kParameters && i < parameters.size(); ++i) r.parameters[i] = model[i];
+void GuidedSubsurfaceWalker::InKernelInitialize(WalkerPathState &path) const {
+    walkPaths.Start(path);
     if (!in_dispatch() || !logger::default_logger().should_log(spdlog::level::debug)) return;
     const uint3 id = dispatch_id(), size = dispatch_size();
-    if (id.x == size.x / 2u && id.y == size.y / 2u) {
-        const float3 mean{EvaluatePolynomial(kLoggedEntry, r.parameters, 0u),
-                          EvaluatePolynomial(kLoggedEntry, r.parameters, kPolynomialTerms),
-                          EvaluatePolynomial(kLoggedEntry, r.parameters, 2u * kPolynomialTerms)};
+    if (id.x == size.x / 2u && id.y == size.y / 2u && parameters.size() >= kParameters) {
+        const float *model = parameters.data();
+        const float3 mean{EvaluatePolynomial(kLoggedEntry, model, 0u),
+                          EvaluatePolynomial(kLoggedEntry, model, kPolynomialTerms),
+                          EvaluatePolynomial(kLoggedEntry, model, 2u * kPolynomialTerms)};
         logger::debug("{}->{}", Text(kLoggedEntry), Text(mean));
     }
 }
 
-void GuidedSubsurfaceWalker::RecordRadiance(const float3 &radiance) const {
-    PathRecord &r = Record();
+void GuidedSubsurfaceWalker::RecordRadiance(const float3 &radiance, WalkerPathState &path) const {
+    WalkPath &r = walkPaths.Of(path);
     if (r.walked) r.radiance = reduce_max(radiance);
     r.walked = false;
 }
@@ -129,11 +107,13 @@ float GuidedSubsurfaceWalker::Loss(const float (&c)[kParameters], const float3 &
     return loss;
 }
 
-void GuidedSubsurfaceWalker::InKernelFinalize() const {
-    PathRecord &r = Record();
-    if (!(r.radiance > 1.0f)) return;
+void GuidedSubsurfaceWalker::InKernelFinalize(WalkerPathState &path) const {
+    const WalkPath &r = walkPaths.Of(path);
+    if (!(r.radiance > 1.0f) || parameters.size() < kParameters) return;
+    float model[kParameters];
+    std::copy_n(parameters.data(), kParameters, model);
     float gradient[kParameters];
-    Loss(r.parameters, r.entry, r.training, r.radiance, gradient);
+    Loss(model, r.entry, r.training, r.radiance, gradient);
     for (uint32_t i = 0; i < kParameters; ++i)
         if (std::isfinite(gradient[i])) optimizer->InKernelAccumulateGradient(i, gradient[i]);
 }
@@ -141,8 +121,8 @@ void GuidedSubsurfaceWalker::InKernelFinalize() const {
 CommittedHit GuidedSubsurfaceWalker::Walk(const float *time, const SubsurfaceWalkContext &context,
                                           SamplerState &sampler, SubsurfaceProfile &profile, float3 &position,
                                           float3 &direction, const float3 &pathWeight, float3 &throughput,
-                                          float3 &) const {
-    PathRecord &record = Record();
+                                          float3 &, WalkerPathState &path) const {
+    WalkPath &record = walkPaths.Of(path);
     CommittedHit result{miss_instance, miss_instance, float2{0.0f, 0.0f}, HitType::miss, 0.0f};
 
     // The target: a point of the fixed Gaussian's plane.

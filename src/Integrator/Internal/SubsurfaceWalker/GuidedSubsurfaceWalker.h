@@ -24,7 +24,10 @@
 // of the radiance recorded after the walk, when L > 1. Gradients come from
 // the closed form of that loss; a non-finite component is skipped. The walk
 // does not read the model; one thread per dispatch logs its mean at
-// (0, 0, -0.5) at debug level ("{}->{}").
+// (0, 0, -0.5) at debug level ("{}->{}"). The walk's entry and exit and the
+// radiance recorded after it are the path's (its walker slot); the model
+// stays as it is through a pass, so the end of the path reads it from the
+// parameters.
 
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
@@ -49,9 +52,9 @@ public:
     void PreSampling(uint32_t frameIndex, compute::Stream *stream) override;
     void PostSampling(uint32_t frameIndex, compute::Stream *stream) override;
 
-    void InKernelInitialize() const override;
-    void InKernelFinalize() const override;
-    void RecordRadiance(const compute::float3 &radiance) const override;
+    void InKernelInitialize(WalkerPathState &path) const override;
+    void InKernelFinalize(WalkerPathState &path) const override;
+    void RecordRadiance(const compute::float3 &radiance, WalkerPathState &path) const override;
 
     // The loss -L log N(x; mu(theta), sigma(theta)) of the model at entry
     // position `entry`, and its gradient over the 40 parameters.
@@ -65,13 +68,17 @@ protected:
     compute::CommittedHit Walk(const float *time, const SubsurfaceWalkContext &context, SamplerState &sampler,
                                SubsurfaceProfile &profile, compute::float3 &origin, compute::float3 &direction,
                                const compute::float3 &throughput, compute::float3 &weight,
-                               compute::float3 &emission) const override;
+                               compute::float3 &emission, WalkerPathState &path) const override;
 
 private:
-    struct PathRecord;
-    // The calling thread's record of its current path (fresh when it last
-    // belonged to another walker).
-    PathRecord &Record() const noexcept;
+    // The values of one path.
+    struct WalkPath {
+        bool walked = false;
+        compute::float3 entry{0.0f};
+        compute::float3 training{0.0f};
+        float radiance = 0.0f;
+    };
+    const RecordView<WalkPath> walkPaths{pathStateBytes};
 
     compute::Buffer<float> parameters;
     std::unique_ptr<AdamOptimizer> optimizer;

@@ -9,11 +9,13 @@
 // throughput, and weighted by the channel-averaged density (the one-sample
 // balance heuristic over the three channels, SelectSubsurfaceChannel).
 //
-// Kernel-side operations are const and run on many threads at once; a path
-// runs on one thread from InKernelInitialize to InKernelFinalize, so per-path
-// state is kept per thread.
+// Kernel-side operations are const and run on many threads at once; what a
+// walker keeps along one path lives in the path's walker slot
+// (ComponentPathState.h), which every hook takes and the integrators carry
+// with the path.
 
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 
 #include <orvane/compute/Math.h>
@@ -75,9 +77,13 @@ public:
         (void)stream;
     }
 
+    // The bytes of the walker slot that its paths carry from one kernel to
+    // the next; 0 for a walker that keeps nothing per path.
+    uint32_t PathStateBytes() const noexcept { return pathStateBytes; }
+
     // Per-path start and end hooks.
-    virtual void InKernelInitialize() const {}
-    virtual void InKernelFinalize() const {}
+    virtual void InKernelInitialize(WalkerPathState &path) const { (void)path; }
+    virtual void InKernelFinalize(WalkerPathState &path) const { (void)path; }
 
     // Walks the medium of `profile` from `origin` (entered along `direction`);
     // both are updated to the walk's last vertex and direction. `throughput`
@@ -93,9 +99,9 @@ public:
                                      const VisibilityTester *visibilityTester, SubsurfaceProfile &profile,
                                      compute::float3 &origin, compute::float3 &direction,
                                      const compute::float3 &throughput, compute::float3 &weight,
-                                     compute::float3 &emission) const {
+                                     compute::float3 &emission, WalkerPathState &path) const {
         return Walk(nullptr, {resource, lightSampler, rayTracer, visibilityTester}, sampler, profile, origin,
-                    direction, throughput, weight, emission);
+                    direction, throughput, weight, emission, path);
     }
     // The same at shutter time `time` (motion blur).
     compute::CommittedHit RandomWalk(float time, const DeviceResource *resource, const LightSampler *lightSampler,
@@ -103,14 +109,17 @@ public:
                                      const VisibilityTester *visibilityTester, SubsurfaceProfile &profile,
                                      compute::float3 &origin, compute::float3 &direction,
                                      const compute::float3 &throughput, compute::float3 &weight,
-                                     compute::float3 &emission) const {
+                                     compute::float3 &emission, WalkerPathState &path) const {
         return Walk(&time, {resource, lightSampler, rayTracer, visibilityTester}, sampler, profile, origin,
-                    direction, throughput, weight, emission);
+                    direction, throughput, weight, emission, path);
     }
 
     // The unweighted direct-light radiance of each surface light sample of
-    // the current path (a guided walk learns from it).
-    virtual void RecordRadiance(const compute::float3 &radiance) const { (void)radiance; }
+    // the path that arrives (a guided walk learns from it).
+    virtual void RecordRadiance(const compute::float3 &radiance, WalkerPathState &path) const {
+        (void)radiance;
+        (void)path;
+    }
 
 protected:
     SubsurfaceWalker() = default;
@@ -118,7 +127,13 @@ protected:
     virtual compute::CommittedHit Walk(const float *time, const SubsurfaceWalkContext &context, SamplerState &sampler,
                                        SubsurfaceProfile &profile, compute::float3 &origin,
                                        compute::float3 &direction, const compute::float3 &throughput,
-                                       compute::float3 &weight, compute::float3 &emission) const = 0;
+                                       compute::float3 &weight, compute::float3 &emission,
+                                       WalkerPathState &path) const = 0;
+    // The record type a walker keeps in its paths' slots; a walker holds
+    // one such view as a member (built with pathStateBytes).
+    template <typename Record>
+    using RecordView = PathRecordView<Record, WalkerPathState::kCapacity>;
+    uint32_t pathStateBytes = 0;
 };
 
 } // namespace orvane

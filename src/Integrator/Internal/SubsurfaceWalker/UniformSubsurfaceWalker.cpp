@@ -45,7 +45,7 @@ namespace orvane {
 CommittedHit UniformSubsurfaceWalker::Walk(const float *time, const SubsurfaceWalkContext &context,
                                            SamplerState &sampler, SubsurfaceProfile &profile, float3 &position,
                                            float3 &direction, const float3 &pathWeight, float3 &throughput,
-                                           float3 &radiance) const {
+                                           float3 &radiance, WalkerPathState &) const {
     CommittedHit result{miss_instance, miss_instance, float2{0.0f, 0.0f}, HitType::miss, 0.0f};
     const float3 sigma = profile.sigma_t;
     const float3 meanFreePath = float3{1.0f} / sigma;

@@ -29,7 +29,7 @@ protected:
     compute::CommittedHit Walk(const float *time, const SubsurfaceWalkContext &context, SamplerState &sampler,
                                SubsurfaceProfile &profile, compute::float3 &origin, compute::float3 &direction,
                                const compute::float3 &throughput, compute::float3 &weight,
-                               compute::float3 &emission) const override;
+                               compute::float3 &emission, WalkerPathState &path) const override;
 };
 
 } // namespace orvane

@@ -53,7 +53,6 @@ GaussianGuidingEvaluator::GaussianGuidingEvaluator(Device &device, uint32_t coun
 }
 
 GaussianGuidingEvaluator::~GaussianGuidingEvaluator() {
-    if (guidingPathState.owner == this) guidingPathState.owner = nullptr;
     optimizer.reset(); // it views the parameters
 }
 
@@ -121,8 +120,8 @@ void GaussianGuidingEvaluator::PrepareRecording(const DeviceResource *resource) 
     debugSlot = aovs->HasAOV("debug") ? aovs->Find("debug") : AOVAccessor::Slot{};
 }
 
-void GaussianGuidingEvaluator::InKernelInitialize(uint32_t frameIndex, uint2) const {
-    BeginPathState(this, MixtureMixingProbability(frameIndex));
+void GaussianGuidingEvaluator::InKernelInitialize(uint32_t frameIndex, uint2 pixel, EvaluatorPathState &path) const {
+    BeginGuidingPath(guidingPaths.Start(path), MixtureMixingProbability(frameIndex), pixel);
 }
 
 void GaussianGuidingEvaluator::EvaluateSurface(const DeviceResource *resource, const SurfaceClosure &closure,
@@ -130,13 +129,13 @@ void GaussianGuidingEvaluator::EvaluateSurface(const DeviceResource *resource, c
                                                const float3 &outgoing, SamplerState &randomSampler,
                                                SamplerState &pathSampler, uint32_t bsdfId,
                                                SubsurfaceProfile &profile, SurfaceSample &sample,
-                                               SurfaceEvaluation &evaluation) const {
+                                               SurfaceEvaluation &evaluation, EvaluatorPathState &path) const {
     const bsdf::BSDF *b = BSDFOf(resource, bsdfId);
     if (!b) return;
-    GuidingPathState *state = PathStateOf(this);
+    GuidingPathState &state = guidingPaths.Of(path);
     const float3 p = sg.position;
-    if (state) state->record.Close(p);
-    float alpha = state ? state->mixingProbability : 0.0f;
+    state.record.Close(p);
+    float alpha = state.mixingProbability;
     if (IsSpecularClosure(bsdfId, closure)) alpha = 0.0f;
     const bool debugHit = debugSlot && all(sg.depthRecord == uint4{0u});
     G3DMixture<4> mixture;
@@ -145,27 +144,25 @@ void GaussianGuidingEvaluator::EvaluateSurface(const DeviceResource *resource, c
         // The learned density of the camera ray, seen from its origin.
         construct_directional(mixture, p - sg.rayDirection * sg.hitDistance);
         const float v = pdf_directional(mixture, sg.rayDirection);
-        aovs->OverwriteValue(debugSlot, dispatch_y() * dispatch_size_x() + dispatch_x(), float3{v}, 1.0f);
+        aovs->OverwriteValue(debugSlot, state.pixelIndex, float3{v}, 1.0f);
     }
     if (alpha > 0.0f) construct_directional(mixture, p);
     SampleMixture(*b, closure, sg, lightDirection, outgoing, randomSampler, pathSampler, profile, sample, evaluation,
                   alpha, GaussianGuide{mixture}, freshProfile);
-    if (!state) return;
-    IncidentRadianceRecord<3> &record = state->record;
+    IncidentRadianceRecord<3> &record = state.record;
     record.Advance();
     if (Recordable(record, sample, profile)) record.Append(p, sample.wi);
     // A zero pdf ends the path; its weight would only spread NaN.
     if (sample.pdf > 0.0f) record.Weight((sample.diffuse_value + sample.glossy_value) / sample.pdf);
 }
 
-void GaussianGuidingEvaluator::RecordRadiance(const float3 &firstPart, const float3 &secondPart) const {
-    if (GuidingPathState *state = PathStateOf(this)) state->record.Credit(firstPart, secondPart);
+void GaussianGuidingEvaluator::RecordRadiance(const float3 &firstPart, const float3 &secondPart,
+                                              EvaluatorPathState &path) const {
+    guidingPaths.Of(path).record.Credit(firstPart, secondPart);
 }
 
-void GaussianGuidingEvaluator::InKernelFinalize() const {
-    GuidingPathState *state = PathStateOf(this);
-    if (!state) return;
-    const IncidentRadianceRecord<3> &record = state->record;
+void GaussianGuidingEvaluator::InKernelFinalize(EvaluatorPathState &path) const {
+    const IncidentRadianceRecord<3> &record = guidingPaths.Of(path).record;
     for (uint32_t i = 0; i < record.vertexCount; ++i) {
         const float v = record.TrainingRadiance(i);
         if (!(v >= IncidentRadianceRecord<3>::kMinimumRadiance) || !Qualifies(record, i)) continue;
@@ -175,7 +172,6 @@ void GaussianGuidingEvaluator::InKernelFinalize() const {
             StoreRecord(slot, GaussianTrainingRecord{record.positions[i], record.directions[i], v,
                                                      record.distances[i]});
     }
-    state->owner = nullptr;
 }
 
 // ---- host hooks ----

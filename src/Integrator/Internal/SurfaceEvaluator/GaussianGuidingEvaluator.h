@@ -15,6 +15,7 @@
 // subclass says how its parameters make a mixture at a point, which
 // vertices qualify, the loss, and what it logs after a pass.
 
+#include "Integrator/Internal/SurfaceEvaluator/GuidingPathState.h"
 #include "Integrator/Internal/SurfaceEvaluator/IncidentRadianceRecord.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
@@ -50,14 +51,15 @@ public:
     GaussianGuidingEvaluator &operator=(const GaussianGuidingEvaluator &) = delete;
 
     void PrepareRecording(const DeviceResource *resource) override;
-    void InKernelInitialize(uint32_t frameIndex, compute::uint2 pixel) const override;
+    void InKernelInitialize(uint32_t frameIndex, compute::uint2 pixel, EvaluatorPathState &path) const override;
     void EvaluateSurface(const DeviceResource *resource, const SurfaceClosure &closure, const ShaderGlobals &sg,
                          const compute::float3 &lightDirection, const compute::float3 &outgoing,
                          SamplerState &randomSampler, SamplerState &pathSampler, uint32_t bsdfId,
-                         SubsurfaceProfile &profile, SurfaceSample &sample,
-                         SurfaceEvaluation &evaluation) const override;
-    void RecordRadiance(const compute::float3 &firstPart, const compute::float3 &secondPart) const override;
-    void InKernelFinalize() const override;
+                         SubsurfaceProfile &profile, SurfaceSample &sample, SurfaceEvaluation &evaluation,
+                         EvaluatorPathState &path) const override;
+    void RecordRadiance(const compute::float3 &firstPart, const compute::float3 &secondPart,
+                        EvaluatorPathState &path) const override;
+    void InKernelFinalize(EvaluatorPathState &path) const override;
     void PreSampling(compute::Stream &stream) override;
 
     // The mixture at world point p from a parameter array.
@@ -90,6 +92,7 @@ protected:
     const DeviceResource *deviceResource = nullptr;
 
 private:
+    const RecordView<GuidingPathState> guidingPaths{pathStateBytes};
     compute::Shader<1, float> trainingKernel;
     std::unique_ptr<AdamOptimizer> optimizer;
     compute::Buffer<float> parameters;

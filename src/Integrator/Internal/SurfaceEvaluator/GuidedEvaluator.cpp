@@ -79,7 +79,6 @@ GuidedEvaluator::GuidedEvaluator(Device &device) {
 }
 
 GuidedEvaluator::~GuidedEvaluator() {
-    if (guidingPathState.owner == this) guidingPathState.owner = nullptr;
     // The optimizer views the parameters: it goes first.
     optimizer.reset();
 }
@@ -165,42 +164,40 @@ void GuidedEvaluator::PrepareRecording(const DeviceResource *resource) {
     sceneUpper = resource->geometry.sceneUpper;
 }
 
-void GuidedEvaluator::InKernelInitialize(uint32_t frameIndex, uint2) const {
-    BeginPathState(this, GridMixingProbability(frameIndex));
+void GuidedEvaluator::InKernelInitialize(uint32_t frameIndex, uint2 pixel, EvaluatorPathState &path) const {
+    BeginGuidingPath(guidingPaths.Start(path), GridMixingProbability(frameIndex), pixel);
 }
 
 void GuidedEvaluator::EvaluateSurface(const DeviceResource *resource, const SurfaceClosure &closure,
                                       const ShaderGlobals &sg, const float3 &lightDirection, const float3 &outgoing,
                                       SamplerState &randomSampler, SamplerState &pathSampler, uint32_t bsdfId,
-                                      SubsurfaceProfile &profile, SurfaceSample &sample,
-                                      SurfaceEvaluation &evaluation) const {
+                                      SubsurfaceProfile &profile, SurfaceSample &sample, SurfaceEvaluation &evaluation,
+                                      EvaluatorPathState &path) const {
     const bsdf::BSDF *b = BSDFOf(resource, bsdfId);
     if (!b) return;
-    GuidingPathState *state = PathStateOf(this);
+    GuidingPathState &state = guidingPaths.Of(path);
     const float3 u = Normalised(sg.position);
-    float alpha = state ? state->mixingProbability : 0.0f;
+    float alpha = state.mixingProbability;
     if (IsSpecularClosure(bsdfId, closure)) alpha = 0.0f;
     // The mixture is only read when some direction may come from it.
     NASGMixture mixture;
     if (alpha > 0.0f) BuildMixture(parameters.data() + size_t{CoordToIndex(u)} * kParametersPerCell, mixture);
     SampleMixture(*b, closure, sg, lightDirection, outgoing, randomSampler, pathSampler, profile, sample, evaluation,
                   alpha, NASGGuide{mixture}, false);
-    if (!state) return;
-    IncidentRadianceRecord<3> &record = state->record;
+    IncidentRadianceRecord<3> &record = state.record;
     record.Advance();
     if (Recordable(record, sample, profile)) record.Append(u, sample.wi);
     // A zero pdf ends the path; its weight would only spread NaN.
     if (sample.pdf > 0.0f) record.Weight((sample.diffuse_value + sample.glossy_value) / sample.pdf);
 }
 
-void GuidedEvaluator::RecordRadiance(const float3 &firstPart, const float3 &secondPart) const {
-    if (GuidingPathState *state = PathStateOf(this)) state->record.Credit(firstPart, secondPart);
+void GuidedEvaluator::RecordRadiance(const float3 &firstPart, const float3 &secondPart,
+                                     EvaluatorPathState &path) const {
+    guidingPaths.Of(path).record.Credit(firstPart, secondPart);
 }
 
-void GuidedEvaluator::InKernelFinalize() const {
-    GuidingPathState *state = PathStateOf(this);
-    if (!state) return;
-    const IncidentRadianceRecord<3> &record = state->record;
+void GuidedEvaluator::InKernelFinalize(EvaluatorPathState &path) const {
+    const IncidentRadianceRecord<3> &record = guidingPaths.Of(path).record;
     for (uint32_t i = 0; i < record.vertexCount; ++i) {
         const float v = record.TrainingRadiance(i);
         if (!(v >= IncidentRadianceRecord<3>::kMinimumRadiance)) continue;
@@ -208,7 +205,6 @@ void GuidedEvaluator::InKernelFinalize() const {
         const uint32_t slot = recordCount.atomic(0).fetch_add(1u);
         if (slot < maxTrainingRecords) StoreRecord(slot, TrainingRecord{record.positions[i], record.directions[i], v});
     }
-    state->owner = nullptr;
 }
 
 // ---- host hooks ----

@@ -12,6 +12,7 @@
 // DecodeNASG, then eight logits), the optimizer, the pass's records and
 // their counters, and the two training kernels.
 
+#include "Integrator/Internal/SurfaceEvaluator/GuidingPathState.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
 
@@ -62,14 +63,15 @@ public:
     GuidedEvaluator &operator=(const GuidedEvaluator &) = delete;
 
     void PrepareRecording(const DeviceResource *resource) override;
-    void InKernelInitialize(uint32_t frameIndex, compute::uint2 pixel) const override;
+    void InKernelInitialize(uint32_t frameIndex, compute::uint2 pixel, EvaluatorPathState &path) const override;
     void EvaluateSurface(const DeviceResource *resource, const SurfaceClosure &closure, const ShaderGlobals &sg,
                          const compute::float3 &lightDirection, const compute::float3 &outgoing,
                          SamplerState &randomSampler, SamplerState &pathSampler, uint32_t bsdfId,
-                         SubsurfaceProfile &profile, SurfaceSample &sample,
-                         SurfaceEvaluation &evaluation) const override;
-    void RecordRadiance(const compute::float3 &firstPart, const compute::float3 &secondPart) const override;
-    void InKernelFinalize() const override;
+                         SubsurfaceProfile &profile, SurfaceSample &sample, SurfaceEvaluation &evaluation,
+                         EvaluatorPathState &path) const override;
+    void RecordRadiance(const compute::float3 &firstPart, const compute::float3 &secondPart,
+                        EvaluatorPathState &path) const override;
+    void InKernelFinalize(EvaluatorPathState &path) const override;
     void PreSampling(compute::Stream &stream) override;
     void PostSampling(uint32_t frameIndex, compute::Stream &stream) override;
 
@@ -104,6 +106,7 @@ protected:
 private:
     compute::float3 Normalised(const compute::float3 &position) const noexcept;
 
+    const RecordView<GuidingPathState> guidingPaths{pathStateBytes};
     compute::Shader<1> trainingKernel;
     compute::Shader<1> gradientNormalizeKernel;
     std::unique_ptr<AdamOptimizer> optimizer;

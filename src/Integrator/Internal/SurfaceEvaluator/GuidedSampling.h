@@ -1,7 +1,7 @@
 #pragma once
 // What the learning surface evaluators share at a hit: the test that keeps
-// guiding off a hit, the mixing schedules, the per-path state kept per
-// thread, and the one-sample mixture of BSDF sampling with a learned guide.
+// guiding off a hit, the mixing schedules, and the one-sample mixture of
+// BSDF sampling with a learned guide.
 //
 // One-sample mixture: with probability alpha the direction comes from the
 // guide, otherwise from the BSDF, and whichever drew it the pdf returned is
@@ -15,7 +15,7 @@
 
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
-#include "Integrator/Internal/SurfaceEvaluator/IncidentRadianceRecord.h"
+#include "Integrator/Internal/SurfaceEvaluator/GuidingPathState.h"
 #include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Math.h>
@@ -42,28 +42,6 @@ inline float GridMixingProbability(uint32_t frameIndex) noexcept {
 // Focal and polynomial evaluators: 0.01 a frame, capped from frame 139.
 inline float MixtureMixingProbability(uint32_t frameIndex) noexcept {
     return std::clamp((static_cast<float>(frameIndex) - 64.0f) * 0.01f, 0.0f, 0.75f);
-}
-
-// The path of a learning evaluator running on this thread. Kernel hooks are
-// const and run on many threads, and a path stays on one thread from
-// InKernelInitialize to InKernelFinalize, so the state lives here; `owner`
-// tells which evaluator's path it is (hooks of another evaluator, or hooks
-// without a start, see no state).
-struct GuidingPathState {
-    const void *owner = nullptr;
-    float mixingProbability = 0.0f;
-    IncidentRadianceRecord<3> record;
-};
-inline thread_local GuidingPathState guidingPathState;
-
-inline GuidingPathState *PathStateOf(const void *owner) noexcept {
-    return guidingPathState.owner == owner ? &guidingPathState : nullptr;
-}
-inline GuidingPathState &BeginPathState(const void *owner, float mixingProbability) noexcept {
-    guidingPathState = GuidingPathState{};
-    guidingPathState.owner = owner;
-    guidingPathState.mixingProbability = mixingProbability;
-    return guidingPathState;
 }
 
 // The BSDF that a tag selects, or null (no table, no BSDF there).

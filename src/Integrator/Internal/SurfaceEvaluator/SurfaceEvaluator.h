@@ -4,17 +4,16 @@
 // evaluator can guide later samples. The uniform evaluator (type 0) asks the
 // hit's BSDF itself; guiding evaluators plug in behind the same interface.
 //
-// Kernel-side operations are const and run on many threads at once. A path
-// runs on one thread from InKernelInitialize to InKernelFinalize, so an
-// evaluator that keeps per-path state keeps it per thread.
-//
-// The learning evaluators (types 1 to 3) keep that state within one
-// kernel: an integrator that splits a path over several kernels creates the
-// uniform evaluator in their place.
+// Kernel-side operations are const and run on many threads at once. What an
+// evaluator keeps along one path (the learning evaluators' vertices) lives
+// in the path's evaluator slot (ComponentPathState.h), which every kernel
+// hook takes and the integrators carry with the path, whichever kernels run
+// its hooks.
 
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Records/ShaderGlobals.h"
 
@@ -51,25 +50,34 @@ public:
     // Evaluates the hit's BSDF (selected from resource->shading.bsdfs by `bsdfType`)
     // for light arriving from `wi` towards `wo` into `evaluation`, then samples
     // it into `sample`. The closure must have been transformed by that BSDF.
-    // With no BSDF at that tag both records are left as they are.
+    // With no BSDF at that tag both records are left as they are. `path` is
+    // the path's evaluator slot.
     virtual void EvaluateSurface(const DeviceResource *resource, const SurfaceClosure &closure,
                                  const ShaderGlobals &sg, const compute::float3 &wi, const compute::float3 &wo,
                                  SamplerState &lcgSampler, SamplerState &pathSampler, uint32_t bsdfType,
-                                 SubsurfaceProfile &profile, SurfaceSample &sample,
-                                 SurfaceEvaluation &evaluation) const = 0;
+                                 SubsurfaceProfile &profile, SurfaceSample &sample, SurfaceEvaluation &evaluation,
+                                 EvaluatorPathState &path) const = 0;
 
-    // A radiance contribution of the current path, split into its diffuse and
+    // A radiance contribution of the path, split into its diffuse and
     // specular parts.
-    virtual void RecordRadiance(const compute::float3 &diffuse, const compute::float3 &specular) const {
+    virtual void RecordRadiance(const compute::float3 &diffuse, const compute::float3 &specular,
+                                EvaluatorPathState &path) const {
         (void)diffuse;
         (void)specular;
+        (void)path;
     }
-    // Per-path start and end hooks.
-    virtual void InKernelInitialize(uint32_t sampleIndex, compute::uint2 pixel) const {
+    // Per-path start and end hooks; the start is called in a kernel that
+    // runs one thread per pixel of the film.
+    virtual void InKernelInitialize(uint32_t sampleIndex, compute::uint2 pixel, EvaluatorPathState &path) const {
         (void)sampleIndex;
         (void)pixel;
+        (void)path;
     }
-    virtual void InKernelFinalize() const {}
+    virtual void InKernelFinalize(EvaluatorPathState &path) const { (void)path; }
+
+    // The bytes of the evaluator slot that its paths carry from one kernel
+    // to the next; 0 for an evaluator that keeps nothing per path.
+    uint32_t PathStateBytes() const noexcept { return pathStateBytes; }
 
     // Called by the integrator when it builds the kernels that will call the
     // hooks below, with the device scene they render: what an evaluator
@@ -91,6 +99,11 @@ public:
 
 protected:
     SurfaceEvaluator() = default;
+    // The record type an evaluator keeps in its paths' slots; an evaluator
+    // holds one such view as a member (built with pathStateBytes).
+    template <typename Record>
+    using RecordView = PathRecordView<Record, EvaluatorPathState::kCapacity>;
+    uint32_t pathStateBytes = 0;
 };
 
 } // namespace orvane

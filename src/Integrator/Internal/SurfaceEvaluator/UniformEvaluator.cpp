@@ -8,7 +8,7 @@ void UniformEvaluator::EvaluateSurface(const DeviceResource *resource, const Sur
                                        const ShaderGlobals &sg, const compute::float3 &wi, const compute::float3 &wo,
                                        SamplerState &lcgSampler, SamplerState &pathSampler, uint32_t bsdfType,
                                        SubsurfaceProfile &profile, SurfaceSample &sample,
-                                       SurfaceEvaluation &evaluation) const {
+                                       SurfaceEvaluation &evaluation, EvaluatorPathState &) const {
     const bsdf::BSDF *b = BSDFOf(resource, bsdfType);
     if (!b) return;
     EvaluateAndSampleBSDF(*b, closure, sg, wi, wo, lcgSampler, pathSampler, profile, sample, evaluation);

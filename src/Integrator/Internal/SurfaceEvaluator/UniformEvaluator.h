@@ -13,7 +13,8 @@ public:
     void EvaluateSurface(const DeviceResource *resource, const SurfaceClosure &closure, const ShaderGlobals &sg,
                          const compute::float3 &wi, const compute::float3 &wo, SamplerState &lcgSampler,
                          SamplerState &pathSampler, uint32_t bsdfType, SubsurfaceProfile &profile,
-                         SurfaceSample &sample, SurfaceEvaluation &evaluation) const override;
+                         SurfaceSample &sample, SurfaceEvaluation &evaluation,
+                         EvaluatorPathState &path) const override;
 };
 
 } // namespace orvane

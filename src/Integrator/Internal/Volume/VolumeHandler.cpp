@@ -132,14 +132,6 @@ void VisitBoxes(const Accel &accel, const Ray &ray, OnBox &&onBox) {
         .trace();
 }
 
-// The calling thread's nested-volume state, owned by the handler that last
-// used it.
-struct ThreadVolumeState {
-    const VolumeHandler *owner = nullptr;
-    RayVolumeState state{};
-};
-thread_local ThreadVolumeState threadVolumeState;
-
 } // namespace
 
 // ---- boundary query --------------------------------------------------------------
@@ -244,17 +236,7 @@ VolumeHandler::VolumeHandler(const DeviceResource *resource_) : resource{resourc
     hasMeshVolumes = n > 1u || (n == 1u && !resource->geometry.volumePrimitive);
 }
 
-RayVolumeState &VolumeHandler::VolumeState() const noexcept {
-    ThreadVolumeState &t = threadVolumeState;
-    if (t.owner != this) {
-        t.owner = this;
-        t.state = RayVolumeState{};
-    }
-    return t.state;
-}
-
-void VolumeHandler::Initialize() const {
-    RayVolumeState &state = VolumeState();
+void VolumeHandler::Initialize(RayVolumeState &state) const {
     state = RayVolumeState{};
     state.instanceCount = 0u;
     state.mask = 0u;
@@ -318,7 +300,7 @@ VolumeSample VolumeHandler::SampleSegment(const float3 &x, const float3 &w, floa
 }
 
 VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const uint4 &depthRecord,
-                                         SamplerState &sampler) const {
+                                         SamplerState &sampler, RayVolumeState &state) const {
     ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
     const float3 direction = ray_direction(ray);
     sg.rayDirection = direction;
@@ -330,7 +312,6 @@ VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const
     const float3 start = ray_origin(ray);
     float travelled = surfaceDistance;
     uint32_t visited = 0u;
-    RayVolumeState &state = VolumeState();
     ShaderGlobals segmentGlobals{SHADER_GLOBAL_VOLUME};
     segmentGlobals.rayDirection = direction;
     segmentGlobals.depthRecord = depthRecord;
@@ -500,21 +481,25 @@ LightSample VolumeHandler::SampleVolumeLighting(const DeviceResource *scene, Sam
                                                 const float3 &direction, const VolumeClosure &closure,
                                                 bool allowLights) const {
     LightSample ls{};
-    if (lightSampler == nullptr) return ls;
+    if (lightSampler == nullptr || !allowLights || !lightSampler->LightingAvailable()) return ls;
+    // A point in a medium has no normal (sg.normal stays 0): the samplers
+    // weigh every direction alike there.
     ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
     sg.position = position;
-    const float probability = lightSampler->LightingAvailable() && allowLights ? 1.0f : 0.0f;
-    float selectionPdf = 0.0f;
-    const uint index = lightSampler->SampleLightIndex(sg, sampler, sampler, selectionPdf);
-    // The index and this number are drawn whether or not a light is sampled.
-    if (sampler.get1D() < probability) lightSampler->SampleLightEmission(scene, index, ls, sg, sampler, sampler);
-    if (ls.pdf > 0.0f) {
-        ls.pdf = ls.pdf * selectionPdf;
-        const float3 c = closure.phaseParameters;
-        const float phase = lerp(kernel_math::hg_pdf(direction, ls.direction, c.x),
-                                 kernel_math::hg_pdf(direction, ls.direction, c.y), c.z);
-        ls.radiance = ls.radiance * phase * closure.albedo;
+    // The sampler's whole choice, as at a surface: a choice by index alone
+    // leaves out the lights a sampler takes beside its index choice (the
+    // default BVH-RIS sampler's dome and directional lights), and a medium
+    // lit only by those would receive no light at all.
+    lightSampler->SampleLightEmission(scene, ls, sg, sampler, sampler);
+    if (!(ls.pdf > 0.0f && ls.selectionPdf > 0.0f)) {
+        ls.pdf = 0.0f;
+        return ls;
     }
+    ls.pdf = ls.pdf * ls.selectionPdf;
+    const float3 c = closure.phaseParameters;
+    const float phase = lerp(kernel_math::hg_pdf(direction, ls.direction, c.x),
+                             kernel_math::hg_pdf(direction, ls.direction, c.y), c.z);
+    ls.radiance = ls.radiance * phase * closure.albedo;
     return ls;
 }
 

@@ -9,13 +9,13 @@
 // cube [-0.5, 0.5]^3 of a record's object space; together one procedural
 // primitive of callback kind) and mesh-bounded volumes (one non-opaque mesh
 // instance each, record index = instance index). Volumes may overlap and
-// nest: the calling thread's RayVolumeState lists those the path is inside.
+// nest: the path's RayVolumeState lists those the path is inside.
 // Materials are run by the handler's VolumeMaterialRunner.
 //
-// Kernel-side operations are const and run on many threads at once; a path
-// runs on one thread from Initialize to its end, so the per-path
-// nested-volume state is kept per thread (one state per thread, reset by
-// Initialize). Every loop is bounded: a walk takes at most 1,024 boundary
+// Kernel-side operations are const and run on many threads at once; the
+// nested-volume state belongs to the path and lives in its record
+// (ComponentPathState.h), handed to every walk, so that a path's bounces
+// may run on any thread and in any kernel. Every loop is bounded: a walk takes at most 1,024 boundary
 // steps (the ray then goes on to the surface unscattered), a segment at most
 // 65,536 free-flight steps, a shadow segment at most 512 mesh boundaries and
 // a ratio-tracking estimate at most 65,536 steps.
@@ -81,27 +81,27 @@ public:
     explicit VolumeHandler(const DeviceResource *resource);
     virtual ~VolumeHandler() = default;
 
-    // Per-path start: empties the calling thread's nested-volume state.
-    virtual void Initialize() const;
+    // Per-path start: empties the path's nested-volume state.
+    virtual void Initialize(RayVolumeState &state) const;
 
     // Walks the media along `ray` (unit direction) from its origin to the
     // surface `hit` (a miss: to the ray's t_max). The sample tells whether
     // and where the walk scattered (then its closure is the scattering
     // medium's, and the path's throughput is multiplied by its weight, the
     // albedo), and holds the emission of the box volumes along the distance
-    // travelled.
+    // travelled. `state` is the path's nested-volume state, entered and left
+    // at the boundaries the walk crosses.
     virtual VolumeSample TraversePath(compute::Ray ray, const compute::CommittedHit &hit,
-                                      const compute::uint4 &depthRecord, SamplerState &sampler) const;
-    VolumeSample TraversePath(compute::Ray ray, const compute::CommittedHit &hit, const compute::uint4 &depthRecord,
-                              SamplerState *sampler) const {
-        return TraversePath(ray, hit, depthRecord, *sampler);
-    }
+                                      const compute::uint4 &depthRecord, SamplerState &sampler,
+                                      RayVolumeState &state) const;
 
     // Next-event estimation from `position` inside a medium of `closure`
-    // for a path that travelled along `direction`: a light sample whose
-    // radiance carries the two-lobe Henyey-Greenstein phase function and the
-    // albedo, and whose pdf carries the light's selection probability. A
-    // sample with pdf 0 adds nothing (no lights, or `allowLights` false).
+    // for a path that travelled along `direction`: the light sampler's whole
+    // choice (every light it samples at a surface, infinite lights
+    // included) at a point without a normal; a light sample whose radiance
+    // carries the two-lobe Henyey-Greenstein phase function and the albedo,
+    // and whose pdf carries the light's selection probability. A sample with
+    // pdf 0 adds nothing (no lights, or `allowLights` false).
     virtual LightSample SampleVolumeLighting(const DeviceResource *resource, SamplerState &sampler,
                                              const LightSampler *lightSampler, const compute::float3 &position,
                                              const compute::float3 &direction, const VolumeClosure &closure,
@@ -118,10 +118,6 @@ public:
     // ray crosses; sg carries the path's depth record to the materials.
     compute::float3 Emission(const compute::float3 &origin, const compute::float3 &direction, ShaderGlobals &sg,
                              float distance, SamplerState &sampler) const;
-
-    // The calling thread's nested-volume state (empty for a thread that has
-    // not yet walked with this handler).
-    RayVolumeState &VolumeState() const noexcept;
 
     const DeviceResource *Resource() const { return resource; }
     // At least one volume is bounded by a mesh: more than one instance in

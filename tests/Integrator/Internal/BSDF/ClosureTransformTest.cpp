@@ -1,9 +1,12 @@
 #include "Integrator/Internal/BSDF/ClosureTransform.h"
+#include "Integrator/Internal/BSDF/Coat.h"
+#include "Integrator/Internal/BSDF/MicrofacetReflection.h"
 #include "Integrator/Internal/BSDF/PathRegularization.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace orvane;
 using namespace orvane::bsdf;
@@ -57,21 +60,61 @@ SurfaceClosure VRayInput(bool fresnel) {
 
 } // namespace
 
-TEST(LayerAlbedo, WorkedValues) {
-    const float3 n{0, 0, 1};
-    // A smooth layer of IOR 1.5 seen head-on and at grazing incidence.
-    EXPECT_NEAR(LayerAlbedo(float3{0, 0, -1}, n, 1.5f, 0.0f), 0.0621f, 5e-4f);
-    EXPECT_NEAR(LayerAlbedo(float3{1, 0, 0}, n, 1.5f, 0.0f), 1.038f, 2e-3f);
-    // Symmetric in its two directions and blind to orientation.
-    const float3 a = normalize(float3{0.3f, -0.2f, 0.9f});
-    EXPECT_FLOAT_EQ(LayerAlbedo(a, n, 1.4f, 0.4f), LayerAlbedo(n, -a, 1.4f, 0.4f));
-    // IOR 1 with a rough layer would take a fractional power of a negative
-    // number; the albedo is 0 there, never NaN.
-    for (float r : {0.5f, 0.8f, 1.0f}) {
-        const float v = LayerAlbedo(float3{0, 0, 1}, n, 1.0f, r);
-        EXPECT_FALSE(std::isnan(v)) << r;
-        EXPECT_GE(v, 0.0f);
+// The layer albedos are what the layers' own lobes reflect: against an
+// independent integral of the white lobe's value over the hemisphere (the
+// midpoint rule), at points between the table's entries.
+TEST(LayerAlbedo, TheTablesAreTheLobesAlbedos) {
+    const float3 one{1.0f}, zero{0.0f};
+    auto integral = [](const std::function<double(const float3 &)> &f) {
+        const double pi = 3.14159265358979323846;
+        const int nTheta = 512, nPhi = 512;
+        double sum = 0.0;
+        for (int i = 0; i < nTheta; ++i) {
+            // Finer near the horizon, where grazing views reflect most.
+            const double u = (i + 0.5) / nTheta, theta = 0.5 * pi * (1.0 - (1.0 - u) * (1.0 - u));
+            const double dTheta = 0.5 * pi * 2.0 * (1.0 - u) / nTheta;
+            for (int j = 0; j < nPhi; ++j) {
+                const double phi = (j + 0.5) / nPhi * 2.0 * pi;
+                const float3 w{static_cast<float>(std::sin(theta) * std::cos(phi)),
+                               static_cast<float>(std::sin(theta) * std::sin(phi)),
+                               static_cast<float>(std::cos(theta))};
+                sum += f(w) * std::sin(theta) * dTheta * (2.0 * pi / nPhi);
+            }
+        }
+        return sum;
+    };
+    struct Case {
+        float mu, ior, roughness;
+    };
+    for (const Case &k : {Case{0.93f, 1.5f, 0.3f}, Case{0.55f, 1.33f, 0.45f}, Case{0.2f, 1.8f, 0.6f},
+                          Case{0.71f, 2.4f, 0.9f}, Case{0.35f, 1.45f, 0.22f}}) {
+        const float3 wo{std::sqrt(1.0f - k.mu * k.mu), 0.0f, k.mu};
+        const double specular = integral([&](const float3 &wi) {
+            float3 v;
+            float p;
+            EvaluateMicrofacet(wi, wo, k.roughness, zero, one, k.ior, one, one, one, 0.0f, 0.0f, v, p);
+            return static_cast<double>(v.x) * wi.z;
+        });
+        EXPECT_NEAR(SpecularLobeAlbedo(k.mu, k.ior, k.roughness), specular, 4e-3)
+            << "specular at " << k.mu << ", index " << k.ior << ", roughness " << k.roughness;
+        const double coat = integral([&](const float3 &wi) {
+            float3 v;
+            float p;
+            EvaluateCoat(wi, wo, k.roughness, 1.0f, 1.5f, one, 0.0f, 0.0f, v, p);
+            return static_cast<double>(v.x) * wi.z;
+        });
+        EXPECT_NEAR(CoatLobeAlbedo(k.mu, k.roughness), coat, 4e-3) << "coat at " << k.mu << ", roughness " << k.roughness;
     }
+    // A smooth specular layer reflects the Fresnel reflectance; below index 1
+    // and beyond the table's indices the albedo stays a finite share.
+    EXPECT_FLOAT_EQ(SpecularLobeAlbedo(0.6f, 1.5f, 0.0f), FrDielectric(0.6f, 1.5f));
+    for (float ior : {0.7f, 1.0f, 5.0f})
+        for (float mu : {0.0f, 0.5f, 1.0f}) {
+            const float e = SpecularLobeAlbedo(mu, ior, 0.4f);
+            EXPECT_TRUE(e >= 0.0f && e <= 1.0f) << ior << " " << mu << " " << e;
+        }
+    EXPECT_EQ(SpecularLobeAlbedo(0.5f, 1.0f, 0.4f), 0.0f); // an index-matched interface reflects nothing
+    EXPECT_TRUE(std::isnan(SpecularLobeAlbedo(std::nanf(""), 1.5f, 0.4f)));
 }
 
 TEST(ClosureHelpers, SchlickLerpAndShadowTerm) {
@@ -118,8 +161,9 @@ TEST(StandardSurfaceTransform, CoatDimsEverythingBelow) {
     SurfaceClosure coated = StandardInput();
     coated.coat = 1.0f;
     TransformStandardSurfaceClosure(sg, coated, false);
-    const float t0 = 1.0f - LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.0f);
-    EXPECT_NEAR(t0, 0.938f, 1e-3f);
+    // A smooth coat seen head-on reflects about the Fresnel reflectance 0.04.
+    const float t0 = 1.0f - CoatLobeAlbedo(1.0f, 0.0f);
+    EXPECT_NEAR(t0, 0.96f, 2e-3f);
     ExpectNear3(coated.emission, float3{2.0f, 1.0f, 0.5f} * t0, 1e-6f, "coat 1 emission");
     ExpectNear3(coated.specularBaseSubsurface, float3{t0}, 1e-6f, "dielectric weight");
     ExpectNear3(coated.baseColor, none.baseColor * t0, 1e-6f, "diffuse weight");
@@ -135,7 +179,7 @@ TEST(StandardSurfaceTransform, LayerWeights) {
     c.specularBaseSubsurface = float3{1.0f, 0.8f, 0.5f};
     c.extraRoughness = 0.9f;
     TransformStandardSurfaceClosure(sg, c, false);
-    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.3f);
+    const float Es = SpecularLobeAlbedo(1.0f, 1.5f, 0.3f);
     const float3 tint{0.8f, 0.9f, 1.0f};
     ExpectNear3(c.metalnessTransmissionSheen, float3{0.25f}, 1e-6f, "metal weight");
     ExpectNear3(c.specularColor, float3{1.0f}, 0.0f, "metal colour = base colour");
@@ -216,7 +260,7 @@ TEST(VRayTransform, ReflectionSwitch) {
     off.specularColor = float3{0.0f};
     off.coat = 1.0f;
     TransformVRayClosure(sg, off);
-    const float a = 1.0f - LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.0f);
+    const float a = 1.0f - CoatLobeAlbedo(1.0f, 0.0f);
     ExpectNear3(off.metalnessTransmissionSheen, float3{a}, 1e-6f, "conductor weight");
     ExpectNear3(off.specularColor, float3{0.0f}, 0.0f, "conductor colour");
     ExpectNear3(off.specularBaseSubsurface, float3{0.0f}, 0.0f, "no dielectric lobe");
@@ -255,7 +299,7 @@ TEST(VRayTransform, FresnelLayerWeightsAndZeroRadius) {
     c.subsurfaceColor = float3{1.0f};
     c.extraRoughness = 1.5f;
     TransformVRayClosure(sg, c);
-    const float Es = LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.3f);
+    const float Es = SpecularLobeAlbedo(1.0f, 1.5f, 0.3f);
     const float A1 = 1.0f - 0.4f * Es;
     ExpectNear3(c.reflectionColor, float3{0.4f}, 1e-6f, "dielectric tint");
     ExpectNear3(c.specularBaseSubsurface, float3{1.0f}, 0.0f, "dielectric weight");
@@ -267,12 +311,12 @@ TEST(VRayTransform, FresnelLayerWeightsAndZeroRadius) {
 }
 
 // Seen at grazing incidence a smooth coat or a near-mirror specular layer
-// reflects, by the fit, a little more than all the light; the layers beneath
-// then get nothing, never a negative weight.
+// reflects nearly all the light; the layers beneath then get what is left,
+// never a negative weight.
 TEST(LayerTransforms, GrazingLayersPassNoNegativeWeight) {
     ShaderGlobals sg = HeadOn();
     sg.rayDirection = normalize(float3{1.0f, 0.0f, -0.001f});
-    ASSERT_GT(LayerAlbedo(sg.rayDirection, sg.normal, 1.5f, 0.0f), 1.0f);
+    ASSERT_GT(CoatLobeAlbedo(0.001f, 0.0f), 0.85f);
     struct Case {
         const char *name;
         bool vray;

@@ -175,6 +175,36 @@ TEST(HairBSDF, SamplingAgreesWithEvaluation) {
     }
 }
 
+// The diffuse term reflects only towards a viewer on its side of the fibre
+// (the closure normal's): seen from behind, evaluation gives it no value and
+// sampling draws nothing from it, so every sample's value and density are
+// evaluation's; seen from the front it takes its share of the samples.
+TEST(HairBSDF, TheDiffuseTermFacesTheViewer) {
+    const HairBSDF hair;
+    const SurfaceClosure closure = HairClosure({0.5f, 0.3f, 0.2f, {0.8f, 0.5f, 0.3f}, 0.5f, 2.0f});
+    uint32_t seed = 71;
+    for (const bool far : {false, true})
+        for (const float3 &wo : {FibreDirection(0.4, -0.7), FibreDirection(-0.2, -1.9), FibreDirection(0.4, 0.7)}) {
+            const ShaderGlobals sg = FibrePoint(wo, 0.3f, far);
+            SamplerState sampler = MakeSampler(seed), second = MakeSampler(seed + 1);
+            seed += 2;
+            int diffuse = 0;
+            for (int i = 0; i < 2000; ++i) {
+                SubsurfaceProfile profile;
+                const SurfaceSample s = hair.SampleClosure(sampler, second, wo, &closure, &sg, profile, false);
+                ASSERT_GT(s.pdf, 0.0f);
+                const SurfaceEvaluation e = hair.EvaluateClosure(&closure, s.wi, wo, SubsurfaceProfile{}, &sg);
+                ASSERT_NEAR(e.pdf, s.pdf, 1e-4f * s.pdf) << "view z " << wo.z << ", sample " << i;
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(e.diffuse_value[k], s.diffuse_value[k], 1e-5f * s.diffuse_value[k] + 1e-9f)
+                        << "view z " << wo.z << ", sample " << i;
+                diffuse += s.diffuse_value.x > 0.0f;
+            }
+            if (wo.z < 0.0f) EXPECT_EQ(diffuse, 0) << "view z " << wo.z;
+            else EXPECT_GT(diffuse, 500) << "view z " << wo.z;
+        }
+}
+
 // The sampled directions of the near field against the evaluated density.
 // The longitudinal term's nine-term Bessel series runs a few per cent short
 // where a narrow lobe (variance at most 0.1) meets arguments near 12; there

@@ -133,27 +133,27 @@ TEST(MicrofacetReflection, WhiteFurnaceAtMostOne) {
 // view angle, grazing included. Two methods agree: the mean sampled weight
 // f cos / pdf (2^16 draws, fixed seed) equals the albedo integral of f cos
 // over the hemisphere (midpoint rule), so every weight matches its density.
-// The albedo stays within a table of bounds: 1 where the lobe conserves
-// energy, and above 1 only by what the fitted multiple-scattering term adds.
-// That term restores 1 - E from a fit of E and divides by a separate fit of
-// its average; the two fits disagree (at roughness 0.3 the average of the
-// directional fit is 0.0242, the average fit 0.0232, the true loss 0.0234),
-// so at roughness 0.3 the white metal returns up to 0.9 per cent more than
-// it receives up to 85 degrees and 2.1 per cent at 89 degrees. Averaged
-// over the cosine of the view that is +0.22 per cent, which a closed white
-// metal box compounds over 20 bounces to about +2 per cent.
+// The albedo stays within a table of bounds around 1: the multiple-
+// scattering term restores 1 - E from the lobe's own tabulated albedo and
+// divides by that table's exact average, so an isotropic white metal
+// returns what it receives to within the table's interpolation (0.3 per
+// cent); an anisotropic one, whose albedo the isotropic table only
+// approximates, within 1 per cent. (Fitted albedos returned up to 0.9 per
+// cent more than received at roughness 0.3 up to 85 degrees and 2.1 per cent
+// at 89 degrees, which a closed white metal box compounded over 20 bounces
+// to about 2 per cent of light created.)
 struct AlbedoCase {
     float r, a, thetaO;
     float lower, upper;
 };
 const AlbedoCase kAlbedoCases[] = {
-    {0.2f, 0.0f, 0.0f, 0.99f, 1.0f},   {0.2f, 0.0f, 60.0f, 0.99f, 1.004f}, {0.2f, 0.0f, 80.0f, 0.99f, 1.011f},
-    {0.3f, 0.0f, 0.0f, 0.99f, 1.0f},   {0.3f, 0.0f, 50.0f, 0.99f, 1.003f}, {0.3f, 0.0f, 70.0f, 0.99f, 1.01f},
-    {0.3f, 0.0f, 85.0f, 0.99f, 1.011f}, {0.3f, 0.0f, 89.0f, 0.99f, 1.023f}, {0.3f, 0.5f, 60.0f, 0.99f, 1.011f},
-    {0.5f, 0.0f, 30.0f, 0.99f, 1.0f},  {0.5f, 0.0f, 70.0f, 0.99f, 1.0f},   {0.5f, 0.0f, 89.0f, 0.99f, 1.014f},
-    {0.7f, 0.0f, 0.0f, 0.99f, 1.004f}, {0.7f, 0.0f, 60.0f, 0.99f, 1.0f},   {0.7f, 0.0f, 89.0f, 0.99f, 1.008f},
-    {1.0f, 0.0f, 0.0f, 0.975f, 1.0f},  {1.0f, 0.0f, 60.0f, 0.99f, 1.002f}, {1.0f, 0.0f, 80.0f, 0.98f, 1.0f},
-    {0.8f, 0.3f, 45.0f, 0.98f, 1.0f},
+    {0.2f, 0.0f, 0.0f, 0.997f, 1.003f},  {0.2f, 0.0f, 60.0f, 0.997f, 1.003f}, {0.2f, 0.0f, 80.0f, 0.997f, 1.003f},
+    {0.3f, 0.0f, 0.0f, 0.997f, 1.003f},  {0.3f, 0.0f, 50.0f, 0.997f, 1.003f}, {0.3f, 0.0f, 70.0f, 0.997f, 1.003f},
+    {0.3f, 0.0f, 85.0f, 0.997f, 1.003f}, {0.3f, 0.0f, 89.0f, 0.997f, 1.003f}, {0.3f, 0.5f, 60.0f, 0.99f, 1.01f},
+    {0.5f, 0.0f, 30.0f, 0.997f, 1.003f}, {0.5f, 0.0f, 70.0f, 0.997f, 1.003f}, {0.5f, 0.0f, 89.0f, 0.997f, 1.003f},
+    {0.7f, 0.0f, 0.0f, 0.997f, 1.003f},  {0.7f, 0.0f, 60.0f, 0.997f, 1.003f}, {0.7f, 0.0f, 89.0f, 0.997f, 1.003f},
+    {1.0f, 0.0f, 0.0f, 0.997f, 1.003f},  {1.0f, 0.0f, 60.0f, 0.997f, 1.003f}, {1.0f, 0.0f, 80.0f, 0.997f, 1.003f},
+    {0.8f, 0.3f, 45.0f, 0.99f, 1.01f},
 };
 
 // Midpoint rule over the upper hemisphere in two bands of theta: within 10

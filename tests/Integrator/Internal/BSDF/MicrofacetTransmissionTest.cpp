@@ -74,9 +74,10 @@ TEST(MicrofacetTransmission, ChiSquareOfSampledDirections) {
 }
 
 // The reported density is the density of the sampled branch at the sampled
-// direction; value x
-// |cos| / pdf is tint G / G1 (so at most the tint: a white furnace below 1).
-TEST(MicrofacetTransmission, SampledPdfIsTheDensityAndWeightIsMasking) {
+// direction; value x |cos| / pdf is the tint: a clear interface passes all
+// the light it is given, the share that single scattering would lose to the
+// microsurface's masking on the way out (1 - G / G1) included.
+TEST(MicrofacetTransmission, SampledPdfIsTheDensityAndWeightIsTheTint) {
     UniformSource source{31u};
     for (const Case &c : kCases) {
         const float3 wo = LocalDirection(c.thetaO, 30.0f);
@@ -92,11 +93,11 @@ TEST(MicrofacetTransmission, SampledPdfIsTheDensityAndWeightIsMasking) {
             const bool matches = std::abs(p - b.refraction) <= 2e-3 * b.refraction + 1e-6 ||
                                  std::abs(p - b.reflection) <= 2e-3 * b.reflection + 1e-6;
             EXPECT_TRUE(matches) << c.r << " " << c.inside << " " << p << " " << b.refraction << " " << b.reflection;
-            const double weight = v.x * std::abs(wi.z) / p;
-            EXPECT_LE(weight, kTint.x * (1.0 + 1e-4));
-            sum += weight / kTint.x;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(v[k] * std::abs(wi.z) / p, kTint[k], 1e-4 * kTint[k]) << c.r << " " << c.inside;
+            sum += v.x * std::abs(wi.z) / p / kTint.x;
         }
-        EXPECT_LE(sum / n, 1.0);
+        EXPECT_NEAR(sum / n, 1.0, 1e-4);
     }
 }
 

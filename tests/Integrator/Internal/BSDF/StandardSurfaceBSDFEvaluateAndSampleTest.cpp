@@ -13,7 +13,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 
 using namespace orvane;
@@ -30,70 +29,6 @@ uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
             return ::testing::AssertionFailure() << "component " << k << ": " << a[k] << " against " << b[k];
     return ::testing::AssertionSuccess();
 }
-
-// Node parameters drawn so that every lobe is sometimes absent, sometimes
-// present, sometimes smooth: zeros and ones come up often, as in scenes.
-struct ClosureDraw {
-    std::mt19937 engine;
-    explicit ClosureDraw(uint32_t seed) : engine{seed} {}
-
-    float Uniform(float lo = 0.0f, float hi = 1.0f) {
-        return std::uniform_real_distribution<float>{lo, hi}(engine);
-    }
-    // 0 or 1 with probability 1/4 each, otherwise uniform in [0, 1].
-    float Amount() {
-        const float r = Uniform();
-        if (r < 0.25f) return 0.0f;
-        if (r < 0.5f) return 1.0f;
-        return Uniform();
-    }
-    float3 Color() { return float3{Amount(), Amount(), Amount()}; }
-    float3 Direction() {
-        std::normal_distribution<float> n;
-        return normalize(float3{n(engine), n(engine), n(engine)});
-    }
-
-    SurfaceClosure Parameters(const float3 &shadingNormal) {
-        SurfaceClosure c;
-        c.weight = 1.0f;
-        // Half the closures keep the shading normal (no bump), the rest tilt it.
-        c.normal = Uniform() < 0.5f ? shadingNormal : normalize(shadingNormal + 0.4f * Direction());
-        c.baseColor = Color();
-        c.diffuseRoughness = Amount();
-        c.specularBaseSubsurface = float3{Amount(), Amount(), Uniform() < 0.7f ? 0.0f : Amount()};
-        c.metalnessTransmissionSheen = float3{Amount(), Uniform() < 0.6f ? 0.0f : Amount(), Amount()};
-        c.specularColor = Color();
-        c.specularRoughness = Uniform() < 0.15f ? 0.0f : Amount();
-        c.specularIOR = Uniform(1.0f, 2.5f);
-        c.specularAnisotropy = Uniform() < 0.7f ? 0.0f : Uniform(-1.0f, 1.0f);
-        c.specularRotation = Uniform() < 0.7f ? 0.0f : Uniform();
-        c.transmissionColor = Color();
-        c.transmissionDepth = Uniform() < 0.7f ? 0.0f : Uniform(0.1f, 3.0f);
-        c.transmissionScatter = Uniform() < 0.7f ? float3{0.0f} : Color();
-        c.extraRoughness = Uniform() < 0.5f ? 0.0f : Amount();
-        c.subsurfaceColor = Color();
-        c.subsurfaceRadius = float3{Uniform(0.1f, 2.0f), Uniform(0.1f, 2.0f), Uniform(0.1f, 2.0f)};
-        c.subsurfaceAnisotropy = Uniform() < 0.7f ? 0.0f : Uniform(-0.9f, 0.9f);
-        c.sheenColor = Color();
-        c.sheenRoughness = Amount();
-        c.coat = Uniform() < 0.5f ? 0.0f : Amount();
-        c.coatRoughness = Amount();
-        c.solid = Uniform() < 0.7f;
-        return c;
-    }
-
-    SubsurfaceProfile Profile(uint32_t instance) {
-        SubsurfaceProfile p;
-        const float r = Uniform();
-        if (r < 0.5f) return p; // outside every interior
-        p.active = true;
-        p.mode = Uniform() < 0.5f ? 0u : 1u;
-        p.instance = r < 0.85f ? instance : instance + 1u; // ours or another instance's
-        p.sigma_t = float3{0.5f, 1.0f, 2.0f};
-        p.albedo = float3{0.9f};
-        return p;
-    }
-};
 
 // Filled with a NaN pattern, so that a member the combined call leaves
 // unwritten shows.
@@ -145,15 +80,9 @@ TEST(StandardSurfaceBSDFEvaluateAndSample, AgreesBitForBitWithSeparateCalls) {
         for (int i = 0; i < 3000; ++i) {
             const std::string what = std::string(compensated ? "compensated" : "plain") + " case " + std::to_string(i);
             const uint32_t instance = 5u;
-            // A shading frame of any orientation, seen from either side.
-            const float3 n = draw.Direction();
-            float3 wo = draw.Direction();
-            if (draw.Uniform() < 0.8f && dot(wo, n) < 0.0f) wo = -wo;
-            ShaderGlobals sg = MakeShadingPoint(wo, instance);
-            sg.normal = n;
-            sg.geometricNormal = n;
-            sg.tangent = draw.Uniform() < 0.1f ? n : draw.Direction(); // a hint along n has no direction
-            sg.backFacing = dot(wo, n) < 0.0f;
+            float3 wo;
+            const ShaderGlobals sg = draw.ShadingPoint(instance, wo);
+            const float3 n = sg.normal;
             SurfaceClosure c = draw.Parameters(n);
             c.backFacing = sg.backFacing;
             bsdf.TransformClosure(&sg, &c);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -213,6 +214,71 @@ TEST(StandardSurfaceBSDF, EverySampleAgreesWithEvaluationAboveAndBelowTheSurface
         }
 }
 
+// Over random closures, shading frames, view directions, faces and interiors:
+// every sample that evaluation covers reports the density that evaluation
+// gives its direction (a sample whose direction evaluates to density 0 would
+// get no weight from multiple importance sampling against the light), and,
+// for rough closures, the evaluation's integral over the sphere equals the
+// mean weight of those samples, so that the sampler reaches every direction
+// the evaluation lights and the two describe the same scattering. Walk
+// entries are evaluated inside their own walk only; delta and refracted
+// samples have no evaluation.
+TEST(StandardSurfaceBSDF, RandomClosuresSampleTheDensityTheyEvaluate) {
+    const StandardSurfaceBSDF bsdf;
+    ClosureDraw draw{2024u};
+    constexpr uint32_t kInstance = 3u;
+    constexpr int kClosures = 240, kSamples = 4000, kIntegrated = 40;
+    int compared = 0, integrated = 0;
+    for (int i = 0; i < kClosures; ++i) {
+        const std::string what = "closure " + std::to_string(i);
+        const bool rough = i < kIntegrated;
+        float3 wo;
+        const ShaderGlobals sg = draw.ShadingPoint(kInstance, wo);
+        SurfaceClosure c = draw.Parameters(sg.normal);
+        c.backFacing = sg.backFacing;
+        if (rough) {
+            // A midpoint grid integrates lobes of roughness 0.25 or more to
+            // well under 1 %.
+            c.specularRoughness = std::max(c.specularRoughness, 0.25f);
+            c.coatRoughness = std::max(c.coatRoughness, 0.25f);
+            c.sheenRoughness = std::max(c.sheenRoughness, 0.25f);
+        }
+        bsdf.TransformClosure(&sg, &c);
+        const SubsurfaceProfile arrived = draw.Profile(kInstance);
+        const bool inOwnWalk = arrived.active && arrived.mode == 1u && arrived.instance == kInstance;
+
+        SamplerState sampler = MakeSampler(5000u + static_cast<uint32_t>(i));
+        double sum = 0.0, sum2 = 0.0;
+        for (int j = 0; j < kSamples; ++j) {
+            SubsurfaceProfile profile = arrived;
+            const SurfaceSample s = bsdf.SampleClosure(sampler, sampler, wo, &c, &sg, profile, false);
+            if (!(s.pdf > 0.0f) || s.delta || s.unevaluated || (s.diffuse_event == 4 && !inOwnWalk)) continue;
+            SubsurfaceProfile fresh = arrived;
+            const SurfaceEvaluation e = bsdf.EvaluateClosure(&c, s.wi, wo, fresh, &sg);
+            ++compared;
+            ASSERT_NEAR(e.pdf, s.pdf, 2e-2f * s.pdf + 1e-6f)
+                << what << ", sample " << j << " (" << s.wi.x << ", " << s.wi.y << ", " << s.wi.z << ")";
+            const double w = (s.diffuse_value.x + s.glossy_value.x) / s.pdf;
+            sum += w;
+            sum2 += w * w;
+        }
+        if (!rough) continue;
+        const double integral = IntegrateSphere(
+            [&](const float3 &wi) {
+                SubsurfaceProfile fresh = arrived;
+                const SurfaceEvaluation e = bsdf.EvaluateClosure(&c, wi, wo, fresh, &sg);
+                return static_cast<double>(e.diffuse_value.x + e.glossy_value.x);
+            },
+            256, 512);
+        const double mean = sum / kSamples;
+        const double error = std::sqrt(std::max(0.0, sum2 / kSamples - mean * mean) / kSamples);
+        EXPECT_NEAR(mean, integral, 4.0 * error + 3e-3 * integral + 1e-4) << what;
+        ++integrated;
+    }
+    EXPECT_GT(compared, kClosures * kSamples / 4);
+    EXPECT_EQ(integrated, kIntegrated);
+}
+
 // The layers pass down what the layer albedo fit says they do not reflect, so
 // a white closure scatters at most all the light: within the noise head-on
 // and at 45 degrees, and within the fit's error (a few per cent) at 70
@@ -289,7 +355,7 @@ TEST(StandardSurfaceBSDF, LobeWeightsFollowParameters) {
         const SurfaceClosure c = Transformed(bsdf, p, sg);
         Onb onb;
         onb.Construct(c.normal, sg.tangent);
-        return ComputeLobeProbabilities(c, sg, none, normalize(onb.GetTransform(kWo)), LobeWeightRules{8.0f, true});
+        return ComputeLobeProbabilities(c, sg, none, kWo, normalize(onb.GetTransform(kWo)), LobeWeightRules{8.0f, true});
     };
     Params base = AllLobes();
     base.specular = 0.3f;
@@ -458,7 +524,7 @@ TEST(StandardSurfaceBSDF, DeepTransmissionEntersInterior) {
         const SurfaceClosure inner = Transformed(bsdf, all, sg);
         Onb onb;
         onb.Construct(inner.normal, sg.tangent);
-        const LobeProbabilities P = ComputeLobeProbabilities(inner, sg, profile, onb.GetTransform(kWo),
+        const LobeProbabilities P = ComputeLobeProbabilities(inner, sg, profile, kWo, onb.GetTransform(kWo),
                                                              LobeWeightRules{8.0f, true});
         EXPECT_EQ(P.diff + P.coat + P.sheen + P.sss, 0.0f);
         EXPECT_NEAR(P.spec + P.trans, 1.0f, 1e-6f);

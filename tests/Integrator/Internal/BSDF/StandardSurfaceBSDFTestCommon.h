@@ -1,7 +1,8 @@
 #pragma once
 // Shared checks of the layered BSDF tests: a sampler, a shading point, and
 // the statistical checks (sampling against evaluation, value/pdf agreement,
-// white furnace) run on any BSDF and transformed closure.
+// white furnace) run on any BSDF and transformed closure, and a source of
+// random node parameters.
 
 #include "Integrator/Internal/BSDF/BSDFTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace orvane::bsdf::testing {
@@ -109,5 +111,83 @@ inline Furnace WhiteFurnace(const BSDF &bsdf, const SurfaceClosure &c, const Sha
     }
     return f;
 }
+
+// Node parameters drawn so that every lobe is sometimes absent, sometimes
+// present, sometimes smooth: zeros and ones come up often, as in scenes.
+struct ClosureDraw {
+    std::mt19937 engine;
+    explicit ClosureDraw(uint32_t seed) : engine{seed} {}
+
+    float Uniform(float lo = 0.0f, float hi = 1.0f) {
+        return std::uniform_real_distribution<float>{lo, hi}(engine);
+    }
+    // 0 or 1 with probability 1/4 each, otherwise uniform in [0, 1].
+    float Amount() {
+        const float r = Uniform();
+        if (r < 0.25f) return 0.0f;
+        if (r < 0.5f) return 1.0f;
+        return Uniform();
+    }
+    float3 Color() { return float3{Amount(), Amount(), Amount()}; }
+    float3 Direction() {
+        std::normal_distribution<float> n;
+        return normalize(float3{n(engine), n(engine), n(engine)});
+    }
+
+    // A shading frame of any orientation, seen from either side (mostly
+    // from the front): the shading point and, in wo, the view direction.
+    ShaderGlobals ShadingPoint(uint32_t instance, float3 &wo) {
+        const float3 n = Direction();
+        wo = Direction();
+        if (Uniform() < 0.8f && dot(wo, n) < 0.0f) wo = -wo;
+        ShaderGlobals sg = MakeShadingPoint(wo, instance);
+        sg.normal = n;
+        sg.geometricNormal = n;
+        sg.tangent = Uniform() < 0.1f ? n : Direction(); // a hint along n has no direction
+        sg.backFacing = dot(wo, n) < 0.0f;
+        return sg;
+    }
+
+    SurfaceClosure Parameters(const float3 &shadingNormal) {
+        SurfaceClosure c;
+        c.weight = 1.0f;
+        // Half the closures keep the shading normal (no bump), the rest tilt it.
+        c.normal = Uniform() < 0.5f ? shadingNormal : normalize(shadingNormal + 0.4f * Direction());
+        c.baseColor = Color();
+        c.diffuseRoughness = Amount();
+        c.specularBaseSubsurface = float3{Amount(), Amount(), Uniform() < 0.7f ? 0.0f : Amount()};
+        c.metalnessTransmissionSheen = float3{Amount(), Uniform() < 0.6f ? 0.0f : Amount(), Amount()};
+        c.specularColor = Color();
+        c.specularRoughness = Uniform() < 0.15f ? 0.0f : Amount();
+        c.specularIOR = Uniform(1.0f, 2.5f);
+        c.specularAnisotropy = Uniform() < 0.7f ? 0.0f : Uniform(-1.0f, 1.0f);
+        c.specularRotation = Uniform() < 0.7f ? 0.0f : Uniform();
+        c.transmissionColor = Color();
+        c.transmissionDepth = Uniform() < 0.7f ? 0.0f : Uniform(0.1f, 3.0f);
+        c.transmissionScatter = Uniform() < 0.7f ? float3{0.0f} : Color();
+        c.extraRoughness = Uniform() < 0.5f ? 0.0f : Amount();
+        c.subsurfaceColor = Color();
+        c.subsurfaceRadius = float3{Uniform(0.1f, 2.0f), Uniform(0.1f, 2.0f), Uniform(0.1f, 2.0f)};
+        c.subsurfaceAnisotropy = Uniform() < 0.7f ? 0.0f : Uniform(-0.9f, 0.9f);
+        c.sheenColor = Color();
+        c.sheenRoughness = Amount();
+        c.coat = Uniform() < 0.5f ? 0.0f : Amount();
+        c.coatRoughness = Amount();
+        c.solid = Uniform() < 0.7f;
+        return c;
+    }
+
+    SubsurfaceProfile Profile(uint32_t instance) {
+        SubsurfaceProfile p;
+        const float r = Uniform();
+        if (r < 0.5f) return p; // outside every interior
+        p.active = true;
+        p.mode = Uniform() < 0.5f ? 0u : 1u;
+        p.instance = r < 0.85f ? instance : instance + 1u; // ours or another instance's
+        p.sigma_t = float3{0.5f, 1.0f, 2.0f};
+        p.albedo = float3{0.9f};
+        return p;
+    }
+};
 
 } // namespace orvane::bsdf::testing

@@ -91,6 +91,32 @@ SurfaceClosure Glass(float r) {
     c.metalnessTransmissionSheen.y = 1.0f;
     return c;
 }
+// Thin-walled glass, and glass and subsurface with a specular layer (index
+// 1.4, as skin is given) and a coat over them, the coat as rough as the
+// specular layer.
+SurfaceClosure ThinGlass(float r) {
+    SurfaceClosure c = Glass(r);
+    c.solid = false;
+    return c;
+}
+SurfaceClosure CoatOverGlass(float r) {
+    SurfaceClosure c = Glass(r);
+    c.coat = 1.0f;
+    c.coatRoughness = r;
+    return c;
+}
+SurfaceClosure SubsurfaceUnderSpecular(float r) {
+    SurfaceClosure c = Plastic(r);
+    c.specularBaseSubsurface.z = 1.0f;
+    c.specularIOR = 1.4f;
+    return c;
+}
+SurfaceClosure CoatOverSubsurface(float r) {
+    SurfaceClosure c = SubsurfaceUnderSpecular(r);
+    c.coat = 1.0f;
+    c.coatRoughness = r;
+    return c;
+}
 SurfaceClosure CoatOverDiffuse(float r) {
     SurfaceClosure c = Standard();
     c.coat = 1.0f;
@@ -175,37 +201,39 @@ SurfaceClosure ClearFibre(float r) {
     return c;
 }
 
-// A smooth dielectric reflects the Fresnel share and passes exactly the
-// rest; rough ones pass what the layer albedo fit says they do not reflect,
-// which is a few per cent short near a mirror and, at roughness 0.3, up to
-// 2.5 per cent too much at 70 degrees.
+// The V-Ray material's dielectric reflection: a smooth one reflects the
+// Fresnel share and passes exactly the rest; a rough one passes what its
+// lobe's tabulated albedo does not reflect, which is a few per cent short
+// near a mirror and, at roughness 0.3, up to 2 per cent too much at 70
+// degrees.
 Expect Dielectric(float r) {
     if (Smooth(r)) return {0.99f, 1.0f};
     if (r < 0.1f) return {0.96f, 1.0f};
-    return {0.96f, 1.03f, "the layer albedo fit overshoots at grazing incidence"};
+    return {0.96f, 1.03f, "the reflection lobe overshoots its tabulated albedo at grazing incidence"};
 }
-// A white conductor reflects everything near a mirror; rough, the fitted
-// multiple-scattering term restores the energy to within about 1 per cent.
+// A white conductor reflects everything near a mirror; rough, the
+// multiple-scattering term restores 1 - E from the lobe's own tabulated
+// single-scattering albedo, to within the table's interpolation.
 Expect Conductor(float r) {
     if (r < 0.1f) return {0.995f, 1.0f};
-    return {0.97f, 1.012f, "the fitted multiple-scattering term overshoots by up to 1 per cent at grazing"};
+    return {0.99f, 1.003f, "the albedo table is interpolated"};
 }
-// Smooth glass conserves energy at both faces (total internal reflection
-// included); rough glass loses what single scattering through a microsurface
-// loses (masking on the way out of the surface), most at roughness 1.
+// The standard surface's layers pass down what their own lobes do not
+// reflect (the lobes' tabulated albedos), the transmission lobe's samples
+// carry the share that single scattering loses to masking, and a walk enters
+// with what the layers above pass: a white closure keeps the light it
+// receives, at either face, to within the tables' interpolation.
+Expect Kept(float r) {
+    if (Smooth(r)) return {0.99f, 1.0f};
+    return {0.99f, 1.01f, "the albedo tables are interpolated"};
+}
+// The V-Ray material's glass: smooth, it conserves energy at both faces
+// (total internal reflection included); rough, its transmission lobe's
+// samples carry the share single scattering loses to masking as well.
 Expect Transmissive(float r) {
     if (Smooth(r)) return {0.99f, 1.0f};
     if (r < 0.1f) return {0.96f, 1.0f};
-    if (r < 0.5f) return {0.9f, 1.015f, "the layer albedo fit overshoots at grazing incidence"};
-    return {0.55f, 1.0f};
-}
-// The coat's roughness is held at 0.01 or more, so it is never a mirror; it
-// passes down what the layer albedo fit says it does not reflect, which over a
-// white base overshoots at grazing incidence, by up to 5 per cent when fully
-// rough.
-Expect Coat(float r) {
-    if (r < 0.5f) return {0.96f, 1.02f, "the layer albedo fit overshoots at grazing incidence"};
-    return {0.96f, 1.05f, "the layer albedo fit overshoots at grazing incidence, most when fully rough"};
+    return {0.98f, 1.015f, "the albedo tables are interpolated"};
 }
 // The sheen dims the base by the albedo it reflects itself, so over a white
 // base the two add up to the light received.
@@ -225,11 +253,17 @@ Expect WhiteMetalBottom(float) { return {0.999f, 1.0f}; }
 Expect ClearFibreExpect(float) { return {0.999f, 1.001f}; }
 
 const Material kMaterials[] = {
-    {"standard plastic", Model::Standard, false, Plastic, Dielectric},
+    {"standard plastic", Model::Standard, false, Plastic, Kept},
     {"standard metal", Model::Standard, false, Metal, Conductor},
-    {"standard glass, outside", Model::Standard, false, Glass, Transmissive},
-    {"standard glass, inside", Model::Standard, true, Glass, Transmissive},
-    {"standard coat over diffuse", Model::Standard, false, CoatOverDiffuse, Coat},
+    {"standard glass, outside", Model::Standard, false, Glass, Kept},
+    {"standard glass, inside", Model::Standard, true, Glass, Kept},
+    {"standard thin-walled glass, outside", Model::Standard, false, ThinGlass, Kept},
+    {"standard thin-walled glass, inside", Model::Standard, true, ThinGlass, Kept},
+    {"standard coat over glass, outside", Model::Standard, false, CoatOverGlass, Kept},
+    {"standard coat over glass, inside", Model::Standard, true, CoatOverGlass, Kept},
+    {"standard subsurface under specular", Model::Standard, false, SubsurfaceUnderSpecular, Kept},
+    {"standard coat over subsurface under specular", Model::Standard, false, CoatOverSubsurface, Kept},
+    {"standard coat over diffuse", Model::Standard, false, CoatOverDiffuse, Kept},
     {"standard sheen over diffuse", Model::Standard, false, SheenOverDiffuse, Sheen},
     {"vray plastic", Model::VRay, false, VRayPlastic, Dielectric},
     {"vray metal", Model::VRay, false, VRayMetal, Conductor},

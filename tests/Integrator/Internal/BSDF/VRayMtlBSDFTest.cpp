@@ -90,7 +90,7 @@ LobeProbabilities Probabilities(const SurfaceClosure &c, const ShaderGlobals &sg
                                 const float3 &wo) {
     Onb onb;
     onb.Construct(c.normal, sg.tangent);
-    return ComputeLobeProbabilities(c, sg, profile, normalize(onb.GetTransform(wo)), LobeWeightRules{5.0f, false});
+    return ComputeLobeProbabilities(c, sg, profile, wo, normalize(onb.GetTransform(wo)), LobeWeightRules{5.0f, false});
 }
 
 } // namespace

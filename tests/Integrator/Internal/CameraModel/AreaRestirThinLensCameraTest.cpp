@@ -32,6 +32,10 @@ using namespace area_restir;
 
 using test::ExpectNear;
 
+// The sub-pixel footprint of 2 x 2 pixels around the pixel centre: u maps to
+// the offset 2 u - 1.
+const PixelFilterSampler kTwoPixelBox{FILM_FILTER_BOX, 2.0f};
+
 KernelCamera MakeCamera() {
     KernelCamera c = test::MakeFilmBackCamera(float3{1.0f, 2.0f, 3.0f});
     c.fstop = 2.0f;
@@ -75,7 +79,7 @@ TEST(AreaRestirFilm, SensorPointFormula) {
     };
     for (const Case c : {Case{{0u, 0u}, {0.5f, 0.5f}, {0.5f, 0.5f}}, Case{{7u, 3u}, {0.0f, 0.0f}, {6.5f, 2.5f}},
                          Case{{29u, 19u}, {1.0f, 1.0f}, {30.5f, 20.5f}}, Case{{12u, 8u}, {0.25f, 0.75f}, {12.0f, 9.0f}}}) {
-        const float3 s = GetSensorPoint(cam, size, 0.0f, c.pixel, c.uv);
+        const float3 s = GetSensorPoint(cam, size, 0.0f, kTwoPixelBox, c.pixel, c.uv);
         const float px = c.film.x / size.x - 0.5f, py = c.film.y / size.y - 0.5f;
         const float3 expected = cam.position[0] + cam.forward[0] * cam.focalLength + cam.right[0] * (px * 0.036f) +
                                 cam.up[0] * (py * 0.024f);
@@ -91,23 +95,33 @@ TEST(AreaRestirFilm, SensorPointFormula) {
             for (const uint2 p : {uint2{0u, 0u}, uint2{19u, 9u}, uint2{5u, 7u}}) {
                 const float2 uv{0.3f, 0.8f};
                 const uint2 whole{tx * tile.x + p.x, ty * tile.y + p.y};
-                ExpectNear(GetSensorPoint(t, tile, 2.0f, p, uv), GetSensorPoint(cam, full, 0.0f, whole, uv), 1e-6f,
-                           "tile");
+                ExpectNear(GetSensorPoint(t, tile, 2.0f, kTwoPixelBox, p, uv),
+                           GetSensorPoint(cam, full, 0.0f, kTwoPixelBox, whole, uv), 1e-6f, "tile");
             }
         }
+    // Another filter moves the film point by its own offset of the pixel
+    // centre, as the integrators' film positions are placed.
+    const PixelFilterSampler gaussian{FILM_FILTER_GAUSSIAN, 1.0f};
+    for (const float2 uv : {float2{0.1f, 0.9f}, float2{0.5f, 0.3f}}) {
+        const float3 offset = gaussian.Sample(uv);
+        const float px = (12.5f + offset.x) / size.x - 0.5f, py = (8.5f + offset.y) / size.y - 0.5f;
+        const float3 expected = cam.position[0] + cam.forward[0] * cam.focalLength + cam.right[0] * (px * 0.036f) +
+                                cam.up[0] * (py * 0.024f);
+        ExpectNear(GetSensorPoint(cam, size, 0.0f, gaussian, uint2{12u, 8u}, uv), expected, 1e-6f, "filter offset");
+    }
 }
 
 TEST(AreaRestirFilm, LensRaysMeetAtTheFocusPoint) {
     const KernelCamera cam = MakeCamera();
     const float rho = LensRadius(cam);
     float3 o0{}, d0{};
-    const float3 Q = AreaRestirGenerateCameraRay(cam, uint2{30u, 20u}, 0.0f, uint2{4u, 11u}, float2{0.2f, 0.7f},
-                                                 float2{0.0f, 0.0f}, o0, d0);
+    const float3 Q = AreaRestirGenerateCameraRay(cam, uint2{30u, 20u}, 0.0f, kTwoPixelBox, uint2{4u, 11u},
+                                                 float2{0.2f, 0.7f}, float2{0.0f, 0.0f}, o0, d0);
     // The focus point lies on the plane of focus.
     EXPECT_NEAR(compute::dot(Q - cam.position[0], cam.forward[0]), cam.focusDistance, 1e-4f);
     for (const float2 lens : {float2{0.5f, 0.1f}, float2{1.0f, 0.6f}, float2{0.04f, 0.9f}}) {
         float3 o{}, d{};
-        const float3 q = AreaRestirGenerateCameraRay(cam, uint2{30u, 20u}, 0.0f, uint2{4u, 11u},
+        const float3 q = AreaRestirGenerateCameraRay(cam, uint2{30u, 20u}, 0.0f, kTwoPixelBox, uint2{4u, 11u},
                                                      float2{0.2f, 0.7f}, lens, o, d);
         ExpectNear(q, Q, 1e-6f, "focus point");
         EXPECT_NEAR(compute::length(o - cam.position[0]), rho * std::sqrt(lens.x), 1e-6f);
@@ -205,17 +219,20 @@ TEST(AreaRestirReservoir, StoreRoundTripAndSize) {
 // each pixel's lens integrates over both, and neighbours up to the
 // resampling radius reach each other's primary hits, so shifts, their
 // Jacobians (not 1 on a tilted plane) and the MIS weights carry the estimate.
+// Without the dim emitter the lens samples toward x < 0 see the sky, which
+// the target scores 0.
 class TiltedEmitters {
 public:
     static constexpr uint32_t kSize = 40u;
 
-    TiltedEmitters() {
+    explicit TiltedEmitters(bool dim = true) {
         render.AddMaterial("dim", test::SurfaceSpec{float3{0.0f}, float3{1.0f}});
         render.AddMaterial("bright", test::SurfaceSpec{float3{0.0f}, float3{4.0f}});
         const auto z = [](float x) { return 3.0f + 0.5f * x; };
-        render.AddQuad("left", {float3{-4.0f, -4.0f, z(-4.0f)}, float3{0.0f, -4.0f, z(0.0f)},
-                                float3{0.0f, 4.0f, z(0.0f)}, float3{-4.0f, 4.0f, z(-4.0f)}},
-                       float3{0.0f, 0.0f, -1.0f}, "dim");
+        if (dim)
+            render.AddQuad("left", {float3{-4.0f, -4.0f, z(-4.0f)}, float3{0.0f, -4.0f, z(0.0f)},
+                                    float3{0.0f, 4.0f, z(0.0f)}, float3{-4.0f, 4.0f, z(-4.0f)}},
+                           float3{0.0f, 0.0f, -1.0f}, "dim");
         render.AddQuad("right", {float3{0.0f, -4.0f, z(0.0f)}, float3{4.0f, -4.0f, z(4.0f)},
                                  float3{4.0f, 4.0f, z(4.0f)}, float3{0.0f, 4.0f, z(0.0f)}},
                        float3{0.0f, 0.0f, -1.0f}, "bright");
@@ -256,15 +273,17 @@ public:
         host->FillKernelCamera(&kernelCamera);
     }
 
-    // Emitted luminance along the camera sample's ray, and the record a
-    // candidate of that sample would carry.
-    float Radiance(uint2 pixel, float2 pixelUV, float2 lensUV, Reservoir *candidate = nullptr) const {
+    // Emitted luminance along the camera sample's ray (`sky` where it
+    // misses), and the record a candidate of that sample would carry.
+    float Radiance(uint2 pixel, float2 pixelUV, float2 lensUV, Reservoir *candidate = nullptr,
+                   float sky = 0.0f) const {
         float3 o{}, d{};
-        AreaRestirGenerateCameraRay(kernelCamera, uint2{kSize, kSize}, 0.0f, pixel, pixelUV, lensUV, o, d);
+        AreaRestirGenerateCameraRay(kernelCamera, uint2{kSize, kSize}, 0.0f, camera->Filter(), pixel, pixelUV, lensUV,
+                                    o, d);
         const compute::Ray ray = compute::make_ray(o, d, 0.0f, 1e30f);
         uint32_t unused = 0;
         const compute::CommittedHit hit = Trace(0u, 0u, resource, ray, unused, 255u);
-        if (hit.miss()) return 0.0f;
+        if (hit.miss()) return sky;
         const auto shaded = camera->ShadePrimaryHit(hit, ray, 0u);
         if (candidate != nullptr) {
             *candidate = Reservoir{};
@@ -337,6 +356,7 @@ TEST(AreaRestirThinLensCamera, ShiftInvertsAndJacobianIsTheLensAreaRatio) {
 }
 
 TEST(AreaRestirThinLensCamera, GenerateCameraRayTracesTheResampledSample) {
+    CameraPathState path;
     TiltedEmitters scene;
     ASSERT_TRUE(scene.built);
     constexpr uint32_t n = TiltedEmitters::kSize;
@@ -352,15 +372,16 @@ TEST(AreaRestirThinLensCamera, GenerateCameraRayTracesTheResampledSample) {
         const float2 film{(p.x + 0.5f) / n, (p.y + 0.5f) / n};
         SamplerState s = sampler->init(p, 0u, 0u);
         float3 o{}, d{}, eo{}, ed{};
-        const float w = scene.camera->GenerateCameraRay(0u, uint2{n, n}, scene.kernelCamera, s, film, o, d);
-        AreaRestirGenerateCameraRay(scene.kernelCamera, uint2{n, n}, 0.0f, p, r.pixelSampleUV, r.lensSampleUV, eo, ed);
+        const float w = scene.camera->GenerateCameraRay(0u, uint2{n, n}, scene.kernelCamera, s, film, o, d, path);
+        AreaRestirGenerateCameraRay(scene.kernelCamera, uint2{n, n}, 0.0f, scene.camera->Filter(), p, r.pixelSampleUV,
+                                    r.lensSampleUV, eo, ed);
         EXPECT_EQ(w, r.weight);
         ExpectNear(o, eo, 0.0f, "origin");
         ExpectNear(d, ed, 0.0f, "direction");
         // With a shutter time: the same sample through the lens where the
         // camera is at that time, a real ray with the same weight.
         float3 to{}, td{};
-        EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{n, n}, moving, s, film, to, td, 0.5f), r.weight);
+        EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{n, n}, moving, s, film, to, td, 0.5f, path), r.weight);
         ExpectNear(to, eo + float3{0.1f, -0.05f, 0.0f}, 1e-6f, "timed origin");
         ExpectNear(td, ed, 1e-6f, "timed direction");
     }
@@ -368,18 +389,50 @@ TEST(AreaRestirThinLensCamera, GenerateCameraRayTracesTheResampledSample) {
     SamplerState a = sampler->init(uint2{1u, 2u}, 0u, 0u), b = sampler->init(uint2{1u, 2u}, 0u, 0u);
     float3 o1{}, d1{}, o2{}, d2{};
     const ThinLensCamera thin;
-    EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{8u, 8u}, scene.kernelCamera, a, float2{0.3f, 0.4f}, o1, d1),
-              thin.GenerateCameraRay(0u, uint2{8u, 8u}, scene.kernelCamera, b, float2{0.3f, 0.4f}, o2, d2));
+    EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{8u, 8u}, scene.kernelCamera, a, float2{0.3f, 0.4f}, o1, d1,
+                                              path),
+              thin.GenerateCameraRay(0u, uint2{8u, 8u}, scene.kernelCamera, b, float2{0.3f, 0.4f}, o2, d2, path));
     ExpectNear(o1, o2, 0.0f, "fallback origin");
     ExpectNear(d1, d2, 0.0f, "fallback direction");
 }
 
-TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
-    // Per pixel, the thin-lens integral of the emitted radiance over its
-    // 2 x 2-pixel footprint and the lens (uniform samples), against the mean
-    // of weight x radiance of the resampled camera samples over many frames.
+// Without depth of field (and for a panorama) there is no lens to resample:
+// the rays are the thin-lens camera's own, at weight 1, and the passes leave
+// the stores as they are.
+TEST(AreaRestirThinLensCamera, WithoutALensItIsTheThinLensCamera) {
     TiltedEmitters scene;
     ASSERT_TRUE(scene.built);
+    constexpr uint32_t n = TiltedEmitters::kSize;
+    auto sampler = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0u, scene.device, nullptr);
+    const ThinLensCamera thin;
+    for (const bool panorama : {false, true}) {
+        KernelCamera cam = scene.kernelCamera;
+        cam.depthOfField = panorama ? 1u : 0u;
+        cam.panorama = panorama ? 1u : 0u;
+        Reservoir marker{};
+        marker.weight = 7.0f;
+        scene.camera->ResampledReservoirs().write(0u, marker);
+        compute::Stream stream = scene.device->create_stream();
+        scene.camera->PreSampling(5u, &stream, &cam);
+        stream.synchronize();
+        EXPECT_EQ(scene.camera->ResampledReservoirs().read(0u).weight, 7.0f) << "no passes ran";
+        CameraPathState path;
+        for (const float2 film : {float2{0.5f, 0.5f}, float2{0.13f, 0.81f}}) {
+            SamplerState a = sampler->init(uint2{1u, 2u}, 0u, 0u), b = a;
+            float3 o1{}, d1{}, o2{}, d2{};
+            EXPECT_EQ(scene.camera->GenerateCameraRay(0u, uint2{n, n}, cam, a, film, o1, d1, path), 1.0f);
+            EXPECT_EQ(thin.GenerateCameraRay(0u, uint2{n, n}, cam, b, film, o2, d2, path), 1.0f);
+            ExpectNear(o1, o2, 0.0f, "origin");
+            ExpectNear(d1, d2, 0.0f, "direction");
+        }
+    }
+}
+
+// Per pixel, the thin-lens integral of the radiance (`sky` for lens samples
+// that miss) over the pixel filter's footprint and the lens (uniform
+// samples), against the mean of weight x radiance of the resampled camera
+// samples over many frames, in windows of the image.
+void ExpectResampledLensIntegralUnbiased(const TiltedEmitters &scene, float sky) {
     constexpr uint32_t n = TiltedEmitters::kSize;
     auto sampler = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0u, scene.device, nullptr);
     std::vector<double> reference(n * n, 0.0), estimate(n * n, 0.0);
@@ -397,12 +450,12 @@ TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
                 const Reservoir r = scene.camera->ResampledReservoirs().read(i);
                 if (r.lensSampleUV.x != own.lensSampleUV.x || r.lensSampleUV.y != own.lensSampleUV.y)
                     ++neighbourSamples;
-                estimate[i] += r.weight * scene.Radiance(uint2{x, y}, r.pixelSampleUV, r.lensSampleUV);
+                estimate[i] += r.weight * scene.Radiance(uint2{x, y}, r.pixelSampleUV, r.lensSampleUV, nullptr, sky);
                 // The reference is cheap: several thin-lens samples a frame.
                 SamplerState s = sampler->init(uint2{x, y}, frame, 0u);
                 for (uint32_t k = 0; k < kReferenceSamples; ++k) {
                     const float2 lens = s.get2D();
-                    reference[i] += scene.Radiance(uint2{x, y}, s.get2D(), lens) / kReferenceSamples;
+                    reference[i] += scene.Radiance(uint2{x, y}, s.get2D(), lens, nullptr, sky) / kReferenceSamples;
                 }
             }
     }
@@ -421,6 +474,21 @@ TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
             }
         EXPECT_NEAR(b / a, 1.0, 0.006) << w.x0 << ".." << w.x1 << " x " << w.y0 << ".." << w.y1;
     }
+}
+
+TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiased) {
+    TiltedEmitters scene;
+    ASSERT_TRUE(scene.built);
+    ExpectResampledLensIntegralUnbiased(scene, 0.0f);
+}
+
+// Camera samples of target 0 carry light too (here the sky of radiance 2
+// past the bright emitter's edge): the pixels' own candidates stand for
+// them, and the estimate stays the thin-lens one.
+TEST(AreaRestirThinLensCamera, ResampledLensIntegralIsUnbiasedWhereTargetsVanish) {
+    TiltedEmitters scene{false};
+    ASSERT_TRUE(scene.built);
+    ExpectResampledLensIntegralUnbiased(scene, 2.0f);
 }
 
 } // namespace

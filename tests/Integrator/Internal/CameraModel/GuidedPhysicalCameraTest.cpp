@@ -1,8 +1,8 @@
 // The lens cameras (guided physical and plain lens-system): the centre ray
 // and a blocked ray, the orientation of the picture against the thin-lens
 // camera (also with `up` negated), the recording of finished paths into the
-// grid, the statistics pass, the debug views, and the mode for integrators
-// that run the hooks in separate kernels.
+// grid, the statistics pass, the debug views, and a path's hooks run in
+// separate kernels, as the wavefront integrator runs them.
 
 #include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
 #include "Integrator/Internal/CameraModel/CameraTestSupport.h"
@@ -73,6 +73,7 @@ KernelCamera MakeCamera() {
 const uint2 kImage{3u, 2u}; // the film back's own aspect
 
 TEST(LensCameras, CentreRayLeavesAlongTheAxisAndABlockedOneCountsNothing) {
+    CameraPathState path;
     const KernelCamera cam = MakeCamera();
     GuidedPhysicalCamera guided{&Device(), kImage, nullptr};
     PhysicalCamera plain;
@@ -80,41 +81,43 @@ TEST(LensCameras, CentreRayLeavesAlongTheAxisAndABlockedOneCountsNothing) {
         const std::string name = camera == &plain ? "lens-system camera" : "guided camera";
         SamplerState centre = ConstantDraws(kHalf);
         float3 o{0.0f}, d{0.0f};
-        EXPECT_EQ(camera->GenerateCameraRay(0u, kImage, cam, centre, float2{0.5f, 0.5f}, o, d), 1.0f) << name;
-        EXPECT_EQ(camera->AccumulationCoefficient(), 1.0f) << name;
+        EXPECT_EQ(camera->GenerateCameraRay(0u, kImage, cam, centre, float2{0.5f, 0.5f}, o, d, path), 1.0f) << name;
+        EXPECT_EQ(camera->AccumulationCoefficient(path), 1.0f) << name;
         ExpectNear(o, cam.position[0] + (cam.focusDistance + 0.643276f) * cam.forward[0], 2e-6f, name + " origin");
         ExpectNear(d, cam.forward[0], 1e-7f, name + " direction");
         // The form with a time is the same ray.
         SamplerState again = ConstantDraws(kHalf);
         float3 o2{0.0f}, d2{0.0f};
-        EXPECT_EQ(camera->GenerateCameraRay(0u, kImage, cam, again, float2{0.5f, 0.5f}, o2, d2, 0.7f), 1.0f);
+        EXPECT_EQ(camera->GenerateCameraRay(0u, kImage, cam, again, float2{0.5f, 0.5f}, o2, d2, 0.7f, path), 1.0f);
         ExpectNear(o2, o, 0.0f, name + " timed origin");
 
         // Aims at the rim: all attempts blocked, weight and coefficient 0.
         SamplerState rim = ConstantDraws(kOne);
-        EXPECT_EQ(camera->GenerateCameraRay(0u, kImage, cam, rim, float2{1.0f, 0.5f}, o, d), 0.0f) << name;
-        EXPECT_EQ(camera->AccumulationCoefficient(), 0.0f) << name;
+        EXPECT_EQ(camera->GenerateCameraRay(0u, kImage, cam, rim, float2{1.0f, 0.5f}, o, d, path), 0.0f) << name;
+        EXPECT_EQ(camera->AccumulationCoefficient(path), 0.0f) << name;
         EXPECT_NEAR(length(d), 1.0f, 1e-5f) << name;
     }
     // The guided camera hands back the film point when it is blocked.
     SamplerState rim = ConstantDraws(kOne);
     float3 o{0.0f}, d{0.0f};
-    guided.GenerateCameraRay(0u, kImage, cam, rim, float2{1.0f, 0.5f}, o, d);
+    guided.GenerateCameraRay(0u, kImage, cam, rim, float2{1.0f, 0.5f}, o, d, path);
     ExpectNear(o, cam.position[0] - 0.018f * cam.right[0], 1e-7f, "film point");
 }
 
 // The mean ray of a film position, over many lens samples.
 float3 MeanDirection(const CameraModel &camera, const KernelCamera &cam, const float2 &film) {
+    CameraPathState path;
     float3 sum{0.0f};
     for (uint32_t k = 0; k < 400; ++k) {
         SamplerState s = PathSampler().init(uint2{3u, 5u}, k, 1u);
         float3 o{0.0f}, d{0.0f};
-        if (camera.GenerateCameraRay(0u, kImage, cam, s, film, o, d) > 0.0f) sum = sum + d;
+        if (camera.GenerateCameraRay(0u, kImage, cam, s, film, o, d, path) > 0.0f) sum = sum + d;
     }
     return normalize(sum);
 }
 
 TEST(LensCameras, PictureHasTheThinLensCamerasOrientation) {
+    CameraPathState path;
     // A film back large against the lens, so that the rays spread well.
     KernelCamera cam = MakeCamera();
     cam.apertureSize = float2{3.0f, 2.0f};
@@ -129,7 +132,7 @@ TEST(LensCameras, PictureHasTheThinLensCamerasOrientation) {
         for (const float2 film : {float2{0.8f, 0.6f}, float2{0.4f, 0.85f}, float2{0.2f, 0.1f}, float2{0.9f, 0.3f}}) {
             SamplerState s = PathSampler().init(uint2{1u, 1u}, 0u, 1u);
             float3 o{0.0f}, reference{0.0f};
-            thin.GenerateCameraRay(0u, kImage, c, s, film, o, reference);
+            thin.GenerateCameraRay(0u, kImage, c, s, film, o, reference, path);
             for (const CameraModel *camera : {static_cast<const CameraModel *>(&guided),
                                               static_cast<const CameraModel *>(&plain)}) {
                 const float3 d = MeanDirection(*camera, c, film);
@@ -148,15 +151,16 @@ TEST(LensCameras, PictureHasTheThinLensCamerasOrientation) {
 // One camera path: its ray, its surface events and its end.
 void RunPath(const GuidedPhysicalCamera &camera, const KernelCamera &cam, uint32_t draws,
              const std::vector<float3> &hits, const float3 &radiance) {
+    CameraPathState path;
     SamplerState s = ConstantDraws(draws);
     float3 o{0.0f}, d{0.0f};
-    const float w = camera.GenerateCameraRay(1u, kImage, cam, s, float2{0.5f, 0.5f}, o, d);
+    const float w = camera.GenerateCameraRay(1u, kImage, cam, s, float2{0.5f, 0.5f}, o, d, path);
     for (const float3 &p : hits) {
         ShaderGlobals sg;
         sg.position = p;
-        camera.SurfaceEvent(sg, SurfaceClosure{});
+        camera.SurfaceEvent(sg, SurfaceClosure{}, path);
     }
-    camera.InKernelFinalize(1u, cam, radiance * w);
+    camera.InKernelFinalize(1u, cam, radiance * w, path);
 }
 
 TEST(GuidedPhysicalCamera, RecordsBrightPathsByTheirFirstHit) {
@@ -285,7 +289,8 @@ protected:
             const uint2 p(compute::dispatch_x(), compute::dispatch_y());
             SamplerState s = PathSampler().init(p, frame, 1u);
             float3 o{0.0f}, d{0.0f};
-            camera.GenerateCameraRay(frame, uint2{4u, 4u}, cam, s, float2{0.5f, 0.5f}, o, d);
+            CameraPathState path;
+            camera.GenerateCameraRay(frame, uint2{4u, 4u}, cam, s, float2{0.5f, 0.5f}, o, d, path);
         });
         compute::Stream stream = Device().create_stream();
         stream << kernel().dispatch(4u, 4u) << compute::synchronize();
@@ -364,29 +369,27 @@ TEST_F(GuidedPhysicalCameraDebug, ViewsShowTheGridTheLabelsAndTheSpheres) {
 
 // ---- hooks in separate kernels --------------------------------------------------
 
-TEST(GuidedPhysicalCamera, HooksInSeparateKernelsMakeAPlainLensCamera) {
+// Each path's hooks read the path's own slot, whatever other paths ran in
+// between: a blocked ray counts 0 and a clear one 1 in either order, and a
+// clear path finished after a blocked one is recorded.
+TEST(GuidedPhysicalCamera, EveryPathKeepsItsOwnRecord) {
     const KernelCamera cam = MakeCamera();
     GuidedPhysicalCamera camera{&Device(), kImage, nullptr};
-    compute::Stream stream = Device().create_stream();
-    {
-        test::LogCapture log;
-        camera.HooksInSeparateKernels();
-        EXPECT_NE(log.Text().find("no depth-of-field statistics"), std::string::npos) << log.Text();
-    }
-    test::LogCapture log;
-    // Rays as before; every started path counts 1, a blocked one too (the
-    // integrator starts none for it); nothing is recorded or learnt.
-    SamplerState centre = ConstantDraws(kHalf);
+    EXPECT_GT(camera.PathStateBytes(), 0u);
+    CameraPathState clear, blocked;
+    SamplerState centre = ConstantDraws(kHalf), rim = ConstantDraws(kOne);
     float3 o{0.0f}, d{0.0f};
-    EXPECT_EQ(camera.GenerateCameraRay(0u, kImage, cam, centre, float2{0.5f, 0.5f}, o, d), 1.0f);
-    ExpectNear(d, cam.forward[0], 1e-7f, "direction");
-    SamplerState rim = ConstantDraws(kOne);
-    EXPECT_EQ(camera.GenerateCameraRay(0u, kImage, cam, rim, float2{1.0f, 0.5f}, o, d), 0.0f);
-    EXPECT_EQ(camera.AccumulationCoefficient(), 1.0f);
-    RunPath(camera, cam, kHalf, {cam.position[0] + 5.0f * cam.forward[0]}, float3{50.0f});
-    camera.PostSampling(1u, &stream, &cam);
-    EXPECT_EQ(camera.RecordCounts().read(256u + 256u * 512u), 0u);
-    EXPECT_EQ(log.Text(), "") << "no statistics pass";
+    EXPECT_EQ(camera.GenerateCameraRay(1u, kImage, cam, centre, float2{0.5f, 0.5f}, o, d, clear), 1.0f);
+    EXPECT_EQ(camera.GenerateCameraRay(1u, kImage, cam, rim, float2{1.0f, 0.5f}, o, d, blocked), 0.0f);
+    ShaderGlobals sg;
+    sg.position = cam.position[0] + 5.0f * cam.forward[0];
+    camera.SurfaceEvent(sg, SurfaceClosure{}, clear);
+    camera.SurfaceEvent(sg, SurfaceClosure{}, blocked);
+    EXPECT_EQ(camera.AccumulationCoefficient(blocked), 0.0f);
+    EXPECT_EQ(camera.AccumulationCoefficient(clear), 1.0f);
+    camera.InKernelFinalize(1u, cam, float3{0.0f}, blocked);
+    camera.InKernelFinalize(1u, cam, float3{50.0f}, clear);
+    EXPECT_EQ(camera.RecordCounts().read(256u + 256u * 512u), 1u);
 }
 
 // Radiance of a smooth environment along a direction.
@@ -401,30 +404,31 @@ struct BlockEstimate {
 // Renders `passes` passes of a 16 x 16 image of the environment: the
 // camera's hooks all in one kernel (the mega-kernel's protocol), or ray
 // generation in one kernel and the rest in another that walks the pixels in
-// reverse (samples of weight 0 start no path there). Returns the block
-// means of the pixel estimates with their variances.
+// reverse, each path's camera slot kept per pixel between them (the
+// wavefront's protocol). Returns the block means of the pixel estimates with
+// their variances and the paths counted.
 std::vector<BlockEstimate> RenderBlocks(const GuidedPhysicalCamera &camera, const KernelCamera &cam, bool separate,
                                         uint32_t seed) {
     constexpr uint32_t w = 16, h = 16, passes = 64;
     std::vector<double> v(w * h, 0.0), v2(w * h, 0.0), n(w * h, 0.0);
     std::vector<float3> rays(w * h);
     std::vector<float> weights(w * h);
+    std::vector<CameraPathState> paths(w * h);
     const auto start = [&](uint2 p, uint32_t pass) {
         SamplerState s = PathSampler().init(p, pass + seed, 1u);
         const float2 film{(p.x + 0.5f) / w, (p.y + 0.5f) / h};
         float3 o{0.0f}, d{0.0f};
-        const float weight = camera.GenerateCameraRay(pass, uint2{w, h}, cam, s, film, o, d);
-        rays[p.y * w + p.x] = d;
-        weights[p.y * w + p.x] = weight;
+        const uint32_t i = p.y * w + p.x;
+        weights[i] = camera.GenerateCameraRay(pass, uint2{w, h}, cam, s, film, o, d, paths[i]);
+        rays[i] = d;
     };
     const auto finish = [&](uint32_t i) {
-        if (separate && weights[i] == 0.0f) return;
         const float L = Environment(rays[i]) * weights[i];
-        const float c = camera.AccumulationCoefficient();
+        const float c = camera.AccumulationCoefficient(paths[i]);
         v[i] += L;
         v2[i] += c > 0.0f ? double(L) * L : 0.0;
         n[i] += c;
-        camera.InKernelFinalize(0u, cam, float3{L});
+        camera.InKernelFinalize(0u, cam, float3{L}, paths[i]);
     };
     auto single = Device().compile<2>([&](uint32_t pass) {
         const uint2 p(compute::dispatch_x(), compute::dispatch_y());
@@ -454,19 +458,22 @@ std::vector<BlockEstimate> RenderBlocks(const GuidedPhysicalCamera &camera, cons
     return blocks;
 }
 
-TEST(GuidedPhysicalCamera, PlainLensModeRendersTheGuidedCamerasImage) {
+TEST(GuidedPhysicalCamera, HooksInSeparateKernelsRenderTheOneKernelImage) {
     // A wide film back: towards its corners the lens blocks many samples.
     KernelCamera cam = MakeCamera();
     cam.apertureSize = float2{60.0f, 60.0f};
-    GuidedPhysicalCamera guided{&Device(), uint2{16u, 16u}, nullptr};
-    GuidedPhysicalCamera plain{&Device(), uint2{16u, 16u}, nullptr};
-    plain.HooksInSeparateKernels();
-    const std::vector<BlockEstimate> a = RenderBlocks(guided, cam, false, 0u);
-    const std::vector<BlockEstimate> b = RenderBlocks(plain, cam, true, 5000u);
-    for (size_t k = 0; k < a.size(); ++k)
+    GuidedPhysicalCamera one{&Device(), uint2{16u, 16u}, nullptr};
+    GuidedPhysicalCamera split{&Device(), uint2{16u, 16u}, nullptr};
+    const std::vector<BlockEstimate> a = RenderBlocks(one, cam, false, 0u);
+    const std::vector<BlockEstimate> b = RenderBlocks(split, cam, true, 5000u);
+    for (size_t k = 0; k < a.size(); ++k) {
         EXPECT_NEAR(a[k].mean, b[k].mean, 5.0 * std::sqrt(a[k].variance + b[k].variance) + 1e-6) << "block " << k;
+        // Blocked samples count 0 in both: the paths counted agree too.
+        EXPECT_NEAR(a[k].weight, b[k].weight, 5.0 * std::sqrt(a[k].weight) + 1.0) << "block " << k;
+    }
     // The corners did block samples: fewer paths counted there.
     EXPECT_LT(a[0].weight, 0.95 * a[5].weight);
+    EXPECT_LT(b[0].weight, 0.95 * b[5].weight);
 }
 
 } // namespace

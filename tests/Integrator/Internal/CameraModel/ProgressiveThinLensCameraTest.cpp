@@ -86,6 +86,7 @@ const Sampler &PathSampler() {
 }
 
 TEST(ProgressiveThinLensCamera, RasterPositionInvertsThePinholeRay) {
+    CameraPathState path;
     KernelCamera cam = MakeCamera();
     cam.depthOfField = 0u;
     cam.forward[0] = normalize(float3{0.2f, -0.1f, -1.0f});
@@ -96,7 +97,7 @@ TEST(ProgressiveThinLensCamera, RasterPositionInvertsThePinholeRay) {
     for (const float2 film : {float2{0.5f, 0.5f}, float2{0.1f, 0.8f}, float2{0.97f, 0.03f}}) {
         SamplerState s = PathSampler().init(uint2{1u, 1u}, 0u, 1u);
         float3 o, d;
-        EXPECT_EQ(camera.GenerateCameraRay(0u, uint2{64u, 32u}, cam, s, film, o, d), 1.0f);
+        EXPECT_EQ(camera.GenerateCameraRay(0u, uint2{64u, 32u}, cam, s, film, o, d, path), 1.0f);
         const float2 back = progressive_camera::GetRasterPosition(cam, o + d * 7.0f, 0u, 2.0f);
         EXPECT_NEAR(back.x, film.x, 1e-4f);
         EXPECT_NEAR(back.y, film.y, 1e-4f);
@@ -105,28 +106,30 @@ TEST(ProgressiveThinLensCamera, RasterPositionInvertsThePinholeRay) {
 }
 
 TEST(ProgressiveThinLensCamera, ShutterTimeRaysAreThinLensRaysThatTeachNothing) {
+    CameraPathState path;
     const KernelCamera cam = MakeCamera();
     ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{8u, 8u}, nullptr};
     const ThinLensCamera thin;
     camera.PreSampling(0u, nullptr, &cam);
     SamplerState a = PathSampler().init(uint2{3u, 3u}, 0u, 1u), b = a;
     float3 o1, d1, o2, d2;
-    const float w1 = camera.GenerateCameraRay(0u, uint2{8u, 8u}, cam, a, float2{0.3f, 0.6f}, o1, d1, 0.5f);
-    const float w2 = thin.GenerateCameraRay(0u, uint2{8u, 8u}, cam, b, float2{0.3f, 0.6f}, o2, d2, 0.5f);
+    const float w1 = camera.GenerateCameraRay(0u, uint2{8u, 8u}, cam, a, float2{0.3f, 0.6f}, o1, d1, 0.5f, path);
+    const float w2 = thin.GenerateCameraRay(0u, uint2{8u, 8u}, cam, b, float2{0.3f, 0.6f}, o2, d2, 0.5f, path);
     EXPECT_EQ(w1, w2);
     EXPECT_EQ(o1.x, o2.x);
     EXPECT_EQ(d1.z, d2.z);
     ShaderGlobals sg;
     sg.position = float3{0.3f, 0.0f, -2.0f};
-    camera.SurfaceEvent(sg, SurfaceClosure{});
-    EXPECT_EQ(camera.AccumulationCoefficient(), 1.0f);
-    camera.InKernelFinalize(0u, cam, float3{100.0f, 100.0f, 100.0f});
+    camera.SurfaceEvent(sg, SurfaceClosure{}, path);
+    EXPECT_EQ(camera.AccumulationCoefficient(path), 1.0f);
+    camera.InKernelFinalize(0u, cam, float3{100.0f, 100.0f, 100.0f}, path);
     float total = 0.0f;
     for (size_t k = 0; k < camera.CellWeights().size(); ++k) total += camera.CellWeights().read(k).x;
     EXPECT_EQ(total, 0.0f);
 }
 
 TEST(ProgressiveThinLensCamera, LearnedSamplingIsBoundedAndFallsBackToTheLens) {
+    CameraPathState path;
     // One huge lobe around the focus point: nearly every learned line misses
     // the lens. With the selection probability at 1 each ray still ends,
     // after at most kMaxLensAttempts rejections, on the lens.
@@ -141,8 +144,8 @@ TEST(ProgressiveThinLensCamera, LearnedSamplingIsBoundedAndFallsBackToTheLens) {
     for (uint32_t k = 0; k < 200; ++k) {
         SamplerState s = PathSampler().init(uint2{1u, 2u}, k, 1u);
         float3 o, d;
-        const float weight = camera.GenerateCameraRay(0u, uint2{4u, 4u}, cam, s, float2{0.4f, 0.6f}, o, d);
-        const float coefficient = camera.AccumulationCoefficient();
+        const float weight = camera.GenerateCameraRay(0u, uint2{4u, 4u}, cam, s, float2{0.4f, 0.6f}, o, d, path);
+        const float coefficient = camera.AccumulationCoefficient(path);
         ASSERT_TRUE(std::isfinite(weight));
         EXPECT_LE(length(o - cam.position[0]), R * 1.0001f);
         EXPECT_NEAR(length(d), 1.0f, 1e-5f);
@@ -211,21 +214,22 @@ Estimate Render(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32
         const float2 film{(static_cast<float>(pixel.x) + 0.5f) / static_cast<float>(w),
                           (static_cast<float>(pixel.y) + 0.5f) / static_cast<float>(h)};
         float3 o, d;
-        const float cameraWeight = camera.GenerateCameraRay(pass, uint2{w, h}, cam, sampler, film, o, d);
+        CameraPathState path;
+        const float cameraWeight = camera.GenerateCameraRay(pass, uint2{w, h}, cam, sampler, film, o, d, path);
         float3 hit;
         const float L = scene.Trace(o, d, hit);
         if (L > 0.0f) {
             ShaderGlobals sg;
             sg.position = hit;
-            camera.SurfaceEvent(sg, SurfaceClosure{});
+            camera.SurfaceEvent(sg, SurfaceClosure{}, path);
         }
-        const double coefficient = camera.AccumulationCoefficient();
+        const double coefficient = camera.AccumulationCoefficient(path);
         const float3 radiance{L * cameraWeight, L * cameraWeight, L * cameraWeight};
         PixelSums &p = sums[pixel.y * w + pixel.x]; // one thread per pixel
         const double v = radiance.x;
         p.v += v, p.v2 += v * v, p.n += coefficient, p.n2 += coefficient * coefficient, p.vn += v * coefficient;
         p.count += 1.0;
-        camera.InKernelFinalize(pass, cam, radiance);
+        camera.InKernelFinalize(pass, cam, radiance, path);
     });
     for (uint32_t pass = 0; pass < passes; ++pass) {
         camera.PreSampling(pass, &stream, &cam);

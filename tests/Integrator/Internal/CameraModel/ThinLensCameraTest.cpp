@@ -45,6 +45,7 @@ SamplerState Fresh(uint32_t index = 0) {
 }
 
 TEST(ThinLensCamera, PinholeMatchesProjection) {
+    CameraPathState path;
     const KernelCamera cam = MakeCamera();
     const ThinLensCamera camera;
     const uint2 res{300u, 200u}; // the gate's own aspect: no fit
@@ -54,7 +55,7 @@ TEST(ThinLensCamera, PinholeMatchesProjection) {
     for (const Case c : {Case{{0.5f, 0.5f}}, Case{{0.0f, 0.0f}}, Case{{1.0f, 0.25f}}, Case{{0.3f, 0.9f}}}) {
         SamplerState s = Fresh();
         float3 o{}, d{};
-        const float w = camera.GenerateCameraRay(0u, res, cam, s, c.film, o, d);
+        const float w = camera.GenerateCameraRay(0u, res, cam, s, c.film, o, d, path);
         EXPECT_EQ(w, 1.0f);
         ExpectNear(o, cam.position[0], 0.0f, "origin");
         // normalize(f F + (u - 0.5) w R + (v - 0.5) h U)
@@ -69,6 +70,7 @@ TEST(ThinLensCamera, PinholeMatchesProjection) {
 }
 
 TEST(ThinLensCamera, GateFit) {
+    CameraPathState path;
     KernelCamera cam = MakeCamera();
     cam.apertureSize = float2{36.0f, 24.0f};
     struct Case {
@@ -88,11 +90,12 @@ TEST(ThinLensCamera, GateFit) {
     cam.cropAperture = 1u;
     SamplerState s = Fresh();
     float3 o{}, d{};
-    tiled.GenerateCameraRay(0u, uint2{64u, 64u}, cam, s, float2{1.0f, 1.0f}, o, d);
+    tiled.GenerateCameraRay(0u, uint2{64u, 64u}, cam, s, float2{1.0f, 1.0f}, o, d, path);
     ExpectNear(d, compute::normalize(float3{18.0f, 9.0f, -0.05f}), 1e-6f, "tile corner");
 }
 
 TEST(ThinLensCamera, CropWindowFraming) {
+    CameraPathState path;
     // A tile's window remaps film positions: film f of the window (x0, y0,
     // x1, y1) gives the ray of the whole film at x0 + f (x1 - x0).
     KernelCamera full = MakeCamera();
@@ -102,14 +105,15 @@ TEST(ThinLensCamera, CropWindowFraming) {
     for (const float2 f : {float2{0.0f, 0.0f}, float2{0.5f, 0.5f}, float2{1.0f, 0.2f}}) {
         SamplerState s = Fresh(), t = Fresh();
         float3 o1{}, d1{}, o2{}, d2{};
-        camera.GenerateCameraRay(0u, uint2{50u, 50u}, tile, s, f, o1, d1);
+        camera.GenerateCameraRay(0u, uint2{50u, 50u}, tile, s, f, o1, d1, path);
         camera.GenerateCameraRay(0u, uint2{50u, 50u}, full, t, float2{0.25f + 0.5f * f.x, 0.5f + 0.5f * f.y}, o2,
-                                 d2);
+                                 d2, path);
         ExpectNear(d1, d2, 1e-6f, "window");
     }
 }
 
 TEST(ThinLensCamera, PanoramaDirections) {
+    CameraPathState path;
     KernelCamera cam = MakeCamera();
     cam.panorama = 1u;
     cam.position[1] = float3{3.0f, 2.0f, 3.0f};
@@ -122,13 +126,14 @@ TEST(ThinLensCamera, PanoramaDirections) {
                          Case{{0.75f, 0.5f}, {0, 0, -1}}, Case{{0.3f, 0.0f}, {0, -1, 0}}, Case{{0.6f, 1.0f}, {0, 1, 0}}}) {
         SamplerState s = Fresh();
         float3 o{}, d{};
-        EXPECT_EQ(camera.GenerateCameraRay(0u, uint2{64u, 32u}, cam, s, c.film, o, d, 0.5f), 1.0f);
+        EXPECT_EQ(camera.GenerateCameraRay(0u, uint2{64u, 32u}, cam, s, c.film, o, d, 0.5f, path), 1.0f);
         ExpectNear(d, c.dir, 1e-5f, "panorama");
         ExpectNear(o, float3{2.0f, 2.0f, 3.0f}, 1e-6f, "shutter midpoint");
     }
 }
 
 TEST(ThinLensCamera, FocusPlaneIsSharp) {
+    CameraPathState path;
     KernelCamera cam = MakeCamera();
     cam.depthOfField = 1u;
     const ThinLensCamera camera;
@@ -138,7 +143,7 @@ TEST(ThinLensCamera, FocusPlaneIsSharp) {
         for (uint32_t i = 0; i < 64; ++i) {
             SamplerState s = Fresh(i);
             float3 o{}, d{};
-            ASSERT_EQ(camera.GenerateCameraRay(0u, uint2{300u, 200u}, cam, s, f, o, d), 1.0f);
+            ASSERT_EQ(camera.GenerateCameraRay(0u, uint2{300u, 200u}, cam, s, f, o, d, path), 1.0f);
             // The lens point lies within the lens radius f / (2 fstop).
             EXPECT_LE(compute::length(o - cam.position[0]), 0.025f + 1e-6f);
             if (i > 0) spread = std::max(spread, compute::length(o - cam.position[0]));
@@ -179,6 +184,7 @@ TEST(ThinLensCamera, BladeApertureAndSecondAperture) {
 }
 
 TEST(ThinLensCamera, DefocusBlurFollowsThinLensFormula) {
+    CameraPathState path;
     // Every ray of a film point passes the focus point Q at depth s; at depth
     // z it lies (1 - z / s) (L - P) from the chief ray, L its lens point, so
     // the blur circle there has radius r |1 - z / s| with r = f / (2 fstop):
@@ -204,14 +210,14 @@ TEST(ThinLensCamera, DefocusBlurFollowsThinLensFormula) {
         pinhole.depthOfField = 0u;
         SamplerState s0 = Fresh();
         float3 oc{}, dc{};
-        camera.GenerateCameraRay(0u, uint2{300u, 200u}, pinhole, s0, film, oc, dc);
+        camera.GenerateCameraRay(0u, uint2{300u, 200u}, pinhole, s0, film, oc, dc, path);
         const float3 centre = atDepth(oc, dc);
         double sumSq = 0.0;
         constexpr uint32_t kRays = 512;
         for (uint32_t i = 0; i < kRays; ++i) {
             SamplerState s = Fresh(i);
             float3 o{}, d{};
-            camera.GenerateCameraRay(0u, uint2{300u, 200u}, cam, s, film, o, d);
+            camera.GenerateCameraRay(0u, uint2{300u, 200u}, cam, s, film, o, d, path);
             const float lens = compute::length(o - cam.position[0]);
             const float spread = compute::length(atDepth(o, d) - centre);
             // Exactly proportional to the lens offset ...
@@ -225,6 +231,7 @@ TEST(ThinLensCamera, DefocusBlurFollowsThinLensFormula) {
 }
 
 TEST(ThinLensCamera, CropWindowTilesReassembleTheImage) {
+    CameraPathState path;
     // A 2 x 2 tiling of a 40 x 20 image: each tile renders at 20 x 10 with
     // its window and "targetRatio" 2. Every tile pixel must get the ray of
     // the full image's pixel, for the pinhole and (same lens sample) the thin
@@ -247,10 +254,11 @@ TEST(ThinLensCamera, CropWindowTilesReassembleTheImage) {
                             SamplerState a = Fresh(index), b = Fresh(index);
                             float3 o1{}, d1{}, o2{}, d2{};
                             whole.GenerateCameraRay(0u, full, cam, a,
-                                                    float2{(px.x + 0.5f) / full.x, (px.y + 0.5f) / full.y}, o1, d1);
+                                                    float2{(px.x + 0.5f) / full.x, (px.y + 0.5f) / full.y}, o1, d1,
+                                                    path);
                             tiled.GenerateCameraRay(0u, tileSize, tile, b,
                                                     float2{(x + 0.5f) / tileSize.x, (y + 0.5f) / tileSize.y}, o2,
-                                                    d2);
+                                                    d2, path);
                             ExpectNear(o1, o2, 1e-6f, "tile origin");
                             ExpectNear(d1, d2, 1e-6f, "tile direction");
                         }
@@ -275,12 +283,13 @@ TEST(ThinLensCamera, DiskHelpers) {
 }
 
 TEST(CameraModel, Factory) {
+    CameraPathState path;
     // Unknown models fall back to the thin-lens camera.
     for (const int type : {0, 9, -1}) {
         const auto model = CameraModel::GetCameraModel(nullptr, uint2{4u, 4u}, nullptr, type);
         ASSERT_TRUE(model) << type;
         EXPECT_NE(dynamic_cast<ThinLensCamera *>(model.get()), nullptr);
-        EXPECT_EQ(model->AccumulationCoefficient(), 1.0f);
+        EXPECT_EQ(model->AccumulationCoefficient(path), 1.0f);
     }
     // The guided physical camera builds its statistics kernels on the
     // device; without one the failure propagates.

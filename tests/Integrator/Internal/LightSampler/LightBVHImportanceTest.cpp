@@ -188,7 +188,9 @@ void PlainRIS(const LightBVHRISSampler &ris, LightSample &sample, const ShaderGl
         if (!(c.pdf > 0.0f)) continue;
         const LightVisibilityCache &cache = ris.VisibilityCache();
         const float V = cache.Estimate(cache.SegmentKey(g.position, c.direction, c.distance));
-        const float target = std::abs(compute::dot(g.normal, c.direction)) * compute::reduce_max(c.radiance) * V;
+        // A point without a normal (in a medium) weighs every direction by 1.
+        const float cosine = compute::dot(g.normal, g.normal) > 1e-12f ? std::abs(compute::dot(g.normal, c.direction)) : 1.0f;
+        const float target = cosine * compute::reduce_max(c.radiance) * V;
         const float w = target / (c.pdf * c.selectionPdf);
         weightSum += w;
         if (s.get1D() * weightSum < w) {

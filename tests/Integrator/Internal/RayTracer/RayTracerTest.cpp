@@ -115,7 +115,8 @@ TEST(LinearRayTracer, OccludedAgreesWithTrace) {
 class CountingVolumeHandler : public VolumeHandler {
 public:
     explicit CountingVolumeHandler(const DeviceResource *resource) : VolumeHandler{resource} {}
-    VolumeSample TraversePath(Ray, const CommittedHit &, const uint4 &, SamplerState &) const override {
+    VolumeSample TraversePath(Ray, const CommittedHit &, const uint4 &, SamplerState &,
+                              RayVolumeState &) const override {
         ++walks;
         VolumeSample s{};
         s.lightNumerator = 42.0f;
@@ -125,7 +126,10 @@ public:
     mutable std::atomic<int> walks{0};
 };
 
-TEST(LinearRayTracer, TraceVolumetricWalksMediaOnlyForEarlyBounces) {
+// A path walks the media on every segment, however deep: one that stopped
+// after its second rough or transmission bounce would cross a thick medium
+// as if it were empty.
+TEST(LinearRayTracer, TraceVolumetricWalksMediaAtEveryDepth) {
     TraceScene scene;
     scene.AddAccel().emplace_back(scene.Squares({0.0f}));
     scene.BuildAccels();
@@ -133,24 +137,21 @@ TEST(LinearRayTracer, TraceVolumetricWalksMediaOnlyForEarlyBounces) {
     CountingVolumeHandler volumes{&scene.resource};
     auto sampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0, &TraceDevice(), nullptr);
     SamplerState state = sampler->init(uint2{0u, 0u}, 0u, 1u);
-    struct Case {
-        uint4 depth;
-        bool walks;
-    };
-    // Rough + transmission bounces above 1 end the walking of media.
-    const Case cases[] = {{uint4{0u}, true}, {uint4{1u, 5u, 0u, 3u}, true}, {uint4{2u, 0u, 0u, 0u}, false},
-                          {uint4{1u, 0u, 1u, 0u}, false}};
-    for (const Case &c : cases) {
+    RayVolumeState volumeState{};
+    const uint4 depths[] = {uint4{0u}, uint4{1u, 5u, 0u, 3u}, uint4{2u, 0u, 0u, 0u}, uint4{1u, 0u, 1u, 0u},
+                            uint4{255u, 0u, 40u, 0u}};
+    for (const uint4 &depth : depths) {
         VolumeSample sample{};
         sample.lightNumerator = -1.0f;
         Ray ray = Up(0.5f, -0.5f);
         const int before = volumes.walks;
         const CommittedHit h =
-            tracer.TraceVolumetric(&scene.resource, ray, kNoSkip, kNoSkip, 0xFFu, c.depth, &volumes, state, sample);
+            tracer.TraceVolumetric(&scene.resource, ray, kNoSkip, kNoSkip, 0xFFu, depth, &volumes, volumeState, state,
+                                   sample);
         EXPECT_FALSE(h.miss());
-        EXPECT_EQ(volumes.walks - before, c.walks ? 1 : 0);
-        EXPECT_EQ(sample.lightNumerator, c.walks ? 42.0f : -1.0f);
-        EXPECT_EQ(sample.scattered, c.walks);
+        EXPECT_EQ(volumes.walks - before, 1) << depth.x << " " << depth.z;
+        EXPECT_EQ(sample.lightNumerator, 42.0f);
+        EXPECT_TRUE(sample.scattered);
     }
 }
 

@@ -148,13 +148,16 @@ struct WalkResult {
 
 WalkResult Walk(const SubsurfaceWalker &walker, const SphereScene &scene, SamplerState &sampler,
                 SubsurfaceProfile profile, float3 pathWeight, const LightSampler *lights = nullptr,
-                const RayTracer *tracer = nullptr, float3 *radiance = nullptr) {
+                const RayTracer *tracer = nullptr, float3 *radiance = nullptr, WalkerPathState *path = nullptr) {
     static const LinearRayTracer linear;
     const ClearShadows shadows{&scene.resource};
     WalkResult r{float3{1.0f}, float3{0.0f, 0.0f, -0.999f}, float3{0.0f, 0.0f, 1.0f}, {}};
     float3 e{0.0f};
+    // A walk of its own path unless the caller follows one.
+    WalkerPathState own;
+    walker.InKernelInitialize(own);
     r.hit = walker.RandomWalk(&scene.resource, lights, sampler, tracer ? tracer : &linear, &shadows, profile,
-                              r.position, r.direction, pathWeight, r.throughput, e);
+                              r.position, r.direction, pathWeight, r.throughput, e, path ? *path : own);
     if (radiance) *radiance = e;
     return r;
 }
@@ -289,6 +292,7 @@ TEST(UniformSubsurfaceWalker, ConeRangeTakesNoAngleBelowOneDegree) {
 // The guided walk steers its distances and directions but keeps the uniform
 // walk's estimate: a white sphere returns all light in both.
 TEST(GuidedSubsurfaceWalker, AgreesWithTheUniformWalk) {
+    WalkerPathState walkPath;
     compute::Device device;
     const auto uniform = SubsurfaceWalker::CreateSubsurfaceWalker(SUBSURFACE_WALKER_UNIFORM, device);
     const auto guided = SubsurfaceWalker::CreateSubsurfaceWalker(SUBSURFACE_WALKER_GUIDED, device);
@@ -300,13 +304,13 @@ TEST(GuidedSubsurfaceWalker, AgreesWithTheUniformWalk) {
     for (int which = 0; which < 2; ++which) {
         SamplerState sampler{LCGGenerator{31, {}}};
         const SubsurfaceWalker &w = which == 0 ? *uniform : *guided;
-        w.InKernelInitialize();
+        w.InKernelInitialize(walkPath);
         for (int i = 0; i < n; ++i) {
             const WalkResult r = Walk(w, scene, sampler, p, float3{1.0f});
             if (r.hit.miss()) continue;
             for (int k = 0; k < 3; ++k) mean[which][k] += r.throughput[k] / n;
         }
-        w.InKernelFinalize();
+        w.InKernelFinalize(walkPath);
     }
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(mean[1][k], mean[0][k], 0.06 * mean[0][k]) << "channel " << k;
@@ -351,6 +355,7 @@ TEST(GuidedSubsurfaceWalker, GradientMatchesFiniteDifferencesAndDescentLowersThe
 // none) adds no gradient; one above 1 adds the closed-form gradient of its
 // loss at the entry and exit points; the frame's Adam step lowers that loss.
 TEST(GuidedSubsurfaceWalker, ATrainingPassLowersTheLoss) {
+    WalkerPathState walkPath;
     static compute::Device device{"cpu", compute::DeviceConfig{}};
     SharedKernels::Manager()->Init(&device);
     compute::Stream stream = device.create_stream();
@@ -368,17 +373,18 @@ TEST(GuidedSubsurfaceWalker, ATrainingPassLowersTheLoss) {
     };
     SamplerState sampler{LCGGenerator{41, {}}};
     for (const bool record : {false, true}) {
-        walker.InKernelInitialize();
-        Walk(walker, scene, sampler, White(float3{2.0f}, 1u), float3{1.0f});
-        if (record) walker.RecordRadiance(float3{0.5f, 1.0f, 0.2f});
-        walker.InKernelFinalize();
+        walker.InKernelInitialize(walkPath);
+        Walk(walker, scene, sampler, White(float3{2.0f}, 1u), float3{1.0f}, nullptr, nullptr, nullptr, &walkPath);
+        if (record) walker.RecordRadiance(float3{0.5f, 1.0f, 0.2f}, walkPath);
+        walker.InKernelFinalize(walkPath);
         EXPECT_EQ(magnitude(gradients()), 0.0f) << (record ? "radiance 1 at most" : "no radiance recorded");
     }
 
-    walker.InKernelInitialize();
-    const WalkResult r = Walk(walker, scene, sampler, White(float3{2.0f}, 1u), float3{1.0f});
-    walker.RecordRadiance(float3{2.0f, 5.0f, 1.0f});
-    walker.InKernelFinalize();
+    walker.InKernelInitialize(walkPath);
+    const WalkResult r =
+        Walk(walker, scene, sampler, White(float3{2.0f}, 1u), float3{1.0f}, nullptr, nullptr, nullptr, &walkPath);
+    walker.RecordRadiance(float3{2.0f, 5.0f, 1.0f}, walkPath);
+    walker.InKernelFinalize(walkPath);
     ASSERT_FALSE(r.hit.miss()) << "the walk leaves through the sphere";
     const float3 entry{0.0f, 0.0f, -0.999f};
     const float3 exitPoint = r.position + r.direction * r.hit.committed_ray_t;

@@ -240,6 +240,7 @@ protected:
 };
 
 TEST_F(GaussianHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
+    EvaluatorPathState guidePath;
     FocalGuidingEvaluator focal{device};
     PG3DEvaluator poly{device};
     const bsdf::BSDF &b = *(*resource.shading.bsdfs)[0];
@@ -251,14 +252,15 @@ TEST_F(GaussianHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
         construct_directional(m, sg.position);
         for (const auto &[frame, alpha] : {std::pair{20u, 0.0f}, std::pair{100u, 0.36f}, std::pair{500u, 0.75f}}) {
             for (int k = 0; k < 2000; ++k) {
-                e->InKernelInitialize(frame, compute::uint2{0u});
+                e->InKernelInitialize(frame, compute::uint2{0u}, guidePath);
                 SamplerState lcg{LCGGenerator{2u * k + 5u, {}}}, path{LCGGenerator{2u * k + 6u, {}}};
                 SamplerState lcgCopy = lcg, pathCopy = path;
                 const bool guidedBranch = lcgCopy.get1D() < alpha;
                 SubsurfaceProfile profile;
                 SurfaceSample sample;
                 SurfaceEvaluation evaluation;
-                e->EvaluateSurface(&resource, closure, sg, light, wo, lcg, path, 0u, profile, sample, evaluation);
+                e->EvaluateSurface(&resource, closure, sg, light, wo, lcg, path, 0u, profile, sample, evaluation,
+                                   guidePath);
                 SubsurfaceProfile none;
                 const float bsdfPdf =
                     guidedBranch ? b.EvaluateClosure(&closure, sample.wi, wo, none, &sg).pdf
@@ -272,7 +274,7 @@ TEST_F(GaussianHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
                 const float lightBsdf = b.EvaluateClosure(&closure, light, wo, none, &sg).pdf;
                 ASSERT_NEAR(evaluation.pdf, (1 - alpha) * lightBsdf + alpha * pdf_directional(m, light),
                             1e-4f * (1 + evaluation.pdf));
-                e->InKernelFinalize();
+                e->InKernelFinalize(guidePath);
             }
         }
     }

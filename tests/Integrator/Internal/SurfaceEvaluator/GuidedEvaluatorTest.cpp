@@ -143,6 +143,7 @@ protected:
 };
 
 TEST_F(GuidedHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
+    EvaluatorPathState guidePath;
     GuidedEvaluator evaluator{device};
     evaluator.PrepareRecording(&resource);
     const uint32_t cell = GuidedEvaluator::CoordToIndex((sg.position - resource.geometry.sceneLower) / 2.0f);
@@ -154,7 +155,7 @@ TEST_F(GuidedHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
         int guided = 0;
         const int n = 4000;
         for (int k = 0; k < n; ++k) {
-            evaluator.InKernelInitialize(c.frame, compute::uint2{0u});
+            evaluator.InKernelInitialize(c.frame, compute::uint2{0u}, guidePath);
             SamplerState lcg{LCGGenerator{2u * k + 1u, {}}}, path{LCGGenerator{2u * k + 2u, {}}};
             // The same draws replayed: the strategy choice comes first.
             SamplerState lcgCopy = lcg, pathCopy = path;
@@ -162,7 +163,8 @@ TEST_F(GuidedHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
             SubsurfaceProfile profile;
             SurfaceSample sample;
             SurfaceEvaluation evaluation;
-            evaluator.EvaluateSurface(&resource, closure, sg, light, wo, lcg, path, 0u, profile, sample, evaluation);
+            evaluator.EvaluateSurface(&resource, closure, sg, light, wo, lcg, path, 0u, profile, sample, evaluation,
+                                      guidePath);
             SubsurfaceProfile none;
             const float guidePdf = evaluator.CellDensity(cell, sample.wi);
             if (guidedBranch) {
@@ -182,7 +184,7 @@ TEST_F(GuidedHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
             const float lightBsdf = B().EvaluateClosure(&closure, light, wo, none, &sg).pdf;
             ASSERT_NEAR(evaluation.pdf, (1 - c.alpha) * lightBsdf + c.alpha * evaluator.CellDensity(cell, light),
                         1e-4f * (1 + evaluation.pdf));
-            evaluator.InKernelFinalize();
+            evaluator.InKernelFinalize(guidePath);
         }
         EXPECT_NEAR(guided, c.alpha * n, 4.0 * std::sqrt(n * 0.25) + 1) << c.frame;
     }
@@ -194,15 +196,17 @@ uint32_t LitPath(const GuidedEvaluator &evaluator, const DeviceResource &resourc
                  const ShaderGlobals &sg, const float3 &light, const float3 &wo, SamplerState lcg,
                  SamplerState path) {
     const uint32_t before = evaluator.RecordCount();
-    evaluator.InKernelInitialize(300, compute::uint2{0u});
+    EvaluatorPathState guidePath;
+    evaluator.InKernelInitialize(300, compute::uint2{0u}, guidePath);
     for (int hit = 0; hit < 5; ++hit) {
         SubsurfaceProfile profile;
         SurfaceSample sample;
         SurfaceEvaluation evaluation;
-        evaluator.EvaluateSurface(&resource, closure, sg, light, wo, lcg, path, 0u, profile, sample, evaluation);
-        evaluator.RecordRadiance(float3{1.0f}, float3{0.5f});
+        evaluator.EvaluateSurface(&resource, closure, sg, light, wo, lcg, path, 0u, profile, sample, evaluation,
+                                  guidePath);
+        evaluator.RecordRadiance(float3{1.0f}, float3{0.5f}, guidePath);
     }
-    evaluator.InKernelFinalize();
+    evaluator.InKernelFinalize(guidePath);
     return evaluator.RecordCount() - before;
 }
 

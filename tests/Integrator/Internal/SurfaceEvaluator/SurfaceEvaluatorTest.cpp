@@ -77,6 +77,7 @@ protected:
 };
 
 TEST_F(UniformEvaluatorTest, RecordsTheBSDFsOwnEvaluationAndSample) {
+    EvaluatorPathState guidePath;
     // The NASG-guided evaluator and unknown types behave as the uniform one.
     for (const uint32_t type : {0u, 4u, 5u, 0xffffffffu}) {
         SCOPED_TRACE(type);
@@ -91,7 +92,8 @@ TEST_F(UniformEvaluatorTest, RecordsTheBSDFsOwnEvaluationAndSample) {
             SubsurfaceProfile profile, profileCopy;
             SurfaceSample sample;
             SurfaceEvaluation evaluation;
-            evaluator->EvaluateSurface(&resource, closure, sg, wi, wo, lcg, path, 0u, profile, sample, evaluation);
+            evaluator->EvaluateSurface(&resource, closure, sg, wi, wo, lcg, path, 0u, profile, sample, evaluation,
+                                       guidePath);
 
             const SurfaceEvaluation e = b.EvaluateClosure(&closure, wi, wo, profileCopy, &sg);
             const SurfaceSample s = b.SampleClosure(pathCopy, lcgCopy, wo, &closure, &sg, profileCopy, false);
@@ -106,6 +108,7 @@ TEST_F(UniformEvaluatorTest, RecordsTheBSDFsOwnEvaluationAndSample) {
 }
 
 TEST_F(UniformEvaluatorTest, MissingBSDFLeavesRecords) {
+    EvaluatorPathState guidePath;
     const auto evaluator = SurfaceEvaluator::Create(SURFACE_EVALUATOR_UNIFORM, device);
     SamplerState lcg{LCGGenerator{3, {}}}, path{LCGGenerator{4, {}}};
     SubsurfaceProfile profile;
@@ -114,7 +117,7 @@ TEST_F(UniformEvaluatorTest, MissingBSDFLeavesRecords) {
     SurfaceEvaluation evaluation;
     evaluation.pdf = 9.0f;
     const float3 w{0.0f, 0.0f, 1.0f};
-    evaluator->EvaluateSurface(&resource, closure, sg, w, w, lcg, path, 4u, profile, sample, evaluation);
+    evaluator->EvaluateSurface(&resource, closure, sg, w, w, lcg, path, 4u, profile, sample, evaluation, guidePath);
     EXPECT_EQ(sample.pdf, 7.0f);
     EXPECT_EQ(evaluation.pdf, 9.0f);
 }

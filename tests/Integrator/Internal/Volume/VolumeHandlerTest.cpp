@@ -6,7 +6,9 @@
 
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 
+#include "Integrator/Internal/LightSampler/LightRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 #include "Integrator/Internal/Volume/MediumScene.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/VolumeInstance.h"
@@ -93,12 +95,14 @@ TEST(VolumeHandler, MeshModeFollowsTheVolumeAccel) {
 }
 
 TEST(VolumeHandler, OutsideEveryMediumNothingHappens) {
+    RayVolumeState volumeState;
     DeviceResource resource;
     VolumeHandler handler{&resource};
-    handler.Initialize();
+    handler.Initialize(volumeState);
     SamplerState sampler{LCGGenerator{5, {}}};
     const VolumeSample vs =
-        handler.TraversePath(compute::make_ray(float3{0, 0, 0}, float3{0, 0, 1}), Miss(), compute::uint4{}, sampler);
+        handler.TraversePath(compute::make_ray(float3{0, 0, 0}, float3{0, 0, 1}), Miss(), compute::uint4{}, sampler,
+                             volumeState);
     EXPECT_FALSE(vs.scattered);
     EXPECT_EQ(vs.emission.x + vs.emission.y + vs.emission.z, 0.0f);
 
@@ -113,6 +117,7 @@ TEST(VolumeHandler, OutsideEveryMediumNothingHappens) {
 // The fraction of camera rays that scatter in the cube, from outside and
 // from inside.
 TEST(VolumeHandler, RaysScatterWithTheProbabilityOfTheirChord) {
+    RayVolumeState volumeState;
     const float sigma = 0.5f;
     struct Case {
         Bound bound;
@@ -130,9 +135,10 @@ TEST(VolumeHandler, RaysScatterWithTheProbabilityOfTheirChord) {
         const int n = 20000;
         int scattered = 0;
         for (int i = 0; i < n; ++i) {
-            scene->handler->Initialize();
+            scene->handler->Initialize(volumeState);
             const VolumeSample vs = scene->handler->TraversePath(
-                compute::make_ray(c.origin, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler);
+                compute::make_ray(c.origin, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler,
+                volumeState);
             if (!vs.scattered) continue;
             ++scattered;
             ASSERT_LE(std::abs(vs.position.z), 1.0f + 1e-4f) << Name(c.bound);
@@ -202,6 +208,7 @@ TEST(VolumeHandler, AQueryReportsEachBoxOnce) {
 // collisions pick the first for targets up to 2, the second up to 2.5 and
 // are null above, so 4 of 5 real collisions are the first medium's.
 TEST(VolumeHandler, OverlappingMediaAreChosenByExtinction) {
+    RayVolumeState volumeState;
     MediumScene scene;
     const uint32_t red = scene.AddMedium(MediumSpec{2.0f, 1.0f, float3{1, 0, 0}});
     const uint32_t green = scene.AddMedium(MediumSpec{1.0f, 0.5f, float3{0, 1, 0}});
@@ -212,10 +219,10 @@ TEST(VolumeHandler, OverlappingMediaAreChosenByExtinction) {
     const int n = 20000;
     int scattered = 0, byRed = 0;
     for (int i = 0; i < n; ++i) {
-        scene.handler->Initialize();
+        scene.handler->Initialize(volumeState);
         const VolumeSample vs = scene.handler->TraversePath(
             compute::make_ray(float3{0.1f, 0.1f, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{},
-            sampler);
+            sampler, volumeState);
         if (!vs.scattered) continue;
         ++scattered;
         byRed += vs.weight.x > 0.5f ? 1 : 0;
@@ -227,16 +234,17 @@ TEST(VolumeHandler, OverlappingMediaAreChosenByExtinction) {
 // Majorants that bound nothing end every estimate: no scattering, full
 // transmittance.
 TEST(VolumeHandler, NonPositiveMajorantsEnd) {
+    RayVolumeState volumeState;
     for (const float majorant : {0.0f, -1.0f, std::nanf("")}) {
         for (const Bound b : {Bound::box, Bound::mesh}) {
             auto scene = Cube(b, MediumSpec{majorant, 1.0f});
             SamplerState sampler{LCGGenerator{1, {}}};
             ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
             for (int i = 0; i < 50; ++i) {
-                scene->handler->Initialize();
+                scene->handler->Initialize(volumeState);
                 const VolumeSample vs = scene->handler->TraversePath(
                     compute::make_ray(float3{0, 0, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{},
-                    sampler);
+                    sampler, volumeState);
                 EXPECT_FALSE(vs.scattered) << Name(b) << " " << majorant;
                 const float3 t = scene->handler->Visibility(float3{0, 0, -5.0f}, float3{0, 0, 1}, sg, 10.0f, sampler);
                 EXPECT_EQ(t.x, 1.0f) << Name(b) << " " << majorant;
@@ -248,6 +256,7 @@ TEST(VolumeHandler, NonPositiveMajorantsEnd) {
 // A box of emission E that does not scatter: E (1 - e^(-L)) over a chord L,
 // wherever the ray starts; the unit extinction is the Parts' estimate.
 TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
+    RayVolumeState volumeState;
     const float3 E{2.0f, 1.0f, 0.5f};
     MediumScene scene;
     scene.AddBox(compute::scaling(float3{2.0f}), scene.AddMedium(MediumSpec{0.0f, 0.0f, float3{1.0f}, float3{0.0f}, E, true}));
@@ -258,10 +267,10 @@ TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
         float chord;
     };
     for (const Case c : {Case{-5.0f, 2.0f}, Case{0.0f, 1.0f}}) {
-        scene.handler->Initialize();
+        scene.handler->Initialize(volumeState);
         const VolumeSample vs = scene.handler->TraversePath(
             compute::make_ray(float3{0.2f, 0.3f, c.z0}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{},
-            sampler);
+            sampler, volumeState);
         EXPECT_FALSE(vs.scattered);
         const float f = 1.0f - std::exp(-c.chord);
         EXPECT_NEAR(vs.emission.x, E.x * f, 1e-4f) << c.z0;
@@ -270,9 +279,10 @@ TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
     }
     // A non-emissive medium adds nothing.
     auto dark = Cube(Bound::box, MediumSpec{0.0f, 0.0f, float3{1.0f}, float3{0.0f}, E, false});
-    dark->handler->Initialize();
+    dark->handler->Initialize(volumeState);
     const VolumeSample vs = dark->handler->TraversePath(
-        compute::make_ray(float3{0, 0, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler);
+        compute::make_ray(float3{0, 0, -5.0f}, float3{0, 0, 1}, 0.0f, 20.0f), Miss(), compute::uint4{}, sampler,
+        volumeState);
     EXPECT_EQ(vs.emission.x + vs.emission.y + vs.emission.z, 0.0f);
 }
 
@@ -285,14 +295,17 @@ public:
     bool LightingAvailable() const override { return true; }
     void SampleLightEmission(const DeviceResource *, compute::uint, LightSample &s, const ShaderGlobals &,
                              SamplerState &, SamplerState &) const override {
-        ++samples;
         s.direction = toward;
         s.distance = 3.0f;
         s.radiance = float3{1.0f};
         s.pdf = 2.0f;
     }
-    void SampleLightEmission(const DeviceResource *, LightSample &, const ShaderGlobals &, SamplerState &,
-                             SamplerState &) const override {}
+    void SampleLightEmission(const DeviceResource *resource, LightSample &s, const ShaderGlobals &g, SamplerState &a,
+                             SamplerState &b) const override {
+        ++samples;
+        s.lightIndex = SampleLightIndex(g, a, b, s.selectionPdf);
+        SampleLightEmission(resource, s.lightIndex, s, g, a, b);
+    }
     compute::uint SampleLightIndex(const ShaderGlobals &, SamplerState &, SamplerState &, float &pdf) const override {
         pdf = 0.5f;
         return 0u;
@@ -351,6 +364,69 @@ TEST(VolumeHandler, InScatteredLightCarriesPhaseAndAlbedo) {
     }
 }
 
+// Light sampled from a point inside a medium, with each light sampler (the
+// factory's, and the RIS sampler, which is built directly): the mean of
+// radiance / pdf is the in-scattered radiance, the albedo times the integral
+// of phase x L over the lights. A dome of radiance 1 gives the albedo
+// whatever the phase (the phase function integrates to 1); a rect light of
+// radiance L over the solid angle S of an isotropic medium gives
+// albedo L S / (4 pi); both lights together the sum. A sampler that reaches
+// only some lights from a point without a normal reads less.
+TEST(VolumeHandler, EveryLightSamplerLightsAPointInAMedium) {
+    DeviceResource none;
+    VolumeHandler handler{&none};
+    const float albedo = 0.5f, L = 3.0f;
+    const float3 p{0.2f, -0.1f, 0.3f};
+    // A 2 x 1.5 rect 2 above p, facing it: S = 4 asin(ab / sqrt((a^2 + d^2)(b^2 + d^2))).
+    const float a = 1.0f, b = 0.75f, d = 2.0f;
+    const double S = 4.0 * std::asin(a * b / std::sqrt((a * a + d * d) * (b * b + d * d)));
+    const auto rect = [&] {
+        return test::MakeTestLight("lamp", Light::RECT, p + float3{0.0f, 0.0f, d}, float3{0, 0, -1},
+                                   float3{2.0f * a, 2.0f * b, 0.0f}, L);
+    };
+    const auto dome = [] { return test::MakeTestLight("sky", Light::DOME, float3{0.0f}); };
+    struct Case {
+        const char *name;
+        std::vector<std::shared_ptr<Light>> lights;
+        float g;
+        double expected;
+    };
+    const double rectShare = albedo * L * S / (4.0 * 3.14159265358979);
+    const Case cases[] = {{"dome", {dome()}, 0.6f, albedo},
+                          {"rect", {rect()}, 0.0f, rectShare},
+                          {"dome and rect", {rect(), dome()}, 0.0f, albedo + rectShare}};
+    const int32_t types[] = {LIGHT_SAMPLER_AUTO, LIGHT_SAMPLER_UNIFORM, LIGHT_SAMPLER_ADAPTIVE, LIGHT_SAMPLER_BVH,
+                             LIGHT_SAMPLER_BVH_RIS, -1};
+    for (const Case &c : cases) {
+        const test::LightScene scene(c.lights, p - float3{3.0f}, p + float3{3.0f});
+        for (const int32_t type : types) {
+            std::unique_ptr<LightSampler> sampler;
+            if (type >= 0) {
+                sampler = scene.Sampler(type);
+            } else {
+                auto ris = std::make_unique<LightRISSampler>();
+                ris->BuildFromLights(c.lights, &scene.resource, p - float3{3.0f}, p + float3{3.0f});
+                sampler = std::move(ris);
+            }
+            const std::string what = std::string{c.name} + ", sampler " + std::to_string(type);
+            const VolumeClosure closure{float3{albedo}, float3{0.0f}, float3{c.g, 0.0f, 0.0f}};
+            SamplerState s = test::MakeSamplerState(17u, static_cast<uint32_t>(type + 2));
+            const int n = 20000;
+            double sum = 0.0, sum2 = 0.0;
+            for (int i = 0; i < n; ++i) {
+                const LightSample ls = handler.SampleVolumeLighting(&scene.resource, s, sampler.get(), p,
+                                                                    float3{0.6f, 0.0f, 0.8f}, closure, true);
+                const double v = ls.pdf > 0.0f ? ls.radiance.x / ls.pdf : 0.0;
+                sum += v;
+                sum2 += v * v;
+            }
+            const double mean = sum / n;
+            const double error = std::sqrt(std::max(0.0, sum2 / n - mean * mean) / n);
+            EXPECT_NEAR(mean, c.expected, 4.0 * error + 1e-3 * c.expected) << what << ", standard error " << error;
+        }
+    }
+}
+
 // The handler's material runner answers for the record's tag (its low 16
 // bits) and gives 0 for a tag outside the table; the volume light's emission
 // goes through it.
@@ -386,6 +462,7 @@ TEST(VolumeHandler, MaterialsAnswerByTag) {
 // fifth, leaves every box before the surface at z = 8 and lists none there,
 // whether it starts inside all of them or outside.
 TEST(VolumeHandler, AFullStateStillMovesOn) {
+    RayVolumeState volumeState;
     MediumScene scene;
     const uint32_t clear = scene.AddMedium(MediumSpec{0.0f, 0.0f});
     for (int i = 0; i < 5; ++i) scene.AddBox(compute::scaling(float3{2.0f + 0.5f * i}), clear);
@@ -394,13 +471,13 @@ TEST(VolumeHandler, AFullStateStillMovesOn) {
     compute::CommittedHit surface{};
     surface.hit_type = compute::HitType::surface;
     for (const float z0 : {0.0f, -6.0f}) {
-        scene.handler->Initialize();
+        scene.handler->Initialize(volumeState);
         surface.committed_ray_t = 8.0f - z0;
         const VolumeSample vs = scene.handler->TraversePath(
             compute::make_ray(float3{0.0f, 0.0f, z0}, float3{0, 0, 1}, 0.0f, 20.0f), surface, compute::uint4{},
-            sampler);
+            sampler, volumeState);
         EXPECT_FALSE(vs.scattered) << z0;
-        EXPECT_EQ(scene.handler->VolumeState().instanceCount, 0u) << "from z " << z0;
+        EXPECT_EQ(volumeState.instanceCount, 0u) << "from z " << z0;
     }
 }
 

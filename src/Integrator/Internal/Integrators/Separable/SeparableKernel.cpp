@@ -138,7 +138,7 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     SurfaceEvaluation evaluation{};
     context.surfaceEvaluator->EvaluateSurface(context.resource, closure, sg, light.direction, -state.ray.direction,
                                               state.sampler0, state.sampler1, bsdfTag, state.subsurface, sample,
-                                              evaluation);
+                                              evaluation, state.components.evaluator);
     if (light.pdf > 0.0f) ShadowStep(context, state, light, evaluation);
     if (!state.Depth().alpha_determined() &&
         AlphaStep(state, light, context.splats != nullptr, camera.position[0]) == StepOutcome::EndPath) {
@@ -157,7 +157,7 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
         if ((state.frame.x & 1u) != 0u) GatherPhotons(pass, state, closure, bsdfTag, photonRange);
     }
 
-    context.cameraModel->SurfaceEvent(sg, closure);
+    context.cameraModel->SurfaceEvent(sg, closure, state.components.camera);
     if (!AnyNaN(closure.emission) && reduce_max(closure.emission) > 0.0f)
         RecordSurfaceEmission(context, state, closure.emission);
     const bool entering = sample.glossy_event == LIGHT_PATH_TRANSMISSION && dot(closure.normal, sample.wi) < 0.0f;

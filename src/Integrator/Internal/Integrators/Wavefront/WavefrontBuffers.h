@@ -1,8 +1,10 @@
 #pragma once
 // The memory through which the wavefront stages hand paths to each other:
 // one path record per path slot (the slot of a path is its pixel index),
-// the records only some scenes need, the pass's frame, the index queues and
-// their counters. Reallocated on every resize.
+// the records only some scenes need, the kernel components' per-path
+// records packed beside them (only the bytes the components declare), the
+// pass's frame, the index queues and their counters. Reallocated on every
+// resize.
 //
 // Queues (numbers kept, unused ones absent):
 //   0  path queue: live paths of the bounce (counter 0, read back by the host)
@@ -26,6 +28,7 @@
 #include <orvane/compute/Buffer.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +54,8 @@ struct RecordSet {
     bool lobes = false;           // the lobe records of the lobe-limited weights
     bool shading = false;         // the shading record carried between hits (scenes with media)
     bool splats = false;          // the splats along the camera ray (scenes with splat objects)
+    // Bytes of each path's packed component record (ComponentPathLayout).
+    uint32_t componentStride = 0;
     bool operator==(const RecordSet &) const = default;
 };
 
@@ -66,6 +71,10 @@ public:
     bool HasLobes() const noexcept { return !lobes.empty(); }
     bool HasShading() const noexcept { return !shading.empty(); }
     bool HasSplats() const noexcept { return !splats.empty(); }
+    // Path p's packed component record lies at p * the stride; null when the
+    // components keep nothing per path.
+    std::byte *ComponentStates() const noexcept { return components.empty() ? nullptr : components.data(); }
+    uint32_t ComponentStride() const noexcept { return records.componentStride; }
     PathState *Paths() const noexcept { return pathStates.data(); }
     LobeRecords *Lobes() const noexcept { return lobes.data(); }
     ShaderGlobals *Shading() const noexcept { return shading.data(); }
@@ -104,6 +113,7 @@ private:
     mutable std::vector<LobeRecords> lobes;
     mutable std::vector<ShaderGlobals> shading;
     mutable std::vector<compute::float4> splats;
+    mutable std::vector<std::byte> components;
     mutable std::vector<SubsurfaceProfile> profiles;
     mutable std::vector<uint8_t> exitPending;
     mutable std::vector<uint8_t> passingThrough;

@@ -13,7 +13,6 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/VolumeTraverse.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
-#include "Internal/Logger.h"
 #include "Internal/Records/BSDFType.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -79,17 +78,6 @@ void WavefrontIntegrator::Resize(Device *device, uint2 size, bool varianceNeeded
     buffers.Allocate(std::max(1u, size.x * size.y));
 }
 
-SurfaceEvaluatorType WavefrontIntegrator::SupportedEvaluator(SurfaceEvaluatorType requested) const {
-    if (requested == SURFACE_EVALUATOR_GUIDED || requested == SURFACE_EVALUATOR_FOCAL_GUIDING ||
-        requested == SURFACE_EVALUATOR_PG3D) {
-        logger::warning("the wavefront integrator cannot run surface evaluator {} (its per-path state lives in one "
-                        "kernel); using the uniform evaluator",
-                        static_cast<uint32_t>(requested));
-        return SURFACE_EVALUATOR_UNIFORM;
-    }
-    return requested;
-}
-
 void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResource *resource,
                                              const IntegratorOptions &options) {
     if (surfaceEvaluator) surfaceEvaluator->PrepareRecording(resource);
@@ -124,8 +112,9 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     context->walkStage = WalksSubsurface(*path, resource);
     context->bounceLimit = std::max(maxDepth, 16u) + 1u;
     context->resolution = uint2{std::max(1u, resolution.x), std::max(1u, resolution.y)};
+    context->learnsFromLight = path->componentLayout.walker > 0u || path->componentLayout.evaluator > 0u;
     const RecordSet records{context->walkStage, path->config.arnoldStyle, context->mediaStage,
-                            path->splats != nullptr};
+                            path->splats != nullptr, path->componentLayout.Stride()};
     context->path = std::move(path);
     context->buffers = &buffers;
     context->convergenceMask = useAdaptiveSampling ? &convergenceMask : nullptr;

@@ -44,10 +44,6 @@ public:
     bool HasClassifyKernel() const noexcept { return classifyShader != nullptr; }
 
 protected:
-    // The guiding evaluators ("Guiding", "Focal", "G3D") keep per-path state
-    // within one kernel, which the stages cannot carry: the uniform
-    // evaluator stands in, with a warning per set-up.
-    SurfaceEvaluatorType SupportedEvaluator(SurfaceEvaluatorType requested) const override;
     void CompilePathKernels(compute::Device *device, const DeviceResource *resource,
                             const IntegratorOptions &options) override;
     void RunPathKernels(compute::Stream &stream, compute::uint4 frame, const KernelCamera &camera) override;

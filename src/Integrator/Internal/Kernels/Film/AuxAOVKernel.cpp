@@ -51,12 +51,16 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
         const float2 film = (pixel + 0.5f * float2{filter.x, filter.y}) / size;
         float3 origin{0.0f}, direction{0.0f};
         std::optional<float> time;
+        // The sample starts no camera path: the camera's record of it is
+        // the pass's alone.
+        CameraPathState cameraPath;
         if (motionBlur) {
             // The time is the first draw of the LCG sequence.
             time = lcg.get1D();
-            cameraModel->GenerateCameraRay(f.x, resolution, camera, path, raster, origin, direction, *time);
+            cameraModel->GenerateCameraRay(f.x, resolution, camera, path, raster, origin, direction, *time,
+                                           cameraPath);
         } else {
-            cameraModel->GenerateCameraRay(f.x, resolution, camera, path, raster, origin, direction);
+            cameraModel->GenerateCameraRay(f.x, resolution, camera, path, raster, origin, direction, cameraPath);
         }
         // The camera weight is not used: the auxiliary AOVs carry the filter weight alone.
         pass->Run(camera, lcg, film, p, origin, direction, filter.z, time);

@@ -35,7 +35,10 @@ private:
         float2 Get2D() override { return state.get2D(); }
         float GenerateCameraRay(uint sampleIndex, uint2 resolution, const KernelCamera &camera, float2 film,
                                 float3 &origin, float3 &direction) override {
-            return services.camera->GenerateCameraRay(sampleIndex, resolution, camera, state, film, origin, direction);
+            // The fog's thin-lens camera keeps nothing per path.
+            CameraPathState path;
+            return services.camera->GenerateCameraRay(sampleIndex, resolution, camera, state, film, origin, direction,
+                                                      path);
         }
         uint SampleLightIndex(const ShaderGlobals &globals, float &pdf) override {
             return services.lights->SampleLightIndex(globals, state, state, pdf);

@@ -40,8 +40,8 @@ public:
     bool ever_hit() const noexcept { return total_depth() > 0u; }
     // Only rough and transmission bounces make a path indirect.
     bool indirect() const noexcept { return (d.x & kCountMask) + d.z > 0u; }
-    // More than one rough or transmission bounce: volumes are no longer
-    // walked and light counts as scattered indirect light.
+    // More than one rough or transmission bounce: light counts as scattered
+    // indirect light.
     bool scattered_light_indirect() const noexcept { return (d.x & kCountMask) + d.z > 1u; }
     bool alpha_determined() const noexcept { return (d.x & kFlagBit) > 0u; }
     bool record_alpha() const noexcept { return (d.y & kFlagBit) > 0u; }

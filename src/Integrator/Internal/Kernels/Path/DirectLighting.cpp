@@ -116,7 +116,8 @@ void DirectLightTerms(const PathState &state, const LightSample &light, const Su
 
 void RecordDirectLight(const PathContext &context, PathState &state, LightSample &light,
                        const SurfaceEvaluation &evaluation, bool pathWeighted) {
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->RecordRadiance(light.radiance);
+    if (context.subsurfaceWalker != nullptr)
+        context.subsurfaceWalker->RecordRadiance(light.radiance, state.components.walker);
     float3 diffuse{0.0f}, specular{0.0f};
     DirectLightTerms(state, light, evaluation, pathWeighted, diffuse, specular);
     if (light.useMis) light.radiance = light.radiance * kernel_math::PowerHeuristic(light.pdf, evaluation.pdf);
@@ -125,16 +126,16 @@ void RecordDirectLight(const PathContext &context, PathState &state, LightSample
                                                               state.Depth().indirect(), confidence,
                                                               evaluation.diffuse_event, evaluation.glossy_event,
                                                               light.lightGroup, false);
-    context.surfaceEvaluator->RecordRadiance(diffuse, specular);
+    context.surfaceEvaluator->RecordRadiance(diffuse, specular, state.components.evaluator);
 }
 
 void DeferDirectLight(const PathContext &context, PathState &state, const LightSample &light,
                       const SurfaceEvaluation &evaluation, bool pathWeighted, const ShadowSegment &segment,
                       DeferredShadow &deferred) {
-    // The walker and the evaluator learn from the light as it leaves the
-    // light: whether it arrives is known only later.
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->RecordRadiance(light.radiance);
+    // The walker and the evaluator learn from the light once its shadow ray
+    // has found what arrives (RecordDeferredLight).
     DirectLightTerms(state, light, evaluation, pathWeighted, deferred.diffuse, deferred.specular);
+    deferred.radiance = light.radiance;
     deferred.segment = segment;
     deferred.depthData = state.depthData;
     deferred.inst = state.hit.inst;
@@ -145,7 +146,18 @@ void DeferDirectLight(const PathContext &context, PathState &state, const LightS
     deferred.confidence = std::min(1.0f, light.pdf) * state.confidence;
     deferred.indirect = state.Depth().indirect();
     deferred.pending = true;
-    context.surfaceEvaluator->RecordRadiance(deferred.diffuse, deferred.specular);
+}
+
+void RecordDeferredLight(const PathContext &context, const DeferredShadow &deferred, const float3 &transmission,
+                         PathState &state) {
+    const float3 diffuse = deferred.diffuse * transmission, specular = deferred.specular * transmission;
+    state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, diffuse, specular,
+                                                              deferred.indirect, deferred.confidence,
+                                                              deferred.diffuseCode, deferred.specularCode,
+                                                              deferred.lightGroup, false);
+    if (context.subsurfaceWalker != nullptr)
+        context.subsurfaceWalker->RecordRadiance(deferred.radiance * transmission, state.components.walker);
+    context.surfaceEvaluator->RecordRadiance(diffuse, specular, state.components.evaluator);
 }
 
 } // namespace orvane

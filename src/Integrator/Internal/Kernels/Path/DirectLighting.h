@@ -48,6 +48,8 @@ struct DeferredShadow {
     ShadowSegment segment;
     compute::float3 diffuse{0.0f};
     compute::float3 specular{0.0f};
+    // The sample's radiance before the weights, as the walker learns from it.
+    compute::float3 radiance{0.0f};
     compute::uint4 depthData{0u};
     compute::uint inst = 0;
     compute::uint prim = 0;
@@ -93,6 +95,11 @@ void RecordDirectLight(const PathContext &context, PathState &state, LightSample
 void DeferDirectLight(const PathContext &context, PathState &state, const LightSample &light,
                       const SurfaceEvaluation &evaluation, bool pathWeighted, const ShadowSegment &segment,
                       DeferredShadow &deferred);
+// The rest of RecordDirectLight once the shadow ray of `deferred` has found
+// the transmission (not 0) along it: the contribution into the path's
+// radiance, and what the walker and the evaluator learn from it.
+void RecordDeferredLight(const PathContext &context, const DeferredShadow &deferred,
+                         const compute::float3 &transmission, PathState &state);
 
 // The two terms RecordDirectLight records, before any recording: MIS- and
 // lobe-weighted, times the path throughputs unless pathWeighted.

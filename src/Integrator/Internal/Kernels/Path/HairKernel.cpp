@@ -257,10 +257,14 @@ void RunHairPath(const HairPass &pass, uint4 frame, const KernelCamera &camera) 
                       float2{static_cast<float>(resolution.x), static_cast<float>(resolution.y)};
     if (pass.motionBlur) path.time = path.s0.get1D();
     (void)path.s1.get2D();
-    path.weight *= pass.motionBlur ? pass.cameraModel->GenerateCameraRay(frame.x, resolution, camera, path.s0, uv,
-                                                                         path.origin, path.direction, path.time)
-                                   : pass.cameraModel->GenerateCameraRay(frame.x, resolution, camera, path.s0, uv,
-                                                                         path.origin, path.direction);
+    // The pre-pass ends no camera path of its own: the camera's record of
+    // this ray is the pass's alone.
+    CameraPathState cameraPath;
+    path.weight *= pass.motionBlur
+                       ? pass.cameraModel->GenerateCameraRay(frame.x, resolution, camera, path.s0, uv, path.origin,
+                                                             path.direction, path.time, cameraPath)
+                       : pass.cameraModel->GenerateCameraRay(frame.x, resolution, camera, path.s0, uv, path.origin,
+                                                             path.direction, cameraPath);
     // The near-plane rule of the mega-kernel, panoramic cameras included.
     const float nearPlane = camera.clippingPlanes.x;
     const float t0 =

@@ -66,7 +66,8 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
         const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
                                       state.Depth().scattered_light_indirect(), state.confidence,
                                       state.diffuseType, state.specularType, state.lastPdf,
-                                      state.lastLightingSet, state.lastShadowSet, state.passedDistance};
+                                      state.lastLightingSet, state.lastShadowSet, state.passedDistance,
+                                      &state.components.evaluator};
         state.radiance = state.radiance +
                          AccumulateScatteredLight(context, sg, state.ray.origin, state.ray.direction,
                                                   state.hit.committed_ray_t, path, state.weight, state.pixelIndex,
@@ -142,7 +143,8 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     SurfaceEvaluation evaluation{};
     const float3 wo = -state.ray.direction;
     context.surfaceEvaluator->EvaluateSurface(context.resource, closure, sg, light.direction, wo, state.sampler0,
-                                              state.sampler1, bsdfTag, state.subsurface, sample, evaluation);
+                                              state.sampler1, bsdfTag, state.subsurface, sample, evaluation,
+                                              state.components.evaluator);
 
     // 15. Shadow ray.
     EnterStage<kProfiled>(context, PathStage::Shadow);
@@ -164,7 +166,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
         return StepOutcome::EndPath;
 
     // 17-18. Camera notification and emission.
-    context.cameraModel->SurfaceEvent(sg, closure);
+    context.cameraModel->SurfaceEvent(sg, closure, state.components.camera);
     if (!AnyNaN(closure.emission) && reduce_max(closure.emission) > 0.0f)
         RecordSurfaceEmission(context, state, closure.emission);
 

@@ -24,7 +24,7 @@ void ShadeMiss(const PathContext &context, PathState &state) {
     const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
                                   state.Depth().scattered_light_indirect(), state.confidence, state.diffuseType,
                                   state.specularType, state.lastPdf, state.lastLightingSet, state.lastShadowSet,
-                                  state.passedDistance};
+                                  state.passedDistance, &state.components.evaluator};
     const float3 le = AccumulateScatteredLight(context, state.shaderGlobals, state.ray.origin, state.ray.direction,
                                                kEscapeLength, path, state.weight, state.pixelIndex, false,
                                                state.visibilityMask == 1u);

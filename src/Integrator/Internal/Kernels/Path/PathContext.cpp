@@ -1,10 +1,13 @@
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 
+#include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
+#include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
+#include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -36,6 +39,15 @@ PathAOVSlots FindSlots(const AOVAccessor &aovs) {
     s.roughness = FeatureSlot(aovs, "roughness");
     s.normal = FeatureSlot(aovs, AOVName(AOV_NORMAL));
     return s;
+}
+
+ComponentPathLayout LayoutOf(const PathContext &c) {
+    ComponentPathLayout layout;
+    layout.camera = c.cameraModel != nullptr ? c.cameraModel->PathStateBytes() : 0u;
+    layout.walker = c.subsurfaceWalker != nullptr ? c.subsurfaceWalker->PathStateBytes() : 0u;
+    layout.evaluator = c.surfaceEvaluator != nullptr ? c.surfaceEvaluator->PathStateBytes() : 0u;
+    layout.volume = c.volumeHandler != nullptr ? static_cast<uint32_t>(sizeof(RayVolumeState)) : 0u;
+    return layout;
 }
 
 } // namespace
@@ -81,6 +93,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     }
     aovSlots = FindSlots(recorder.Accessor());
     splats = CameraRaySplats::Create(resource);
+    componentLayout = LayoutOf(*this);
 }
 
 } // namespace orvane

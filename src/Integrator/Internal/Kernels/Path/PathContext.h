@@ -9,6 +9,7 @@
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Internal/Utility/AOVAccessor.h"
 
 #include <orvane/compute/Buffer.h>
@@ -114,6 +115,9 @@ struct PathContext {
     std::shared_ptr<const CameraRaySplats> splats;
     // Per-instance data of the shading record, prepared once.
     ShadingRecordTable shadingTable;
+    // What of the components' per-path records a path carries from one
+    // kernel to the next (the components' declarations).
+    ComponentPathLayout componentLayout;
 
     InKernelProfiler *profiler;
     // Times the path's stages (PathStages.h) in a kernel built to split them;

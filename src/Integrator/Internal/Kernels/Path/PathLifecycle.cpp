@@ -78,15 +78,15 @@ PathState BeginPath(const PathContext &context, uint4 frame, const KernelCamera 
     const float cameraWeight =
         config.motionBlur
             ? context.cameraModel->GenerateCameraRay(frame.x, resolution, camera, state.sampler0, film, origin,
-                                                     direction, state.time)
+                                                     direction, state.time, state.components.camera)
             : context.cameraModel->GenerateCameraRay(frame.x, resolution, camera, state.sampler0, film, origin,
-                                                     direction);
+                                                     direction, state.components.camera);
     state.weight *= cameraWeight;
     state.ray.origin = origin;
     state.ray.direction = direction;
     state.ray.spread = CameraRaySpread(camera.apertureSize.x, camera.focalLength, resolution.x);
     state.ray.width = 0.0f;
-    if (context.volumeHandler != nullptr) context.volumeHandler->Initialize();
+    if (context.volumeHandler != nullptr) context.volumeHandler->Initialize(state.components.volume);
 
     // The path starts on the near clipping plane, not at the lens.
     const float nearPlane = camera.clippingPlanes.x;
@@ -94,8 +94,8 @@ PathState BeginPath(const PathContext &context, uint4 frame, const KernelCamera 
     state.ray.origin = state.ray.origin + state.ray.direction * t0;
     state.ray.tMin = 0.0f;
 
-    context.surfaceEvaluator->InKernelInitialize(frame.x, pixel);
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelInitialize();
+    context.surfaceEvaluator->InKernelInitialize(frame.x, pixel, state.components.evaluator);
+    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelInitialize(state.components.walker);
     // Along the camera ray, before the hair pre-pass may move the ray on.
     if (context.splats) context.splats->Evaluate(state);
     if (context.hair) ContinueFromHair(context.hair, state);
@@ -108,16 +108,17 @@ void FinishPath(const PathContext &context, PathState &state, const KernelCamera
     float alpha = 0.0f;
     if (state.Depth().record_alpha() || state.subsurface.active) alpha = 1.0f;
     else WriteBackground(context, state);
-    const float coefficient = context.cameraModel->AccumulationCoefficient();
+    const float coefficient = context.cameraModel->AccumulationCoefficient(state.components.camera);
     if (context.resource->film.pixelWeights) {
         float *weights = context.resource->film.pixelWeights->data();
         if (pixelIndex < context.resource->film.pixelWeights->size()) weights[pixelIndex] += coefficient;
     }
     context.recorder.Accessor().AddValue(context.aovSlots.beauty, pixelIndex, state.radiance * state.weight,
                                          alpha * coefficient);
-    context.cameraModel->InKernelFinalize(state.frame.x, camera, state.radiance * state.weight);
-    context.surfaceEvaluator->InKernelFinalize();
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelFinalize();
+    context.cameraModel->InKernelFinalize(state.frame.x, camera, state.radiance * state.weight,
+                                          state.components.camera);
+    context.surfaceEvaluator->InKernelFinalize(state.components.evaluator);
+    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelFinalize(state.components.walker);
     if (context.profiler) context.profiler->InKernelFinalize();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// The per-thread state of one mega-kernel path: everything the bounce loop
-// hands by reference to the tracing, surface and miss steps. It lives on the
-// stack of the pixel's thread for one path.
+// The state of one camera path as the path steps see it: everything the
+// bounce loop hands by reference to the tracing, surface and miss steps,
+// the kernel components' per-path records included. The mega-kernel keeps
+// it on the stack of the pixel's thread for the whole path; the wavefront
+// stages build it from the path's records and store it back.
 
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Integrator/Internal/Kernels/Path/KernelRay.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
@@ -71,6 +74,9 @@ struct PathState {
     float splatOut = 0.0f;
     compute::float3 splatRadiance{0.0f};
     bool alive = true;
+    // What the camera model, the volume handler, the walker and the
+    // evaluator keep along the path; started by BeginPath.
+    ComponentPathState components;
 
     DepthRecord<compute::uint4> Depth() noexcept { return DepthRecord{depthData}; }
     DepthRecord<const compute::uint4> Depth() const noexcept { return DepthRecord{depthData}; }

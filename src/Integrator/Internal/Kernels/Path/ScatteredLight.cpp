@@ -26,7 +26,7 @@ float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals 
             const float3 s = specular * throughputSpecular;
             result = result + context.recorder.Record(weight, pixelIndex, d, s, path.indirect, path.confidence,
                                                       path.diffuseType, path.specularType, group, false);
-            if (!skip) context.surfaceEvaluator->RecordRadiance(d, s);
+            if (!skip && path.evaluator != nullptr) context.surfaceEvaluator->RecordRadiance(d, s, *path.evaluator);
         } else {
             diffuseSum = diffuseSum + diffuse;
             specularSum = specularSum + specular;
@@ -43,7 +43,8 @@ float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals 
     specularSum = specularSum * throughputSpecular;
     result = result + context.recorder.Record(weight, pixelIndex, diffuseSum, specularSum, path.indirect,
                                               path.confidence, path.diffuseType, path.specularType, 0u, false);
-    if (!skip) context.surfaceEvaluator->RecordRadiance(diffuseSum, specularSum);
+    if (!skip && path.evaluator != nullptr)
+        context.surfaceEvaluator->RecordRadiance(diffuseSum, specularSum, *path.evaluator);
     return result;
 }
 

@@ -6,6 +6,7 @@
 // segment just traced), the miss step (the escaping ray) and the background
 // pass.
 
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Internal/Records/ShaderGlobals.h"
 
 #include <orvane/compute/Math.h>
@@ -29,13 +30,17 @@ struct ScatterPathWeights {
     // How far the segment's origin lies beyond the vertex that sampled its
     // direction: the surfaces passed through on the way (PathState).
     float passedDistance = 0.0f;
+    // The path's evaluator slot, which the surface evaluator tells of the
+    // light found; null: the evaluator is not told.
+    EvaluatorPathState *evaluator = nullptr;
 };
 
 // Evaluates the lights along (origin, direction, [0, length]) and returns the
 // recorded (clamped, unweighted) radiance. The specular part counts only once
 // the path is typed (a first bounce happened). Light-group contributions are
 // recorded one by one, the others once as a sum. With `skip` the surface
-// evaluator is not told, and the light sampler leaves out the local lights;
+// evaluator is not told (nor without the path's evaluator slot), and the
+// light sampler leaves out the local lights;
 // `cameraRay` is true for a camera ray. Nothing without lighting.
 compute::float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals &sg,
                                          const compute::float3 &origin, const compute::float3 &direction,

@@ -44,14 +44,16 @@ void RecordSurfaceEmission(const PathContext &context, PathState &state, const f
                       0.0f);
         aovs.AddValue(context.aovSlots.diffuseEmission, state.pixelIndex, e * state.throughputDiffuse * state.weight,
                       0.0f);
-        context.surfaceEvaluator->RecordRadiance(e * state.throughputDiffuse, e * state.throughputSpecular);
+        context.surfaceEvaluator->RecordRadiance(e * state.throughputDiffuse, e * state.throughputSpecular,
+                                                 state.components.evaluator);
     } else {
         const uint group = found ? lightGroup : kCameraEmitterGroup;
         state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex,
                                                                   e * state.throughputDiffuse, float3{0.0f}, indirect,
                                                                   state.confidence, LIGHT_PATH_EMISSION,
                                                                   LIGHT_PATH_NONE, group, false);
-        context.surfaceEvaluator->RecordRadiance(e * state.throughputDiffuse, float3{0.0f});
+        context.surfaceEvaluator->RecordRadiance(e * state.throughputDiffuse, float3{0.0f},
+                                                 state.components.evaluator);
     }
 }
 

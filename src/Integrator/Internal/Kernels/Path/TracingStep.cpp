@@ -40,15 +40,14 @@ StepOutcome WalkSubsurface(const PathContext &context, PathState &state) {
         float3 e{0.0f};
         const float3 throughput = state.throughputDiffuse + state.throughputSpecular;
         if (context.config.motionBlur)
-            state.hit = context.subsurfaceWalker->RandomWalk(state.time, context.resource, context.lightSampler,
-                                                             state.sampler0, context.rayTracer,
-                                                             context.visibilityTester, state.subsurface,
-                                                             state.ray.origin, state.ray.direction, throughput, w, e);
+            state.hit = context.subsurfaceWalker->RandomWalk(
+                state.time, context.resource, context.lightSampler, state.sampler0, context.rayTracer,
+                context.visibilityTester, state.subsurface, state.ray.origin, state.ray.direction, throughput, w, e,
+                state.components.walker);
         else
-            state.hit = context.subsurfaceWalker->RandomWalk(context.resource, context.lightSampler, state.sampler0,
-                                                             context.rayTracer, context.visibilityTester,
-                                                             state.subsurface, state.ray.origin, state.ray.direction,
-                                                             throughput, w, e);
+            state.hit = context.subsurfaceWalker->RandomWalk(
+                context.resource, context.lightSampler, state.sampler0, context.rayTracer, context.visibilityTester,
+                state.subsurface, state.ray.origin, state.ray.direction, throughput, w, e, state.components.walker);
         if (reduce_max(e) > 0.0f) RecordMediumEmission(context, state, e);
         state.throughputDiffuse = state.throughputDiffuse * w;
         state.throughputSpecular = state.throughputSpecular * w;
@@ -115,9 +114,15 @@ StepOutcome TraceThroughMedia(const PathContext &context, PathState &state) {
     state.hit = context.rayTracer->TraceVolumetric(context.resource, state.traced, state.hit.inst, state.hit.prim,
                                                    state.visibilityMask, state.depthData,
                                                    const_cast<VolumeHandler *>(context.volumeHandler),
-                                                   state.sampler0, vs);
+                                                   state.components.volume, state.sampler0, vs);
     CopyTracedRay(context, state);
-    if (vs.scattered) InScatteredLight(context, state, vs);
+    if (vs.scattered) {
+        // The path stops at the scatter point, short of the surface the trace
+        // found: the shadow ray from there and the next trace leave no
+        // surface and must not pass through that one.
+        state.hit = CommittedHit{miss_instance, miss_instance, float2{0.0f, 0.0f}, HitType::miss, 0.0f};
+        InScatteredLight(context, state, vs);
+    }
     if (reduce_max(vs.emission) > 0.0f) RecordMediumEmission(context, state, vs.emission);
     if (vs.scattered) return ScatterInMedium(context, state, vs);
     return StepOutcome::Proceed;

@@ -84,7 +84,7 @@ CommittedHit RelativisticRayTracer::TraceTemporal(const DeviceResource *resource
 CommittedHit RelativisticRayTracer::TraceVolumetric(const DeviceResource *resource, Ray &ray,
                                                     const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                                     const uint32_t &mask, const uint4 &, VolumeHandler *,
-                                                    SamplerState &, VolumeSample &) const {
+                                                    RayVolumeState &, SamplerState &, VolumeSample &) const {
     return Trace(resource, ray, skipInstance, skipPrimitive, mask);
 }
 

@@ -37,8 +37,8 @@ public:
     compute::CommittedHit TraceVolumetric(const DeviceResource *resource, compute::Ray &ray,
                                           const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                           const uint32_t &mask, const compute::uint4 &depthRecord,
-                                          VolumeHandler *volumeHandler, SamplerState &sampler,
-                                          VolumeSample &sample) const override;
+                                          VolumeHandler *volumeHandler, RayVolumeState &volumeState,
+                                          SamplerState &sampler, VolumeSample &sample) const override;
 };
 
 // clamp(a^c / b^c, 0, 1): the bending weight of a march position at distance

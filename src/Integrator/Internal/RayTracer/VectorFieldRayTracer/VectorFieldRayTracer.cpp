@@ -100,13 +100,14 @@ VectorFieldSettings VectorFieldSettings::FromConfig(ConfigFile &config) {
 struct VectorFieldRayTracer::MediumWalk {
     VolumeHandler &handler;
     const uint4 &depthRecord;
+    RayVolumeState &state;
     SamplerState &sampler;
     VolumeSample &sample;
     float3 emission{0.0f};
     bool scattered = false;
 
     void Walk(const Ray &segment, const CommittedHit &hit) {
-        sample = handler.TraversePath(segment, hit, depthRecord, sampler);
+        sample = handler.TraversePath(segment, hit, depthRecord, sampler, state);
         emission = emission + sample.emission;
         scattered = sample.scattered;
     }
@@ -254,17 +255,18 @@ CommittedHit VectorFieldRayTracer::TraceTemporal(const DeviceResource *resource,
 CommittedHit VectorFieldRayTracer::TraceVolumetric(const DeviceResource *resource, Ray &ray,
                                                    const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                                    const uint32_t &mask, const uint4 &depthRecord,
-                                                   VolumeHandler *volumeHandler, SamplerState &sampler,
-                                                   VolumeSample &sample) const {
+                                                   VolumeHandler *volumeHandler, RayVolumeState &volumeState,
+                                                   SamplerState &sampler, VolumeSample &sample) const {
     if (!accessor || mask != kCameraRayMask) {
         const CommittedHit hit = Straight(resource, ray, skipInstance, skipPrimitive, mask);
         // Every depth walks the media here (no depth condition, unlike the
         // linear tracer).
-        if (volumeHandler != nullptr) sample = volumeHandler->TraversePath(ray, hit, depthRecord, sampler);
+        if (volumeHandler != nullptr)
+            sample = volumeHandler->TraversePath(ray, hit, depthRecord, sampler, volumeState);
         return hit;
     }
     if (volumeHandler == nullptr) return March(resource, ray, mask, nullptr);
-    MediumWalk walk{*volumeHandler, depthRecord, sampler, sample};
+    MediumWalk walk{*volumeHandler, depthRecord, volumeState, sampler, sample};
     const CommittedHit hit = March(resource, ray, mask, &walk);
     sample.emission = walk.emission;
     return hit;

@@ -67,8 +67,8 @@ public:
     compute::CommittedHit TraceVolumetric(const DeviceResource *resource, compute::Ray &ray,
                                           const uint32_t &skipInstance, const uint32_t &skipPrimitive,
                                           const uint32_t &mask, const compute::uint4 &depthRecord,
-                                          VolumeHandler *volumeHandler, SamplerState &sampler,
-                                          VolumeSample &sample) const override;
+                                          VolumeHandler *volumeHandler, RayVolumeState &volumeState,
+                                          SamplerState &sampler, VolumeSample &sample) const override;
     bool IsVectorField() const override { return true; }
 
     bool HasField() const noexcept { return accessor.has_value(); }

@@ -4,7 +4,7 @@
 
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 #include "Integrator/Internal/IntegratorImpl.h"
-#include "Integrator/Internal/Kernels/Path/MediumScene.h"
+#include "Integrator/Internal/Support/RenderAgreement.h"
 #include "Internal/Records/DeviceResource.h"
 
 #include <algorithm>
@@ -81,9 +81,8 @@ void BoxWithNodeBall(MegaKernelRender &render, const std::string &node, const No
 // A slab of scattering fog (a NanoVDB box of unit density scaled by 1.5,
 // albedo 0.8) across the middle of the box.
 void AddFogSlab(MegaKernelRender &render) {
-    AddStandardVolume(render, "fog", float3{0.8f}, 1.5f);
-    AddGridMedium(render, "slab", "fog", float3{-0.6f, -0.6f, -0.2f}, float3{0.6f, 0.6f, 0.2f},
-                  [](const nanovdb::Coord &) { return 1.0f; });
+    AddVolumeMaterial(render, "fog", float3{0.8f}, 1.5f);
+    AddVolumeBox(render, "slab", float3{-0.6f, -0.6f, -0.2f}, float3{0.6f, 0.6f, 0.2f}, "fog");
 }
 
 void BoxWithFogSlab(MegaKernelRender &render) {

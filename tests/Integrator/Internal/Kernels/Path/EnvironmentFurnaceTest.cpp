@@ -45,53 +45,109 @@ INSTANTIATE_TEST_SUITE_P(Albedos, EnvironmentFurnace,
                          ::testing::Values(FurnaceCase{1.0f, 2.0f}, FurnaceCase{0.5f, 0.5f},
                                            FurnaceCase{0.8f, 0.5f}));
 
-// A clear glass sphere (white, index 1.5, no absorption) seen whole against
-// the sky: a smooth one loses nothing, so it vanishes like the white
-// diffuse sphere; a rough one loses only what single scattering through the
-// microsurface and the layer albedo fit lose, a few per cent.
-struct GlassCase {
+// A white standard surface sphere that keeps all of the sky's light, seen
+// whole against the sky: clear glass (index 1.5, no absorption), solid or
+// thin-walled, and white subsurface under a specular layer (index 1.4, as
+// skin is given), each also under a coat. A smooth glass loses nothing, so it
+// vanishes like the white diffuse sphere; the rough ones keep the light too:
+// the transmission lobe's samples carry the share that single scattering
+// loses to masking, the layers pass down what their own lobes do not reflect
+// and a walk enters with what the layers above pass. (Before, rough glass
+// lost 2.7 per cent at roughness 0.3 and 25 per cent at 0.8, and the
+// subsurface sphere gained 3.5 per cent, 8 per cent under a coat.)
+struct StandardSurfaceCase {
+    const char *name;
     float roughness;
-    float lower;
-    float upper;
+    float transmission;
+    float subsurface;
+    bool thinWalled;
+    float coatRoughness; // < 0: no coat
+    const char *walker;
+    INTEGRATOR_TYPE integrator;
+    float tolerance;
 };
 
-class GlassFurnace : public ::testing::TestWithParam<GlassCase> {};
+class StandardSurfaceFurnace : public ::testing::TestWithParam<StandardSurfaceCase> {};
 
-TEST_P(GlassFurnace, TheSphereKeepsTheSkysLight) {
-    const GlassCase c = GetParam();
-    MegaKernelRender render;
+TEST_P(StandardSurfaceFurnace, TheSphereKeepsTheSkysLight) {
+    const StandardSurfaceCase c = GetParam();
+    MegaKernelRender render{c.integrator};
     render.Settings().depth = 64;
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("glass");
-    const auto &node = material->CreateNode("standard_surface", "glass_surface");
+    // Subsurface without the simplification of glossy lobes after a bounce:
+    // the walk's exits then see the specular layer as it is.
+    if (c.subsurface > 0.0f) render.Settings().glossyFilter = 0.0f;
+    render.Settings().setString("SubsurfaceWalker", c.walker);
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("white");
+    const auto &node = material->CreateNode("standard_surface", "white_surface");
     ASSERT_TRUE(node);
     node->SetValue("base", 1.0f, false);
     node->SetValue("base_color", float3{1.0f}, false);
     node->SetValue("specular", 1.0f, false);
-    node->SetValue("specular_IOR", 1.5f, false);
+    node->SetValue("specular_IOR", c.subsurface > 0.0f ? 1.4f : 1.5f, false);
     node->SetValue("specular_roughness", c.roughness, false);
-    node->SetValue("transmission", 1.0f, false);
-    material->SetRoot("glass_surface");
+    node->SetValue("transmission", c.transmission, false);
+    node->SetValue("thin_walled", c.thinWalled, false);
+    if (c.subsurface > 0.0f) {
+        node->SetValue("subsurface", c.subsurface, false);
+        node->SetValue("subsurface_color", float3{1.0f}, false);
+        node->SetValue("subsurface_radius", float3{1.0f, 0.5f, 0.25f}, false);
+        node->SetValue("subsurface_scale", 0.5f, false);
+    }
+    if (c.coatRoughness >= 0.0f) {
+        node->SetValue("coat", 1.0f, false);
+        node->SetValue("coat_roughness", c.coatRoughness, false);
+    }
+    material->SetRoot("white_surface");
     {
         auto guard = render.GetScene().BeginEditing();
         render.GetScene().AddMaterial(std::move(material));
     }
-    render.AddSphere("ball", float3{0.0f}, 1.0f, "glass", 48, 96);
+    render.AddSphere("ball", float3{0.0f}, 1.0f, "white", 48, 96);
     render.AddDomeLight("sky", float3{1.0f});
     // The film's corners stay inside the sphere's outline.
     render.SetCamera(float3{0.0f, 0.0f, -3.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.49f);
     // Russian roulette makes each path worth 0 or more than 1: at 16 x 16
     // pixels the smooth sphere's mean spread by 0.45 % run to run, so the
-    // 1 % bounds failed about one run in ten; 32 x 32 halves the spread.
+    // 1 % bounds failed about one run in ten; 32 x 32 halves the spread. The
+    // rough and layered spheres' means spread by at most 0.35 %.
     ASSERT_TRUE(render.Render(32, 32, 128));
     const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
-    for (int ch = 0; ch < 3; ++ch) {
-        EXPECT_GE(mean[ch], c.lower) << "roughness " << c.roughness << " channel " << ch;
-        EXPECT_LE(mean[ch], c.upper) << "roughness " << c.roughness << " channel " << ch;
-    }
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(mean[ch], 1.0f, c.tolerance) << c.name << " channel " << ch;
 }
 
-INSTANTIATE_TEST_SUITE_P(Roughnesses, GlassFurnace,
-                         ::testing::Values(GlassCase{0.0f, 0.99f, 1.01f}, GlassCase{0.3f, 0.96f, 1.01f}));
+INSTANTIATE_TEST_SUITE_P(
+    Materials, StandardSurfaceFurnace,
+    ::testing::Values(
+        StandardSurfaceCase{"smooth glass", 0.0f, 1.0f, 0.0f, false, -1.0f, "Uniform", INTEGRATOR_MEGA_KERNEL, 0.01f},
+        StandardSurfaceCase{"rough glass", 0.3f, 1.0f, 0.0f, false, -1.0f, "Uniform", INTEGRATOR_MEGA_KERNEL, 0.015f},
+        StandardSurfaceCase{"very rough glass", 0.8f, 1.0f, 0.0f, false, -1.0f, "Uniform", INTEGRATOR_MEGA_KERNEL,
+                            0.015f},
+        StandardSurfaceCase{"very rough glass, wavefront", 0.8f, 1.0f, 0.0f, false, -1.0f, "Uniform",
+                            INTEGRATOR_WAVEFRONT, 0.015f},
+        StandardSurfaceCase{"rough thin walled glass", 0.3f, 1.0f, 0.0f, true, -1.0f, "Uniform",
+                            INTEGRATOR_MEGA_KERNEL, 0.015f},
+        StandardSurfaceCase{"very rough thin walled glass", 0.8f, 1.0f, 0.0f, true, -1.0f, "Uniform",
+                            INTEGRATOR_MEGA_KERNEL, 0.015f},
+        StandardSurfaceCase{"coat over rough glass", 0.3f, 1.0f, 0.0f, false, 0.2f, "Uniform", INTEGRATOR_MEGA_KERNEL,
+                            0.015f},
+        StandardSurfaceCase{"coat over very rough glass", 0.8f, 1.0f, 0.0f, false, 0.5f, "Uniform",
+                            INTEGRATOR_MEGA_KERNEL, 0.015f},
+        StandardSurfaceCase{"subsurface under specular", 0.2f, 0.0f, 1.0f, false, -1.0f, "Uniform",
+                            INTEGRATOR_MEGA_KERNEL, 0.015f},
+        StandardSurfaceCase{"subsurface under specular, guided walker", 0.2f, 0.0f, 1.0f, false, -1.0f, "Guided",
+                            INTEGRATOR_MEGA_KERNEL, 0.015f},
+        StandardSurfaceCase{"subsurface under specular, wavefront", 0.2f, 0.0f, 1.0f, false, -1.0f, "Uniform",
+                            INTEGRATOR_WAVEFRONT, 0.015f},
+        StandardSurfaceCase{"coat over subsurface under specular", 0.2f, 0.0f, 1.0f, false, 0.2f, "Uniform",
+                            INTEGRATOR_MEGA_KERNEL, 0.015f},
+        StandardSurfaceCase{"coat over subsurface under specular, guided walker", 0.2f, 0.0f, 1.0f, false, 0.2f,
+                            "Guided", INTEGRATOR_MEGA_KERNEL, 0.015f}),
+    [](const ::testing::TestParamInfo<StandardSurfaceCase> &info) {
+        std::string name;
+        for (const char *ch = info.param.name; *ch; ++ch)
+            if (*ch != ',') name += *ch == ' ' ? '_' : *ch;
+        return name;
+    });
 
 // The sample-only dielectrics, clear and white, against the sky: the gem
 // (its dispersion spreads each refraction over the spectrum and averages to

@@ -5,13 +5,13 @@
 // integrators render the box, and a random walk on the CPU follows the same
 // rays through the same box with the metal lobe alone (its sampler, value
 // and density). They give the same mean, so the integrators add no energy
-// to the lobe's. What the walk gains over depth x Le is the lobe's own: its
-// fitted multiple-scattering term returns up to 1 per cent more than a white
-// metal receives at grazing views (MicrofacetReflectionTest pins it per
-// angle), which 20 bounces compound to 1.5 per cent at roughness 0.3 and 3
-// per cent at 0.6. Path regularisation is off: it roughens the lobe along
-// the path, which the walk does not follow (it only lowers the image, to
-// 1.007 and 0.995 of depth x Le here).
+// to the lobe's, and the walk's mean is depth x Le to within its noise and
+// the lobe's albedo table (0.3 per cent): the lobe neither creates nor loses
+// light. (With fitted albedos in its multiple-scattering term the white
+// metal returned up to 1 per cent more than it received at grazing views,
+// which 20 bounces compounded to 1.5 per cent at roughness 0.3 and 3 per
+// cent at 0.6.) Path regularisation is off: it roughens the lobe along the
+// path, which the walk does not follow.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
@@ -88,7 +88,6 @@ MeanEstimate WalkTheBox(const float3 &origin, const float3 &direction, float rou
 struct BoxCase {
     float roughness;
     int depth;
-    float upper; // the walk's mean over depth x Le at most
 };
 
 class MetalBoxFurnace : public ::testing::TestWithParam<BoxCase> {};
@@ -99,8 +98,7 @@ TEST_P(MetalBoxFurnace, TheIntegratorsShowWhatTheLobeReflects) {
     const float3 eye{0.1f, 0.05f, 0.0f}, forward{0.3f, 0.2f, 1.0f};
     const MeanEstimate walk = WalkTheBox(eye, forward, c.roughness, glow, c.depth, 1 << 18, 7u);
     const double full = c.depth * glow;
-    EXPECT_GE(walk.mean, 0.98 * full) << "roughness " << c.roughness;
-    EXPECT_LE(walk.mean, c.upper * full) << "roughness " << c.roughness;
+    EXPECT_NEAR(walk.mean, full, 4.0 * walk.standardError + 3e-3 * full) << "roughness " << c.roughness;
     for (const INTEGRATOR_TYPE type : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT}) {
         MegaKernelRender render{type};
         render.Settings().depth = c.depth;
@@ -125,7 +123,7 @@ TEST_P(MetalBoxFurnace, TheIntegratorsShowWhatTheLobeReflects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roughnesses, MetalBoxFurnace,
-                         ::testing::Values(BoxCase{0.3f, 20, 1.025f}, BoxCase{0.6f, 20, 1.04f}));
+                         ::testing::Values(BoxCase{0.3f, 20}, BoxCase{0.6f, 20}));
 
 } // namespace
 } // namespace orvane::test

@@ -7,6 +7,7 @@
 #include "Integrator/Internal/Kernels/Hit/TracingUtility.h"
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 #include "Integrator/Internal/RayTracer/TracerSceneSupport.h"
+#include "Integrator/Internal/Volume/RayVolumeState.h"
 #include "Integrator/Internal/Volume/VolumeSample.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 
@@ -73,8 +74,9 @@ TEST_F(RelativisticScene, FarRayIsStraight) {
     sample.lightNumerator = 42.0f;
     SamplerState sampler{LCGGenerator{1u, {}}};
     Ray again = make_ray(float3{50, 3, -20}, float3{0, 0, 1});
+    RayVolumeState volumeState{};
     const CommittedHit volumetric = tracer.TraceVolumetric(&scene.resource, again, kNoSkip, kNoSkip, 0xffu,
-                                                           uint4{0u}, nullptr, sampler, sample);
+                                                           uint4{0u}, nullptr, volumeState, sampler, sample);
     EXPECT_EQ(volumetric.prim, hit.prim);
     EXPECT_EQ(sample.lightNumerator, 42.0f);
 }

@@ -160,12 +160,13 @@ TEST_F(VectorFieldScene, MediaScatterAlongTheMarchAsAlongAStraightRay) {
     for (const RayTracer *tracer : {static_cast<const RayTracer *>(&field), static_cast<const RayTracer *>(&linear)}) {
         SamplerState sampler{LCGGenerator{13, {}}};
         int scattered = 0;
+        RayVolumeState volumeState;
         for (int i = 0; i < n; ++i) {
-            media.handler->Initialize();
+            media.handler->Initialize(volumeState);
             Ray ray = make_ray(float3{0.2f, 0.1f, -5.0f}, float3{0, 0, 1});
             VolumeSample sample{};
             const CommittedHit hit = tracer->TraceVolumetric(&scene.resource, ray, kNoSkip, kNoSkip, 1u, uint4{0u},
-                                                             media.handler.get(), sampler, sample);
+                                                             media.handler.get(), volumeState, sampler, sample);
             if (!sample.scattered) {
                 ASSERT_FALSE(hit.miss()) << "an unscattered ray goes on to the wall";
                 continue;

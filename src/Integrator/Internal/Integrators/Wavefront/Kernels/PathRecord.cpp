@@ -24,6 +24,11 @@ void PrefetchPath(const StageContext &stage, const uint32_t *queue, uint32_t cou
     if (ahead >= count || (tags != nullptr && tags[ahead] != tag)) return;
     const char *record = reinterpret_cast<const char *>(stage.buffers->Paths() + queue[ahead]);
     for (size_t line = 0; line < sizeof(PathState); line += 64) __builtin_prefetch(record + line, 1);
+    if (const std::byte *components = stage.buffers->ComponentStates()) {
+        const uint32_t stride = stage.buffers->ComponentStride();
+        const char *own = reinterpret_cast<const char *>(components + size_t{queue[ahead]} * stride);
+        for (size_t line = 0; line < stride; line += 64) __builtin_prefetch(own + line, 1);
+    }
 }
 
 orvane::PathState LoadPath(const StageContext &stage, uint32_t p) {
@@ -64,6 +69,8 @@ orvane::PathState LoadPath(const StageContext &stage, uint32_t p) {
         s.splatOut = splat.w;
     }
     if (r.profileKept) s.subsurface = buffers.Profiles()[p];
+    if (const std::byte *components = buffers.ComponentStates())
+        stage.path->componentLayout.Unpack(components + size_t{p} * buffers.ComponentStride(), s.components);
     s.alive = r.alive;
     return s;
 }
@@ -107,6 +114,8 @@ void StorePath(const StageContext &stage, uint32_t p, const orvane::PathState &s
         buffers.Profiles()[p] = s.subsurface;
         r.profileKept = true;
     }
+    if (std::byte *components = buffers.ComponentStates())
+        stage.path->componentLayout.Pack(s.components, components + size_t{p} * buffers.ComponentStride());
     r.alive = s.alive;
 }
 

@@ -13,8 +13,11 @@
 // arrays of its own that only scenes which need them have: the shading
 // record in scenes with media (a volume bound's record keeps the frame of
 // the hit before), the lobe records of the lobe-limited weights, the
-// splats along the camera ray in scenes with splat objects, and a
-// subsurface profile once a path has entered a subsurface medium.
+// splats along the camera ray in scenes with splat objects, a subsurface
+// profile once a path has entered a subsurface medium, and the kernel
+// components' per-path records (the media the path is inside, the camera
+// sample's, the walk's and the guide's records) when the components keep
+// any.
 
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
@@ -47,6 +50,9 @@ struct PathState {
     float filterOffset[2]{};
     uint32_t pixelIndex = 0, visibilityMask = 1;
     uint32_t diffuseType = 0, specularType = 0, lastLightingSet = 0, lastShadowSet = 0;
+    // False once the path has ended; a path that ended at the hit which left
+    // a light sample waiting for its shadow ray is finished by the shadow
+    // stage, which completes its radiance first.
     bool alive = true;
     // The path's subsurface profile lies in the profile array (it has been
     // activated once); otherwise it is the inactive default.

@@ -2,13 +2,15 @@
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
+#include "Integrator/Internal/Kernels/Path/DirectLighting.h"
+#include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 
 namespace orvane::wavefront {
 
 using namespace compute;
 
-void ShadowTrace(const StageContext &stage, uint32_t t, const KernelCamera &) {
+void ShadowTrace(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (t >= buffers.Counters()[kShadowCounter]) return;
     const uint32_t p = buffers.Queue(kShadowQueue)[t];
@@ -20,20 +22,37 @@ void ShadowTrace(const StageContext &stage, uint32_t t, const KernelCamera &) {
         for (size_t line = 0; line < sizeof(ShadowPayload); line += 64) __builtin_prefetch(ahead + line);
     }
     const ShadowPayload &shadow = buffers.ShadowPayloads()[p];
-    PathState &state = buffers.Paths()[p];
+    PathState &record = buffers.Paths()[p];
     const PathContext &context = *stage.path;
     const ShadowSegment &s = shadow.segment;
     const VisibilityTester &tester = *context.visibilityTester;
     const float3 transmission =
         context.config.motionBlur
             ? tester.Visibility(s.origin, s.direction, s.distance, shadow.depthData, shadow.inst, shadow.prim,
-                                state.time, state.sampler0, context.rayTracer)
+                                record.time, record.sampler0, context.rayTracer)
             : tester.Visibility(s.origin, s.direction, s.distance, shadow.depthData, shadow.inst, shadow.prim,
-                                state.sampler0, context.rayTracer);
-    if (transmission.x <= 0.0f && transmission.y <= 0.0f && transmission.z <= 0.0f) return;
-    context.recorder.Record(state.weight, state.pixelIndex, shadow.diffuse * transmission,
-                            shadow.specular * transmission, shadow.indirect, shadow.confidence, shadow.diffuseCode,
-                            shadow.specularCode, shadow.lightGroup, true);
+                                record.sampler0, context.rayTracer);
+    const bool arrives = transmission.x > 0.0f || transmission.y > 0.0f || transmission.z > 0.0f;
+    // The path ended at the hit that left the sample: its end waited for
+    // this ray.
+    if (!record.alive) {
+        orvane::PathState state = LoadPath(stage, p);
+        if (arrives) RecordDeferredLight(context, shadow, transmission, state);
+        FinishPath(context, state, camera);
+        return;
+    }
+    if (!arrives) return;
+    // Components that learn from the light keep records of the path.
+    if (stage.learnsFromLight) {
+        orvane::PathState state = LoadPath(stage, p);
+        RecordDeferredLight(context, shadow, transmission, state);
+        StorePath(stage, p, state);
+        return;
+    }
+    const float3 light = context.recorder.Record(record.weight, record.pixelIndex, shadow.diffuse * transmission,
+                                                 shadow.specular * transmission, shadow.indirect, shadow.confidence,
+                                                 shadow.diffuseCode, shadow.specularCode, shadow.lightGroup, false);
+    for (int k = 0; k < 3; ++k) record.radiance[k] += light[k];
 }
 
 } // namespace orvane::wavefront

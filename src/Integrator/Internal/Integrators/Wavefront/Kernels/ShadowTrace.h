@@ -2,8 +2,10 @@
 // Shadow trace: thread t takes entry t of the shadow queue (t below counter
 // 8), traces the waiting light sample's shadow ray through the scene at the
 // path's time (opacity and transparent shadows included, from the path's
-// sampler) and records the sample's terms times the transmission in the
-// path's pixel, "beauty" included.
+// sampler) and adds the sample's terms times the transmission to the path's
+// radiance, as the mega-kernel's surface step does at once: the walker and
+// the evaluator learn from what arrives, and a path that ended at the hit
+// is finished here, with all of its light.
 
 #include <cstdint>
 

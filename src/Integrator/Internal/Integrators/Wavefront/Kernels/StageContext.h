@@ -34,6 +34,9 @@ struct StageContext {
     uint32_t bounceLimit = 17;
     // The film: a path's pixel is its slot's.
     compute::uint2 resolution{1u, 1u};
+    // The walker or the evaluator keeps per-path records, which the light a
+    // shadow ray finds updates.
+    bool learnsFromLight = false;
 };
 
 } // namespace orvane::wavefront

@@ -20,13 +20,20 @@ void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const Ke
     ShadowPayload &shadow = buffers.ShadowPayloads()[p];
     shadow.pending = false;
     const StepOutcome outcome = EvaluateSurfaceHit(*stage.path, state, camera, &shadow);
-    // Stored even for a path that ends here: its shadow ray, traced later,
-    // draws from the sampler where the step left it.
-    StorePath(stage, p, state);
-    if (shadow.pending) out.Push(kShadowQueue, kShadowCounter, p);
-    if (outcome == StepOutcome::EndPath) {
+    // A path that ends here with a light sample waiting is finished by the
+    // shadow stage, once the sample's light is in its radiance.
+    if (outcome == StepOutcome::EndPath) state.alive = false;
+    if (shadow.pending) {
+        // Stored even for a path that ends here: its shadow ray, traced
+        // later, draws from the sampler where the step left it.
+        StorePath(stage, p, state);
+        out.Push(kShadowQueue, kShadowCounter, p);
+        if (outcome == StepOutcome::EndPath) return;
+    } else if (outcome == StepOutcome::EndPath) {
         FinishPath(*stage.path, state, camera);
         return;
+    } else {
+        StorePath(stage, p, state);
     }
     // A BSDF sample that entered a subsurface medium: the walk starts from
     // the ray just built, in this bounce's subsurface stage.

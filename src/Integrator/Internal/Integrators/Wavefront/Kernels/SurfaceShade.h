@@ -7,7 +7,8 @@
 // ray on the shadow queue, and queues the path on the continuation
 // queue (on the subsurface queue when its sample entered a subsurface
 // medium and the subsurface stage exists), or finishes it in its pixel when
-// it ends here.
+// it ends here (in the shadow stage, after its shadow ray, when it left a
+// light sample waiting).
 
 #include <cstdint>
 

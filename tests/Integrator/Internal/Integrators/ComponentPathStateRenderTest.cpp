@@ -1,0 +1,269 @@
+// What a user sees of the components' per-path state under every
+// integrator: the media a path is inside, a lens camera's record of its
+// sample, the guided walk's and the guides' training records travel with the
+// path, so the wavefront (whose stages run a path's bounces on whichever
+// threads take them) and the separable camera pass render what the
+// mega-kernel renders: an absorbing slab passes exp(-sigma d) and the sky
+// beside it reads its radiance, a scattering ball is never brighter than the
+// sky that lights it, a uniform sky reads its radiance in every pixel through
+// every lens camera, and the guided walker and evaluators learn from the same
+// paths as under the mega-kernel.
+
+#include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Support/RenderAgreement.h"
+#include "Integrator/Internal/SubsurfaceWalker/GuidedSubsurfaceWalker.h"
+#include "Integrator/Internal/SurfaceEvaluator/GaussianGuidingEvaluator.h"
+#include "Integrator/Internal/SurfaceEvaluator/GuidedEvaluator.h"
+#include "Internal/Records/DeviceResource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+const char *NameOf(INTEGRATOR_TYPE type) {
+    switch (type) {
+    case INTEGRATOR_MEGA_KERNEL: return "MegaKernel";
+    case INTEGRATOR_WAVEFRONT: return "Wavefront";
+    case INTEGRATOR_SEPARABLE: return "Separable";
+    default: return "Other";
+    }
+}
+
+const IntegratorImpl *IntegratorOf(MegaKernelRender &render) {
+    return dynamic_cast<const IntegratorImpl *>(render.core->GetIntegrator());
+}
+
+// ---- media ----
+
+// A camera on the -z side looking along +z with a narrow view (a half angle
+// of 3 degrees: every ray crosses a slab normal to z within 0.2 % of its
+// thickness), a uniform sky of radiance 1 that camera rays see.
+void SkyAndNarrowView(MegaKernelRender &render) {
+    AddSurfaceOutOfView(render);
+    render.AddDomeLight("sky", float3{1.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.1f);
+}
+
+// An absorbing slab (albedo 0, extinction 0.5) of thickness 1 across the
+// half of the view at world x < 0: the right half of the picture (the
+// camera's right is world -x).
+void AbsorbingSlab(MegaKernelRender &render) {
+    render.Settings().depth = 8;
+    AddVolumeMaterial(render, "ink", float3{0.0f}, 0.5f);
+    AddVolumeBox(render, "slab", float3{-3.0f, -3.0f, -0.5f}, float3{0.0f, 3.0f, 0.5f}, "ink");
+    SkyAndNarrowView(render);
+}
+
+// A ball of albedo 1 bounded by a mesh, filling the middle of the view,
+// under the sky of radiance 1.
+void ScatteringBall(MegaKernelRender &render) {
+    render.Settings().depth = 64;
+    AddVolumeMaterial(render, "cloud", float3{1.0f}, 1.0f);
+    AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "cloud");
+    AddSurfaceOutOfView(render);
+    render.AddDomeLight("sky", float3{1.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
+}
+
+class MediaUnderEveryIntegrator : public ::testing::TestWithParam<INTEGRATOR_TYPE> {};
+
+TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSkyBesideIt) {
+    const RenderSetup setup = MakeSetup(GetParam(), AbsorbingSlab, 16, 8);
+    const BlockSeries blocks = RenderBlockSeries(setup, 8, 8);
+    ASSERT_EQ(blocks.size(), 4u);
+    // Blocks 0 and 2 (the left columns) see the sky past the slab's side:
+    // exactly its radiance; blocks 1 and 3 see it through the slab.
+    for (const size_t b : {size_t{0}, size_t{2}}) ExpectBlockNear(blocks, b, 1.0f, NameOf(GetParam()));
+    for (const size_t b : {size_t{1}, size_t{3}})
+        ExpectBlockNear(blocks, b, std::exp(-0.5f), NameOf(GetParam()), 2e-3);
+}
+
+TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
+    const BlockSeries blocks = RenderBlockSeries(MakeSetup(GetParam(), ScatteringBall, 16, 4), 4, 8);
+    ASSERT_FALSE(blocks.empty());
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int ch = 0; ch < 3; ++ch) {
+            const BlockMean m = MeanOf(blocks[b], ch);
+            EXPECT_LE(m.mean, 1.0 + 4.0 * std::sqrt(m.variance) + 1e-4)
+                << NameOf(GetParam()) << " block " << b << " channel " << ch;
+        }
+    if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
+    const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, ScatteringBall, 16, 4), 4, 8);
+    ExpectBlockSeriesAgree(reference, blocks, NameOf(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, MediaUnderEveryIntegrator,
+                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT),
+                         [](const auto &info) { return std::string{NameOf(info.param)}; });
+
+// ---- lens cameras ----
+
+struct LensCase {
+    const char *camera; // "CameraType"; "" the thin lens
+    INTEGRATOR_TYPE integrator;
+};
+
+void PrintTo(const LensCase &c, std::ostream *os) {
+    *os << (*c.camera ? c.camera : "ThinLens") << " " << NameOf(c.integrator);
+}
+
+class LensCamerasUnderEveryIntegrator : public ::testing::TestWithParam<LensCase> {};
+
+// A uniform sky of radiance 0.5 through a film far wider than the lens
+// system's, with depth of field on for the thin-lens models: every sample
+// that leaves the lens sees 0.5 and one the lens blocks adds neither light
+// nor weight, so every pixel that counted a sample reads 0.5. A camera
+// model that met another path's record at the end of its path would count
+// blocked samples or drop clear ones. (The separable pass composites the
+// sky through the "background" AOV, which is registered.)
+TEST_P(LensCamerasUnderEveryIntegrator, AUniformSkyReadsItsRadianceInEveryPixel) {
+    const LensCase c = GetParam();
+    MegaKernelRender render{c.integrator};
+    if (*c.camera) render.Settings().setString("CameraType", c.camera);
+    render.Settings().depth = 1;
+    AddSurfaceOutOfView(render);
+    render.AddDomeLight("sky", float3{0.5f});
+    render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 80.0f);
+    render.SceneCamera().depthOfField = 1u;
+    render.SceneCamera().fstop = 2.0f;
+    render.SceneCamera().focusDistance = 3.0f;
+    constexpr uint32_t side = 16, spp = 4;
+    ASSERT_TRUE(render.Render(side, side, spp, {"background"}));
+    const std::vector<float4> beauty = render.Download("beauty");
+    const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
+    int counted = 0, blocked = 0;
+    for (uint32_t i = 0; i < side * side; ++i) {
+        const float w = weights.read(i);
+        EXPECT_GE(w, 0.0f) << "pixel " << i;
+        EXPECT_LE(w, static_cast<float>(spp)) << "pixel " << i;
+        if (w < static_cast<float>(spp)) ++blocked;
+        if (w == 0.0f) continue;
+        ++counted;
+        EXPECT_NEAR(beauty[i].x, 0.5f, 1e-5f) << "pixel " << i << " weight " << w;
+    }
+    EXPECT_GT(counted, static_cast<int>(side * side) / 2);
+    // The lens system blocks samples off the axis; the thin lenses none.
+    if (std::string{c.camera} == "Physical") EXPECT_GT(blocked, 0);
+    else EXPECT_EQ(blocked, 0);
+}
+
+std::vector<LensCase> LensCases() {
+    std::vector<LensCase> cases;
+    for (const char *camera : {"Physical", "", "Progressive", "AreaRestir"})
+        for (const INTEGRATOR_TYPE integrator : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE})
+            cases.push_back({camera, integrator});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, LensCamerasUnderEveryIntegrator, ::testing::ValuesIn(LensCases()),
+                         [](const auto &info) {
+                             return std::string{*info.param.camera ? info.param.camera : "ThinLens"} +
+                                    NameOf(info.param.integrator);
+                         });
+
+// ---- guided walker and guides ----
+
+// The closed box [-1, 1]^3 of grey walls lit by a rect light under its
+// ceiling, seen from inside.
+void LitBox(MegaKernelRender &render) {
+    render.AddMaterial("grey", {float3{0.6f}, float3{0.0f}, 1.0f});
+    render.AddClosedBox("grey");
+    render.AddRectLight("lamp", float3{0.0f, 0.95f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                        0.6f, 0.6f, float3{6.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.6f);
+}
+
+// The lit box with a ball of subsurface weight 1 (black diffuse, so only
+// the walk brings light out), walked by the guided walker.
+void GuidedWalkBox(MegaKernelRender &render) {
+    render.Settings().depth = 6;
+    render.Settings().setString("SubsurfaceWalker", "Guided");
+    LitBox(render);
+    AddSubsurfaceMaterial(render, "skin", float3{0.9f, 0.6f, 0.4f}, float3{0.5f, 0.25f, 0.1f}, 0.3f);
+    render.AddSphere("ball", float3{0.0f, -0.4f, 0.2f}, 0.4f, "skin", 12, 24);
+}
+
+// The walker learns from the light that a walk's exit sees: the gradient it
+// gathers in a pass (the last pass's, left in its optimizer) has the same
+// distribution under both integrators, and so has the picture.
+TEST(GuidedComponentsUnderTheWavefront, TheGuidedWalkLearnsAndRendersAsUnderTheMegaKernel) {
+    std::vector<double> norms[2];
+    BlockSeries images[2];
+    const INTEGRATOR_TYPE types[2] = {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT};
+    for (int k = 0; k < 2; ++k) {
+        RenderSetup setup = MakeSetup(types[k], GuidedWalkBox, 16, 2);
+        setup.inspect = [&, k](MegaKernelRender &render, uint32_t) {
+            const IntegratorImpl *integrator = IntegratorOf(render);
+            ASSERT_NE(integrator, nullptr);
+            const auto *walker = dynamic_cast<const GuidedSubsurfaceWalker *>(integrator->GetSubsurfaceWalker());
+            ASSERT_NE(walker, nullptr) << NameOf(types[k]);
+            const compute::BufferView<float> g = walker->Optimizer().Gradients();
+            double sum = 0.0;
+            for (size_t i = 0; i < g.size(); ++i) sum += double(g[i]) * g[i];
+            norms[k].push_back(std::sqrt(sum));
+        };
+        images[k] = RenderBlockSeries(setup, 8, 16);
+    }
+    ExpectBlockSeriesAgree(images[0], images[1], "guided walk");
+    double mean[2] = {}, variance[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const double n = static_cast<double>(norms[k].size());
+        for (const double v : norms[k]) mean[k] += v / n;
+        for (const double v : norms[k]) variance[k] += (v - mean[k]) * (v - mean[k]) / (n - 1.0) / n;
+    }
+    EXPECT_GT(mean[0], 0.0) << "the walks of the mega-kernel teach the walker";
+    EXPECT_LE(std::abs(mean[0] - mean[1]), 4.0 * std::sqrt(variance[0] + variance[1]))
+        << "gradient per pass: mega-kernel " << mean[0] << ", wavefront " << mean[1];
+}
+
+// The guides run under the wavefront as requested (no stand-in) and write
+// the training records of a pass as under the mega-kernel: each path keeps
+// its vertices and the light credited to them, whichever stages and threads
+// meet it.
+TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRecords) {
+    for (const char *evaluator : {"Guiding", "Focal", "G3D"}) {
+        std::vector<double> counts[2];
+        const INTEGRATOR_TYPE types[2] = {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT};
+        for (int k = 0; k < 2; ++k) {
+            RenderSetup setup = MakeSetup(
+                types[k],
+                [evaluator](MegaKernelRender &render) {
+                    render.Settings().depth = 4;
+                    render.Settings().setString("SurfaceEvaluator", evaluator);
+                    LitBox(render);
+                },
+                16, 1);
+            setup.inspect = [&, k](MegaKernelRender &render, uint32_t) {
+                const IntegratorImpl *integrator = IntegratorOf(render);
+                ASSERT_NE(integrator, nullptr);
+                const SurfaceEvaluator *e = integrator->GetSurfaceEvaluator();
+                EXPECT_GT(e->PathStateBytes(), 0u) << evaluator << " keeps its vertices per path";
+                if (const auto *grid = dynamic_cast<const GuidedEvaluator *>(e))
+                    counts[k].push_back(grid->RecordCount());
+                else if (const auto *mixture = dynamic_cast<const GaussianGuidingEvaluator *>(e))
+                    counts[k].push_back(mixture->RecordCount());
+                else
+                    ADD_FAILURE() << evaluator << " under " << NameOf(types[k]) << " is not a guide";
+            };
+            RenderBlockSeries(setup, 16, 8);
+        }
+        double mean[2] = {}, variance[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(counts[k].size(), 8u) << evaluator;
+            for (const double v : counts[k]) mean[k] += v / 8.0;
+            for (const double v : counts[k]) variance[k] += (v - mean[k]) * (v - mean[k]) / 7.0 / 8.0;
+        }
+        EXPECT_GT(mean[0], 16.0) << evaluator << ": paths leave records";
+        EXPECT_LE(std::abs(mean[0] - mean[1]), 4.0 * std::sqrt(variance[0] + variance[1]) + 1.0)
+            << evaluator << ": mega-kernel " << mean[0] << ", wavefront " << mean[1];
+    }
+}
+
+} // namespace
+} // namespace orvane::test

@@ -1,0 +1,276 @@
+#pragma once
+// Render-level comparisons of two ways of rendering one scene (two
+// integrators, two camera models, a component against its reference), and
+// of a rendering against a known value: per block of pixels, the mean
+// beauty of each of many short independent renders (every compilation
+// draws new seeds), or of the batches of one long render, and tests that two
+// such series agree, or that a series meets a value, within a few standard
+// errors of the means, the errors taken from the spread within the series. Many short renders rather than a few
+// long ones: the spread is then well estimated, and 4 of its standard
+// errors are seldom exceeded by chance over the blocks and channels of a
+// test.
+//
+// The scene pieces below are those several render tests share: media (a box
+// volume read from a NanoVDB grid, a mesh-bounded volume), a subsurface
+// material, a surface out of view, which a render needs for its kernels to
+// run, and a translation keyframe.
+
+#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Internal/Records/DeviceResource.h"
+#include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
+#include "Scene/VolumeAsset.h"
+#include "Scene/VolumeBound.h"
+
+#include <gtest/gtest.h>
+#include <nanovdb/util/GridBuilder.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane::test {
+
+struct RenderSetup {
+    INTEGRATOR_TYPE integrator = INTEGRATOR_MEGA_KERNEL;
+    // Builds the scene, its camera and the settings it needs.
+    std::function<void(MegaKernelRender &)> build;
+    uint32_t side = 16;
+    uint32_t samples = 2;
+    // AOVs registered beside "beauty".
+    std::vector<std::string> aovs;
+    // Called after each render with the render and its index (checks of the
+    // integrator's state).
+    std::function<void(MegaKernelRender &, uint32_t)> inspect;
+};
+
+inline RenderSetup MakeSetup(INTEGRATOR_TYPE integrator, std::function<void(MegaKernelRender &)> build,
+                             uint32_t side, uint32_t samples) {
+    RenderSetup setup;
+    setup.integrator = integrator;
+    setup.build = std::move(build);
+    setup.side = side;
+    setup.samples = samples;
+    return setup;
+}
+
+// Per block (row-major blocks of block x block pixels), the mean beauty of
+// each render; empty, with a test failure, when a render fails.
+using BlockSeries = std::vector<std::vector<compute::float3>>;
+
+inline BlockSeries RenderBlockSeries(const RenderSetup &setup, uint32_t block, uint32_t renders) {
+    const uint32_t perRow = setup.side / block;
+    BlockSeries blocks(size_t{perRow} * perRow);
+    for (uint32_t r = 0; r < renders; ++r) {
+        MegaKernelRender render{setup.integrator};
+        setup.build(render);
+        if (!render.Render(setup.side, setup.side, setup.samples, setup.aovs)) return {};
+        if (setup.inspect) setup.inspect(render, r);
+        const std::vector<float4> pixels = render.Download("beauty");
+        for (uint32_t b = 0; b < blocks.size(); ++b) {
+            const uint32_t bx = b % perRow, by = b / perRow;
+            float3 sum{0.0f};
+            for (uint32_t y = 0; y < block; ++y)
+                for (uint32_t x = 0; x < block; ++x)
+                    sum = sum + pixels[size_t{by * block + y} * setup.side + bx * block + x].xyz();
+            blocks[b].push_back(sum / static_cast<float>(block * block));
+        }
+    }
+    return blocks;
+}
+
+// One render continued batch after batch (setup.samples samples each): per
+// block, the mean beauty of each batch, from the accumulated sums (the
+// normalised beauty times the pixel weights) before and after it. The
+// batches of one render are independent also where only the pass index
+// seeds a component's own draws (the area-ReSTIR camera's passes), which
+// independent renders would repeat.
+inline BlockSeries RenderBatchSeries(const RenderSetup &setup, uint32_t block, uint32_t batches) {
+    const uint32_t perRow = setup.side / block;
+    const size_t pixels = size_t{setup.side} * setup.side;
+    BlockSeries blocks(size_t{perRow} * perRow);
+    MegaKernelRender render{setup.integrator};
+    setup.build(render);
+    if (!render.Render(setup.side, setup.side, setup.samples, setup.aovs)) return {};
+    const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
+    std::vector<float3> sums(pixels, float3{0.0f});
+    std::vector<float> counted(pixels, 0.0f);
+    for (uint32_t k = 0; k < batches; ++k) {
+        if (k > 0) {
+            const uint32_t total = (k + 1) * setup.samples;
+            EXPECT_TRUE(render.core->Sample(setup.samples, total));
+            EXPECT_EQ(render.core->AccumulatedSamples(), total);
+        }
+        if (setup.inspect) setup.inspect(render, k);
+        const std::vector<float4> beauty = render.Download("beauty");
+        std::vector<float3> batchSums(pixels);
+        std::vector<float> batchWeights(pixels);
+        for (size_t i = 0; i < pixels; ++i) {
+            const float w = weights.read(i);
+            const float3 sum = beauty[i].xyz() * w;
+            batchSums[i] = sum - sums[i];
+            batchWeights[i] = w - counted[i];
+            sums[i] = sum;
+            counted[i] = w;
+        }
+        for (uint32_t b = 0; b < blocks.size(); ++b) {
+            const uint32_t bx = b % perRow, by = b / perRow;
+            float3 sum{0.0f};
+            float weight = 0.0f;
+            for (uint32_t y = 0; y < block; ++y)
+                for (uint32_t x = 0; x < block; ++x) {
+                    const size_t i = size_t{by * block + y} * setup.side + bx * block + x;
+                    sum = sum + batchSums[i];
+                    weight += batchWeights[i];
+                }
+            blocks[b].push_back(weight > 0.0f ? sum / weight : float3{0.0f});
+        }
+    }
+    return blocks;
+}
+
+// The mean of one channel of one block's renders and the squared standard
+// error of that mean.
+struct BlockMean {
+    double mean = 0.0;
+    double variance = 0.0;
+};
+
+inline BlockMean MeanOf(const std::vector<compute::float3> &renders, int channel) {
+    BlockMean m;
+    const double n = static_cast<double>(renders.size());
+    for (const compute::float3 &s : renders) m.mean += s[channel] / n;
+    double spread = 0.0;
+    for (const compute::float3 &s : renders) spread += (s[channel] - m.mean) * (s[channel] - m.mean);
+    m.variance = n > 1.0 ? spread / (n - 1.0) / n : 0.0;
+    return m;
+}
+
+// Every block and channel of `other` agrees with `reference`: the means
+// differ by at most `sigmas` standard errors of their difference, plus a
+// floor of `floor` times the reference (a noiseless block, all zero or
+// exact, must not demand bit equality).
+inline void ExpectBlockSeriesAgree(const BlockSeries &reference, const BlockSeries &other, const std::string &name,
+                                   double sigmas = 4.0, double floor = 1e-4) {
+    ASSERT_EQ(reference.size(), other.size()) << name;
+    ASSERT_FALSE(reference.empty()) << name;
+    for (size_t b = 0; b < reference.size(); ++b)
+        for (int ch = 0; ch < 3; ++ch) {
+            const BlockMean r = MeanOf(reference[b], ch), o = MeanOf(other[b], ch);
+            const double error = std::sqrt(r.variance + o.variance) + floor * std::abs(r.mean);
+            EXPECT_LE(std::abs(r.mean - o.mean), sigmas * error)
+                << name << " block " << b << " channel " << ch << ": " << r.mean << " against " << o.mean;
+        }
+}
+
+// Block b of the series meets `value` in every channel: within `sigmas`
+// standard errors plus `tolerance`.
+inline void ExpectBlockNear(const BlockSeries &series, size_t b, float value, const std::string &name,
+                            double tolerance = 1e-4, double sigmas = 4.0) {
+    ASSERT_LT(b, series.size()) << name;
+    for (int ch = 0; ch < 3; ++ch) {
+        const BlockMean m = MeanOf(series[b], ch);
+        EXPECT_LE(std::abs(m.mean - value), sigmas * std::sqrt(m.variance) + tolerance)
+            << name << " block " << b << " channel " << ch << ": " << m.mean << " for " << value << " +- "
+            << std::sqrt(m.variance);
+    }
+}
+
+// ---- scene pieces ----
+
+// A volume material of the standard volume node: extinction `density` (the
+// density grids and mesh-bounded volumes read density 1), albedo and
+// Henyey-Greenstein g.
+inline void AddVolumeMaterial(MegaKernelRender &render, const std::string &name, const float3 &albedo,
+                              float density, float g = 0.0f) {
+    std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create(name);
+    const auto &node = material->CreateNode("standard_volume", name + "_volume");
+    ASSERT_TRUE(node) << "standard_volume is not registered";
+    node->SetValue("albedo", albedo, false);
+    node->SetValue("density_scale", density, false);
+    node->SetValue("phase", g, false);
+    material->SetRoot(name + "_volume");
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddVolumeMaterial(std::move(material));
+}
+
+// The box [lower, upper] of a NanoVDB grid of 8^3 voxels of
+// `density(voxel)` stretched over it, the volume bound `name` of
+// `material`.
+inline void AddVolumeGrid(MegaKernelRender &render, const std::string &name, const float3 &lower,
+                          const float3 &upper, const std::string &material,
+                          const std::function<float(const nanovdb::Coord &)> &density) {
+    nanovdb::GridBuilder<float> builder(0.0f);
+    builder(density, nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
+    auto handle = builder.getHandle<>();
+    auto asset = std::make_shared<VolumeAsset>(name + "/density");
+    asset->kind = VolumeAsset::NANOVDB_FLOAT;
+    asset->boundsMin = float4{lower.x, lower.y, lower.z, 0.0f};
+    asset->boundsMax = float4{upper.x, upper.y, upper.z, 0.0f};
+    asset->data.assign(handle.data(), handle.data() + handle.size());
+    auto bound = std::make_shared<VolumeBound>(name);
+    bound->asset = name;
+    bound->materialId = material;
+    TransformMatrix identity;
+    identity.matrix = compute::make_float4x4(1.0f);
+    bound->motionTransforms.emplace(0.0f, identity);
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddVolumeAsset(asset);
+    render.GetScene().AddVolumeBound(bound);
+}
+
+// The box [lower, upper] of unit density (a constant NanoVDB grid) made of
+// `material`.
+inline void AddVolumeBox(MegaKernelRender &render, const std::string &name, const float3 &lower,
+                         const float3 &upper, const std::string &material) {
+    AddVolumeGrid(render, name, lower, upper, material, [](const nanovdb::Coord &) { return 1.0f; });
+}
+
+// A ball of `material` bounded by a closed mesh.
+inline void AddMeshVolume(MegaKernelRender &render, const std::string &name, const float3 &centre, float radius,
+                          const std::string &material) {
+    render.AddSphere(name, centre, radius, material, 12, 24);
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().GetMesh(name)->treatAsVolume = true;
+}
+
+// A material of the standard surface whose light comes only from its
+// subsurface walk: weight 1, black diffuse, no specular.
+inline void AddSubsurfaceMaterial(MegaKernelRender &render, const std::string &name, const float3 &colour,
+                                  const float3 &radius, float scale) {
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+    const auto &node = material->CreateNode("standard_surface", name + "_surface");
+    ASSERT_TRUE(node) << "standard_surface is not registered";
+    node->SetValue("base", 1.0f, false);
+    node->SetValue("base_color", float3{0.0f}, false);
+    node->SetValue("specular", 0.0f, false);
+    node->SetValue("subsurface", 1.0f, false);
+    node->SetValue("subsurface_color", colour, false);
+    node->SetValue("subsurface_radius", radius, false);
+    node->SetValue("subsurface_scale", scale, false);
+    material->SetRoot(name + "_surface");
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddMaterial(std::move(material));
+}
+
+// A black square far behind a camera on the -z side looking along +z, which
+// no camera ray meets: the kernels run only over scenes with a surface.
+inline void AddSurfaceOutOfView(MegaKernelRender &render) {
+    render.AddMaterial("out_of_view", {float3{0.0f}, float3{0.0f}, 1.0f});
+    render.AddSquareZ("out_of_view", -40.0f, 0.5f, float3{0.0f, 0.0f, -1.0f}, "out_of_view");
+}
+
+// A motion keyframe moving by x along the x axis.
+inline TransformMatrix Translation(float x) {
+    TransformMatrix m;
+    m.matrix = compute::make_float4x4(1.0f);
+    m.matrix[3] = float4{x, 0.0f, 0.0f, 1.0f};
+    m.translation = float3{x, 0.0f, 0.0f};
+    return m;
+}
+
+} // namespace orvane::test
