@@ -168,19 +168,7 @@ void LensCamera(MegaKernelRender &r) {
 
 void MotionBlur(MegaKernelRender &r) {
     r.Settings().setBool("motionBlur", true);
-    r.AddMaterial("floor", {float3{0.8f}});
-    r.AddSquareZ("floor", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "floor", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    r.AddMaterial("card", {float3{0.0f}});
-    r.AddSquareZ("card", 1.0f, 0.12f, float3{0.0f, 0.0f, -1.0f}, "card");
-    {
-        auto guard = r.GetScene().BeginEditing();
-        auto card = r.GetScene().GetMesh("card");
-        card->motionTransforms.emplace(0.0f, Translation(-0.3f));
-        card->motionTransforms.emplace(1.0f, Translation(0.3f));
-    }
-    r.AddRectLight("lamp", float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f, 0.2f,
-                   float3{20.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f);
+    MovingOccluder(r, GEOMETRY_FLAG_CAUSTIC_RECEIVER);
 }
 
 void Texture(MegaKernelRender &r) {

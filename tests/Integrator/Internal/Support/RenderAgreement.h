@@ -13,7 +13,7 @@
 // The scene pieces below are those several render tests share: media (a box
 // volume read from a NanoVDB grid, a mesh-bounded volume), a subsurface
 // material, a surface out of view, which a render needs for its kernels to
-// run, and a translation keyframe.
+// run, a translation keyframe and a moving occluder.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Records/DeviceResource.h"
@@ -271,6 +271,25 @@ inline TransformMatrix Translation(float x) {
     m.matrix[3] = float4{x, 0.0f, 0.0f, 1.0f};
     m.translation = float3{x, 0.0f, 0.0f};
     return m;
+}
+
+// A black card between a small light and a lit floor (of `floorFlags`),
+// moving across the light during the shutter: with motion blur on, its
+// shadow is blurred along x.
+inline void MovingOccluder(MegaKernelRender &render, uint32_t floorFlags = 0) {
+    render.AddMaterial("floor", {float3{0.8f}});
+    render.AddSquareZ("floor", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "floor", floorFlags);
+    render.AddMaterial("card", {float3{0.0f}});
+    render.AddSquareZ("card", 1.0f, 0.12f, float3{0.0f, 0.0f, -1.0f}, "card");
+    {
+        auto guard = render.GetScene().BeginEditing();
+        auto card = render.GetScene().GetMesh("card");
+        card->motionTransforms.emplace(0.0f, Translation(-0.3f));
+        card->motionTransforms.emplace(1.0f, Translation(0.3f));
+    }
+    render.AddRectLight("lamp", float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
+                        0.2f, float3{20.0f});
+    render.SetCamera(float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f);
 }
 
 } // namespace orvane::test

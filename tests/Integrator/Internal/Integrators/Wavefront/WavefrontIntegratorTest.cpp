@@ -103,24 +103,6 @@ void BoxWithSubsurfaceBall(MegaKernelRender &render) {
                      {"subsurface_scale", float3{0.3f}}});
 }
 
-// A black card between a small light and a lit floor, moving across the
-// light during the shutter: its shadow is blurred along x.
-void MovingOccluder(MegaKernelRender &render) {
-    render.AddMaterial("floor", {float3{0.8f}});
-    render.AddSquareZ("floor", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "floor");
-    render.AddMaterial("card", {float3{0.0f}});
-    render.AddSquareZ("card", 1.0f, 0.12f, float3{0.0f, 0.0f, -1.0f}, "card");
-    {
-        auto guard = render.GetScene().BeginEditing();
-        auto card = render.GetScene().GetMesh("card");
-        card->motionTransforms.emplace(0.0f, Translation(-0.3f));
-        card->motionTransforms.emplace(1.0f, Translation(0.3f));
-    }
-    render.AddRectLight("lamp", float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
-                        0.2f, float3{20.0f});
-    render.SetCamera(float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f);
-}
-
 // Many short renders rather than a few long ones: the spread between renders
 // is then well estimated, and 4 of its standard errors are seldom exceeded by
 // chance over all blocks and channels of the table.
@@ -228,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, WavefrontAgreement,
                                                          {0, 3}},
                                            AgreementCase{"volume slab", BoxWithFogSlab, 4, {0}, true},
                                            AgreementCase{"subsurface ball, walked", BoxWithSubsurfaceBall, 6},
-                                           AgreementCase{"moving occluder's shadow", MovingOccluder, 2, {0}, false,
+                                           AgreementCase{"moving occluder's shadow", [](MegaKernelRender &r) { MovingOccluder(r); }, 2, {0}, false,
                                                          true}),
                          [](const auto &info) { return "Case" + std::to_string(info.index); });
 
