@@ -4,30 +4,31 @@
 // "PhotonMapper" setting names, and the GI-caching integrator, each cell
 // one test named integrator_mapper_scene.
 //
-// A cell renders small (16 x 16) and takes its images pass by pass; the
-// mean of every 8 x 8 block over the passes (over pairs of passes for the
+// A cell renders small (16 x 16; the GI-caching integrator's 64 x 64, see
+// kGICachingSide) and takes its images pass by pass; the mean of every
+// quarter of the image over the passes (over pairs of passes for the
 // separable integrator, whose odd passes alone carry the photons) and its
 // standard error from the spread between passes are compared with the
-// mega-kernel's. The unbiased integrators agree within 4 standard errors
-// of the difference. Two estimators are biased, and their cells allow a
-// stated bound besides the noise:
+// mega-kernel's at the same size. The unbiased integrators agree within 4
+// standard errors of the difference. Two estimators are biased, and their
+// cells allow a stated bound besides the noise:
 // - the photon gather (the separable integrator) blurs caustics over its
 //   search radius, which here is at most one pixel's footprint: where a
 //   scene has caustic casters the bound is 5 % of the block mean (the
 //   caustic tests of the separable integrator measure 1-3 % on their box);
 // - the GI-caching integrator fits a 32 x 32 x 32 grid of probes of four
-//   spherical Gaussians each to the radiance: within a cell of the grid
-//   (1/16 of these scenes' width) the indirect light is one smooth lobe
-//   set, so blocks differ by what that smoothing removes; its bound is 25 %
-//   of the block mean (its own test measures the image within 4 % and a
-//   block within 13 % at its mended learning rate). Its image is the latest
-//   sample, not an average: the passes after its warm-up are the units.
-//   What the GI-caching integrator does not render (media, subsurface
-//   walks), and its probes' low fit in the box seen from inside (where its
-//   own test's room agrees within 4 % after 150 samples), skip its cells
-//   with the missing capability named, so the gap stays in the list. Its
-//   camera rays' footprint is the central half of a pixel (the jitter its
-//   upscaler wants), so a light at a pixel's edge may not show.
+//   spherical Gaussians each to the radiance, and its lobes' encoding
+//   centres them on the quarter of the sphere with y >= 0 and z >= 0: light
+//   arriving from below or from -z (the ceiling's and the back wall's
+//   indirect light here) is fitted only by the lobes' wide tails. After its
+//   200 warm-up passes at 64 x 64 the box's blocks are 10-20 % low (with
+//   lobes free over the whole sphere, 0-7 %); its bound is 25 % of the
+//   block mean. Its image is the latest sample, not an average: the passes
+//   after its warm-up are the units. What the GI-caching integrator does
+//   not render (media, subsurface walks, refraction, depth of field) skips
+//   its cells with the missing capability named, so the gap stays in the
+//   list. Its camera rays' footprint is the central half of a pixel (the
+//   jitter its upscaler wants), so a light at a pixel's edge may not show.
 //
 // The scenes: a diffuse Cornell-like box (walls caustic receivers), a glass
 // ball in it (a caustic caster), a scattering sphere bounded by a mesh, a
@@ -64,8 +65,13 @@
 namespace orvane::test {
 namespace {
 
-constexpr uint32_t kSide = 16, kBlock = 8;
-constexpr uint32_t kBlocks = (kSide / kBlock) * (kSide / kBlock);
+// Images of side x side pixels in 2 x 2 blocks. The GI-caching integrator
+// trains its probes with one path per pixel and step, so its cells render
+// larger: at 16 x 16 pixels its probes get one or two training paths per
+// step and hold after 120 passes 55-75 % of the box's light, at 64 x 64
+// 80-90 %.
+constexpr uint32_t kSide = 16, kGICachingSide = 64;
+constexpr uint32_t kBlocksPerRow = 2, kBlocks = kBlocksPerRow * kBlocksPerRow;
 constexpr float kWalls = 0.6f;
 
 // ---- scenes ----
@@ -195,23 +201,26 @@ void Texture(MegaKernelRender &r) {
 
 constexpr const char *kNoMedia = "the GI-caching integrator does not render media yet";
 constexpr const char *kNoSubsurface = "the GI-caching integrator does not walk subsurface scattering yet";
-constexpr const char *kLowProbes =
-    "the GI-caching integrator's probe fit leaves the indirect light of a closed box below the "
-    "mega-kernel's by more than its probe resolution justifies (the box's image is 39 % low after 120 passes)";
+constexpr const char *kNoRefraction =
+    "the GI-caching integrator does not carry camera rays through glass yet (it follows only their mirror "
+    "reflection)";
+constexpr const char *kNoSubsurfaceNorDepthOfField =
+    "the GI-caching integrator does not walk subsurface scattering yet, nor give its pinhole camera rays "
+    "depth of field";
 
 const std::vector<Scene> &Scenes() {
     static const std::vector<Scene> scenes{
-        {"CornellBox", Box, 4, false, kLowProbes},
-        {"Glass", Glass, 6, true, kLowProbes},
+        {"CornellBox", Box},
+        {"Glass", Glass, 6, true, kNoRefraction},
         {"MeshMedium", MeshMedium, 4, false, kNoMedia},
         {"ConstantDensityBox", ConstantBox, 4, false, kNoMedia},
         {"VDBMedium", VDBMedium, 4, false, kNoMedia},
         {"Subsurface", Subsurface, 6, false, kNoSubsurface},
-        {"Splats", Splats, 4, false, kLowProbes},
-        {"ThinLensDoF", ThinLens, 6, false, kNoSubsurface},
+        {"Splats", Splats},
+        {"ThinLensDoF", ThinLens, 6, false, kNoSubsurfaceNorDepthOfField},
         {"LensCamera", LensCamera},
         {"MotionBlur", MotionBlur, 2},
-        {"Textures", Texture, 4, false, kLowProbes},
+        {"Textures", Texture},
     };
     return scenes;
 }
@@ -257,9 +266,9 @@ using Image = std::vector<float4>;
 
 // The per-pass images of `passes` passes (for an accumulating integrator
 // the differences of successive means, scaled back to sums).
-std::vector<Image> RenderPasses(MegaKernelRender &r, uint32_t passes, bool accumulates) {
+std::vector<Image> RenderPasses(MegaKernelRender &r, uint32_t side, uint32_t passes, bool accumulates) {
     std::vector<Image> out;
-    if (!r.Render(kSide, kSide, 1)) return out;
+    if (!r.Render(side, side, 1)) return out;
     Image previous = r.Download("beauty");
     out.push_back(previous);
     for (uint32_t k = 2; k <= passes; ++k) {
@@ -283,18 +292,19 @@ struct Estimate {
 };
 
 // Per block and channel, the mean over the units and its standard error.
-std::vector<Estimate> BlockEstimates(const std::vector<Image> &units) {
+std::vector<Estimate> BlockEstimates(const std::vector<Image> &units, uint32_t side) {
     std::vector<Estimate> out(kBlocks * 3);
     if (units.size() < 2) return out;
+    const uint32_t block = side / kBlocksPerRow;
     for (uint32_t b = 0; b < kBlocks; ++b) {
-        const uint32_t bx = b % (kSide / kBlock), by = b / (kSide / kBlock);
+        const uint32_t bx = b % kBlocksPerRow, by = b / kBlocksPerRow;
         for (int ch = 0; ch < 3; ++ch) {
             std::vector<double> v;
             for (const Image &image : units) {
                 double s = 0.0;
-                for (uint32_t y = 0; y < kBlock; ++y)
-                    for (uint32_t x = 0; x < kBlock; ++x) s += image[(by * kBlock + y) * kSide + bx * kBlock + x][ch];
-                v.push_back(s / (kBlock * kBlock));
+                for (uint32_t y = 0; y < block; ++y)
+                    for (uint32_t x = 0; x < block; ++x) s += image[(by * block + y) * side + bx * block + x][ch];
+                v.push_back(s / (block * block));
             }
             Estimate &e = out[b * 3 + ch];
             for (double x : v) e.mean += x;
@@ -307,11 +317,11 @@ std::vector<Estimate> BlockEstimates(const std::vector<Image> &units) {
     return out;
 }
 
-std::vector<Estimate> Reference(const Scene &scene) {
+std::vector<Estimate> Reference(const Scene &scene, uint32_t side) {
     MegaKernelRender r{INTEGRATOR_MEGA_KERNEL};
     r.Settings().depth = scene.depth;
     scene.build(r);
-    return BlockEstimates(RenderPasses(r, 64, true));
+    return BlockEstimates(RenderPasses(r, side, 64, true), side);
 }
 
 std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
@@ -320,7 +330,7 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
         MegaKernelRender r{INTEGRATOR_WAVEFRONT};
         r.Settings().depth = scene.depth;
         scene.build(r);
-        return BlockEstimates(RenderPasses(r, 32, true));
+        return BlockEstimates(RenderPasses(r, kSide, 32, true), kSide);
     }
     case Kind::Separable: {
         SeparableIntegrator::OverridePhotonMapperFactory(subject.small);
@@ -332,7 +342,7 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
         // caustics' sharpness, is what they compare.
         r.Settings().setInt("photonsPerPass", 1 << 16);
         scene.build(r);
-        const std::vector<Image> passes = RenderPasses(r, 16, true);
+        const std::vector<Image> passes = RenderPasses(r, kSide, 16, true);
         // The setting reached the integrator: its mapper is the one named.
         const auto *separable = dynamic_cast<const SeparableIntegrator *>(r.core->GetIntegrator());
         EXPECT_NE(separable, nullptr);
@@ -350,17 +360,17 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
             for (size_t i = 0; i < u.size(); ++i) u[i] = (passes[k][i] + passes[k + 1][i]) * 0.5f;
             units.push_back(std::move(u));
         }
-        return BlockEstimates(units);
+        return BlockEstimates(units, kSide);
     }
     case Kind::GICaching: {
         MegaKernelRender r{INTEGRATOR_GI_CACHING};
         r.Settings().depth = scene.depth;
         scene.build(r);
         EXPECT_NE(dynamic_cast<const AurenIntegrator *>(r.core->GetIntegrator()), nullptr);
-        constexpr uint32_t kWarmUp = 120, kUnits = 24;
-        std::vector<Image> all = RenderPasses(r, kWarmUp + kUnits, false);
+        constexpr uint32_t kWarmUp = 200, kUnits = 24;
+        std::vector<Image> all = RenderPasses(r, kGICachingSide, kWarmUp + kUnits, false);
         if (all.size() < kWarmUp) return {};
-        return BlockEstimates(std::vector<Image>(all.begin() + kWarmUp, all.end()));
+        return BlockEstimates(std::vector<Image>(all.begin() + kWarmUp, all.end()), kGICachingSide);
     }
     }
     return {};
@@ -386,7 +396,8 @@ TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
     const Subject &subject = *GetParam().subject;
     const Scene &scene = *GetParam().scene;
     if (subject.kind == Kind::GICaching && !scene.giCachingGap.empty()) GTEST_SKIP() << scene.giCachingGap;
-    const std::vector<Estimate> reference = Reference(scene);
+    const std::vector<Estimate> reference =
+        Reference(scene, subject.kind == Kind::GICaching ? kGICachingSide : kSide);
     const std::vector<Estimate> other = UnderTest(subject, scene);
     ASSERT_EQ(other.size(), reference.size());
     const double bias = subject.kind == Kind::GICaching ? 0.25 : subject.kind == Kind::Separable && scene.casters ? 0.05 : 0.0;
