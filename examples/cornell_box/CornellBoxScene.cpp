@@ -2,6 +2,7 @@
 
 #include "Scene/Camera.h"
 #include "Scene/Files/DataStream.h"
+#include "Scene/Geometry.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
@@ -96,7 +97,17 @@ struct LightSpec {
 struct QuadSpec {
     std::string name, material;
     std::array<Vec, 4> corners;
+    // GEOMETRY_FLAG bits from the quad's optional caustic fields.
+    uint32_t flags = 0;
 };
+
+// An optional boolean member: false when absent.
+bool OptionalFlag(const json &object, const std::string &key, const std::string &field) {
+    const auto it = object.find(key);
+    if (it == object.end()) return false;
+    if (!it->is_boolean()) Fail(field + "." + key, "is not true or false");
+    return it->get<bool>();
+}
 
 CameraSpec ReadCamera(const json &d) {
     const json &c = Member(d, "camera", "");
@@ -186,6 +197,10 @@ std::vector<QuadSpec> ReadQuads(const json &d, const std::map<std::string, Vec> 
         if (!materials.count(q.material)) Fail(field + ".material", "names no material: \"" + q.material + "\"");
         q.corners = Quad(Member(quads[i], "v", field), field + ".v");
         if (!(Length(QuadNormal(q.corners)) > 0.0)) Fail(field + ".v", "is degenerate");
+        // What the separable integrator's photons need: casters pass them
+        // on, receivers keep them.
+        if (OptionalFlag(quads[i], "caustic_caster", field)) q.flags |= GEOMETRY_FLAG_CAUSTIC_CASTER;
+        if (OptionalFlag(quads[i], "caustic_receiver", field)) q.flags |= GEOMETRY_FLAG_CAUSTIC_RECEIVER;
         out.push_back(std::move(q));
     }
     return out;
@@ -222,6 +237,7 @@ void BuildCornellBox(const json &description, Scene &scene) {
         mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
         mesh->leftHanded = false; // corners run counter-clockwise around the visible side
         mesh->materialId = q.material;
+        if (q.flags != 0u) mesh->SetFlag(q.flags, true);
         meshes.push_back(std::move(mesh));
     }
 

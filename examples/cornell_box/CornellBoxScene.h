@@ -5,7 +5,10 @@
 // What the description becomes:
 // - every quad a mesh of one four-corner face named like the quad, bound to
 //   its material; corners are listed counter-clockwise around the visible
-//   side, so the meshes are right-handed (leftHanded = false);
+//   side, so the meshes are right-handed (leftHanded = false); a quad's
+//   optional "caustic_caster" and "caustic_receiver" (true or false, false
+//   when absent) set the mesh's GEOMETRY_FLAG_CAUSTIC_CASTER and _RECEIVER
+//   flags, which the separable integrator's photons read;
 // - every material a "lambert" graph of the given color with diffuse
 //   weight 1: a pure diffuse reflector of exactly that reflectance;
 // - the light a one-sided RECT light at the quad's centre facing `facing`,

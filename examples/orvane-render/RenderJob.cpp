@@ -34,6 +34,7 @@ const char *IntegratorName(int type) {
     switch (type) {
     case INTEGRATOR_WAVEFRONT: return "wavefront";
     case INTEGRATOR_SEPARABLE: return "separable photon-mapping";
+    case INTEGRATOR_GI_CACHING: return "GI-caching";
     default: return "mega-kernel";
     }
 }

@@ -78,8 +78,10 @@ RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
             return argv[++i];
         };
         if (name == "--integrator") {
-            const int n = ParseNumber<int>(name, next(), 0, 3);
-            if (n == 2) throw UsageError("--integrator must be 0 (mega-kernel), 1 (wavefront) or 3 (separable photon mapping), not 2");
+            const int n = ParseNumber<int>(name, next(), 0, 4);
+            if (n == 2)
+                throw UsageError("--integrator must be 0 (mega-kernel), 1 (wavefront), 3 (separable photon mapping) "
+                                 "or 4 (GI caching), not 2");
             o.integrator = n;
         } else if (name == "--spp") {
             o.samples = ParseNumber<uint32_t>(name, next(), 1u, kMaxSamples);
@@ -143,7 +145,7 @@ std::string RenderUsage(const RenderUsageHost &host) {
            indent + "[--depth D] [--out prefix] [--aovs name,name,...] [--threads N]\n" +
            indent + "[--set key=value]... [--settings FILE]... [--quiet | --verbose | --debug]" + host.synopsis + "\n" +
            host.options +
-           "  --integrator N  0 mega-kernel (default), 1 wavefront, 3 separable photon mapping\n"
+           "  --integrator N  the integrator (see below; default 0)\n"
            "  --spp N         samples per pixel (default 16)\n"
            "  --width W       image width in pixels (default 512)\n"
            "  --height H      image height in pixels (default 512)\n"
@@ -159,6 +161,23 @@ std::string RenderUsage(const RenderUsageHost &host) {
            "  --verbose       also print the core's information lines\n"
            "  --debug         print everything the core logs\n"
            "exit codes: 0 rendered and written, 1 the render or its output failed, 2 bad command line\n"
+           "integrators (--integrator):\n"
+           "  0  mega-kernel path tracer: one kernel follows each path from the camera to its end\n"
+           "  1  wavefront path tracer: the same paths, one kernel per stage of a bounce\n"
+           "  3  separable photon mapping: path tracing with caustics from photons of casters onto receivers\n"
+           "  4  GI caching: a cache of radiance probes for indirect light; each sample replaces the image\n"
+           "photon mappers of integrator 3 (--set PhotonMapper=NAME):\n"
+           "  H2D         photons guided by per-light direction histograms of what the camera used (default)\n"
+           "  Guided      photons guided by per-light Gaussian mixtures trained on what the camera used\n"
+           "  GuidedMCMC  Markov chains over caustic paths the camera sees, seeded by a bootstrap\n"
+           "  MCMC        Markov chains with adaptive mutation sizes\n"
+           "  OBB         photons aimed at the bounding boxes of the caustic casters\n"
+           "  VMF         photons guided by learned von Mises-Fisher direction mixtures\n"
+           "camera models (--set CameraType=NAME):\n"
+           "  ThinLens     pinhole, or thin lens with depth of field (default)\n"
+           "  Progressive  thin lens whose lens samples are learned pass by pass\n"
+           "  AreaRestir   thin lens whose lens samples are reused between pixels (ReSTIR)\n"
+           "  Physical     a lens system traced element by element\n"
            "render settings (--set, --settings):\n";
     for (const RenderSettingName &s : RenderSettingNames()) {
         const std::string kind = s.kind == RenderSettingKind::Bool    ? "true|false"

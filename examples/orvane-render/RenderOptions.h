@@ -22,7 +22,7 @@ public:
 
 struct RenderOptions {
     std::string scenePath;
-    int integrator = 0;                 // 0 mega-kernel, 1 wavefront, 3 separable photon mapping
+    int integrator = 0;                 // 0 mega-kernel, 1 wavefront, 3 separable photon mapping, 4 GI caching
     uint32_t samples = 16;              // samples per pixel
     uint32_t width = 512;
     uint32_t height = 512;

@@ -1,6 +1,7 @@
 #include "Integrator/Integrator.h"
 
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 
@@ -26,6 +27,7 @@ std::unique_ptr<Integrator> Integrator::CreateIntegrator(compute::Device *device
     if (factory) return factory(device, type);
     if (type == INTEGRATOR_WAVEFRONT) return std::make_unique<WavefrontIntegrator>(device);
     if (type == INTEGRATOR_SEPARABLE) return std::make_unique<SeparableIntegrator>(device);
+    if (type == INTEGRATOR_GI_CACHING) return std::make_unique<AurenIntegrator>();
     return std::make_unique<IntegratorImpl>(device);
 }
 

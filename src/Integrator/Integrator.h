@@ -27,11 +27,14 @@ namespace bsdf {
 class BSDF;
 }
 
-// 1 wavefront, 3 separable photon mapping, 0 and any other value mega-kernel.
+// 1 wavefront, 3 separable photon mapping, 4 GI caching (the system's own
+// number: hosts reach that integrator by it), 0 and any other value
+// mega-kernel.
 enum INTEGRATOR_TYPE : int32_t {
     INTEGRATOR_MEGA_KERNEL = 0,
     INTEGRATOR_WAVEFRONT = 1,
     INTEGRATOR_SEPARABLE = 3,
+    INTEGRATOR_GI_CACHING = 4,
 };
 
 class Integrator {

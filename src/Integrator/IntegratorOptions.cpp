@@ -17,6 +17,7 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.lightSamplerType = settings.lightSamplerType;
     o.usePCG32Sampler = settings.usePCG32Sampler;
     o.photonRange = settings.photonRange;
+    o.photonUseGuide = settings.photonUseGuide;
     o.denoise = settings.postProcess.denoise;
 
     // A key of the wrong kind is a warning and reads as its default.
@@ -30,6 +31,8 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.tracerType = SettingString(settings, "TracerType", "");
     // Negative: no seed (the clock's).
     if (const int seed = SettingInt(settings, "seed", -1); seed >= 0) o.seed = static_cast<uint32_t>(seed);
+    o.photonMapper = SettingString(settings, "PhotonMapper", "");
+    o.photonsPerPass = SettingInt(settings, "photonsPerPass", 1 << 20);
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there.
     if (o.adaptiveSampling) {

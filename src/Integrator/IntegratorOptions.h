@@ -32,6 +32,7 @@ struct IntegratorOptions {
     LIGHT_SAMPLER_TYPE lightSamplerType = LIGHT_SAMPLER_AUTO; // lightSamplerType, auto
     bool usePCG32Sampler = false;                             // usePCG32Sampler, false (PMJ02)
     int32_t photonRange = 200;                                // photonRange, 200
+    bool photonUseGuide = true;                               // photonUseGuide, true
     bool denoise = false;                                     // postProcess.denoise, false
 
     // ---- keys of the key/value part ----
@@ -46,6 +47,10 @@ struct IntegratorOptions {
     std::string cameraType;       // "CameraType", "" (Progressive, Physical, AreaRestir; else thin lens)
     std::string surfaceEvaluator; // "SurfaceEvaluator", "" (Guiding, Focal, G3D, NASGGuided; else uniform)
     std::string tracerType;       // "TracerType", "" (VectorField; else linear)
+    // The separable integrator's photon mapper and the photon paths of one
+    // emission pass (the system's own keys).
+    std::string photonMapper;     // "PhotonMapper", "" (Guided, GuidedMCMC, MCMC, OBB, VMF; else H2D)
+    int32_t photonsPerPass = 1 << 20; // "photonsPerPass", 2^20 (the store's size and the most it takes)
     // "seed", none: the seed of the render's random numbers. With one, equal
     // settings and scenes render equal pictures, bit for bit with one thread
     // (and with any number where no step sums in thread order); without one,

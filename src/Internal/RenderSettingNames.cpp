@@ -100,7 +100,9 @@ const std::vector<Entry> &Table() {
         add("resourceOptimization", Kind::Int, "level-of-detail choice for meshes and textures",
             Typed(&RenderSettings::resourceOptimization), 0, UINT_MAX);
         add("photonRange", Kind::Int, "photon-mapping gather range", Typed(&RenderSettings::photonRange), 0, INT_MAX);
-        add("photonUseGuide", Kind::Bool, "photon emission is guided", Typed(&RenderSettings::photonUseGuide));
+        add("photonUseGuide", Kind::Bool,
+            "the H2D photon mapper guides emission by what earlier passes used (false: lights' own densities)",
+            Typed(&RenderSettings::photonUseGuide));
         add("dataFormat", Kind::Int, "bits per channel of exported data", Typed(&RenderSettings::dataFormat));
         add("denoise", Kind::Bool, "the beauty is denoised when taken out", PostProcess(&PostProcessConfig::denoise));
         add("upscale", Kind::Bool, "with denoise: the output doubles in each direction",
@@ -125,6 +127,12 @@ const std::vector<Entry> &Table() {
                "Uniform|Guiding|Focal|G3D|NASGGuided");
         choose("SubsurfaceWalker", "subsurface walker", "Uniform|Guided");
         choose("TracerType", "ray tracer", "Linear|VectorField");
+        choose("PhotonMapper", "photon mapper of integrator 3 (see \"photon mappers\" above)",
+               "H2D|Guided|GuidedMCMC|MCMC|OBB|VMF");
+        add("photonsPerPass", Kind::Int,
+            "photon paths an emission pass of integrator 3 traces (at most 1048576; the Markov-chain mappers keep "
+            "their chains)",
+            Key("photonsPerPass", Kind::Int), 1, 1 << 20);
         add("linearCurve", Kind::Bool, "curves are linear segments instead of B-splines", Key("linearCurve", Kind::Bool));
         add("QVM_COMP", Kind::Bool, "the standard surface's compensated diffuse", Key("QVM_COMP", Kind::Bool));
         add("jit", Kind::Bool, "constant shader parameters are written into the code", Key("jit", Kind::Bool));

@@ -6,6 +6,7 @@
 #include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 #include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+#include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 #include "Internal/Support/LogCapture.h"
@@ -322,19 +323,23 @@ TEST_F(IntegratorComponentChoice, SettingsWinOverRendererIni) {
 }
 
 // Type 1 is the wavefront integrator, type 3 the separable photon-mapping
-// integrator; every other value the mega-kernel one. None falls back with a
-// warning.
+// integrator, type 4 the GI-caching one; every other value the mega-kernel
+// one. None falls back with a warning.
 TEST(IntegratorFactoryTest, EveryTypeYieldsAnIntegrator) {
     struct Case {
         int32_t type;
         bool wavefront = false;
         bool separable = false;
+        bool giCaching = false;
     };
-    for (const Case c : {Case{0}, Case{1, true}, Case{2}, Case{3, false, true}, Case{4}, Case{-1}}) {
+    for (const Case c : {Case{0}, Case{1, true}, Case{2}, Case{3, false, true}, Case{4, false, false, true}, Case{5},
+                         Case{-1}}) {
         test::LogCapture log;
         std::unique_ptr<Integrator> integrator =
             Integrator::CreateIntegrator(&test::IntegratorTestDevice(), static_cast<INTEGRATOR_TYPE>(c.type));
-        ASSERT_NE(dynamic_cast<IntegratorImpl *>(integrator.get()), nullptr) << c.type;
+        ASSERT_NE(integrator, nullptr) << c.type;
+        EXPECT_EQ(dynamic_cast<AurenIntegrator *>(integrator.get()) != nullptr, c.giCaching) << c.type;
+        if (!c.giCaching) ASSERT_NE(dynamic_cast<IntegratorImpl *>(integrator.get()), nullptr) << c.type;
         EXPECT_EQ(dynamic_cast<WavefrontIntegrator *>(integrator.get()) != nullptr, c.wavefront) << c.type;
         EXPECT_EQ(dynamic_cast<SeparableIntegrator *>(integrator.get()) != nullptr, c.separable) << c.type;
         EXPECT_FALSE(integrator->Compiled());

@@ -5,6 +5,7 @@
 
 #include "Scene/Camera.h"
 #include "Scene/Files/DataStream.h"
+#include "Scene/Geometry.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
@@ -120,13 +121,18 @@ void ExpectSceneMatches(Scene &scene, const json &d) {
     EXPECT_EQ(camera->depthOfField, 0u);
 }
 
-TEST(CornellBoxScene, RoundTripsThroughASceneFile) {
-    const json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+// The scene built from `d`, written to a scene file in memory and read back.
+std::unique_ptr<Scene> RoundTrip(const json &d) {
     Scene scene{"cornell_box", true};
     BuildCornellBox(d, scene);
     std::vector<uint8_t> bytes;
     SceneDescription::SerializeScene(&scene, std::make_shared<MemoryDataStream>(bytes));
-    std::unique_ptr<Scene> loaded{SceneDescription::DeserializeScene("loaded", std::make_shared<MemoryDataStream>(bytes))};
+    return std::unique_ptr<Scene>{SceneDescription::DeserializeScene("loaded", std::make_shared<MemoryDataStream>(bytes))};
+}
+
+TEST(CornellBoxScene, RoundTripsThroughASceneFile) {
+    const json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+    std::unique_ptr<Scene> loaded = RoundTrip(d);
     ASSERT_TRUE(loaded);
     ExpectSceneMatches(*loaded, d);
 }
@@ -136,6 +142,23 @@ TEST(CornellBoxScene, TheBuildsSceneFileHoldsTheDescription) {
     std::unique_ptr<Scene> loaded{SceneDescription::LoadScene(ORVANE_CORNELL_KSS, "cornell_box")};
     ASSERT_TRUE(loaded);
     ExpectSceneMatches(*loaded, ReadCornellBoxDescription(ORVANE_CORNELL_JSON));
+}
+
+// A quad's caustic fields reach its mesh's flags and stay through the scene
+// file; quads without them have neither flag.
+TEST(CornellBoxScene, CausticFlagsOfAQuadReachItsMesh) {
+    json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+    d["quads"][0]["caustic_receiver"] = true;
+    d["quads"][5]["caustic_caster"] = true;
+    d["quads"][5]["caustic_receiver"] = false;
+    std::unique_ptr<Scene> loaded = RoundTrip(d);
+    ASSERT_TRUE(loaded);
+    constexpr uint32_t kCaustic = GEOMETRY_FLAG_CAUSTIC_CASTER | GEOMETRY_FLAG_CAUSTIC_RECEIVER;
+    for (size_t i = 0; i < d["quads"].size(); ++i) {
+        const std::string name = d["quads"][i]["name"].get<std::string>();
+        const uint32_t expected = i == 0 ? GEOMETRY_FLAG_CAUSTIC_RECEIVER : i == 5 ? GEOMETRY_FLAG_CAUSTIC_CASTER : 0u;
+        EXPECT_EQ(loaded->GetMesh(name)->GetFlags() & kCaustic, expected) << name;
+    }
 }
 
 TEST(CornellBoxScene, RefusesWhatItCannotReproduce) {
@@ -156,6 +179,7 @@ TEST(CornellBoxScene, RefusesWhatItCannotReproduce) {
         {"camera.vertical_fov_degrees", [](json &d) { d["camera"]["vertical_fov_degrees"] = 180; }},
         {"camera.up", [](json &d) { d["camera"]["up"] = {0, 0, 1}; }},
         {"camera.position", [](json &d) { d["camera"].erase("position"); }},
+        {"quads[2].caustic_receiver", [](json &d) { d["quads"][2]["caustic_receiver"] = 1; }},
     };
     for (const auto &c : cases) {
         json d = good;

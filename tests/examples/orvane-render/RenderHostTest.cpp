@@ -8,6 +8,7 @@
 
 #include "CornellBoxScene.h"
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
@@ -108,7 +109,7 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.kss", "--height", ""}, "whole number"},
         {{"a.kss", "--depth", "1025"}, "between"},
         {{"a.kss", "--integrator", "2"}, "--integrator"},
-        {{"a.kss", "--integrator", "4"}, "between"},
+        {{"a.kss", "--integrator", "5"}, "between"},
         {{"a.kss", "--out="}, "non-empty"},
         {{"a.kss", "--aovs", "albedo,,depth"}, "empty name"},
         {{"a.kss", "--threads", "0"}, "--threads must be at least 1, not 0"},
@@ -270,6 +271,21 @@ TEST_F(RenderRun, FailuresAreClearAndNonZero) {
     }
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(out.str().find("--integrator"), std::string::npos);
+}
+
+// The help lists every integrator, photon mapper and camera model, one line
+// each, and a setting's choices are the names listed.
+TEST_F(RenderRun, HelpListsEveryIntegratorMapperAndCameraModel) {
+    EXPECT_EQ(Run({"--help"}), 0);
+    const std::string help = out.str();
+    const auto line = [&](const std::string &start) {
+        return help.find("\n  " + start + " ") != std::string::npos;
+    };
+    for (const char *n : {"0", "1", "3", "4"}) EXPECT_TRUE(line(n)) << "integrator " << n;
+    for (const std::string &m : SeparableIntegrator::PhotonMapperNames()) EXPECT_TRUE(line(m)) << "mapper " << m;
+    for (const char *c : {"ThinLens", "Progressive", "AreaRestir", "Physical"}) EXPECT_TRUE(line(c)) << c;
+    EXPECT_NE(help.find("H2D|Guided|GuidedMCMC|MCMC|OBB|VMF"), std::string::npos);
+    EXPECT_NE(help.find("ThinLens|Progressive|AreaRestir|Physical"), std::string::npos);
 }
 
 TEST_F(RenderRun, AMissingIntegratorIsReported) {

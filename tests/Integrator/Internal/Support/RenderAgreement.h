@@ -11,9 +11,9 @@
 // test.
 //
 // The scene pieces below are those several render tests share: media (a box
-// volume read from a constant NanoVDB grid, a mesh-bounded volume), a
-// subsurface material and a surface out of view, which a render needs for
-// its kernels to run.
+// volume read from a NanoVDB grid, a mesh-bounded volume), a subsurface
+// material, a surface out of view, which a render needs for its kernels to
+// run, a translation keyframe and a moving occluder.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Records/DeviceResource.h"
@@ -258,13 +258,14 @@ inline void AddVolumeMaterial(MegaKernelRender &render, const std::string &name,
     render.GetScene().AddVolumeMaterial(std::move(material));
 }
 
-// The box [lower, upper] of unit density (a constant NanoVDB grid) made of
+// The box [lower, upper] of a NanoVDB grid of 8^3 voxels of
+// `density(voxel)` stretched over it, the volume bound `name` of
 // `material`.
-inline void AddVolumeBox(MegaKernelRender &render, const std::string &name, const float3 &lower,
-                         const float3 &upper, const std::string &material) {
+inline void AddVolumeGrid(MegaKernelRender &render, const std::string &name, const float3 &lower,
+                          const float3 &upper, const std::string &material,
+                          const std::function<float(const nanovdb::Coord &)> &density) {
     nanovdb::GridBuilder<float> builder(0.0f);
-    builder([](const nanovdb::Coord &) { return 1.0f; },
-            nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
+    builder(density, nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
     auto handle = builder.getHandle<>();
     auto asset = std::make_shared<VolumeAsset>(name + "/density");
     asset->kind = VolumeAsset::NANOVDB_FLOAT;
@@ -280,6 +281,13 @@ inline void AddVolumeBox(MegaKernelRender &render, const std::string &name, cons
     auto guard = render.GetScene().BeginEditing();
     render.GetScene().AddVolumeAsset(asset);
     render.GetScene().AddVolumeBound(bound);
+}
+
+// The box [lower, upper] of unit density (a constant NanoVDB grid) made of
+// `material`.
+inline void AddVolumeBox(MegaKernelRender &render, const std::string &name, const float3 &lower,
+                         const float3 &upper, const std::string &material) {
+    AddVolumeGrid(render, name, lower, upper, material, [](const nanovdb::Coord &) { return 1.0f; });
 }
 
 // A ball of `material` bounded by a closed mesh.
@@ -314,6 +322,34 @@ inline void AddSubsurfaceMaterial(MegaKernelRender &render, const std::string &n
 inline void AddSurfaceOutOfView(MegaKernelRender &render) {
     render.AddMaterial("out_of_view", {float3{0.0f}, float3{0.0f}, 1.0f});
     render.AddSquareZ("out_of_view", -40.0f, 0.5f, float3{0.0f, 0.0f, -1.0f}, "out_of_view");
+}
+
+// A motion keyframe moving by x along the x axis.
+inline TransformMatrix Translation(float x) {
+    TransformMatrix m;
+    m.matrix = compute::make_float4x4(1.0f);
+    m.matrix[3] = float4{x, 0.0f, 0.0f, 1.0f};
+    m.translation = float3{x, 0.0f, 0.0f};
+    return m;
+}
+
+// A black card between a small light and a lit floor (of `floorFlags`),
+// moving across the light during the shutter: with motion blur on, its
+// shadow is blurred along x.
+inline void MovingOccluder(MegaKernelRender &render, uint32_t floorFlags = 0) {
+    render.AddMaterial("floor", {float3{0.8f}});
+    render.AddSquareZ("floor", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "floor", floorFlags);
+    render.AddMaterial("card", {float3{0.0f}});
+    render.AddSquareZ("card", 1.0f, 0.12f, float3{0.0f, 0.0f, -1.0f}, "card");
+    {
+        auto guard = render.GetScene().BeginEditing();
+        auto card = render.GetScene().GetMesh("card");
+        card->motionTransforms.emplace(0.0f, Translation(-0.3f));
+        card->motionTransforms.emplace(1.0f, Translation(0.3f));
+    }
+    render.AddRectLight("lamp", float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
+                        0.2f, float3{20.0f});
+    render.SetCamera(float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f);
 }
 
 } // namespace orvane::test

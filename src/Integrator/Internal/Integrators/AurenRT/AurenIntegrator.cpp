@@ -49,8 +49,13 @@ AurenIntegrator::AurenIntegrator()
 
 AurenIntegrator::~AurenIntegrator() = default;
 
-float AurenIntegrator::LearningRate(uint32_t frames) noexcept {
-    return 0.01f - 0.009f * std::min(static_cast<float>(frames) * 0.01f, 1.0f);
+float AurenIntegrator::LearningRate(uint32_t) noexcept {
+    // The rate stays at its start. Falling to a tenth over the first 100
+    // steps stopped the probes short of the radiance they fit (a few dozen
+    // training paths per probe and step): the indirect light came out about
+    // 30 % low; at this rate it agrees with the mega-kernel within what the
+    // probe grid resolves.
+    return 0.01f;
 }
 
 float AurenIntegrator::MeanTrainingLoss() const {
@@ -157,7 +162,7 @@ bool AurenIntegrator::TakeDLSSViews(const DeviceResource *resource) {
     window("depth", renderPixels, depthView);
     window("depth", displayPixels, depthDisplayView);
     resampledAOVs.clear();
-    for (const char *name : {"albedo", "diffuse indirect", "specular indirect"}) {
+    for (const char *name : {"albedo", "diffuse indirect", "specular indirect", "background"}) {
         ResampledAOV aov;
         if (window(name, renderPixels, aov.render) && window(name, displayPixels, aov.display))
             resampledAOVs.push_back(aov);

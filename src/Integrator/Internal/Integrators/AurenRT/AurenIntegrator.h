@@ -6,7 +6,8 @@
 // (four spherical-Gaussian lobes each) is claimed where the camera sees
 // geometry and fitted by Adam every sample; direct lighting with probe
 // lighting at the secondary hits, a roughness-driven blur of that reflection
-// signal and GI shading at the primary hits then write the AOVs.
+// signal and GI shading at the primary hits (with the lights, the dome and
+// the splats the camera ray sees) then write the AOVs.
 //
 // It owns its components (samplers, light sampler, ray tracer, material
 // handler, visibility tester), its shaders and every per-pixel and probe
@@ -15,13 +16,14 @@
 //
 // On the "dx" backend, once Streamline has taken the device, it renders at
 // the size DLSS asks for and a second command list per sample has DLSS
-// upscale "beauty" to the display size; "depth", "albedo" and the two
-// indirect AOVs are resampled bilinearly to it, so that every AOV
-// downloads in the display layout. Anywhere else it renders at the
+// upscale "beauty" to the display size; "depth", "albedo", the two
+// indirect AOVs and "background" are resampled bilinearly to it, so that
+// every AOV downloads in the display layout. Anywhere else it renders at the
 // requested size.
 //
-// No factory creates it: it is made by its constructor and then driven
-// through the Integrator interface. Resize must be followed by
+// Integrator::CreateIntegrator makes it for INTEGRATOR_GI_CACHING (4), the
+// number hosts choose it by; it is then driven through the Integrator
+// interface like the others. Resize must be followed by
 // CompileShaders before the next Sample (the kernels bind the buffers that
 // exist when they are built), which the render core does.
 

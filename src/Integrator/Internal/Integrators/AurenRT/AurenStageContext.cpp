@@ -4,6 +4,7 @@
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
@@ -30,9 +31,11 @@ AurenStageContext::AurenStageContext(const DeviceResource *r, uint32_t w, uint32
     : resource{r}, aov{r}, shadingTable{r ? &r->geometry : nullptr}, width{w}, height{h} {
     beauty = aov.Find("beauty");
     depth = aov.Find("depth");
+    splats = CameraRaySplats::Create(r);
     albedo = aov.Find("albedo");
     diffuseIndirect = aov.Find("diffuse indirect");
     specularIndirect = aov.Find("specular indirect");
+    background = aov.Find("background");
     if (r != nullptr) grid = ProbeGrid::FromBox(r->geometry.sceneLower, r->geometry.sceneUpper);
 }
 

@@ -21,6 +21,7 @@
 #include <orvane/compute/Ray.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace orvane {
 
@@ -36,12 +37,14 @@ namespace bsdf {
 class BSDF;
 }
 
+class CameraRaySplats;
+
 struct AurenStageContext {
     AurenStageContext(const DeviceResource *resource, uint32_t width, uint32_t height);
 
     const DeviceResource *resource;
     AOVAccessor aov;
-    AOVAccessor::Slot beauty, depth, albedo, diffuseIndirect, specularIndirect;
+    AOVAccessor::Slot beauty, depth, albedo, diffuseIndirect, specularIndirect, background;
     ShadingRecordTable shadingTable;
     ProbeGrid grid;
 
@@ -60,6 +63,8 @@ struct AurenStageContext {
     const MaterialHandler *materials = nullptr;
     const VisibilityTester *visibility = nullptr;
     const AdamOptimizer *optimizer = nullptr;
+    // The splat objects camera rays meet; null when the scene has none.
+    std::shared_ptr<const CameraRaySplats> splats;
 
     // Buffers (owned by the integrator), one element per pixel unless noted.
     PixelClosure *pixelClosures = nullptr;

@@ -4,15 +4,22 @@
 // samples plus the probe grid's diffuse and specular terms, written to
 // "specular indirect" as the radiance arriving along the reflected ray.
 //
-// GI shading shades the primary hit: four light samples (reported to the
+// GI shading shades the primary hit: what the camera ray sees on its way
+// (the lights and the dome, in full; splats in front of the hit take the
+// pixel, left transparent, as in the path tracers), the hit's emission,
+// four light samples (reported to the
 // light sampler), the probes' diffuse term, and a reflection term that
 // blends the filtered secondary radiance, Fresnel-weighted, with the probes'
 // specular term by roughness. It writes "beauty", "diffuse indirect",
-// "specular indirect" and "albedo".
+// "specular indirect" and "albedo" (the surface's albedo, as the path
+// tracers write it for the denoiser).
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 
+#include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
+#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
+#include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 
@@ -32,6 +39,11 @@ constexpr uint32_t kPmjSeed = 0xFFFFu;
 // r^2 alone); the primary one stops at 40.
 constexpr float kUncappedLambda = std::numeric_limits<float>::max();
 constexpr float kPrimaryMaxLambda = 40.0f;
+// A camera ray's direction has no density a light sample competes with:
+// the path tracers start their paths with this pdf.
+constexpr float kCameraRayPdf = 100000.0f;
+// Length of a camera ray that leaves the scene.
+constexpr float kEscapeLength = 1e13f;
 
 void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     const uint2 pixel = dispatch_id().xy();
@@ -57,25 +69,65 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     ctx.aov.SetValue(ctx.specularIndirect, i, float4{total.x, total.y, total.z, 1.0f});
 }
 
+// The lights (the dome among them) that the camera ray sees before tHit,
+// each in full: nothing else samples them for this ray. With `background`
+// the dome alone, unweighted by the lights' multipliers, as the path
+// tracers write "background".
+float3 LightsSeen(const AurenStageContext &ctx, const Ray &ray, float tHit, bool background) {
+    if (!ctx.lightingAvailable || ctx.lightSampler == nullptr) return float3{0.0f};
+    float3 seen{0.0f};
+    const auto add = [&seen](const float3 &diffuse, const float3 &, uint32_t) { seen = seen + diffuse; };
+    const ShaderGlobals origin{};
+    ctx.lightSampler->EvaluateScatterLight(origin, ctx.resource, ray_origin(ray), ray_direction(ray), tHit,
+                                           kCameraRayPdf, add, 0u, 0u, background, !background);
+    return seen;
+}
+
 void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
     const uint2 pixel = dispatch_id().xy();
     const uint32_t i = pixel.y * dispatch_size_x() + pixel.x;
     const CommittedHit hit = ctx.primaryHits[i];
+    const Ray ray = ctx.primaryRays[i];
+    const float tHit = hit.miss() ? kEscapeLength : hit.committed_ray_t;
+    // A pixel the camera ray leaves transparent (past the splats or out of
+    // the scene) has the dome behind it in "background", an opaque one
+    // none; a transparent one has no surface albedo either (every AOV here
+    // holds this sample alone: none may keep an earlier one's).
+    const auto background = [&](bool transparent) {
+        const float3 b = transparent ? LightsSeen(ctx, ray, kEscapeLength, true) : float3{0.0f};
+        ctx.aov.SetValue(ctx.background, i, float4{b.x, b.y, b.z, 1.0f});
+        if (transparent) ctx.aov.SetValue(ctx.albedo, i, float4{0.0f, 0.0f, 0.0f, 1.0f});
+    };
+    // Splats in front of the first surface take the pixel, which stays
+    // transparent, as in the path tracers; what lies behind them is hidden.
+    if (ctx.splats) {
+        float distance = 0.0f;
+        const float3 s = ctx.splats->Along(ray_origin(ray), ray_direction(ray), distance);
+        if (CameraRaySplats::Hide(distance, tHit)) {
+            ctx.aov.SetValue(ctx.beauty, i, float4{s.x, s.y, s.z, 0.0f});
+            ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
+            background(true);
+            return;
+        }
+    }
+    const float3 seen = LightsSeen(ctx, ray, tHit, false);
+    background(hit.miss());
     if (hit.miss()) {
-        ctx.aov.SetValue(ctx.beauty, i, float4{0.0f});
+        ctx.aov.SetValue(ctx.beauty, i, float4{seen.x, seen.y, seen.z, 0.0f});
         ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
         return;
     }
     SamplerState pmj = ctx.pmjSampler->init(pixel, frame, kPmjSeed);
     SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
-    const Ray ray = ctx.primaryRays[i];
     const float3 d = ray_direction(ray);
     HitShading shading;
     ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, shading);
     const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true);
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kPrimaryMaxLambda);
-    ctx.aov.SetValue(ctx.albedo, i, float4{S.color.x, S.color.y, S.color.z, 1.0f});
+    // The surface's albedo, as the other integrators give the denoiser.
+    const float3 albedo = ClosureAlbedo(shading.closure, shading.sg.rayDirection, shading.sg.normal);
+    ctx.aov.SetValue(ctx.albedo, i, float4{albedo.x, albedo.y, albedo.z, 1.0f});
     float3 diffuseP{0.0f}, specularP{0.0f};
     LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
                         specularP);
@@ -90,7 +142,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
     R = R * F;
     const float r = shading.roughness;
     const float3 reflection = R + r * (specularP - R);
-    const float3 result = direct + diffuseP + reflection;
+    const float3 result = seen + shading.closure.emission + direct + diffuseP + reflection;
     ctx.aov.SetValue(ctx.beauty, i, float4{result.x, result.y, result.z, 1.0f});
 }
 

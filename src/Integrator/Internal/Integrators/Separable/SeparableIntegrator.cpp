@@ -1,12 +1,18 @@
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/InKernelProfiler.h"
+#include "Internal/Logger.h"
 #include "Scene/Camera.h"
 
 #include <orvane/compute/Device.h>
@@ -23,26 +29,44 @@ namespace {
 std::mutex mapperFactoryMutex;
 SeparableIntegrator::PhotonMapperFactory mapperFactoryOverride;
 
-std::unique_ptr<PhotonMapper> MakePhotonMapper(Device &device) {
+// The mapper a test's factory makes, or null without one.
+std::unique_ptr<PhotonMapper> MakeOverriddenMapper(Device &device) {
     SeparableIntegrator::PhotonMapperFactory factory;
     {
         std::lock_guard lock{mapperFactoryMutex};
         factory = mapperFactoryOverride;
     }
-    if (factory)
-        if (std::unique_ptr<PhotonMapper> mapper = factory(device)) return mapper;
+    return factory ? factory(device) : nullptr;
+}
+
+std::unique_ptr<PhotonMapper> MakeNamedMapper(Device &device, const std::string &name) {
+    if (name == "Guided") return std::make_unique<GuidedPhotonMapper>(device);
+    if (name == "GuidedMCMC") return GuidedMCMCPhotonMapper::Create(device);
+    if (name == "MCMC") return std::make_unique<MCMCPhotonMapper>(device);
+    if (name == "OBB") return std::make_unique<OBBPhotonMapper>(device);
+    if (name == "VMF") return std::make_unique<vmfPhotonMapper>(device);
+    if (!name.empty() && name != "H2D")
+        logger::warning("unknown photon mapper \"{}\"; using the H2D photon mapper", name);
     return std::make_unique<H2DPhotonMapper>(device);
 }
 
 } // namespace
+
+const std::vector<std::string> &SeparableIntegrator::PhotonMapperNames() {
+    static const std::vector<std::string> names{"H2D", "Guided", "GuidedMCMC", "MCMC", "OBB", "VMF"};
+    return names;
+}
 
 void SeparableIntegrator::OverridePhotonMapperFactory(PhotonMapperFactory factory) {
     std::lock_guard lock{mapperFactoryMutex};
     mapperFactoryOverride = std::move(factory);
 }
 
-SeparableIntegrator::SeparableIntegrator(Device *device)
-    : IntegratorImpl{device}, photonMapper{MakePhotonMapper(*device)} {}
+SeparableIntegrator::SeparableIntegrator(Device *device) : IntegratorImpl{device} {
+    photonMapper = MakeOverriddenMapper(*device);
+    mapperOverridden = photonMapper != nullptr;
+    if (!photonMapper) photonMapper = std::make_unique<H2DPhotonMapper>(*device);
+}
 
 SeparableIntegrator::~SeparableIntegrator() {
     // The camera pass reads the mapper: it goes first.
@@ -59,6 +83,13 @@ void SeparableIntegrator::CompileShaders(Device &device, const DeviceResource *r
     compiled = false;
     cameraPass.reset();
     aovShader.reset();
+    // The settings choose the mapper, unless a test brought its own; a new
+    // choice starts a fresh mapper.
+    const std::string wanted = options.photonMapper.empty() ? std::string{"H2D"} : options.photonMapper;
+    if (!mapperOverridden && wanted != mapperName) {
+        photonMapper = MakeNamedMapper(device, wanted);
+        mapperName = wanted;
+    }
     CreateComponents(options, &device, resource);
     CompileResetKernel(&device, resource);
     CompileNormalizationKernels(&device, resource);
@@ -66,9 +97,9 @@ void SeparableIntegrator::CompileShaders(Device &device, const DeviceResource *r
     // caustics that regularisation would blur.
     IntegratorOptions working = options;
     working.glossyFilter = 0.0f;
-    // Photons are traced at one instant: the camera pass renders that
-    // instant too, and the lobe-limited weights have no photon counterpart.
-    working.motionBlur = false;
+    // The camera pass follows the shutter as every integrator does (the
+    // photons are traced at one instant: caustics of moving casters are not
+    // blurred); the lobe-limited weights have no photon counterpart.
     working.arnoldStyle = false;
     photonCountWord.store(0u);
     photonMapper->Compile(device, resource, options, PhotonMapperComponents{lightSampler.get(), materialHandler.get()},

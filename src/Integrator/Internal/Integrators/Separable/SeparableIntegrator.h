@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -29,11 +31,18 @@ class SeparableKernel;
 
 class SeparableIntegrator final : public IntegratorImpl {
 public:
-    // What the integrator makes its photon mapper with (the histogram-guided
-    // mapper by default), for integrators and tests that bring their own;
-    // empty restores the default. Read when an integrator is constructed.
+    // What the integrator makes its photon mapper with, for integrators and
+    // tests that bring their own; empty restores the default. Read when an
+    // integrator is constructed; a mapper made by it stays whatever the
+    // settings name.
     using PhotonMapperFactory = std::function<std::unique_ptr<PhotonMapper>(compute::Device &)>;
     static void OverridePhotonMapperFactory(PhotonMapperFactory factory);
+    // The values of the "PhotonMapper" setting (the system's own key), the
+    // default first: the histogram-guided mapper, the Gaussian-mixture
+    // guided one, the guided and the plain Markov-chain ones, the box-aimed
+    // one and the learned-direction one. Another value warns and takes the
+    // default.
+    static const std::vector<std::string> &PhotonMapperNames();
 
     explicit SeparableIntegrator(compute::Device *device);
     ~SeparableIntegrator() override;
@@ -44,7 +53,8 @@ public:
                 uint32_t count, uint32_t targetSamples, PostProcessor *progressiveProcessor) override;
 
     PhotonMapper &Mapper() const noexcept { return *photonMapper; }
-    // The camera pass's initial gather radius is 1 / photon range.
+    // The camera pass gathers from a radius of 1 / photon range of the
+    // scene's half extent (InitialGatherRadius).
     uint32_t PhotonRange() const noexcept { return photonRange; }
 
 protected:
@@ -63,6 +73,10 @@ protected:
 private:
     std::unique_ptr<SeparableKernel> cameraPass;
     std::unique_ptr<PhotonMapper> photonMapper;
+    // The setting's name of the mapper the integrator made ("H2D" at
+    // first); unused when the factory made it.
+    std::string mapperName{"H2D"};
+    bool mapperOverridden = false;
     // The word the device photon counter is reset from before an emission.
     std::atomic<uint32_t> photonCountWord{0};
     uint32_t photonRange = 1;

@@ -46,7 +46,6 @@ constexpr uint32_t kCasterFlag = 0x200u;
 constexpr uint32_t kReceiverFlag = 0x400u;
 // Above this pdf the segment followed a delta bounce.
 constexpr float kDeltaSegmentPdf = 50000.0f;
-constexpr float kEscapeLength = 1e13f;
 
 bool HasInstances(const DeviceResource *resource) {
     return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
@@ -107,8 +106,12 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     }
 
     uint materialIndex = 0;
-    FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
-                     state.visibilityMask, state.frame.x, 0xFFFFFFFFu, &context.shadingTable);
+    if (config.motionBlur)
+        FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
+                         state.visibilityMask, state.frame.x, state.time, 0xFFFFFFFFu, &context.shadingTable);
+    else
+        FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
+                         state.visibilityMask, state.frame.x, 0xFFFFFFFFu, &context.shadingTable);
     sg.coneWidth = TextureFootprint(sg, state.ray.width + state.ray.spread * sg.hitDistance);
     sg.lightSample = nullptr;
     if (config.opacity) {
@@ -168,32 +171,6 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     return NextBounce(context, state, closure, sample, bsdfTag, entering, false);
 }
 
-void FinishCameraPath(const PathContext &context, PathState &state, const KernelCamera &camera) {
-    const uint pixelIndex = state.pixelIndex;
-    const AOVAccessor &aovs = context.recorder.Accessor();
-    const bool opaque = state.Depth().record_alpha() || state.subsurface.active;
-    if (!opaque && context.aovSlots.background) {
-        // The light behind a pixel the path left transparent, along the ray
-        // as the path left it, unweighted by the path.
-        const ScatterPathWeights unweighted{};
-        const float3 bg = AccumulateScatteredLight(context, state.shaderGlobals, state.ray.origin,
-                                                   state.ray.direction, kEscapeLength, unweighted, state.weight,
-                                                   pixelIndex, true, false);
-        aovs.AddValue(context.aovSlots.background, pixelIndex, bg * state.weight, state.weight);
-        aovs.AddValue(context.aovSlots.beauty, pixelIndex, bg * state.weight, 0.0f);
-    }
-    const float coefficient = context.cameraModel->AccumulationCoefficient(state.components.camera);
-    if (context.resource->film.pixelWeights && pixelIndex < context.resource->film.pixelWeights->size())
-        context.resource->film.pixelWeights->data()[pixelIndex] += coefficient;
-    aovs.AddValue(context.aovSlots.beauty, pixelIndex, state.radiance * state.weight,
-                  (opaque ? 1.0f : 0.0f) * coefficient);
-    context.cameraModel->InKernelFinalize(state.frame.x, camera, state.radiance * state.weight,
-                                          state.components.camera);
-    context.surfaceEvaluator->InKernelFinalize(state.components.evaluator);
-    if (context.subsurfaceWalker != nullptr) context.subsurfaceWalker->InKernelFinalize(state.components.walker);
-    if (context.profiler) context.profiler->InKernelFinalize();
-}
-
 void RunCameraPath(const PassContext &pass, uint4 frame, const KernelCamera &camera, uint32_t photonRange) {
     const PathContext &context = *pass.path;
     if (context.profiler) context.profiler->InKernelInitialize(kProfilerSections);
@@ -201,9 +178,9 @@ void RunCameraPath(const PassContext &pass, uint4 frame, const KernelCamera &cam
     const uint2 resolution = dispatch_size().xy();
     PathState state = BeginPath(context, frame, camera, pixel, resolution);
     pass.mapper->Debug(context.resource, state.pixelIndex, state.ray.direction, state.ray.origin);
-    // A camera ray brings no light of its own: what it sees of the lights
-    // is the background's.
-    state.lastPdf = 0.0f;
+    // The camera ray keeps the start pdf of every path: what it sees of the
+    // lights and the dome is in the beauty, as the other integrators show
+    // it, and "background" gets the dome behind a transparent pixel.
     CausticState caustic{};
     while (state.alive) {
         // A walk nothing can carry out would shade the same hit again and
@@ -220,7 +197,7 @@ void RunCameraPath(const PassContext &pass, uint4 frame, const KernelCamera &cam
         }
         if (ShadeSurface(pass, state, caustic, camera, photonRange) == StepOutcome::EndPath) break;
     }
-    FinishCameraPath(context, state, camera);
+    FinishPath(context, state, camera);
 }
 
 class CompiledSeparableKernel final : public SeparableKernel {

@@ -13,10 +13,10 @@
 //   receiver and a caster (0x200), and next-event estimation at a caster
 //   after a receiver.
 //
-// Camera rays add no light of their own (their light is the "background"
-// AOV's); where a path leaves no alpha, the light along its last ray goes
-// to "background" and, with alpha weight 0, to "beauty". Everything stays an
-// accumulated sum.
+// Camera rays see the lights and the dome as in the other integrators, and
+// the path's end is theirs (PathLifecycle.h): the splats no surface hid,
+// "background" behind a pixel the path left transparent, the pixel weight
+// and "beauty". Everything stays an accumulated sum.
 
 #include <orvane/compute/Vector.h>
 

@@ -21,6 +21,7 @@ void WavefrontBuffers::Allocate(uint32_t count, const RecordSet &set) {
     media.assign(set.subsurfaceMedia ? count : 0u, SubsurfaceMedium{});
     lobes.assign(set.lobes ? count : 0u, LobeRecords{});
     shading.assign(set.shading ? count : 0u, ShaderGlobals{});
+    splats.assign(set.splats ? count : 0u, float4{0.0f});
     components.assign(size_t{count} * set.componentStride, std::byte{0});
     profiles.assign(count, SubsurfaceProfile{});
     exitPending.assign(count, 0u);

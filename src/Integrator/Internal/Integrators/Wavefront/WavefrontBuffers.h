@@ -53,6 +53,7 @@ struct RecordSet {
     bool subsurfaceMedia = false; // the subsurface stage's media
     bool lobes = false;           // the lobe records of the lobe-limited weights
     bool shading = false;         // the shading record carried between hits (scenes with media)
+    bool splats = false;          // the splats along the camera ray (scenes with splat objects)
     // Bytes of each path's packed component record (ComponentPathLayout).
     uint32_t componentStride = 0;
     bool operator==(const RecordSet &) const = default;
@@ -69,6 +70,7 @@ public:
     bool HasSubsurface() const noexcept { return !media.empty(); }
     bool HasLobes() const noexcept { return !lobes.empty(); }
     bool HasShading() const noexcept { return !shading.empty(); }
+    bool HasSplats() const noexcept { return !splats.empty(); }
     // Path p's packed component record lies at p * the stride; null when the
     // components keep nothing per path.
     std::byte *ComponentStates() const noexcept { return components.empty() ? nullptr : components.data(); }
@@ -76,6 +78,9 @@ public:
     PathState *Paths() const noexcept { return pathStates.data(); }
     LobeRecords *Lobes() const noexcept { return lobes.data(); }
     ShaderGlobals *Shading() const noexcept { return shading.data(); }
+    // Per path: the splat radiance along its camera ray (xyz) and the
+    // distance the splats lie at (w), until the path records or hides it.
+    compute::float4 *Splats() const noexcept { return splats.data(); }
     // Per path: its subsurface profile, once it has been activated.
     SubsurfaceProfile *Profiles() const noexcept { return profiles.data(); }
     // The pass's frame (pass index, seed pair, target), the same for every
@@ -107,6 +112,7 @@ private:
     mutable std::vector<SubsurfaceMedium> media;
     mutable std::vector<LobeRecords> lobes;
     mutable std::vector<ShaderGlobals> shading;
+    mutable std::vector<compute::float4> splats;
     mutable std::vector<std::byte> components;
     mutable std::vector<SubsurfaceProfile> profiles;
     mutable std::vector<uint8_t> exitPending;

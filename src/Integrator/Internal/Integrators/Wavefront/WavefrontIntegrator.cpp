@@ -114,7 +114,7 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     context->resolution = uint2{std::max(1u, resolution.x), std::max(1u, resolution.y)};
     context->learnsFromLight = path->componentLayout.walker > 0u || path->componentLayout.evaluator > 0u;
     const RecordSet records{context->walkStage, path->config.arnoldStyle, context->mediaStage,
-                            path->componentLayout.Stride()};
+                            path->splats != nullptr, path->componentLayout.Stride()};
     context->path = std::move(path);
     context->buffers = &buffers;
     context->convergenceMask = useAdaptiveSampling ? &convergenceMask : nullptr;

@@ -22,18 +22,25 @@ std::shared_ptr<const CameraRaySplats> CameraRaySplats::Create(const DeviceResou
     return std::make_shared<CameraRaySplats>(resource);
 }
 
-void CameraRaySplats::Evaluate(PathState &state) const {
-    state.splatOut = 0.0f;
-    state.splatRadiance = float3{0.0f};
+float3 CameraRaySplats::Along(const float3 &origin, const float3 &direction, float &distance) const {
+    float3 radiance{0.0f};
     float nearest = kSplatSearch;
     for (const GaussianSplattingIntegrator &object : set.Objects()) {
         float d = kSplatSearch;
-        state.splatRadiance =
-            state.splatRadiance + object.Radiance(state.ray.origin, state.ray.direction, d, d, true);
+        radiance = radiance + object.Radiance(origin, direction, d, d, true);
         nearest = std::min(nearest, d);
     }
-    state.splatOut = nearest;
+    distance = nearest;
+    return radiance;
 }
+
+void CameraRaySplats::Evaluate(PathState &state) const {
+    state.splatRadiance = Along(state.ray.origin, state.ray.direction, state.splatOut);
+}
+
+bool CameraRaySplats::Hide(float distance, float tHit) { return distance < kSplatSearch && distance < tHit; }
+
+bool SplatsHideTheMiss(const PathState &state) { return CameraRaySplats::Hide(state.splatOut, kSplatSearch); }
 
 void RecordCameraRaySplats(const PathContext &context, PathState &state) {
     const float3 &s = state.splatRadiance;

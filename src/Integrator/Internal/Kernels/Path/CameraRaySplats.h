@@ -27,10 +27,22 @@ public:
 
     // Sets splatRadiance and splatOut from the ray record (the camera ray).
     void Evaluate(PathState &state) const;
+    // The splats' radiance along a camera ray; `distance` becomes the
+    // nearest distance any object reports (the search distance, 1e10, when
+    // no splat lies along the ray).
+    compute::float3 Along(const compute::float3 &origin, const compute::float3 &direction, float &distance) const;
+    // Whether splats at `distance` (from Along) hide what the camera ray
+    // meets at `tHit` (at or beyond 1e10 for a ray that leaves the scene).
+    static bool Hide(float distance, float tHit);
 
 private:
     GaussianSplatObjectSet set;
 };
+
+// On a camera ray that leaves the scene: whether splats lie along it. They
+// then hide what lies behind them (the dome), as the alpha step has them
+// hide a surface behind them.
+bool SplatsHideTheMiss(const PathState &state);
 
 // After the bounce loop: adds the splat radiance that no surface hid, with
 // the path's throughput, as emission. Skips a radiance that is nowhere

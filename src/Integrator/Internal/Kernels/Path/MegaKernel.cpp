@@ -3,7 +3,6 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/IntegratorImpl.h"
-#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
@@ -73,7 +72,6 @@ void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask,
         if (EvaluateSurfaceHit<kProfiled>(context, state, camera) == StepOutcome::EndPath) break;
     }
     EnterStage<kProfiled>(context, PathStage::Recording);
-    if (context.splats) RecordCameraRaySplats(context, state);
     FinishPath(context, state, camera);
     if constexpr (kProfiled) {
         context.stageProfiler->Switch(InKernelClockBasedProfiler::maxSections); // closes the last stage
@@ -90,7 +88,6 @@ std::shared_ptr<const PathContext> MakeContext(const IntegratorImpl &integrator,
     // split calls no profiler.
     context->profiler = nullptr;
     context->stageProfiler = stages;
-    context->splats = CameraRaySplats::Create(resource);
     // The continuation is recorded only when the pre-pass exists.
     if (hairPass != nullptr && integrator.HairShader())
         context->hair = {&hairPass->radiance, &hairPass->origin, &hairPass->direction, &hairPass->continuation};

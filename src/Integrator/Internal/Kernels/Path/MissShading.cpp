@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 
+#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/Kernels/Path/ScatteredLight.h"
@@ -17,6 +18,9 @@ constexpr float kEscapeLength = 1e13f;
 
 void ShadeMiss(const PathContext &context, PathState &state) {
     if (!(state.lastPdf > 0.0f)) return;
+    // A camera ray that met splats on its way out shows them over the
+    // background, the pixel left transparent, as over a surface behind them.
+    if (context.splats && !state.Depth().alpha_determined() && SplatsHideTheMiss(state)) return;
     const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
                                   state.Depth().scattered_light_indirect(), state.confidence, state.diffuseType,
                                   state.specularType, state.lastPdf, state.lastLightingSet, state.lastShadowSet,

@@ -9,8 +9,9 @@ struct PathContext;
 struct PathState;
 
 // Adds the light the escaping ray reaches (nothing after a subsurface exit or
-// a volume scatter, where the pdf of the direction is 0) and, with the
-// denoiser on, the directly seen miss to "albedo". The path then ends.
+// a volume scatter, where the pdf of the direction is 0, and nothing behind
+// the splats of a camera ray) and, with the denoiser on, the directly seen
+// miss to "albedo". The path then ends.
 void ShadeMiss(const PathContext &context, PathState &state);
 
 // "background" += the lights along the ray as the path left it, unweighted

@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -91,6 +92,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
         c.opacity = !resource->shading.opacityMaterials.empty() && materialHandler != nullptr;
     }
     aovSlots = FindSlots(recorder.Accessor());
+    splats = CameraRaySplats::Create(resource);
     componentLayout = LayoutOf(*this);
 }
 

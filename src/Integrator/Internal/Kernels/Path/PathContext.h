@@ -109,8 +109,9 @@ struct PathContext {
     // Per material index: whether the material is in the opacity set.
     std::vector<bool> opacityMaterial;
     HairContinuationBuffers hair;
-    // The splat objects along the camera ray; null when the scene has none
-    // or the integrator does not gather them (only the mega-kernel does).
+    // The splat objects along the camera ray; null when the scene has none.
+    // Every integrator's paths gather them at their start and record them
+    // at their end (PathLifecycle.h).
     std::shared_ptr<const CameraRaySplats> splats;
     // Per-instance data of the shading record, prepared once.
     ShadingRecordTable shadingTable;

@@ -104,6 +104,7 @@ PathState BeginPath(const PathContext &context, uint4 frame, const KernelCamera 
 
 void FinishPath(const PathContext &context, PathState &state, const KernelCamera &camera) {
     const uint pixelIndex = state.pixelIndex;
+    if (context.splats) RecordCameraRaySplats(context, state);
     float alpha = 0.0f;
     if (state.Depth().record_alpha() || state.subsurface.active) alpha = 1.0f;
     else WriteBackground(context, state);

@@ -1,12 +1,13 @@
 #pragma once
 // The two ends of a camera path, shared by every integrator that runs the
 // path steps: the start (camera sample, pixel filter, near-plane start, the
-// hair continuation, the start of the components' per-path records) and the
-// end (pixel alpha or background, the pixel weight, "beauty" and the
-// per-path hooks). The profiler's per-thread start is the caller's: the
-// mega-kernel runs it before the convergence test. The mega-kernel runs both
-// in one thread; the wavefront stages run them in different kernels on a
-// path state kept per path slot, the components' records with it.
+// splats along the camera ray, the hair continuation, the start of the
+// components' per-path records) and the end (the splats no surface hid,
+// pixel alpha or background, the pixel weight, "beauty" and the per-path
+// hooks). The profiler's per-thread start is the caller's: the mega-kernel
+// runs it before the convergence test. The mega-kernel runs both in one
+// thread; the wavefront stages run them in different kernels on a path
+// state kept per path slot, the components' records with it.
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Vector.h>

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <vector>
@@ -239,9 +240,36 @@ TEST(AurenIntegrator, CreatesTheBSDFsOfItsOwnTable) {
         EXPECT_EQ(gi.CreateBSDF(t), nullptr) << t;
 }
 
-TEST(AurenIntegrator, LearningRateDecaysOverTheFirstHundredSteps) {
-    const std::pair<uint32_t, float> table[] = {{0, 0.01f}, {10, 0.0091f}, {50, 0.0055f}, {100, 0.001f}, {250, 0.001f}};
-    for (const auto &[frames, rate] : table) EXPECT_NEAR(AurenIntegrator::LearningRate(frames), rate, 1e-7f) << frames;
+// The rate does not fall: a falling rate left the probes short of the
+// radiance they fit (IndirectLightMatchesTheMegaKernelWithinItsBound).
+TEST(AurenIntegrator, LearningRateStaysAtItsStart) {
+    for (uint32_t frames : {0u, 10u, 50u, 100u, 250u, 10000u})
+        EXPECT_EQ(AurenIntegrator::LearningRate(frames), 0.01f) << frames;
+}
+
+// "albedo" is the surface's albedo, as the mega-kernel writes it for the
+// denoiser, not the colour of the specular lobe: a red floor with a white
+// specular layer shows red, matching the mega-kernel's first-hit albedo.
+TEST(AurenIntegrator, AlbedoIsTheSurfacesAlbedo) {
+    const auto albedo = [](bool gi) {
+        std::optional<GIRender> giRender;
+        std::optional<MegaKernelRender> megaRender;
+        MegaKernelRender &render = gi ? static_cast<MegaKernelRender &>(giRender.emplace()) : megaRender.emplace();
+        render.AddMaterial("black", SurfaceSpec{float3{0.0f}});
+        SurfaceSpec red{float3{0.7f, 0.1f, 0.05f}};
+        red.specular = 1.0f;
+        red.roughness = 0.3f;
+        render.AddMaterial("floor", red);
+        render.AddClosedBox("black", "floor");
+        render.AddRectLight("light", float3{0.0f, 0.9f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                            0.6f, 0.6f, float3{5.0f});
+        render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 1.0f);
+        EXPECT_TRUE(render.Render(16, 16, 4, {"albedo"}));
+        return MegaKernelRender::Mean(render.Download("albedo"));
+    };
+    const float4 gi = albedo(true), mega = albedo(false);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(gi[k], mega[k], 0.02f * mega[k] + 1e-3f) << "channel " << k;
+    EXPECT_GT(gi.x, 3.0f * gi.y) << "the floor's red, not the specular layer's white";
 }
 
 // Every sample draws a new jitter within a quarter pixel and counts one
@@ -310,19 +338,21 @@ std::vector<double> BlockMeans(const std::vector<float4> &image, uint32_t size, 
     return out;
 }
 
-// The GI-caching estimate is biased, and the bias is measured here: with
-// the learning-rate schedule (0.01 falling to 0.001 over the first 100
-// steps) and about 30 training paths per probe and step at this size, the
-// probes have not reached the radiance they fit when the rate bottoms out,
-// and the floor's indirect light comes out about 40% low, "beauty" about
-// 31% low (block by block -27% to -34%). Run with a constant rate of 0.01
-// the same scene agrees with the mega-kernel to 3%, so the bias is the
-// schedule's, not the shading's. The band below is that bias with room for
-// noise; each of a halved probe term (-55%), probe terms without the 2 pi
-// of the inner product (-71%) and no direct term (-52%) leaves it.
-TEST(AurenIntegrator, IndirectLightMatchesTheMegaKernelWithinItsMeasuredBias) {
+// The GI-caching estimate is biased by its probes: a 32 x 32 x 32 grid over
+// the scene (cells of 1/16 of this room's width) of four spherical
+// Gaussians each holds the indirect light as a smooth field, so what varies
+// within a cell (the falloff near the walls) is lost and the blocks agree
+// only to what that smoothing removes. At the learning rate the probes
+// train with (it stays at 0.01) the room's "beauty" agrees with the
+// mega-kernel's to a few per cent (measured +3.9 %; a falling rate left it
+// 31 % low), and a 16 x 16 block to what the cells smooth away (measured
+// up to +13 %, in a corner block). The bands below are 8 % for the image
+// and 20 % for a block, either way; each of a halved probe term (-55%),
+// probe terms without the 2 pi of the inner product (-71%), no direct term
+// (-52%) and the falling rate (-31 %) leaves them.
+TEST(AurenIntegrator, IndirectLightMatchesTheMegaKernelWithinItsBound) {
     constexpr uint32_t kSize = 64, kBlock = 16, kWarmUp = 150, kAveraged = 50;
-    constexpr double kBiasLow = -0.42, kBiasHigh = -0.20;
+    constexpr double kImageBand = 0.08, kBlockBand = 0.20;
     std::vector<float4> gi(kSize * kSize, float4{0.0f});
     {
         GIRender render;
@@ -346,13 +376,12 @@ TEST(AurenIntegrator, IndirectLightMatchesTheMegaKernelWithinItsMeasuredBias) {
     }
     const double a = MegaKernelRender::Mean(gi).x, b = MegaKernelRender::Mean(reference).x;
     ASSERT_GT(b, 0.0);
-    EXPECT_GT((a - b) / b, kBiasLow) << "mean " << a << " against " << b;
-    EXPECT_LT((a - b) / b, kBiasHigh) << "mean " << a << " against " << b;
+    EXPECT_LT(std::abs((a - b) / b), kImageBand) << "mean " << a << " against " << b;
+    std::printf("GI caching mean %.4f, mega-kernel %.4f (%+.1f %%)\n", a, b, 100.0 * (a - b) / b);
     const std::vector<double> ga = BlockMeans(gi, kSize, kBlock), gb = BlockMeans(reference, kSize, kBlock);
     for (size_t k = 0; k < ga.size(); ++k) {
         const double relative = (ga[k] - gb[k]) / gb[k];
-        EXPECT_GT(relative, kBiasLow) << "block " << k << ": " << ga[k] << " against " << gb[k];
-        EXPECT_LT(relative, kBiasHigh) << "block " << k << ": " << ga[k] << " against " << gb[k];
+        EXPECT_LT(std::abs(relative), kBlockBand) << "block " << k << ": " << ga[k] << " against " << gb[k];
     }
 }
 

@@ -135,8 +135,11 @@ Image Average(const std::vector<Image> &images, size_t first, size_t step) {
 // later passes (the images stay sums): its passes are not each its own
 // estimate, and only the checks over whole units and sums apply.
 // A mapper whose photons are very uneven in power (`unevenPowers`) has a
-// caustic energy whose standard error can exceed the 5 % bound; it is held
-// to 4 of its standard errors where these are wider.
+// heavy-tailed caustic energy (most pairs of passes near the mean, one in
+// ten two to three times it) whose standard error exceeds the 5 % bound:
+// it renders twice the passes, is held to 3 standard errors where these
+// are wider, and those 3 must stay under a quarter of the caustic, so that
+// the check cannot pass a caustic off by more than that.
 void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory, bool passesStandAlone = true,
                          bool unevenPowers = false) {
     if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
@@ -147,10 +150,12 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     MegaKernelRender separable{INTEGRATOR_SEPARABLE};
     SeparableIntegrator::OverridePhotonMapperFactory({});
     BuildCausticBox(separable);
-    const std::vector<Image> sepPasses = RenderPasses(separable, 48);
-    
+    // Uneven photons have a heavy-tailed caustic: twice the passes.
+    const size_t sepCount = unevenPowers ? 96u : 48u;
+    const std::vector<Image> sepPasses = RenderPasses(separable, static_cast<uint32_t>(sepCount));
+
     ASSERT_EQ(megaPasses.size(), 384u);
-    ASSERT_EQ(sepPasses.size(), 48u);
+    ASSERT_EQ(sepPasses.size(), sepCount);
 
     // A unit of the separable estimate is a pair of passes: one without
     // and one with (twice) the photons.
@@ -252,9 +257,10 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     const Estimate sepRegion = Measure(sepUnits, inRegion);
     const double megaEnergy = megaRegion.mean - withoutCaustic.mean;
     const double sepEnergy = sepRegion.mean - withoutCaustic.mean;
-    const double tolerance =
-        unevenPowers ? std::max(0.05 * megaEnergy, 4.0 * std::hypot(megaRegion.error, sepRegion.error))
-                     : 0.05 * megaEnergy;
+    const double spread = 3.0 * std::hypot(megaRegion.error, sepRegion.error);
+    if (unevenPowers)
+        EXPECT_LT(spread, 0.25 * megaEnergy) << "the caustic's noise leaves a bound narrower than a quarter of it";
+    const double tolerance = unevenPowers ? std::max(0.05 * megaEnergy, spread) : 0.05 * megaEnergy;
     EXPECT_NEAR(sepEnergy, megaEnergy, tolerance)
         << "standard errors " << megaRegion.error << " (mega-kernel), " << sepRegion.error << " (separable)";
     std::printf("image mean %.4f / %.4f; %d clean blocks, %d off; caustic energy %.4f / %.4f (+- %.4f / %.4f)\n",
@@ -266,10 +272,12 @@ TEST(SeparableIntegrator, CausticsAgreeWithTheMegaKernel) { ExpectCausticsAgree(
 // Guided emission changes where photons go, not what they estimate.
 // Started from the mirror, 0.9 of the photons go into a spot about 1 cm
 // wide and the others carry several times their power: the caustic's
-// energy has a standard error of 6 to 25 % here (the default mapper's:
-// under 1 %), and the photon seeds repeat from run to run, so one fixed
-// draw meets a mega-kernel estimate that varies. The guided mapper's own
-// tests check the power its photons deposit to about 1 %.
+// energy is heavy-tailed, with a standard error of 9 % over 48 passes and
+// 7 % over 96 (the default mapper's: under 1 %; measured 0.0205 +- 0.0015
+// against the mega-kernel's 0.0194 +- 0.0003, a bound of 24 %). The photon
+// seeds repeat from run to run, so one fixed draw meets a mega-kernel
+// estimate that varies. The guided mapper's own tests check the power its
+// photons deposit to about 1 %.
 TEST(SeparableIntegrator, GuidedMapperCausticsAgreeWithTheMegaKernel) {
     ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<GuidedPhotonMapper>(device); }, true,
                         true);
@@ -399,6 +407,39 @@ public:
     compute::Buffer<float4> image;
 };
 
+// A grey floor (a receiver) under a mirror (a caster) and a light between
+// them facing the mirror: the floor is lit through the photons alone. Every
+// length is `scale` times that of the unit scene (1 for metres, 1000 for
+// the same scene in millimetres); radiances stay.
+void BuildMirrorFloor(MegaKernelRender &r, float scale = 1.0f) {
+    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
+    test::AddMirrorMaterial(r);
+    r.AddSquareZ("floor", 0.0f, 2.0f * scale, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
+    r.AddSquareZ("mirror", 2.0f * scale, 2.0f * scale, float3{0.0f, 0.0f, -1.0f}, "mirror",
+                 GEOMETRY_FLAG_CAUSTIC_CASTER);
+    r.AddRectLight("light", float3{0.0f, 0.0f, scale}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f},
+                   0.3f * scale, 0.3f * scale, float3{20.0f});
+    r.SetCamera(float3{0.0f, 0.0f, 1.5f * scale}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+// The gather's starting radius follows the scene's size: the floor lit by
+// photons alone shows the same light in metres and in millimetres (with a
+// radius fixed in scene units the millimetre floor's gathers find almost no
+// photon within 1/200 mm and it renders nearly black).
+TEST(SeparableIntegrator, AMillimetreSceneGathersLikeAMetreOne) {
+    const auto floorLight = [](float scale) {
+        MegaKernelRender r{INTEGRATOR_SEPARABLE};
+        r.Settings().setInt("photonsPerPass", 1 << 16);
+        BuildMirrorFloor(r, scale);
+        EXPECT_TRUE(r.Render(16, 16, 8));
+        return MegaKernelRender::Mean(r.Download("beauty")).x;
+    };
+    const float metres = floorLight(1.0f), millimetres = floorLight(1000.0f);
+    ASSERT_GT(metres, 0.01f);
+    EXPECT_NEAR(millimetres, metres, 0.05f * metres);
+    std::printf("floor %.4f in metres, %.4f in millimetres\n", metres, millimetres);
+}
+
 TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
     constexpr uint32_t side = 24;
     GatherImageMapper *mapper = nullptr;
@@ -407,13 +448,7 @@ TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
     MegaKernelRender &r = *render;
     // The floor sees the light (facing up, away from it) only through the
     // mirror above: all its light comes from photons.
-    r.AddMaterial("grey", test::SurfaceSpec{float3{0.5f}});
-    test::AddMirrorMaterial(r);
-    r.AddSquareZ("floor", 0.0f, 2.0f, float3{0.0f, 0.0f, 1.0f}, "grey", GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    r.AddSquareZ("mirror", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "mirror", GEOMETRY_FLAG_CAUSTIC_CASTER);
-    r.AddRectLight("light", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
-                   0.3f, float3{20.0f});
-    r.SetCamera(float3{0.0f, 0.0f, 1.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    BuildMirrorFloor(r);
     ASSERT_TRUE(r.Render(side, side, 4));
     ASSERT_NE(mapper, nullptr);
     const Image beauty = r.Download("beauty");
@@ -424,6 +459,37 @@ TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
         total += sum;
     }
     EXPECT_GT(total, 1.0) << "the floor is lit by the photons";
+}
+
+// "photonsPerPass" sets how many photon paths an emission traces: the store
+// holds no more, the gather divides by that many, and the floor lit by the
+// photons alone shows the same light as with the full 2^20: within 10 %,
+// where a divisor left at 2^20 would be 64 times off (two renders of each
+// measured 0.0264-0.0275 with 2^20, 0.0268-0.0273 with 2^14; at 2^12 the
+// gather's four-photon radius grows past the floor's edges and the light
+// under the lamp, and the floor reads 10-20 % low).
+TEST(SeparableIntegrator, PhotonsPerPassSetsTheEmissionAndKeepsTheLight) {
+    const auto floorLight = [](int photons, uint32_t &stored, uint32_t &perPass) {
+        MegaKernelRender r{INTEGRATOR_SEPARABLE};
+        if (photons > 0) r.Settings().setInt("photonsPerPass", photons);
+        BuildMirrorFloor(r);
+        EXPECT_TRUE(r.Render(16, 16, 4));
+        const auto *separable = dynamic_cast<const SeparableIntegrator *>(r.core->GetIntegrator());
+        EXPECT_NE(separable, nullptr);
+        if (separable == nullptr) return 0.0f;
+        stored = separable->Mapper().PhotonCount();
+        perPass = separable->Mapper().PhotonsPerPass();
+        return MegaKernelRender::Mean(r.Download("beauty")).x;
+    };
+    uint32_t stored = 0, perPass = 0;
+    const float few = floorLight(1 << 14, stored, perPass);
+    EXPECT_EQ(perPass, 1u << 14);
+    EXPECT_GT(stored, 0u);
+    EXPECT_LE(stored, 1u << 14);
+    const float all = floorLight(0, stored, perPass);
+    EXPECT_EQ(perPass, 1u << 20);
+    ASSERT_GT(all, 0.01f);
+    EXPECT_NEAR(few, all, 0.1f * all);
 }
 
 TEST(SeparableIntegrator, DensityHeatColours) {
@@ -437,6 +503,57 @@ TEST(SeparableIntegrator, DensityHeatColours) {
         for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(got[k], c.colour[k]) << "density " << c.density;
     }
 }
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The light-path AOVs sum to the beauty, pixel by pixel, under every photon
+// mapper the "PhotonMapper" setting names (the Markov-chain ones at small
+// sizes through the seam): the floor below a mirror sees the light through
+// the photons only, and the Markov-chain mappers rescale the photons' share
+// of the image after every pass, the light-path AOVs with it.
+class SeparableMapper : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(SeparableMapper, LightPathAOVsSumToTheBeauty) {
+    const std::string name = GetParam();
+    SeparableIntegrator::PhotonMapperFactory small;
+    if (name == "GuidedMCMC")
+        small = [](compute::Device &device) -> std::unique_ptr<PhotonMapper> {
+            return GuidedMCMCPhotonMapper::Create(device, GuidedMCMCPhotonMapper::Sizes{1u << 18, 16u, 1u << 20});
+        };
+    if (name == "MCMC")
+        small = [](compute::Device &device) -> std::unique_ptr<PhotonMapper> {
+            return MCMCPhotonMapper::Create(device, MCMCPhotonMapper::Sizes{8192u, 64u, 1u << 20, 32u});
+        };
+    SeparableIntegrator::OverridePhotonMapperFactory(small);
+    MegaKernelRender r{INTEGRATOR_SEPARABLE};
+    SeparableIntegrator::OverridePhotonMapperFactory({});
+    r.Settings().setString("PhotonMapper", name);
+    r.Settings().depth = 4;
+    BuildMirrorFloor(r);
+    const std::vector<std::string> parts = {"diffuse_*", "specular_*", "transmission_*",
+                                            "emission_*", "sss_*",      "volume_*"};
+    ASSERT_TRUE(r.Render(8, 8, 4, parts));
+    const Image beauty = r.Download("beauty");
+    std::vector<float4> sum(beauty.size(), float4{0.0f});
+    for (const std::string &part : parts) {
+        const Image pixels = r.Download(part);
+        ASSERT_EQ(pixels.size(), beauty.size());
+        for (size_t i = 0; i < pixels.size(); ++i) sum[i] = sum[i] + pixels[i];
+    }
+    EXPECT_GT(MegaKernelRender::Mean(beauty).x, 0.01f) << "the floor is lit by the photons";
+    for (size_t i = 0; i < beauty.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(sum[i][c], beauty[i][c], 1e-4f + 1e-3f * std::abs(beauty[i][c]))
+                << name << " pixel " << i << " channel " << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mappers, SeparableMapper,
+                         ::testing::Values("H2D", "Guided", "GuidedMCMC", "MCMC", "OBB", "VMF"),
+                         [](const auto &info) { return std::string{info.param}; });
 
 } // namespace
 } // namespace orvane

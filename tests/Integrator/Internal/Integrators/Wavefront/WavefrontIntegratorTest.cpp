@@ -4,12 +4,8 @@
 
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 #include "Integrator/Internal/IntegratorImpl.h"
-#include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
-#include "Scene/ShaderGraph/GraphVolumeMaterial.h"
-#include "Scene/VolumeAsset.h"
-#include "Scene/VolumeBound.h"
-
-#include <nanovdb/util/GridBuilder.h>
+#include "Integrator/Internal/Support/RenderAgreement.h"
+#include "Internal/Records/DeviceResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,31 +81,8 @@ void BoxWithNodeBall(MegaKernelRender &render, const std::string &node, const No
 // A slab of scattering fog (a NanoVDB box of unit density scaled by 1.5,
 // albedo 0.8) across the middle of the box.
 void AddFogSlab(MegaKernelRender &render) {
-    std::shared_ptr<GraphVolumeMaterial> material = GraphVolumeMaterial::Create("fog");
-    const auto &node = material->CreateNode("standard_volume", "fog_volume");
-    ASSERT_TRUE(node) << "standard_volume is not registered";
-    node->SetValue("albedo", float3{0.8f}, false);
-    node->SetValue("density_scale", 1.5f, false);
-    material->SetRoot("fog_volume");
-    nanovdb::GridBuilder<float> builder(0.0f);
-    builder([](const nanovdb::Coord &) { return 1.0f; },
-            nanovdb::CoordBBox(nanovdb::Coord(0, 0, 0), nanovdb::Coord(7, 7, 7)));
-    auto handle = builder.getHandle<>();
-    auto asset = std::make_shared<VolumeAsset>("slab/density");
-    asset->kind = VolumeAsset::NANOVDB_FLOAT;
-    asset->boundsMin = float4{-0.6f, -0.6f, -0.2f, 0.0f};
-    asset->boundsMax = float4{0.6f, 0.6f, 0.2f, 0.0f};
-    asset->data.assign(handle.data(), handle.data() + handle.size());
-    auto bound = std::make_shared<VolumeBound>("slab");
-    bound->asset = "slab";
-    bound->materialId = "fog";
-    TransformMatrix identity;
-    identity.matrix = compute::make_float4x4(1.0f);
-    bound->motionTransforms.emplace(0.0f, identity);
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddVolumeMaterial(std::move(material));
-    render.GetScene().AddVolumeAsset(asset);
-    render.GetScene().AddVolumeBound(bound);
+    AddVolumeMaterial(render, "fog", float3{0.8f}, 1.5f);
+    AddVolumeBox(render, "slab", float3{-0.6f, -0.6f, -0.2f}, float3{0.6f, 0.6f, 0.2f}, "fog");
 }
 
 void BoxWithFogSlab(MegaKernelRender &render) {
@@ -128,32 +101,6 @@ void BoxWithSubsurfaceBall(MegaKernelRender &render) {
                      {"subsurface_color", float3{0.9f, 0.6f, 0.4f}},
                      {"subsurface_radius", float3{0.5f, 0.25f, 0.1f}},
                      {"subsurface_scale", float3{0.3f}}});
-}
-
-TransformMatrix Translation(float x) {
-    TransformMatrix m;
-    m.matrix = compute::make_float4x4(1.0f);
-    m.matrix[3] = float4{x, 0.0f, 0.0f, 1.0f};
-    m.translation = float3{x, 0.0f, 0.0f};
-    return m;
-}
-
-// A black card between a small light and a lit floor, moving across the
-// light during the shutter: its shadow is blurred along x.
-void MovingOccluder(MegaKernelRender &render) {
-    render.AddMaterial("floor", {float3{0.8f}});
-    render.AddSquareZ("floor", 2.0f, 2.0f, float3{0.0f, 0.0f, -1.0f}, "floor");
-    render.AddMaterial("card", {float3{0.0f}});
-    render.AddSquareZ("card", 1.0f, 0.12f, float3{0.0f, 0.0f, -1.0f}, "card");
-    {
-        auto guard = render.GetScene().BeginEditing();
-        auto card = render.GetScene().GetMesh("card");
-        card->motionTransforms.emplace(0.0f, Translation(-0.3f));
-        card->motionTransforms.emplace(1.0f, Translation(0.3f));
-    }
-    render.AddRectLight("lamp", float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f,
-                        0.2f, float3{20.0f});
-    render.SetCamera(float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f);
 }
 
 // Many short renders rather than a few long ones: the spread between renders
@@ -263,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, WavefrontAgreement,
                                                          {0, 3}},
                                            AgreementCase{"volume slab", BoxWithFogSlab, 4, {0}, true},
                                            AgreementCase{"subsurface ball, walked", BoxWithSubsurfaceBall, 6},
-                                           AgreementCase{"moving occluder's shadow", MovingOccluder, 2, {0}, false,
+                                           AgreementCase{"moving occluder's shadow", [](MegaKernelRender &r) { MovingOccluder(r); }, 2, {0}, false,
                                                          true}),
                          [](const auto &info) { return "Case" + std::to_string(info.index); });
 
@@ -315,20 +262,35 @@ TEST(WavefrontIntegrator, LightPathAOVsSumToTheBeauty) {
 // Path accounting: on a 4 x 2 film inside a closed emissive box every path
 // ends on an opaque wall, so every normalized pixel has alpha exactly 1 (a
 // path recorded twice, or a weight without its beauty, moves it) and the
-// radiance of the enclosure's geometric series.
+// radiance of the enclosure's geometric series. With adaptive sampling
+// (a minimum of 8 samples, below the 32 taken) the noiseless pixels
+// converge at the first vote and take no more paths: their weights stop
+// short of 32, and what they recorded is still exact.
 TEST(WavefrontIntegrator, EveryStartedPathIsRecordedOnce) {
+    constexpr uint32_t kSamples = 32;
     for (const bool adaptive : {false, true}) {
         MegaKernelRender render{INTEGRATOR_WAVEFRONT};
         render.Settings().depth = 2;
         render.Settings().setBool("adaptiveSampling", adaptive);
+        render.Settings().setInt("minimumSample", 8);
         render.AddMaterial("wall", {float3{0.5f}, float3{0.25f}});
         render.AddClosedBox("wall");
         render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
-        ASSERT_TRUE(render.Render(4, 2, 16));
+        ASSERT_TRUE(render.Render(4, 2, kSamples));
         for (const float4 &p : render.Download("beauty")) {
             EXPECT_NEAR(p.w, 1.0f, 1e-4f) << "adaptive " << adaptive;
             // Le (1 + a) at two hits.
             EXPECT_NEAR(p.x, 0.375f, 1e-3f) << "adaptive " << adaptive;
+        }
+        const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
+        for (uint32_t i = 0; i < 8; ++i) {
+            const float w = weights.read(i);
+            if (adaptive) {
+                EXPECT_GE(w, 8.0f) << "pixel " << i << " took the minimum";
+                EXPECT_LT(w, static_cast<float>(kSamples)) << "pixel " << i << " converged";
+            } else {
+                EXPECT_EQ(w, static_cast<float>(kSamples)) << "pixel " << i;
+            }
         }
     }
 }

@@ -1,8 +1,9 @@
-// What a user sees of Gaussian splats in a mega-kernel render: a splat file
+// What a user sees of Gaussian splats under every integrator: a splat file
 // loaded from PLY shows, at each splat's centre, the splat's colour (in the
-// working colour space ACEScg) times its opacity over the uniform background
-// it stands in front of; a splat behind an opaque surface is hidden by it.
-// A set with a positive intensity lights the scene as well.
+// working colour space ACEScg) times its opacity; what lies behind a splat
+// is hidden by it, the dome as a surface (the pixel stays transparent and
+// "background" holds the dome); a splat behind an opaque surface is hidden
+// by it. A set with a positive intensity lights the scene as well.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
@@ -53,8 +54,10 @@ float3 Composited(const float3 &colour, float alpha) {
     return TransformColorLinearToACEScg(m > 1.0f ? colour / m : colour) * alpha;
 }
 
-TEST(MegaKernelSplats, SplatsShowTheirColourOverTheBackgroundAndHideBehindSurfaces) {
-    MegaKernelRender render;
+class SplatsUnder : public ::testing::TestWithParam<INTEGRATOR_TYPE> {};
+
+TEST_P(SplatsUnder, SplatsShowTheirColourHideTheDomeAndHideBehindSurfaces) {
+    MegaKernelRender render{GetParam()};
     const float3 background{0.1f, 0.15f, 0.2f};
     const float3 wallEmission{0.3f, 0.3f, 0.3f};
     render.AddDomeLight("sky", background);
@@ -90,8 +93,9 @@ TEST(MegaKernelSplats, SplatsShowTheirColourOverTheBackgroundAndHideBehindSurfac
                     float3{w.x + 0.3f, w.y + 0.3f, 1.0f}, float3{w.x - 0.3f, w.y + 0.3f, 1.0f}},
                    float3{0, 0, 1}, "wall");
     render.SetCamera(float3{0.0f, 0.0f, kDistance}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
-    ASSERT_TRUE(render.Render(kSize, kSize, 8));
+    ASSERT_TRUE(render.Render(kSize, kSize, 8, {"background"}));
     const std::vector<float4> image = render.Download("beauty");
+    const std::vector<float4> behind = render.Download("background");
 
     const auto pixel = [&](uint32_t px, uint32_t py) { return image[size_t{py} * kSize + px].xyz(); };
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -99,11 +103,16 @@ TEST(MegaKernelSplats, SplatsShowTheirColourOverTheBackgroundAndHideBehindSurfac
         const float3 colour = splats->splats[i].radiance.xyz();
         const float alpha = splats->splats[i].radiance.w;
         EXPECT_NEAR(alpha, s.opacity, 1e-5f);
-        const float3 expected = background + Composited(colour, alpha);
+        const float3 expected = Composited(colour, alpha);
         const float3 seen = pixel(s.px, s.py);
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(seen[k], expected[k], 0.01f * expected[k] + 1e-3f)
                 << "splat " << i << " channel " << k << ": colour " << colour[k];
+        EXPECT_EQ(image[size_t{s.py} * kSize + s.px].w, 0.0f) << "splat " << i << " leaves the pixel transparent";
+        // "background" holds the lights along the ray: the dome (and the
+        // set's splat light).
+        const float3 lights = behind[size_t{s.py} * kSize + s.px].xyz();
+        for (int k = 0; k < 3; ++k) EXPECT_GE(lights[k], background[k] - 1e-4f) << "splat " << i << " background";
     }
     const float3 wall = pixel(hidden.px, hidden.py);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(wall[k], wallEmission[k], 1e-3f) << "hidden splat, channel " << k;
@@ -111,6 +120,16 @@ TEST(MegaKernelSplats, SplatsShowTheirColourOverTheBackgroundAndHideBehindSurfac
     const float3 clear = pixel(28, 28);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(clear[k], background[k], 1e-4f) << "background, channel " << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(Integrators, SplatsUnder,
+                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE,
+                                           INTEGRATOR_GI_CACHING),
+                         [](const auto &info) {
+                             return std::string{info.param == INTEGRATOR_MEGA_KERNEL  ? "MegaKernel"
+                                                : info.param == INTEGRATOR_WAVEFRONT  ? "Wavefront"
+                                                : info.param == INTEGRATOR_SEPARABLE ? "Separable"
+                                                                                      : "GICaching"};
+                         });
 
 // A diffuse floor under a cluster of bright splats that the camera does not
 // see: lit by the set's splat light, black when the set has no light.

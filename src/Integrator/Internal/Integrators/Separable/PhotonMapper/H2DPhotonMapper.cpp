@@ -40,6 +40,7 @@ void H2DPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
     photonShader.reset();
     floorShader.reset();
     recordShader.reset();
+    guiding = options.photonUseGuide;
     guideDistributions.clear();
     guideArray.reset();
     lightGrid.reset();
@@ -146,7 +147,7 @@ PhotonSample H2DPhotonMapper::SamplePhotonEmission(uint32_t pass, const DeviceRe
     LightShapeClosure c{};
     sampler->FillLightShape(light, resource, c);
     const Distribution2D distribution = Guide(light);
-    const GuideMixture guide{light < guideDistributions.size() ? &distribution : nullptr, GuideProbability(pass)};
+    const GuideMixture guide{light < guideDistributions.size() ? &distribution : nullptr, guiding ? GuideProbability(pass) : 0.0f};
     HistogramEmissionGuide histogram{guide};
     const LightEmitter emitter = sampler->EmitLight(light, uPos);
     PhotonSample s = SampleGuidedLightEmission(emitter, histogram, uDir, selection, sceneDisk);

@@ -15,7 +15,8 @@
 // direction, for directional lights the start point on the scene disk,
 // from the guide with probability p = min(0.75, 0.01 k), else by the base
 // strategy; either way its density is the mixture (1 - p) base + p guide.
-// Domes are emitted as in the base.
+// Domes are emitted as in the base. With "photonUseGuide" off p stays 0:
+// every photon takes the base strategy while the histograms still learn.
 //
 // Without lights there are no histograms, images, grid or their kernels,
 // and PostRender only waits for the stream.
@@ -75,6 +76,8 @@ private:
     std::vector<float> histogramHost;
     std::vector<compute::Image<float>> guideDistributions;
     std::unique_ptr<compute::BindlessArray> guideArray;
+    // "photonUseGuide" of the last Compile.
+    bool guiding = true;
     // The debug AOVs the camera pass writes, found at Compile.
     struct DebugSlots;
     std::shared_ptr<const DebugSlots> debugSlots;

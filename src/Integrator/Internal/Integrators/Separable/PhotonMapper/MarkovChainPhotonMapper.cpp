@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonGather.h"
 
+#include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/MLTSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
@@ -216,8 +217,12 @@ void MarkovChainPhotonMapper::Compile(Device &device, const DeviceResource *reso
         const float3 p = photonImage.read(i).xyz();
         const float3 move = p * (f - 1.0f);
         const float4 beauty = slots->aovs.GetValue(slots->beauty, i);
-        slots->aovs.SetValue(slots->beauty, i,
-                             float4{beauty.xyz() + move - photonCorrection.read(i).xyz(), beauty.w});
+        const float3 change = move - photonCorrection.read(i).xyz();
+        slots->aovs.SetValue(slots->beauty, i, float4{beauty.xyz() + change, beauty.w});
+        // The light-path AOVs hold the gathered light as the camera pass
+        // recorded it (direct emission): they move with the beauty, so that
+        // they still sum to it.
+        slots->aovs.AddRadiance(i, change, 0.0f, LIGHT_PATH_EMISSION, false, 0u);
         photonCorrection.write(i, float4{move.x, move.y, move.z, 0.0f});
         if (slots->caustics) slots->aovs.SetValue(slots->caustics, i, float4{p * f, beauty.w});
     }));
@@ -255,7 +260,7 @@ void MarkovChainPhotonMapper::ExecuteCustomNormalization(Stream &stream) {
 float3 MarkovChainPhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t count,
                                           uint32_t, uint32_t bsdfId, const SurfaceClosure &closure,
                                           const ShaderGlobals &sg, float &radius2) const {
-    const float r = 1.0f / static_cast<float>(std::max(1u, photonRange));
+    const float r = InitialGatherRadius(photonRange, resource);
     const uint32_t n = std::min({count, MapCapacity(), static_cast<uint32_t>(treeNodes.size())});
     const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
     const DistinctPhotonCandidates found = FindDistinctNearestPhotons(treeNodes.view(), n, p, r * r);

@@ -41,6 +41,16 @@ SceneDisk SceneDiskOf(const DeviceResource *resource) {
     return disk;
 }
 
+float InitialGatherRadius(uint32_t photonRange, const DeviceResource *resource) noexcept {
+    float scale = 1.0f;
+    if (resource != nullptr) {
+        const float3 extent = resource->geometry.sceneUpper - resource->geometry.sceneLower;
+        const float half = 0.5f * std::max(extent.x, std::max(extent.y, extent.z));
+        if (half > 0.0f && std::isfinite(half)) scale = half;
+    }
+    return scale / static_cast<float>(std::max(1u, photonRange));
+}
+
 PhotonMapper::PhotonMapper(Device &device)
     : photonUseCounts{device.create_buffer<uint32_t>(kPhotonCapacity)},
       treeNodes{device.create_buffer<PhotonTreeNode>(kPhotonCapacity)}, photons{kPhotonCapacity},
@@ -50,9 +60,11 @@ PhotonMapper::PhotonMapper(Device &device)
 
 PhotonMapper::~PhotonMapper() = default;
 
-void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &,
+void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                            const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
+    emissionCount = static_cast<uint32_t>(
+        std::clamp<int64_t>(options.photonsPerPass, 1, static_cast<int64_t>(treeNodes.size())));
     treeBuilder = std::make_unique<PhotonKdTreeBuilder>();
     treeBuilder->CompileShaders(device);
     emittedThisFrame = false;
@@ -126,7 +138,7 @@ void PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource
 void PhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
     emittedThisFrame = true;
     if (pass == 0u) emitPassIndex = 0u;
-    if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(static_cast<uint32_t>(treeNodes.size()));
+    if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(emissionCount);
     stream << photonCounter.copy_to(&photonCount);
     emitPassIndex += 1u;
 }
@@ -169,7 +181,7 @@ void PhotonMapper::CollectGatherCounter(Stream &stream, uint32_t &value) {
 float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource, uint32_t count,
                                       uint32_t frame, uint32_t bsdfId, const SurfaceClosure &closure,
                                       const ShaderGlobals &sg, float &radius2) const {
-    const float r = 1.0f / static_cast<float>(std::max(1u, photonRange));
+    const float r = InitialGatherRadius(photonRange, resource);
     const uint32_t n = std::min({count, photons.Capacity(), static_cast<uint32_t>(treeNodes.size())});
     const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
     const PhotonCandidates found = FindNearestPhotons(treeNodes.view(), n, p, r * r);

@@ -85,7 +85,7 @@ public:
     // Kernel side, at a caustic receiver: the density estimate of the
     // radiance the photons of the tree (photonCount nodes, clamped to the
     // store) reflect toward the ray of `sg`, with the initial search radius
-    // 1 / max(1, photonRange). radius2 receives the final squared radius.
+    // InitialGatherRadius. radius2 receives the final squared radius.
     // With a light grid, used photons are counted and their light's
     // contribution recorded.
     virtual compute::float3 EvaluateRadiance(uint32_t photonRange, const DeviceResource *resource,
@@ -101,8 +101,9 @@ public:
     // camera ray: what a mapper shows of itself in debug AOVs (nothing).
     virtual void Debug(const DeviceResource *resource, uint32_t pixel, const compute::float3 &direction,
                        const compute::float3 &origin) const {}
-    // The photons the gather divides by: those one pass emits.
-    virtual uint32_t PhotonsPerPass() const { return kPhotonCapacity; }
+    // The photons the gather divides by: those one pass emits (the
+    // "photonsPerPass" of the last Compile, the store's size before one).
+    virtual uint32_t PhotonsPerPass() const { return emissionCount; }
     // A per-pixel image (index y * width + x) to which the camera pass also
     // adds every gathered contribution, weighted as in "beauty", for a mapper
     // that rescales its share of the image itself; none here. Asked when the
@@ -187,6 +188,8 @@ protected:
     std::unique_ptr<PhotonKdTreeBuilder> treeBuilder;
     std::unique_ptr<RayTracer> rayTracer;
     uint32_t photonCount = 0;
+    // The photon paths an emission pass traces.
+    uint32_t emissionCount = kPhotonCapacity;
     uint32_t lightCount = 0;
     uint32_t emitPassIndex = 0;
     // Set by EmitPhotons, cleared by TakeEmissionFrame and Compile.
@@ -204,5 +207,10 @@ protected:
 
 // The scene disk of the resource's bounding box (radius 1 for an empty box).
 SceneDisk SceneDiskOf(const DeviceResource *resource);
+
+// The gather's starting search radius: 1 / max(1, photonRange) of half the
+// largest extent of the scene's bounds (of 1 without bounds), so that a
+// scene gathers alike in any unit of length.
+float InitialGatherRadius(uint32_t photonRange, const DeviceResource *resource) noexcept;
 
 } // namespace orvane

@@ -63,6 +63,11 @@ orvane::PathState LoadPath(const StageContext &stage, uint32_t p) {
     s.visibilityMask = r.visibilityMask;
     s.radiance = Load3(r.radiance);
     if (buffers.HasShading()) s.shaderGlobals = buffers.Shading()[p];
+    if (buffers.HasSplats()) {
+        const float4 splat = buffers.Splats()[p];
+        s.splatRadiance = splat.xyz();
+        s.splatOut = splat.w;
+    }
     if (r.profileKept) s.subsurface = buffers.Profiles()[p];
     if (const std::byte *components = buffers.ComponentStates())
         stage.path->componentLayout.Unpack(components + size_t{p} * buffers.ComponentStride(), s.components);
@@ -101,6 +106,8 @@ void StorePath(const StageContext &stage, uint32_t p, const orvane::PathState &s
     r.visibilityMask = s.visibilityMask;
     Store3(r.radiance, s.radiance);
     if (buffers.HasShading()) buffers.Shading()[p] = s.shaderGlobals;
+    if (buffers.HasSplats())
+        buffers.Splats()[p] = float4{s.splatRadiance.x, s.splatRadiance.y, s.splatRadiance.z, s.splatOut};
     // A profile that was never activated is the default the load starts
     // from; once activated it is kept with whatever the walk left in it.
     if (r.profileKept || s.subsurface.active) {

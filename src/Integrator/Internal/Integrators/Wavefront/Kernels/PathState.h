@@ -12,11 +12,12 @@
 // it is read (the shading record of a hit outside media), or kept in
 // arrays of its own that only scenes which need them have: the shading
 // record in scenes with media (a volume bound's record keeps the frame of
-// the hit before), the lobe records of the lobe-limited weights, a
-// subsurface profile once a path has entered a subsurface medium, and the
-// kernel components' per-path records (the media the path is inside, the
-// camera sample's, the walk's and the guide's records) when the components
-// keep any.
+// the hit before), the lobe records of the lobe-limited weights, the
+// splats along the camera ray in scenes with splat objects, a subsurface
+// profile once a path has entered a subsurface medium, and the kernel
+// components' per-path records (the media the path is inside, the camera
+// sample's, the walk's and the guide's records) when the components keep
+// any.
 
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace orvane {
@@ -134,6 +135,32 @@ TEST(H2DPhotonMapper, LearnsTheDirectionsWhosePhotonsAreUsed) {
     const float toCaster = around(float3{1.0f, 0.0f, 0.75f}), elsewhere = around(float3{-1.0f, 0.0f, 0.75f});
     EXPECT_GT(toCaster, 1.5f * elsewhere) << toCaster << " vs " << elsewhere;
     EXPECT_LT(elsewhere, 1.0f) << "the unused directions lost probability";
+}
+
+// "photonUseGuide" (on by default) has the mapper aim the photons of later
+// passes along its learned guides: above the mirror, more of a pass's
+// photons then reach a receiver through the caster than with the setting
+// off, where every pass emits by the light's own density. After 80 samples
+// (40 emission passes, a guide probability of 0.4) the last pass stored
+// 1.73 times as many (9851 against 5703); with the setting ignored the two
+// renders are the same draw and store the same number.
+TEST(H2DPhotonMapper, PhotonUseGuideAimsLaterPassesAtTheCaster) {
+    constexpr uint32_t kPasses = 80;
+    constexpr float kGain = 1.3f;
+    const auto storedInLastPass = [](bool guide) {
+        test::MegaKernelRender r{INTEGRATOR_SEPARABLE};
+        r.Settings().photonUseGuide = guide;
+        r.Settings().setInt("photonsPerPass", 1 << 16);
+        test::AddCausticScene(r, false);
+        EXPECT_TRUE(r.Render(16, 16, kPasses));
+        const auto *separable = dynamic_cast<const SeparableIntegrator *>(r.core->GetIntegrator());
+        EXPECT_NE(separable, nullptr);
+        return separable != nullptr ? separable->Mapper().PhotonCount() : 0u;
+    };
+    const uint32_t unguided = storedInLastPass(false), guided = storedInLastPass(true);
+    ASSERT_GT(unguided, 0u);
+    EXPECT_GT(static_cast<float>(guided), kGain * static_cast<float>(unguided)) << guided << " vs " << unguided;
+    std::printf("photons stored in the last pass: %u guided, %u unguided\n", guided, unguided);
 }
 
 } // namespace

@@ -180,12 +180,15 @@ TEST(OBBPhotonMapper, TheBoxBoundsTheFirstInstanceOnly) {
 }
 
 // The floor sees the light only through the mirror: all its light is the
-// photons'. Aimed at the boxes or not, the estimate is the same.
+// photons'. Aimed at the boxes or not, the estimate is the same. The two
+// are different draws of photons: over 8 passes they differed by -0.9 %
+// and -3.2 % at gather radii of 1/400 and 1/200 of the scene's half size,
+// over 16 passes by -2.0 % at both.
 TEST(OBBPhotonMapper, AgreesWithTheBaseMapper) {
     OBBPhotonMapper *guided = nullptr;
     PhotonMapper *plain = nullptr;
-    const double a = MeanRed(RenderWith(guided, true, 8)->Download("beauty"));
-    const double b = MeanRed(RenderWith(plain, true, 8)->Download("beauty"));
+    const double a = MeanRed(RenderWith(guided, true, 16)->Download("beauty"));
+    const double b = MeanRed(RenderWith(plain, true, 16)->Download("beauty"));
     EXPECT_GT(b, 0.01);
     EXPECT_NEAR(a, b, 0.03 * b) << "guided " << a << ", base " << b;
     std::printf("image mean: box-guided %.5f, base %.5f\n", a, b);
