@@ -100,6 +100,9 @@ const std::vector<WrongKind> &WrongKinds() {
         {"TracerType", "2.5", "text", "", [](const IntegratorOptions &o) { EXPECT_EQ(o.tracerType, ""); }},
         {"DenoiserX", "1", "true or false"},
         {"seed", "fixed", "a number", "", [](const IntegratorOptions &o) { EXPECT_FALSE(o.seed.has_value()); }},
+        {"PhotonMapper", "2", "text", "", [](const IntegratorOptions &o) { EXPECT_EQ(o.photonMapper, ""); }},
+        {"photonsPerPass", "many", "a number", "",
+         [](const IntegratorOptions &o) { EXPECT_EQ(o.photonsPerPass, 1 << 20); }},
     };
     return rows;
 }

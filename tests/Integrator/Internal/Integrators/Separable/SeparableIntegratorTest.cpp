@@ -463,11 +463,11 @@ TEST(SeparableIntegrator, MapperImageGetsEveryGatheredContribution) {
 
 // "photonsPerPass" sets how many photon paths an emission traces: the store
 // holds no more, the gather divides by that many, and the floor lit by the
-// photons alone shows the same light as with the full 2^20: within 10 %,
-// where a divisor left at 2^20 would be 64 times off (two renders of each
-// measured 0.0264-0.0275 with 2^20, 0.0268-0.0273 with 2^14; at 2^12 the
-// gather's four-photon radius grows past the floor's edges and the light
-// under the lamp, and the floor reads 10-20 % low).
+// photons alone shows the same light as with the full 2^20, where a divisor
+// left at 2^20 would be 64 times off. Four passes at 16 x 16 are noisy: from
+// seed to seed the floor reads 0.024-0.034 with either count, so the bound
+// is 40 % (at 2^12 the gather's four-photon radius grows past the floor's
+// edges and the light under the lamp, and the floor reads 10-20 % low).
 TEST(SeparableIntegrator, PhotonsPerPassSetsTheEmissionAndKeepsTheLight) {
     const auto floorLight = [](int photons, uint32_t &stored, uint32_t &perPass) {
         MegaKernelRender r{INTEGRATOR_SEPARABLE};
@@ -489,7 +489,7 @@ TEST(SeparableIntegrator, PhotonsPerPassSetsTheEmissionAndKeepsTheLight) {
     const float all = floorLight(0, stored, perPass);
     EXPECT_EQ(perPass, 1u << 20);
     ASSERT_GT(all, 0.01f);
-    EXPECT_NEAR(few, all, 0.1f * all);
+    EXPECT_NEAR(few, all, 0.4f * all);
 }
 
 TEST(SeparableIntegrator, DensityHeatColours) {
