@@ -245,8 +245,11 @@ TEST(Configuration, OriginsFollowTheirValues) {
 // never seen half-written (the thread-sanitizer build checks the locking).
 TEST(Configuration, ConcurrentWritesAndCopies) {
     Configuration c;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, reading{false};
     std::thread writer([&] {
+        // The writes start once the reader runs, so the two overlap even on
+        // a machine too busy to run both at once from the start.
+        while (!reading) std::this_thread::yield();
         for (int i = 0; i < 2000; ++i) {
             c.setInt("k" + std::to_string(i % 37), i);
             c.setString("CameraType", i % 2 ? "Progressive" : "ThinLens");
@@ -256,6 +259,7 @@ TEST(Configuration, ConcurrentWritesAndCopies) {
     });
     unsigned reads = 0;
     while (!stop) {
+        reading = true;
         const Configuration copy(c);
         const std::string camera = copy.getString("CameraType", "ThinLens");
         EXPECT_TRUE(camera == "Progressive" || camera == "ThinLens");
