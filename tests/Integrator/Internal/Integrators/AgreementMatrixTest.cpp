@@ -9,8 +9,8 @@
 // quarter of the image over the passes (over pairs of passes for the
 // separable integrator, whose odd passes alone carry the photons) and its
 // standard error from the spread between passes are compared with the
-// mega-kernel's at the same size. The unbiased integrators agree within 4
-// standard errors of the difference. Two estimators are biased, and their
+// mega-kernel's at the same size. The unbiased integrators agree within the
+// noise of the difference (Student's t at a false-failure rate of 1e-6). Two estimators are biased, and their
 // cells allow a stated bound besides the noise:
 // - the photon gather (the separable integrator) blurs caustics over its
 //   search radius, which here is at most one pixel's footprint: where a
@@ -289,6 +289,7 @@ std::vector<Image> RenderPasses(MegaKernelRender &r, uint32_t side, uint32_t pas
 
 struct Estimate {
     double mean = 0.0, error = 0.0;
+    size_t units = 0; // the number of units the error is estimated from
 };
 
 // Per block and channel, the mean over the units and its standard error.
@@ -307,6 +308,7 @@ std::vector<Estimate> BlockEstimates(const std::vector<Image> &units, uint32_t s
                 v.push_back(s / (block * block));
             }
             Estimate &e = out[b * 3 + ch];
+            e.units = v.size();
             for (double x : v) e.mean += x;
             e.mean /= static_cast<double>(v.size());
             double var = 0.0;
@@ -342,7 +344,7 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
         // caustics' sharpness, is what they compare.
         r.Settings().setInt("photonsPerPass", 1 << 16);
         scene.build(r);
-        const std::vector<Image> passes = RenderPasses(r, kSide, 16, true);
+        const std::vector<Image> passes = RenderPasses(r, kSide, 32, true);
         // The setting reached the integrator: its mapper is the one named.
         const auto *separable = dynamic_cast<const SeparableIntegrator *>(r.core->GetIntegrator());
         EXPECT_NE(separable, nullptr);
@@ -404,8 +406,18 @@ TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
     double worst = 0.0;
     for (size_t k = 0; k < reference.size(); ++k) {
         const Estimate &a = reference[k], &b = other[k];
-        // A floor keeps a noiseless block from demanding bit equality.
-        const double noise = 4.0 * std::hypot(a.error, b.error) + 1e-4 * std::abs(a.mean);
+        // The errors come from few units (16 for the separable cells): the
+        // bound is Student's t at Welch's degrees of freedom for a false
+        // failure rate of 1e-6 a comparison, not a fixed count of standard
+        // errors, which a cell of 12 comparisons would exceed by chance in
+        // about one run in twenty. A floor keeps a noiseless block from
+        // demanding bit equality.
+        const double va = a.error * a.error, vb = b.error * b.error;
+        double df = double(std::min(a.units, b.units)) - 1.0;
+        const double tail = (a.units > 1 ? va * va / double(a.units - 1) : 0.0) +
+                            (b.units > 1 ? vb * vb / double(b.units - 1) : 0.0);
+        if (va + vb > 0.0 && tail > 0.0) df = std::max(df, (va + vb) * (va + vb) / tail);
+        const double noise = StudentCritical(1e-6, std::max(df, 1.0)) * std::sqrt(va + vb) + 1e-4 * std::abs(a.mean);
         const double allowed = noise + bias * std::abs(a.mean);
         const double d = std::abs(b.mean - a.mean);
         worst = std::max(worst, d / std::max(allowed, 1e-12));
