@@ -413,11 +413,7 @@ TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
         // about one run in twenty. A floor keeps a noiseless block from
         // demanding bit equality.
         const double va = a.error * a.error, vb = b.error * b.error;
-        double df = double(std::min(a.units, b.units)) - 1.0;
-        const double tail = (a.units > 1 ? va * va / double(a.units - 1) : 0.0) +
-                            (b.units > 1 ? vb * vb / double(b.units - 1) : 0.0);
-        if (va + vb > 0.0 && tail > 0.0) df = std::max(df, (va + vb) * (va + vb) / tail);
-        const double noise = StudentCritical(1e-6, std::max(df, 1.0)) * std::sqrt(va + vb) + 1e-4 * std::abs(a.mean);
+        const double noise = WelchCritical(1e-6, va, a.units, vb, b.units) * std::sqrt(va + vb) + 1e-4 * std::abs(a.mean);
         const double allowed = noise + bias * std::abs(a.mean);
         const double d = std::abs(b.mean - a.mean);
         worst = std::max(worst, d / std::max(allowed, 1e-12));

@@ -180,6 +180,16 @@ inline double StudentCritical(double rate, double df) {
     return hi;
 }
 
+// The critical multiple of the difference's standard error for two means
+// with squared standard errors va, vb from na, nb units: Student's t at
+// Welch's degrees of freedom, for a false-failure rate of `rate`.
+inline double WelchCritical(double rate, double va, size_t na, double vb, size_t nb) {
+    double df = double(std::min(na, nb)) - 1.0;
+    const double tail = (na > 1 ? va * va / double(na - 1) : 0.0) + (nb > 1 ? vb * vb / double(nb - 1) : 0.0);
+    if (va + vb > 0.0 && tail > 0.0) df = std::max(df, (va + vb) * (va + vb) / tail);
+    return StudentCritical(rate, std::max(df, 1.0));
+}
+
 // Every block and channel of `other` agrees with `reference`: the means
 // differ by at most `sigmas(r, o, nr, no)` standard errors of their
 // difference (r, o the two means, nr, no the series lengths), plus a floor
@@ -218,12 +228,7 @@ inline void ExpectBlockSeriesAgreeAtRate(const BlockSeries &reference, const Blo
                                          const std::string &name, double rate, double floor = 1e-4) {
     ExpectBlockSeriesAgreeWithin(reference, other, name, floor,
                                  [rate](const BlockMean &r, const BlockMean &o, size_t nr, size_t no) {
-                                     const double total = r.variance + o.variance;
-                                     double df = double(std::min(nr, no)) - 1.0;
-                                     const double tail = r.variance * r.variance / double(nr - 1) +
-                                                         o.variance * o.variance / double(no - 1);
-                                     if (total > 0.0 && tail > 0.0) df = std::max(df, total * total / tail);
-                                     return StudentCritical(rate, std::max(df, 1.0));
+                                     return WelchCritical(rate, r.variance, nr, o.variance, no);
                                  });
 }
 
