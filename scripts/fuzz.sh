@@ -12,9 +12,15 @@
 # it from then on. Prints the executions run per target; fails when any
 # target found a crash.
 #
-# An allocation above 1 GiB fails as it would on a machine out of memory
-# (std::bad_alloc, which every reader must survive) instead of counting as a
-# crash: a file that claims a huge image is a refusal, not a finding.
+# An allocation above 1 GiB is refused (max_allocation_size_mb) rather than
+# let a damaged size run the machine out of memory. malloc, calloc and
+# realloc then return null, which the C libraries behind our readers report
+# as an error. operator new does not throw std::bad_alloc under
+# AddressSanitizer: it reports the allocation and aborts, so a reader that
+# allocates whatever size a file claims before checking it against the
+# file's length is reported as a crash, and is a finding: check the claim
+# first. A library outside the project that allocates that way cannot be
+# fuzzed here (below).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-sanitize
@@ -25,10 +31,11 @@ jobs=${ORVANE_JOBS:-$(nproc)}
 # Left out of the bounded runs unless named (their seeds and regressions
 # still run in every build, fuzz.<target>.*):
 # - VdbFile: OpenVDB allocates the lengths of compressed blocks as the file
-#   states them. An allocation beyond the machine throws std::bad_alloc,
-#   which the converter catches and reports; under AddressSanitizer the
-#   operator new aborts the process instead, so libFuzzer stops at the first
-#   such file, within seconds, on a fault that is not one.
+#   states them, with operator new. In an ordinary build an allocation beyond
+#   the machine throws std::bad_alloc, which the converter catches and
+#   reports; under AddressSanitizer operator new aborts the process instead
+#   (above), so libFuzzer stops at the first such file, within seconds, on a
+#   fault that is not ours.
 unfuzzed=(VdbFile)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
