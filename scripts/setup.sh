@@ -59,6 +59,10 @@ elif [ -f "$usd_unpack" ]; then
   usd=(-Dpxr_DIR="$(bash "$usd_unpack" "$build/thirdparty")")
 fi
 
+# The core's layers compile against a precompiled header (src/CMakeLists.txt),
+# which the compiler cache only takes with this sloppiness; without it every
+# such compile would run uncached.
+launcher="env;CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros;ccache"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${compilers[@]}" "${usd[@]}" \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "${extra[@]}" >/dev/null
+  -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" "${extra[@]}" >/dev/null
 echo "setup: configured $build ($type)"
