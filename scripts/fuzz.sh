@@ -12,8 +12,11 @@
 # it from then on. Prints the executions run per target; fails when any
 # target found a crash.
 #
-# An allocation above 1 GiB is refused (max_allocation_size_mb) rather than
-# let a damaged size run the machine out of memory. malloc, calloc and
+# An allocation above 2 GiB, the memory a target may hold (-rss_limit_mb),
+# is refused (max_allocation_size_mb) rather than let a damaged size run the
+# machine out of memory; below that it succeeds as on a machine with that
+# memory (OpenEXR, for one, allocates an attribute of any 32-bit size a file
+# states before it finds the file too short). malloc, calloc and
 # realloc then return null, which the C libraries behind our readers report
 # as an error. operator new does not throw std::bad_alloc under
 # AddressSanitizer: it reports the allocation and aborts, so a reader that
@@ -50,7 +53,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:max_allocation_size_mb=1024"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:max_allocation_size_mb=2048"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 run() {
