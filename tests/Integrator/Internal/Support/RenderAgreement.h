@@ -17,6 +17,7 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/SamplingStats.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/VolumeAsset.h"
@@ -153,41 +154,6 @@ inline BlockMean MeanOf(const std::vector<compute::float3> &renders, int channel
     for (const compute::float3 &s : renders) spread += (s[channel] - m.mean) * (s[channel] - m.mean);
     m.variance = n > 1.0 ? spread / (n - 1.0) / n : 0.0;
     return m;
-}
-
-// The two-sided tail P(|T| > c) of Student's t with `df` degrees of freedom
-// (numerical integration of the density over u = c / x in (0, 1]).
-inline double StudentTail(double c, double df) {
-    const double norm = std::exp(std::lgamma((df + 1.0) / 2.0) - std::lgamma(df / 2.0)) / std::sqrt(df * std::numbers::pi);
-    const auto integrand = [&](double u) {
-        if (u <= 0.0) return 0.0;
-        const double x = c / u;
-        return norm * std::pow(1.0 + x * x / df, -(df + 1.0) / 2.0) * c / (u * u);
-    };
-    constexpr int kIntervals = 4000; // Simpson's rule
-    double sum = integrand(0.0) + integrand(1.0);
-    for (int i = 1; i < kIntervals; ++i) sum += integrand(i / double(kIntervals)) * (i % 2 ? 4.0 : 2.0);
-    return 2.0 * sum / (3.0 * kIntervals);
-}
-
-// The c with StudentTail(c, df) = rate.
-inline double StudentCritical(double rate, double df) {
-    double lo = 0.0, hi = 64.0;
-    for (int i = 0; i < 40; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        (StudentTail(mid, df) > rate ? lo : hi) = mid;
-    }
-    return hi;
-}
-
-// The critical multiple of the difference's standard error for two means
-// with squared standard errors va, vb from na, nb units: Student's t at
-// Welch's degrees of freedom, for a false-failure rate of `rate`.
-inline double WelchCritical(double rate, double va, size_t na, double vb, size_t nb) {
-    double df = double(std::min(na, nb)) - 1.0;
-    const double tail = (na > 1 ? va * va / double(na - 1) : 0.0) + (nb > 1 ? vb * vb / double(nb - 1) : 0.0);
-    if (va + vb > 0.0 && tail > 0.0) df = std::max(df, (va + vb) * (va + vb) / tail);
-    return StudentCritical(rate, std::max(df, 1.0));
 }
 
 // Every block and channel of `other` agrees with `reference`: the means
