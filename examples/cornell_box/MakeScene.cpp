@@ -1,5 +1,6 @@
-// orvane-make-cornell <description.json> <scene.kss>: builds the Cornell box
-// sample scene from its JSON description and saves it as a scene file.
+// orvane-make-scene <description.json> <scene.kss>: builds a scene from its
+// neutral JSON description (the Cornell box and the other sample scenes) and
+// saves it as a scene file.
 #include "CornellBoxScene.h"
 
 #include <exception>
@@ -7,13 +8,13 @@
 
 int main(int argc, char **argv) {
     if (argc != 3) {
-        std::cerr << "usage: orvane-make-cornell <description.json> <scene.kss>\n";
+        std::cerr << "usage: orvane-make-scene <description.json> <scene.kss>\n";
         return 2;
     }
     try {
         orvane::examples::WriteCornellBoxScene(argv[1], argv[2]);
     } catch (const std::exception &e) {
-        std::cerr << "orvane-make-cornell: " << e.what() << "\n";
+        std::cerr << "orvane-make-scene: " << e.what() << "\n";
         return 1;
     }
     return 0;
