@@ -1,13 +1,19 @@
-#include "HUSD/HusdHuskTokens.h"
+#include "HUSD/XUSD_Tokens.h"
 
-const HusdHuskTokensType &HusdHuskTokensTable() {
-    static const HusdHuskTokensType table = [] {
-        HusdHuskTokensType t;
-        for (int i = 1; i <= 18; ++i) t.allTokens.push_back("husk:setting" + std::to_string(i));
-        t.camera = "husk:camera";
-        t.allTokens.push_back(t.camera);
-        t.allTokens.push_back("husk:frame");
-        return t;
-    }();
-    return table;
+namespace {
+
+HusdHuskTokensType MakeHuskTokens() {
+    HusdHuskTokensType t;
+    for (int i = 1; i <= 18; ++i)
+        t.allTokens.push_back("husk:setting" + std::to_string(i));
+    t.camera = "husk:camera";
+    t.allTokens.push_back(t.camera);
+    t.allTokens.push_back("husk:frame");
+    return t;
 }
+
+const HusdHuskTokensType HuskTokens = MakeHuskTokens();
+
+} // namespace
+
+const HusdHuskTokensType *const HusdHuskTokens = &HuskTokens;

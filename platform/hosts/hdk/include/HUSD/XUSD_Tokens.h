@@ -1,8 +1,10 @@
 #pragma once
-// SDK header: HUSD/HusdHuskTokens.h
-// The render-setting tokens of husk, Houdini's batch renderer, in husk's
-// order. The delegate reads one entry: the camera, at position 19
-// (counting from 1); the others are listed so that the position holds.
+// SDK header: HUSD/XUSD_Tokens.h
+// Of Houdini's USD token tables, the render-setting tokens of husk,
+// Houdini's batch renderer, in husk's order, read through the table's ->
+// as Houdini's public token tables are. The delegate reads one entry: the
+// camera, at position 19 (counting from 1); the others are listed so that
+// the position holds. The tokens are plain strings here.
 
 #include "HDK_API.h"
 
@@ -15,5 +17,4 @@ struct HusdHuskTokensType {
     std::string camera;
 };
 
-HDK_API const HusdHuskTokensType &HusdHuskTokensTable();
-#define HusdHuskTokens (&HusdHuskTokensTable())
+extern HDK_API const HusdHuskTokensType *const HusdHuskTokens;
