@@ -49,14 +49,15 @@ inline HdMaterialNode AuthoredShader(const VOP_Node &node, const std::string &pa
 
 // The wire into `input` of a node at `path`, from our node `upstream` at
 // `upstreamPath`, as the connection Solaris makes.
-inline HdMaterialRelationship AuthoredConnection(const OP_Node &node, const std::string &path, unsigned input,
+inline HdMaterialRelationship AuthoredConnection(OP_Node &node, const std::string &path, unsigned input,
                                                  const std::string &inputName, const std::string &upstreamPath) {
     const OP_Input *wire = node.getInputReference(input, false);
     if (!wire || !wire->getNode()) throw std::runtime_error("input " + inputName + " is not wired");
     const VOP_Node *upstream = wire->getNode()->castToVOPNode();
     if (!upstream) throw std::runtime_error("input " + inputName + " is fed by a node without a VOP part");
-    return HdMaterialRelationship{SdfPath(upstreamPath), TfToken(upstream->outputName(wire->getNodeOutputIndex())),
-                                  SdfPath(path), TfToken(inputName)};
+    UT_String output;
+    upstream->getOutputName(output, wire->getNodeOutputIndex());
+    return HdMaterialRelationship{SdfPath(upstreamPath), TfToken(Text(output)), SdfPath(path), TfToken(inputName)};
 }
 
 } // namespace orvhou::test
