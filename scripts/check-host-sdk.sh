@@ -5,9 +5,8 @@
 #      the SDK header it stands for ("// SDK header: <path>", the header's
 #      own path under include/), or says it is none ("// Not an SDK header:
 #      <why>");
-#   2. no plug-in source (maya/, houdini/) includes a header that is none
-#      (the Hydra delegate's sources are not scanned: they still include
-#      the stand-in's forwarding header HUSD/HusdHuskTokens.h);
+#   2. no plug-in source (maya/, houdini/, HdOrvane/) includes a header that
+#      is none;
 #   3. every plug-in target (maya/, houdini/, HdOrvane/) is built with
 #      orvane_host_plugin (cmake/HostSdkCheck.cmake), under which a use of a
 #      declaration that a stand-in marks <LAYER>_NOT_IN_SDK fails to compile;
@@ -46,7 +45,7 @@ done
 
 for folder in maya houdini HdOrvane; do
   [ -d "$folder" ] || continue
-  [ "$folder" = HdOrvane ] || while IFS= read -r hit; do
+  while IFS= read -r hit; do
     file=${hit%%:*}
     rest=${hit#*:}
     line=${rest%%:*}
