@@ -20,12 +20,14 @@
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Ray.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace orvane {
 
 class AdamOptimizer;
+class CameraModel;
 class DeviceResource;
 class LightSampler;
 class MaterialHandler;
@@ -63,6 +65,8 @@ struct AurenStageContext {
     const MaterialHandler *materials = nullptr;
     const VisibilityTester *visibility = nullptr;
     const AdamOptimizer *optimizer = nullptr;
+    // Makes the camera rays; never null once the kernels are built.
+    const CameraModel *cameraModel = nullptr;
     // The splat objects camera rays meet; null when the scene has none.
     std::shared_ptr<const CameraRaySplats> splats;
 
@@ -79,6 +83,18 @@ struct AurenStageContext {
     compute::float4 *filterScratch = nullptr;
     uint32_t *activeProbes = nullptr;         // count, then cells
     float *trainingLoss = nullptr;
+    // The camera sample's weight, and its camera record (cameraPathBytes
+    // bytes per pixel; null when the model keeps none), carried from the
+    // primary-hit stage, which starts the camera path, to GI shading, which
+    // ends it; GI shading writes the camera's accumulation coefficient of
+    // the pixel's sample, which becomes the pixel's weight.
+    float *cameraWeights = nullptr;
+    std::byte *cameraPaths = nullptr;
+    uint32_t cameraPathBytes = 0;
+    float *cameraCoefficients = nullptr;
+    // Under DLSS every display pixel weighs 1: the beauty is divided by the
+    // coefficient before the upscale instead.
+    bool coefficientInBeauty = false;
 };
 
 // Shading record, closure and BSDF of one hit, with the closure values the

@@ -12,20 +12,26 @@
 // blends the filtered secondary radiance, Fresnel-weighted, with the probes'
 // specular term by roughness. It writes "beauty", "diffuse indirect",
 // "specular indirect" and "albedo" (the surface's albedo, as the path
-// tracers write it for the denoiser).
+// tracers write it for the denoiser). It ends the pixel's camera path: the
+// beauty is the radiance times the camera sample's weight, the pixel weight
+// the camera model's accumulation coefficient, and the model sees the
+// path's weighted radiance.
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 
+#include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Scene/Camera.h"
 
 #include <orvane/compute/Device.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace orvane {
@@ -83,7 +89,26 @@ float3 LightsSeen(const AurenStageContext &ctx, const Ray &ray, float tHit, bool
     return seen;
 }
 
-void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
+// The end of the pixel's camera path: "beauty" gets the radiance (and
+// alpha) of the camera sample, weighted as the camera model weighs it.
+void FinishCameraPath(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera, uint32_t i,
+                      const float3 &radiance, float alpha) {
+    CameraPathState path;
+    if (ctx.cameraPaths != nullptr)
+        std::memcpy(path.bytes, ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, ctx.cameraPathBytes);
+    const float3 weighted = radiance * ctx.cameraWeights[i];
+    const float coefficient = ctx.cameraModel->AccumulationCoefficient(path);
+    if (ctx.coefficientInBeauty) {
+        const float3 v = coefficient > 0.0f ? weighted / coefficient : float3{0.0f};
+        ctx.aov.SetValue(ctx.beauty, i, float4{v.x, v.y, v.z, coefficient > 0.0f ? alpha : 0.0f});
+    } else {
+        ctx.aov.SetValue(ctx.beauty, i, float4{weighted.x, weighted.y, weighted.z, alpha * coefficient});
+    }
+    ctx.cameraCoefficients[i] = coefficient;
+    ctx.cameraModel->InKernelFinalize(frame, camera, weighted, path);
+}
+
+void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera) {
     const uint2 pixel = dispatch_id().xy();
     const uint32_t i = pixel.y * dispatch_size_x() + pixel.x;
     const CommittedHit hit = ctx.primaryHits[i];
@@ -104,7 +129,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
         float distance = 0.0f;
         const float3 s = ctx.splats->Along(ray_origin(ray), ray_direction(ray), distance);
         if (CameraRaySplats::Hide(distance, tHit)) {
-            ctx.aov.SetValue(ctx.beauty, i, float4{s.x, s.y, s.z, 0.0f});
+            FinishCameraPath(ctx, frame, camera, i, s, 0.0f);
             ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
             background(true);
             return;
@@ -113,7 +138,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
     const float3 seen = LightsSeen(ctx, ray, tHit, false);
     background(hit.miss());
     if (hit.miss()) {
-        ctx.aov.SetValue(ctx.beauty, i, float4{seen.x, seen.y, seen.z, 0.0f});
+        FinishCameraPath(ctx, frame, camera, i, seen, 0.0f);
         ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
         return;
     }
@@ -143,7 +168,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
     const float r = shading.roughness;
     const float3 reflection = R + r * (specularP - R);
     const float3 result = seen + shading.closure.emission + direct + diffuseP + reflection;
-    ctx.aov.SetValue(ctx.beauty, i, float4{result.x, result.y, result.z, 1.0f});
+    FinishCameraPath(ctx, frame, camera, i, result, 1.0f);
 }
 
 } // namespace
@@ -154,7 +179,8 @@ void AurenIntegrator::CompileDirectLighting(Device *device, const DeviceResource
 }
 
 void AurenIntegrator::CompileGIShading(Device *device, const DeviceResource *, const IntegratorOptions &) {
-    giShadingShader = device->compile<2>([ctx = context](uint32_t frame) { GIShadingThread(*ctx, frame); });
+    giShadingShader = device->compile<2>(
+        [ctx = context](uint32_t frame, KernelCamera camera) { GIShadingThread(*ctx, frame, camera); });
 }
 
 } // namespace orvane

@@ -1,22 +1,26 @@
-// The primary-hit stage: per pixel, a pinhole camera ray through the
+// The primary-hit stage: per pixel, the camera model's ray through the
 // jittered pixel position and its closest hit; at a hit the pixel's closure
 // summary and one secondary ray, the mirror reflection of the camera ray
-// about the shading normal, with its closest hit; and the "depth" AOV.
+// about the shading normal, with its closest hit; and the "depth" AOV. The
+// stage starts the pixel's camera path: the sample's weight and the model's
+// record of the path wait in per-pixel buffers for GI shading, which ends it.
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
-#include "Integrator/Internal/Integrators/AurenRT/PrimaryHit.h"
 
-#include "Integrator/Internal/CameraModel/ThinLensCamera.h"
+#include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
+#include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Scene/Camera.h"
 
 #include <orvane/compute/Device.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace orvane {
 
@@ -26,18 +30,34 @@ namespace {
 
 constexpr uint32_t kNoSkip = 0xFFFFFFFFu;
 constexpr uint32_t kCameraMask = 1u;
+// The camera model's numbers: a stream of their own, apart from the
+// shading stages' (seed 0).
+constexpr uint32_t kCameraSeed = 0xCA3u;
 
-void PrimaryHitThread(const AurenStageContext &ctx, const KernelCamera &camera, float2 jitter) {
+void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera, float2 jitter) {
     const uint2 p = dispatch_id().xy();
     const uint2 size = dispatch_size().xy();
     const uint32_t i = p.y * size.x + p.x;
-    float2 uv = float2{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f} + jitter;
-    uv = uv / float2{static_cast<float>(size.x), static_cast<float>(size.y)};
-    const Ray cameraRay = CameraRay(camera, size, uv);
+    const float2 film = (float2{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f} + jitter) /
+                        float2{static_cast<float>(size.x), static_cast<float>(size.y)};
+    SamplerState sampler = ctx.lcgSampler->init(p, frame, kCameraSeed);
+    CameraPathState path;
+    float3 origin{0.0f}, direction{0.0f};
+    const float weight =
+        ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film, origin, direction, path);
+    // The ray starts on the near clipping plane, not at the lens; its
+    // distances (the depth among them) are measured from the lens.
+    const float nearPlane = camera.clippingPlanes.x;
+    const float tMin = camera.panorama != 0u ? nearPlane : nearPlane / std::abs(dot(direction, camera.forward[0]));
+    const Ray cameraRay = make_ray(origin, direction, tMin, 1e12f);
     Ray ray = cameraRay;
-    const CommittedHit hit = ctx.rayTracer->Trace(ctx.resource, ray, kNoSkip, kNoSkip, kCameraMask);
+    // A sample of weight 0 (the lens blocked it) sees nothing.
+    const CommittedHit hit = weight > 0.0f
+                                 ? ctx.rayTracer->Trace(ctx.resource, ray, kNoSkip, kNoSkip, kCameraMask)
+                                 : CommittedHit{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
     ctx.primaryHits[i] = hit;
     ctx.primaryRays[i] = cameraRay;
+    ctx.cameraWeights[i] = weight;
 
     CommittedHit secondaryHit{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
     if (!hit.miss()) {
@@ -48,6 +68,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, const KernelCamera &camera, 
         SurfaceClosure closure{};
         closure.weight = 1.0f;
         (void)ctx.materials->FillSurfaceClosure(float2{0.0f}, sg, materialIndex, &closure);
+        ctx.cameraModel->SurfaceEvent(sg, closure, path);
         PixelClosure pc{};
         pc.base = closure.baseColor;
         pc.metallic = std::max(closure.specularColor.x, std::max(closure.specularColor.y, closure.specularColor.z));
@@ -65,6 +86,8 @@ void PrimaryHitThread(const AurenStageContext &ctx, const KernelCamera &camera, 
         ctx.secondaryRays[i] = secondary;
     }
     ctx.secondaryHits[i] = secondaryHit;
+    if (ctx.cameraPaths != nullptr)
+        std::memcpy(ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, path.bytes, ctx.cameraPathBytes);
     // The distance along the normalised ray: Euclidean from the camera.
     const float depth = hit.miss() ? 0.0f : hit.committed_ray_t;
     ctx.aov.SetValue(ctx.depth, i, float4{depth});
@@ -72,22 +95,9 @@ void PrimaryHitThread(const AurenStageContext &ctx, const KernelCamera &camera, 
 
 } // namespace
 
-Ray CameraRay(const KernelCamera &camera, uint2 size, float2 uv) {
-    const float imageAspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-    float2 A = ThinLensCamera::FitGate(camera, imageAspect) * (100.0f / camera.focalLength);
-    const float f = 100.0f;
-    const float2 s = (uv - 0.5f) * A;
-    const float3 o = camera.position[0];
-    const float3 q = camera.position[0] - camera.forward[0] * f - s.x * camera.right[0] - s.y * camera.up[0];
-    const float3 d = normalize(o - q);
-    // The near clip is a plane perpendicular to forward, not a sphere.
-    const float tMin = camera.clippingPlanes.x / std::abs(dot(d, camera.forward[0]));
-    return make_ray(o, d, tMin, 1e12f);
-}
-
 void AurenIntegrator::CompilePrimaryHit(Device *device, const DeviceResource *, const IntegratorOptions &) {
-    primaryHitShader = device->compile<2>([ctx = context](uint32_t, KernelCamera camera, float2 jitter) {
-        PrimaryHitThread(*ctx, camera, jitter);
+    primaryHitShader = device->compile<2>([ctx = context](uint32_t frame, KernelCamera camera, float2 jitter) {
+        PrimaryHitThread(*ctx, frame, camera, jitter);
     });
 }
 
