@@ -1,7 +1,8 @@
 // The progressive thin-lens camera: hand gradients against finite
 // differences, the raster projection,
-// the shutter-time variant, and the estimate of a defocused highlight that
-// must converge to the thin-lens camera's while the camera learns.
+// the shutter-time variant, the estimate of a defocused highlight that
+// must converge to the thin-lens camera's while the camera learns, and the
+// learned branch's image of it, column by column.
 
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 #include "Integrator/Internal/CameraModel/CameraTestSupport.h"
@@ -232,11 +233,12 @@ struct PixelSums {
     double v = 0.0, v2 = 0.0, n = 0.0, n2 = 0.0, vn = 0.0, count = 0.0;
 };
 
-// Renders `passes` one-sample passes of a w x h image with `camera` and
-// returns the mean of the pixel estimates over the pixels that see the
-// highlight's blur, with its standard error (delta method per pixel).
-Estimate Render(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32_t h, uint32_t passes,
-                uint32_t seed) {
+// Renders `passes` one-sample passes of a w x h image with `camera`, the
+// per-pixel sums. With `learn` the camera learns as under an integrator
+// (its sampling hooks and its end-of-path hook run); without, it samples
+// with the state it holds.
+std::vector<PixelSums> RenderSums(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32_t h,
+                                  uint32_t passes, uint32_t seed, bool learn = true) {
     const Scene scene;
     std::vector<PixelSums> sums(w * h);
     compute::Stream stream = test::TestDevice().create_stream();
@@ -261,32 +263,72 @@ Estimate Render(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32
         const double v = radiance.x;
         p.v += v, p.v2 += v * v, p.n += coefficient, p.n2 += coefficient * coefficient, p.vn += v * coefficient;
         p.count += 1.0;
-        camera.InKernelFinalize(pass, cam, radiance, path);
+        if (learn) camera.InKernelFinalize(pass, cam, radiance, path);
     });
     for (uint32_t pass = 0; pass < passes; ++pass) {
-        camera.PreSampling(pass, &stream, &cam);
+        if (learn) camera.PreSampling(pass, &stream, &cam);
         stream << shader(pass).dispatch(w, h);
-        camera.PostSampling(pass, &stream, &cam);
+        if (learn) camera.PostSampling(pass, &stream, &cam);
     }
+    return sums;
+}
+
+// Whether pixel (x, y) sees the highlight's blur.
+bool SeesTheHighlight(const KernelCamera &cam, uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+    const Scene scene;
     const float2 centre = progressive_camera::GetRasterPosition(cam, scene.centre, 0u, static_cast<float>(w) / h);
+    const float2 film{(x + 0.5f) / w, (y + 0.5f) / h};
+    return length((film - centre) * float2{static_cast<float>(w) / h, 1.0f}) < 0.3f;
+}
+
+// Adds pixel p's estimate sum v / sum N to e (the sum of the estimates in
+// e.mean, of their variances by the delta method in `variance`).
+void AddPixel(const PixelSums &p, Estimate &e, double &variance) {
+    const double ratio = p.v / p.n, meanN = p.n / p.count;
+    const double residual = (p.v2 - 2.0 * ratio * p.vn + ratio * ratio * p.n2) / p.count;
+    e.mean += ratio;
+    variance += residual / (p.count * meanN * meanN);
+}
+
+// The mean of the pixel estimates over the pixels that see the highlight's
+// blur, with its standard error.
+Estimate Render(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32_t h, uint32_t passes,
+                uint32_t seed) {
+    const std::vector<PixelSums> sums = RenderSums(camera, cam, w, h, passes, seed);
     Estimate e;
     double variance = 0.0;
     int pixels = 0;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
-            const float2 film{(x + 0.5f) / w, (y + 0.5f) / h};
-            if (length((film - centre) * float2{static_cast<float>(w) / h, 1.0f}) >= 0.3f) continue;
-            const PixelSums &p = sums[y * w + x];
-            const double ratio = p.v / p.n, meanN = p.n / p.count;
-            const double residual = (p.v2 - 2.0 * ratio * p.vn + ratio * ratio * p.n2) / p.count;
-            e.mean += ratio;
-            variance += residual / (p.count * meanN * meanN);
+            if (!SeesTheHighlight(cam, w, h, x, y)) continue;
+            AddPixel(sums[y * w + x], e, variance);
             ++pixels;
         }
     EXPECT_GT(pixels, 20);
     e.mean /= pixels;
     e.standardError = std::sqrt(variance) / pixels;
     return e;
+}
+
+// Per column that sees the highlight's blur, the mean of its pixels'
+// estimates there, with its standard error; columns that see none are left
+// at 0 +- 0.
+std::vector<Estimate> Columns(const std::vector<PixelSums> &sums, const KernelCamera &cam, uint32_t w,
+                              uint32_t h) {
+    std::vector<Estimate> columns(w);
+    for (uint32_t x = 0; x < w; ++x) {
+        double variance = 0.0;
+        int pixels = 0;
+        for (uint32_t y = 0; y < h; ++y) {
+            if (!SeesTheHighlight(cam, w, h, x, y)) continue;
+            AddPixel(sums[y * w + x], columns[x], variance);
+            ++pixels;
+        }
+        if (pixels == 0) continue;
+        columns[x].mean /= pixels;
+        columns[x].standardError = std::sqrt(variance) / pixels;
+    }
+    return columns;
 }
 
 TEST(ProgressiveThinLensCamera, EstimateConvergesToTheThinLensCamera) {
@@ -306,6 +348,43 @@ TEST(ProgressiveThinLensCamera, EstimateConvergesToTheThinLensCamera) {
     EXPECT_NEAR(learned.mean, reference.mean, tolerance)
         << "reference " << reference.mean << " +- " << reference.standardError << ", learned " << learned.mean
         << " +- " << learned.standardError;
+}
+
+
+// The learned branch alone, against the thin lens, column by column: with
+// one lobe on the highlight and the learned share at its cap, nine lens
+// samples in ten come from the lobe's lines through each pixel's focus
+// point, so the branch's image is most of the camera's. Every column of the
+// highlight's blur and the blur's mean must match the thin lens's within
+// the noise (a false-failure rate of about 1e-6 a comparison): a learned
+// branch that moved its rays a few columns would smear the blur's edges,
+// one that weighed its samples a little low would darken it.
+TEST(ProgressiveThinLensCamera, LearnedBranchRendersTheThinLensImageColumnByColumn) {
+    const KernelCamera cam = MakeCamera();
+    constexpr uint32_t w = 48, h = 32, passes = 256;
+    const Scene scene;
+    ThinLensCamera thin;
+    const std::vector<Estimate> reference = Columns(RenderSums(thin, cam, w, h, passes, 5000u), cam, w, h);
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{w, h}, nullptr};
+    LearnOneLobe(camera, cam, float4{scene.centre.x, scene.centre.y, scene.centre.z, scene.radius});
+    const std::vector<PixelSums> sums = RenderSums(camera, cam, w, h, passes, 0u, false);
+    const std::vector<Estimate> learned = Columns(sums, cam, w, h);
+    constexpr double kZ = 4.9; // two-sided normal quantile at 1e-6
+    double referenceSum = 0.0, learnedSum = 0.0, variance = 0.0;
+    int columns = 0;
+    for (uint32_t x = 0; x < w; ++x) {
+        const Estimate &a = reference[x], &b = learned[x];
+        if (a.standardError == 0.0 && a.mean == 0.0) continue;
+        ++columns;
+        referenceSum += a.mean, learnedSum += b.mean;
+        variance += a.standardError * a.standardError + b.standardError * b.standardError;
+        EXPECT_NEAR(b.mean, a.mean, kZ * std::hypot(a.standardError, b.standardError))
+            << "column " << x << ": thin lens " << a.mean << " +- " << a.standardError << ", learned " << b.mean
+            << " +- " << b.standardError;
+    }
+    EXPECT_GT(columns, 10);
+    EXPECT_NEAR(learnedSum, referenceSum, kZ * std::sqrt(variance))
+        << "the blur's light: thin lens " << referenceSum / columns << ", learned " << learnedSum / columns;
 }
 
 } // namespace
