@@ -23,8 +23,8 @@
 //   box's blocks are within 25 % of the block mean, its bound. Its image is
 //   the latest sample, not an average: the passes after its warm-up are the
 //   units. What the GI-caching integrator does not render (media,
-//   subsurface walks, refraction) skips its cells with the missing
-//   capability named, so the gap stays in the list. Its camera rays' footprint is the central half of a pixel (the
+//   subsurface walks) skips its cells with the missing capability named,
+//   so the gap stays in the list. Its camera rays' footprint is the central half of a pixel (the
 //   jitter its upscaler wants), so a light at a pixel's edge may not show.
 //
 // The scenes: a diffuse Cornell-like box (walls caustic receivers), a glass
@@ -198,14 +198,11 @@ void Texture(MegaKernelRender &r) {
 
 constexpr const char *kNoMedia = "the GI-caching integrator does not render media yet";
 constexpr const char *kNoSubsurface = "the GI-caching integrator does not walk subsurface scattering yet";
-constexpr const char *kNoRefraction =
-    "the GI-caching integrator does not carry camera rays through glass yet (it follows only their mirror "
-    "reflection)";
 
 const std::vector<Scene> &Scenes() {
     static const std::vector<Scene> scenes{
         {"CornellBox", Box},
-        {"Glass", Glass, 6, true, kNoRefraction},
+        {"Glass", Glass, 6, true},
         {"MeshMedium", MeshMedium, 4, false, kNoMedia},
         {"ConstantDensityBox", ConstantBox, 4, false, kNoMedia},
         {"VDBMedium", VDBMedium, 4, false, kNoMedia},

@@ -123,7 +123,7 @@ void AurenIntegrator::AllocatePixelBuffers(Device *device, uint2 size) {
     filterScratch = device->create_buffer<float4>(pixels);
     filteredRadiance = device->create_buffer<float4>(pixels);
     trainingLoss = device->create_buffer<float>(pixels);
-    cameraWeights = device->create_buffer<float>(pixels);
+    cameraChains = device->create_buffer<CameraChain>(pixels);
     cameraCoefficients = device->create_buffer<float>(pixels);
 }
 
@@ -227,7 +227,7 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->filterScratch = filterScratch.data();
     ctx->activeProbes = activeProbes.data();
     ctx->trainingLoss = trainingLoss.data();
-    ctx->cameraWeights = cameraWeights.data();
+    ctx->cameraChains = cameraChains.data();
     ctx->cameraCoefficients = cameraCoefficients.data();
     ctx->cameraPaths = cameraPaths.empty() ? nullptr : cameraPaths.data();
     ctx->cameraPathBytes = cameraModel->PathStateBytes();

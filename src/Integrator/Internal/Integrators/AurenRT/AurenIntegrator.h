@@ -32,6 +32,7 @@
 
 #include "Integrator/Integrator.h"
 #include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/Integrators/AurenRT/CameraChain.h"
 #include "Integrator/Internal/Integrators/AurenRT/OutputResampling.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
 
@@ -168,10 +169,11 @@ private:
     bool dlssActive = false;
     // Per pixel, the loss of its training sample in the last dispatch.
     compute::Buffer<float> trainingLoss;
-    // Per pixel, the camera sample's weight and accumulation coefficient,
-    // and the camera model's record of the pixel's path (the model's
-    // declared bytes each; empty when it keeps none).
-    compute::Buffer<float> cameraWeights;
+    // Per pixel, the camera ray's way to its shaded hit, the sample's
+    // accumulation coefficient, and the camera model's record of the
+    // pixel's path (the model's declared bytes each; empty when it keeps
+    // none).
+    compute::Buffer<CameraChain> cameraChains;
     compute::Buffer<float> cameraCoefficients;
     std::vector<std::byte> cameraPaths;
     std::unique_ptr<AurenStreamlinePlugins> streamline;

@@ -9,6 +9,7 @@
 // the shading record and closure of a hit, the four-sample direct-light
 // estimate, and the diffuse and specular lobes of a closure.
 
+#include "Integrator/Internal/Integrators/AurenRT/CameraChain.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
 #include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
 #include "Integrator/Internal/Integrators/AurenRT/SphericalGaussian.h"
@@ -83,12 +84,14 @@ struct AurenStageContext {
     compute::float4 *filterScratch = nullptr;
     uint32_t *activeProbes = nullptr;         // count, then cells
     float *trainingLoss = nullptr;
-    // The camera sample's weight, and its camera record (cameraPathBytes
-    // bytes per pixel; null when the model keeps none), carried from the
-    // primary-hit stage, which starts the camera path, to GI shading, which
-    // ends it; GI shading writes the camera's accumulation coefficient of
-    // the pixel's sample, which becomes the pixel's weight.
-    float *cameraWeights = nullptr;
+    // The camera ray's way to the shaded hit, and the camera record of its
+    // path (cameraPathBytes bytes per pixel; null when the model keeps
+    // none), carried from the primary-hit stage, which starts the camera
+    // path, to GI shading, which ends it; GI shading writes the camera's
+    // accumulation coefficient of the pixel's sample, which becomes the
+    // pixel's weight. primaryRays and primaryHits hold the shaded segment:
+    // the camera ray's, or the last one past the glass it met.
+    CameraChain *cameraChains = nullptr;
     std::byte *cameraPaths = nullptr;
     uint32_t cameraPathBytes = 0;
     float *cameraCoefficients = nullptr;
@@ -126,6 +129,12 @@ compute::float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept;
 compute::float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
                                        const compute::float3 &d, const compute::CommittedHit &committed,
                                        SamplerState &lcg, SamplerState &pmj, bool recordResults);
+
+// The lights (the dome among them) that a ray from the camera sees before
+// tHit, each in full: nothing else samples them for this ray. With
+// `background` the dome alone, unweighted by the lights' multipliers, as the
+// path tracers write "background".
+compute::float3 LightsSeen(const AurenStageContext &context, const compute::Ray &ray, float tHit, bool background);
 
 // The diffuse lobe of a hit: a clamped-cosine fit about the normal.
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept;
