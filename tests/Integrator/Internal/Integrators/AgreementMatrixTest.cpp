@@ -31,7 +31,8 @@
 // ball in it (a caustic caster), a scattering sphere bounded by a mesh, a
 // box of constant density and a slab of varying density (NanoVDB grids), a
 // subsurface ball, a splat cloud in front of the box, a thin lens with
-// depth of field, the physical lens camera, a moving occluder's motion
+// depth of field over the subsurface ball and over a diffuse one, the
+// physical lens camera, a moving occluder's motion
 // blur, and a procedural texture on the walls.
 
 #include "Integrator/Integrator.h"
@@ -149,12 +150,24 @@ void Splats(MegaKernelRender &r) {
     r.GetScene().AddGaussianSplatting(set);
 }
 
-void ThinLens(MegaKernelRender &r) {
-    Subsurface(r);
+void DepthOfField(MegaKernelRender &r) {
     Camera &camera = r.SceneCamera();
     camera.depthOfField = 1u;
     camera.fstop = 0.5f;
     camera.focusDistance = 1.2f;
+}
+
+void ThinLens(MegaKernelRender &r) {
+    Subsurface(r);
+    DepthOfField(r);
+}
+
+// The same lens over a diffuse ball, which every integrator renders.
+void ThinLensDiffuse(MegaKernelRender &r) {
+    Box(r);
+    r.AddMaterial("clay", {float3{0.9f, 0.6f, 0.4f}});
+    r.AddSphere("ball", float3{0.0f, -0.4f, 0.3f}, 0.4f, "clay", 12, 24);
+    DepthOfField(r);
 }
 
 // A uniform sky of 0.5 through the lens system, which sees the sky whole
@@ -209,6 +222,7 @@ const std::vector<Scene> &Scenes() {
         {"Subsurface", Subsurface, 6, false, kNoSubsurface},
         {"Splats", Splats},
         {"ThinLensDoF", ThinLens, 6, false, kNoSubsurface},
+        {"ThinLensDoFDiffuseBall", ThinLensDiffuse, 6},
         {"LensCamera", LensCamera},
         {"MotionBlur", MotionBlur, 2},
         {"Textures", Texture},
