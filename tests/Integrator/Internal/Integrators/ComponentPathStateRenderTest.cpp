@@ -76,7 +76,7 @@ class MediaUnderEveryIntegrator : public ::testing::TestWithParam<INTEGRATOR_TYP
 
 TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSkyBesideIt) {
     const RenderSetup setup = MakeSetup(GetParam(), AbsorbingSlab, 16, 8);
-    const BlockSeries blocks = RenderBlockSeries(setup, 8, 8);
+    const BlockSeries blocks = RenderBlockSeries(setup, 8, 16);
     ASSERT_EQ(blocks.size(), 4u);
     // Blocks 0 and 2 (the left columns) see the sky past the slab's side:
     // exactly its radiance; blocks 1 and 3 see it through the slab.

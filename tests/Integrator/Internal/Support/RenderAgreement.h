@@ -201,13 +201,18 @@ inline void ExpectBlockSeriesAgreeAtRate(const BlockSeries &reference, const Blo
 // Block b of the series meets `value` in every channel: within `sigmas`
 // standard errors plus `tolerance`.
 inline void ExpectBlockNear(const BlockSeries &series, size_t b, float value, const std::string &name,
-                            double tolerance = 1e-4, double sigmas = 4.0) {
+                            double tolerance = 1e-4, double rate = 1e-6) {
     ASSERT_LT(b, series.size()) << name;
+    // The standard error comes from the series itself (a handful of
+    // renders), so the bound is Student's t at its degrees of freedom, not a
+    // normal multiple: 4 standard errors from 8 renders fail one block in
+    // 200 by chance.
+    const double sigmas = StudentCritical(rate, std::max(double(series[b].size()) - 1.0, 1.0));
     for (int ch = 0; ch < 3; ++ch) {
         const BlockMean m = MeanOf(series[b], ch);
         EXPECT_LE(std::abs(m.mean - value), sigmas * std::sqrt(m.variance) + tolerance)
             << name << " block " << b << " channel " << ch << ": " << m.mean << " for " << value << " +- "
-            << std::sqrt(m.variance);
+            << std::sqrt(m.variance) << " (bound " << sigmas << " standard errors)";
     }
 }
 
