@@ -8,9 +8,14 @@
 // of the tree can be judged at equal time. LightSamplesFixed runs a fixed
 // number of samples, for timing the whole process. The BVH-RIS sampler is
 // also timed over 10 and 1,000 unit rectangle lights facing the ground at the
-// same places (rects:1).
+// same places (rects:1). ScatterLightEmission times the emission that
+// scattered rays gather (EvaluateScatterLight) over the rectangle scenes of
+// 1 to 100,000 lights, for rays leaving the ground upwards; LightBoxQuery
+// the box search alone, through the hierarchy (bvh:1) and by testing every
+// box (bvh:0).
 
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
+#include "Integrator/Internal/LightSampler/LightBoxBVH.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/Records/ShaderGlobals.h"
@@ -199,6 +204,67 @@ void LightChoiceVariance(benchmark::State &state) {
     state.SetItemsProcessed(static_cast<int64_t>(samples));
 }
 
+// A ray leaving the ground at a random point, into the upper hemisphere.
+void GroundRay(std::mt19937 &rng, float3 &o, float3 &w) {
+    std::uniform_real_distribution<float> x(-50.0f, 50.0f), u(0.0f, 1.0f);
+    o = float3{x(rng), 0.0f, x(rng)};
+    const float z = u(rng), phi = 6.2831853f * u(rng), r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    w = float3{r * std::cos(phi), z, r * std::sin(phi)};
+}
+
+void ScatterLightEmission(benchmark::State &state) {
+    const DeviceResource &resource = Scene(static_cast<int>(state.range(0)), true);
+    const std::unique_ptr<LightSampler> sampler =
+        LightSampler::GetSampler(&BenchDevice(), &resource, LIGHT_SAMPLER_BVH_RIS);
+    std::mt19937 rng(9u);
+    ShaderGlobals g;
+    float sink = 0.0f;
+    size_t found = 0;
+    for (auto _ : state) {
+        float3 o, w;
+        GroundRay(rng, o, w);
+        sampler->EvaluateScatterLight(g, nullptr, o, w, 1e9f, 1.0f,
+                                      [&](const float3 &d, const float3 &, uint) {
+                                          sink += d.x;
+                                          ++found;
+                                      },
+                                      0u, 0u, false, false);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["lightsPerRay"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The boxes the light table gives the rectangles of Scene(n, true): centred,
+// of half size sqrt(3) x the longer side.
+void LightBoxQuery(benchmark::State &state) {
+    const DeviceResource &resource = Scene(static_cast<int>(state.range(0)), true);
+    std::vector<LightBoxBVH::Box> boxes;
+    for (uint32_t i = 0; i < resource.lighting.lights.size(); ++i) {
+        const Light &l = *resource.lighting.lights[i];
+        const float half = 1.7320508f * std::max(l.size.x, l.size.y);
+        boxes.push_back({l.position - float3{half, half, half}, l.position + float3{half, half, half}, i});
+    }
+    LightBoxBVH bvh;
+    bvh.Build(boxes);
+    const bool hierarchy = state.range(1) != 0;
+    std::mt19937 rng(9u);
+    uint32_t sink = 0;
+    for (auto _ : state) {
+        float3 o, w;
+        GroundRay(rng, o, w);
+        if (hierarchy) {
+            bvh.Query(o, w, 1e9f, [&](uint32_t light) { sink += light; });
+        } else {
+            const float3 inv{1.0f / w.x, 1.0f / w.y, 1.0f / w.z};
+            for (const auto &b : boxes)
+                if (SegmentMeetsBox(o, inv, 1e9f, b.lower, b.upper)) sink += b.light;
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations());
+}
+
 void Arguments(benchmark::internal::Benchmark *b) {
     b->ArgNames({"type", "lights", "rects"});
     for (int type : {LIGHT_SAMPLER_UNIFORM, LIGHT_SAMPLER_ADAPTIVE, LIGHT_SAMPLER_BVH, LIGHT_SAMPLER_BVH_RIS})
@@ -209,6 +275,8 @@ void Arguments(benchmark::internal::Benchmark *b) {
 } // namespace
 
 BENCHMARK(LightSamples)->Apply(Arguments);
+BENCHMARK(ScatterLightEmission)->ArgName("lights")->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(LightBoxQuery)->ArgNames({"lights", "bvh"})->ArgsProduct({{1, 10, 1000, 100000}, {0, 1}});
 BENCHMARK(LightTreeShape)->ArgName("lights")->Arg(1)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LightChoiceVariance)
     ->ArgNames({"lights", "seed"})

@@ -12,12 +12,12 @@ VOP_ORAOV::VOP_ORAOV(OP_Network *parent, const char *name, OP_Operator *op) : VO
 
 VOP_ORAOV::~VOP_ORAOV() = default;
 
-std::string VOP_ORAOV::outputLabel(int) const { return "out"; }
+const char *VOP_ORAOV::outputLabel(unsigned) const { return "out"; }
 
-std::string VOP_ORAOV::outputName(int) const { return "aovs"; }
+void VOP_ORAOV::getOutputNameSubclass(UT_String &out, int) const { out.harden("aovs"); }
 
 // The output is the wrapped shader, a surface.
-void VOP_ORAOV::outputTypeInfo(VOP_TypeInfo &info, int) const {
+void VOP_ORAOV::getOutputTypeInfoSubclass(VOP_TypeInfo &info, int) {
     getInputTypeInfo(info, 0);
     info.setFromTokenString("surface");
 }

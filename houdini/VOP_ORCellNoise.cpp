@@ -26,10 +26,10 @@ VOP_ORCellNoise::VOP_ORCellNoise(OP_Network *parent, const char *name, OP_Operat
 
 VOP_ORCellNoise::~VOP_ORCellNoise() = default;
 
-std::string VOP_ORCellNoise::outputLabel(int) const { return "out"; }
+const char *VOP_ORCellNoise::outputLabel(unsigned) const { return "out"; }
 
-std::string VOP_ORCellNoise::outputName(int) const { return "out"; }
+void VOP_ORCellNoise::getOutputNameSubclass(UT_String &out, int) const { out.harden("out"); }
 
-void VOP_ORCellNoise::outputTypeInfo(VOP_TypeInfo &info, int) const { setType(info, type::Float); }
+void VOP_ORCellNoise::getOutputTypeInfoSubclass(VOP_TypeInfo &info, int) { setType(info, type::Float); }
 
 std::span<const InputRow> VOP_ORCellNoise::inputRows() const { return Rows; }

@@ -14,17 +14,18 @@ public:
     ~VOP_ORNode() override;
 
     bool updateParmsFlags() override;
-    std::string inputLabel(int index) const override;
-    unsigned visibleInputCount() const override;
-    unsigned countAfterVisibleInputs() const override;
-    bool flagAfterShaderQueries() const override;
-    std::string inputName(int index) const override;
-    int inputIndexFromName(const char *name) const override;
-    void inputTypeInfo(VOP_TypeInfo &info, int index) const override;
-    void allowedInputTypes(int index, std::vector<VOP_TypeInfo> &types) const override;
+    const char *inputLabel(unsigned idx) const override;
+    unsigned getNumVisibleInputs() const override;
+    unsigned orderedInputs() const override;
+    bool translatesDirectlyToUSD() const override;
 
 protected:
     VOP_ORNode(OP_Network *parent, const char *name, OP_Operator *op);
+
+    void getInputNameSubclass(UT_String &in, int idx) const override;
+    int getInputFromNameSubclass(const UT_String &in) const override;
+    void getInputTypeInfoSubclass(VOP_TypeInfo &type_info, int idx) override;
+    void getAllowedInputTypeInfosSubclass(unsigned idx, VOP_VopTypeInfoArray &type_infos) override;
 
     // The inputs in connector order. The operators allow far more inputs
     // than a class has rows: past the rows an input has an empty name and
@@ -35,5 +36,7 @@ protected:
     void setType(VOP_TypeInfo &info, VOP_Type type) const;
 
 private:
-    const orvhou::InputRow *row(int index) const;
+    // Null past the rows (and below them: Houdini's indices are signed in
+    // some queries and unsigned in others).
+    const orvhou::InputRow *row(long long index) const;
 };

@@ -25,12 +25,12 @@ VOP_ORPerlinNoise::VOP_ORPerlinNoise(OP_Network *parent, const char *name, OP_Op
 
 VOP_ORPerlinNoise::~VOP_ORPerlinNoise() = default;
 
-std::string VOP_ORPerlinNoise::outputLabel(int) const { return "out"; }
+const char *VOP_ORPerlinNoise::outputLabel(unsigned) const { return "out"; }
 
-std::string VOP_ORPerlinNoise::outputName(int) const { return "out"; }
+void VOP_ORPerlinNoise::getOutputNameSubclass(UT_String &out, int) const { out.harden("out"); }
 
 // One to four channels; any other value leaves the type Houdini passed.
-void VOP_ORPerlinNoise::outputTypeInfo(VOP_TypeInfo &info, int) const {
+void VOP_ORPerlinNoise::getOutputTypeInfoSubclass(VOP_TypeInfo &info, int) {
     switch (evalInt("output_channel", 0, 0.0)) {
     case 1: setType(info, type::Float); break;
     case 2: setType(info, type::TwoChannels); break;

@@ -24,10 +24,10 @@ VOP_ORRayTraced::VOP_ORRayTraced(OP_Network *parent, const char *name, OP_Operat
 
 VOP_ORRayTraced::~VOP_ORRayTraced() = default;
 
-std::string VOP_ORRayTraced::outputLabel(int) const { return "out"; }
+const char *VOP_ORRayTraced::outputLabel(unsigned) const { return "out"; }
 
-std::string VOP_ORRayTraced::outputName(int) const { return "out"; }
+void VOP_ORRayTraced::getOutputNameSubclass(UT_String &out, int) const { out.harden("out"); }
 
-void VOP_ORRayTraced::outputTypeInfo(VOP_TypeInfo &info, int) const { setType(info, type::Float); }
+void VOP_ORRayTraced::getOutputTypeInfoSubclass(VOP_TypeInfo &info, int) { setType(info, type::Float); }
 
 std::span<const InputRow> VOP_ORRayTraced::inputRows() const { return Rows; }

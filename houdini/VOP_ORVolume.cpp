@@ -12,11 +12,11 @@ VOP_ORVolume::VOP_ORVolume(OP_Network *parent, const char *name, OP_Operator *op
 
 VOP_ORVolume::~VOP_ORVolume() = default;
 
-std::string VOP_ORVolume::outputLabel(int) const { return "volume"; }
+const char *VOP_ORVolume::outputLabel(unsigned) const { return "volume"; }
 
-std::string VOP_ORVolume::outputName(int) const { return "volume"; }
+void VOP_ORVolume::getOutputNameSubclass(UT_String &out, int) const { out.harden("volume"); }
 
-void VOP_ORVolume::outputTypeInfo(VOP_TypeInfo &info, int) const { info.setFromTokenString("atmosphere"); }
+void VOP_ORVolume::getOutputTypeInfoSubclass(VOP_TypeInfo &info, int) { info.setFromTokenString("atmosphere"); }
 
 std::span<const InputRow> VOP_ORVolume::inputRows() const {
     // Names and labels are the Volume names; "density" (position 1) is an

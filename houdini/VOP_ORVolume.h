@@ -10,10 +10,10 @@ public:
     VOP_ORVolume(OP_Network *parent, const char *name, OP_Operator *op);
     ~VOP_ORVolume() override;
 
-    std::string outputLabel(int index) const override;
-    std::string outputName(int index) const override;
-    void outputTypeInfo(VOP_TypeInfo &info, int index) const override;
+    const char *outputLabel(unsigned idx) const override;
 
 protected:
+    void getOutputNameSubclass(UT_String &out, int idx) const override;
+    void getOutputTypeInfoSubclass(VOP_TypeInfo &type_info, int idx) override;
     std::span<const orvhou::InputRow> inputRows() const override;
 };

@@ -5,10 +5,11 @@
 #      the SDK header it stands for ("// SDK header: <path>", the header's
 #      own path under include/), or says it is none ("// Not an SDK header:
 #      <why>");
-#   2. no plug-in source (maya/, houdini/) includes a header that is none;
-#   3. every plug-in target is built with orvane_host_plugin
-#      (cmake/HostSdkCheck.cmake), under which a use of a declaration that a
-#      stand-in marks <LAYER>_NOT_IN_SDK fails to compile;
+#   2. no plug-in source (maya/, houdini/, HdOrvane/) includes a header that
+#      is none;
+#   3. every plug-in target (maya/, houdini/, HdOrvane/) is built with
+#      orvane_host_plugin (cmake/HostSdkCheck.cmake), under which a use of a
+#      declaration that a stand-in marks <LAYER>_NOT_IN_SDK fails to compile;
 #   4. with a C++ compiler at hand, that mark does fail a probe that uses a
 #      marked name, and only that use.
 #
@@ -42,7 +43,7 @@ for layer in maya xgen hdk; do
   done < <(find "$include" -type f -name '*.h' | LC_ALL=C sort)
 done
 
-for folder in maya houdini; do
+for folder in maya houdini HdOrvane; do
   [ -d "$folder" ] || continue
   while IFS= read -r hit; do
     file=${hit%%:*}
@@ -53,10 +54,11 @@ for folder in maya houdini; do
       fault "$file:$line: includes $inc, which stands for no SDK header"
   done < <(grep -rn --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' "$folder" || true)
   if [ -f "$folder/CMakeLists.txt" ]; then
+    # A target is named plainly or, in a loop over targets, by a variable.
     while IFS= read -r target; do
-      grep -q "orvane_host_plugin(${target})" "$folder/CMakeLists.txt" ||
+      grep -qF "orvane_host_plugin(${target})" "$folder/CMakeLists.txt" ||
         fault "$folder/CMakeLists.txt: $target is not built with orvane_host_plugin"
-    done < <(sed -n 's/^add_library(\([A-Za-z_]*\) SHARED.*/\1/p' "$folder/CMakeLists.txt")
+    done < <(sed -n 's/^[[:space:]]*add_library(\([A-Za-z0-9_]*\|\${[A-Za-z0-9_]*}\) SHARED.*/\1/p' "$folder/CMakeLists.txt")
   fi
 done
 

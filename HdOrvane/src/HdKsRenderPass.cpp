@@ -79,7 +79,8 @@ std::string HdKsRenderPass::CoreAovName(const TfToken &hydraName) {
 bool HdKsRenderPass::IsConverged() const {
     auto *delegate = static_cast<HdKsRenderDelegate *>(GetRenderIndex()->GetRenderDelegate());
     HdKsRenderThread *thread = delegate->GetRenderThread();
-    return thread->PendingFlags() == 0u && thread->DoneCount() >= thread->targetSampleCount;
+    return thread->PendingFlags() == 0u &&
+           (thread->ShowsEmptyScene() || thread->DoneCount() >= thread->targetSampleCount);
 }
 
 void HdKsRenderPass::_Execute(const HdRenderPassStateSharedPtr &passState, const TfTokenVector &) {

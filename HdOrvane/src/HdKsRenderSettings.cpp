@@ -7,7 +7,7 @@
 #include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
 
-#include "HUSD/HusdHuskTokens.h"
+#include "HUSD/XUSD_Tokens.h"
 #include "Internal/RenderSettings.h"
 #include "RenderCore/PostProcessor.h"
 #include "RenderCore/RenderCore.h"

@@ -36,7 +36,8 @@ bool HdKsRenderThread::IsRunning() {
 }
 
 void HdKsRenderThread::StartRender() {
-    if (!core || !core->GetScene()->HasMesh()) return;
+    if (!core) return;
+    if (emptyShown && PendingFlags() == 0u && BuffersConverged()) return;
     if (IsRunning()) return;
     std::lock_guard<std::mutex> lock(workerMutex);
     stopRequested = false;
@@ -64,8 +65,9 @@ void HdKsRenderThread::Run() {
     }
     core->IsSamplingReady(true);
     // A run stopped while the core still prepares writes nothing: the export
-    // must not overlap the preparation. The next run writes the image.
-    if (!imageExported && !core->Busy()) {
+    // must not overlap the preparation. The next run writes the image. The
+    // core's image of a scene without a mesh is an earlier scene's.
+    if (!imageExported && !core->Busy() && !emptyShown) {
         WriteImage();
         imageExported = true;
     }
@@ -74,15 +76,39 @@ void HdKsRenderThread::Run() {
 
 bool HdKsRenderThread::RenderStep() {
     if (!core) return false;
-    if (!state.resourcesCommitted || !core->GetScene()->HasMesh()) return true;
+    if (!state.resourcesCommitted) return true;
     if (waitingForCore) {
         if (core->IsSamplingReady(false)) waitingForCore = false;
         return true;
     }
-    if (PendingFlags() != 0u)
+    if (PendingFlags() != 0u) {
         EditPath();
-    else
-        SamplingPath();
+        return true;
+    }
+    if (!core->GetScene()->HasMesh()) {
+        ShowEmptyScene();
+        return false;
+    }
+    SamplingPath();
+    return true;
+}
+
+void HdKsRenderThread::ShowEmptyScene() {
+    orvane::logger::message("HdOrvane: the scene holds no mesh; the image is empty");
+    std::lock_guard<std::mutex> lock(state.bufferMutex);
+    for (const auto &[name, buffer] : state.aovBuffers) {
+        if (!buffer || buffer->StoreBytes() == 0) continue;
+        download.assign(size_t{buffer->GetWidth()} * buffer->GetHeight(), orvane::compute::float4{0.0f, 0.0f, 0.0f, 0.0f});
+        buffer->WritePixels(download.data(), buffer->GetWidth(), buffer->GetHeight());
+        buffer->SetConverged(true);
+    }
+    emptyShown = true;
+}
+
+bool HdKsRenderThread::BuffersConverged() {
+    std::lock_guard<std::mutex> lock(state.bufferMutex);
+    for (const auto &[name, buffer] : state.aovBuffers)
+        if (buffer && buffer->StoreBytes() != 0 && !buffer->IsConverged()) return false;
     return true;
 }
 
@@ -98,6 +124,7 @@ bool HdKsRenderThread::SetCoreCamera() {
 }
 
 void HdKsRenderThread::EditPath() {
+    emptyShown = false;
     HdKsSceneLock lock(state);
     orvane::Scene &scene = *core->GetScene();
     auto guard = scene.BeginEditing();
@@ -137,8 +164,11 @@ void HdKsRenderThread::EditPath() {
         handled = true;
     }
     const uint32_t now = PendingFlags();
-    if (handled || (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves | HdKsRenderState::DirtyVolumes |
-                           HdKsRenderState::DirtyLightLinks))) {
+    // Without a mesh there is nothing to build; the first mesh added
+    // rebuilds everything.
+    if (scene.HasMesh() &&
+        (handled || (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves |
+                            HdKsRenderState::DirtyVolumes | HdKsRenderState::DirtyLightLinks)))) {
         SetCoreCamera();
         core->FullyRebuild();
     }

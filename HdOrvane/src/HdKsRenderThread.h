@@ -5,7 +5,9 @@
 // interactively, all remaining ones when the core setting "jit" is on, as
 // in batch renders), refreshes the bound render buffers on a schedule of
 // sample counts, and at the end of a batch run writes the image next to the
-// output file named on the command line.
+// output file named on the command line. A scene without a mesh has nothing
+// to sample: once its edits are applied the buffers are cleared and count
+// as complete, so that no earlier picture stays on show as the current one.
 
 #include <orvane/compute/Vector.h>
 
@@ -34,7 +36,8 @@ public:
     HdKsRenderThread(const HdKsRenderThread &) = delete;
     HdKsRenderThread &operator=(const HdKsRenderThread &) = delete;
 
-    // Starts the worker unless one runs or the scene has no mesh.
+    // Starts the worker unless one runs, or the buffers already show the
+    // empty picture of a scene without a mesh and nothing changed since.
     void StartRender();
     // Asks the worker to stop and waits until it has ended (final readiness
     // call and export included).
@@ -42,8 +45,12 @@ public:
     // Whether a worker runs; joins one that ended by itself.
     bool IsRunning();
 
-    // One step of the worker; false only without a core.
+    // One step of the worker; false when the worker is done: without a
+    // core, or once the buffers show a scene without a mesh.
     bool RenderStep();
+    // Whether the bound buffers show the empty picture of a scene without a
+    // mesh (the render is then complete although nothing was sampled).
+    bool ShowsEmptyScene() const { return emptyShown.load(); }
     // Copies the bound AOVs into their render buffers, each converted to its
     // buffer's format; the caller holds the render state's bufferMutex.
     void UpdateImage();
@@ -73,6 +80,11 @@ private:
     // when the scene holds no camera. The caller holds the scene mutex.
     bool SetCoreCamera();
     void WriteImage();
+    // Clears every bound buffer and marks it converged; the caller holds no
+    // lock of the render state.
+    void ShowEmptyScene();
+    // Whether every bound buffer is marked converged.
+    bool BuffersConverged();
 
     orvane::RenderCore *core;
     HdKsRenderState &state;
@@ -82,6 +94,7 @@ private:
     std::atomic<int64_t> lastStepTicks{0};
     bool waitingForCore = false;
     bool warnedNoCamera = false;
+    std::atomic<bool> emptyShown{false};
     // Core AOV names the core lacked at a refresh since its last Resize
     // (which alone builds its AOVs): asked for once and then skipped, so a
     // missing AOV is reported once rather than at every refresh. Used under

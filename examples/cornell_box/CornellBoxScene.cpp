@@ -41,7 +41,7 @@ compute::float3 ToFloat3(const Vec &v) {
 }
 
 [[noreturn]] void Fail(const std::string &field, const std::string &problem) {
-    throw CornellBoxError("cornell box description: " + field + ": " + problem);
+    throw CornellBoxError("scene description: " + field + ": " + problem);
 }
 
 const json &Member(const json &object, const std::string &key, const std::string &field) {
@@ -90,8 +90,18 @@ struct CameraSpec {
 };
 
 struct LightSpec {
+    std::string name;
     Vec radiance, centre, facing, up;
     double width, height;
+    bool cameraVisible = true;
+};
+
+// A material: "lambert", a diffuse reflector of albedo `color`, or "metal",
+// a GGX conductor of that colour and `roughness`.
+struct MaterialSpec {
+    bool metal = false;
+    Vec color;
+    double roughness = 0.0;
 };
 
 struct QuadSpec {
@@ -130,21 +140,33 @@ CameraSpec ReadCamera(const json &d) {
     return s;
 }
 
-std::map<std::string, Vec> ReadMaterials(const json &d) {
+std::map<std::string, MaterialSpec> ReadMaterials(const json &d) {
     const json &m = Member(d, "materials", "");
     if (!m.is_object() || m.empty()) Fail("materials", "is not a non-empty object");
-    std::map<std::string, Vec> colors;
+    std::map<std::string, MaterialSpec> materials;
     for (const auto &[name, value] : m.items()) {
-        const std::string field = "materials." + name + ".base_color";
-        const Vec c = Vector3(Member(value, "base_color", "materials." + name), field);
-        for (double x : c)
-            if (x < 0.0 || x > 1.0) Fail(field, "a reflectance must lie in [0, 1]");
-        colors[name] = c;
+        const std::string at = "materials." + name;
+        MaterialSpec spec;
+        if (value.is_object() && value.contains("type")) {
+            const json &type = value["type"];
+            if (!type.is_string() || (type.get<std::string>() != "lambert" && type.get<std::string>() != "metal"))
+                Fail(at + ".type", "must be \"lambert\" or \"metal\"");
+            spec.metal = type.get<std::string>() == "metal";
+        }
+        spec.color = Vector3(Member(value, "base_color", at), at + ".base_color");
+        for (double x : spec.color)
+            if (x < 0.0 || x > 1.0) Fail(at + ".base_color", "a reflectance must lie in [0, 1]");
+        if (spec.metal) {
+            spec.roughness = Number(Member(value, "roughness", at), at + ".roughness");
+            if (spec.roughness < 0.0 || spec.roughness > 1.0) Fail(at + ".roughness", "must lie in [0, 1]");
+        }
+        materials[name] = spec;
     }
-    return colors;
+    return materials;
 }
 
-LightSpec ReadLight(const json &d) {
+// The Cornell form: one "light" given by its four corners.
+LightSpec ReadQuadLight(const json &d) {
     const json &l = Member(d, "light", "");
     const json &type = Member(l, "type", "light");
     if (!type.is_string() || type.get<std::string>() != "rect") Fail("light.type", "only \"rect\" is supported");
@@ -176,10 +198,53 @@ LightSpec ReadLight(const json &d) {
     if (std::abs(Dot(s.facing, s.up)) > 1e-5 || std::abs(std::abs(Dot(s.facing, Unit(QuadNormal(q), "light.quad"))) - 1.0) > 1e-5)
         Fail("light.facing", "is not perpendicular to light.quad");
     s.centre = Scale(Add(Add(q[0], q[1]), Add(q[2], q[3])), 0.25);
+    s.name = "light";
     return s;
 }
 
-std::vector<QuadSpec> ReadQuads(const json &d, const std::map<std::string, Vec> &materials) {
+// The "rect_lights" form: centre, facing, up, width and height of each.
+LightSpec ReadRectLight(const json &l, const std::string &field) {
+    LightSpec s;
+    const json &name = Member(l, "name", field);
+    if (!name.is_string() || name.get<std::string>().empty()) Fail(field + ".name", "is not a non-empty string");
+    s.name = name.get<std::string>();
+    s.centre = Vector3(Member(l, "center", field), field + ".center");
+    s.facing = Unit(Vector3(Member(l, "facing", field), field + ".facing"), field + ".facing");
+    s.up = Unit(Vector3(Member(l, "up", field), field + ".up"), field + ".up");
+    if (std::abs(Dot(s.facing, s.up)) > 1e-5) Fail(field + ".up", "is not perpendicular to " + field + ".facing");
+    s.width = Number(Member(l, "width", field), field + ".width");
+    s.height = Number(Member(l, "height", field), field + ".height");
+    if (!(s.width > 0.0)) Fail(field + ".width", "must be positive");
+    if (!(s.height > 0.0)) Fail(field + ".height", "must be positive");
+    s.radiance = Vector3(Member(l, "radiance", field), field + ".radiance");
+    for (double x : s.radiance)
+        if (x < 0.0) Fail(field + ".radiance", "must not be negative");
+    s.cameraVisible = !l.contains("camera_visible") || OptionalFlag(l, "camera_visible", field);
+    return s;
+}
+
+// The lights of either form (both may be given; names are unique).
+std::vector<LightSpec> ReadLights(const json &d) {
+    if (!d.contains("light") && !d.contains("rect_lights")) Fail("rect_lights", "is missing (and so is light)");
+    std::vector<LightSpec> lights;
+    std::set<std::string> names;
+    const auto add = [&](LightSpec spec, const std::string &field) {
+        if (!names.insert(spec.name).second) Fail(field, "\"" + spec.name + "\" is used twice");
+        lights.push_back(std::move(spec));
+    };
+    if (d.contains("light")) add(ReadQuadLight(d), "light");
+    if (d.contains("rect_lights")) {
+        const json &list = d["rect_lights"];
+        if (!list.is_array() || list.empty()) Fail("rect_lights", "is not a non-empty array");
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string field = "rect_lights[" + std::to_string(i) + "]";
+            add(ReadRectLight(list[i], field), field + ".name");
+        }
+    }
+    return lights;
+}
+
+std::vector<QuadSpec> ReadQuads(const json &d, const std::map<std::string, MaterialSpec> &materials) {
     const json &quads = Member(d, "quads", "");
     if (!quads.is_array() || quads.empty()) Fail("quads", "is not a non-empty array");
     std::vector<QuadSpec> out;
@@ -211,20 +276,32 @@ std::vector<QuadSpec> ReadQuads(const json &d, const std::map<std::string, Vec> 
 void BuildCornellBox(const json &description, Scene &scene) {
     if (!description.is_object()) Fail("(document)", "is not an object");
     const CameraSpec cameraSpec = ReadCamera(description);
-    const std::map<std::string, Vec> materials = ReadMaterials(description);
-    const LightSpec lightSpec = ReadLight(description);
+    const std::map<std::string, MaterialSpec> materials = ReadMaterials(description);
+    const std::vector<LightSpec> lightSpecs = ReadLights(description);
     const std::vector<QuadSpec> quads = ReadQuads(description, materials);
 
     // Created completely before the scene is touched: a node type missing
     // from the registry must not leave a half-built scene.
     std::vector<std::shared_ptr<GraphMaterial>> graphs;
-    for (const auto &[name, color] : materials) {
+    for (const auto &[name, spec] : materials) {
         std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-        const std::string root = name + "_lambert";
-        const auto &node = material->CreateNode("lambert", root);
-        if (!node) throw CornellBoxError("cornell box: the \"lambert\" node type is not registered");
-        node->SetValue("color", ToFloat3(color), false);
-        node->SetValue("diffuse_weight", 1.0f, false);
+        const char *type = spec.metal ? "standard_surface" : "lambert";
+        const std::string root = name + (spec.metal ? "_metal" : "_lambert");
+        const auto &node = material->CreateNode(type, root);
+        if (!node) throw CornellBoxError(std::string("scene: the \"") + type + "\" node type is not registered");
+        if (spec.metal) {
+            // A pure conductor: all of the base is metal, its colour the
+            // reflectance at normal incidence, white at grazing angles.
+            node->SetValue("base", 1.0f, false);
+            node->SetValue("base_color", ToFloat3(spec.color), false);
+            node->SetValue("metalness", 1.0f, false);
+            node->SetValue("specular", 1.0f, false);
+            node->SetValue("specular_color", compute::float3{1.0f, 1.0f, 1.0f}, false);
+            node->SetValue("specular_roughness", static_cast<float>(spec.roughness), false);
+        } else {
+            node->SetValue("color", ToFloat3(spec.color), false);
+            node->SetValue("diffuse_weight", 1.0f, false);
+        }
         material->SetRoot(root);
         graphs.push_back(std::move(material));
     }
@@ -241,19 +318,23 @@ void BuildCornellBox(const json &description, Scene &scene) {
         meshes.push_back(std::move(mesh));
     }
 
-    std::shared_ptr<Light> light = Light::CreateLight("light");
-    light->type = Light::RECT;
-    light->color = {static_cast<float>(lightSpec.radiance[0]), static_cast<float>(lightSpec.radiance[1]),
-                    static_cast<float>(lightSpec.radiance[2]), 0.0f};
-    light->intensity = 1.0f;
-    // Full diffuse and specular response, and (w) seen by camera rays: the
-    // lamp is part of the picture, as it is in the measured box.
-    light->multipliers = {1.0f, 1.0f, 1.0f, 1.0f};
-    light->position = ToFloat3(lightSpec.centre);
-    light->dir = ToFloat3(lightSpec.facing);
-    light->up = ToFloat3(lightSpec.up);
-    light->size = {static_cast<float>(lightSpec.width), static_cast<float>(lightSpec.height), 1.0f};
-    light->ApplyNode();
+    std::vector<std::shared_ptr<Light>> lights;
+    for (const LightSpec &lightSpec : lightSpecs) {
+        std::shared_ptr<Light> light = Light::CreateLight(lightSpec.name);
+        light->type = Light::RECT;
+        light->color = {static_cast<float>(lightSpec.radiance[0]), static_cast<float>(lightSpec.radiance[1]),
+                        static_cast<float>(lightSpec.radiance[2]), 0.0f};
+        light->intensity = 1.0f;
+        // Full diffuse and specular response, and (w) seen by camera rays
+        // unless the description hides the lamp from the camera.
+        light->multipliers = {1.0f, 1.0f, 1.0f, lightSpec.cameraVisible ? 1.0f : 0.0f};
+        light->position = ToFloat3(lightSpec.centre);
+        light->dir = ToFloat3(lightSpec.facing);
+        light->up = ToFloat3(lightSpec.up);
+        light->size = {static_cast<float>(lightSpec.width), static_cast<float>(lightSpec.height), 1.0f};
+        light->ApplyNode();
+        lights.push_back(std::move(light));
+    }
 
     auto camera = std::make_shared<Camera>();
     camera->name = "camera";
@@ -270,23 +351,25 @@ void BuildCornellBox(const json &description, Scene &scene) {
     auto guard = scene.BeginEditing();
     for (auto &m : graphs) scene.AddMaterial(std::move(m));
     for (auto &m : meshes) scene.AddMesh(std::move(m));
-    scene.AddLight(std::move(light));
+    for (auto &l : lights) scene.AddLight(std::move(l));
     scene.AddCamera(std::move(camera));
 }
 
 json ReadCornellBoxDescription(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw CornellBoxError("cannot open the cornell box description \"" + path + "\"");
+    if (!in) throw CornellBoxError("cannot open the scene description \"" + path + "\"");
     try {
         return json::parse(in);
     } catch (const json::exception &e) {
-        throw CornellBoxError("the cornell box description \"" + path + "\" is not valid JSON: " + e.what());
+        throw CornellBoxError("the scene description \"" + path + "\" is not valid JSON: " + e.what());
     }
 }
 
 void WriteCornellBoxScene(const std::string &jsonPath, const std::string &kssPath) {
     const json description = ReadCornellBoxDescription(jsonPath);
-    Scene scene{"cornell_box", true};
+    // The scene is named after its description's file (cornell_box.json
+    // gives "cornell_box").
+    Scene scene{std::filesystem::path(jsonPath).stem().string(), true};
     BuildCornellBox(description, scene);
 
     // Written under the file's temporary name and moved into place whole; a

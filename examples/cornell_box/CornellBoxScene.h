@@ -1,6 +1,7 @@
 #pragma once
-// Builds the Cornell box sample scene from its JSON description (camera,
-// diffuse materials, one rect light, quads) through the public Scene API.
+// Builds a sample scene from its neutral JSON description (camera, lambert
+// and metal materials, rect lights, quads) through the public Scene API: the
+// Cornell box, and every scene of the same format (the many-light rooms).
 //
 // What the description becomes:
 // - every quad a mesh of one four-corner face named like the quad, bound to
@@ -9,17 +10,26 @@
 //   optional "caustic_caster" and "caustic_receiver" (true or false, false
 //   when absent) set the mesh's GEOMETRY_FLAG_CAUSTIC_CASTER and _RECEIVER
 //   flags, which the separable integrator's photons read;
-// - every material a "lambert" graph of the given color with diffuse
-//   weight 1: a pure diffuse reflector of exactly that reflectance;
-// - the light a one-sided RECT light at the quad's centre facing `facing`,
-//   with the quad's edge lengths as size, color = radiance, intensity 1,
-//   so its emitted radiance is exactly the given RGB;
+// - every material of type "lambert" (or of no type) a "lambert" graph of
+//   the given color with diffuse weight 1: a pure diffuse reflector of
+//   exactly that reflectance; a "metal" a "standard_surface" of metalness 1
+//   with base_color as its colour and "roughness" as its specular roughness
+//   (a GGX conductor);
+// - the light ("light", its four corners as "quad") a one-sided RECT light
+//   at the quad's centre facing `facing`, with the quad's edge lengths as
+//   size; every entry of "rect_lights" (name, center, facing, up, width,
+//   height, radiance, camera_visible: true when absent) one the same way;
+//   color = radiance, intensity 1, so its emitted radiance is exactly the
+//   given RGB; camera_visible false hides the lamp from camera rays;
 // - the camera a pinhole at `position` looking at `look_at`, right-handed:
 //   right = forward x up; the film gate gives the vertical field of view.
 //
 // Anything the renderer could not reproduce faithfully (a two-sided light, a
 // light that is not a rectangle, a reflectance outside [0, 1], a quad that
-// names an unknown material) is refused with CornellBoxError naming the field.
+// names an unknown material, a material type other than lambert and metal)
+// is refused with CornellBoxError naming the field. The "render" and
+// "regions" blocks are for the renderers' command lines and the comparison
+// scripts; the scene file does not hold them.
 
 #include <nlohmann/json.hpp>
 
@@ -48,8 +58,8 @@ void BuildCornellBox(const nlohmann::json &description, Scene &scene);
 // Reads the JSON file (CornellBoxError when it is missing or not JSON).
 nlohmann::json ReadCornellBoxDescription(const std::string &path);
 
-// Builds a scene from the JSON file and writes it as a scene file at
-// `kssPath`, through a temporary file that replaces the target only once
+// Builds a scene from the JSON file (named after the file: cornell_box.json
+// gives "cornell_box") and writes it as a scene file at `kssPath`, through a temporary file that replaces the target only once
 // the whole file was written.
 void WriteCornellBoxScene(const std::string &jsonPath, const std::string &kssPath);
 

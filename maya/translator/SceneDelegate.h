@@ -232,8 +232,8 @@ MString getCurrentCamera();
 // case) and colour management is on.
 bool isAcescgRenderingSpace();
 
-// Every idle task of the plug-in is queued at Maya's priority value 1.
-inline constexpr auto kIdleTaskPriority = static_cast<MGlobal::MIdleTaskPriority>(1);
+// Every idle task of the plug-in is queued at Maya's normal priority.
+inline constexpr MGlobal::MIdleTaskPriority kIdleTaskPriority = MGlobal::kNormalIdlePriority;
 
 // Idle tasks and callbacks (client data: the delegate).
 void OnIdle(void *delegate);

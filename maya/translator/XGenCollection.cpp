@@ -161,11 +161,11 @@ unsigned int ORVXGenCallback::getSize(EFloatArrayAttribute attribute) const {
 
 const char *ORVXGenCallback::getOverride(const char *) const { return ""; }
 
-void ORVXGenCallback::getTransform(float, float *matrix) const {
-    for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+void ORVXGenCallback::getTransform(float, XGenRenderAPI::mat44 &matrix) const {
+    matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
-bool ORVXGenCallback::getArchiveBoundingBox(const char *, double *) const { return false; }
+bool ORVXGenCallback::getArchiveBoundingBox(const char *, XGenRenderAPI::bbox &) const { return false; }
 
 void FillXGProceduralCurve(const std::string &arguments, Curve &curve, float offsetX, float offsetY, float offsetZ,
                            const XGenCameraParams &cameraParams) {
@@ -189,7 +189,7 @@ void FillXGProceduralCurve(const std::string &arguments, Curve &curve, float off
         return;
     }
     ParallelRenderer *parallel = ParallelRenderer::init(patch);
-    double box[6];
+    bbox box{};
     if (parallel && parallel->enabled()) {
         parallel->setThreadCount(0);
         parallel->setQueueSize(0);

@@ -53,8 +53,8 @@ public:
     bool get(EBoolAttribute attribute) const override;
     unsigned int getSize(EFloatArrayAttribute attribute) const override;
     const char *getOverride(const char *name) const override;
-    void getTransform(float time, float *matrix) const override;
-    bool getArchiveBoundingBox(const char *fileName, double *box) const override;
+    void getTransform(float time, XGenRenderAPI::mat44 &matrix) const override;
+    bool getArchiveBoundingBox(const char *fileName, XGenRenderAPI::bbox &box) const override;
 
     Curve *curve = nullptr;
     std::vector<compute::float2> *uvs;

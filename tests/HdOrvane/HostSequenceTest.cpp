@@ -1,7 +1,8 @@
 // The delegate under the sequence a host drives it through, on real stages
 // and real Hydra: time-sampled attributes changing between frames (each
 // reaching the mesh through the one dirty bit Hydra sets for it), a
-// material edited, a prim removed, and two delegates rendering different
+// material edited, a prim removed (the last mesh too: the image is then
+// empty, not the last picture), and two delegates rendering different
 // scenes at once.
 
 #include "Support/EndToEndScene.h"
@@ -130,6 +131,31 @@ TEST_P(HostSequence, AMaterialEditedAndThePrimRemoved) {
     const compute::float3 none = Mean(session.Render(16, 16));
     EXPECT_EQ(session.CoreScene().GetMesh("/World/quad"), nullptr);
     EXPECT_LT(none.x + none.y + none.z, 1e-3f * (green.x + green.y + green.z));
+}
+
+// Without a mesh there is nothing to sample: the render completes with
+// every buffer cleared, whether the stage never held a mesh or its last
+// mesh was removed after a lit render (whose picture must not stay on show
+// as the current one).
+TEST_P(HostSequence, WithoutAMeshTheImageIsEmptyAndComplete) {
+    {
+        HydraSession session(StageFromText(StageAround({})), GetParam());
+        session.Setting("sampleCount", PXR_NS::VtValue(4));
+        const compute::float3 empty = Mean(session.Render(16, 16));
+        EXPECT_EQ(empty.x + empty.y + empty.z, 0.0f);
+        EXPECT_TRUE(session.Thread().ShowsEmptyScene());
+    }
+    HydraSession session(StageFromText(StageText()), GetParam());
+    session.Setting("sampleCount", PXR_NS::VtValue(4));
+    const compute::float3 lit = Mean(session.Render(16, 16));
+    EXPECT_GT(lit.x + lit.y + lit.z, 0.01f) << "the quad is lit";
+    EXPECT_FALSE(session.Thread().ShowsEmptyScene());
+
+    ASSERT_TRUE(session.Stage()->RemovePrim(PXR_NS::SdfPath("/World/quad")));
+    const compute::float3 removed = Mean(session.Render(16, 16));
+    EXPECT_EQ(session.CoreScene().GetMesh("/World/quad"), nullptr);
+    EXPECT_EQ(removed.x + removed.y + removed.z, 0.0f) << "the last picture stayed";
+    EXPECT_TRUE(session.Thread().ShowsEmptyScene());
 }
 
 // Two delegates of one process render different scenes (the second's light

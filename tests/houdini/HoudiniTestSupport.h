@@ -5,6 +5,7 @@
 #include "PluginEntry.h"
 
 #include "OP/OP_OperatorTable.h"
+#include "UT/UT_String.h"
 #include "VOP/VOP_Node.h"
 #include "VOP/VOP_Operator.h"
 #include "hdk/TestNetwork.h"
@@ -15,6 +16,9 @@
 #include <string>
 
 namespace orvhou::test {
+
+// A Houdini string's text; empty when it holds none.
+inline std::string Text(const UT_String &s) { return s.c_str() ? s.c_str() : ""; }
 
 inline const char *const OperatorNames[] = {"orv:standard_volume", "orv:cell_noise", "orv:perlin_noise",
                                             "orv:ray_traced", "orv:aovs"};

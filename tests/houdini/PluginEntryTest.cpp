@@ -22,12 +22,11 @@ TEST_F(LoadedPlugin, AddsTheFiveOperatorsInOrderWithTheirSettings) {
     struct Expected {
         const char *name;
         const char *label;
-        int value;
     };
     const Expected expected[] = {
-        {"orv:standard_volume", "Orvane Volume", 41}, {"orv:cell_noise", "Orvane CellNoise", 0},
-        {"orv:perlin_noise", "Orvane PerlinNoise", 0}, {"orv:ray_traced", "Orvane RayTraced", 0},
-        {"orv:aovs", "Orvane AOVs", 41},
+        {"orv:standard_volume", "Orvane Volume"}, {"orv:cell_noise", "Orvane CellNoise"},
+        {"orv:perlin_noise", "Orvane PerlinNoise"}, {"orv:ray_traced", "Orvane RayTraced"},
+        {"orv:aovs", "Orvane AOVs"},
     };
     const std::vector<OP_Operator *> ops = hdk::testing::Operators(table);
     ASSERT_EQ(ops.size(), std::size(expected));
@@ -38,9 +37,9 @@ TEST_F(LoadedPlugin, AddsTheFiveOperatorsInOrderWithTheirSettings) {
         EXPECT_EQ(vop->getName(), expected[i].name);
         EXPECT_EQ(vop->getLabel(), expected[i].label);
         EXPECT_EQ(vop->getVopnetMask(), "MaterialX");
-        EXPECT_EQ(vop->getOperatorSpecificData().getRenderMask(), "mtlx");
-        EXPECT_TRUE(vop->getOperatorSpecificData().flag);
-        EXPECT_EQ(vop->getOperatorSpecificData().value, expected[i].value);
+        const auto *info = dynamic_cast<const VOP_OperatorInfo *>(vop->getOpSpecificData());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getRenderMask(), "mtlx");
         EXPECT_EQ(vop->minInputs(), 0u);
         EXPECT_EQ(vop->maxInputs(), 2048u);
         EXPECT_EQ(vop->getNumOutputs(), 1u);

@@ -117,39 +117,61 @@ VOP_TypeInfo Typed(int type) {
     return info;
 }
 
+std::string InputName(const VOP_Node &vop, int index) {
+    UT_String name("stale");
+    vop.getInputName(name, index);
+    EXPECT_TRUE(name.isHard()) << "the node's answer must not refer to a text Houdini does not own";
+    return Text(name);
+}
+
+std::string OutputName(const VOP_Node &vop, int index) {
+    UT_String name("stale");
+    vop.getOutputName(name, index);
+    EXPECT_TRUE(name.isHard()) << "the node's answer must not refer to a text Houdini does not own";
+    return Text(name);
+}
+
+// The labels are C texts; null would be no label at all.
+std::string Label(const char *label) {
+    EXPECT_NE(label, nullptr);
+    return label ? label : "";
+}
+
 TEST_F(LoadedPlugin, InputsAndOutputOfEveryClass) {
     for (const ClassCase &c : Classes()) {
         SCOPED_TRACE(c.op);
         VOP_Node &vop = node(c.op);
         const int count = static_cast<int>(c.inputs.size());
-        EXPECT_EQ(vop.visibleInputCount(), c.inputs.size());
-        EXPECT_EQ(vop.countAfterVisibleInputs(), 0u);
-        EXPECT_TRUE(vop.flagAfterShaderQueries());
+        EXPECT_EQ(vop.getNumVisibleInputs(), c.inputs.size());
+        EXPECT_EQ(vop.orderedInputs(), 0u);
+        EXPECT_EQ(vop.getNumVisibleOutputs(), 1u);
+        EXPECT_TRUE(vop.translatesDirectlyToUSD());
 
         for (int i = 0; i < count; ++i) {
             SCOPED_TRACE(c.inputs[i].name);
-            EXPECT_EQ(vop.inputName(i), c.inputs[i].name);
-            EXPECT_EQ(vop.inputLabel(i), c.inputs[i].label);
+            EXPECT_EQ(InputName(vop, i), c.inputs[i].name);
+            EXPECT_EQ(Label(vop.inputLabel(static_cast<unsigned>(i))), c.inputs[i].label);
             VOP_TypeInfo type = Passed();
             vop.getInputTypeInfo(type, i);
             EXPECT_EQ(type, Typed(c.inputs[i].type));
-            EXPECT_EQ(vop.inputIndexFromName(c.inputs[i].name.c_str()), i);
+            EXPECT_EQ(vop.getInputFromName(UT_String(c.inputs[i].name.c_str())), i);
         }
         // The operators allow 2048 inputs; past the table there is nothing,
         // and no name rule goes on ("aov9" is no input of the AOVs node).
         for (int index : {count, count + 1, 2047, -1}) {
             SCOPED_TRACE(index);
-            EXPECT_EQ(vop.inputName(index), "");
-            EXPECT_EQ(vop.inputLabel(index), "");
+            EXPECT_EQ(InputName(vop, index), "");
+            EXPECT_EQ(Label(vop.inputLabel(static_cast<unsigned>(index))), "");
             VOP_TypeInfo type = Passed();
             vop.getInputTypeInfo(type, index);
             EXPECT_EQ(type, Passed());
         }
         for (const char *unknown : {"input3", "aov9", "", "Density Scale"})
-            EXPECT_EQ(vop.inputIndexFromName(unknown), -1) << unknown;
+            EXPECT_EQ(vop.getInputFromName(UT_String(unknown)), -1) << unknown;
+        EXPECT_EQ(vop.getInputFromName(UT_String()), -1) << "no text";
 
-        EXPECT_EQ(vop.outputName(0), c.outputName);
-        EXPECT_EQ(vop.outputLabel(0), c.outputLabel);
+        EXPECT_EQ(OutputName(vop, 0), c.outputName);
+        EXPECT_EQ(Label(vop.outputLabel(0)), c.outputLabel);
         VOP_TypeInfo output = Passed();
         vop.getOutputTypeInfo(output, 0);
         EXPECT_EQ(output.getType(), VOP_Type(c.outputType));
@@ -181,9 +203,9 @@ TEST_F(LoadedPlugin, NumberedTypesGoThroughTheLanguage) {
     VOP_TypeInfo type;
     cell.getOutputTypeInfo(type, 0);
     EXPECT_EQ(type, Typed(77));
-    cell.getInputTypeInfo(type, cell.inputIndexFromName("amplitude"));
+    cell.getInputTypeInfo(type, cell.getInputFromName("amplitude"));
     EXPECT_EQ(type, Typed(77));
-    cell.getInputTypeInfo(type, cell.inputIndexFromName("in"));
+    cell.getInputTypeInfo(type, cell.getInputFromName("in"));
     EXPECT_EQ(type, Typed(2));
 
     VOP_Node &volume = node("orv:standard_volume");
@@ -232,13 +254,14 @@ TEST_F(LoadedPlugin, AllowedInputTypesFollowInputZero) {
         OP_Node &plain = network.createPlainNode("plain");
         const int last = static_cast<int>(c.inputs.size()) - 1;
 
-        auto allowed = [&](int index) {
-            std::vector<VOP_TypeInfo> types;
-            vop.allowedInputTypes(index, types);
+        auto allowed = [&](unsigned index) {
+            VOP_VopTypeInfoArray types;
+            vop.getAllowedInputTypeInfos(index, types);
             return types;
         };
-        const std::vector<VOP_TypeInfo> none, twoChannels{Typed(9)};
-        for (int index : {0, 1, last, 2047})
+        VOP_VopTypeInfoArray none, twoChannels;
+        twoChannels.append(Typed(9));
+        for (unsigned index : {0u, 1u, static_cast<unsigned>(last), 2047u})
             EXPECT_EQ(allowed(index), none) << "free, input " << index;
 
         network.wire(vop, 1, perlin);
@@ -247,7 +270,7 @@ TEST_F(LoadedPlugin, AllowedInputTypesFollowInputZero) {
         EXPECT_EQ(allowed(1), none) << "no VOP node in input 0";
 
         network.wire(vop, 0, perlin);
-        for (int index : {0, 1, last, 2047})
+        for (unsigned index : {0u, 1u, static_cast<unsigned>(last), 2047u})
             EXPECT_EQ(allowed(index), twoChannels) << "input " << index;
 
         network.unwire(vop, 0);

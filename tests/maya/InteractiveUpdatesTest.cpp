@@ -7,9 +7,11 @@
 #include "translator/SceneDelegate.h"
 
 #include "maya/MDGMessage.h"
+#include "maya/MGlobal.h"
 #include "maya/MNodeMessage.h"
 #include "maya/MObjectHandle.h"
 
+#include <functional>
 #include <memory>
 
 namespace orvane::test {
@@ -60,6 +62,30 @@ TEST_F(InteractiveUpdates, TenEditsOneIdleTask) {
     EXPECT_EQ(fakemaya::IdleTasksQueued(), 0u);
     EXPECT_FALSE(scene.SceneLocked());
     EXPECT_FALSE(scene.IsEditing());
+}
+
+// The edit's task waits at Maya's normal priority: of tasks queued after it,
+// a high-priority one runs before it and a low-priority one after it.
+TEST_F(InteractiveUpdates, TheIdleTaskRunsAtNormalPriority) {
+    MoveCamera(0.0);
+    fakemaya::RunIdleTasks();
+    MoveCamera(3.0);
+    struct Seen {
+        std::function<float()> cameraOfScene;
+        float cameraX = -1.0f;
+    };
+    Seen high{[this] { return SceneCameraX(); }}, low{[this] { return SceneCameraX(); }};
+    auto look = [](void *data) {
+        auto *seen = static_cast<Seen *>(data);
+        seen->cameraX = seen->cameraOfScene();
+    };
+    ASSERT_TRUE(MGlobal::executeTaskOnIdle(look, &low, MGlobal::kLowIdlePriority));
+    ASSERT_TRUE(MGlobal::executeTaskOnIdle(look, &high, MGlobal::kHighIdlePriority));
+    EXPECT_FALSE(MGlobal::executeTaskOnIdle(look, &high, static_cast<MGlobal::MIdleTaskPriority>(7)))
+        << "no such priority";
+    EXPECT_EQ(fakemaya::RunIdleTasks(), 3);
+    EXPECT_EQ(high.cameraX, 0.0f) << "before the edit's task";
+    EXPECT_EQ(low.cameraX, 3.0f) << "after it";
 }
 
 TEST_F(InteractiveUpdates, ALockedScenePostponesAndTheRequeuedTaskAppliesOnce) {

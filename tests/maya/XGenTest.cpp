@@ -144,12 +144,19 @@ TEST_F(XGen, CallbackAnswers) {
     EXPECT_TRUE(callback.get(static_cast<C::EBoolAttribute>(0)));
     EXPECT_FALSE(callback.get(static_cast<C::EBoolAttribute>(1)));
     EXPECT_STREQ(callback.getOverride("anything"), "");
-    float m[16];
+    XGenRenderAPI::mat44 m{};
+    m._01 = 5.0f;
     callback.getTransform(3.0f, m);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f);
-    double box[6] = {7, 7, 7, 7, 7, 7};
+    const float rows[4][4] = {{m._00, m._01, m._02, m._03},
+                              {m._10, m._11, m._12, m._13},
+                              {m._20, m._21, m._22, m._23},
+                              {m._30, m._31, m._32, m._33}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(rows[r][c], r == c ? 1.0f : 0.0f) << r << ", " << c;
+    XGenRenderAPI::bbox box{7, 7, 7, 8, 8, 8};
     EXPECT_FALSE(callback.getArchiveBoundingBox("a.abc", box));
-    EXPECT_EQ(box[0], 7.0);
+    EXPECT_EQ(box.xmin, 7.0);
+    EXPECT_EQ(box.zmax, 8.0);
 }
 
 TEST_F(XGen, CameraTexts) {

@@ -11,10 +11,11 @@ failed=0
 
 fresh() {
   local t="$work/$1"
-  mkdir -p "$t/platform" "$t/maya" "$t/houdini"
+  mkdir -p "$t/platform" "$t/maya" "$t/houdini" "$t/HdOrvane"
   cp -r "$source/platform/hosts" "$t/platform/"
   cp "$source/maya/CMakeLists.txt" "$t/maya/"
   cp "$source/houdini/CMakeLists.txt" "$t/houdini/"
+  cp "$source/HdOrvane/CMakeLists.txt" "$t/HdOrvane/"
   printf '#include "maya/MString.h"\n' > "$t/maya/Plugin.cpp"
   echo "$t"
 }
@@ -48,6 +49,8 @@ planted private maya/Plugin.cpp 's|maya/MString.h|maya/MArrayBase.h|' \
   "maya/Plugin.cpp:1: includes maya/MArrayBase.h, which stands for no SDK header"
 planted unchecked houdini/CMakeLists.txt '/^orvane_host_plugin(Orvhou)$/d' \
   "Orvhou is not built with orvane_host_plugin"
+planted unchecked-loop HdOrvane/CMakeLists.txt '/^  orvane_host_plugin(${target})$/d' \
+  "\${target} is not built with orvane_host_plugin"
 planted unmarked platform/hosts/maya/include/maya/MString.h 's/MAYA_NOT_IN_SDK const std::string &str()/const std::string \&str()/' \
   "using MString::str(), which the SDK lacks, compiles"
 

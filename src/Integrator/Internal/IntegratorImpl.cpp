@@ -64,13 +64,6 @@ std::pair<uint32_t, uint32_t> DrawSeedPair(const std::optional<uint32_t> &seed) 
     return draw(generator);
 }
 
-CAMERA_MODEL CameraModelOf(const std::string &value) {
-    if (value == "Progressive") return CAMERA_PROGRESSIVE_THIN_LENS;
-    if (value == "Physical") return CAMERA_GUIDED_PHYSICAL;
-    if (value == "AreaRestir") return CAMERA_AREA_RESTIR_THIN_LENS;
-    return CAMERA_THIN_LENS;
-}
-
 SurfaceEvaluatorType EvaluatorOf(const std::string &value, const Device &device) {
     if (value == "Guiding") return SURFACE_EVALUATOR_GUIDED;
     if (value == "Focal") return SURFACE_EVALUATOR_FOCAL_GUIDING;
@@ -117,7 +110,7 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     const auto choice = [&](const std::string &set, const char *key) {
         return !set.empty() ? set : configValid ? config[key] : std::string{};
     };
-    const CAMERA_MODEL cameraType = CameraModelOf(choice(options.cameraType, "CameraType"));
+    const CAMERA_MODEL cameraType = CameraModel::CameraTypeOf(choice(options.cameraType, "CameraType"));
     const SurfaceEvaluatorType evaluatorType =
         SupportedEvaluator(EvaluatorOf(choice(options.surfaceEvaluator, "SurfaceEvaluator"), *device));
     cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType, options.targetRatio,

@@ -40,12 +40,13 @@ inline std::string CameraText(const std::string &name = "camera", const std::str
            "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
 }
 
-// The rect light, its intensity scaled by `scale`.
-inline std::string LightText(float scale = 1.0f) {
+// The rect light, its intensity scaled by `scale`; another of the same
+// light named `name`, with `extra` inside its definition.
+inline std::string LightText(float scale = 1.0f, const std::string &name = "light", const std::string &extra = {}) {
     auto v = [](const compute::float3 &c) {
         return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";
     };
-    return "def RectLight \"light\"\n{\n"
+    return "def RectLight \"" + name + "\"\n{\n" + extra +
            "    float inputs:width = " + std::to_string(lightWidth) + "\n"
            "    float inputs:height = " + std::to_string(lightHeight) + "\n"
            "    color3f inputs:color = " + v(lightColor) + "\n"
@@ -67,14 +68,19 @@ inline std::string QuadText(const std::string &material = {}, const std::string 
     return text + extra + "}\n";
 }
 
+// A stage of /World holding `prims` (prim definitions), the light (its
+// intensity scaled by `lightScale`), the camera and then `more`.
+inline std::string StageAround(const std::string &prims, const std::string &more = {}, float lightScale = 1.0f) {
+    return "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + prims + LightText(lightScale) +
+           CameraText() + more + "}\n";
+}
+
 // The whole stage: /World holding the quad, the light and the camera, and
 // `more` (prims defined under /World, materials among them); the light's
 // intensity scaled by `lightScale`.
 inline std::string StageText(const std::string &material = {}, const std::string &more = {},
                              const std::string &quadExtra = {}, float lightScale = 1.0f) {
-    return "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + QuadText(material, quadExtra) +
-           LightText(lightScale) +
-           CameraText() + more + "}\n";
+    return StageAround(QuadText(material, quadExtra), more, lightScale);
 }
 
 // The "color" buffer of the stage rendered by the delegate with the

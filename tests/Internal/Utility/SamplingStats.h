@@ -1,12 +1,14 @@
 #pragma once
 // Statistical helpers of the sampling tests: a chi-square goodness-of-fit
-// test over equally likely bins and a seeded uniform source (also a sample
-// generator).
+// test over equally likely bins, Student's t and Welch's critical values,
+// and a seeded uniform source (also a sample generator).
 
 #include <orvane/compute/Math.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -30,6 +32,41 @@ inline double chi_square_limit(size_t bins) {
     const double z = 4.265;
     const double t = 1.0 - 2.0 / (9.0 * k) + z * std::sqrt(2.0 / (9.0 * k));
     return k * t * t * t;
+}
+
+// The two-sided tail P(|T| > c) of Student's t with `df` degrees of freedom
+// (numerical integration of the density over u = c / x in (0, 1]).
+inline double StudentTail(double c, double df) {
+    const double norm = std::exp(std::lgamma((df + 1.0) / 2.0) - std::lgamma(df / 2.0)) / std::sqrt(df * std::numbers::pi);
+    const auto integrand = [&](double u) {
+        if (u <= 0.0) return 0.0;
+        const double x = c / u;
+        return norm * std::pow(1.0 + x * x / df, -(df + 1.0) / 2.0) * c / (u * u);
+    };
+    constexpr int kIntervals = 4000; // Simpson's rule
+    double sum = integrand(0.0) + integrand(1.0);
+    for (int i = 1; i < kIntervals; ++i) sum += integrand(i / double(kIntervals)) * (i % 2 ? 4.0 : 2.0);
+    return 2.0 * sum / (3.0 * kIntervals);
+}
+
+// The c with StudentTail(c, df) = rate.
+inline double StudentCritical(double rate, double df) {
+    double lo = 0.0, hi = 64.0;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (StudentTail(mid, df) > rate ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// The critical multiple of the difference's standard error for two means
+// with squared standard errors va, vb from na, nb units: Student's t at
+// Welch's degrees of freedom, for a false-failure rate of `rate`.
+inline double WelchCritical(double rate, double va, size_t na, double vb, size_t nb) {
+    double df = double(std::min(na, nb)) - 1.0;
+    const double tail = (na > 1 ? va * va / double(na - 1) : 0.0) + (nb > 1 ? vb * vb / double(nb - 1) : 0.0);
+    if (va + vb > 0.0 && tail > 0.0) df = std::max(df, (va + vb) * (va + vb) / tail);
+    return StudentCritical(rate, std::max(df, 1.0));
 }
 
 class Uniform {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,94 @@ TEST(CornellBoxScene, RefusesWhatItCannotReproduce) {
         std::vector<const Mesh *> after;
         scene.GetAllMeshes(after);
         EXPECT_EQ(after.size(), before.size()) << c.field;
+        EXPECT_FALSE(scene.HasLight()) << c.field;
+    }
+}
+
+// The Cornell description with its lamp replaced by two rect lights of the
+// "rect_lights" form (one hidden from the camera) and a metal block face.
+json RectLightRoom() {
+    json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+    d.erase("light");
+    d["materials"]["steel"] = {{"type", "metal"}, {"base_color", {0.9, 0.8, 0.7}}, {"roughness", 0.25}};
+    d["materials"]["white"]["type"] = "lambert";
+    d["quads"][5]["material"] = "steel";
+    d["rect_lights"] = json::array(
+        {{{"name", "lamp_a"}, {"center", {200.0, 548.0, 250.0}}, {"facing", {0, -1, 0}}, {"up", {0, 0, 1}},
+          {"width", 60.0}, {"height", 40.0}, {"radiance", {5.0, 4.0, 3.0}}},
+         {{"name", "lamp_b"}, {"center", {350.0, 548.0, 300.0}}, {"facing", {0, -1, 0}}, {"up", {1, 0, 0}},
+          {"width", 30.0}, {"height", 50.0}, {"radiance", {1.0, 2.0, 3.0}}, {"camera_visible", false}}});
+    return d;
+}
+
+TEST(CornellBoxScene, RectLightsAndMetalsOfTheSceneFormat) {
+    const json d = RectLightRoom();
+    std::unique_ptr<Scene> loaded = RoundTrip(d);
+    ASSERT_TRUE(loaded);
+    std::vector<std::shared_ptr<const Light>> lights;
+    loaded->GetAllLights(lights);
+    ASSERT_EQ(lights.size(), 2u);
+    for (const json &l : d["rect_lights"]) {
+        const std::string name = l["name"].get<std::string>();
+        const auto it = std::find_if(lights.begin(), lights.end(), [&](const auto &x) { return x->name == name; });
+        ASSERT_NE(it, lights.end()) << name;
+        const Light &light = **it;
+        EXPECT_EQ(light.type, Light::RECT) << name;
+        EXPECT_EQ(light.intensity, 1.0f) << name;
+        ExpectNear3(light.color.xyz(), Float3Of(l["radiance"]), 0.0f, name);
+        ExpectNear3(light.position, Float3Of(l["center"]), 0.0f, name);
+        ExpectNear3(light.dir, Float3Of(l["facing"]), 0.0f, name);
+        ExpectNear3(light.up, Float3Of(l["up"]), 0.0f, name);
+        EXPECT_EQ(light.size.x, l["width"].get<float>()) << name;
+        EXPECT_EQ(light.size.y, l["height"].get<float>()) << name;
+        ExpectNear3(light.multipliers.xyz(), compute::float3{1.0f, 1.0f, 1.0f}, 0.0f, name);
+        EXPECT_EQ(light.multipliers.w, l.value("camera_visible", true) ? 1.0f : 0.0f) << name;
+    }
+    const auto *steel = dynamic_cast<const GraphMaterial *>(loaded->GetMaterial("steel"));
+    ASSERT_TRUE(steel);
+    const auto *shader = dynamic_cast<const ShaderNode *>(steel->RootNode().get());
+    ASSERT_TRUE(shader);
+    EXPECT_EQ(shader->TypeToken(), "standard_surface");
+    const auto &inputs = steel->RootNode()->Inputs();
+    ExpectNear3(inputs.at("base_color").vectorValue.xyz(), compute::float3{0.9f, 0.8f, 0.7f}, 0.0f, "steel");
+    EXPECT_EQ(inputs.at("metalness").floatValue, 1.0f);
+    EXPECT_EQ(inputs.at("base").floatValue, 1.0f);
+    EXPECT_EQ(inputs.at("specular_roughness").floatValue, 0.25f);
+    EXPECT_EQ(loaded->GetMesh(d["quads"][5]["name"].get<std::string>())->materialId, "steel");
+    const auto *white = dynamic_cast<const ShaderNode *>(
+        dynamic_cast<const GraphMaterial *>(loaded->GetMaterial("white"))->RootNode().get());
+    EXPECT_EQ(white->TypeToken(), "lambert");
+}
+
+TEST(CornellBoxScene, RefusesBrokenRectLightsAndMaterials) {
+    const json good = RectLightRoom();
+    const struct {
+        const char *field;
+        std::function<void(json &)> spoil;
+    } cases[] = {
+        {"rect_lights", [](json &d) { d.erase("rect_lights"); }},
+        {"rect_lights", [](json &d) { d["rect_lights"] = json::array(); }},
+        {"rect_lights[1].up", [](json &d) { d["rect_lights"][1]["up"] = {0, 1, 0.5}; }},
+        {"rect_lights[0].width", [](json &d) { d["rect_lights"][0]["width"] = -1.0; }},
+        {"rect_lights[1].height", [](json &d) { d["rect_lights"][1].erase("height"); }},
+        {"rect_lights[0].radiance", [](json &d) { d["rect_lights"][0]["radiance"][2] = -0.5; }},
+        {"rect_lights[1].name", [](json &d) { d["rect_lights"][1]["name"] = "lamp_a"; }},
+        {"rect_lights[0].camera_visible", [](json &d) { d["rect_lights"][0]["camera_visible"] = 1; }},
+        {"rect_lights[0].center", [](json &d) { d["rect_lights"][0]["center"] = {1, 2}; }},
+        {"materials.steel.type", [](json &d) { d["materials"]["steel"]["type"] = "glass"; }},
+        {"materials.steel.roughness", [](json &d) { d["materials"]["steel"].erase("roughness"); }},
+        {"materials.steel.roughness", [](json &d) { d["materials"]["steel"]["roughness"] = 2.0; }},
+    };
+    for (const auto &c : cases) {
+        json d = good;
+        c.spoil(d);
+        Scene scene{"spoilt", true};
+        try {
+            BuildCornellBox(d, scene);
+            ADD_FAILURE() << c.field << ": accepted";
+        } catch (const CornellBoxError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+        }
         EXPECT_FALSE(scene.HasLight()) << c.field;
     }
 }

@@ -16,16 +16,11 @@
 #include "Internal/Support/TempFolder.h"
 #include "RenderCore/RenderCore.h"
 #include "RenderCore/Support/KnownValueIntegrator.h"
+#include "examples/Support/ExrBeauty.h"
 
 #include <orvane/compute/Tasks.h>
 
 #include <pixkit/Image.h>
-
-#include <OpenEXR/ImfChannelList.h>
-#include <OpenEXR/ImfFrameBuffer.h>
-#include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfInputPart.h>
-#include <OpenEXR/ImfMultiPartInputFile.h>
 
 #include <gtest/gtest.h>
 
@@ -297,33 +292,6 @@ TEST_F(RenderRun, AMissingIntegratorIsReported) {
     EXPECT_NE(err.str().find("the wavefront integrator (type 1) is not available"), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
     EXPECT_FALSE(std::filesystem::exists(prefix + ".png"));
-}
-
-// The beauty's channels of the EXR (the unnamed "rgba" part), read back with
-// OpenEXR, and every part name.
-std::vector<std::vector<float>> ReadBeauty(const std::string &path, std::set<std::string> &partNames, int &w, int &h) {
-    Imf::MultiPartInputFile file(path.c_str());
-    std::vector<std::vector<float>> rgb;
-    for (int i = 0; i < file.parts(); ++i) {
-        const Imf::Header &header = file.header(i);
-        partNames.insert(header.name());
-        if (header.name() != "rgba") continue;
-        const Imath::Box2i window = header.dataWindow();
-        w = window.max.x - window.min.x + 1;
-        h = window.max.y - window.min.y + 1;
-        Imf::FrameBuffer frame;
-        rgb.assign(3, std::vector<float>(size_t(w) * h));
-        const char *names[] = {"R", "G", "B"};
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(header.channels().findChannel(names[c])->type, Imf::FLOAT) << names[c];
-            frame.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(rgb[c].data()), sizeof(float),
-                                              sizeof(float) * w));
-        }
-        Imf::InputPart reader(file, i);
-        reader.setFrameBuffer(frame);
-        reader.readPixels(window.min.y, window.max.y);
-    }
-    return rgb;
 }
 
 TEST_F(RenderRun, RendersTheSampleSceneAndWritesBothImages) {

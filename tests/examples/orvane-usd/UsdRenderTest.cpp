@@ -1,22 +1,37 @@
 // The sample scene as a USD stage (examples/scenes/cornell_box.usda),
-// rendered by the USD command-line client through Hydra. And the client's
-// command line: a camera that is not one, or a stage that cannot be read,
-// is an error.
+// rendered by the USD command-line client through Hydra, agrees with the
+// scene file's render of the same box. And the client's command line: a
+// camera that is not one, or a stage that cannot be read, is an error.
 
+#include "CornellBoxScene.h"
 #include "RenderJob.h"
 #include "UsdRenderJob.h"
+#include "Support/PairedImages.h"
 #include "Support/PathBudget.h"
+#include "Internal/Support/TempFolder.h"
+#include "examples/Support/ExrBeauty.h"
+
+#include "Scene/Files/DataStream.h"
+#include "Scene/Files/SceneDescription.h"
+#include "Scene/Light.h"
+#include "Scene/Scene.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace orvane::examples {
 namespace {
 
-std::string TempPrefix(const std::string &name) { return (std::filesystem::path(::testing::TempDir()) / name).string(); }
+// Files in a folder of this test program's own: other programs (of other
+// checkouts, too) may run the same tests at the same time.
+std::string TempPrefix(const std::string &name) {
+    static const test::TempFolder folder;
+    return folder.Path(name);
+}
 
 RenderOptions CornellOptions(const std::string &scene, const std::string &prefix, int samples) {
     RenderOptions options;
@@ -29,25 +44,48 @@ RenderOptions CornellOptions(const std::string &scene, const std::string &prefix
     return options;
 }
 
-// The stage renders through the client at the options given, into both
-// files, every pixel finite; the walls keep their colours (red above green
-// in the mean: the red wall and the warm lamp outweigh the green wall).
-TEST(UsdRender, CornellStageRendersThroughTheClient) {
+// The scene file of the box with the lamp hidden from camera rays, as a
+// light that reaches the renderer through Hydra is: USD's lights carry no
+// camera visibility, and the delegate leaves it off, so the stage shows the
+// box lit by the lamp but not the lamp's own pixels, while the sample scene
+// file shows both.
+std::string SceneFileWithUnseenLamp(const std::string &path) {
+    Scene scene{"cornell_box", true};
+    BuildCornellBox(ReadCornellBoxDescription(ORVANE_CORNELL_JSON), scene);
+    const std::shared_ptr<Light> lamp = scene.GetLight("light");
+    EXPECT_NE(lamp, nullptr);
+    if (lamp) {
+        lamp->multipliers.w = 0.0f;
+        lamp->ApplyNode();
+    }
+    auto stream = std::make_shared<FileDataStream>(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    SceneDescription::SerializeScene(&scene, stream);
+    EXPECT_TRUE(stream->close_stream()) << path;
+    return path;
+}
+
+// The stage and the scene file of the same box, rendered by their two
+// command-line clients at the same size, samples and bounces, into both
+// files each: pixel by pixel, their difference is noise only (its mean
+// within 4 standard errors of the paired differences, per channel).
+TEST(UsdRender, CornellStageAgreesWithTheSceneFileRender) {
     const int samples = test::DividedSamples(16);
-    UsdRenderOptions usd;
-    usd.render = CornellOptions(ORVANE_CORNELL_USDA, "cornell_usd", samples);
-    usd.render.width = usd.render.height = 32;
-    usd.render.depth = 4;
-    usd.camera = "/World/camera";
+    const std::string sceneFile = SceneFileWithUnseenLamp(TempPrefix("cornell_unseen_lamp.kss"));
     std::ostringstream out, err;
+    const RenderOutcome file = RunRender(CornellOptions(sceneFile, "cornell_file", samples), out, err);
+
+    UsdRenderOptions usd;
+    usd.render = CornellOptions(ORVANE_CORNELL_USDA, "cornell_stage", samples);
+    usd.camera = "/World/camera";
     const RenderOutcome stage = RunUsdRender(usd, out, err);
     EXPECT_EQ(stage.samples, uint32_t(samples));
     EXPECT_EQ(stage.beautyMean.nonFinitePixels, 0u);
-    EXPECT_TRUE(std::filesystem::exists(stage.exrPath)) << stage.exrPath;
     EXPECT_TRUE(std::filesystem::exists(stage.pngPath)) << stage.pngPath;
-    EXPECT_GT(stage.beautyMean.rgb[0], stage.beautyMean.rgb[1]) << err.str();
-    EXPECT_GT(stage.beautyMean.rgb[1], stage.beautyMean.rgb[2]) << err.str();
-    EXPECT_GT(stage.beautyMean.rgb[2], 0.0);
+
+    const std::vector<compute::float4> filePixels = ReadBeautyPixels(file.exrPath);
+    const std::vector<compute::float4> stagePixels = ReadBeautyPixels(stage.exrPath);
+    ASSERT_EQ(filePixels.size(), size_t{64} * 64) << err.str();
+    test::ExpectPairedImagesAgree(filePixels, stagePixels);
 }
 
 TEST(UsdRender, BadCameraAndUnreadableStageAreErrors) {

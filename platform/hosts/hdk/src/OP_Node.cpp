@@ -2,6 +2,7 @@
 
 #include "OP/OP_Network.h"
 #include "OP/OP_Operator.h"
+#include "UT/UT_Unsupported.h"
 
 OP_Node::OP_Node(OP_Network *parent, const char *name, OP_Operator *op)
     : OP_Parameters(op ? op->getParmTemplates() : nullptr), myParent(parent), myName(name ? name : ""),
@@ -29,3 +30,9 @@ const OP_Input *OP_Node::getInputReference(unsigned index, bool) const {
 
 VOP_Node *OP_Node::castToVOPNode() { return nullptr; }
 const VOP_Node *OP_Node::castToVOPNode() const { return nullptr; }
+
+const char *OP_Node::inputLabel(unsigned) const { hdk::Unsupported("OP_Node::inputLabel"); }
+const char *OP_Node::outputLabel(unsigned) const { hdk::Unsupported("OP_Node::outputLabel"); }
+unsigned OP_Node::getNumVisibleInputs() const { hdk::Unsupported("OP_Node::getNumVisibleInputs"); }
+unsigned OP_Node::orderedInputs() const { hdk::Unsupported("OP_Node::orderedInputs"); }
+unsigned OP_Node::getNumVisibleOutputs() const { return myOperator ? myOperator->getNumOutputs() : 0; }

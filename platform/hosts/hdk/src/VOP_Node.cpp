@@ -10,18 +10,30 @@ VOP_Node::~VOP_Node() = default;
 
 const VOP_Language *VOP_Node::getLanguage() const { return &hdk::FakeLanguage(); }
 
+void VOP_Node::getInputName(UT_String &in, int idx) const { getInputNameSubclass(in, idx); }
+int VOP_Node::getInputFromName(const UT_String &in) const { return getInputFromNameSubclass(in); }
+void VOP_Node::getOutputName(UT_String &out, int idx) const { getOutputNameSubclass(out, idx); }
+void VOP_Node::getInputTypeInfo(VOP_TypeInfo &type_info, int idx) { getInputTypeInfoSubclass(type_info, idx); }
+void VOP_Node::getOutputTypeInfo(VOP_TypeInfo &type_info, int idx) { getOutputTypeInfoSubclass(type_info, idx); }
+void VOP_Node::getAllowedInputTypeInfos(unsigned idx, VOP_VopTypeInfoArray &type_infos) {
+    getAllowedInputTypeInfosSubclass(idx, type_infos);
+}
+
 bool VOP_Node::updateParmsFlags() { return false; }
 
-std::string VOP_Node::inputLabel(int) const { hdk::Unsupported("VOP_Node::inputLabel"); }
-std::string VOP_Node::outputLabel(int) const { hdk::Unsupported("VOP_Node::outputLabel"); }
-unsigned VOP_Node::visibleInputCount() const { hdk::Unsupported("VOP_Node::visibleInputCount"); }
-unsigned VOP_Node::countAfterVisibleInputs() const { hdk::Unsupported("VOP_Node::countAfterVisibleInputs"); }
-bool VOP_Node::flagAfterShaderQueries() const { hdk::Unsupported("VOP_Node::flagAfterShaderQueries"); }
-std::string VOP_Node::outputName(int) const { hdk::Unsupported("VOP_Node::outputName"); }
-void VOP_Node::outputTypeInfo(VOP_TypeInfo &, int) const { hdk::Unsupported("VOP_Node::outputTypeInfo"); }
-std::string VOP_Node::inputName(int) const { hdk::Unsupported("VOP_Node::inputName"); }
-int VOP_Node::inputIndexFromName(const char *) const { hdk::Unsupported("VOP_Node::inputIndexFromName"); }
-void VOP_Node::inputTypeInfo(VOP_TypeInfo &, int) const { hdk::Unsupported("VOP_Node::inputTypeInfo"); }
-void VOP_Node::allowedInputTypes(int, std::vector<VOP_TypeInfo> &) const {
-    hdk::Unsupported("VOP_Node::allowedInputTypes");
+bool VOP_Node::translatesDirectlyToUSD() const { hdk::Unsupported("VOP_Node::translatesDirectlyToUSD"); }
+
+void VOP_Node::getInputNameSubclass(UT_String &, int) const { hdk::Unsupported("VOP_Node::getInputNameSubclass"); }
+int VOP_Node::getInputFromNameSubclass(const UT_String &) const {
+    hdk::Unsupported("VOP_Node::getInputFromNameSubclass");
+}
+void VOP_Node::getInputTypeInfoSubclass(VOP_TypeInfo &, int) {
+    hdk::Unsupported("VOP_Node::getInputTypeInfoSubclass");
+}
+void VOP_Node::getAllowedInputTypeInfosSubclass(unsigned, VOP_VopTypeInfoArray &) {
+    hdk::Unsupported("VOP_Node::getAllowedInputTypeInfosSubclass");
+}
+void VOP_Node::getOutputNameSubclass(UT_String &, int) const { hdk::Unsupported("VOP_Node::getOutputNameSubclass"); }
+void VOP_Node::getOutputTypeInfoSubclass(VOP_TypeInfo &, int) {
+    hdk::Unsupported("VOP_Node::getOutputTypeInfoSubclass");
 }

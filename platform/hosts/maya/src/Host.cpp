@@ -68,9 +68,10 @@ MStatus MGlobal::executePythonCommand(const MString &command, MStringArray &resu
     result = MStringArray(std::get<std::vector<std::string>>(*a));
     return MStatus::kSuccess;
 }
-MStatus MGlobal::executeTaskOnIdle(MGlobalTaskFunction function, void *data, MIdleTaskPriority) {
+MStatus MGlobal::executeTaskOnIdle(MGlobalTaskFunction function, void *data, MIdleTaskPriority priority) {
+    if (!function || priority < kLowIdlePriority || priority > kHighIdlePriority) return MStatus::kInvalidParameter;
     std::lock_guard lock{S().idleMutex};
-    S().idle.emplace_back(function, data);
+    S().idle.push_back({function, data, priority});
     return MStatus::kSuccess;
 }
 void MGlobal::displayInfo(const MString &text) {

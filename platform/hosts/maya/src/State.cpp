@@ -497,13 +497,17 @@ void SetActiveCamera(const MDagPath &camera) { S().activeCamera = camera; }
 void SetActiveSelection(const std::vector<MObject> &nodes) { S().selection = nodes; }
 
 int RunIdleTasks() {
-    // The tasks queued now; those they queue wait for the next idle moment.
-    std::deque<std::pair<MGlobalTaskFunction, void *>> due;
+    // The tasks queued now, higher priorities first and in queueing order
+    // within one; those they queue wait for the next idle moment.
+    std::deque<State::IdleTask> due;
     {
         std::lock_guard lock{S().idleMutex};
         due.swap(S().idle);
     }
-    for (const auto &task : due) task.first(task.second);
+    std::stable_sort(due.begin(), due.end(), [](const State::IdleTask &a, const State::IdleTask &b) {
+        return a.priority > b.priority;
+    });
+    for (const State::IdleTask &task : due) task.function(task.data);
     return static_cast<int>(due.size());
 }
 

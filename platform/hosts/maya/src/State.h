@@ -135,7 +135,12 @@ struct State {
     std::vector<MObject> selection;
 
     std::mutex idleMutex;
-    std::deque<std::pair<MGlobalTaskFunction, void *>> idle;
+    struct IdleTask {
+        MGlobalTaskFunction function;
+        void *data;
+        MGlobal::MIdleTaskPriority priority;
+    };
+    std::deque<IdleTask> idle;
     std::mutex offMainMutex;
     std::vector<std::string> offMain;
 

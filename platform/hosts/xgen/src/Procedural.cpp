@@ -80,10 +80,10 @@ public:
         std::lock_guard lock{St().mutex};
         --St().live;
     }
-    bool nextFace(double *box, unsigned int &faceId) override {
+    bool nextFace(XGenRenderAPI::bbox &box, unsigned int &faceId) override {
         const unsigned next = faceId == static_cast<unsigned>(-1) ? 0 : faceId + 1;
         if (next >= faces.size()) return false;
-        for (int i = 0; i < 6; ++i) box[i] = i < 3 ? -1.0 : 1.0;
+        box = {-1.0, -1.0, -1.0, 1.0, 1.0, 1.0};
         faceId = next;
         return true;
     }

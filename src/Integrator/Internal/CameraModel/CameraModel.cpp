@@ -32,11 +32,18 @@ CAMERA_MODEL CameraModel::CameraTypeFromConfig(const std::string &folder) {
     if (!path.empty() && path.back() != '/') path += '/';
     ConfigFile config(path + "renderer.ini");
     if (!config.Valid()) return CAMERA_THIN_LENS;
-    const std::string value = config["CameraType"];
+    return CameraTypeOf(config["CameraType"]);
+}
+
+CAMERA_MODEL CameraModel::CameraTypeOf(const std::string &value) {
     if (value == "Progressive") return CAMERA_PROGRESSIVE_THIN_LENS;
     if (value == "Physical") return CAMERA_GUIDED_PHYSICAL;
     if (value == "AreaRestir") return CAMERA_AREA_RESTIR_THIN_LENS;
     return CAMERA_THIN_LENS;
+}
+
+CAMERA_MODEL CameraModel::ChosenCameraType(const std::string &setting) {
+    return setting.empty() ? CameraTypeFromConfig("") : CameraTypeOf(setting);
 }
 
 } // namespace orvane

@@ -73,6 +73,13 @@ public:
     // "Progressive" 1, "Physical" 2, "AreaRestir" 3); 0 for any other value
     // and without the file or key. The file is looked for in `folder`.
     static CAMERA_MODEL CameraTypeFromConfig(const std::string &folder);
+    // The model a "CameraType" value names, with the same spellings; 0 for
+    // any other value.
+    static CAMERA_MODEL CameraTypeOf(const std::string &value);
+    // The model an integrator makes: the render setting "CameraType" when it
+    // is set (`setting` not empty), else "renderer.ini"'s in the working
+    // folder, else the thin lens.
+    static CAMERA_MODEL ChosenCameraType(const std::string &setting);
 
     // ---- host hooks ----
     virtual void PreSampling(uint32_t sampleIndex, compute::Stream *stream, const KernelCamera *camera) {}

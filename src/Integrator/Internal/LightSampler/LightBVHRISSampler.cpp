@@ -1,4 +1,5 @@
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
+#include "Integrator/Internal/LightSampler/VisibilityRecordShare.h"
 #include "Integrator/Internal/LightSampler/PendingLightSample.h"
 
 #include "Integrator/Internal/LightSampler/LightSegmentKeys.h"
@@ -131,10 +132,13 @@ std::vector<uint32_t> LightBVHRISSampler::LightCells() const {
 void LightBVHRISSampler::RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float,
                                             SamplerState &sampler) const {
     if (PositionalLightCount() == 0u) return;
-    const float m = reduce_max(sample.radiance);
-    const float u = sampler.get1D();
-    if (!(m > 0.1f && u < 0.01f)) return;
+    if (!RecordsVisibilityOutcome(reduce_max(sample.radiance), sampler.get1D())) return;
     cache.Record(cache.SegmentKey(globals.position, sample.direction, sample.distance), sample.pdf > 0.0f);
+}
+
+bool LightBVHRISSampler::KeepsSampleOutcome(const LightSample &sample, const SamplerState &sampler) const {
+    SamplerState copy = sampler;
+    return PositionalLightCount() != 0u && RecordsVisibilityOutcome(reduce_max(sample.radiance), copy.get1D());
 }
 
 void LightBVHRISSampler::SampleLightEmission(const DeviceResource *resource, LightSample &sample,

@@ -36,6 +36,7 @@ public:
     // when the sample's pdf is still positive after the shadow test.
     void RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float weight,
                             SamplerState &sampler) const override;
+    bool KeepsSampleOutcome(const LightSample &sample, const SamplerState &sampler) const override;
     using LightBVHSampler::SampleLightEmission;
     void SampleLightEmission(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
                              SamplerState &s1, SamplerState &s2) const override;

@@ -1,4 +1,5 @@
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
+#include "Integrator/Internal/LightSampler/VisibilityRecordShare.h"
 #include "Integrator/Internal/LightSampler/ResamplingTarget.h"
 
 #include "Integrator/Internal/Sampler/SamplerState.h"
@@ -346,11 +347,16 @@ void LightRISSampler::RecordSampleResult(const ShaderGlobals &globals, const Lig
                                          SamplerState &sampler) const {
     const uint32_t P = finiteLightCount;
     if (entries.empty() || P == 0u || P == 0xFFFFFFFFu) return;
-    const float m = MaxComponent(sample.radiance);
-    const float u = sampler.get1D(); // drawn whatever the sample
-    if (!(u < 0.01f && m > 0.1f)) return;
+    if (!RecordsVisibilityOutcome(MaxComponent(sample.radiance), sampler.get1D())) return;
     const float3 &p = globals.position;
     visibilityStats.Record(visibilityStats.SegmentKey(p, sample.direction, sample.distance), sample.pdf > 0.0f);
+}
+
+bool LightRISSampler::KeepsSampleOutcome(const LightSample &sample, const SamplerState &sampler) const {
+    SamplerState copy = sampler;
+    const uint32_t P = finiteLightCount;
+    if (entries.empty() || P == 0u || P == 0xFFFFFFFFu) return false;
+    return RecordsVisibilityOutcome(MaxComponent(sample.radiance), copy.get1D());
 }
 
 uint2 LightRISSampler::VisibilityCounts(const float3 &a, const float3 &b) const noexcept {

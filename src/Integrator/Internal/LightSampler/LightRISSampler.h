@@ -52,6 +52,7 @@ public:
     // Draws one number from `sampler` whatever the sample.
     void RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float weight,
                             SamplerState &sampler) const override;
+    bool KeepsSampleOutcome(const LightSample &sample, const SamplerState &sampler) const override;
 
     // Builds the table like the uniform sampler, then the candidate grid over
     // the box [sceneLower, sceneUpper] and a cleared visibility table.

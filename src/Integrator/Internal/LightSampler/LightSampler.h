@@ -129,6 +129,11 @@ public:
     // Lets a learning sampler record the outcome of a sample; nothing here.
     virtual void RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float weight,
                                     SamplerState &sampler) const {}
+    // Whether RecordSampleResult, called next with this sample and `sampler`
+    // as it stands, would read whether the sample reached its light (its pdf
+    // after the shadow test). Draws from its own copy of the sampler only. A
+    // kernel may leave out a shadow ray whose answer nobody reads.
+    virtual bool KeepsSampleOutcome(const LightSample &sample, const SamplerState &sampler) const { return false; }
 
     // Samples the given light (the caller chose it): writes everything of
     // the sample except lightIndex and selectionPdf. pdf stays as the caller

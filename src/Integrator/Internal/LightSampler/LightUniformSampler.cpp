@@ -25,22 +25,6 @@ namespace {
 // only against pathological geometry (every step advances by 1e-5 at least).
 constexpr int kMaxMeshLightSteps = 4096;
 
-// Slab test of the segment [0, tMax] of the ray against a box.
-bool SegmentMeetsBox(const float3 &o, const float3 &w, float tMax, const float3 &lower, const float3 &upper) {
-    float t0 = 0.0f, t1 = tMax;
-    for (int a = 0; a < 3; ++a) {
-        const float inv = 1.0f / w[a];
-        float tn = (lower[a] - o[a]) * inv, tf = (upper[a] - o[a]) * inv;
-        if (tn > tf) std::swap(tn, tf);
-        // NaN (a zero direction component exactly on a slab face) keeps the
-        // interval: the box stays a candidate.
-        if (tn > t0) t0 = tn;
-        if (tf < t1) t1 = tf;
-        if (t0 > t1) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 float LightUniformSampler::SelectionPdf(uint lightIndex) const noexcept {
@@ -240,24 +224,21 @@ void LightUniformSampler::EvaluateScatterSegment(const ShaderGlobals &, const De
         }
     }
 
-    // C. The other finite lights, preselected by their boxes.
-    constexpr uint32_t inBox = LightTypesReachedBy(LightReach::box);
+    // C. The other finite lights, those whose boxes the segment meets.
     if (!skipLocal && p != 0xFFFFFFFFu) {
-        for (uint32_t k = 0; k < p; ++k) {
+        lightBoxes.Query(o, w, tMax, [&](uint32_t k) {
             const Entry &entry = entries[k];
-            if (((inBox >> entry.type) & 1u) == 0u || entry.closure.castShadow == 0u) continue;
-            if (!SegmentMeetsBox(o, w, tMax, entry.boxLower, entry.boxUpper)) continue;
-            if (!Linked(entry.closure, s)) continue;
+            if (!Linked(entry.closure, s)) return;
             LightEvaluation e;
             EvaluateEntryShape<LightReach::box>(entry, context, e, o, w, tMax);
             // Only lights past the segment's start and before the next surface.
-            if (!(e.distance <= tMax && e.distance > tMin && e.pdf > 0.0f)) continue;
+            if (!(e.distance <= tMax && e.distance > tMin && e.pdf > 0.0f)) return;
             float3 col{0.0f, 0.0f, 0.0f};
             if (!(anyPortalLight && entry.closure.portal != 0u))
                 col = e.radiance * NodeEmission(entry, o, w, e.distance, e.uv);
             else col = e.radiance * PortalRadiance(o, w);
             contribute(entry, e, col);
-        }
+        });
     }
 
     // D. Infinite lights, once the ray has left the scene.

@@ -18,9 +18,11 @@
 // light's shape through Lights/LightShapes.h.
 //
 // Each emission query runs the light's plan once (no allocation, no lock);
-// a light whose radiance depends on no query keeps the value. A portal
+// a light whose radiance depends on no query keeps the value. Scattered rays
+// find the boxed finite lights through a hierarchy of their boxes. A portal
 // light lets through the sum of the dome lights instead of its own emission.
 
+#include "Integrator/Internal/LightSampler/LightBoxBVH.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/LightTableEntry.h"
 #include "Integrator/Internal/LightSampler/Lights/LightShapeTraits.h"
@@ -132,6 +134,9 @@ protected:
     // Where the emission plans read their textures and parameters.
     const DeviceResource *planResource = nullptr;
     bool anyPortalLight = false;
+    // The boxes of the finite lights that scattered rays find by box (the
+    // reachable types, casting shadows), keyed by table index.
+    LightBoxBVH lightBoxes;
     // instance id -> table index of the mesh lights (few; searched linearly)
     std::vector<std::pair<uint32_t, uint32_t>> meshLightInstances;
 };

@@ -57,6 +57,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
                                           const DeviceResource *resource) {
     entries.clear();
     meshLightInstances.clear();
+    lightBoxes.Build({});
     typeMask = 0;
     finiteLightCount = 0xFFFFFFFFu;
     shapeContext.spread = anyPortalLight = false;
@@ -154,6 +155,13 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         e.mesh.triangles = e.triangles.data();
         meshLightInstances.emplace_back(static_cast<uint32_t>(e.closure.dataIndex), i);
     }
+    std::vector<LightBoxBVH::Box> boxes;
+    for (uint32_t i = 0; i < finiteLightCount; ++i) {
+        const Entry &e = entries[i];
+        if (((LightTypesReachedBy(LightReach::box) >> e.type) & 1u) == 0u || e.closure.castShadow == 0u) continue;
+        boxes.push_back(LightBoxBVH::Box{e.boxLower, e.boxUpper, i});
+    }
+    lightBoxes.Build(std::move(boxes));
 }
 
 } // namespace orvane

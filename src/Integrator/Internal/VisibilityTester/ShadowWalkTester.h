@@ -13,6 +13,12 @@ class ShadowWalkTester : public VisibilityTester {
 public:
     explicit ShadowWalkTester(const DeviceResource *resource) : VisibilityTester{resource} {}
 
+    // The binary walk without transparent-shadow materials is one occlusion
+    // query.
+    bool DrawsNothing() const noexcept override {
+        return Mode == detail::ShadowWalkMode::Binary && opacity.Empty();
+    }
+
     compute::float3 Visibility(compute::float3 origin, const compute::float3 &direction, float distance,
                                const compute::uint4 &depthData, uint32_t instance, uint32_t primitive,
                                const float &time, SamplerState &sampler, const RayTracer *tracer) const override {

@@ -42,6 +42,10 @@ public:
                                        const compute::uint4 &depthData, uint32_t instance, uint32_t primitive,
                                        SamplerState &sampler, const RayTracer *tracer) const = 0;
 
+    // Whether a walk never draws from its sampler (no surface it meets is
+    // shaded for its opacity): leaving such a walk out moves no later draw.
+    virtual bool DrawsNothing() const noexcept { return false; }
+
     const DeviceResource *Resource() const noexcept { return resource; }
     const ShadowOpacity &Opacity() const noexcept { return opacity; }
 

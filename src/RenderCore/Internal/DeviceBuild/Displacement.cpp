@@ -9,10 +9,6 @@
 #include "Scene/ShaderGraph/ParameterBlock.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
-#include <spdlog/fmt/fmt.h>
-
-#include <cstdio>
-
 namespace orvane {
 
 using namespace compute;
@@ -128,8 +124,7 @@ void DisplaceMesh(MeshBuildContext &context, Stream &stream, const GraphGeometry
         settings.jit = true;
         ShaderDiagnostics diagnostics{material.Name()};
         const ShaderPlan plan = BuildDisplacementPlan(material, context.deviceResource, diagnostics, settings);
-        fmt::print("offset {}; scale {}\n", inputs.offset, inputs.scale);
-        std::fflush(stdout);
+        logger::debug("The displacement of mesh '{}': offset {}, scale {}", meshId, inputs.offset, inputs.scale);
         if (plan.Valid())
             RunDisplacementKernels(context.device, stream, plan, context.deviceResource, inputs);
         else

@@ -1,7 +1,8 @@
 // The progressive thin-lens camera: hand gradients against finite
 // differences, the raster projection,
-// the shutter-time variant, and the estimate of a defocused highlight that
-// must converge to the thin-lens camera's while the camera learns.
+// the shutter-time variant, the estimate of a defocused highlight that
+// must converge to the thin-lens camera's while the camera learns, and the
+// learned branch's image of it, column by column.
 
 #include "Integrator/Internal/CameraModel/ProgressiveThinLensCamera.h"
 #include "Integrator/Internal/CameraModel/CameraTestSupport.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -194,12 +196,14 @@ TEST(ProgressiveThinLensCamera, SaturatedLogitsKeepAUniformShareOfLensSamples) {
 // ---- convergence on a defocused highlight ----------------------------------------
 
 // An emitting sphere well in front of the focus plane, in front of a dim
-// wall at the focus distance.
+// wall at the focus distance, plain or (stripe > 0) in vertical stripes of
+// that width, alternately 1.8 and 0.2 times its radiance.
 struct Scene {
     float3 centre{0.25f, 0.1f, -2.0f};
     float radius = 0.2f;
     float bright = 60.0f;
     float wall = 0.5f;
+    float stripe = 0.0f;
 
     // Radiance along the ray and the first hit.
     float Trace(const float3 &o, const float3 &d, float3 &hit) const {
@@ -215,7 +219,9 @@ struct Scene {
         }
         if (d.z < 0.0f) {
             hit = o + d * ((-10.0f - o.z) / d.z);
-            return wall;
+            if (!(stripe > 0.0f)) return wall;
+            const bool odd = static_cast<int64_t>(std::floor(hit.x / stripe)) % 2 != 0;
+            return wall * (odd ? 0.2f : 1.8f);
         }
         return 0.0f;
     }
@@ -232,12 +238,12 @@ struct PixelSums {
     double v = 0.0, v2 = 0.0, n = 0.0, n2 = 0.0, vn = 0.0, count = 0.0;
 };
 
-// Renders `passes` one-sample passes of a w x h image with `camera` and
-// returns the mean of the pixel estimates over the pixels that see the
-// highlight's blur, with its standard error (delta method per pixel).
-Estimate Render(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32_t h, uint32_t passes,
-                uint32_t seed) {
-    const Scene scene;
+// Renders `passes` one-sample passes of a w x h image with `camera`, the
+// per-pixel sums. With `learn` the camera learns as under an integrator
+// (its sampling hooks and its end-of-path hook run); without, it samples
+// with the state it holds.
+std::vector<PixelSums> RenderSums(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32_t h,
+                                  uint32_t passes, uint32_t seed, bool learn = true, const Scene &scene = {}) {
     std::vector<PixelSums> sums(w * h);
     compute::Stream stream = test::TestDevice().create_stream();
     auto shader = test::TestDevice().compile<2>([&](uint32_t pass) {
@@ -261,32 +267,64 @@ Estimate Render(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32
         const double v = radiance.x;
         p.v += v, p.v2 += v * v, p.n += coefficient, p.n2 += coefficient * coefficient, p.vn += v * coefficient;
         p.count += 1.0;
-        camera.InKernelFinalize(pass, cam, radiance, path);
+        if (learn) camera.InKernelFinalize(pass, cam, radiance, path);
     });
     for (uint32_t pass = 0; pass < passes; ++pass) {
-        camera.PreSampling(pass, &stream, &cam);
+        if (learn) camera.PreSampling(pass, &stream, &cam);
         stream << shader(pass).dispatch(w, h);
-        camera.PostSampling(pass, &stream, &cam);
+        if (learn) camera.PostSampling(pass, &stream, &cam);
     }
+    return sums;
+}
+
+// Whether pixel (x, y) sees the highlight's blur.
+bool SeesTheHighlight(const KernelCamera &cam, uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+    const Scene scene;
     const float2 centre = progressive_camera::GetRasterPosition(cam, scene.centre, 0u, static_cast<float>(w) / h);
+    const float2 film{(x + 0.5f) / w, (y + 0.5f) / h};
+    return length((film - centre) * float2{static_cast<float>(w) / h, 1.0f}) < 0.3f;
+}
+
+// Adds pixel p's estimate sum v / sum N to e (the sum of the estimates in
+// e.mean, of their variances by the delta method in `variance`).
+void AddPixel(const PixelSums &p, Estimate &e, double &variance) {
+    const double ratio = p.v / p.n, meanN = p.n / p.count;
+    // Rounding may leave a noiseless pixel's residual a little below 0.
+    const double residual = std::max(0.0, (p.v2 - 2.0 * ratio * p.vn + ratio * ratio * p.n2) / p.count);
+    e.mean += ratio;
+    variance += residual / (p.count * meanN * meanN);
+}
+
+// The mean of the pixel estimates over the pixels that see the highlight's
+// blur, with its standard error.
+Estimate Render(CameraModel &camera, const KernelCamera &cam, uint32_t w, uint32_t h, uint32_t passes,
+                uint32_t seed) {
+    const std::vector<PixelSums> sums = RenderSums(camera, cam, w, h, passes, seed);
     Estimate e;
     double variance = 0.0;
     int pixels = 0;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
-            const float2 film{(x + 0.5f) / w, (y + 0.5f) / h};
-            if (length((film - centre) * float2{static_cast<float>(w) / h, 1.0f}) >= 0.3f) continue;
-            const PixelSums &p = sums[y * w + x];
-            const double ratio = p.v / p.n, meanN = p.n / p.count;
-            const double residual = (p.v2 - 2.0 * ratio * p.vn + ratio * ratio * p.n2) / p.count;
-            e.mean += ratio;
-            variance += residual / (p.count * meanN * meanN);
+            if (!SeesTheHighlight(cam, w, h, x, y)) continue;
+            AddPixel(sums[y * w + x], e, variance);
             ++pixels;
         }
     EXPECT_GT(pixels, 20);
     e.mean /= pixels;
     e.standardError = std::sqrt(variance) / pixels;
     return e;
+}
+
+// Per column, the mean of its pixels' estimates, with its standard error.
+std::vector<Estimate> Columns(const std::vector<PixelSums> &sums, uint32_t w, uint32_t h) {
+    std::vector<Estimate> columns(w);
+    for (uint32_t x = 0; x < w; ++x) {
+        double variance = 0.0;
+        for (uint32_t y = 0; y < h; ++y) AddPixel(sums[y * w + x], columns[x], variance);
+        columns[x].mean /= h;
+        columns[x].standardError = std::sqrt(variance) / h;
+    }
+    return columns;
 }
 
 TEST(ProgressiveThinLensCamera, EstimateConvergesToTheThinLensCamera) {
@@ -306,6 +344,49 @@ TEST(ProgressiveThinLensCamera, EstimateConvergesToTheThinLensCamera) {
     EXPECT_NEAR(learned.mean, reference.mean, tolerance)
         << "reference " << reference.mean << " +- " << reference.standardError << ", learned " << learned.mean
         << " +- " << learned.standardError;
+}
+
+
+// The learned branch alone, against the thin lens, column by column: with
+// one lobe on the highlight and the learned share at its cap, nine lens
+// samples in ten at the pixels whose blur holds the highlight try the
+// lobe's lines through the pixel's focus point, so the branch makes most of
+// the highlight's blur and of the wall around it; the lines that pass
+// beside the ball meet the wall in focus, whose stripes (two columns wide)
+// show where they land. Every
+// column and the image's mean must match the thin lens's within the noise
+// (a false-failure rate of about 1e-6 a comparison): a learned branch that
+// spread its rays over a few columns would wash out the stripes, one that
+// weighed its samples a little low would darken the blur.
+TEST(ProgressiveThinLensCamera, LearnedBranchRendersTheThinLensImageColumnByColumn) {
+    const KernelCamera cam = MakeCamera();
+    constexpr uint32_t w = 48, h = 32, passes = 256;
+    Scene scene;
+    // Two columns at the wall: the film is 0.036 wide at a focal length of
+    // 0.05, so 48 columns span 7.2 at the focus distance of 10.
+    scene.stripe = 2.0f * 7.2f / static_cast<float>(w);
+    ThinLensCamera thin;
+    const std::vector<Estimate> reference =
+        Columns(RenderSums(thin, cam, w, h, passes, 5000u, true, scene), w, h);
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{w, h}, nullptr};
+    // The lobe is three times the ball's size: most of its lines pass beside
+    // the ball and meet the wall at the pixel's focus point.
+    LearnOneLobe(camera, cam, float4{scene.centre.x, scene.centre.y, scene.centre.z, 3.0f * scene.radius});
+    const std::vector<Estimate> learned = Columns(RenderSums(camera, cam, w, h, passes, 0u, false, scene), w, h);
+    constexpr double kZ = 4.9; // two-sided normal quantile at 1e-6
+    double referenceSum = 0.0, learnedSum = 0.0, variance = 0.0;
+    for (uint32_t x = 0; x < w; ++x) {
+        const Estimate &a = reference[x], &b = learned[x];
+        referenceSum += a.mean, learnedSum += b.mean;
+        variance += a.standardError * a.standardError + b.standardError * b.standardError;
+        EXPECT_NEAR(b.mean, a.mean, kZ * std::hypot(a.standardError, b.standardError) + 1e-6 * a.mean)
+            << "column " << x << ": thin lens " << a.mean << " +- " << a.standardError << ", learned " << b.mean
+            << " +- " << b.standardError;
+    }
+    std::printf("image mean: thin lens %.4f, learned branch %.4f +- %.4f\n", referenceSum / w, learnedSum / w,
+                std::sqrt(variance) / w);
+    EXPECT_NEAR(learnedSum, referenceSum, kZ * std::sqrt(variance))
+        << "the image's light: thin lens " << referenceSum / w << ", learned " << learnedSum / w;
 }
 
 } // namespace

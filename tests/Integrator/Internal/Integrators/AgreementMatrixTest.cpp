@@ -17,24 +17,22 @@
 //   scene has caustic casters the bound is 5 % of the block mean (the
 //   caustic tests of the separable integrator measure 1-3 % on their box);
 // - the GI-caching integrator fits a 32 x 32 x 32 grid of probes of four
-//   spherical Gaussians each to the radiance, and its lobes' encoding
-//   centres them on the quarter of the sphere with y >= 0 and z >= 0: light
-//   arriving from below or from -z (the ceiling's and the back wall's
-//   indirect light here) is fitted only by the lobes' wide tails. After its
-//   200 warm-up passes at 64 x 64 the box's blocks are 10-20 % low (with
-//   lobes free over the whole sphere, 0-7 %); its bound is 25 % of the
-//   block mean. Its image is the latest sample, not an average: the passes
-//   after its warm-up are the units. What the GI-caching integrator does
-//   not render (media, subsurface walks, refraction, depth of field) skips
-//   its cells with the missing capability named, so the gap stays in the
-//   list. Its camera rays' footprint is the central half of a pixel (the
+//   spherical Gaussians each to the radiance: a probe stands for the light
+//   of its whole cell (an eighth of the box's width here) and four lobes
+//   smooth its angular detail. After its 200 warm-up passes at 64 x 64 the
+//   box's blocks are within 25 % of the block mean, its bound. Its image is
+//   the latest sample, not an average: the passes after its warm-up are the
+//   units. What the GI-caching integrator does not render (media,
+//   subsurface walks) skips its cells with the missing capability named,
+//   so the gap stays in the list. Its camera rays' footprint is the central half of a pixel (the
 //   jitter its upscaler wants), so a light at a pixel's edge may not show.
 //
 // The scenes: a diffuse Cornell-like box (walls caustic receivers), a glass
 // ball in it (a caustic caster), a scattering sphere bounded by a mesh, a
 // box of constant density and a slab of varying density (NanoVDB grids), a
 // subsurface ball, a splat cloud in front of the box, a thin lens with
-// depth of field, the physical lens camera, a moving occluder's motion
+// depth of field over the subsurface ball and over a diffuse one, the
+// physical lens camera, a moving occluder's motion
 // blur, and a procedural texture on the walls.
 
 #include "Integrator/Integrator.h"
@@ -152,12 +150,24 @@ void Splats(MegaKernelRender &r) {
     r.GetScene().AddGaussianSplatting(set);
 }
 
-void ThinLens(MegaKernelRender &r) {
-    Subsurface(r);
+void DepthOfField(MegaKernelRender &r) {
     Camera &camera = r.SceneCamera();
     camera.depthOfField = 1u;
     camera.fstop = 0.5f;
     camera.focusDistance = 1.2f;
+}
+
+void ThinLens(MegaKernelRender &r) {
+    Subsurface(r);
+    DepthOfField(r);
+}
+
+// The same lens over a diffuse ball, which every integrator renders.
+void ThinLensDiffuse(MegaKernelRender &r) {
+    Box(r);
+    r.AddMaterial("clay", {float3{0.9f, 0.6f, 0.4f}});
+    r.AddSphere("ball", float3{0.0f, -0.4f, 0.3f}, 0.4f, "clay", 12, 24);
+    DepthOfField(r);
 }
 
 // A uniform sky of 0.5 through the lens system, which sees the sky whole
@@ -201,23 +211,18 @@ void Texture(MegaKernelRender &r) {
 
 constexpr const char *kNoMedia = "the GI-caching integrator does not render media yet";
 constexpr const char *kNoSubsurface = "the GI-caching integrator does not walk subsurface scattering yet";
-constexpr const char *kNoRefraction =
-    "the GI-caching integrator does not carry camera rays through glass yet (it follows only their mirror "
-    "reflection)";
-constexpr const char *kNoSubsurfaceNorDepthOfField =
-    "the GI-caching integrator does not walk subsurface scattering yet, nor give its pinhole camera rays "
-    "depth of field";
 
 const std::vector<Scene> &Scenes() {
     static const std::vector<Scene> scenes{
         {"CornellBox", Box},
-        {"Glass", Glass, 6, true, kNoRefraction},
+        {"Glass", Glass, 6, true},
         {"MeshMedium", MeshMedium, 4, false, kNoMedia},
         {"ConstantDensityBox", ConstantBox, 4, false, kNoMedia},
         {"VDBMedium", VDBMedium, 4, false, kNoMedia},
         {"Subsurface", Subsurface, 6, false, kNoSubsurface},
         {"Splats", Splats},
-        {"ThinLensDoF", ThinLens, 6, false, kNoSubsurfaceNorDepthOfField},
+        {"ThinLensDoF", ThinLens, 6, false, kNoSubsurface},
+        {"ThinLensDoFDiffuseBall", ThinLensDiffuse, 6},
         {"LensCamera", LensCamera},
         {"MotionBlur", MotionBlur, 2},
         {"Textures", Texture},

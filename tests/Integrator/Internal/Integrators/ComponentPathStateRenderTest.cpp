@@ -31,6 +31,7 @@ const char *NameOf(INTEGRATOR_TYPE type) {
     case INTEGRATOR_MEGA_KERNEL: return "MegaKernel";
     case INTEGRATOR_WAVEFRONT: return "Wavefront";
     case INTEGRATOR_SEPARABLE: return "Separable";
+    case INTEGRATOR_GI_CACHING: return "GICaching";
     default: return "Other";
     }
 }
@@ -75,7 +76,7 @@ class MediaUnderEveryIntegrator : public ::testing::TestWithParam<INTEGRATOR_TYP
 
 TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSkyBesideIt) {
     const RenderSetup setup = MakeSetup(GetParam(), AbsorbingSlab, 16, 8);
-    const BlockSeries blocks = RenderBlockSeries(setup, 8, 8);
+    const BlockSeries blocks = RenderBlockSeries(setup, 8, 16);
     ASSERT_EQ(blocks.size(), 4u);
     // Blocks 0 and 2 (the left columns) see the sky past the slab's side:
     // exactly its radiance; blocks 1 and 3 see it through the slab.
@@ -121,7 +122,8 @@ class LensCamerasUnderEveryIntegrator : public ::testing::TestWithParam<LensCase
 // nor weight, so every pixel that counted a sample reads 0.5. A camera
 // model that met another path's record at the end of its path would count
 // blocked samples or drop clear ones. (The separable pass composites the
-// sky through the "background" AOV, which is registered.)
+// sky through the "background" AOV, which is registered. The GI-caching
+// integrator's pixels hold its latest sample alone, of weight at most 1.)
 TEST_P(LensCamerasUnderEveryIntegrator, AUniformSkyReadsItsRadianceInEveryPixel) {
     const LensCase c = GetParam();
     MegaKernelRender render{c.integrator};
@@ -137,12 +139,13 @@ TEST_P(LensCamerasUnderEveryIntegrator, AUniformSkyReadsItsRadianceInEveryPixel)
     ASSERT_TRUE(render.Render(side, side, spp, {"background"}));
     const std::vector<float4> beauty = render.Download("beauty");
     const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
+    const float full = c.integrator == INTEGRATOR_GI_CACHING ? 1.0f : static_cast<float>(spp);
     int counted = 0, blocked = 0;
     for (uint32_t i = 0; i < side * side; ++i) {
         const float w = weights.read(i);
         EXPECT_GE(w, 0.0f) << "pixel " << i;
-        EXPECT_LE(w, static_cast<float>(spp)) << "pixel " << i;
-        if (w < static_cast<float>(spp)) ++blocked;
+        EXPECT_LE(w, full) << "pixel " << i;
+        if (w < full) ++blocked;
         if (w == 0.0f) continue;
         ++counted;
         EXPECT_NEAR(beauty[i].x, 0.5f, 1e-5f) << "pixel " << i << " weight " << w;
@@ -156,7 +159,8 @@ TEST_P(LensCamerasUnderEveryIntegrator, AUniformSkyReadsItsRadianceInEveryPixel)
 std::vector<LensCase> LensCases() {
     std::vector<LensCase> cases;
     for (const char *camera : {"Physical", "", "Progressive", "AreaRestir"})
-        for (const INTEGRATOR_TYPE integrator : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE})
+        for (const INTEGRATOR_TYPE integrator :
+             {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE, INTEGRATOR_GI_CACHING})
             cases.push_back({camera, integrator});
     return cases;
 }

@@ -85,12 +85,22 @@ TEST(LightBVHRISSampler, RecordsOneInAHundredLitSamples) {
     const uint32_t key = ris.VisibilityCache().SegmentKey(g.position, s.direction, s.distance);
     test::SamplerPair rng(3u);
     s.radiance = float3{0.1f, 0.05f, 0.0f}; // not above 0.1: never recorded
-    for (int i = 0; i < 5000; ++i) ris.RecordSampleResult(g, s, 1.0f, rng.s1);
+    // The prediction of each record, asked first, draws nothing of its own.
+    uint32_t predicted = 0;
+    for (int i = 0; i < 5000; ++i) {
+        predicted += ris.KeepsSampleOutcome(s, rng.s1) ? 1u : 0u;
+        ris.RecordSampleResult(g, s, 1.0f, rng.s1);
+    }
     EXPECT_EQ(ris.VisibilityCache().Counts(key).y, 0u);
+    EXPECT_EQ(predicted, 0u);
     s.radiance = float3{0.0f, 0.2f, 0.0f};
-    for (int i = 0; i < 20000; ++i) ris.RecordSampleResult(g, s, 1.0f, rng.s1);
+    for (int i = 0; i < 20000; ++i) {
+        predicted += ris.KeepsSampleOutcome(s, rng.s1) ? 1u : 0u;
+        ris.RecordSampleResult(g, s, 1.0f, rng.s1);
+    }
     const compute::uint2 c = ris.VisibilityCache().Counts(key);
     EXPECT_EQ(c.x, 0u);
+    EXPECT_EQ(c.y, predicted);
     EXPECT_GT(c.y, 140u); // 200 expected
     EXPECT_LT(c.y, 260u);
 }

@@ -187,12 +187,18 @@ TEST(LightRISSampler, RecordsAboutOneSampleInAHundred) {
     dim.radiance = float3{0.1f, 0.05f, 0.0f}; // never recorded
     SamplerState s = MakeSamplerState(5u, 1u);
     const int n = 200000;
+    // The prediction of each record, asked first, draws nothing of its own.
+    uint32_t predicted = 0, dimPredicted = 0;
     for (int i = 0; i < n; ++i) {
+        predicted += sampler.KeepsSampleOutcome(occluded, s) ? 1u : 0u;
         sampler.RecordSampleResult(g, occluded, 1.0f, s);
+        dimPredicted += sampler.KeepsSampleOutcome(dim, s) ? 1u : 0u;
         sampler.RecordSampleResult(g, dim, 1.0f, s);
     }
     const compute::uint2 counts = sampler.VisibilityCounts(g.position, float3{0.3f, 0.3f, 2.0f});
     EXPECT_EQ(counts.x, 0u);
+    EXPECT_EQ(counts.y, predicted);
+    EXPECT_EQ(dimPredicted, 0u);
     // Binomial(n, 0.01): mean 2000, standard deviation about 44.
     EXPECT_NEAR(static_cast<double>(counts.y), 0.01 * n, 250.0);
     // A rebuild starts the statistics again.

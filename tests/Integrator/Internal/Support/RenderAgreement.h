@@ -17,6 +17,7 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/SamplingStats.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/VolumeAsset.h"
@@ -155,41 +156,6 @@ inline BlockMean MeanOf(const std::vector<compute::float3> &renders, int channel
     return m;
 }
 
-// The two-sided tail P(|T| > c) of Student's t with `df` degrees of freedom
-// (numerical integration of the density over u = c / x in (0, 1]).
-inline double StudentTail(double c, double df) {
-    const double norm = std::exp(std::lgamma((df + 1.0) / 2.0) - std::lgamma(df / 2.0)) / std::sqrt(df * std::numbers::pi);
-    const auto integrand = [&](double u) {
-        if (u <= 0.0) return 0.0;
-        const double x = c / u;
-        return norm * std::pow(1.0 + x * x / df, -(df + 1.0) / 2.0) * c / (u * u);
-    };
-    constexpr int kIntervals = 4000; // Simpson's rule
-    double sum = integrand(0.0) + integrand(1.0);
-    for (int i = 1; i < kIntervals; ++i) sum += integrand(i / double(kIntervals)) * (i % 2 ? 4.0 : 2.0);
-    return 2.0 * sum / (3.0 * kIntervals);
-}
-
-// The c with StudentTail(c, df) = rate.
-inline double StudentCritical(double rate, double df) {
-    double lo = 0.0, hi = 64.0;
-    for (int i = 0; i < 40; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        (StudentTail(mid, df) > rate ? lo : hi) = mid;
-    }
-    return hi;
-}
-
-// The critical multiple of the difference's standard error for two means
-// with squared standard errors va, vb from na, nb units: Student's t at
-// Welch's degrees of freedom, for a false-failure rate of `rate`.
-inline double WelchCritical(double rate, double va, size_t na, double vb, size_t nb) {
-    double df = double(std::min(na, nb)) - 1.0;
-    const double tail = (na > 1 ? va * va / double(na - 1) : 0.0) + (nb > 1 ? vb * vb / double(nb - 1) : 0.0);
-    if (va + vb > 0.0 && tail > 0.0) df = std::max(df, (va + vb) * (va + vb) / tail);
-    return StudentCritical(rate, std::max(df, 1.0));
-}
-
 // Every block and channel of `other` agrees with `reference`: the means
 // differ by at most `sigmas(r, o, nr, no)` standard errors of their
 // difference (r, o the two means, nr, no the series lengths), plus a floor
@@ -235,13 +201,18 @@ inline void ExpectBlockSeriesAgreeAtRate(const BlockSeries &reference, const Blo
 // Block b of the series meets `value` in every channel: within `sigmas`
 // standard errors plus `tolerance`.
 inline void ExpectBlockNear(const BlockSeries &series, size_t b, float value, const std::string &name,
-                            double tolerance = 1e-4, double sigmas = 4.0) {
+                            double tolerance = 1e-4, double rate = 1e-6) {
     ASSERT_LT(b, series.size()) << name;
+    // The standard error comes from the series itself (a handful of
+    // renders), so the bound is Student's t at its degrees of freedom, not a
+    // normal multiple: 4 standard errors from 8 renders fail one block in
+    // 200 by chance.
+    const double sigmas = StudentCritical(rate, std::max(double(series[b].size()) - 1.0, 1.0));
     for (int ch = 0; ch < 3; ++ch) {
         const BlockMean m = MeanOf(series[b], ch);
         EXPECT_LE(std::abs(m.mean - value), sigmas * std::sqrt(m.variance) + tolerance)
             << name << " block " << b << " channel " << ch << ": " << m.mean << " for " << value << " +- "
-            << std::sqrt(m.variance);
+            << std::sqrt(m.variance) << " (bound " << sigmas << " standard errors)";
     }
 }
 

@@ -98,9 +98,8 @@ TEST_F(DisplacementTest, ConstantHeightMovesAlongTheNormal) {
                         "offset " + std::to_string(c.offset) + " scale " + std::to_string(c.scale));
         EXPECT_EQ(entity.meshFlags & (MESH_ATTRIBUTE_NORMAL | MESH_ATTRIBUTE_TANGENT),
                   MESH_ATTRIBUTE_NORMAL | MESH_ATTRIBUTE_TANGENT);
-        if (c.offset == 0.0f && c.scale == 1.0f) {
-            EXPECT_EQ(printed, "offset 0; scale 1\n");
-        }
+        // The build reports through the logger only, never on standard output.
+        EXPECT_EQ(printed, "");
     }
     // The scene's own mesh (not a subdivided copy) is not displaced.
     testing::internal::CaptureStdout();
@@ -162,7 +161,7 @@ TEST_F(DisplacementTest, SubdividedMeshesOfTheUploadAreDisplaced) {
     GeometryBuildTarget target = Target();
     testing::internal::CaptureStdout();
     RebuildMeshes(target, volumes);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "offset 0; scale 1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const std::vector<float3> p = Download(resource.geometry.meshPositions.at("quad")->view());
     EXPECT_EQ(p.size(), 9u) << "one level of refinement";
     for (const float3 &q : p) EXPECT_NEAR(q.z, kHeight, 1e-6f);

@@ -39,6 +39,16 @@ public:
     virtual VOP_Node *castToVOPNode();
     virtual const VOP_Node *castToVOPNode() const;
 
+    // What the network editor shows of the connectors. A node class that
+    // has inputs gives their labels and count; the OP_Node part answers
+    // none of these but the output count, which is its operator's.
+    virtual const char *inputLabel(unsigned idx) const;
+    virtual const char *outputLabel(unsigned idx) const;
+    virtual unsigned getNumVisibleInputs() const;
+    // How many of the first inputs are ordered; the rest are not.
+    virtual unsigned orderedInputs() const;
+    virtual unsigned getNumVisibleOutputs() const;
+
 private:
     friend struct hdk::testing::Access;
     OP_Network *myParent;

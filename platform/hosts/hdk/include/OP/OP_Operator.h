@@ -2,7 +2,7 @@
 // SDK header: OP/OP_Operator.h
 // An operator type: what Houdini lists and creates nodes from. It keeps
 // what it was constructed with; the templates and texts it points to are
-// borrowed.
+// borrowed. The readers marked HDK_NOT_IN_SDK are the fake's, for tests.
 
 #include "HDK_API.h"
 #include "PRM/PRM_Template.h"
@@ -16,6 +16,13 @@ struct CH_LocalVariable;
 
 using OP_Constructor = OP_Node *(*)(OP_Network *parent, const char *name, OP_Operator *op);
 
+// What an operator type of one network kind keeps beyond what every
+// operator has.
+class HDK_API OP_SpecificData {
+public:
+    virtual ~OP_SpecificData() = default;
+};
+
 class HDK_API OP_Operator {
 public:
     OP_Operator(const char *name, const char *label, OP_Constructor construct, PRM_Template *templates,
@@ -26,15 +33,19 @@ public:
     OP_Operator &operator=(const OP_Operator &) = delete;
 
     const std::string &getName() const { return myName; }
-    const std::string &getLabel() const { return myLabel; }
-    OP_Constructor getConstructor() const { return myConstructor; }
+    HDK_NOT_IN_SDK const std::string &getLabel() const { return myLabel; }
+    HDK_NOT_IN_SDK OP_Constructor getConstructor() const { return myConstructor; }
     const PRM_Template *getParmTemplates() const { return myTemplates; }
     const char *getChildTableName() const { return myChildTableName; }
     unsigned minInputs() const { return myMinInputs; }
     unsigned maxInputs() const { return myMaxInputs; }
-    const CH_LocalVariable *getVariables() const { return myVariables; }
-    unsigned getFlags() const { return myFlags; }
+    HDK_NOT_IN_SDK const CH_LocalVariable *getVariables() const { return myVariables; }
+    HDK_NOT_IN_SDK unsigned getFlags() const { return myFlags; }
     unsigned getNumOutputs() const { return myNumOutputs; }
+
+    // The network kind's own data; an OP_Operator has none.
+    virtual OP_SpecificData *getOpSpecificData() { return nullptr; }
+    virtual const OP_SpecificData *getOpSpecificData() const { return nullptr; }
 
 private:
     std::string myName;

@@ -1,17 +1,15 @@
 #pragma once
 // SDK header: VOP/VOP_Node.h
-// A node of a VOP network. What Houdini asks of a VOP node to draw and
-// type-check it is a set of virtual queries that node classes override;
-// here they are plainly named. The VOP_Node part fails loudly on every
-// query a node class leaves to it, except updateParmsFlags.
+// A node of a VOP network. Houdini reads a VOP node's connectors through the
+// public queries here, each of which asks the node class's protected
+// ...Subclass query; the VOP_Node part fails loudly on every query a node
+// class leaves to it, except updateParmsFlags.
 
 #include "HDK_API.h"
 #include "OP/OP_Network.h"
+#include "UT/UT_String.h"
 #include "VOP/VOP_Language.h"
 #include "VOP/VOP_TypeInfo.h"
-
-#include <string>
-#include <vector>
 
 class HDK_API VOP_Node : public OP_Network {
 public:
@@ -26,28 +24,29 @@ public:
 
     const VOP_Language *getLanguage() const;
 
-    // The types of a connector as Houdini reads them: through the node's
-    // own queries below.
-    void getInputTypeInfo(VOP_TypeInfo &info, int index) const { inputTypeInfo(info, index); }
-    void getOutputTypeInfo(VOP_TypeInfo &info, int index) const { outputTypeInfo(info, index); }
+    // Connector names, the input of a name (-1 when there is none) and
+    // connector types as Houdini reads them.
+    void getInputName(UT_String &in, int idx) const;
+    int getInputFromName(const UT_String &in) const;
+    void getOutputName(UT_String &out, int idx) const;
+    void getInputTypeInfo(VOP_TypeInfo &type_info, int idx);
+    void getOutputTypeInfo(VOP_TypeInfo &type_info, int idx);
+    // Appends the types an input accepts.
+    void getAllowedInputTypeInfos(unsigned idx, VOP_VopTypeInfoArray &type_infos);
 
     // Enables and disables parameters after a change; true when something
     // changed. The VOP_Node part changes nothing.
     virtual bool updateParmsFlags();
 
-    virtual std::string inputLabel(int index) const;
-    virtual std::string outputLabel(int index) const;
-    virtual unsigned visibleInputCount() const;
-    // The count query that follows the visible-input count.
-    virtual unsigned countAfterVisibleInputs() const;
-    // The Boolean query that follows the shader queries.
-    virtual bool flagAfterShaderQueries() const;
-    virtual std::string outputName(int index) const;
-    virtual void outputTypeInfo(VOP_TypeInfo &info, int index) const;
-    virtual std::string inputName(int index) const;
-    // The input of that name; -1 when there is none.
-    virtual int inputIndexFromName(const char *name) const;
-    virtual void inputTypeInfo(VOP_TypeInfo &info, int index) const;
-    // Appends the types an input accepts.
-    virtual void allowedInputTypes(int index, std::vector<VOP_TypeInfo> &types) const;
+    // Whether the node becomes a shader of its own in USD, rather than
+    // code inside a compiled shader.
+    virtual bool translatesDirectlyToUSD() const;
+
+protected:
+    virtual void getInputNameSubclass(UT_String &in, int idx) const;
+    virtual int getInputFromNameSubclass(const UT_String &in) const;
+    virtual void getInputTypeInfoSubclass(VOP_TypeInfo &type_info, int idx);
+    virtual void getAllowedInputTypeInfosSubclass(unsigned idx, VOP_VopTypeInfoArray &type_infos);
+    virtual void getOutputNameSubclass(UT_String &out, int idx) const;
+    virtual void getOutputTypeInfoSubclass(VOP_TypeInfo &type_info, int idx);
 };

@@ -14,9 +14,11 @@ public:
                  CH_LocalVariable *variables, unsigned flags, unsigned numOutputs);
     ~VOP_Operator() override;
 
-    const std::string &getVopnetMask() const { return myVopnetMask; }
-    VOP_OperatorInfo &getOperatorSpecificData() { return myInfo; }
-    const VOP_OperatorInfo &getOperatorSpecificData() const { return myInfo; }
+    // The fake's reader, for tests.
+    HDK_NOT_IN_SDK const std::string &getVopnetMask() const { return myVopnetMask; }
+    // Its VOP_OperatorInfo.
+    OP_SpecificData *getOpSpecificData() override { return &myInfo; }
+    const OP_SpecificData *getOpSpecificData() const override { return &myInfo; }
 
 private:
     std::string myVopnetMask;

@@ -1,21 +1,17 @@
 #pragma once
 // SDK header: VOP/VOP_OperatorInfo.h
-// The VOP-specific information of an operator: its render mask and two
-// plain members that plug-ins write directly. Against Houdini's own
-// headers, `flag` and `value` must be mapped to the members of this record
-// that the plug-in means.
+// The VOP-specific information of an operator; of it the plug-ins set the
+// render mask only.
 
 #include "HDK_API.h"
+#include "OP/OP_Operator.h"
 
 #include <string>
 
-class HDK_API VOP_OperatorInfo {
+class HDK_API VOP_OperatorInfo : public OP_SpecificData {
 public:
     void setRenderMask(const char *mask) { myRenderMask = mask ? mask : ""; }
     const std::string &getRenderMask() const { return myRenderMask; }
-
-    bool flag = false;
-    int value = 0;
 
 private:
     std::string myRenderMask;

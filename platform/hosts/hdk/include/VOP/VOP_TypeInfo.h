@@ -5,6 +5,7 @@
 // resolves itself. Setting one form clears the other.
 
 #include "HDK_API.h"
+#include "UT/UT_Array.h"
 #include "VOP/VOP_Types.h"
 
 #include <string>
@@ -17,9 +18,10 @@ public:
     void setFromTokenString(const char *token);
 
     VOP_Type getType() const { return myType; }
-    int getExtra() const { return myExtra; }
+    // The fake's readers of what was set, for tests.
+    HDK_NOT_IN_SDK int getExtra() const { return myExtra; }
     const std::string &getTypeName() const { return myName; }
-    const std::string &getToken() const { return myToken; }
+    HDK_NOT_IN_SDK const std::string &getToken() const { return myToken; }
 
     bool operator==(const VOP_TypeInfo &) const = default;
 
@@ -29,3 +31,6 @@ private:
     std::string myName;
     std::string myToken;
 };
+
+// A list of connector types, as the types an input accepts.
+typedef UT_Array<VOP_TypeInfo> VOP_VopTypeInfoArray;

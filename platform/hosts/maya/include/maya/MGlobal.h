@@ -14,9 +14,9 @@ class MAYA_HOST_API MGlobal {
 public:
     enum MMayaState { kInteractive = 0, kBatch = 1, kLibraryApp = 2, kBaseUIMode = 3 };
     enum MListAdjustment { kReplaceList = 0, kXORWithList = 1, kRemoveFromList = 2, kAddToList = 3 };
-    // The SDK's idle-task priorities; the plug-in names none of them (it
-    // queues at priority value 1), so none is declared here.
-    enum MIdleTaskPriority {};
+    // Of the tasks waiting for an idle moment, those of higher priority run
+    // first.
+    enum MIdleTaskPriority { kLowIdlePriority, kNormalIdlePriority, kHighIdlePriority };
     static MStatus executeCommand(const MString &command, bool displayEnabled = false, bool undoEnabled = false);
     static MStatus executeCommand(const MString &command, int &result, bool displayEnabled = false,
                                   bool undoEnabled = false);
@@ -28,7 +28,8 @@ public:
                                         bool undoEnabled = false);
     static MStatus executePythonCommand(const MString &command, MStringArray &result, bool displayEnabled = false,
                                         bool undoEnabled = false);
-    // The one call that may come from any thread.
+    // The one call that may come from any thread. A null function or a
+    // priority outside the enumeration queues nothing.
     static MStatus executeTaskOnIdle(MGlobalTaskFunction function, void *data, MIdleTaskPriority priority);
     static void displayInfo(const MString &text);
     static void displayWarning(const MString &text);

@@ -15,6 +15,20 @@ struct vec3 {
     float x, y, z;
 };
 
+// A 4 x 4 matrix, row by row: _rc is row r, column c.
+struct mat44 {
+    float _00, _01, _02, _03;
+    float _10, _11, _12, _13;
+    float _20, _21, _22, _23;
+    float _30, _31, _32, _33;
+};
+
+// An axis-aligned box.
+struct bbox {
+    double xmin, ymin, zmin;
+    double xmax, ymax, zmax;
+};
+
 class XGEN_HOST_API PrimitiveCache {
 public:
     enum EIntArrayAttribute { NumVertices = 0 };
@@ -64,10 +78,9 @@ public:
     virtual bool get(EBoolAttribute attribute) const = 0;
     virtual unsigned int getSize(EFloatArrayAttribute attribute) const = 0;
     virtual const char *getOverride(const char *name) const = 0;
-    // Sixteen floats, row by row.
-    virtual void getTransform(float time, float *matrix) const = 0;
-    // Six doubles: minimum then maximum corner.
-    virtual bool getArchiveBoundingBox(const char *fileName, double *box) const = 0;
+    virtual void getTransform(float time, mat44 &matrix) const = 0;
+    // False when the archive's box is not known; the box is then unchanged.
+    virtual bool getArchiveBoundingBox(const char *fileName, bbox &box) const = 0;
 };
 
 } // namespace XGenRenderAPI
@@ -84,9 +97,9 @@ public:
     // Drops the palettes the renders of this process loaded.
     static bool deleteTempRenderPalettes();
     virtual ~PatchRenderer() = default;
-    // The face after `faceId` (-1 for the first) with its bounding box (six
-    // doubles); false when none is left.
-    virtual bool nextFace(double *box, unsigned int &faceId) = 0;
+    // The face after `faceId` (-1 for the first) with its bounding box;
+    // false when none is left.
+    virtual bool nextFace(bbox &box, unsigned int &faceId) = 0;
 };
 
 } // namespace XGenRenderAPI

@@ -4,6 +4,7 @@
 #include "Integrator/Internal/BSDF/Glass.h"
 #include "Integrator/Internal/BSDF/Hair.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
+#include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStreamlinePlugins.h"
 #include "Integrator/Internal/Integrators/AurenRT/SecondaryRayFiltering.h"
@@ -122,6 +123,8 @@ void AurenIntegrator::AllocatePixelBuffers(Device *device, uint2 size) {
     filterScratch = device->create_buffer<float4>(pixels);
     filteredRadiance = device->create_buffer<float4>(pixels);
     trainingLoss = device->create_buffer<float>(pixels);
+    cameraChains = device->create_buffer<CameraChain>(pixels);
+    cameraCoefficients = device->create_buffer<float>(pixels);
 }
 
 void AurenIntegrator::DropDLSS(Device *device) {
@@ -191,6 +194,13 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     boundResource = resource;
     if (dlssActive && !TakeDLSSViews(resource)) DropDLSS(&device);
     if (dlssActive) outputResampleShader = BuildOutputResampleShader(device);
+    // The camera rays are the scene's camera model's, made at the render
+    // size, with the pixel filter its learning models sample from.
+    cameraModel = CameraModel::GetCameraModel(&device, renderResolution, resource,
+                                              CameraModel::ChosenCameraType(options.cameraType),
+                                              options.targetRatio, options.filterType, options.filterSize);
+    cameraPaths.assign(size_t{renderResolution.x} * renderResolution.y * cameraModel->PathStateBytes(),
+                       std::byte{0});
 
     auto ctx = std::make_shared<AurenStageContext>(resource, renderResolution.x, renderResolution.y);
     ctx->lightingAvailable = lightSampler && lightSampler->LightingAvailable();
@@ -204,6 +214,7 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->materials = materialHandler.get();
     ctx->visibility = visibilityTester.get();
     ctx->optimizer = optimizer.get();
+    ctx->cameraModel = cameraModel.get();
     ctx->pixelClosures = pixelClosures.data();
     ctx->primaryHits = primaryHits.data();
     ctx->primaryRays = primaryRays.data();
@@ -216,6 +227,11 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->filterScratch = filterScratch.data();
     ctx->activeProbes = activeProbes.data();
     ctx->trainingLoss = trainingLoss.data();
+    ctx->cameraChains = cameraChains.data();
+    ctx->cameraCoefficients = cameraCoefficients.data();
+    ctx->cameraPaths = cameraPaths.empty() ? nullptr : cameraPaths.data();
+    ctx->cameraPathBytes = cameraModel->PathStateBytes();
+    ctx->coefficientInBeauty = dlssActive;
     context = ctx;
 
     CompilePrimaryHit(&device, resource, options);
@@ -241,13 +257,10 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
     const size_t displayPixels = dlssActive ? size_t{outputResolution.x} * outputResolution.y : pixels;
     const size_t weightCount =
         weights != nullptr ? std::min(displayPixels, boundResource->film.pixelWeights->size()) : 0;
+    const float *coefficients = cameraCoefficients.data();
     for (uint32_t s = 0; s < count; ++s) {
         const uint32_t f = firstSample + s;
         CommandList list;
-        // Every stage overwrites its AOVs, so each pixel holds one sample:
-        // downloads divide by a weight of 1.
-        list << Command{[weights, weightCount] { std::fill(weights, weights + weightCount, 1.0f); },
-                        "pixel weights"};
         const uint32_t r1 = jitterGenerator();
         const uint32_t r2 = jitterGenerator();
         jitter.y = (static_cast<float>(r1 % 4096u) * 0x1p-12f - 0.5f) * 0.5f;
@@ -262,11 +275,22 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
         list << directLightingShader(f).dispatch(size);
         list << secondaryFilterPass1Shader(size).dispatch(SecondaryFilterDispatchSize(size, true));
         list << secondaryFilterPass2Shader(size).dispatch(SecondaryFilterDispatchSize(size, false));
-        list << giShadingShader(f).dispatch(size);
+        list << giShadingShader(f, *camera).dispatch(size);
+        // Every stage overwrites its AOVs, so each pixel holds one sample:
+        // its weight is that sample's camera coefficient (under DLSS, 1 per
+        // display pixel, the coefficient being in the beauty already).
+        const bool perPixel = !dlssActive;
+        list << Command{[weights, weightCount, coefficients, perPixel] {
+                            if (perPixel) std::copy(coefficients, coefficients + weightCount, weights);
+                            else std::fill(weights, weights + weightCount, 1.0f);
+                        },
+                        "pixel weights"};
         // Whatever the light sampler enqueues reaches the stream ahead of
-        // this sample's list.
+        // this sample's list; the camera model's learning pass follows it.
         if (lightSampler) lightSampler->PostSampling(f, &stream);
+        cameraModel->PreSampling(f, &stream, camera);
         stream << list.commit();
+        cameraModel->PostSampling(f, &stream, camera);
         if (dlssActive) EnqueueDLSS(stream);
     }
 }

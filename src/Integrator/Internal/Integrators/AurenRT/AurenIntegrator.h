@@ -1,8 +1,10 @@
 #pragma once
 // The GI-caching integrator: instead of tracing whole paths per pixel, every
 // sample runs a fixed chain of screen-space stages around a cache of
-// radiance probes. A primary-hit stage writes a per-pixel G-buffer with one
-// mirror-reflected secondary ray per pixel; a 32 x 32 x 32 grid of probes
+// radiance probes. A primary-hit stage writes a per-pixel G-buffer from the
+// camera model's rays (the scene's thin lens, lens system or learning
+// camera, as the other integrators make them) with one mirror-reflected
+// secondary ray per pixel; a 32 x 32 x 32 grid of probes
 // (four spherical-Gaussian lobes each) is claimed where the camera sees
 // geometry and fitted by Adam every sample; direct lighting with probe
 // lighting at the secondary hits, a roughness-driven blur of that reflection
@@ -11,8 +13,9 @@
 //
 // It owns its components (samplers, light sampler, ray tracer, material
 // handler, visibility tester), its shaders and every per-pixel and probe
-// buffer. Every sample overwrites its AOVs and sets the pixel weights to 1,
-// so "beauty" downloads as the latest sample, not an average.
+// buffer. Every sample overwrites its AOVs and sets the pixel weights to
+// the camera model's coefficient of the pixel's sample (1 for the thin
+// lens), so "beauty" downloads as the latest sample, not an average.
 //
 // On the "dx" backend, once Streamline has taken the device, it renders at
 // the size DLSS asks for and a second command list per sample has DLSS
@@ -29,6 +32,7 @@
 
 #include "Integrator/Integrator.h"
 #include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/Integrators/AurenRT/CameraChain.h"
 #include "Integrator/Internal/Integrators/AurenRT/OutputResampling.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
 
@@ -38,6 +42,7 @@
 #include <orvane/compute/Ray.h>
 #include <orvane/compute/Vector.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -51,6 +56,7 @@ namespace orvane {
 
 class AdamOptimizer;
 class AurenStreamlinePlugins;
+class CameraModel;
 class LightSampler;
 class MaterialHandler;
 class RayTracer;
@@ -126,7 +132,7 @@ private:
     compute::float2 jitter{0.0f, 0.0f};
     compute::Shader<2, uint32_t, KernelCamera, compute::float2> primaryHitShader;
     PassShader directLightingShader;
-    PassShader giShadingShader;
+    compute::Shader<2, uint32_t, KernelCamera> giShadingShader;
     compute::Shader<1> probeAllocationShader;
     compute::Shader<1> probeInitializationShader;
     PassShader probeTrainingShader;
@@ -163,6 +169,13 @@ private:
     bool dlssActive = false;
     // Per pixel, the loss of its training sample in the last dispatch.
     compute::Buffer<float> trainingLoss;
+    // Per pixel, the camera ray's way to its shaded hit, the sample's
+    // accumulation coefficient, and the camera model's record of the
+    // pixel's path (the model's declared bytes each; empty when it keeps
+    // none).
+    compute::Buffer<CameraChain> cameraChains;
+    compute::Buffer<float> cameraCoefficients;
+    std::vector<std::byte> cameraPaths;
     std::unique_ptr<AurenStreamlinePlugins> streamline;
     std::unique_ptr<AdamOptimizer> optimizer;
     std::unique_ptr<LightSampler> lightSampler;
@@ -171,6 +184,7 @@ private:
     std::unique_ptr<RayTracer> rayTracer;
     std::unique_ptr<MaterialHandler> materialHandler;
     std::unique_ptr<VisibilityTester> visibilityTester;
+    std::unique_ptr<CameraModel> cameraModel;
     // What every stage kernel reads; rebuilt by CompileShaders.
     std::shared_ptr<const AurenStageContext> context;
     const DeviceResource *boundResource = nullptr;

@@ -24,6 +24,10 @@ namespace {
 // Geometry flag: the object receives no shadow rays.
 constexpr uint32_t kNoShadowReceiverFlag = 32u;
 constexpr float kInvPi = 0.31830987f;
+// A camera ray's direction has no density a light sample competes with:
+// the path tracers start their paths with this pdf. The rays a delta or
+// unsampled dielectric sends on keep it: nothing samples lights there.
+constexpr float kCameraRayPdf = 100000.0f;
 
 } // namespace
 
@@ -102,6 +106,16 @@ float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
     }
     // The average of four, discarded samples included.
     return direct * 0.25f;
+}
+
+float3 LightsSeen(const AurenStageContext &context, const Ray &ray, float tHit, bool background) {
+    if (!context.lightingAvailable || context.lightSampler == nullptr) return float3{0.0f};
+    float3 seen{0.0f};
+    const auto add = [&seen](const float3 &diffuse, const float3 &, uint32_t) { seen = seen + diffuse; };
+    const ShaderGlobals origin{};
+    context.lightSampler->EvaluateScatterLight(origin, context.resource, ray_origin(ray), ray_direction(ray), tHit,
+                                               kCameraRayPdf, add, 0u, 0u, background, !background);
+    return seen;
 }
 
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept {

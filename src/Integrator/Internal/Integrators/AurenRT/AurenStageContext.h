@@ -9,6 +9,7 @@
 // the shading record and closure of a hit, the four-sample direct-light
 // estimate, and the diffuse and specular lobes of a closure.
 
+#include "Integrator/Internal/Integrators/AurenRT/CameraChain.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
 #include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
 #include "Integrator/Internal/Integrators/AurenRT/SphericalGaussian.h"
@@ -20,12 +21,14 @@
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Ray.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace orvane {
 
 class AdamOptimizer;
+class CameraModel;
 class DeviceResource;
 class LightSampler;
 class MaterialHandler;
@@ -63,6 +66,8 @@ struct AurenStageContext {
     const MaterialHandler *materials = nullptr;
     const VisibilityTester *visibility = nullptr;
     const AdamOptimizer *optimizer = nullptr;
+    // Makes the camera rays; never null once the kernels are built.
+    const CameraModel *cameraModel = nullptr;
     // The splat objects camera rays meet; null when the scene has none.
     std::shared_ptr<const CameraRaySplats> splats;
 
@@ -79,6 +84,20 @@ struct AurenStageContext {
     compute::float4 *filterScratch = nullptr;
     uint32_t *activeProbes = nullptr;         // count, then cells
     float *trainingLoss = nullptr;
+    // The camera ray's way to the shaded hit, and the camera record of its
+    // path (cameraPathBytes bytes per pixel; null when the model keeps
+    // none), carried from the primary-hit stage, which starts the camera
+    // path, to GI shading, which ends it; GI shading writes the camera's
+    // accumulation coefficient of the pixel's sample, which becomes the
+    // pixel's weight. primaryRays and primaryHits hold the shaded segment:
+    // the camera ray's, or the last one past the glass it met.
+    CameraChain *cameraChains = nullptr;
+    std::byte *cameraPaths = nullptr;
+    uint32_t cameraPathBytes = 0;
+    float *cameraCoefficients = nullptr;
+    // Under DLSS every display pixel weighs 1: the beauty is divided by the
+    // coefficient before the upscale instead.
+    bool coefficientInBeauty = false;
 };
 
 // Shading record, closure and BSDF of one hit, with the closure values the
@@ -110,6 +129,12 @@ compute::float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept;
 compute::float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
                                        const compute::float3 &d, const compute::CommittedHit &committed,
                                        SamplerState &lcg, SamplerState &pmj, bool recordResults);
+
+// The lights (the dome among them) that a ray from the camera sees before
+// tHit, each in full: nothing else samples them for this ray. With
+// `background` the dome alone, unweighted by the lights' multipliers, as the
+// path tracers write "background".
+compute::float3 LightsSeen(const AurenStageContext &context, const compute::Ray &ray, float tHit, bool background);
 
 // The diffuse lobe of a hit: a clamped-cosine fit about the normal.
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept;

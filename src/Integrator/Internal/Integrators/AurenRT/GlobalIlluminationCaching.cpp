@@ -76,7 +76,16 @@ void InitializeThread(float *parameters) {
     const uint32_t i = dispatch_x();
     uint32_t state = i;
     for (uint32_t j = 0; j < PROBE_PARAMETER_COUNT; ++j) {
-        float v = rng_next(state) * 2.0f - 1.0f;
+        const float u = rng_next(state);
+        float v = u * 2.0f - 1.0f;
+        // The axes start uniformly over the sphere: the logits of uniform
+        // numbers make the polar cosine and the azimuth uniform (kept off
+        // the poles of the activations, where training would barely move
+        // them), so that light from any side finds a lobe near it.
+        if (j % SG_PARAMETERS_PER_LOBE < 2u) {
+            const float w = std::clamp(u, 0.05f, 0.95f);
+            v = std::log(w / (1.0f - w));
+        }
         // Every lobe starts with an amplitude near 0 (its square is 1e-10).
         if (j % SG_PARAMETERS_PER_LOBE == 6u) v = 1e-5f;
         parameters[size_t{i} * PROBE_PARAMETER_COUNT + j] = v;

@@ -12,20 +12,26 @@
 // blends the filtered secondary radiance, Fresnel-weighted, with the probes'
 // specular term by roughness. It writes "beauty", "diffuse indirect",
 // "specular indirect" and "albedo" (the surface's albedo, as the path
-// tracers write it for the denoiser).
+// tracers write it for the denoiser). It ends the pixel's camera path: the
+// beauty is the radiance times the camera sample's weight, the pixel weight
+// the camera model's accumulation coefficient, and the model sees the
+// path's weighted radiance.
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 
+#include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Scene/Camera.h"
 
 #include <orvane/compute/Device.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace orvane {
@@ -39,9 +45,6 @@ constexpr uint32_t kPmjSeed = 0xFFFFu;
 // r^2 alone); the primary one stops at 40.
 constexpr float kUncappedLambda = std::numeric_limits<float>::max();
 constexpr float kPrimaryMaxLambda = 40.0f;
-// A camera ray's direction has no density a light sample competes with:
-// the path tracers start their paths with this pdf.
-constexpr float kCameraRayPdf = 100000.0f;
 // Length of a camera ray that leaves the scene.
 constexpr float kEscapeLength = 1e13f;
 
@@ -69,32 +72,42 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     ctx.aov.SetValue(ctx.specularIndirect, i, float4{total.x, total.y, total.z, 1.0f});
 }
 
-// The lights (the dome among them) that the camera ray sees before tHit,
-// each in full: nothing else samples them for this ray. With `background`
-// the dome alone, unweighted by the lights' multipliers, as the path
-// tracers write "background".
-float3 LightsSeen(const AurenStageContext &ctx, const Ray &ray, float tHit, bool background) {
-    if (!ctx.lightingAvailable || ctx.lightSampler == nullptr) return float3{0.0f};
-    float3 seen{0.0f};
-    const auto add = [&seen](const float3 &diffuse, const float3 &, uint32_t) { seen = seen + diffuse; };
-    const ShaderGlobals origin{};
-    ctx.lightSampler->EvaluateScatterLight(origin, ctx.resource, ray_origin(ray), ray_direction(ray), tHit,
-                                           kCameraRayPdf, add, 0u, 0u, background, !background);
-    return seen;
+// The end of the pixel's camera path: "beauty" gets the radiance (and
+// alpha) of the camera sample, weighted as the camera model weighs it.
+void FinishCameraPath(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera, uint32_t i,
+                      const float3 &radiance, float alpha) {
+    CameraPathState path;
+    if (ctx.cameraPaths != nullptr)
+        std::memcpy(path.bytes, ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, ctx.cameraPathBytes);
+    const float3 weighted = radiance * ctx.cameraChains[i].weight;
+    const float coefficient = ctx.cameraModel->AccumulationCoefficient(path);
+    if (ctx.coefficientInBeauty) {
+        const float3 v = coefficient > 0.0f ? weighted / coefficient : float3{0.0f};
+        ctx.aov.SetValue(ctx.beauty, i, float4{v.x, v.y, v.z, coefficient > 0.0f ? alpha : 0.0f});
+    } else {
+        ctx.aov.SetValue(ctx.beauty, i, float4{weighted.x, weighted.y, weighted.z, alpha * coefficient});
+    }
+    ctx.cameraCoefficients[i] = coefficient;
+    ctx.cameraModel->InKernelFinalize(frame, camera, weighted, path);
 }
 
-void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
+void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera) {
     const uint2 pixel = dispatch_id().xy();
     const uint32_t i = pixel.y * dispatch_size_x() + pixel.x;
+    // The shaded segment: the camera ray's, or the last past the glass the
+    // camera ray met, whose throughput weighs what it brings.
     const CommittedHit hit = ctx.primaryHits[i];
     const Ray ray = ctx.primaryRays[i];
     const float tHit = hit.miss() ? kEscapeLength : hit.committed_ray_t;
+    const CameraChain &chain = ctx.cameraChains[i];
+    const Ray &cameraRay = chain.cameraRay;
+    const bool cameraRayHits = chain.firstDistance > 0.0f;
     // A pixel the camera ray leaves transparent (past the splats or out of
     // the scene) has the dome behind it in "background", an opaque one
     // none; a transparent one has no surface albedo either (every AOV here
     // holds this sample alone: none may keep an earlier one's).
     const auto background = [&](bool transparent) {
-        const float3 b = transparent ? LightsSeen(ctx, ray, kEscapeLength, true) : float3{0.0f};
+        const float3 b = transparent ? LightsSeen(ctx, cameraRay, kEscapeLength, true) : float3{0.0f};
         ctx.aov.SetValue(ctx.background, i, float4{b.x, b.y, b.z, 1.0f});
         if (transparent) ctx.aov.SetValue(ctx.albedo, i, float4{0.0f, 0.0f, 0.0f, 1.0f});
     };
@@ -102,18 +115,19 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
     // transparent, as in the path tracers; what lies behind them is hidden.
     if (ctx.splats) {
         float distance = 0.0f;
-        const float3 s = ctx.splats->Along(ray_origin(ray), ray_direction(ray), distance);
-        if (CameraRaySplats::Hide(distance, tHit)) {
-            ctx.aov.SetValue(ctx.beauty, i, float4{s.x, s.y, s.z, 0.0f});
+        const float3 s = ctx.splats->Along(ray_origin(cameraRay), ray_direction(cameraRay), distance);
+        if (CameraRaySplats::Hide(distance, cameraRayHits ? chain.firstDistance : kEscapeLength)) {
+            FinishCameraPath(ctx, frame, camera, i, s, 0.0f);
             ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
             background(true);
             return;
         }
     }
-    const float3 seen = LightsSeen(ctx, ray, tHit, false);
-    background(hit.miss());
+    const float3 seen = chain.seen + chain.throughput * LightsSeen(ctx, ray, tHit, false);
+    background(!cameraRayHits);
     if (hit.miss()) {
-        ctx.aov.SetValue(ctx.beauty, i, float4{seen.x, seen.y, seen.z, 0.0f});
+        // Past the glass the pixel is opaque, as the path tracers have it.
+        FinishCameraPath(ctx, frame, camera, i, seen, cameraRayHits ? 1.0f : 0.0f);
         ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
         return;
     }
@@ -142,8 +156,9 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame) {
     R = R * F;
     const float r = shading.roughness;
     const float3 reflection = R + r * (specularP - R);
-    const float3 result = seen + shading.closure.emission + direct + diffuseP + reflection;
-    ctx.aov.SetValue(ctx.beauty, i, float4{result.x, result.y, result.z, 1.0f});
+    const float3 result =
+        seen + chain.throughput * (shading.closure.emission + direct + diffuseP + reflection);
+    FinishCameraPath(ctx, frame, camera, i, result, 1.0f);
 }
 
 } // namespace
@@ -154,7 +169,8 @@ void AurenIntegrator::CompileDirectLighting(Device *device, const DeviceResource
 }
 
 void AurenIntegrator::CompileGIShading(Device *device, const DeviceResource *, const IntegratorOptions &) {
-    giShadingShader = device->compile<2>([ctx = context](uint32_t frame) { GIShadingThread(*ctx, frame); });
+    giShadingShader = device->compile<2>(
+        [ctx = context](uint32_t frame, KernelCamera camera) { GIShadingThread(*ctx, frame, camera); });
 }
 
 } // namespace orvane

@@ -31,13 +31,15 @@ struct alignas(16) SphericalGaussian {
     float alpha = 0.0f;
 
     // Decodes the seven raw floats params[index .. index + 6]: cos(theta) =
-    // sigmoid(p0) and phi = pi * sigmoid(p1) with y as the polar axis (so
-    // every axis has y >= 0 and z >= 0), and the colour, sharpness and
-    // amplitude as squares.
+    // 2 sigmoid(p0) - 1 and phi = pi (2 sigmoid(p1) - 1) with y as the polar
+    // axis, so that an axis reaches every direction of the sphere (light
+    // from below or behind is fitted by a lobe of its own, not by the tails
+    // of lobes kept on one side), and the colour, sharpness and amplitude as
+    // squares.
     void Parse(const float *params, uint32_t index) noexcept {
-        const float c = nn::sigmoid(params[index + 0]);
+        const float c = 2.0f * nn::sigmoid(params[index + 0]) - 1.0f;
         const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
-        const float phi = nn::sigmoid(params[index + 1]) * 3.1415927f;
+        const float phi = (2.0f * nn::sigmoid(params[index + 1]) - 1.0f) * 3.1415927f;
         axis = compute::float3{std::cos(phi) * s, c, std::sin(phi) * s};
         const float r = params[index + 2], g = params[index + 3], b = params[index + 4];
         color = compute::float3{r * r, g * g, b * b};
@@ -121,18 +123,19 @@ inline float ProbeLossGradient(const float *params, const compute::float3 &w, co
         g[5] = dScalar * scalar * (cosine - 1.0f) * 2.0f * p[5];
         // Axis: dG/daxis = scalar * lambda * w * color.
         const float dCos = dScalar * scalar * lobe.lambda;
-        const float c = nn::sigmoid(p[0]);
+        const float sc = nn::sigmoid(p[0]);
+        const float c = 2.0f * sc - 1.0f;
         const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
         const float sp = nn::sigmoid(p[1]);
-        const float phi = sp * 3.1415927f;
+        const float phi = (2.0f * sp - 1.0f) * 3.1415927f;
         const float cp = std::cos(phi), spn = std::sin(phi);
         // d axis / d c, with d s / d c = -c / s (zero at the pole, where s
         // vanishes and the azimuth no longer moves the axis).
         const float dsdc = s > 0.0f ? -c / s : 0.0f;
         const float3 dAxisdc{cp * dsdc, 1.0f, spn * dsdc};
         const float3 dAxisdphi{-spn * s, 0.0f, cp * s};
-        g[0] = dCos * compute::dot(w, dAxisdc) * c * (1.0f - c);
-        g[1] = dCos * compute::dot(w, dAxisdphi) * 3.1415927f * sp * (1.0f - sp);
+        g[0] = dCos * compute::dot(w, dAxisdc) * 2.0f * sc * (1.0f - sc);
+        g[1] = dCos * compute::dot(w, dAxisdphi) * 6.2831855f * sp * (1.0f - sp);
     }
     return loss;
 }

@@ -60,8 +60,17 @@ void GenerateFilterCDF(std::array<float2, 64> &table, float width) {
 PixelFilterSampler::PixelFilterSampler(FILM_FILTER_TYPE type, float width) : type{type}, width{width} {
     const std::vector<float> p = FilterBinProbabilities(type, width);
     if (p.empty()) return;
-    const AliasTable alias{p};
-    std::copy(alias.entries.begin(), alias.entries.end(), table.begin());
+    double running = 0.0, total = 0.0;
+    for (float v : p) total += v;
+    for (uint32_t i = 0; i < kFilterBins; ++i) {
+        cdf[i] = static_cast<float>(running / total);
+        running += p[i];
+    }
+    cdf[kFilterBins] = 1.0f;
+    for (uint32_t i = 0; i < kFilterBins; ++i) {
+        const float mass = cdf[i + 1] - cdf[i];
+        inverseMass[i] = mass > 0.0f ? 1.0f / mass : 0.0f;
+    }
 }
 
 float3 IntegratorImpl::ImportanceSampleFilter(FILM_FILTER_TYPE type, float width, float2 u) {

@@ -5,18 +5,22 @@
 //
 //   box (0):       offset = (u - 0.5) * width
 //   Gaussian (1), Mitchell-Netravali B = C = 1/3 (2): per axis, one of 16
-//                  bins of width 0.125 tiling [-1, 1] is drawn from an alias
-//                  table of the bins' filter mass, the offset is uniform
-//                  inside the bin
+//                  bins of width 0.125 tiling [-1, 1] is drawn with
+//                  probability of the bin's filter mass by inverting the
+//                  bins' running sum, the offset inside the bin linear in
+//                  what is left of the number
 //   other values:  the pixel centre
 //
-// The tables are built on the host, once per (type, width).
+// The inversion is monotone in each number: neighbouring samples of the
+// sequence stay neighbours on the film, so the sequence's strata within a
+// pixel survive the filter (an alias table would send neighbouring numbers
+// to distant bins). The tables are built on the host, once per (type, width).
 
 #include "Integrator/IntegratorOptions.h"
-#include "Internal/Utility/Distributions/AliasTable.h"
 
 #include <orvane/compute/Math.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -55,15 +59,22 @@ public:
 
 private:
     float Axis(float u) const noexcept {
+        // The last bin whose running sum starts at or below u: a branch-free
+        // binary search over the 16 starts (cdf[0] = 0), which passes over
+        // bins of no mass.
         uint32_t k = 0;
-        float pdf = 0.0f, r = 0.0f;
-        AliasTableArraySampler<std::array<AliasEntry, kFilterBins>>{table, kFilterBins}.Sample(u, k, pdf, r);
+        for (uint32_t step = kFilterBins / 2; step > 0; step /= 2)
+            if (cdf[k + step] <= u) k += step;
+        const float r = std::clamp((u - cdf[k]) * inverseMass[k], 0.0f, 1.0f);
         return -1.0f + static_cast<float>(k) * 0.125f + r * 0.125f;
     }
 
     FILM_FILTER_TYPE type;
     float width;
-    std::array<AliasEntry, kFilterBins> table{};
+    // Running sum of the bin masses (cdf[i] the mass of bins 0 .. i-1,
+    // cdf[16] = 1) and the reciprocal of each bin's mass (0 for none).
+    std::array<float, kFilterBins + 1> cdf{};
+    std::array<float, kFilterBins> inverseMass{};
 };
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 
+#include "Integrator/Internal/Kernels/Path/AlphaStep.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
@@ -89,6 +90,13 @@ void ApplyTransmission(LightSample &light) {
     const float3 &t = light.transmittance;
     if (t.x <= 0.0f && t.y <= 0.0f && t.z <= 0.0f) light.pdf = 0.0f;
     else light.radiance = light.radiance * t;
+}
+
+bool ShadowAnswerRead(const PathContext &context, const PathState &state, const LightSample &light,
+                      const SurfaceEvaluation &evaluation) {
+    if (evaluation.pdf > 0.0f || !context.config.shadowRaysDrawNothing) return true;
+    if ((state.shaderGlobals.objectFlags & kShadowMatteFlag) != 0u) return true;
+    return context.lightSampler != nullptr && context.lightSampler->KeepsSampleOutcome(light, state.sampler0);
 }
 
 void ShadowStep(const PathContext &context, PathState &state, LightSample &light,

@@ -81,6 +81,13 @@ void ApplyTransmission(LightSample &light);
 // origin sits on the far side of the surface for a transmission or
 // subsurface evaluation, and only lights behind the geometric normal get
 // the shadow bias.
+// Whether the shadow ray of `light` must be traced: its answer is read. It is
+// not where the surface gives the light nothing (no estimate takes it), the
+// walk draws nothing (leaving it out moves no later draw), the point is no
+// shadow matte (whose alpha reads the answer) and the light sampler would not
+// learn from the outcome.
+bool ShadowAnswerRead(const PathContext &context, const PathState &state, const LightSample &light,
+                      const SurfaceEvaluation &evaluation);
 void ShadowStep(const PathContext &context, PathState &state, LightSample &light,
                 const SurfaceEvaluation &evaluation);
 

@@ -148,14 +148,18 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
 
     // 15. Shadow ray.
     EnterStage<kProfiled>(context, PathStage::Shadow);
-    const bool defer = deferred != nullptr && (sg.objectFlags & kShadowMatteFlag) == 0u;
+    // A sample the light sampler learns from is tested here: the record below
+    // reads its outcome.
+    const bool defer = deferred != nullptr && (sg.objectFlags & kShadowMatteFlag) == 0u &&
+                       !(light.pdf > 0.0f && context.lightSampler != nullptr &&
+                         context.lightSampler->KeepsSampleOutcome(light, state.sampler0));
     ShadowSegment segment{};
     if (light.pdf > 0.0f) {
         if (defer) {
             segment = ShadowSegmentOf(context, state, light, evaluation);
             light.transmittance = MediaTransmission(context, state, segment);
             ApplyTransmission(light);
-        } else {
+        } else if (ShadowAnswerRead(context, state, light, evaluation)) {
             ShadowStep(context, state, light, evaluation);
         }
     }

@@ -8,6 +8,7 @@
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
+#include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -91,6 +92,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
         }
         c.opacity = !resource->shading.opacityMaterials.empty() && materialHandler != nullptr;
     }
+    c.shadowRaysDrawNothing = visibilityTester != nullptr && visibilityTester->DrawsNothing() && volumeHandler == nullptr;
     aovSlots = FindSlots(recorder.Accessor());
     splats = CameraRaySplats::Create(resource);
     componentLayout = LayoutOf(*this);

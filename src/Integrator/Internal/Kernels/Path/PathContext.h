@@ -51,6 +51,9 @@ struct PathConfig {
     bool overwriteRay = false;
     // Some material has an opacity shader: stochastic opacity is recorded.
     bool opacity = false;
+    // A shadow ray can be left out without moving any later draw: its walk
+    // draws nothing and no medium is walked along it.
+    bool shadowRaysDrawNothing = false;
     // The bounce limits: rough bounces against depth, delta + transmission +
     // subsurface bounces against max(depth, 16), all bounces against 64.
     uint32_t depth = 3;

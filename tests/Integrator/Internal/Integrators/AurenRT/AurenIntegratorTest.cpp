@@ -344,8 +344,8 @@ std::vector<double> BlockMeans(const std::vector<float4> &image, uint32_t size, 
 // within a cell (the falloff near the walls) is lost and the blocks agree
 // only to what that smoothing removes. At the learning rate the probes
 // train with (it stays at 0.01) the room's "beauty" agrees with the
-// mega-kernel's to a few per cent (measured +3.9 %; a falling rate left it
-// 31 % low), and a 16 x 16 block to what the cells smooth away (measured
+// mega-kernel's to a few per cent (measured +2.7 %; a falling rate left it
+// 31 % low, lobe axes that all started on one side of the sphere 9 % low), and a 16 x 16 block to what the cells smooth away (measured
 // up to +13 %, in a corner block). The bands below are 8 % for the image
 // and 20 % for a block, either way; each of a halved probe term (-55%),
 // probe terms without the 2 pi of the inner product (-71%), no direct term

@@ -23,12 +23,19 @@ TEST(SphericalGaussian, ParseDecodesThroughTheActivations) {
         float3 color;
         float lambda, alpha;
     };
+    const float ln3 = std::log(3.0f); // sigmoid(ln 3) = 3/4
     const Case cases[] = {
-        {"all zero", {0, 0, 0, 0, 0, 0, 0}, {0.0f, 0.5f, 0.8660254f}, float3{0.0f}, 0.0f, 0.0f},
-        {"negative raw values square to the same lobe", {0, 0, -1, 2, -3, -2, -0.5f}, {0.0f, 0.5f, 0.8660254f},
+        {"all zero", {0, 0, 0, 0, 0, 0, 0}, {1.0f, 0.0f, 0.0f}, float3{0.0f}, 0.0f, 0.0f},
+        {"negative raw values square to the same lobe", {0, 0, -1, 2, -3, -2, -0.5f}, {1.0f, 0.0f, 0.0f},
          {1, 4, 9}, 4.0f, 0.25f},
         {"large polar logit reaches the pole", {40, 0, 1, 1, 1, 1, 1}, {0.0f, 1.0f, 0.0f}, float3{1.0f}, 1.0f, 1.0f},
-        {"large negative polar logit lies on y = 0", {-40, 0, 1, 1, 1, 1, 1}, {0.0f, 0.0f, 1.0f}, float3{1.0f}, 1.0f, 1.0f},
+        {"large negative polar logit reaches the other pole", {-40, 0, 1, 1, 1, 1, 1}, {0.0f, -1.0f, 0.0f},
+         float3{1.0f}, 1.0f, 1.0f},
+        {"azimuth a quarter turn on", {0, ln3, 1, 1, 1, 1, 1}, {0.0f, 0.0f, 1.0f}, float3{1.0f}, 1.0f, 1.0f},
+        {"azimuth a quarter turn back", {0, -ln3, 1, 1, 1, 1, 1}, {0.0f, 0.0f, -1.0f}, float3{1.0f}, 1.0f, 1.0f},
+        {"large azimuth logit faces -x", {0, 40, 1, 1, 1, 1, 1}, {-1.0f, 0.0f, 0.0f}, float3{1.0f}, 1.0f, 1.0f},
+        {"polar logit ln 3 at 60 degrees from the pole", {ln3, 0, 1, 1, 1, 1, 1}, {0.8660254f, 0.5f, 0.0f},
+         float3{1.0f}, 1.0f, 1.0f},
     };
     for (const Case &c : cases) {
         SphericalGaussian g;
@@ -43,16 +50,20 @@ TEST(SphericalGaussian, ParseDecodesThroughTheActivations) {
     }
 }
 
-TEST(SphericalGaussian, AxesStayInTheQuarterSphereOfPositiveYAndZ) {
+// Every octant of the sphere holds lobe axes: light from any side can be
+// fitted by a lobe centred on it.
+TEST(SphericalGaussian, AxesReachEveryOctantOfTheSphere) {
     std::mt19937 rng{7};
-    std::normal_distribution<float> n{0.0f, 4.0f};
-    for (int i = 0; i < 1000; ++i) {
+    std::normal_distribution<float> n{0.0f, 2.0f};
+    int octants[8] = {};
+    for (int i = 0; i < 2000; ++i) {
         const std::array<float, 7> raw{n(rng), n(rng), 1, 1, 1, 1, 1};
         SphericalGaussian g;
         g.Parse(raw.data(), 0);
-        EXPECT_GE(g.axis.y, 0.0f);
-        EXPECT_GE(g.axis.z, 0.0f);
+        EXPECT_NEAR(compute::length(g.axis), 1.0f, 1e-5f);
+        ++octants[(g.axis.x < 0.0f ? 1 : 0) + (g.axis.y < 0.0f ? 2 : 0) + (g.axis.z < 0.0f ? 4 : 0)];
     }
+    for (int k = 0; k < 8; ++k) EXPECT_GT(octants[k], 100) << "octant " << k;
 }
 
 TEST(SphericalGaussian, EvaluatePeaksOnTheAxisAndFallsOffWithSharpness) {

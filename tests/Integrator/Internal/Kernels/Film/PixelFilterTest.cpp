@@ -1,6 +1,7 @@
 #include "Integrator/Internal/Kernels/Film/PixelFilter.h"
 
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Internal/Utility/Distributions/AliasTable.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,98 @@ TEST(PixelFilterTest, OffsetHistogramsReproduceTheFilterShape) {
             const auto [chi2, bins] = ChiSquare(*h, expected, kSamples);
             EXPECT_LT(chi2, test::chi_square_limit(bins)) << c.type << " width " << c.width;
         }
+    }
+}
+
+// Each axis's offset never falls as its number rises, and the two axes are
+// independent: neighbouring numbers of the sequence land on neighbouring
+// film positions.
+TEST(PixelFilterTest, FilteredOffsetsRiseWithTheirNumbers) {
+    for (FILM_FILTER_TYPE type : {FILM_FILTER_GAUSSIAN, FILM_FILTER_MITCHELL_NETRAVALI})
+        for (float width : {0.5f, 1.0f, 3.0f}) {
+            const PixelFilterSampler sampler{type, width};
+            constexpr int kSteps = 1 << 16;
+            float previous = -2.0f;
+            for (int i = 0; i < kSteps; ++i) {
+                const float u = static_cast<float>(i) / kSteps;
+                const float3 f = sampler.Sample(float2{u, 0.37f});
+                ASSERT_GE(f.x, previous) << type << " width " << width << " u " << u;
+                ASSERT_EQ(f.y, sampler.Sample(float2{0.9f, 0.37f}).y);
+                previous = f.x;
+            }
+            // The ends of the unit interval reach the ends of the filter (the
+            // last bin of the narrow Mitchell filter holds too little mass
+            // for a float below 1 to reach far into it).
+            EXPECT_EQ(sampler.Sample(float2{0.0f, 0.0f}).x, -1.0f);
+            EXPECT_GE(sampler.Sample(float2{0.99999994f, 0.0f}).x, 0.9375f);
+        }
+}
+
+// A pixel on the outline of a bright shape, as a lamp's edge is: the mean of
+// a slanted step over the filter, estimated from 16 samples whose numbers
+// are stratified in a 4 x 4 grid of the pixel (as the sequence stratifies
+// them). Mapped through the running sum, the strata survive and the error
+// falls well below that of the former alias-table mapping of the same bins,
+// which scattered neighbouring strata over the filter.
+TEST(PixelFilterTest, StratifiedNumbersKeepTheirStrataOnAnEdge) {
+    struct Case {
+        FILM_FILTER_TYPE type;
+        float width;
+    };
+    for (const Case &c : {Case{FILM_FILTER_GAUSSIAN, 1.0f}, Case{FILM_FILTER_GAUSSIAN, 2.0f},
+                          Case{FILM_FILTER_MITCHELL_NETRAVALI, 1.0f}}) {
+        const std::vector<float> p = FilterBinProbabilities(c.type, c.width);
+        const PixelFilterSampler sampler{c.type, c.width};
+        const AliasTable alias{p};
+        std::array<AliasEntry, kFilterBins> entries{};
+        std::copy(alias.entries.begin(), alias.entries.end(), entries.begin());
+        const auto aliasAxis = [&](float u) {
+            uint32_t k = 0;
+            float pdf = 0.0f, r = 0.0f;
+            AliasTableArraySampler<std::array<AliasEntry, kFilterBins>>{entries, kFilterBins}.Sample(u, k, pdf, r);
+            return -1.0f + static_cast<float>(k) * 0.125f + r * 0.125f;
+        };
+        const auto edge = [](float x, float y) { return x + 0.4f * y > 0.15f ? 1.0 : 0.0; };
+
+        // The exact filtered value: the density is constant on each pair of
+        // bins, so a fine midpoint grid inside every bin pair converges.
+        double exact = 0.0;
+        constexpr int kSub = 64;
+        for (uint32_t i = 0; i < kFilterBins; ++i)
+            for (uint32_t j = 0; j < kFilterBins; ++j) {
+                double inside = 0.0;
+                for (int a = 0; a < kSub; ++a)
+                    for (int b = 0; b < kSub; ++b)
+                        inside += edge(-1.0f + 0.125f * (i + (a + 0.5f) / kSub), -1.0f + 0.125f * (j + (b + 0.5f) / kSub));
+                exact += p[i] * p[j] * inside / (kSub * kSub);
+            }
+
+        constexpr int kTrials = 4000;
+        test::Uniform uniform{97u + static_cast<uint64_t>(c.type) * 13u + static_cast<uint64_t>(c.width)};
+        std::vector<double> ordered, scrambled;
+        for (int t = 0; t < kTrials; ++t) {
+            double now = 0.0, before = 0.0;
+            for (int s = 0; s < 16; ++s) {
+                const float u = ((s % 4) + uniform.next()) * 0.25f, v = ((s / 4) + uniform.next()) * 0.25f;
+                const float3 f = sampler.Sample(float2{u, v});
+                now += edge(f.x, f.y) / 16.0;
+                before += edge(aliasAxis(u), aliasAxis(v)) / 16.0;
+            }
+            ordered.push_back((now - exact) * (now - exact));
+            scrambled.push_back((before - exact) * (before - exact));
+        }
+        const auto meanAndSquaredError = [](const std::vector<double> &x) {
+            double m = 0.0, v = 0.0;
+            for (double e : x) m += e / x.size();
+            for (double e : x) v += (e - m) * (e - m);
+            return std::pair{m, v / (x.size() - 1.0) / x.size()};
+        };
+        const auto [mseNow, varNow] = meanAndSquaredError(ordered);
+        const auto [mseBefore, varBefore] = meanAndSquaredError(scrambled);
+        const double critical = test::WelchCritical(1e-6, varNow, kTrials, varBefore, kTrials);
+        // Significantly lower, and by at least a third.
+        EXPECT_LT(mseNow + critical * std::sqrt(varNow + varBefore), mseBefore) << c.type << " width " << c.width;
+        EXPECT_LT(mseNow, mseBefore * 2.0 / 3.0) << c.type << " width " << c.width;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "Integrator/Internal/BSDF/Fresnel.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 
+#include <orvane/compute/RayStatistics.h>
+
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -417,6 +419,57 @@ TEST(MegaKernel, LightPathAOVsSplitEmissionByDepthClass) {
     EXPECT_NEAR(direct.x, le * (1.0f + a), 1e-3f);
     EXPECT_NEAR(indirect.x, le * (a * a + a * a * a), 1e-3f);
 }
+
+// A shadow ray is traced only where its answer is read. A floor lit from
+// below (the light faces the floor's underside, so every light sample points
+// under the surface) gets samples the surface gives nothing, and traces
+// almost none of their shadow rays (the light sampler's visibility table
+// learns from about one in a hundred); lit from above, every path traces one.
+// The two scenes differ in nothing else a path traces, so the difference of
+// their rays a path is the lit floor's shadow rays less the other's.
+struct LitFloor {
+    double raysPerPath = 0.0;
+    float4 mean{0.0f};
+};
+
+LitFloor RenderLitFloor(INTEGRATOR_TYPE integrator, float lightHeight) {
+    MegaKernelRender render(integrator);
+    render.Settings().depth = 1;
+    render.AddMaterial("floor", {float3{0.6f}, float3{0.0f}, 1.0f});
+    render.AddSquareZ("floor", 0.0f, 5.0f, float3{0.0f, 0.0f, 1.0f}, "floor");
+    const float facing = lightHeight < 0.0f ? 1.0f : -1.0f;
+    render.AddRectLight("light", float3{0.0f, 0.0f, lightHeight}, float3{0.0f, 0.0f, facing},
+                        float3{0.0f, 1.0f, 0.0f}, 1.5f, 1.5f, float3{2.0f});
+    render.SetCamera(float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.02f);
+    constexpr uint32_t kSide = 8, kSpp = 32;
+    compute::reset_ray_counts();
+    compute::set_ray_counting(true);
+    const bool rendered = render.Render(kSide, kSide, kSpp);
+    compute::set_ray_counting(false);
+    LitFloor out;
+    if (!rendered) return out;
+    out.raysPerPath = double(compute::ray_counts().total()) / double(kSide * kSide * kSpp);
+    out.mean = MegaKernelRender::Mean(render.Download("beauty"));
+    return out;
+}
+
+class ShadowRays : public ::testing::TestWithParam<INTEGRATOR_TYPE> {};
+
+TEST_P(ShadowRays, AreTracedOnlyForLightTheSurfaceReceives) {
+    const LitFloor below = RenderLitFloor(GetParam(), -1.0f);
+    const LitFloor above = RenderLitFloor(GetParam(), 1.0f);
+    ASSERT_GT(below.raysPerPath, 0.0);
+    const double difference = above.raysPerPath - below.raysPerPath;
+    EXPECT_GE(difference, 0.95);
+    EXPECT_LE(difference, 1.0);
+    EXPECT_EQ(below.mean.x + below.mean.y + below.mean.z, 0.0f);
+    EXPECT_GT(above.mean.x, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, ShadowRays, ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT),
+                         [](const ::testing::TestParamInfo<INTEGRATOR_TYPE> &info) {
+                             return std::string(info.param == INTEGRATOR_WAVEFRONT ? "Wavefront" : "MegaKernel");
+                         });
 
 } // namespace
 } // namespace orvane::test

@@ -109,8 +109,8 @@ EdgeError MeasureEdge(const std::vector<float4> &image, const std::vector<double
 // camera samples that hit the emitter. Progressive sample counts 16, 64 and
 // 256 of one render: from 16 to 256 the error of the edge pixels must fall by
 // clearly more than the factor 16 of independent positions (stratified in two
-// dimensions: about 64; the Gaussian's bin table, whose cells are not in
-// offset order, leaves about 40), and at 64 and 256 samples it must stay
+// dimensions: about 64; the Gaussian's bins are drawn in offset order, so
+// its offsets keep the strata), and at 64 and 256 samples it must stay
 // well below the independent figure. The table covers the box filter and the
 // Gaussian filter on both path integrators.
 TEST(PathLifecycleTest, CameraSamplesAreStratifiedInsideThePixel) {

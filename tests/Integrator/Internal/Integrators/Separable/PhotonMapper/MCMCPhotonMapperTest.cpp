@@ -20,6 +20,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Integrator/Internal/Support/RenderAgreement.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Scene/Geometry.h"
@@ -289,11 +290,18 @@ TEST(MCMCPhotonMapper, ImagesAfterTwoAndEightPassesShowTheDefaultMappersLight) {
     ASSERT_TRUE(r->core->Sample(6, 8));
     const double eight = MegaKernelRender::Mean(r->Download("beauty")).x;
     // The chains leave out photons that land just outside the frame, which
-    // light its border through the gather radius (6 to 9 % here, as for the
-    // guided chains).
-    EXPECT_NEAR(two, reference, 0.2 * reference);
-    EXPECT_NEAR(eight, reference, 0.12 * reference);
-    EXPECT_NEAR(two, eight, 0.2 * eight);
+    // light its border through the gather radius, and the photons are
+    // clock-seeded. Over 36 runs the image after 2 passes lay 5.4 % below
+    // the reference with a seed-to-seed spread of 3.1 % (from -11.9 % to
+    // +2.5 %), after 8 passes 5.6 % below with a spread of 1.7 % (-8.3 % to
+    // -1.1 %), and the two differed by 0.2 % with a spread of 3.0 %. Each
+    // bound is that offset plus Student's t (35 degrees of freedom, a
+    // false-failure rate of 1e-6) times the spread; a mapper that lost a
+    // fifth of the light after 8 passes would fail.
+    const double t = test::StudentCritical(1e-6, 35.0);
+    EXPECT_NEAR(two, reference, (0.054 + t * 0.031) * reference);
+    EXPECT_NEAR(eight, reference, (0.056 + t * 0.017) * reference);
+    EXPECT_NEAR(two, eight, (0.002 + t * 0.030) * eight);
     // "caustics" holds the rescaled photon part: the whole image here.
     EXPECT_NEAR(MegaKernelRender::Mean(r->Download("caustics")).x, eight, 0.02 * eight);
     std::printf("reference %.4f, after 2 passes %.4f, after 8 %.4f\n", reference, two, eight);

@@ -1,0 +1,26 @@
+#pragma once
+// The per-pixel record of a camera ray's way to the surface GI shading
+// shades, written by the primary-hit stage: the camera sample's weight, the
+// camera ray itself (the splats and the dome are judged along it), and
+// what the dielectrics (glass) it passed through did to it on the way: the
+// throughput of the shaded hit's radiance and the light seen on the
+// segments before it.
+
+#include <orvane/compute/Math.h>
+#include <orvane/compute/Ray.h>
+
+#include <cstdint>
+
+namespace orvane {
+
+// Kernel record; the field order is fixed.
+struct alignas(16) CameraChain {
+    compute::Ray cameraRay{};
+    compute::float3 throughput{1.0f}; // of the shaded hit's radiance
+    compute::float3 seen{0.0f};       // the lights met before the shaded segment, weighted
+    float weight = 0.0f;              // the camera sample's weight
+    float firstDistance = 0.0f;       // to the camera ray's first hit; 0 when it has none
+    uint32_t passed = 0;              // dielectric hits passed through or off
+};
+
+} // namespace orvane
