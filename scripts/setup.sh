@@ -28,7 +28,7 @@ packages=(
 # (../shared/thirdparty/openusd), unpacked once into the build folder (it
 # needs zstd); with neither, CMake leaves those parts out.
 usd_unpack=$root/../shared/thirdparty/openusd/unpack.sh
-if [ -z "${pxr_DIR:-}" ] && [ -f "$usd_unpack" ]; then packages+=(zstd); fi
+if [ -z "${pxr_DIR:-}" ] && [ -f "$usd_unpack" ] && [ "$type" != Sanitize ] && [ "$type" != ThreadSanitize ]; then packages+=(zstd); fi
 compilers=()
 case "$type" in
   Sanitize|ThreadSanitize)
@@ -55,6 +55,12 @@ fi
 usd=()
 if [ -n "${pxr_DIR:-}" ]; then
   usd=(-Dpxr_DIR="$pxr_DIR")
+elif [ ${#compilers[@]} -gt 0 ]; then
+  # The prebuilt archive is built with g++, and its headers declare some
+  # types differently under clang (TfHashMap, for one), so a clang build
+  # cannot link against it: the sanitizer builds leave the Hydra parts out
+  # unless pxr_DIR names an install built with clang.
+  usd=(-DCMAKE_DISABLE_FIND_PACKAGE_pxr=ON)
 elif [ -f "$usd_unpack" ]; then
   usd=(-Dpxr_DIR="$(bash "$usd_unpack" "$build/thirdparty")")
 fi
