@@ -81,7 +81,9 @@ TEST_F(InteractiveUpdates, TheIdleTaskRunsAtNormalPriority) {
     };
     ASSERT_TRUE(MGlobal::executeTaskOnIdle(look, &low, MGlobal::kLowIdlePriority));
     ASSERT_TRUE(MGlobal::executeTaskOnIdle(look, &high, MGlobal::kHighIdlePriority));
-    EXPECT_FALSE(MGlobal::executeTaskOnIdle(look, &high, static_cast<MGlobal::MIdleTaskPriority>(7)))
+    // 3 is the one value the enumeration can hold (its range is that of two
+    // bits) without naming it; a value beyond that range would be undefined.
+    EXPECT_FALSE(MGlobal::executeTaskOnIdle(look, &high, static_cast<MGlobal::MIdleTaskPriority>(3)))
         << "no such priority";
     EXPECT_EQ(fakemaya::RunIdleTasks(), 3);
     EXPECT_EQ(high.cameraX, 0.0f) << "before the edit's task";
