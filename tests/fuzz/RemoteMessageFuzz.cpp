@@ -20,6 +20,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,9 +53,23 @@ struct Listener {
 std::pair<int, int> Connect() {
     static const Listener listener;
     const int node = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (node < 0 || ::connect(node, reinterpret_cast<const sockaddr *>(&listener.address), sizeof listener.address) != 0)
-        throw std::runtime_error(std::string("cannot connect on the loopback address: ") + std::strerror(errno));
-    const int client = ::accept(listener.fd, nullptr, nullptr);
+    if (node < 0) throw std::runtime_error(std::string("cannot open a socket: ") + std::strerror(errno));
+    if (::connect(node, reinterpret_cast<const sockaddr *>(&listener.address), sizeof listener.address) != 0) {
+        // The fuzzer's timer signals can interrupt the call; the connection
+        // then goes on by itself, and its outcome is read once it is writable.
+        int error = errno;
+        if (error == EINTR) {
+            pollfd wait{node, POLLOUT, 0};
+            int ready;
+            while ((ready = ::poll(&wait, 1, -1)) < 0 && errno == EINTR) {}
+            socklen_t length = sizeof error;
+            if (ready < 0 || ::getsockopt(node, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        }
+        if (error != 0)
+            throw std::runtime_error(std::string("cannot connect on the loopback address: ") + std::strerror(error));
+    }
+    int client;
+    while ((client = ::accept(listener.fd, nullptr, nullptr)) < 0 && errno == EINTR) {}
     if (client < 0) throw std::runtime_error("cannot accept on the loopback address");
     return {node, client};
 }
