@@ -47,8 +47,6 @@ constexpr uint32_t kChainSeed = 0xC4A1u;
 // reflect inside it a few more.
 constexpr uint32_t kDielectricChainLimit = 8u;
 
-bool AnyNaN(const float3 &v) noexcept { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
-
 const CommittedHit kMiss{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
 
 void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera, float2 jitter) {
@@ -101,7 +99,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             const SurfaceSample S = bsdf->SampleClosure(pmj, sampler, -d, &transformed, &sg, profile, false);
             chain.seen = chain.seen + chain.throughput * LightsSeen(ctx, ray, hit.committed_ray_t, false);
             const float3 value = (S.diffuse_value + S.glossy_value) * transformed.weight;
-            if (!(S.pdf > 0.0f) || AnyNaN(value) || std::isnan(S.pdf)) {
+            if (!(S.pdf > 0.0f) || any(isnan(value)) || std::isnan(S.pdf)) {
                 chain.throughput = float3{0.0f};
                 hit = kMiss;
                 break;
