@@ -16,6 +16,7 @@
 #include "RenderCore/Internal/ShaderCache/OrvaneLCIO.h"
 #include "Scene/Textures/Texture.h"
 #include "Scene/Textures/TextureCompression.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/Compute.h>
 #include <pixkit/Exr.h>
@@ -256,7 +257,12 @@ TEST(KillWhileWriting, EveryWrittenFileIsWholeOrMissing) {
         test::TempFolder folder;
         int outcomes[3] = {}; // missing, content 0, content 1
         int leftovers = 0;    // kills that left a temporary file
-        for (int kill = 0; kill < kKills; ++kill) {
+        // Where every instruction is checked (the path divisor), a third of
+        // the kills, still spread over the whole write: the property is the
+        // checked build's to prove at every kill, the sanitizer's to watch
+        // the writers' memory.
+        const int kills = test::PathDivisor() > 1 ? kKills / 3 : kKills;
+        for (int kill = 0; kill < kills; ++kill) {
             int ready[2];
             ASSERT_EQ(::pipe(ready), 0);
             const pid_t child = SpawnWriter(writer, folder.path, ready[1]);
@@ -265,7 +271,7 @@ TEST(KillWhileWriting, EveryWrittenFileIsWholeOrMissing) {
             char byte = 0;
             const bool started = ::read(ready[0], &byte, 1) == 1;
             ::close(ready[0]);
-            if (started) std::this_thread::sleep_for(duration * 2 * kill / kKills);
+            if (started) std::this_thread::sleep_for(duration * 2 * kill / kills);
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);

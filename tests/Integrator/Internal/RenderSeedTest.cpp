@@ -11,6 +11,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/Tasks.h>
 
@@ -50,11 +51,15 @@ const std::vector<RenderSetup> &RenderSetups() {
         {"separable, Gaussian-guided photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) { return std::make_unique<GuidedPhotonMapper>(d); }},
         {"separable, MCMC photons", INTEGRATOR_SEPARABLE,
-         [](compute::Device &d) { return MCMCPhotonMapper::Create(d, MCMCPhotonMapper::Sizes{4096u, 16u, 1u << 18, 16u}); },
+         [](compute::Device &d) {
+             const auto chains = static_cast<uint32_t>(DividedSamples(4096));
+             return MCMCPhotonMapper::Create(d, MCMCPhotonMapper::Sizes{chains, 16u, 1u << 18, 16u});
+         },
          false, false}, // the chains' photons take their slots in the order threads reach them
         {"separable, guided MCMC photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) {
-             return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{1u << 16, 8u, 1u << 18});
+             const auto chains = static_cast<uint32_t>(DividedSamples(1 << 16));
+             return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{chains, 8u, 1u << 18});
          },
          false, false},
         {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true},
@@ -79,6 +84,9 @@ Image Render(const RenderSetup &s, int seed, int threads) {
         s.giCaching ? std::make_unique<GIRender>() : std::make_unique<MegaKernelRender>(s.integrator);
     SeparableIntegrator::OverridePhotonMapperFactory({});
     r->Settings().setInt("seed", seed);
+    // The default photons (2^20), fewer under the path divisor: a repeat is
+    // bit for bit at any count.
+    if (PathDivisor() > 1) r->Settings().setInt("photonsPerPass", DividedSamples(1 << 20));
     BuildScene(*r);
     Image image;
     if (r->Render(16, 16, 4)) image = r->Download("beauty");

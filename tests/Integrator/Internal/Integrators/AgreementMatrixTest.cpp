@@ -47,6 +47,7 @@
 #include "Integrator/Internal/Support/RenderAgreement.h"
 #include "Scene/GaussianSplatting.h"
 #include "Scene/Geometry.h"
+#include "Support/PathBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -252,11 +253,13 @@ const std::vector<Subject> &Subjects() {
         {"Separable_Guided", Kind::Separable, "Guided"},
         {"Separable_GuidedMCMC", Kind::Separable, "GuidedMCMC",
          [](compute::Device &device) -> std::unique_ptr<PhotonMapper> {
-             return GuidedMCMCPhotonMapper::Create(device, GuidedMCMCPhotonMapper::Sizes{1u << 18, 16u, 1u << 20});
+             const auto chains = static_cast<uint32_t>(DividedSamples(1 << 18));
+             return GuidedMCMCPhotonMapper::Create(device, GuidedMCMCPhotonMapper::Sizes{chains, 16u, 1u << 20});
          }},
         {"Separable_MCMC", Kind::Separable, "MCMC",
          [](compute::Device &device) -> std::unique_ptr<PhotonMapper> {
-             return MCMCPhotonMapper::Create(device, MCMCPhotonMapper::Sizes{8192u, 64u, 1u << 20, 32u});
+             const auto chains = static_cast<uint32_t>(DividedSamples(8192));
+             return MCMCPhotonMapper::Create(device, MCMCPhotonMapper::Sizes{chains, 64u, 1u << 20, 32u});
          }},
         {"Separable_OBB", Kind::Separable, "OBB"},
         {"Separable_VMF", Kind::Separable, "VMF"},
@@ -346,8 +349,10 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
         r.Settings().depth = scene.depth;
         r.Settings().setString("PhotonMapper", subject.mapper);
         // A sixteenth of the default photons: the cells' light, not their
-        // caustics' sharpness, is what they compare.
-        r.Settings().setInt("photonsPerPass", 1 << 16);
+        // caustics' sharpness, is what they compare. Under the path divisor
+        // fewer still (and fewer chains above): the passes keep their count,
+        // so the bound, from the spread between them, widens with the noise.
+        r.Settings().setInt("photonsPerPass", DividedSamples(1 << 16));
         scene.build(r);
         const std::vector<Image> passes = RenderPasses(r, kSide, 32, true);
         // The setting reached the integrator: its mapper is the one named.

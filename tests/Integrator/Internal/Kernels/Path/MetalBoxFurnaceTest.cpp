@@ -17,6 +17,7 @@
 
 #include "Integrator/Internal/BSDF/BSDFTestSupport.h"
 #include "Integrator/Internal/BSDF/MicrofacetReflection.h"
+#include "Support/PathBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST_P(MetalBoxFurnace, TheIntegratorsShowWhatTheLobeReflects) {
     const BoxCase c = GetParam();
     const float glow = 0.05f;
     const float3 eye{0.1f, 0.05f, 0.0f}, forward{0.3f, 0.2f, 1.0f};
-    const MeanEstimate walk = WalkTheBox(eye, forward, c.roughness, glow, c.depth, 1 << 18, 7u);
+    const MeanEstimate walk = WalkTheBox(eye, forward, c.roughness, glow, c.depth, DividedSamples(1 << 18), 7u);
     const double full = c.depth * glow;
     EXPECT_NEAR(walk.mean, full, 4.0 * walk.standardError + 3e-3 * full) << "roughness " << c.roughness;
     for (const INTEGRATOR_TYPE type : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT}) {
@@ -107,7 +108,9 @@ TEST_P(MetalBoxFurnace, TheIntegratorsShowWhatTheLobeReflects) {
         render.AddClosedBox("metal");
         // A narrow film: every camera ray starts along `forward`.
         render.SetCamera(eye, forward, float3{0.0f, 1.0f, 0.0f}, 0.002f);
-        ASSERT_TRUE(render.Render(32, 32, 256));
+        // Both bounds take the noise from the estimates themselves, so a
+        // divided budget widens them by what it loses.
+        ASSERT_TRUE(render.Render(32, 32, static_cast<uint32_t>(DividedSamples(256))));
         const std::vector<float4> beauty = render.Download("beauty");
         double sum = 0.0, sum2 = 0.0;
         for (const float4 &p : beauty) {

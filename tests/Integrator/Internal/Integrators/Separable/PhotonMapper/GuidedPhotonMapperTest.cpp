@@ -29,6 +29,7 @@
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Scene/Geometry.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Device.h>
@@ -468,6 +469,8 @@ DepositedPower MeasureDepositedPower(const SeparableIntegrator::PhotonMapperFact
     auto render = test::RenderWithMapper(mapper, make);
     test::MegaKernelRender &r = *render;
     test::AddCausticScene(r, true);
+    // The default photons per pass (2^20), fewer under the path divisor.
+    if (test::PathDivisor() > 1) r.Settings().setInt("photonsPerPass", test::DividedSamples(1 << 20));
     DepositedPower out;
     std::vector<double> perPass[2];
     // Frame 0 emits; every even frame after it emits again.
@@ -520,7 +523,10 @@ TEST(GuidedPhotonMapper, GuidedPhotonsDepositThePowerOfTheLightsOwnStrategy) {
         for (uint32_t l = 0; l < 2; ++l) {
             const Estimate &a = plain.light[l], &b = guided.light[l];
             EXPECT_GT(a.mean, 0.0) << "light " << l;
-            EXPECT_LT(b.error, 0.03 * a.mean) << "light " << l << ": the comparison is sharp";
+            // A pass's error grows with the square root of the photons it
+            // lost under the path divisor.
+            EXPECT_LT(b.error, 0.03 * test::NoiseWidening(1 << 20) * a.mean)
+                << "light " << l << ": the comparison is sharp";
             EXPECT_NEAR(b.mean, a.mean, 4.0 * std::hypot(a.error, b.error)) << "light " << l;
             std::printf("light %u: %.6f +- %.6f plain, %.6f +- %.6f guided\n", l, a.mean, a.error, b.mean, b.error);
         }
