@@ -8,7 +8,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 
 namespace {
 
@@ -215,7 +215,7 @@ void AccelState::build(AccelBuildRequest request) {
     structure_dirty = false;
 }
 
-} // namespace detail
+} // namespace internal
 
 // ---- host side ---------------------------------------------------------------------------------
 
@@ -228,10 +228,10 @@ bool check_index(size_t index, size_t size, const char *what) {
     return false;
 }
 
-detail::InstanceDesc make_desc(std::shared_ptr<detail::GeometryState> geometry,
-                               std::shared_ptr<detail::MotionState> motion, const float4x4 &transform, uint8_t mask,
+internal::InstanceDesc make_desc(std::shared_ptr<internal::GeometryState> geometry,
+                               std::shared_ptr<internal::MotionState> motion, const float4x4 &transform, uint8_t mask,
                                bool opaque, uint user_id) {
-    detail::InstanceDesc d;
+    internal::InstanceDesc d;
     d.geometry = std::move(geometry);
     d.motion = std::move(motion);
     d.transform = transform;
@@ -244,7 +244,7 @@ detail::InstanceDesc make_desc(std::shared_ptr<detail::GeometryState> geometry,
 } // namespace
 
 Accel::Accel() : Accel{AccelOption{}} {}
-Accel::Accel(const AccelOption &option) : _state{std::make_shared<detail::AccelState>(option)} {}
+Accel::Accel(const AccelOption &option) : _state{std::make_shared<internal::AccelState>(option)} {}
 
 void Accel::emplace_back(const BottomLevel &geometry, const float4x4 &transform, uint8_t visibility_mask, bool opaque,
                          uint user_id) {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 // One instance as the host edits it.
 struct InstanceDesc {
@@ -67,4 +67,4 @@ private:
     void release_committed();
 };
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

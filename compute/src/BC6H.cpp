@@ -26,7 +26,7 @@ namespace orvane::compute {
 
 namespace {
 
-using detail::Block128;
+using internal::Block128;
 
 // One mode: its mode bits, regions, whether the endpoints after the first are
 // deltas, the endpoint precision and delta precisions (R, G, B), and the
@@ -155,7 +155,7 @@ uint finish(int v) noexcept { return static_cast<uint>((v * 31) >> 6); }
 
 } // namespace
 
-namespace detail {
+namespace internal {
 
 float4 decode_bc6h_texel(const std::byte *data, uint t) noexcept {
     const Block128 block = Block128::load(data);
@@ -171,7 +171,7 @@ float4 decode_bc6h_texel(const std::byte *data, uint t) noexcept {
             fields[s.field] |= block.get(pos++, 1) << (s.first + s.step * static_cast<int>(i));
     }
     const uint partition = fields[12];
-    const uint region = desc.regions == 2 ? detail::subset_of(2, partition, t) : 0u;
+    const uint region = desc.regions == 2 ? internal::subset_of(2, partition, t) : 0u;
     const uint mask = (1u << desc.endpoint_bits) - 1u;
     int e[2][3];
     for (uint c = 0; c < 3; ++c) {
@@ -187,7 +187,7 @@ float4 decode_bc6h_texel(const std::byte *data, uint t) noexcept {
     uint index_bits, start, anchor_count = 1;
     uint anchors[2] = {0u, 0u};
     if (desc.regions == 2) {
-        index_bits = 3, start = 82, anchors[1] = detail::anchor2[partition], anchor_count = 2;
+        index_bits = 3, start = 82, anchors[1] = internal::anchor2[partition], anchor_count = 2;
     } else {
         index_bits = 4, start = 65;
     }
@@ -196,14 +196,14 @@ float4 decode_bc6h_texel(const std::byte *data, uint t) noexcept {
         if (anchors[a] < t) --ipos;
         if (anchors[a] == t) width = index_bits - 1u;
     }
-    const uint w = detail::weights_for(index_bits)[block.get(ipos, width)];
+    const uint w = internal::weights_for(index_bits)[block.get(ipos, width)];
     float4 r{0.0f, 0.0f, 0.0f, 1.0f};
     for (uint c = 0; c < 3; ++c)
-        r[c] = half_bits_to_float(static_cast<uint16_t>(finish(detail::interpolate(e[0][c], e[1][c], w))));
+        r[c] = half_bits_to_float(static_cast<uint16_t>(finish(internal::interpolate(e[0][c], e[1][c], w))));
     return r;
 }
 
-} // namespace detail
+} // namespace internal
 
 // ---- mode-11 encoder -----------------------------------------------------------------
 
@@ -226,7 +226,7 @@ double assign_indices(Mode11 &m, const Targets &h) noexcept {
     for (uint i = 0; i < 16; ++i)
         for (uint c = 0; c < 3; ++c)
             palette[i][c] = static_cast<int>(
-                finish(detail::interpolate(unquantize10(m.e[0][c]), unquantize10(m.e[1][c]), detail::weights4[i])));
+                finish(internal::interpolate(unquantize10(m.e[0][c]), unquantize10(m.e[1][c]), internal::weights4[i])));
     double total = 0.0;
     for (uint t = 0; t < 16; ++t) {
         double best = INFINITY;
@@ -270,7 +270,7 @@ Mode11 fit(const double x[2][3], const Targets &h) noexcept {
 bool refine(const Mode11 &m, const double target[16][3], double x[2][3]) noexcept {
     double aa = 0, ab = 0, bb = 0, ax[3] = {}, bx[3] = {};
     for (uint t = 0; t < 16; ++t) {
-        const double b = detail::weights4[m.index[t]] / 64.0, a = 1.0 - b;
+        const double b = internal::weights4[m.index[t]] / 64.0, a = 1.0 - b;
         aa += a * a, ab += a * b, bb += b * b;
         for (uint c = 0; c < 3; ++c) ax[c] += a * target[t][c], bx[c] += b * target[t][c];
     }
@@ -290,7 +290,7 @@ bool refine(const Mode11 &m, const double target[16][3], double x[2][3]) noexcep
 Mode11 constant_block(const std::array<int, 3> &h) noexcept {
     Mode11 best;
     for (uint i = 0; i < 16; ++i) {
-        const int w = detail::weights4[i];
+        const int w = internal::weights4[i];
         Mode11 m;
         double total = 0.0;
         for (uint c = 0; c < 3; ++c) {
@@ -301,7 +301,7 @@ Mode11 constant_block(const std::array<int, 3> &h) noexcept {
                 for (int a = a0 - 1; a <= a0 + 1; ++a) {
                     const int b = a + k;
                     if (a < 0 || a > 1023 || b < 0 || b > 1023) continue;
-                    const double d = static_cast<int>(finish(detail::interpolate(
+                    const double d = static_cast<int>(finish(internal::interpolate(
                                          unquantize10(static_cast<uint>(a)), unquantize10(static_cast<uint>(b)), w))) -
                                      h[c];
                     if (d * d < best_err) best_err = d * d, m.e[0][c] = static_cast<uint>(a), m.e[1][c] = static_cast<uint>(b);
@@ -389,7 +389,7 @@ void encode_bc6h_block(const float4 rgb[16], std::byte out[16]) noexcept {
         for (uint c = 0; c < 3; ++c) std::swap(best.e[0][c], best.e[1][c]);
         for (uint t = 0; t < 16; ++t) best.index[t] = 15u - best.index[t];
     }
-    detail::BitWriter bits;
+    internal::BitWriter bits;
     bits.write(0x03u, 5);
     for (uint k = 0; k < 2; ++k)
         for (uint c = 0; c < 3; ++c) bits.write(best.e[k][c], 10);

@@ -20,8 +20,8 @@ namespace orvane::compute {
 
 namespace {
 
-using detail::Block128;
-using detail::BitReader;
+using internal::Block128;
+using internal::BitReader;
 
 struct ModeInfo {
     uint subsets, partition_bits, rotation_bits, index_selection_bits;
@@ -55,7 +55,7 @@ uint index_width(uint bits, uint t, const uint *anchors, uint anchor_count) noex
 
 } // namespace
 
-namespace detail {
+namespace internal {
 
 float4 decode_bc7_texel(const std::byte *data, uint t) noexcept {
     const Block128 block = Block128::load(data);
@@ -86,8 +86,8 @@ float4 decode_bc7_texel(const std::byte *data, uint t) noexcept {
     const uint index_start = in.position();
 
     uint anchors[3];
-    for (uint s = 0; s < m.subsets; ++s) anchors[s] = detail::anchor_of(m.subsets, partition, s);
-    const uint subset = detail::subset_of(m.subsets, partition, t);
+    for (uint s = 0; s < m.subsets; ++s) anchors[s] = internal::anchor_of(m.subsets, partition, s);
+    const uint subset = internal::subset_of(m.subsets, partition, t);
 
     uint e8[2][4];
     for (uint e = 0; e < 2; ++e) {
@@ -109,16 +109,16 @@ float4 decode_bc7_texel(const std::byte *data, uint t) noexcept {
             alpha_index = i2, alpha_bits = m.index2_bits;
         }
     }
-    const uint8_t *cw = detail::weights_for(color_bits), *aw = detail::weights_for(alpha_bits);
+    const uint8_t *cw = internal::weights_for(color_bits), *aw = internal::weights_for(alpha_bits);
     int v[4];
     for (uint c = 0; c < 3; ++c)
-        v[c] = detail::interpolate(static_cast<int>(e8[0][c]), static_cast<int>(e8[1][c]), cw[color_index]);
-    v[3] = detail::interpolate(static_cast<int>(e8[0][3]), static_cast<int>(e8[1][3]), aw[alpha_index]);
+        v[c] = internal::interpolate(static_cast<int>(e8[0][c]), static_cast<int>(e8[1][c]), cw[color_index]);
+    v[3] = internal::interpolate(static_cast<int>(e8[0][3]), static_cast<int>(e8[1][3]), aw[alpha_index]);
     if (rotation) std::swap(v[3], v[rotation - 1u]);
     return float4{v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
 }
 
-} // namespace detail
+} // namespace internal
 
 // ---- mode-6 encoder ----------------------------------------------------------------
 
@@ -141,7 +141,7 @@ float assign_indices(Mode6 &m, const Texels &px, const float w[4]) noexcept {
     for (uint i = 0; i < 16; ++i)
         for (uint c = 0; c < 4; ++c)
             palette[i][c] = static_cast<float>(
-                detail::interpolate(endpoint_value(m, 0, c), endpoint_value(m, 1, c), detail::weights4[i]));
+                internal::interpolate(endpoint_value(m, 0, c), endpoint_value(m, 1, c), internal::weights4[i]));
     float total = 0.0f;
     for (uint t = 0; t < 16; ++t) {
         float best = INFINITY;
@@ -184,7 +184,7 @@ Mode6 fit_pbits(const float e[2][4], const Texels &px, const float w[4]) noexcep
 bool refine(const Mode6 &m, const Texels &px, float e[2][4]) noexcept {
     float aa = 0, ab = 0, bb = 0, ax[4] = {}, bx[4] = {};
     for (uint t = 0; t < 16; ++t) {
-        const float b = detail::weights4[m.index[t]] / 64.0f, a = 1.0f - b;
+        const float b = internal::weights4[m.index[t]] / 64.0f, a = 1.0f - b;
         aa += a * a, ab += a * b, bb += b * b;
         for (uint c = 0; c < 4; ++c) ax[c] += a * px[t][c], bx[c] += b * px[t][c];
     }
@@ -263,8 +263,8 @@ Mode6 constant_block(const std::array<float, 4> &color, const float w[4]) noexce
                 const int center = target / 2;
                 for (int q0 = std::max(center - 3, 0); q0 <= std::min(center + 3, 127); ++q0)
                     for (int q1 = std::max(center - 3, 0); q1 <= std::min(center + 3, 127); ++q1) {
-                        const int v = detail::interpolate(2 * q0 + static_cast<int>(p0), 2 * q1 + static_cast<int>(p1),
-                                                          detail::weights4[i]);
+                        const int v = internal::interpolate(2 * q0 + static_cast<int>(p0), 2 * q1 + static_cast<int>(p1),
+                                                          internal::weights4[i]);
                         const int err = (v - target) * (v - target);
                         if (err < best_err) best_err = err, m.q[0][c] = static_cast<uint>(q0), m.q[1][c] = static_cast<uint>(q1);
                     }
@@ -313,7 +313,7 @@ void encode_bc7_block(const uint8_t rgba[64], float alpha_importance, std::byte 
         std::swap(best.p[0], best.p[1]);
         for (uint t = 0; t < 16; ++t) best.index[t] = 15u - best.index[t];
     }
-    detail::BitWriter bits;
+    internal::BitWriter bits;
     bits.write(1u << 6, 7);
     for (uint c = 0; c < 4; ++c) {
         bits.write(best.q[0][c], 7);

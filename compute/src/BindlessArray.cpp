@@ -8,8 +8,8 @@ namespace orvane::compute {
 struct BindlessArray::Change {
     enum class Kind { buffer, tex2d, tex3d } kind;
     size_t slot;
-    detail::BindlessBufferSlot buffer; // unoccupied: removal
-    detail::BindlessTextureSlot texture; // null texture: removal
+    internal::BindlessBufferSlot buffer; // unoccupied: removal
+    internal::BindlessTextureSlot texture; // null texture: removal
 };
 
 struct BindlessArray::Pending {
@@ -26,7 +26,7 @@ size_t BindlessArray::slot_count(long long requested) {
 }
 
 BindlessArray::BindlessArray(size_t slots, int)
-    : _slots{std::make_unique<detail::BindlessSlots>()}, _pending{std::make_unique<Pending>()} {
+    : _slots{std::make_unique<internal::BindlessSlots>()}, _pending{std::make_unique<Pending>()} {
     _slots->buffers.resize(slots);
     _slots->tex2d.resize(slots);
     _slots->tex3d.resize(slots);
@@ -61,7 +61,7 @@ BindlessArray &BindlessArray::emplace_buffer(size_t slot, std::byte *data, size_
         log(LogLevel::error, "bindless array: buffer placed at slot " + std::to_string(slot) + " has no memory; ignored");
         return *this;
     }
-    return queue(Change{Change::Kind::buffer, slot, detail::BindlessBufferSlot{data, bytes, true}, {}});
+    return queue(Change{Change::Kind::buffer, slot, internal::BindlessBufferSlot{data, bytes, true}, {}});
 }
 
 BindlessArray &BindlessArray::emplace_on_update(size_t slot, const Image<float> &image, TextureSampler sampler) {
@@ -70,7 +70,7 @@ BindlessArray &BindlessArray::emplace_on_update(size_t slot, const Image<float> 
         log(LogLevel::error, "bindless array: empty image placed at slot " + std::to_string(slot) + "; ignored");
         return *this;
     }
-    return queue(Change{Change::Kind::tex2d, slot, {}, detail::BindlessTextureSlot{image.texture(), sampler}});
+    return queue(Change{Change::Kind::tex2d, slot, {}, internal::BindlessTextureSlot{image.texture(), sampler}});
 }
 
 BindlessArray &BindlessArray::emplace_on_update(size_t slot, const Volume<float> &volume, TextureSampler sampler) {
@@ -79,7 +79,7 @@ BindlessArray &BindlessArray::emplace_on_update(size_t slot, const Volume<float>
         log(LogLevel::error, "bindless array: empty volume placed at slot " + std::to_string(slot) + "; ignored");
         return *this;
     }
-    return queue(Change{Change::Kind::tex3d, slot, {}, detail::BindlessTextureSlot{volume.texture(), sampler}});
+    return queue(Change{Change::Kind::tex3d, slot, {}, internal::BindlessTextureSlot{volume.texture(), sampler}});
 }
 
 BindlessArray &BindlessArray::remove_buffer_on_update(size_t slot) {

@@ -14,10 +14,10 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 float4 decode_bc6h_texel(const std::byte *block, uint texel) noexcept;
 float4 decode_bc7_texel(const std::byte *block, uint texel) noexcept;
-} // namespace detail
+} // namespace internal
 
 namespace {
 
@@ -69,8 +69,8 @@ float4 decode_block_texel(PixelStorage storage, const std::byte *block, uint t) 
         case PixelStorage::BC3: return float4{bc1_texel(block + 8, t, true).xyz(), bc4_texel(block, t)};
         case PixelStorage::BC4: return float4{bc4_texel(block, t), 0.0f, 0.0f, 1.0f};
         case PixelStorage::BC5: return float4{bc4_texel(block, t), bc4_texel(block + 8, t), 0.0f, 1.0f};
-        case PixelStorage::BC6: return detail::decode_bc6h_texel(block, t);
-        case PixelStorage::BC7: return detail::decode_bc7_texel(block, t);
+        case PixelStorage::BC6: return internal::decode_bc6h_texel(block, t);
+        case PixelStorage::BC7: return internal::decode_bc7_texel(block, t);
         default: return float4{0.0f};
     }
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 struct Block128 {
     uint64_t lo = 0, hi = 0;
@@ -139,4 +139,4 @@ inline uint anchor_of(uint subsets, uint partition, uint subset) noexcept {
     return subset == 1 ? anchor3_second[partition] : anchor3_third[partition];
 }
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

@@ -4,7 +4,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 
 RTCBuildQuality geometry_build_quality(const AccelOption &option) noexcept {
     if (option.allow_update || option.hint == AccelUsageHint::FAST_UPDATE) return RTC_BUILD_QUALITY_REFIT;
@@ -74,7 +74,7 @@ void GeometryState::build(AccelBuildRequest request) {
     ++generation;
 }
 
-} // namespace detail
+} // namespace internal
 
 Command BottomLevel::build(AccelBuildRequest request) const {
     if (!_state) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 // 64-byte alignment: a cache line, and enough for every vector record.
 Allocation::Allocation(size_t n) : bytes{n} {
@@ -16,4 +16,4 @@ Allocation::Allocation(size_t n) : bytes{n} {
 
 Allocation::~Allocation() { std::free(data); }
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

@@ -22,14 +22,14 @@ RTCGeometryType embree_type(CurveBasis basis, CurveShape shape) {
     return flat ? RTC_GEOMETRY_TYPE_FLAT_BEZIER_CURVE : RTC_GEOMETRY_TYPE_ROUND_BEZIER_CURVE;
 }
 
-struct CurveState final : detail::GeometryState {
+struct CurveState final : internal::GeometryState {
     CurveBasis basis;
     CurveShape shape;
-    detail::RawView points, segments;
+    internal::RawView points, segments;
     size_t point_count = 0; // per key frame
 
-    CurveState(CurveBasis b, detail::RawView p, detail::RawView s, const AccelOption &o, CurveShape sh)
-        : GeometryState{detail::GeometryKind::curve, o, "curve"}, basis{b}, shape{sh}, points{p}, segments{s} {
+    CurveState(CurveBasis b, internal::RawView p, internal::RawView s, const AccelOption &o, CurveShape sh)
+        : GeometryState{internal::GeometryKind::curve, o, "curve"}, basis{b}, shape{sh}, points{p}, segments{s} {
         primitive_count = s.count;
         point_count = p.count / keyframe_count();
         // Queries choose curve bases through the bits above the 8 visibility bits.
@@ -97,7 +97,7 @@ struct CurveState final : detail::GeometryState {
 
     RTCGeometry create(std::shared_ptr<const void> &) override {
         if (segments.count == 0) return nullptr;
-        RTCGeometry g = rtcNewGeometry(detail::embree_device(), embree_type(basis, shape));
+        RTCGeometry g = rtcNewGeometry(internal::embree_device(), embree_type(basis, shape));
         rtcSetGeometryTimeStepCount(g, keyframe_count());
         fill_points(g, true);
         auto *idx = static_cast<uint *>(
@@ -113,7 +113,7 @@ struct CurveState final : detail::GeometryState {
 
 } // namespace
 
-Curve::Curve(CurveBasis basis, detail::RawView control_points, detail::RawView segments, const AccelOption &option,
+Curve::Curve(CurveBasis basis, internal::RawView control_points, internal::RawView segments, const AccelOption &option,
              CurveShape shape)
     : BottomLevel{std::make_shared<CurveState>(basis, control_points, segments, option, shape)} {}
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 namespace {
 
@@ -64,4 +64,4 @@ bool embree_check(std::string_view what) {
     return false;
 }
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 RTCDevice embree_device();
 
@@ -16,4 +16,4 @@ void embree_clear_error();
 // otherwise logs "<what>: <error>" and returns false.
 bool embree_check(std::string_view what);
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

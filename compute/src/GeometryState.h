@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 // Also the Embree geometry id inside the bottom-level scene, so that a hit
 // tells its kind without a table lookup.
@@ -61,4 +61,4 @@ RTCBuildQuality geometry_build_quality(const AccelOption &option) noexcept;
 RTCBuildQuality scene_build_quality(const AccelOption &option) noexcept;
 RTCSceneFlags scene_flags(const AccelOption &option) noexcept;
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

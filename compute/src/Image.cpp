@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 std::unique_ptr<TextureStorage> make_texture_storage(PixelStorage storage, uint3 size, uint dimension, uint levels,
                                                      bool float_elements) {
@@ -28,4 +28,4 @@ std::unique_ptr<TextureStorage> make_texture_storage(PixelStorage storage, uint3
     return t;
 }
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

@@ -10,7 +10,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 
 ThreadState *&current_thread() noexcept {
     static thread_local ThreadState *state = nullptr;
@@ -58,7 +58,7 @@ void record_compiled_kernel(BinaryIO *io, const ShaderOption &option, std::strin
     io->write_shader_cache(option.name, bytes);
 }
 
-} // namespace detail
+} // namespace internal
 
 ulong device_clock() noexcept { return __rdtsc(); }
 

@@ -16,12 +16,12 @@ struct alignas(16) PaddedVertex {
     float x, y, z, pad;
 };
 
-struct MeshState final : detail::GeometryState {
-    detail::RawView vertices, triangles;
+struct MeshState final : internal::GeometryState {
+    internal::RawView vertices, triangles;
     size_t vertex_count = 0; // per key frame
 
-    MeshState(detail::RawView v, detail::RawView t, const AccelOption &o)
-        : GeometryState{detail::GeometryKind::triangle, o, "mesh"}, vertices{v}, triangles{t} {
+    MeshState(internal::RawView v, internal::RawView t, const AccelOption &o)
+        : GeometryState{internal::GeometryKind::triangle, o, "mesh"}, vertices{v}, triangles{t} {
         primitive_count = t.count;
         vertex_count = v.count / keyframe_count();
     }
@@ -75,7 +75,7 @@ struct MeshState final : detail::GeometryState {
 
     RTCGeometry create(std::shared_ptr<const void> &) override {
         if (triangles.count == 0) return nullptr;
-        RTCGeometry g = rtcNewGeometry(detail::embree_device(), RTC_GEOMETRY_TYPE_TRIANGLE);
+        RTCGeometry g = rtcNewGeometry(internal::embree_device(), RTC_GEOMETRY_TYPE_TRIANGLE);
         rtcSetGeometryTimeStepCount(g, keyframe_count());
         fill_vertices(g, true);
         auto *idx = static_cast<uint *>(
@@ -91,7 +91,7 @@ struct MeshState final : detail::GeometryState {
 
 } // namespace
 
-Mesh::Mesh(detail::RawView vertices, detail::RawView triangles, const AccelOption &option)
+Mesh::Mesh(internal::RawView vertices, internal::RawView triangles, const AccelOption &option)
     : BottomLevel{std::make_shared<MeshState>(vertices, triangles, option)} {}
 
 size_t Mesh::vertex_count() const noexcept {

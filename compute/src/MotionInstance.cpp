@@ -27,7 +27,7 @@ float4x4 srt_to_matrix(const MotionInstanceTransformSRT &k) noexcept {
 }
 
 MotionInstance::MotionInstance(const BottomLevel &child, const AccelMotionOption &option)
-    : _state{std::make_shared<detail::MotionState>()} {
+    : _state{std::make_shared<internal::MotionState>()} {
     _state->child = child.state();
     _state->option = option;
     if (!child) log(LogLevel::error, "motion instance of an empty geometry handle");

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 struct MotionState {
     std::shared_ptr<GeometryState> child;
@@ -23,4 +23,4 @@ struct MotionState {
     uint64_t generation = 0; // 0: never built
 };
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

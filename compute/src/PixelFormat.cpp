@@ -38,7 +38,7 @@ const char *to_string(PixelStorage s) noexcept {
     return "unknown";
 }
 
-namespace detail {
+namespace internal {
 
 // Exponent bias 15 as in half floats; rounding to nearest even, overflow to
 // infinity (exponent 31, mantissa 0).
@@ -73,6 +73,6 @@ float small_float_to_float(uint32_t bits, uint m) noexcept {
     return std::ldexp(1.0f + static_cast<float>(mant) / static_cast<float>(1u << m), static_cast<int>(e) - 15);
 }
 
-} // namespace detail
+} // namespace internal
 
 } // namespace orvane::compute

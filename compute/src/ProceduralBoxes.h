@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 struct ProceduralBoxes {
     ProceduralKind kind = ProceduralKind::callback;
@@ -27,4 +27,4 @@ struct ProceduralBoxes {
                       float n[3]) const noexcept;
 };
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

@@ -13,7 +13,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 
 AABB ProceduralBoxes::box_at(uint prim, float time) const noexcept {
     if (keys < 2) return boxes[prim];
@@ -213,13 +213,13 @@ struct ProceduralState final : GeometryState {
 };
 
 } // namespace
-} // namespace detail
+} // namespace internal
 
-ProceduralPrimitive::ProceduralPrimitive(detail::RawView boxes, const AccelOption &option, ProceduralKind kind)
-    : BottomLevel{std::make_shared<detail::ProceduralState>(boxes, option, kind)} {}
+ProceduralPrimitive::ProceduralPrimitive(internal::RawView boxes, const AccelOption &option, ProceduralKind kind)
+    : BottomLevel{std::make_shared<internal::ProceduralState>(boxes, option, kind)} {}
 
 ProceduralKind ProceduralPrimitive::kind() const noexcept {
-    return _state ? static_cast<const detail::ProceduralState &>(*_state).kind : ProceduralKind::callback;
+    return _state ? static_cast<const internal::ProceduralState &>(*_state).kind : ProceduralKind::callback;
 }
 
 } // namespace orvane::compute

@@ -7,7 +7,7 @@
 
 #include <orvane/compute/RayQuery.h>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 struct AccelState;
 
@@ -31,4 +31,4 @@ struct QueryContext {
 void procedural_intersect(const RTCIntersectFunctionNArguments *args);
 void procedural_occluded(const RTCOccludedFunctionNArguments *args);
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

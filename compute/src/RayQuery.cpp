@@ -22,7 +22,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 
 struct CandidateAccess {
     static SurfaceCandidate surface(const SurfaceHit &hit, const Ray &ray) noexcept { return {hit, ray}; }
@@ -306,44 +306,44 @@ CommittedHit run_ray_query(const Accel &accel, const Ray &ray, float time, uint 
     return q.found ? q.hit : miss_hit(ray.compressed_t_max);
 }
 
-} // namespace detail
+} // namespace internal
 
 CommittedHit Accel::closest(const Ray &ray, float time, uint ray_mask) const noexcept {
-    detail::count_ray(false);
-    const detail::AccelState *s = _state.get();
-    if (!s->scene) return detail::miss_hit(ray.compressed_t_max);
-    if (!detail::traceable(ray)) {
-        detail::report_untraceable();
-        return detail::miss_hit(ray.compressed_t_max);
+    internal::count_ray(false);
+    const internal::AccelState *s = _state.get();
+    if (!s->scene) return internal::miss_hit(ray.compressed_t_max);
+    if (!internal::traceable(ray)) {
+        internal::report_untraceable();
+        return internal::miss_hit(ray.compressed_t_max);
     }
     // Only procedural callbacks read the context beyond Embree's part, and
     // they stop at the null callback table.
-    detail::QueryContext q;
+    internal::QueryContext q;
     rtcInitIntersectContext(&q.rtc);
     q.callbacks = nullptr;
     RTCRayHit rh;
-    detail::init_ray(rh.ray, ray, detail::clamp_time(time), ray_mask);
+    internal::init_ray(rh.ray, ray, internal::clamp_time(time), ray_mask);
     rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(s->scene, &q.rtc, &rh);
-    return detail::to_committed(rh, ray.compressed_t_max);
+    return internal::to_committed(rh, ray.compressed_t_max);
 }
 
 bool Accel::any(const Ray &ray, float time, uint ray_mask) const noexcept {
-    detail::count_ray(true);
-    const detail::AccelState *s = _state.get();
+    internal::count_ray(true);
+    const internal::AccelState *s = _state.get();
     if (!s->scene) return false;
-    if (!detail::traceable(ray)) {
-        detail::report_untraceable();
+    if (!internal::traceable(ray)) {
+        internal::report_untraceable();
         return false;
     }
-    detail::QueryContext q;
+    internal::QueryContext q;
     rtcInitIntersectContext(&q.rtc);
     q.callbacks = nullptr;
     RTCRay r;
-    detail::init_ray(r, ray, detail::clamp_time(time), ray_mask);
+    internal::init_ray(r, ray, internal::clamp_time(time), ray_mask);
     rtcOccluded1(s->scene, &q.rtc, &r);
-    return r.tfar == detail::neg_inf;
+    return r.tfar == internal::neg_inf;
 }
 
 } // namespace orvane::compute

@@ -62,12 +62,12 @@ void reset_ray_counts() noexcept {
     }
 }
 
-namespace detail {
+namespace internal {
 void count_ray(bool any) noexcept {
     if (!counting.load(std::memory_order_relaxed)) return;
     ThreadCounts &c = mine();
     (any ? c.any : c.closest).fetch_add(1, std::memory_order_relaxed);
 }
-} // namespace detail
+} // namespace internal
 
 } // namespace orvane::compute

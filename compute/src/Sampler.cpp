@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace orvane::compute::detail {
+namespace orvane::compute::internal {
 
 namespace {
 
@@ -139,4 +139,4 @@ float footprint_level(const TextureStorage &t, float3 dpdx, float3 dpdy) noexcep
     return 0.5f * std::log2(rho2);
 }
 
-} // namespace orvane::compute::detail
+} // namespace orvane::compute::internal

@@ -42,7 +42,7 @@ void compress_block(const ImageView<float> &src, uint bx, uint by, PixelStorage 
     }
     uint8_t rgba[64], r[16], rg[32];
     for (uint t = 0; t < 16; ++t) {
-        for (uint c = 0; c < 4; ++c) rgba[t * 4 + c] = static_cast<uint8_t>(detail::float_to_unorm(texels[t][c], 255u));
+        for (uint c = 0; c < 4; ++c) rgba[t * 4 + c] = static_cast<uint8_t>(internal::float_to_unorm(texels[t][c], 255u));
         r[t] = rgba[t * 4], rg[t * 2] = rgba[t * 4], rg[t * 2 + 1] = rgba[t * 4 + 1];
     }
     auto *dest = reinterpret_cast<unsigned char *>(out);

@@ -39,7 +39,7 @@ struct ShaderCacheStore {
         compute::ShaderOption option;
         option.name = kRecordedKernel;
         const RecordedCapture capture;
-        compute::detail::record_compiled_kernel(&*cache, option, "orvane::fuzz::RecordedKernel", &capture,
+        compute::internal::record_compiled_kernel(&*cache, option, "orvane::fuzz::RecordedKernel", &capture,
                                                 sizeof capture, true);
     }
 

@@ -145,7 +145,7 @@ constexpr auto kStepFunctions = MakeStepFunctions(std::make_integer_sequence<int
 // Any mode outside 0..42 computes X + Y, as mode 0 does.
 int Normalized(int mode) { return mode >= 0 && mode < kModeCount ? mode : 0; }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister arithmeticNodeRegistration{
     "arithmetic", [](const std::string &name) -> ShaderNode * { return new ArithmeticNode(name); }};
 
 } // namespace

@@ -55,7 +55,7 @@ void NormalStep(const uint32_t *ops, const PlanLane &l) {
                                        l.Read<float>(ops[2]), true, false));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister bumpNodeRegistration{
     "bump", [](const std::string &name) -> ShaderNode * { return new BumpNode(name); }};
 
 } // namespace

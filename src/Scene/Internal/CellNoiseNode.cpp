@@ -143,7 +143,7 @@ StepFunction MaterialXStepOf(MaterialXPattern pattern, bool linked) {
     return MaterialXStepOf<MaterialXPattern::UnifiedFractal>(linked);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister cellNoiseNodeRegistration{
     "cell_noise", [](const std::string &name) -> ShaderNode * { return new CellNoiseNode(name); }};
 
 } // namespace

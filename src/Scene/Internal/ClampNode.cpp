@@ -11,7 +11,7 @@ void ClampStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[3], compute::clamp(l.Read<float3>(ops[0]), l.Read<float3>(ops[2]), l.Read<float3>(ops[1])));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister clampNodeRegistration{
     "clamp", [](const std::string &name) -> ShaderNode * { return new ClampNode(name); }};
 
 } // namespace

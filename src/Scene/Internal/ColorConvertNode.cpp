@@ -21,7 +21,7 @@ void ConvertStep(const uint32_t *ops, const PlanLane &l) {
 // ops: converted colour, channel (a number), out
 void ChannelStep(const uint32_t *ops, const PlanLane &l) { l.Store(ops[2], l.Read<float3>(ops[0])[ops[1]]); }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister colorConvertNodeRegistration{
     "color_convert", [](const std::string &name) -> ShaderNode * { return new ColorConvertNode(name); }};
 
 } // namespace

@@ -45,7 +45,7 @@ void CorrectStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[kOut], c);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister colorCorrectionNodeRegistration{
     "color_correct", [](const std::string &name) -> ShaderNode * { return new ColorCorrectionNode(name); }};
 
 } // namespace

@@ -15,7 +15,7 @@ void Pack4(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[4], float4{l.Read<float>(ops[0]), l.Read<float>(ops[1]), l.Read<float>(ops[2]), l.Read<float>(ops[3])});
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister combineNodeRegistration{
     "combine", [](const std::string &name) -> ShaderNode * { return new CombineNode(name); }};
 
 } // namespace

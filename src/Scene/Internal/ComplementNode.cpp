@@ -9,7 +9,7 @@ namespace {
 // ops: in, out
 void ComplementStep(const uint32_t *ops, const PlanLane &l) { l.Store(ops[1], float3{1.0f} - l.Read<float3>(ops[0])); }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister complementNodeRegistration{
     "complement", [](const std::string &name) -> ShaderNode * { return new ComplementNode(name); }};
 
 } // namespace

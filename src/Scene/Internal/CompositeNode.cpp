@@ -54,7 +54,7 @@ StepFunction LayerStepOf(int mode) {
     }
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister compositeNodeRegistration{
     "composite_value", [](const std::string &name) -> ShaderNode * { return new CompositeNode(name); }};
 
 } // namespace

@@ -34,7 +34,7 @@ StepFunction StepOf(bool linked) {
                   : &PlanBuilder::ForLanes<&CompositeNoiseStep<Channel, Ramp, false>>;
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister compositeNoiseNodeRegistration{
     "composite_noise", [](const std::string &name) -> ShaderNode * { return new CompositeNoiseNode(name); }};
 
 } // namespace

@@ -6,7 +6,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister constantNodeRegistration{
     "constant_value", [](const std::string &name) -> ShaderNode * { return new ConstantNode(name); }};
 
 } // namespace

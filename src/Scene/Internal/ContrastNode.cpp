@@ -13,7 +13,7 @@ void ContrastStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[3], pivot + d * l.Read<float3>(ops[1]));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister contrastNodeRegistration{
     "contrast", [](const std::string &name) -> ShaderNode * { return new ContrastNode(name); }};
 
 } // namespace

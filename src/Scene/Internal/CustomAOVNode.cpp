@@ -9,7 +9,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister customAOVNodeRegistration{
     "custom_aov", [](const std::string &name) -> ShaderNode * { return new CustomAOVNode(name); }};
 
 } // namespace

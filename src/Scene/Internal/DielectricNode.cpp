@@ -46,7 +46,7 @@ void FillStep(const uint32_t *ops, const PlanLane &l) {
 // ops: opacity, out
 void OpacityStep(const uint32_t *ops, const PlanLane &l) { l.Store(ops[1], clamp(l.Read<float3>(ops[0]), 0.0f, 1.0f)); }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister dielectricNodeRegistration{
     "dielectric", [](const std::string &name) -> ShaderNode * { return new DielectricNode(name); }};
 
 } // namespace

@@ -18,7 +18,7 @@ void OffsetStep(const uint32_t *ops, const PlanLane &lane) {
     lane.Store(ops[4], h * lane.Globals(ops[0]).normal);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister displacementNodeRegistration{
     "displacement", [](const std::string &name) -> ShaderNode * { return new DisplacementNode(name); }};
 
 } // namespace

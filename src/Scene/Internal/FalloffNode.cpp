@@ -45,7 +45,7 @@ void RatioStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[3], f);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister falloffNodeRegistration{
     "fall_off", [](const std::string &name) -> ShaderNode * { return new FalloffNode(name); }};
 
 } // namespace

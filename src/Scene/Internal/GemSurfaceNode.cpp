@@ -31,7 +31,7 @@ void GemClosureStep(const uint32_t *ops, const PlanLane &lane) {
     c.dispersion = deltaAndTransmission > 0u ? 0.0f : lane.Read<float>(ops[1]);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister gemSurfaceNodeRegistration{
     "gem", [](const std::string &name) -> ShaderNode * { return new GemSurfaceNode(name); }};
 
 } // namespace

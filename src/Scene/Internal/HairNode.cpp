@@ -64,7 +64,7 @@ void HairClosureStep(const uint32_t *ops, const PlanLane &lane) {
     lane.Store(ops[kResult], bsdf);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister hairNodeRegistration{
     "hair", [](const std::string &name) -> ShaderNode * { return new HairNode(name); }};
 
 } // namespace

@@ -21,7 +21,7 @@ void HsvAdjustStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[2], hsvtorgb(float3{h, s, v}));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister hsvAdjustNodeRegistration{
     "hsv_adjust", [](const std::string &name) -> ShaderNode * { return new HsvAdjustNode(name); }};
 
 } // namespace

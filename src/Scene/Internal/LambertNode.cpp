@@ -51,7 +51,7 @@ void OpacityStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[1], float3{1.0f, 1.0f, 1.0f} - clamp(l.Read<float3>(ops[0]), 0.0f, 1.0f));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister lambertNodeRegistration{
     "lambert", [](const std::string &name) -> ShaderNode * { return new LambertNode(name); }};
 
 } // namespace

@@ -69,7 +69,7 @@ std::array<std::string, N> Numbered(const char *prefix) {
     return names;
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister mixMaterialNodeRegistration{
     "mix_surface", [](const std::string &name) -> ShaderNode * { return new MixMaterialNode(name); }};
 
 } // namespace

@@ -12,7 +12,7 @@ void MixStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[3], compute::lerp(l.Read<float3>(ops[1]), l.Read<float3>(ops[2]), float3{a, a, a}));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister mixValueNodeRegistration{
     "mix_value", [](const std::string &name) -> ShaderNode * { return new MixValueNode(name); }};
 
 } // namespace

@@ -88,7 +88,7 @@ StepFunction TextureStepOf(int dimension) {
     }
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister noise2DNodeRegistration{
     "noise2d", [](const std::string &name) -> ShaderNode * { return new Noise2DNode(name); }};
 
 } // namespace

@@ -15,7 +15,7 @@ void NormalMapStep(const uint32_t *ops, const PlanLane &l) {
                                        l.Read<float3>(ops[1]), l.Read<float>(ops[2]), ops[4] != 0, true));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister normalMapNodeRegistration{
     "normal_map", [](const std::string &name) -> ShaderNode * { return new NormalMapNode(name); }};
 
 } // namespace

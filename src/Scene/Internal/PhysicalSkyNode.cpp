@@ -74,7 +74,7 @@ void SkyStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[13], PhysicalSkyRadiance(in, -l.Globals(ops[0]).rayDirection));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister physicalSkyNodeRegistration{
     "physical_sky", [](const std::string &name) -> ShaderNode * { return new PhysicalSkyNode(name); }};
 
 } // namespace

@@ -94,7 +94,7 @@ void PrimvarStep(const uint32_t *ops, const PlanLane &l) {
     else Publish(l, ops[kOut], asInt, v);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister primvarReaderNodeRegistration{
     "primvar_read", [](const std::string &name) -> ShaderNode * { return new PrimvarReaderNode(name); }};
 
 } // namespace

@@ -23,7 +23,7 @@ void ProjectStep(const uint32_t *ops, const PlanLane &l) {
     l.MutableGlobals(ops[1]).uv = float2{uv.x * -1.0f, uv.y};
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister projectionNodeRegistration{
     "projection", [](const std::string &name) -> ShaderNode * { return new ProjectionNode(name); }};
 
 } // namespace

@@ -84,7 +84,7 @@ void RampStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[1], result);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister rampNodeRegistration{
     "ramp", [](const std::string &name) -> ShaderNode * { return new RampNode(name); }};
 
 } // namespace

@@ -30,7 +30,7 @@ void RandomColorStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[kOut], hsvtorgb(hsv));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister randomColorNodeRegistration{
     "random_color", [](const std::string &name) -> ShaderNode * { return new RandomColorNode(name); }};
 
 } // namespace

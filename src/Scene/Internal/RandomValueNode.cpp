@@ -18,7 +18,7 @@ void RandomValueStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[4], compute::lerp(l.Read<float>(ops[1]), l.Read<float>(ops[2]), rng_next(state)));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister randomValueNodeRegistration{
     "random_value", [](const std::string &name) -> ShaderNode * { return new RandomValueNode(name); }};
 
 } // namespace

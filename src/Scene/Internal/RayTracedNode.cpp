@@ -87,7 +87,7 @@ void RayTracedStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[5], o);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister rayTracedNodeRegistration{
     "ray_traced", [](const std::string &name) -> ShaderNode * { return new RayTracedNode(name); }};
 
 } // namespace

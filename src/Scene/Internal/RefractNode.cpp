@@ -14,7 +14,7 @@ void RefractStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[3], w);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister refractNodeRegistration{
     "refract", [](const std::string &name) -> ShaderNode * { return new RefractNode(name); }};
 
 } // namespace

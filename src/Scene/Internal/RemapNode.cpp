@@ -40,7 +40,7 @@ void RemapStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[kOut], out);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister remapNodeRegistration{
     "remap", [](const std::string &name) -> ShaderNode * { return new RemapNode(name); }};
 
 } // namespace

@@ -24,7 +24,7 @@ void RotateStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[3], frame.GetInverseTransform(float3{local.x * c - local.y * s, local.x * s + local.y * c, local.z}));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister rotate3DNodeRegistration{
     "rotate3d", [](const std::string &name) -> ShaderNode * { return new Rotate3DNode(name); }};
 
 } // namespace

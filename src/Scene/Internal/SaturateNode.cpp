@@ -16,7 +16,7 @@ void SaturateStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[3], Saturation(l.Read<float3>(ops[0]), l.Read<float>(ops[1]), l.Read<float3>(ops[2])));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister saturateNodeRegistration{
     "saturate", [](const std::string &name) -> ShaderNode * { return new SaturateNode(name); }};
 
 } // namespace

@@ -9,7 +9,7 @@ namespace {
 // ops: in, component (a number), out
 void ComponentStep(const uint32_t *ops, const PlanLane &l) { l.Store(ops[2], l.Read<float4>(ops[0])[ops[1]]); }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister separateNodeRegistration{
     "separate", [](const std::string &name) -> ShaderNode * { return new SeparateNode(name); }};
 
 } // namespace

@@ -74,7 +74,7 @@ void EmissionClosureStep(const uint32_t *ops, const PlanLane &f) {
     c.subsurfaceAnisotropy = 0.0f;
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister shaderGlobalsNodeRegistration{
     "shader_globals", [](const std::string &name) -> ShaderNode * { return new ShaderGlobalsNode(name); }};
 
 } // namespace

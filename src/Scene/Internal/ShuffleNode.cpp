@@ -6,7 +6,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister shuffleNodeRegistration{
     "shuffle", [](const std::string &name) -> ShaderNode * { return new ShuffleNode(name); }};
 
 } // namespace

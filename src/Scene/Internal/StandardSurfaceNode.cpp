@@ -105,7 +105,7 @@ void TransmissionStep(const uint32_t *ops, const PlanLane &l) {
     t.transmissionIOR = l.Read<float>(ops[0]);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister standardSurfaceNodeRegistration{
     "standard_surface", [](const std::string &name) -> ShaderNode * { return new StandardSurfaceNode(name); }};
 
 } // namespace

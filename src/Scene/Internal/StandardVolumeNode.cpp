@@ -59,7 +59,7 @@ void ClosureStep(const uint32_t *ops, const PlanLane &l) {
     c.phaseParameters = float3{l.Read<float>(ops[1]), l.Read<float>(ops[2]), l.Read<float>(ops[3])};
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister standardVolumeNodeRegistration{
     "standard_volume", [](const std::string &name) -> ShaderNode * { return new StandardVolumeNode(name); }};
 
 } // namespace

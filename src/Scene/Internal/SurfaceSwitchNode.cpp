@@ -9,7 +9,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister surfaceSwitchNodeRegistration{
     "surface_switch", [](const std::string &name) -> ShaderNode * { return new SurfaceSwitchNode(name); }};
 
 } // namespace

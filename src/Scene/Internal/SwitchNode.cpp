@@ -22,7 +22,7 @@ const std::string &ColorName(int i) {
     return names[i];
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister switchNodeRegistration{
     "switch_rgba", [](const std::string &name) -> ShaderNode * { return new SwitchNode(name); }};
 
 } // namespace

@@ -100,7 +100,7 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[kOutAlpha], texel.w);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister tex2DNodeRegistration{
     "tex2d", [](const std::string &name) -> ShaderNode * { return new Tex2DNode(name); }};
 
 const NodeParam *Input(const GraphNode &node, const std::string &name) {

@@ -52,7 +52,7 @@ void TexPtexStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[kOutAlpha], texel.w);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister texPtexNodeRegistration{
     "tex_ptex", [](const std::string &name) -> ShaderNode * { return new TexPtexNode(name); }};
 
 const NodeParam *Input(const GraphNode &node, const std::string &name) {

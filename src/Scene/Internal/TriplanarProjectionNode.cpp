@@ -34,7 +34,7 @@ void MixStep(const uint32_t *ops, const PlanLane &l) {
     l.Store(ops[5], hard + blend * (soft - hard));
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister triplanarProjectionNodeRegistration{
     "triplanar_projection",
     [](const std::string &name) -> ShaderNode * { return new TriplanarProjectionNode(name); }};
 

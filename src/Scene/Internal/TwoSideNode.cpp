@@ -12,7 +12,7 @@ void BackFacingStep(const uint32_t *ops, const PlanLane &lane) {
     lane.Store(ops[1], lane.Globals(ops[0]).backFacing);
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister twoSideNodeRegistration{
     "two_side", [](const std::string &name) -> ShaderNode * { return new TwoSideNode(name); }};
 
 } // namespace

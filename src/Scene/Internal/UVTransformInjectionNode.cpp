@@ -6,7 +6,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister uVTransformInjectionNodeRegistration{
     "uv_injection", [](const std::string &name) -> ShaderNode * { return new UVTransformInjectionNode(name); }};
 
 } // namespace

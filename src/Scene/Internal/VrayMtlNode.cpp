@@ -134,7 +134,7 @@ void TransmissionStep(const uint32_t *ops, const PlanLane &l) {
     t.transmissionIOR = transmissionIOR < kUnset ? l.Read<float>(ops[1]) : transmissionIOR;
 }
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister vrayMtlNodeRegistration{
     "vray_mat", [](const std::string &name) -> ShaderNode * { return new VrayMtlNode(name); }};
 
 } // namespace

@@ -69,7 +69,7 @@ std::vector<uint8_t> RandomLevel(TEXTURE_TYPE type, uint32_t w, uint32_t h, uint
     std::mt19937 rng{seed};
     std::uniform_real_distribution<float> value{0.0f, type >= TEXTURE_TYPE_R16F ? 4.0f : 1.0f};
     for (size_t p = 0; p < size_t{w} * h; ++p)
-        compute::detail::store_texel_float(s, reinterpret_cast<std::byte *>(bytes.data()) + p * compute::bytes_per_pixel(s),
+        compute::internal::store_texel_float(s, reinterpret_cast<std::byte *>(bytes.data()) + p * compute::bytes_per_pixel(s),
                                            float4{value(rng), value(rng), value(rng), value(rng)});
     return bytes;
 }
@@ -79,7 +79,7 @@ float4 Texel(const Texture &t, uint32_t level, uint32_t x, uint32_t y) {
     const uint32_t w = t.resolution.x >> level;
     const auto *p = reinterpret_cast<const std::byte *>(t.Data()) + t.MipmapOffset(level) +
                     (size_t{y} * w + x) * compute::bytes_per_pixel(s);
-    return compute::detail::load_texel_float(s, p);
+    return compute::internal::load_texel_float(s, p);
 }
 
 TEST_F(TextureDevice, MipLevelsAreTheBoxAverageOfTheLevelAbove) {
@@ -188,8 +188,8 @@ RoundTrip CompressAndDecode(bool hdr, uint2 size) {
             float4 c{base(rng) + ramp, base(rng) + ramp, base(rng) + ramp, base(rng) + ramp};
             if (hdr) c = float4{8.0f * c.x, 8.0f * c.y, 8.0f * c.z, 1.0f};
             auto *p = reinterpret_cast<std::byte *>(pixels.data()) + (size_t{y} * size.x + x) * bpp;
-            compute::detail::store_texel_float(src, p, c);
-            expected[size_t{y} * size.x + x] = compute::detail::load_texel_float(src, p);
+            compute::internal::store_texel_float(src, p, c);
+            expected[size_t{y} * size.x + x] = compute::internal::load_texel_float(src, p);
         }
     RoundTrip r;
     Compress(hdr, r.blocks, reinterpret_cast<const char *>(pixels.data()), size);

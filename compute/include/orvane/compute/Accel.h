@@ -41,7 +41,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 struct AccelState;
 // The ray mask handed to the traversal: the visibility mask in the low 8 bits,
 // the curve bases to intersect above them.
@@ -51,7 +51,7 @@ constexpr uint encode_ray_mask(uint visibility_mask, CurveBasisSet bases) noexce
 constexpr uint encode_ray_mask(uint visibility_mask) noexcept {
     return encode_ray_mask(visibility_mask, CurveBasisSet::make_all());
 }
-} // namespace detail
+} // namespace internal
 
 class Accel {
 public:
@@ -90,29 +90,29 @@ public:
     // ---- kernel side: traces ------------------------------------------------------
     template <typename M = uint, std::enable_if_t<std::is_integral_v<M>, int> = 0>
     CommittedHit trace_closest(const Ray &ray, M mask = 0xffu) const noexcept {
-        return closest(ray, 0.0f, detail::encode_ray_mask(static_cast<uint>(mask)));
+        return closest(ray, 0.0f, internal::encode_ray_mask(static_cast<uint>(mask)));
     }
     CommittedHit trace_closest(const Ray &ray, float time, uint mask = 0xffu) const noexcept {
-        return closest(ray, time, detail::encode_ray_mask(mask));
+        return closest(ray, time, internal::encode_ray_mask(mask));
     }
     CommittedHit trace_closest(const Ray &ray, const AccelTraceOptions &options) const noexcept {
-        return closest(ray, 0.0f, detail::encode_ray_mask(options.visibility_mask, options.curve_bases));
+        return closest(ray, 0.0f, internal::encode_ray_mask(options.visibility_mask, options.curve_bases));
     }
     CommittedHit trace_closest(const Ray &ray, float time, const AccelTraceOptions &options) const noexcept {
-        return closest(ray, time, detail::encode_ray_mask(options.visibility_mask, options.curve_bases));
+        return closest(ray, time, internal::encode_ray_mask(options.visibility_mask, options.curve_bases));
     }
     template <typename M = uint, std::enable_if_t<std::is_integral_v<M>, int> = 0>
     bool trace_any(const Ray &ray, M mask = 0xffu) const noexcept {
-        return any(ray, 0.0f, detail::encode_ray_mask(static_cast<uint>(mask)));
+        return any(ray, 0.0f, internal::encode_ray_mask(static_cast<uint>(mask)));
     }
     bool trace_any(const Ray &ray, float time, uint mask = 0xffu) const noexcept {
-        return any(ray, time, detail::encode_ray_mask(mask));
+        return any(ray, time, internal::encode_ray_mask(mask));
     }
     bool trace_any(const Ray &ray, const AccelTraceOptions &options) const noexcept {
-        return any(ray, 0.0f, detail::encode_ray_mask(options.visibility_mask, options.curve_bases));
+        return any(ray, 0.0f, internal::encode_ray_mask(options.visibility_mask, options.curve_bases));
     }
     bool trace_any(const Ray &ray, float time, const AccelTraceOptions &options) const noexcept {
-        return any(ray, time, detail::encode_ray_mask(options.visibility_mask, options.curve_bases));
+        return any(ray, time, internal::encode_ray_mask(options.visibility_mask, options.curve_bases));
     }
 
     // The kernel language's names: a SurfaceHit (inst 0xFFFFFFFF and
@@ -133,29 +133,29 @@ public:
     // ---- kernel side: ray queries ----------------------------------------------------
     template <typename M = uint, std::enable_if_t<std::is_integral_v<M>, int> = 0>
     RayQueryAll query_all(const Ray &ray, M mask = 0xffu) const noexcept {
-        return {*this, ray, 0.0f, detail::encode_ray_mask(static_cast<uint>(mask))};
+        return {*this, ray, 0.0f, internal::encode_ray_mask(static_cast<uint>(mask))};
     }
     RayQueryAll query_all(const Ray &ray, float time, uint mask = 0xffu) const noexcept {
-        return {*this, ray, time, detail::encode_ray_mask(mask)};
+        return {*this, ray, time, internal::encode_ray_mask(mask)};
     }
     RayQueryAll query_all(const Ray &ray, const AccelTraceOptions &options) const noexcept {
-        return {*this, ray, 0.0f, detail::encode_ray_mask(options.visibility_mask, options.curve_bases)};
+        return {*this, ray, 0.0f, internal::encode_ray_mask(options.visibility_mask, options.curve_bases)};
     }
     RayQueryAll query_all(const Ray &ray, float time, const AccelTraceOptions &options) const noexcept {
-        return {*this, ray, time, detail::encode_ray_mask(options.visibility_mask, options.curve_bases)};
+        return {*this, ray, time, internal::encode_ray_mask(options.visibility_mask, options.curve_bases)};
     }
     template <typename M = uint, std::enable_if_t<std::is_integral_v<M>, int> = 0>
     RayQueryAny query_any(const Ray &ray, M mask = 0xffu) const noexcept {
-        return {*this, ray, 0.0f, detail::encode_ray_mask(static_cast<uint>(mask))};
+        return {*this, ray, 0.0f, internal::encode_ray_mask(static_cast<uint>(mask))};
     }
     RayQueryAny query_any(const Ray &ray, float time, uint mask = 0xffu) const noexcept {
-        return {*this, ray, time, detail::encode_ray_mask(mask)};
+        return {*this, ray, time, internal::encode_ray_mask(mask)};
     }
     RayQueryAny query_any(const Ray &ray, const AccelTraceOptions &options) const noexcept {
-        return {*this, ray, 0.0f, detail::encode_ray_mask(options.visibility_mask, options.curve_bases)};
+        return {*this, ray, 0.0f, internal::encode_ray_mask(options.visibility_mask, options.curve_bases)};
     }
     RayQueryAny query_any(const Ray &ray, float time, const AccelTraceOptions &options) const noexcept {
-        return {*this, ray, time, detail::encode_ray_mask(options.visibility_mask, options.curve_bases)};
+        return {*this, ray, time, internal::encode_ray_mask(options.visibility_mask, options.curve_bases)};
     }
 
     // ---- kernel side: instances as of the last build or update -------------------------
@@ -170,14 +170,14 @@ public:
     float4x4 instance_motion_matrix(uint index, uint key) const noexcept;
 
 private:
-    friend CommittedHit detail::run_ray_query(const Accel &, const Ray &, float, uint, bool,
-                                              const detail::QueryCallbacks &) noexcept;
+    friend CommittedHit internal::run_ray_query(const Accel &, const Ray &, float, uint, bool,
+                                              const internal::QueryCallbacks &) noexcept;
     CommittedHit closest(const Ray &ray, float time, uint ray_mask) const noexcept;
     bool any(const Ray &ray, float time, uint ray_mask) const noexcept;
     static SurfaceHit surface(const CommittedHit &h) noexcept {
         return SurfaceHit{h.inst, h.prim, h.bary, h.committed_ray_t};
     }
-    std::shared_ptr<detail::AccelState> _state;
+    std::shared_ptr<internal::AccelState> _state;
 };
 
 } // namespace orvane::compute

@@ -28,7 +28,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 
 struct BindlessBufferSlot {
     std::byte *data = nullptr;
@@ -74,12 +74,12 @@ struct BindlessSlots {
     SparseSlots<BindlessTextureSlot> tex2d, tex3d;
 };
 
-} // namespace detail
+} // namespace internal
 
 class BindlessArrayView {
 public:
     BindlessArrayView() noexcept = default;
-    explicit BindlessArrayView(const detail::BindlessSlots *slots) noexcept : _slots{slots} {}
+    explicit BindlessArrayView(const internal::BindlessSlots *slots) noexcept : _slots{slots} {}
 
     size_t size() const noexcept { return _slots ? _slots->buffers.size() : 0u; }
 
@@ -87,14 +87,14 @@ public:
     // elements); the buffer must be aligned for T.
     template <typename T>
     BufferView<T> buffer(size_t slot) const noexcept {
-        const detail::BindlessBufferSlot *b = buffer_slot(slot);
+        const internal::BindlessBufferSlot *b = buffer_slot(slot);
         if (!b) return {};
         ORVANE_COMPUTE_CHECK(reinterpret_cast<uintptr_t>(b->data) % alignof(T) == 0,
                              "bindless buffer is not aligned for the element type");
         return BufferView<T>{reinterpret_cast<T *>(b->data), b->bytes / sizeof(T)};
     }
     ByteBufferView byte_buffer(size_t slot) const noexcept {
-        const detail::BindlessBufferSlot *b = buffer_slot(slot);
+        const internal::BindlessBufferSlot *b = buffer_slot(slot);
         return b ? ByteBufferView{b->data, b->bytes} : ByteBufferView{};
     }
     Tex2D tex2d(size_t slot) const noexcept {
@@ -113,12 +113,12 @@ public:
     bool has_tex3d(size_t slot) const noexcept { return slot < size() && _slots->tex3d[slot].texture; }
 
 private:
-    const detail::BindlessBufferSlot *buffer_slot(size_t slot) const noexcept {
+    const internal::BindlessBufferSlot *buffer_slot(size_t slot) const noexcept {
         const bool ok = slot < size() && _slots->buffers[slot].occupied;
         ORVANE_COMPUTE_CHECK(ok, "bindless slot holds no buffer");
         return ok ? &_slots->buffers[slot] : nullptr;
     }
-    const detail::BindlessSlots *_slots = nullptr;
+    const internal::BindlessSlots *_slots = nullptr;
 };
 
 // Owns the slot tables and the queue of pending changes; moved, never copied.
@@ -179,7 +179,7 @@ private:
     BindlessArray &queue(Change change);
     bool check_slot(size_t slot, const char *what) const;
 
-    std::unique_ptr<detail::BindlessSlots> _slots;
+    std::unique_ptr<internal::BindlessSlots> _slots;
     std::unique_ptr<Pending> _pending;
 };
 

@@ -20,7 +20,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 struct GeometryState;
 
 // A strided run of elements in host memory: what a geometry reads at build.
@@ -46,7 +46,7 @@ template <typename T>
 struct buffer_element<Buffer<T>> { using type = T; };
 template <typename B>
 using buffer_element_t = typename buffer_element<std::remove_cvref_t<B>>::type;
-} // namespace detail
+} // namespace internal
 
 class BottomLevel {
 public:
@@ -69,11 +69,11 @@ public:
     explicit operator bool() const noexcept { return static_cast<bool>(_state); }
 
     // For the layer's accels.
-    const std::shared_ptr<detail::GeometryState> &state() const noexcept { return _state; }
+    const std::shared_ptr<internal::GeometryState> &state() const noexcept { return _state; }
 
 protected:
-    explicit BottomLevel(std::shared_ptr<detail::GeometryState> state) noexcept : _state{std::move(state)} {}
-    std::shared_ptr<detail::GeometryState> _state;
+    explicit BottomLevel(std::shared_ptr<internal::GeometryState> state) noexcept : _state{std::move(state)} {}
+    std::shared_ptr<internal::GeometryState> _state;
 };
 
 } // namespace orvane::compute

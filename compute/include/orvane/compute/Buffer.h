@@ -14,7 +14,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 // Aligned, zero-initialized storage shared by a buffer and nothing else.
 struct Allocation {
     void *data = nullptr;
@@ -24,7 +24,7 @@ struct Allocation {
     Allocation(const Allocation &) = delete;
     Allocation &operator=(const Allocation &) = delete;
 };
-} // namespace detail
+} // namespace internal
 
 // Kernel-side atomic access to one element. Float add, min and max are
 // compare-exchange loops; integer forms are native.
@@ -142,7 +142,7 @@ class Buffer {
 
 public:
     Buffer() = default;
-    explicit Buffer(size_t size) : _alloc{std::make_unique<detail::Allocation>(size * sizeof(T))}, _size{size} {}
+    explicit Buffer(size_t size) : _alloc{std::make_unique<internal::Allocation>(size * sizeof(T))}, _size{size} {}
     Buffer(Buffer &&) noexcept = default;
     Buffer &operator=(Buffer &&) noexcept = default;
 
@@ -162,7 +162,7 @@ public:
     Command copy_from(BufferView<T> src) const { return view().copy_from(src); }
 
 private:
-    std::unique_ptr<detail::Allocation> _alloc;
+    std::unique_ptr<internal::Allocation> _alloc;
     size_t _size = 0;
 };
 
@@ -206,7 +206,7 @@ private:
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    explicit ByteBuffer(size_t bytes) : _alloc{std::make_unique<detail::Allocation>(bytes)}, _size{bytes} {}
+    explicit ByteBuffer(size_t bytes) : _alloc{std::make_unique<internal::Allocation>(bytes)}, _size{bytes} {}
     ByteBuffer(ByteBuffer &&) noexcept = default;
     ByteBuffer &operator=(ByteBuffer &&) noexcept = default;
     ByteBufferView view() const noexcept { return {data(), _size}; }
@@ -223,7 +223,7 @@ public:
     explicit operator bool() const noexcept { return static_cast<bool>(_alloc); }
 
 private:
-    std::unique_ptr<detail::Allocation> _alloc;
+    std::unique_ptr<internal::Allocation> _alloc;
     size_t _size = 0;
 };
 

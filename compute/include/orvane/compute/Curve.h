@@ -21,12 +21,12 @@ public:
     template <typename PB, typename SB>
     Curve(CurveBasis basis, const PB &control_points, const SB &segments, const AccelOption &option = {},
           CurveShape shape = CurveShape::ROUND)
-        : Curve{basis, detail::raw_view(control_points), detail::raw_view(segments), option, shape} {
-        static_assert(sizeof(detail::buffer_element_t<PB>) >= 4 * sizeof(float), "control points are float4");
-        static_assert(sizeof(detail::buffer_element_t<SB>) >= sizeof(uint), "segments are 32-bit indices");
+        : Curve{basis, internal::raw_view(control_points), internal::raw_view(segments), option, shape} {
+        static_assert(sizeof(internal::buffer_element_t<PB>) >= 4 * sizeof(float), "control points are float4");
+        static_assert(sizeof(internal::buffer_element_t<SB>) >= sizeof(uint), "segments are 32-bit indices");
     }
 
-    Curve(CurveBasis basis, detail::RawView control_points, detail::RawView segments, const AccelOption &option,
+    Curve(CurveBasis basis, internal::RawView control_points, internal::RawView segments, const AccelOption &option,
           CurveShape shape);
 
     CurveBasis basis() const noexcept;

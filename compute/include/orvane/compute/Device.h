@@ -80,14 +80,14 @@ public:
     // Per-thread kernels: body(args...) runs once per dispatch index.
     template <size_t N, typename F>
     auto compile(F body, ShaderOption option = {}, uint3 block = default_block_size<N>()) const {
-        using Args = typename detail::callable_traits<F>::args;
-        return detail::make_shader<N>(std::move(body), block, std::move(option), binary_io(), static_cast<Args *>(nullptr));
+        using Args = typename internal::callable_traits<F>::args;
+        return internal::make_shader<N>(std::move(body), block, std::move(option), binary_io(), static_cast<Args *>(nullptr));
     }
     // Block kernels: body(BlockContext &, args...) runs once per block.
     template <size_t N, typename F>
     auto compile_block(F body, uint3 block, ShaderOption option = {}) const {
-        using Args = typename detail::drop_first<typename detail::callable_traits<F>::args>::type;
-        return detail::make_block_shader<N>(std::move(body), block, std::move(option), binary_io(),
+        using Args = typename internal::drop_first<typename internal::callable_traits<F>::args>::type;
+        return internal::make_block_shader<N>(std::move(body), block, std::move(option), binary_io(),
                                             static_cast<Args *>(nullptr));
     }
 

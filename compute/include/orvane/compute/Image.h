@@ -23,7 +23,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 
 // The levels of one image or volume. Held by its owner through a unique
 // pointer so that its address stays put when the owner moves; bindless slots
@@ -73,9 +73,9 @@ inline void write_texel(PixelStorage s, std::byte *level, uint3 size, uint3 c, c
 template <typename T>
 constexpr bool is_texel_element_v = std::is_same_v<T, float> || std::is_same_v<T, int> || std::is_same_v<T, uint>;
 
-} // namespace detail
+} // namespace internal
 
-namespace detail {
+namespace internal {
 
 // What a level of an image or a volume is on the host: its bytes, size and
 // storage, and copies of the level's tightly packed bytes (blocks, for
@@ -125,14 +125,14 @@ protected:
     uint _level = 0;
 };
 
-} // namespace detail
+} // namespace internal
 
 // One level of an image: kernel-side texel access and host copies of the
 // level's bytes.
 template <typename T>
-class ImageView : public detail::LevelView<uint2, ImageView<T>> {
-    static_assert(detail::is_texel_element_v<T>, "image elements are float, int or uint");
-    using Base = detail::LevelView<uint2, ImageView<T>>;
+class ImageView : public internal::LevelView<uint2, ImageView<T>> {
+    static_assert(internal::is_texel_element_v<T>, "image elements are float, int or uint");
+    using Base = internal::LevelView<uint2, ImageView<T>>;
 
 public:
     using value_type = T;
@@ -143,23 +143,23 @@ public:
     // ---- kernel side ----
     Vector<T, 4> read(uint2 coord) const noexcept {
         ORVANE_COMPUTE_CHECK(coord.x < this->_size.x && coord.y < this->_size.y, "image read out of bounds");
-        return detail::read_texel<T>(this->_storage, this->_data, uint3{this->_size, 1u}, uint3{coord, 0u});
+        return internal::read_texel<T>(this->_storage, this->_data, uint3{this->_size, 1u}, uint3{coord, 0u});
     }
     void write(uint2 coord, const Vector<T, 4> &v) const noexcept {
         ORVANE_COMPUTE_CHECK(coord.x < this->_size.x && coord.y < this->_size.y, "image write out of bounds");
-        detail::write_texel<T>(this->_storage, this->_data, uint3{this->_size, 1u}, uint3{coord, 0u}, v);
+        internal::write_texel<T>(this->_storage, this->_data, uint3{this->_size, 1u}, uint3{coord, 0u}, v);
     }
 };
 
 template <typename T>
 class Image {
-    static_assert(detail::is_texel_element_v<T>, "image elements are float, int or uint");
+    static_assert(internal::is_texel_element_v<T>, "image elements are float, int or uint");
 
 public:
     using value_type = T;
     Image() = default;
     Image(PixelStorage storage, uint2 size, uint mip_levels = 1u)
-        : _texture{detail::make_texture_storage(storage, uint3{size, 1u}, 2u, mip_levels, std::is_same_v<T, float>)} {}
+        : _texture{internal::make_texture_storage(storage, uint3{size, 1u}, 2u, mip_levels, std::is_same_v<T, float>)} {}
     template <std::integral L>
     Image(PixelStorage storage, uint2 size, L mip_levels) : Image{storage, size, static_cast<uint>(mip_levels)} {}
     template <std::integral W, std::integral H, std::integral L = uint>
@@ -191,13 +191,13 @@ public:
     Command copy_to(void *host) const { return view().copy_to(host); }
 
     // The levels, for bindless slots and samplers; null for an empty image.
-    const detail::TextureStorage *texture() const noexcept { return _texture.get(); }
+    const internal::TextureStorage *texture() const noexcept { return _texture.get(); }
 
 private:
     size_t level_size_bytes_of(uint level) const noexcept {
         return _texture && level < _texture->levels ? _texture->level_bytes(level) : 0u;
     }
-    std::unique_ptr<detail::TextureStorage> _texture;
+    std::unique_ptr<internal::TextureStorage> _texture;
 };
 
 } // namespace orvane::compute

@@ -35,7 +35,7 @@ struct ShaderOption {
     std::string name;
 };
 
-namespace detail {
+namespace internal {
 
 struct ThreadState {
     uint3 dispatch_id;
@@ -77,26 +77,26 @@ struct drop_first;
 template <typename First, typename... Rest>
 struct drop_first<std::tuple<First, Rest...>> { using type = std::tuple<Rest...>; };
 
-} // namespace detail
+} // namespace internal
 
 // ---- per-thread queries ------------------------------------------------------
 
 // Whether the calling thread runs a dispatch's body (the queries below need
 // one); false on the host.
-inline bool in_dispatch() noexcept { return detail::current_thread() != nullptr; }
-inline uint3 dispatch_id() noexcept { return detail::current_thread()->dispatch_id; }
-inline uint dispatch_x() noexcept { return detail::current_thread()->dispatch_id.x; }
-inline uint dispatch_y() noexcept { return detail::current_thread()->dispatch_id.y; }
-inline uint dispatch_z() noexcept { return detail::current_thread()->dispatch_id.z; }
-inline uint3 dispatch_size() noexcept { return detail::current_thread()->dispatch_size; }
-inline uint dispatch_size_x() noexcept { return detail::current_thread()->dispatch_size.x; }
-inline uint dispatch_size_y() noexcept { return detail::current_thread()->dispatch_size.y; }
-inline uint dispatch_size_z() noexcept { return detail::current_thread()->dispatch_size.z; }
-inline uint3 block_id() noexcept { return detail::current_thread()->block_id; }
-inline uint3 thread_id() noexcept { return detail::current_thread()->thread_id; }
-inline uint thread_x() noexcept { return detail::current_thread()->thread_id.x; }
-inline uint thread_y() noexcept { return detail::current_thread()->thread_id.y; }
-inline uint3 block_size() noexcept { return detail::current_thread()->block_size; }
+inline bool in_dispatch() noexcept { return internal::current_thread() != nullptr; }
+inline uint3 dispatch_id() noexcept { return internal::current_thread()->dispatch_id; }
+inline uint dispatch_x() noexcept { return internal::current_thread()->dispatch_id.x; }
+inline uint dispatch_y() noexcept { return internal::current_thread()->dispatch_id.y; }
+inline uint dispatch_z() noexcept { return internal::current_thread()->dispatch_id.z; }
+inline uint3 dispatch_size() noexcept { return internal::current_thread()->dispatch_size; }
+inline uint dispatch_size_x() noexcept { return internal::current_thread()->dispatch_size.x; }
+inline uint dispatch_size_y() noexcept { return internal::current_thread()->dispatch_size.y; }
+inline uint dispatch_size_z() noexcept { return internal::current_thread()->dispatch_size.z; }
+inline uint3 block_id() noexcept { return internal::current_thread()->block_id; }
+inline uint3 thread_id() noexcept { return internal::current_thread()->thread_id; }
+inline uint thread_x() noexcept { return internal::current_thread()->thread_id.x; }
+inline uint thread_y() noexcept { return internal::current_thread()->thread_id.y; }
+inline uint3 block_size() noexcept { return internal::current_thread()->block_size; }
 // The device clock: the processor's time-stamp counter.
 ulong device_clock() noexcept;
 
@@ -133,7 +133,7 @@ public:
         Command dispatch(uint3 size) const {
             return Command{[impl = _impl, args = _args, size] {
                                if (size.x == 0 || size.y == 0 || size.z == 0) return;
-                               detail::run_blocks(size, impl->block, [&](size_t first, size_t last) {
+                               internal::run_blocks(size, impl->block, [&](size_t first, size_t last) {
                                    impl->fn(size, impl->block, first, last, args);
                                });
                            },
@@ -185,9 +185,9 @@ public:
     // per-thread queries are valid inside f. Returning is the barrier.
     template <typename F>
     void for_each_thread(F &&f) {
-        detail::ThreadState state{uint3{}, _dispatch_size, _block_id, uint3{}, _block_size};
-        detail::ThreadState *saved = detail::current_thread();
-        detail::current_thread() = &state;
+        internal::ThreadState state{uint3{}, _dispatch_size, _block_id, uint3{}, _block_size};
+        internal::ThreadState *saved = internal::current_thread();
+        internal::current_thread() = &state;
         const uint3 base = _block_id * _block_size;
         for (uint z = 0; z < _block_size.z && base.z + z < _dispatch_size.z; ++z)
             for (uint y = 0; y < _block_size.y && base.y + y < _dispatch_size.y; ++y)
@@ -196,7 +196,7 @@ public:
                     state.dispatch_id = base + state.thread_id;
                     f(state.thread_id);
                 }
-        detail::current_thread() = saved;
+        internal::current_thread() = saved;
     }
 
 private:
@@ -206,7 +206,7 @@ private:
 
 // ---- building kernel objects ------------------------------------------------------
 
-namespace detail {
+namespace internal {
 
 template <size_t N, typename F, typename... Args>
 Shader<N, Args...> make_shader(F body, uint3 block, ShaderOption option, BinaryIO *io, std::tuple<Args...> *) {
@@ -248,6 +248,6 @@ Shader<N, Args...> make_block_shader(F body, uint3 block, ShaderOption option, B
     return Shader<N, Args...>{std::move(fn), block, std::move(option)};
 }
 
-} // namespace detail
+} // namespace internal
 
 } // namespace orvane::compute

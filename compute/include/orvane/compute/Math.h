@@ -99,7 +99,7 @@ inline uint reverse(uint v) noexcept {
 #define ORVANE_VECTOR_UNARY_FN(name, expr)                                      \
     template <typename T, size_t N>                                             \
     inline auto name(const Vector<T, N> &v) noexcept {                          \
-        return detail::map(v, [](T x) { return expr; });                        \
+        return internal::map(v, [](T x) { return expr; });                        \
     }
 
 ORVANE_VECTOR_UNARY_FN(abs, std::abs(x))
@@ -132,11 +132,11 @@ ORVANE_VECTOR_UNARY_FN(isinf, std::isinf(x))
 
 template <typename T, size_t N>
 constexpr Vector<T, N> min(const Vector<T, N> &a, const Vector<T, N> &b) noexcept {
-    return detail::map2(a, b, [](T l, T r) { return std::min(l, r); });
+    return internal::map2(a, b, [](T l, T r) { return std::min(l, r); });
 }
 template <typename T, size_t N>
 constexpr Vector<T, N> max(const Vector<T, N> &a, const Vector<T, N> &b) noexcept {
-    return detail::map2(a, b, [](T l, T r) { return std::max(l, r); });
+    return internal::map2(a, b, [](T l, T r) { return std::max(l, r); });
 }
 template <typename T, size_t N, typename S, std::enable_if_t<std::is_arithmetic_v<S>, int> = 0>
 constexpr Vector<T, N> min(const Vector<T, N> &a, S b) noexcept { return min(a, Vector<T, N>{static_cast<T>(b)}); }
@@ -144,29 +144,29 @@ template <typename T, size_t N, typename S, std::enable_if_t<std::is_arithmetic_
 constexpr Vector<T, N> max(const Vector<T, N> &a, S b) noexcept { return max(a, Vector<T, N>{static_cast<T>(b)}); }
 template <typename T, size_t N>
 inline Vector<T, N> pow(const Vector<T, N> &a, const Vector<T, N> &b) noexcept {
-    return detail::map2(a, b, [](T l, T r) { return std::pow(l, r); });
+    return internal::map2(a, b, [](T l, T r) { return std::pow(l, r); });
 }
 template <typename T, size_t N>
 inline Vector<T, N> pow(const Vector<T, N> &a, T b) noexcept { return pow(a, Vector<T, N>{b}); }
 template <typename T, size_t N>
 inline Vector<T, N> atan2(const Vector<T, N> &a, const Vector<T, N> &b) noexcept {
-    return detail::map2(a, b, [](T l, T r) { return std::atan2(l, r); });
+    return internal::map2(a, b, [](T l, T r) { return std::atan2(l, r); });
 }
 template <typename T, size_t N>
 inline Vector<T, N> fmod(const Vector<T, N> &a, const Vector<T, N> &b) noexcept {
-    return detail::map2(a, b, [](T l, T r) { return std::fmod(l, r); });
+    return internal::map2(a, b, [](T l, T r) { return std::fmod(l, r); });
 }
 template <typename T, size_t N>
 inline Vector<T, N> copysign(const Vector<T, N> &a, const Vector<T, N> &b) noexcept {
-    return detail::map2(a, b, [](T l, T r) { return std::copysign(l, r); });
+    return internal::map2(a, b, [](T l, T r) { return std::copysign(l, r); });
 }
 template <typename T, size_t N>
 inline Vector<T, N> step(const Vector<T, N> &edge, const Vector<T, N> &v) noexcept {
-    return detail::map2(edge, v, [](T e, T x) { return step(e, x); });
+    return internal::map2(edge, v, [](T e, T x) { return step(e, x); });
 }
 template <typename T, size_t N>
 constexpr Vector<T, N> clamp(const Vector<T, N> &v, const Vector<T, N> &lo, const Vector<T, N> &hi) noexcept {
-    return detail::map3(v, lo, hi, [](T x, T l, T h) { return std::min(std::max(x, l), h); });
+    return internal::map3(v, lo, hi, [](T x, T l, T h) { return std::min(std::max(x, l), h); });
 }
 template <typename T, size_t N, typename S, std::enable_if_t<std::is_arithmetic_v<S>, int> = 0>
 constexpr Vector<T, N> clamp(const Vector<T, N> &v, S lo, S hi) noexcept {
@@ -182,11 +182,11 @@ constexpr Vector<T, N> lerp(const Vector<T, N> &a, const Vector<T, N> &b, S t) n
 }
 template <typename T, size_t N>
 inline Vector<T, N> fma(const Vector<T, N> &a, const Vector<T, N> &b, const Vector<T, N> &c) noexcept {
-    return detail::map3(a, b, c, [](T x, T y, T z) { return std::fma(x, y, z); });
+    return internal::map3(a, b, c, [](T x, T y, T z) { return std::fma(x, y, z); });
 }
 template <typename T, size_t N>
 inline Vector<T, N> smoothstep(const Vector<T, N> &e0, const Vector<T, N> &e1, const Vector<T, N> &v) noexcept {
-    return detail::map3(e0, e1, v, [](T a, T b, T x) { return smoothstep(a, b, x); });
+    return internal::map3(e0, e1, v, [](T a, T b, T x) { return smoothstep(a, b, x); });
 }
 // select(f, t, p): t where p holds, f elsewhere (shading-language order).
 template <typename T, size_t N>

@@ -26,9 +26,9 @@ public:
 
     template <typename VB, typename TB>
     Mesh(const VB &vertices, const TB &triangles, const AccelOption &option = {})
-        : Mesh{detail::raw_view(vertices), detail::raw_view(triangles), option} {
-        using V = detail::buffer_element_t<VB>;
-        using T = detail::buffer_element_t<TB>;
+        : Mesh{internal::raw_view(vertices), internal::raw_view(triangles), option} {
+        using V = internal::buffer_element_t<VB>;
+        using T = internal::buffer_element_t<TB>;
         static_assert(sizeof(V) >= 3 * sizeof(float) && sizeof(V) % alignof(float) == 0,
                       "vertices begin with three floats");
         static_assert(sizeof(T) >= 3 * sizeof(uint) && sizeof(T) % alignof(uint) == 0,
@@ -37,9 +37,9 @@ public:
     // Raw bytes with explicit element strides.
     Mesh(ByteBufferView vertices, size_t vertex_stride, ByteBufferView triangles, size_t triangle_stride,
          const AccelOption &option = {})
-        : Mesh{detail::raw_view(vertices, vertex_stride), detail::raw_view(triangles, triangle_stride), option} {}
+        : Mesh{internal::raw_view(vertices, vertex_stride), internal::raw_view(triangles, triangle_stride), option} {}
 
-    Mesh(detail::RawView vertices, detail::RawView triangles, const AccelOption &option);
+    Mesh(internal::RawView vertices, internal::RawView triangles, const AccelOption &option);
 
     size_t vertex_count() const noexcept;   // of one key frame
     size_t triangle_count() const noexcept { return primitive_count(); }

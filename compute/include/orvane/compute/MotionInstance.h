@@ -18,7 +18,7 @@
 
 namespace orvane::compute {
 
-namespace detail {
+namespace internal {
 struct MotionState;
 }
 
@@ -36,10 +36,10 @@ public:
     uint keyframe_count() const noexcept;
     const AccelMotionOption &option() const noexcept;
     explicit operator bool() const noexcept { return static_cast<bool>(_state); }
-    const std::shared_ptr<detail::MotionState> &state() const noexcept { return _state; }
+    const std::shared_ptr<internal::MotionState> &state() const noexcept { return _state; }
 
 private:
-    std::shared_ptr<detail::MotionState> _state;
+    std::shared_ptr<internal::MotionState> _state;
 };
 
 // The matrix T * R * S of a scale-rotation-translation key frame.

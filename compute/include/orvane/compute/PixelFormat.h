@@ -107,7 +107,7 @@ const char *to_string(PixelStorage s) noexcept;
 
 // ---- texel conversion (kernel side) ------------------------------------------------
 
-namespace detail {
+namespace internal {
 
 // Unsigned floats of the packed 11.11.10 storage: 5 exponent bits and
 // mantissa_bits mantissa bits, no sign (negative values and NaN store 0).
@@ -282,6 +282,6 @@ inline void store_texel(PixelStorage s, std::byte *p, const Vector<T, 4> &v) noe
     else store_texel_int<T>(s, p, v);
 }
 
-} // namespace detail
+} // namespace internal
 
 } // namespace orvane::compute

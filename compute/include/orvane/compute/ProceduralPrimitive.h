@@ -39,13 +39,13 @@ public:
     template <typename AB>
     explicit ProceduralPrimitive(const AB &boxes, const AccelOption &option = {},
                                  ProceduralKind kind = ProceduralKind::callback)
-        : ProceduralPrimitive{detail::raw_view(boxes), option, kind} {
-        static_assert(sizeof(detail::buffer_element_t<AB>) >= sizeof(AABB), "boxes are AABB records");
+        : ProceduralPrimitive{internal::raw_view(boxes), option, kind} {
+        static_assert(sizeof(internal::buffer_element_t<AB>) >= sizeof(AABB), "boxes are AABB records");
     }
     template <typename AB>
     ProceduralPrimitive(const AB &boxes, ProceduralKind kind, const AccelOption &option = {})
         : ProceduralPrimitive{boxes, option, kind} {}
-    ProceduralPrimitive(detail::RawView boxes, const AccelOption &option,
+    ProceduralPrimitive(internal::RawView boxes, const AccelOption &option,
                         ProceduralKind kind = ProceduralKind::callback);
 
     size_t box_count() const noexcept { return primitive_count(); } // of one key frame

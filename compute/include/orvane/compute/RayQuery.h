@@ -35,7 +35,7 @@ namespace orvane::compute {
 
 class Accel;
 
-namespace detail {
+namespace internal {
 struct CandidateAccess;
 }
 
@@ -50,7 +50,7 @@ public:
     void terminate() noexcept { _terminate = true; }
 
 private:
-    friend struct detail::CandidateAccess;
+    friend struct internal::CandidateAccess;
     SurfaceCandidate(const SurfaceHit &hit, const Ray &ray) noexcept : _hit{hit}, _ray{ray} {}
     SurfaceHit _hit;
     Ray _ray;
@@ -73,7 +73,7 @@ public:
     void terminate() noexcept { _terminate = true; }
 
 private:
-    friend struct detail::CandidateAccess;
+    friend struct internal::CandidateAccess;
     ProceduralCandidate(const ProceduralHit &hit, const Ray &ray, const Ray &object_ray) noexcept
         : _hit{hit}, _ray{ray}, _object_ray{object_ray} {}
     ProceduralHit _hit;
@@ -84,7 +84,7 @@ private:
     bool _terminate = false;
 };
 
-namespace detail {
+namespace internal {
 
 // The callbacks of one query, type-erased to a function pointer and the
 // address of the callable each (no allocation).
@@ -102,10 +102,10 @@ CommittedHit run_ray_query(const Accel &accel, const Ray &ray, float time, uint 
 
 struct NoCandidateCallback {};
 
-} // namespace detail
+} // namespace internal
 
-template <bool Any, typename Surface = detail::NoCandidateCallback,
-          typename Procedural = detail::NoCandidateCallback>
+template <bool Any, typename Surface = internal::NoCandidateCallback,
+          typename Procedural = internal::NoCandidateCallback>
 class RayQuery {
 public:
     RayQuery(const Accel &accel, const Ray &ray, float time, uint ray_mask, Surface surface = {},
@@ -127,16 +127,16 @@ public:
     }
 
     CommittedHit trace() {
-        detail::QueryCallbacks callbacks;
-        if constexpr (!std::is_same_v<Surface, detail::NoCandidateCallback>) {
+        internal::QueryCallbacks callbacks;
+        if constexpr (!std::is_same_v<Surface, internal::NoCandidateCallback>) {
             callbacks.surface = [](void *f, SurfaceCandidate &c) { (*static_cast<Surface *>(f))(c); };
             callbacks.surface_data = &_surface;
         }
-        if constexpr (!std::is_same_v<Procedural, detail::NoCandidateCallback>) {
+        if constexpr (!std::is_same_v<Procedural, internal::NoCandidateCallback>) {
             callbacks.procedural = [](void *f, ProceduralCandidate &c) { (*static_cast<Procedural *>(f))(c); };
             callbacks.procedural_data = &_procedural;
         }
-        return detail::run_ray_query(*_accel, _ray, _time, _ray_mask, Any, callbacks);
+        return internal::run_ray_query(*_accel, _ray, _time, _ray_mask, Any, callbacks);
     }
 
 private:

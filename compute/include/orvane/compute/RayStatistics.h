@@ -20,8 +20,8 @@ void set_ray_counting(bool on) noexcept;
 RayCounts ray_counts() noexcept;
 void reset_ray_counts() noexcept;
 
-namespace detail {
+namespace internal {
 void count_ray(bool any) noexcept;
-} // namespace detail
+} // namespace internal
 
 } // namespace orvane::compute

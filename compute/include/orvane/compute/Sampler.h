@@ -61,29 +61,29 @@ private:
 };
 static_assert(sizeof(TextureSampler) == 2);
 
-namespace detail {
+namespace internal {
 // Filtered value of a texture at uvw (z ignored for 2-D) and level.
 float4 sample_texture(const TextureStorage &texture, TextureSampler sampler, float3 uvw, float level) noexcept;
 // The level of a footprint whose sides are dpdx and dpdy (in texture coordinates).
 float footprint_level(const TextureStorage &texture, float3 dpdx, float3 dpdy) noexcept;
-} // namespace detail
+} // namespace internal
 
 // Kernel-side handle of a 2-D texture and its sampler. An empty handle
 // samples and reads zero.
 class Tex2D {
 public:
     Tex2D() noexcept = default;
-    Tex2D(const detail::TextureStorage *texture, TextureSampler sampler) noexcept
+    Tex2D(const internal::TextureStorage *texture, TextureSampler sampler) noexcept
         : _texture{texture}, _sampler{sampler} {}
     Tex2D(const Image<float> &image, TextureSampler sampler) noexcept : Tex2D{image.texture(), sampler} {}
 
     float4 sample(float2 uv) const noexcept { return sample(uv, 0.0f); }
     float4 sample(float2 uv, float level) const noexcept {
-        return _texture ? detail::sample_texture(*_texture, _sampler, float3{uv, 0.5f}, level) : float4{0.0f};
+        return _texture ? internal::sample_texture(*_texture, _sampler, float3{uv, 0.5f}, level) : float4{0.0f};
     }
     float4 sample_grad(float2 uv, float2 dpdx, float2 dpdy) const noexcept {
         if (!_texture) return float4{0.0f};
-        return sample(uv, detail::footprint_level(*_texture, float3{dpdx, 0.0f}, float3{dpdy, 0.0f}));
+        return sample(uv, internal::footprint_level(*_texture, float3{dpdx, 0.0f}, float3{dpdy, 0.0f}));
     }
     // Texel access without filtering; the coordinate must lie in the level.
     float4 read(uint2 coord, uint level = 0u) const noexcept {
@@ -92,7 +92,7 @@ public:
         const uint3 size = _texture->level_size(level);
         ORVANE_COMPUTE_CHECK(coord.x < size.x && coord.y < size.y, "texture read out of bounds");
         if (level >= _texture->levels || coord.x >= size.x || coord.y >= size.y) return float4{0.0f};
-        return detail::read_texel<float>(_texture->storage, _texture->level_data(level), size, uint3{coord, 0u});
+        return internal::read_texel<float>(_texture->storage, _texture->level_data(level), size, uint3{coord, 0u});
     }
     uint2 size(uint level = 0u) const noexcept { return _texture ? _texture->level_size(level).xy() : uint2{0u}; }
     uint mip_levels() const noexcept { return _texture ? _texture->levels : 0u; }
@@ -100,7 +100,7 @@ public:
     bool valid() const noexcept { return _texture != nullptr; }
 
 private:
-    const detail::TextureStorage *_texture = nullptr;
+    const internal::TextureStorage *_texture = nullptr;
     TextureSampler _sampler;
 };
 
@@ -108,17 +108,17 @@ private:
 class Tex3D {
 public:
     Tex3D() noexcept = default;
-    Tex3D(const detail::TextureStorage *texture, TextureSampler sampler) noexcept
+    Tex3D(const internal::TextureStorage *texture, TextureSampler sampler) noexcept
         : _texture{texture}, _sampler{sampler} {}
     Tex3D(const Volume<float> &volume, TextureSampler sampler) noexcept : Tex3D{volume.texture(), sampler} {}
 
     float4 sample(float3 uvw) const noexcept { return sample(uvw, 0.0f); }
     float4 sample(float3 uvw, float level) const noexcept {
-        return _texture ? detail::sample_texture(*_texture, _sampler, uvw, level) : float4{0.0f};
+        return _texture ? internal::sample_texture(*_texture, _sampler, uvw, level) : float4{0.0f};
     }
     float4 sample_grad(float3 uvw, float3 dpdx, float3 dpdy) const noexcept {
         if (!_texture) return float4{0.0f};
-        return sample(uvw, detail::footprint_level(*_texture, dpdx, dpdy));
+        return sample(uvw, internal::footprint_level(*_texture, dpdx, dpdy));
     }
     float4 read(uint3 coord, uint level = 0u) const noexcept {
         if (!_texture) return float4{0.0f};
@@ -126,7 +126,7 @@ public:
         const uint3 size = _texture->level_size(level);
         ORVANE_COMPUTE_CHECK(all(coord < size), "texture read out of bounds");
         if (level >= _texture->levels || !all(coord < size)) return float4{0.0f};
-        return detail::read_texel<float>(_texture->storage, _texture->level_data(level), size, coord);
+        return internal::read_texel<float>(_texture->storage, _texture->level_data(level), size, coord);
     }
     uint3 size(uint level = 0u) const noexcept { return _texture ? _texture->level_size(level) : uint3{0u}; }
     uint mip_levels() const noexcept { return _texture ? _texture->levels : 0u; }
@@ -134,7 +134,7 @@ public:
     bool valid() const noexcept { return _texture != nullptr; }
 
 private:
-    const detail::TextureStorage *_texture = nullptr;
+    const internal::TextureStorage *_texture = nullptr;
     TextureSampler _sampler;
 };
 

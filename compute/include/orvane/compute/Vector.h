@@ -14,7 +14,7 @@ using uint = uint32_t;
 using ulong = uint64_t;
 using slong = int64_t;
 
-namespace detail {
+namespace internal {
 template <typename T, size_t N>
 constexpr size_t vector_alignment = sizeof(T) * (N == 3 ? 4 : N);
 }
@@ -23,7 +23,7 @@ template <typename T, size_t N>
 struct Vector;
 
 template <typename T>
-struct alignas(detail::vector_alignment<T, 2>) Vector<T, 2> {
+struct alignas(internal::vector_alignment<T, 2>) Vector<T, 2> {
     using value_type = T;
     static constexpr size_t dimension = 2;
     T x{}, y{};
@@ -37,7 +37,7 @@ struct alignas(detail::vector_alignment<T, 2>) Vector<T, 2> {
 };
 
 template <typename T>
-struct alignas(detail::vector_alignment<T, 3>) Vector<T, 3> {
+struct alignas(internal::vector_alignment<T, 3>) Vector<T, 3> {
     using value_type = T;
     static constexpr size_t dimension = 3;
     T x{}, y{}, z{};
@@ -57,7 +57,7 @@ struct alignas(detail::vector_alignment<T, 3>) Vector<T, 3> {
 };
 
 template <typename T>
-struct alignas(detail::vector_alignment<T, 4>) Vector<T, 4> {
+struct alignas(internal::vector_alignment<T, 4>) Vector<T, 4> {
     using value_type = T;
     static constexpr size_t dimension = 4;
     T x{}, y{}, z{}, w{};
@@ -109,7 +109,7 @@ constexpr bool is_vector_v = is_vector<std::remove_cvref_t<T>>::value;
 
 // ---- element-wise application -------------------------------------------------
 
-namespace detail {
+namespace internal {
 template <typename T, size_t N, typename F>
 constexpr auto map(const Vector<T, N> &a, F &&f) noexcept {
     using R = std::invoke_result_t<F, T>;
@@ -131,14 +131,14 @@ constexpr auto map3(const Vector<T, N> &a, const Vector<T, N> &b, const Vector<T
     else if constexpr (N == 3) return Vector<R, 3>{f(a.x, b.x, c.x), f(a.y, b.y, c.y), f(a.z, b.z, c.z)};
     else return Vector<R, 4>{f(a.x, b.x, c.x), f(a.y, b.y, c.y), f(a.z, b.z, c.z), f(a.w, b.w, c.w)};
 }
-} // namespace detail
+} // namespace internal
 
 // ---- operators ------------------------------------------------------------------
 
 #define ORVANE_VECTOR_BINARY_OP(op)                                                                    \
     template <typename T, size_t N>                                                                    \
     constexpr Vector<T, N> operator op(const Vector<T, N> &a, const Vector<T, N> &b) noexcept {        \
-        return detail::map2(a, b, [](T l, T r) { return static_cast<T>(l op r); });                   \
+        return internal::map2(a, b, [](T l, T r) { return static_cast<T>(l op r); });                   \
     }                                                                                                  \
     template <typename T, size_t N, typename S, std::enable_if_t<std::is_arithmetic_v<S>, int> = 0>    \
     constexpr Vector<T, N> operator op(const Vector<T, N> &a, S s) noexcept {                          \
@@ -170,7 +170,7 @@ ORVANE_VECTOR_BINARY_OP(>>)
 #define ORVANE_VECTOR_COMPARE_OP(op)                                                                   \
     template <typename T, size_t N>                                                                    \
     constexpr Vector<bool, N> operator op(const Vector<T, N> &a, const Vector<T, N> &b) noexcept {     \
-        return detail::map2(a, b, [](T l, T r) { return l op r; });                                    \
+        return internal::map2(a, b, [](T l, T r) { return l op r; });                                    \
     }                                                                                                  \
     template <typename T, size_t N, typename S, std::enable_if_t<std::is_arithmetic_v<S>, int> = 0>    \
     constexpr Vector<bool, N> operator op(const Vector<T, N> &a, S s) noexcept {                       \
@@ -191,25 +191,25 @@ ORVANE_VECTOR_COMPARE_OP(>=)
 
 template <size_t N>
 constexpr Vector<bool, N> operator&&(const Vector<bool, N> &a, const Vector<bool, N> &b) noexcept {
-    return detail::map2(a, b, [](bool l, bool r) { return l && r; });
+    return internal::map2(a, b, [](bool l, bool r) { return l && r; });
 }
 template <size_t N>
 constexpr Vector<bool, N> operator||(const Vector<bool, N> &a, const Vector<bool, N> &b) noexcept {
-    return detail::map2(a, b, [](bool l, bool r) { return l || r; });
+    return internal::map2(a, b, [](bool l, bool r) { return l || r; });
 }
 template <size_t N>
 constexpr Vector<bool, N> operator!(const Vector<bool, N> &a) noexcept {
-    return detail::map(a, [](bool v) { return !v; });
+    return internal::map(a, [](bool v) { return !v; });
 }
 template <typename T, size_t N>
 constexpr Vector<T, N> operator-(const Vector<T, N> &a) noexcept {
-    return detail::map(a, [](T v) { return static_cast<T>(-v); });
+    return internal::map(a, [](T v) { return static_cast<T>(-v); });
 }
 template <typename T, size_t N>
 constexpr Vector<T, N> operator+(const Vector<T, N> &a) noexcept { return a; }
 template <typename T, size_t N, std::enable_if_t<std::is_integral_v<T>, int> = 0>
 constexpr Vector<T, N> operator~(const Vector<T, N> &a) noexcept {
-    return detail::map(a, [](T v) { return static_cast<T>(~v); });
+    return internal::map(a, [](T v) { return static_cast<T>(~v); });
 }
 
 // ---- boolean reductions ----------------------------------------------------------

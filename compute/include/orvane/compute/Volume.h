@@ -10,9 +10,9 @@ namespace orvane::compute {
 
 // One level of a volume.
 template <typename T>
-class VolumeView : public detail::LevelView<uint3, VolumeView<T>> {
-    static_assert(detail::is_texel_element_v<T>, "volume elements are float, int or uint");
-    using Base = detail::LevelView<uint3, VolumeView<T>>;
+class VolumeView : public internal::LevelView<uint3, VolumeView<T>> {
+    static_assert(internal::is_texel_element_v<T>, "volume elements are float, int or uint");
+    using Base = internal::LevelView<uint3, VolumeView<T>>;
 
 public:
     using value_type = T;
@@ -23,23 +23,23 @@ public:
     // ---- kernel side ----
     Vector<T, 4> read(uint3 coord) const noexcept {
         ORVANE_COMPUTE_CHECK(all(coord < this->_size), "volume read out of bounds");
-        return detail::read_texel<T>(this->_storage, this->_data, this->_size, coord);
+        return internal::read_texel<T>(this->_storage, this->_data, this->_size, coord);
     }
     void write(uint3 coord, const Vector<T, 4> &v) const noexcept {
         ORVANE_COMPUTE_CHECK(all(coord < this->_size), "volume write out of bounds");
-        detail::write_texel<T>(this->_storage, this->_data, this->_size, coord, v);
+        internal::write_texel<T>(this->_storage, this->_data, this->_size, coord, v);
     }
 };
 
 template <typename T>
 class Volume {
-    static_assert(detail::is_texel_element_v<T>, "volume elements are float, int or uint");
+    static_assert(internal::is_texel_element_v<T>, "volume elements are float, int or uint");
 
 public:
     using value_type = T;
     Volume() = default;
     Volume(PixelStorage storage, uint3 size, uint mip_levels = 1u)
-        : _texture{detail::make_texture_storage(storage, size, 3u, mip_levels, std::is_same_v<T, float>)} {}
+        : _texture{internal::make_texture_storage(storage, size, 3u, mip_levels, std::is_same_v<T, float>)} {}
     template <std::integral L>
     Volume(PixelStorage storage, uint3 size, L mip_levels) : Volume{storage, size, static_cast<uint>(mip_levels)} {}
     template <std::integral W, std::integral H, std::integral D, std::integral L = uint>
@@ -72,10 +72,10 @@ public:
     Command copy_from(const void *host) const { return view().copy_from(host); }
     Command copy_to(void *host) const { return view().copy_to(host); }
 
-    const detail::TextureStorage *texture() const noexcept { return _texture.get(); }
+    const internal::TextureStorage *texture() const noexcept { return _texture.get(); }
 
 private:
-    std::unique_ptr<detail::TextureStorage> _texture;
+    std::unique_ptr<internal::TextureStorage> _texture;
 };
 
 } // namespace orvane::compute

@@ -13,7 +13,7 @@ using compute::float3;
 
 namespace {
 
-const BSDFRegistration<GemBSDF> registration{BSDF_GEM};
+const BSDFRegistration<GemBSDF> gemRegistration{BSDF_GEM};
 
 // One wavelength uniform in [400, 700) nm from u: the index for it and the
 // refracted colour tinted by it. Kept out of line: the two branch chains of

@@ -14,7 +14,7 @@ using compute::float3;
 
 namespace {
 
-const bsdf::BSDFRegistration<bsdf::HairBSDF> registration{BSDF_HAIR};
+const bsdf::BSDFRegistration<bsdf::HairBSDF> hairRegistration{BSDF_HAIR};
 
 constexpr float kInvPi = 0.31830987f;
 

@@ -13,7 +13,7 @@ using compute::float3;
 
 namespace {
 
-const BSDFRegistration<MicrofacetSlab> registration{BSDF_MICROFACET_SLAB};
+const BSDFRegistration<MicrofacetSlab> microfacetSlabRegistration{BSDF_MICROFACET_SLAB};
 
 constexpr float H = kSlabBandHalfHeight;
 constexpr float T = kSlabThickness;

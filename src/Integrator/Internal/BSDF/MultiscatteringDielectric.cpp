@@ -9,7 +9,7 @@ using compute::float3;
 
 namespace {
 
-const BSDFRegistration<MultiscatteringDielectric> registration{BSDF_MULTISCATTER_DIELECTRIC};
+const BSDFRegistration<MultiscatteringDielectric> multiscatteringDielectricRegistration{BSDF_MULTISCATTER_DIELECTRIC};
 
 } // namespace
 

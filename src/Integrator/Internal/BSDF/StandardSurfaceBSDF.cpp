@@ -20,7 +20,7 @@ using compute::float3;
 
 namespace {
 
-const BSDFRegistration<StandardSurfaceBSDF> registration{BSDF_STANDARD_SURFACE};
+const BSDFRegistration<StandardSurfaceBSDF> standardSurfaceBSDFRegistration{BSDF_STANDARD_SURFACE};
 
 // One set of lobe weights for sampling and evaluation, so that the density a
 // sample reports is the one evaluation gives its direction (multiple

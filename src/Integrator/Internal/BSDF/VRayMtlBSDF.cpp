@@ -16,7 +16,7 @@ using compute::float3;
 
 namespace {
 
-const BSDFRegistration<VRayMtlBSDF> registration{BSDF_VRAY_MATERIAL};
+const BSDFRegistration<VRayMtlBSDF> vRayMtlBSDFRegistration{BSDF_VRAY_MATERIAL};
 
 // A smaller subsurface selection weight than the standard surface, and no
 // special rule for back faces.

@@ -102,7 +102,7 @@ float AreaRestirThinLensCamera::Resampled(uint sampleIndex, uint2 size, const Ke
     // Inside a kernel the pixel is the dispatch index; a caller outside one
     // gets the pixel its film position lies in.
     uint2 pixel;
-    if (compute::detail::current_thread() != nullptr) {
+    if (compute::internal::current_thread() != nullptr) {
         pixel = dispatch_id().xy();
     } else {
         pixel = uint2{static_cast<uint>(std::max(0.0f, std::floor(filmPosition.x * static_cast<float>(size.x)))),

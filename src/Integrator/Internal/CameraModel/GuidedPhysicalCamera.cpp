@@ -99,7 +99,7 @@ float GuidedPhysicalCamera::GenerateCameraRay(uint frameIndex, uint2 resolution,
 
 void GuidedPhysicalCamera::WriteDebugView(uint frameIndex, const KernelCamera &camera, const float2 &sensor,
                                           const float3 &entryOrigin) const {
-    const compute::detail::ThreadState *thread = compute::detail::current_thread();
+    const compute::internal::ThreadState *thread = compute::internal::current_thread();
     if (thread == nullptr) return; // not inside a kernel: no pixel to write
     const uint2 id = thread->dispatch_id.xy(), size = thread->dispatch_size.xy();
     const uint pixel = id.y * size.x + id.x;

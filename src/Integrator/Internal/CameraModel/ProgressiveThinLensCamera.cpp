@@ -213,7 +213,7 @@ float ProgressiveThinLensCamera::GenerateCameraRay(uint, uint2 res, const Kernel
 
     // The pixel: the dispatch index when the kernel runs one thread per pixel
     // of this camera's resolution, else the pixel under the film position.
-    const compute::detail::ThreadState *thread = compute::detail::current_thread();
+    const compute::internal::ThreadState *thread = compute::internal::current_thread();
     if (thread != nullptr && thread->dispatch_size.x == resolution.x && thread->dispatch_size.y == resolution.y) {
         record.pixel = uint2(thread->dispatch_id.x, thread->dispatch_id.y);
     } else {

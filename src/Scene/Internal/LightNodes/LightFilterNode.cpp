@@ -8,7 +8,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister lightFilterNodeRegistration{
     "light_filter", [](const std::string &name) -> ShaderNode * { return new LightFilterNode(name); }};
 
 float RampParameter(float d, float start, float end) noexcept {

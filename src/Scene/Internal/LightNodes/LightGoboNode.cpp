@@ -9,7 +9,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister lightGoboNodeRegistration{
     "light_gobo", [](const std::string &name) -> ShaderNode * { return new LightGoboNode(name); }};
 
 // ops: source globals, copied globals

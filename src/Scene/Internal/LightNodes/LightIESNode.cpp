@@ -11,7 +11,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister lightIESNodeRegistration{
     "light_ies", [](const std::string &name) -> ShaderNode * { return new LightIESNode(name); }};
 
 constexpr float kTwoPi = 6.28318548f;

@@ -12,7 +12,7 @@ namespace orvane {
 
 namespace {
 
-const node_registry::AutoRegister registration{
+const node_registry::AutoRegister standardLightNodeRegistration{
     "light", [](const std::string &name) -> ShaderNode * { return new StandardLightNode(name); }};
 
 constexpr int kMeshLight = 6;
