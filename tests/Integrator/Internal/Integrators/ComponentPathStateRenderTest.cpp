@@ -2,8 +2,9 @@
 // integrator: the media a path is inside, a lens camera's record of its
 // sample, the guided walk's and the guides' training records travel with the
 // path, so the wavefront (whose stages run a path's bounces on whichever
-// threads take them) and the separable camera pass render what the
-// mega-kernel renders: an absorbing slab passes exp(-sigma d) and the sky
+// threads take them), the separable camera pass and the GI-caching
+// integrator's camera chain (the media rows) render what the mega-kernel
+// renders: an absorbing slab passes exp(-sigma d) and the sky
 // beside it reads its radiance, a scattering ball is never brighter than the
 // sky that lights it, a uniform sky reads its radiance in every pixel through
 // every lens camera, and the guided walker and evaluators learn from the same
@@ -72,11 +73,37 @@ void ScatteringBall(MegaKernelRender &render) {
     render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
 }
 
+// Per block, one mean per render. The GI-caching integrator's pixels hold
+// its latest sample alone and its renders repeat their numbers pass for
+// pass, so its units are the passes of one render instead: as many single
+// samples as the renders would hold.
+BlockSeries MediaSeries(const RenderSetup &setup, uint32_t block, uint32_t renders) {
+    if (setup.integrator != INTEGRATOR_GI_CACHING) return RenderBlockSeries(setup, block, renders);
+    const uint32_t perRow = setup.side / block, units = renders * setup.samples;
+    BlockSeries blocks(size_t{perRow} * perRow);
+    MegaKernelRender render{setup.integrator};
+    setup.build(render);
+    if (!render.Render(setup.side, setup.side, 1)) return {};
+    for (uint32_t k = 0; k < units; ++k) {
+        if (k > 0) EXPECT_TRUE(render.core->Sample(1, units));
+        const std::vector<float4> pixels = render.Download("beauty");
+        for (uint32_t b = 0; b < blocks.size(); ++b) {
+            const uint32_t bx = b % perRow, by = b / perRow;
+            float3 sum{0.0f};
+            for (uint32_t y = 0; y < block; ++y)
+                for (uint32_t x = 0; x < block; ++x)
+                    sum = sum + pixels[size_t{by * block + y} * setup.side + bx * block + x].xyz();
+            blocks[b].push_back(sum / static_cast<float>(block * block));
+        }
+    }
+    return blocks;
+}
+
 class MediaUnderEveryIntegrator : public ::testing::TestWithParam<INTEGRATOR_TYPE> {};
 
 TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSkyBesideIt) {
     const RenderSetup setup = MakeSetup(GetParam(), AbsorbingSlab, 16, 8);
-    const BlockSeries blocks = RenderBlockSeries(setup, 8, 16);
+    const BlockSeries blocks = MediaSeries(setup, 8, 16);
     ASSERT_EQ(blocks.size(), 4u);
     // Blocks 0 and 2 (the left columns) see the sky past the slab's side:
     // exactly its radiance; blocks 1 and 3 see it through the slab.
@@ -86,7 +113,7 @@ TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSky
 }
 
 TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
-    const BlockSeries blocks = RenderBlockSeries(MakeSetup(GetParam(), ScatteringBall, 16, 4), 4, 8);
+    const BlockSeries blocks = MediaSeries(MakeSetup(GetParam(), ScatteringBall, 16, 4), 4, 8);
     ASSERT_FALSE(blocks.empty());
     for (size_t b = 0; b < blocks.size(); ++b)
         for (int ch = 0; ch < 3; ++ch) {
@@ -100,7 +127,7 @@ TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrators, MediaUnderEveryIntegrator,
-                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT),
+                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_GI_CACHING),
                          [](const auto &info) { return std::string{NameOf(info.param)}; });
 
 // ---- lens cameras ----
