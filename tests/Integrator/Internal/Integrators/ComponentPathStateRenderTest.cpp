@@ -4,9 +4,10 @@
 // path, so the wavefront (whose stages run a path's bounces on whichever
 // threads take them), the separable camera pass and the GI-caching
 // integrator's camera chain (the media rows) render what the mega-kernel
-// renders: an absorbing slab passes exp(-sigma d) and the sky
-// beside it reads its radiance, a scattering ball is never brighter than the
-// sky that lights it, a uniform sky reads its radiance in every pixel through
+// renders: an absorbing slab passes exp(-sigma d) and the sky beside it
+// reads its radiance, an absorbing ball bounded by a mesh passes what its
+// chords let through, a scattering ball is never brighter than the sky that
+// lights it, a uniform sky reads its radiance in every pixel through
 // every lens camera, and the guided walker and evaluators learn from the same
 // paths as under the mega-kernel.
 
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -68,6 +70,19 @@ void ScatteringBall(MegaKernelRender &render) {
     render.Settings().depth = 64;
     AddVolumeMaterial(render, "cloud", float3{1.0f}, 1.0f);
     AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "cloud");
+    AddSurfaceOutOfView(render);
+    render.AddDomeLight("sky", float3{1.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
+}
+
+// An absorbing ball (albedo 0, extinction 0.5) of radius 1 bounded by a
+// mesh, filling the middle of the view, under the sky of radiance 1: a
+// pixel reads the transmittance along its chord, at least exp(-1) (the
+// diameter's).
+void AbsorbingBall(MegaKernelRender &render) {
+    render.Settings().depth = 8;
+    AddVolumeMaterial(render, "ink", float3{0.0f}, 0.5f);
+    AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "ink");
     AddSurfaceOutOfView(render);
     render.AddDomeLight("sky", float3{1.0f});
     render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
@@ -124,6 +139,25 @@ TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
     if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
     const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, ScatteringBall, 16, 4), 4, 8);
     ExpectBlockSeriesAgree(reference, blocks, NameOf(GetParam()));
+}
+
+TEST_P(MediaUnderEveryIntegrator, AnAbsorbingMeshBoundedBallReadsItsChordsTransmittance) {
+    const BlockSeries blocks = MediaSeries(MakeSetup(GetParam(), AbsorbingBall, 16, 4), 4, 16);
+    ASSERT_EQ(blocks.size(), 16u);
+    double darkest = 1.0;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int ch = 0; ch < 3; ++ch) {
+            const BlockMean m = MeanOf(blocks[b], ch);
+            darkest = std::min(darkest, m.mean);
+            EXPECT_GE(m.mean, std::exp(-1.0) - StudentCritical(1e-6, double(blocks[b].size()) - 1.0) *
+                                                   std::sqrt(m.variance) - 1e-4)
+                << NameOf(GetParam()) << " block " << b << " channel " << ch;
+        }
+    // The blocks about the centre look through the ball's thick middle.
+    EXPECT_LT(darkest, 0.6) << NameOf(GetParam());
+    if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
+    const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, AbsorbingBall, 16, 4), 4, 16);
+    ExpectBlockSeriesAgreeAtRate(reference, blocks, NameOf(GetParam()), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrators, MediaUnderEveryIntegrator,
