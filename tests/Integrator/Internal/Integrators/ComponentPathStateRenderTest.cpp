@@ -64,54 +64,29 @@ void AbsorbingSlab(MegaKernelRender &render) {
     SkyAndNarrowView(render);
 }
 
-// A ball of albedo 1 bounded by a mesh, filling the middle of the view,
-// under the sky of radiance 1.
-void ScatteringBall(MegaKernelRender &render) {
-    render.Settings().depth = 64;
-    AddVolumeMaterial(render, "cloud", float3{1.0f}, 1.0f);
-    AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "cloud");
+// A medium ball of radius 1 bounded by a mesh, filling the middle of the
+// view, under the sky of radiance 1.
+void BallUnderSky(MegaKernelRender &render, float albedo, float density, int depth) {
+    render.Settings().depth = depth;
+    AddVolumeMaterial(render, "medium", float3{albedo}, density);
+    AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "medium");
     AddSurfaceOutOfView(render);
     render.AddDomeLight("sky", float3{1.0f});
     render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
 }
 
-// An absorbing ball (albedo 0, extinction 0.5) of radius 1 bounded by a
-// mesh, filling the middle of the view, under the sky of radiance 1: a
-// pixel reads the transmittance along its chord, at least exp(-1) (the
-// diameter's).
-void AbsorbingBall(MegaKernelRender &render) {
-    render.Settings().depth = 8;
-    AddVolumeMaterial(render, "ink", float3{0.0f}, 0.5f);
-    AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "ink");
-    AddSurfaceOutOfView(render);
-    render.AddDomeLight("sky", float3{1.0f});
-    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
-}
+// The ball of albedo 1.
+void ScatteringBall(MegaKernelRender &render) { BallUnderSky(render, 1.0f, 1.0f, 64); }
 
-// Per block, one mean per render. The GI-caching integrator's pixels hold
-// its latest sample alone and its renders repeat their numbers pass for
-// pass, so its units are the passes of one render instead: as many single
-// samples as the renders would hold.
+// The ball absorbing (albedo 0, extinction 0.5): a pixel reads the
+// transmittance along its chord, at least exp(-1) (the diameter's).
+void AbsorbingBall(MegaKernelRender &render) { BallUnderSky(render, 0.0f, 0.5f, 8); }
+
+// Per block, one mean per render; for the GI-caching integrator, one per
+// pass of a single render, as many single samples as the renders hold.
 BlockSeries MediaSeries(const RenderSetup &setup, uint32_t block, uint32_t renders) {
-    if (setup.integrator != INTEGRATOR_GI_CACHING) return RenderBlockSeries(setup, block, renders);
-    const uint32_t perRow = setup.side / block, units = renders * setup.samples;
-    BlockSeries blocks(size_t{perRow} * perRow);
-    MegaKernelRender render{setup.integrator};
-    setup.build(render);
-    if (!render.Render(setup.side, setup.side, 1)) return {};
-    for (uint32_t k = 0; k < units; ++k) {
-        if (k > 0) EXPECT_TRUE(render.core->Sample(1, units));
-        const std::vector<float4> pixels = render.Download("beauty");
-        for (uint32_t b = 0; b < blocks.size(); ++b) {
-            const uint32_t bx = b % perRow, by = b / perRow;
-            float3 sum{0.0f};
-            for (uint32_t y = 0; y < block; ++y)
-                for (uint32_t x = 0; x < block; ++x)
-                    sum = sum + pixels[size_t{by * block + y} * setup.side + bx * block + x].xyz();
-            blocks[b].push_back(sum / static_cast<float>(block * block));
-        }
-    }
-    return blocks;
+    if (setup.integrator == INTEGRATOR_GI_CACHING) return RenderPassSeries(setup, block, renders * setup.samples);
+    return RenderBlockSeries(setup, block, renders);
 }
 
 class MediaUnderEveryIntegrator : public ::testing::TestWithParam<INTEGRATOR_TYPE> {};
