@@ -8,10 +8,9 @@
 // scene's media and the subsurface walks it enters as the path tracers take
 // them, and adds the gradient of the squared error between the probe's lobe
 // sum in that direction and the path's radiance into the optimiser's
-// gradients. Light
-// reaching the probe straight from a light source is left out: a probe holds
-// what surfaces send towards it, and the shading stages add direct light
-// themselves.
+// gradients. Light reaching the probe straight from a light source is left
+// out: a probe holds what surfaces and media send towards it, and the
+// shading stages add direct light themselves.
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
@@ -20,9 +19,9 @@
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
-#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
