@@ -2,10 +2,12 @@
 // integrator: the media a path is inside, a lens camera's record of its
 // sample, the guided walk's and the guides' training records travel with the
 // path, so the wavefront (whose stages run a path's bounces on whichever
-// threads take them) and the separable camera pass render what the
-// mega-kernel renders: an absorbing slab passes exp(-sigma d) and the sky
-// beside it reads its radiance, a scattering ball is never brighter than the
-// sky that lights it, a uniform sky reads its radiance in every pixel through
+// threads take them), the separable camera pass and the GI-caching
+// integrator's camera chain (the media rows) render what the mega-kernel
+// renders: an absorbing slab passes exp(-sigma d) and the sky beside it
+// reads its radiance, an absorbing ball bounded by a mesh passes what its
+// chords let through, a scattering ball is never brighter than the sky that
+// lights it, a uniform sky reads its radiance in every pixel through
 // every lens camera, and the guided walker and evaluators learn from the same
 // paths as under the mega-kernel.
 
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -61,22 +64,36 @@ void AbsorbingSlab(MegaKernelRender &render) {
     SkyAndNarrowView(render);
 }
 
-// A ball of albedo 1 bounded by a mesh, filling the middle of the view,
-// under the sky of radiance 1.
-void ScatteringBall(MegaKernelRender &render) {
-    render.Settings().depth = 64;
-    AddVolumeMaterial(render, "cloud", float3{1.0f}, 1.0f);
-    AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "cloud");
+// A medium ball of radius 1 bounded by a mesh, filling the middle of the
+// view, under the sky of radiance 1.
+void BallUnderSky(MegaKernelRender &render, float albedo, float density, int depth) {
+    render.Settings().depth = depth;
+    AddVolumeMaterial(render, "medium", float3{albedo}, density);
+    AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "medium");
     AddSurfaceOutOfView(render);
     render.AddDomeLight("sky", float3{1.0f});
     render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f);
+}
+
+// The ball of albedo 1.
+void ScatteringBall(MegaKernelRender &render) { BallUnderSky(render, 1.0f, 1.0f, 64); }
+
+// The ball absorbing (albedo 0, extinction 0.5): a pixel reads the
+// transmittance along its chord, at least exp(-1) (the diameter's).
+void AbsorbingBall(MegaKernelRender &render) { BallUnderSky(render, 0.0f, 0.5f, 8); }
+
+// Per block, one mean per render; for the GI-caching integrator, one per
+// pass of a single render, as many single samples as the renders hold.
+BlockSeries MediaSeries(const RenderSetup &setup, uint32_t block, uint32_t renders) {
+    if (setup.integrator == INTEGRATOR_GI_CACHING) return RenderPassSeries(setup, block, renders * setup.samples);
+    return RenderBlockSeries(setup, block, renders);
 }
 
 class MediaUnderEveryIntegrator : public ::testing::TestWithParam<INTEGRATOR_TYPE> {};
 
 TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSkyBesideIt) {
     const RenderSetup setup = MakeSetup(GetParam(), AbsorbingSlab, 16, 8);
-    const BlockSeries blocks = RenderBlockSeries(setup, 8, 16);
+    const BlockSeries blocks = MediaSeries(setup, 8, 16);
     ASSERT_EQ(blocks.size(), 4u);
     // Blocks 0 and 2 (the left columns) see the sky past the slab's side:
     // exactly its radiance; blocks 1 and 3 see it through the slab.
@@ -86,7 +103,7 @@ TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSky
 }
 
 TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
-    const BlockSeries blocks = RenderBlockSeries(MakeSetup(GetParam(), ScatteringBall, 16, 4), 4, 8);
+    const BlockSeries blocks = MediaSeries(MakeSetup(GetParam(), ScatteringBall, 16, 4), 4, 8);
     ASSERT_FALSE(blocks.empty());
     for (size_t b = 0; b < blocks.size(); ++b)
         for (int ch = 0; ch < 3; ++ch) {
@@ -99,8 +116,27 @@ TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
     ExpectBlockSeriesAgree(reference, blocks, NameOf(GetParam()));
 }
 
+TEST_P(MediaUnderEveryIntegrator, AnAbsorbingMeshBoundedBallReadsItsChordsTransmittance) {
+    const BlockSeries blocks = MediaSeries(MakeSetup(GetParam(), AbsorbingBall, 16, 4), 4, 16);
+    ASSERT_EQ(blocks.size(), 16u);
+    double darkest = 1.0;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int ch = 0; ch < 3; ++ch) {
+            const BlockMean m = MeanOf(blocks[b], ch);
+            darkest = std::min(darkest, m.mean);
+            EXPECT_GE(m.mean, std::exp(-1.0) - StudentCritical(1e-6, double(blocks[b].size()) - 1.0) *
+                                                   std::sqrt(m.variance) - 1e-4)
+                << NameOf(GetParam()) << " block " << b << " channel " << ch;
+        }
+    // The blocks about the centre look through the ball's thick middle.
+    EXPECT_LT(darkest, 0.6) << NameOf(GetParam());
+    if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
+    const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, AbsorbingBall, 16, 4), 4, 16);
+    ExpectBlockSeriesAgreeAtRate(reference, blocks, NameOf(GetParam()), 1e-6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Integrators, MediaUnderEveryIntegrator,
-                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT),
+                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_GI_CACHING),
                          [](const auto &info) { return std::string{NameOf(info.param)}; });
 
 // ---- lens cameras ----

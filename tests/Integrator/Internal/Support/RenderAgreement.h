@@ -64,6 +64,18 @@ inline RenderSetup MakeSetup(INTEGRATOR_TYPE integrator, std::function<void(Mega
 // each render; empty, with a test failure, when a render fails.
 using BlockSeries = std::vector<std::vector<compute::float3>>;
 
+// Appends to each block's series its mean in one side x side image.
+inline void AppendBlockMeans(const std::vector<float4> &pixels, uint32_t side, uint32_t block, BlockSeries &blocks) {
+    const uint32_t perRow = side / block;
+    for (uint32_t b = 0; b < blocks.size(); ++b) {
+        const uint32_t bx = b % perRow, by = b / perRow;
+        float3 sum{0.0f};
+        for (uint32_t y = 0; y < block; ++y)
+            for (uint32_t x = 0; x < block; ++x) sum = sum + pixels[size_t{by * block + y} * side + bx * block + x].xyz();
+        blocks[b].push_back(sum / static_cast<float>(block * block));
+    }
+}
+
 inline BlockSeries RenderBlockSeries(const RenderSetup &setup, uint32_t block, uint32_t renders) {
     const uint32_t perRow = setup.side / block;
     BlockSeries blocks(size_t{perRow} * perRow);
@@ -72,15 +84,24 @@ inline BlockSeries RenderBlockSeries(const RenderSetup &setup, uint32_t block, u
         setup.build(render);
         if (!render.Render(setup.side, setup.side, setup.samples, setup.aovs)) return {};
         if (setup.inspect) setup.inspect(render, r);
-        const std::vector<float4> pixels = render.Download("beauty");
-        for (uint32_t b = 0; b < blocks.size(); ++b) {
-            const uint32_t bx = b % perRow, by = b / perRow;
-            float3 sum{0.0f};
-            for (uint32_t y = 0; y < block; ++y)
-                for (uint32_t x = 0; x < block; ++x)
-                    sum = sum + pixels[size_t{by * block + y} * setup.side + bx * block + x].xyz();
-            blocks[b].push_back(sum / static_cast<float>(block * block));
-        }
+        AppendBlockMeans(render.Download("beauty"), setup.side, block, blocks);
+    }
+    return blocks;
+}
+
+// For an integrator whose pixels hold its latest sample alone (the
+// GI-caching one), whose renders repeat their numbers pass for pass: per
+// block, one value per pass of one render of `passes` passes.
+inline BlockSeries RenderPassSeries(const RenderSetup &setup, uint32_t block, uint32_t passes) {
+    const uint32_t perRow = setup.side / block;
+    BlockSeries blocks(size_t{perRow} * perRow);
+    MegaKernelRender render{setup.integrator};
+    setup.build(render);
+    if (!render.Render(setup.side, setup.side, 1, setup.aovs)) return {};
+    for (uint32_t k = 0; k < passes; ++k) {
+        if (k > 0) EXPECT_TRUE(render.core->Sample(1, passes));
+        if (setup.inspect) setup.inspect(render, k);
+        AppendBlockMeans(render.Download("beauty"), setup.side, block, blocks);
     }
     return blocks;
 }

@@ -12,7 +12,9 @@
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
+#include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Logger.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
@@ -190,6 +192,11 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
         rayTracer = RayTracer::CreateTracer(&device, RAY_TRACER_LINEAR);
         materialHandler = MaterialHandler::Create(device, stream, resource);
         visibilityTester = VisibilityTester::CreateVisibilityTester(options, resource);
+        subsurfaceWalker = SubsurfaceWalker::CreateSubsurfaceWalker(
+            options.guidedSubsurfaceWalker ? SUBSURFACE_WALKER_GUIDED : SUBSURFACE_WALKER_UNIFORM, device);
+        volumeHandler = VolumeHandler::CreateVolumeHandler(resource);
+        // Volume lights emit what their volume's material emits.
+        if (lightSampler) lightSampler->SetVolumeLightEmission(volumeHandler ? &volumeHandler->Materials() : nullptr);
     }
     boundResource = resource;
     if (dlssActive && !TakeDLSSViews(resource)) DropDLSS(&device);
@@ -215,6 +222,8 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->visibility = visibilityTester.get();
     ctx->optimizer = optimizer.get();
     ctx->cameraModel = cameraModel.get();
+    ctx->volumes = volumeHandler.get();
+    ctx->walker = subsurfaceWalker.get();
     ctx->pixelClosures = pixelClosures.data();
     ctx->primaryHits = primaryHits.data();
     ctx->primaryRays = primaryRays.data();
@@ -289,7 +298,9 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
         // this sample's list; the camera model's learning pass follows it.
         if (lightSampler) lightSampler->PostSampling(f, &stream);
         cameraModel->PreSampling(f, &stream, camera);
+        if (subsurfaceWalker) subsurfaceWalker->PreSampling(f, &stream);
         stream << list.commit();
+        if (subsurfaceWalker) subsurfaceWalker->PostSampling(f, &stream);
         cameraModel->PostSampling(f, &stream, camera);
         if (dlssActive) EnqueueDLSS(stream);
     }

@@ -3,7 +3,8 @@
 // sample runs a fixed chain of screen-space stages around a cache of
 // radiance probes. A primary-hit stage writes a per-pixel G-buffer from the
 // camera model's rays (the scene's thin lens, lens system or learning
-// camera, as the other integrators make them) with one mirror-reflected
+// camera, as the other integrators make them, through the scene's media,
+// glass and subsurface walks) with one mirror-reflected
 // secondary ray per pixel; a 32 x 32 x 32 grid of probes
 // (four spherical-Gaussian lobes each) is claimed where the camera sees
 // geometry and fitted by Adam every sample; direct lighting with probe
@@ -12,7 +13,7 @@
 // the splats the camera ray sees) then write the AOVs.
 //
 // It owns its components (samplers, light sampler, ray tracer, material
-// handler, visibility tester), its shaders and every per-pixel and probe
+// handler, visibility tester, volume handler, subsurface walker), its shaders and every per-pixel and probe
 // buffer. Every sample overwrites its AOVs and sets the pixel weights to
 // the camera model's coefficient of the pixel's sample (1 for the thin
 // lens), so "beauty" downloads as the latest sample, not an average.
@@ -61,7 +62,9 @@ class LightSampler;
 class MaterialHandler;
 class RayTracer;
 class Sampler;
+class SubsurfaceWalker;
 class VisibilityTester;
+class VolumeHandler;
 struct AurenStageContext;
 
 class AurenIntegrator : public Integrator {
@@ -185,6 +188,9 @@ private:
     std::unique_ptr<MaterialHandler> materialHandler;
     std::unique_ptr<VisibilityTester> visibilityTester;
     std::unique_ptr<CameraModel> cameraModel;
+    // Empty when the scene holds no volume data.
+    std::unique_ptr<VolumeHandler> volumeHandler;
+    std::unique_ptr<SubsurfaceWalker> subsurfaceWalker;
     // What every stage kernel reads; rebuilt by CompileShaders.
     std::shared_ptr<const AurenStageContext> context;
     const DeviceResource *boundResource = nullptr;

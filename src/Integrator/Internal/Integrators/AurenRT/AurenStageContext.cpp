@@ -7,8 +7,10 @@
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Utility/ShadingMath.h"
@@ -94,6 +96,8 @@ float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
                 ls.transmittance = context.visibility->Visibility(origin, ls.direction, ls.distance, depthRecord,
                                                                   committed.inst, committed.prim, lcg,
                                                                   context.rayTracer);
+            ls.transmittance =
+                ls.transmittance * MediaTransmittance(context, origin, ls.direction, ls.distance, lcg);
             const float3 &t = ls.transmittance;
             if (t.x <= 0.0f && t.y <= 0.0f && t.z <= 0.0f) {
                 ls.pdf = 0.0f;
@@ -116,6 +120,46 @@ float3 LightsSeen(const AurenStageContext &context, const Ray &ray, float tHit, 
     context.lightSampler->EvaluateScatterLight(origin, context.resource, ray_origin(ray), ray_direction(ray), tHit,
                                                kCameraRayPdf, add, 0u, 0u, background, !background);
     return seen;
+}
+
+CommittedHit TraceSegment(const AurenStageContext &context, const Ray &ray, uint32_t skipInstance,
+                          uint32_t skipPrimitive, uint32_t mask, const uint4 &depthRecord, RayVolumeState &volume,
+                          SamplerState &sampler, VolumeSample &medium) {
+    Ray traced = ray;
+    if (context.volumes == nullptr)
+        return context.rayTracer->Trace(context.resource, traced, skipInstance, skipPrimitive, mask);
+    return context.rayTracer->TraceVolumetric(context.resource, traced, skipInstance, skipPrimitive, mask,
+                                              depthRecord, context.volumes, volume, sampler, medium);
+}
+
+float3 MediaTransmittance(const AurenStageContext &context, const float3 &origin, const float3 &direction,
+                          float distance, SamplerState &sampler) {
+    if (context.volumes == nullptr) return float3{1.0f};
+    // The handler writes the media's shading positions here.
+    ShaderGlobals scratch{SHADER_GLOBAL_VOLUME};
+    return context.volumes->Visibility(origin, direction, scratch, distance, sampler);
+}
+
+float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &medium, const float3 &direction,
+                        const uint4 &depthRecord, SamplerState &sampler) {
+    if (!context.lightingAvailable || context.volumes == nullptr) return float3{0.0f};
+    const LightSample ls = context.volumes->SampleVolumeLighting(context.resource, sampler, context.lightSampler,
+                                                                 medium.position, direction, medium.Closure(), true);
+    if (!(ls.pdf > 0.0f && medium.lightDenominator > 0.0f)) return float3{0.0f};
+    // The shadow ray starts at the scatter point, which no surface holds.
+    const float3 surfaces = context.visibility->Visibility(medium.position, ls.direction, ls.distance, depthRecord,
+                                                           miss_instance, miss_instance, sampler, context.rayTracer);
+    const float3 media = MediaTransmittance(context, medium.position, ls.direction, ls.distance, sampler);
+    return (medium.lightNumerator * ls.radiance * surfaces * media) / (medium.lightDenominator * ls.pdf);
+}
+
+float3 ScatterDirection(const VolumeSample &medium, const float3 &direction, SamplerState &sampler) {
+    const float lobe = sampler.get1D();
+    const float g = lobe > medium.phaseParameters.z ? medium.phaseParameters.x : medium.phaseParameters.y;
+    const float2 u = sampler.get2D();
+    float3 next{0.0f};
+    kernel_math::sample_hg(direction, next, u, g);
+    return next;
 }
 
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept {

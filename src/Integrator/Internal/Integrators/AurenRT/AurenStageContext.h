@@ -7,7 +7,10 @@
 //
 // The per-hit pieces that several stages share live here as well: filling
 // the shading record and closure of a hit, the four-sample direct-light
-// estimate, and the diffuse and specular lobes of a closure.
+// estimate, the diffuse and specular lobes of a closure, and the steps of a
+// path through participating media (the volume handler's walk along a
+// traced segment, the light sampled at a scatter point, the transmittance
+// of a shadow segment).
 
 #include "Integrator/Internal/Integrators/AurenRT/CameraChain.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
@@ -35,7 +38,11 @@ class MaterialHandler;
 class RayTracer;
 class Sampler;
 class SamplerState;
+class SubsurfaceWalker;
 class VisibilityTester;
+class VolumeHandler;
+struct RayVolumeState;
+struct VolumeSample;
 namespace bsdf {
 class BSDF;
 }
@@ -68,6 +75,13 @@ struct AurenStageContext {
     const AdamOptimizer *optimizer = nullptr;
     // Makes the camera rays; never null once the kernels are built.
     const CameraModel *cameraModel = nullptr;
+    // The media of the scene, walked along every segment of the camera and
+    // training paths and charged on every shadow ray; null when the scene
+    // has none. (Its operations are const; the tracer's interface takes it
+    // as it is.)
+    VolumeHandler *volumes = nullptr;
+    // Walks the subsurface media the camera and training paths enter.
+    const SubsurfaceWalker *walker = nullptr;
     // The splat objects camera rays meet; null when the scene has none.
     std::shared_ptr<const CameraRaySplats> splats;
 
@@ -135,6 +149,33 @@ compute::float3 EstimateDirectLighting(const AurenStageContext &context, HitShad
 // `background` the dome alone, unweighted by the lights' multipliers, as the
 // path tracers write "background".
 compute::float3 LightsSeen(const AurenStageContext &context, const compute::Ray &ray, float tHit, bool background);
+
+// The closest surface along `ray` (skipping the given hit) and, when the
+// scene has media, the walk through them up to it into `medium` (left zero
+// otherwise): `volume` is the path's nested-volume state, entered and left
+// at the boundaries the walk crosses.
+compute::CommittedHit TraceSegment(const AurenStageContext &context, const compute::Ray &ray,
+                                   uint32_t skipInstance, uint32_t skipPrimitive, uint32_t mask,
+                                   const compute::uint4 &depthRecord, RayVolumeState &volume, SamplerState &sampler,
+                                   VolumeSample &medium);
+
+// The transmittance of the media along a shadow segment; 1 without media.
+compute::float3 MediaTransmittance(const AurenStageContext &context, const compute::float3 &origin,
+                                   const compute::float3 &direction, float distance, SamplerState &sampler);
+
+// Next-event estimation at the point where a walk scattered in a medium,
+// for a path that travelled along `direction`: one light sample of the
+// light sampler's choice, weighted by the medium's phase function and
+// albedo, shadowed by the surfaces and media on its way.
+compute::float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &medium,
+                                 const compute::float3 &direction, const compute::uint4 &depthRecord,
+                                 SamplerState &sampler);
+
+// The direction the medium's two-lobe phase function scatters a path that
+// travelled along `direction` into (its density cancels the phase function
+// in the path's weight, which the medium's albedo alone then changes).
+compute::float3 ScatterDirection(const VolumeSample &medium, const compute::float3 &direction,
+                                 SamplerState &sampler);
 
 // The diffuse lobe of a hit: a clamped-cosine fit about the normal.
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept;

@@ -4,12 +4,13 @@
 //
 // Training: every pixel thread picks one active probe at random, follows a
 // full path (next-event estimation, BSDF sampling, power-heuristic MIS) from
-// the probe's position in a uniformly random direction, and adds the
-// gradient of the squared error between the probe's lobe sum in that
-// direction and the path's radiance into the optimiser's gradients. Light
-// reaching the probe straight from a light source is left out: a probe holds
-// what surfaces send towards it, and the shading stages add direct light
-// themselves.
+// the probe's position in a uniformly random direction, through the
+// scene's media and the subsurface walks it enters as the path tracers take
+// them, and adds the gradient of the squared error between the probe's lobe
+// sum in that direction and the path's radiance into the optimiser's
+// gradients. Light reaching the probe straight from a light source is left
+// out: a probe holds what surfaces and media send towards it, and the
+// shading stages add direct light themselves.
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
@@ -18,12 +19,15 @@
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
 #include "Internal/Records/DeviceResource.h"
@@ -94,7 +98,7 @@ void InitializeThread(float *parameters) {
 
 // The radiance of one path from the probe along omega.
 float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &pmj, float3 origin,
-                 float3 direction, uint32_t frame, bool opacity) {
+                 float3 direction, uint32_t frame, bool opacity, ComponentPathState &components) {
     float3 L{0.0f}, beta{1.0f};
     float lastPdf = 0.0f;
     // How far the ray's origin lies beyond the vertex that sampled its
@@ -118,9 +122,40 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         return beta * (diffuse + specular);
     };
     for (;;) {
+        CommittedHit hit;
+        if (profile.active && ctx.walker != nullptr) {
+            // Inside a subsurface medium: the walk's exit is shaded next;
+            // the light its own samples find counts, lights its exit ray
+            // meets do not.
+            float3 w{1.0f}, e{0.0f};
+            hit = ctx.walker->RandomWalk(ctx.resource, ctx.lightSampler, lcg, ctx.rayTracer, ctx.visibility, profile,
+                                         origin, direction, beta, w, e, components.walker);
+            L = L + beta * e;
+            beta = beta * w;
+            lastPdf = 0.0f;
+            passed = 0.0f;
+            if (hit.miss()) break;
+        } else {
+            VolumeSample medium{};
+            hit = TraceSegment(ctx, make_ray(origin, direction), previous.inst, previous.prim, kTrainingMask, depth,
+                               components.volume, lcg, medium);
+            L = L + beta * medium.emission;
+            if (medium.scattered) {
+                // A bounce in the medium, short of the surface: the light
+                // sampled there, then on along the phase function.
+                L = L + beta * InScatteredLight(ctx, medium, direction, depth, lcg);
+                beta = beta * medium.weight;
+                depth.x += 1u;
+                if ((depth.x & 255u) >= ctx.depthLimit) break;
+                direction = ScatterDirection(medium, direction, lcg);
+                origin = medium.position;
+                lastPdf = 0.0f;
+                passed = 0.0f;
+                previous = CommittedHit{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
+                continue;
+            }
+        }
         const Ray ray = make_ray(origin, direction);
-        Ray traced = ray;
-        const CommittedHit hit = ctx.rayTracer->Trace(ctx.resource, traced, previous.inst, previous.prim, kTrainingMask);
         if (hit.miss()) {
             if (lastPdf > 0.0f) L = L + scatterLight(kEscapeDistance);
             break;
@@ -172,6 +207,8 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
                 if ((sg.objectFlags & kNoShadowReceiverFlag) == 0u)
                     ls.transmittance = ctx.visibility->Visibility(shadowOrigin, ls.direction, ls.distance, depth,
                                                                   hit.inst, hit.prim, lcg, ctx.rayTracer);
+                ls.transmittance =
+                    ls.transmittance * MediaTransmittance(ctx, shadowOrigin, ls.direction, ls.distance, lcg);
                 const float3 &t = ls.transmittance;
                 if (t.x <= 0.0f && t.y <= 0.0f && t.z <= 0.0f) ls.pdf = 0.0f;
                 else ls.radiance = ls.radiance * t;
@@ -194,6 +231,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         if (AnyNaN(S.diffuse_value) || AnyNaN(S.glossy_value) || std::isnan(S.pdf)) S.pdf = 0.0f;
         if (AnyNaN(E.diffuse_value) || AnyNaN(E.glossy_value) || std::isnan(E.pdf)) E.pdf = 0.0f;
         if (E.pdf > 0.0f && ls.pdf > 0.0f) {
+            if (ctx.walker != nullptr) ctx.walker->RecordRadiance(ls.radiance, components.walker);
             if (ls.useMis) ls.radiance = ls.radiance * kernel_math::PowerHeuristic(ls.pdf, E.pdf);
             L = L + (E.diffuse_value + E.glossy_value) * ls.radiance * beta;
         }
@@ -229,7 +267,13 @@ void TrainingThread(const AurenStageContext &ctx, uint32_t frame, bool opacity) 
     }
     const uint32_t probe = ctx.activeProbes[slot];
     const float3 origin = ctx.probePositions[probe] + 0.001f * omega;
-    const float3 L = TracePath(ctx, lcg, pmj, origin, omega, frame, opacity);
+    // The training path's own record: the media it is inside and the
+    // walker's record of its walks.
+    ComponentPathState components;
+    if (ctx.volumes != nullptr) ctx.volumes->Initialize(components.volume);
+    if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
+    const float3 L = TracePath(ctx, lcg, pmj, origin, omega, frame, opacity, components);
+    if (ctx.walker != nullptr) ctx.walker->InKernelFinalize(components.walker);
     float params[PROBE_PARAMETER_COUNT];
     const float *stored = ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT;
     for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) params[i] = stored[i];

@@ -2,7 +2,8 @@
 //
 // Direct lighting shades the hit of every pixel's secondary ray: four light
 // samples plus the probe grid's diffuse and specular terms, written to
-// "specular indirect" as the radiance arriving along the reflected ray.
+// "specular indirect" as the radiance arriving along the reflected ray
+// (what the media on the way let through of it).
 //
 // GI shading shades the primary hit: what the camera ray sees on its way
 // (the lights and the dome, in full; splats in front of the hit take the
@@ -68,7 +69,9 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     float3 diffuseP{0.0f}, specularP{0.0f};
     LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
                         specularP);
-    const float3 total = direct + diffuseP + specularP;
+    // What the media between the two hits let through of it.
+    const float3 total =
+        (direct + diffuseP + specularP) * MediaTransmittance(ctx, ray_origin(ray), d, hit.committed_ray_t, lcg);
     ctx.aov.SetValue(ctx.specularIndirect, i, float4{total.x, total.y, total.z, 1.0f});
 }
 
@@ -123,7 +126,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
             return;
         }
     }
-    const float3 seen = chain.seen + chain.throughput * LightsSeen(ctx, ray, tHit, false);
+    const float3 seen = chain.seen + chain.throughput * chain.lightsWeight * LightsSeen(ctx, ray, tHit, false);
     background(!cameraRayHits);
     if (hit.miss()) {
         // Past the glass the pixel is opaque, as the path tracers have it.

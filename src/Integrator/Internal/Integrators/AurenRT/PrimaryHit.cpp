@@ -4,7 +4,10 @@
 // up to kDielectricChainLimit hits, and the first other hit is the pixel's
 // shaded hit; there the pixel's closure summary and one secondary ray, the
 // mirror reflection of the ray about the shading normal, with its closest
-// hit; and the "depth" AOV of the first hit. The stage starts the pixel's
+// hit; and the "depth" AOV of the first hit. Along every segment the ray
+// walks the scene's media: where it scatters, a light sample there and the
+// phase function's direction carry it on; at a subsurface medium's surface
+// the BSDF's sample and the walker's walk do. The stage starts the pixel's
 // camera path: the sample's weight, the chain's record and the model's
 // record of the path wait in per-pixel buffers for GI shading, which ends
 // it.
@@ -17,10 +20,13 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
+#include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Scene/Camera.h"
@@ -56,27 +62,71 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     const float2 film = (float2{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f} + jitter) /
                         float2{static_cast<float>(size.x), static_cast<float>(size.y)};
     SamplerState sampler = ctx.lcgSampler->init(p, frame, kCameraSeed);
-    CameraPathState path;
+    // The camera path's own record: the camera model's, the media it is
+    // inside and the walker's, started here; the camera's travels on to GI
+    // shading, which ends the path.
+    ComponentPathState components;
     float3 origin{0.0f}, direction{0.0f};
     CameraChain chain{};
-    chain.weight = ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film, origin, direction, path);
+    chain.weight =
+        ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film, origin, direction, components.camera);
+    if (ctx.volumes != nullptr) ctx.volumes->Initialize(components.volume);
+    if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
     // The ray starts on the near clipping plane, not at the lens; its
     // distances (the depth among them) are measured from the lens.
     const float nearPlane = camera.clippingPlanes.x;
     const float tMin = camera.panorama != 0u ? nearPlane : nearPlane / std::abs(dot(direction, camera.forward[0]));
     chain.cameraRay = make_ray(origin, direction, tMin, 1e12f);
     Ray ray = chain.cameraRay;
-    // A sample of weight 0 (the lens blocked it) sees nothing.
     CommittedHit hit = kMiss;
-    if (chain.weight > 0.0f) {
-        Ray traced = ray;
-        hit = ctx.rayTracer->Trace(ctx.resource, traced, kNoSkip, kNoSkip, kCameraMask);
-    }
-    chain.firstDistance = hit.miss() ? 0.0f : hit.committed_ray_t;
-
     SamplerState pmj = ctx.pmjSampler->init(p, frame, kChainSeed);
     CommittedHit secondaryHit = kMiss;
-    while (!hit.miss()) {
+    SubsurfaceProfile profile{};
+    uint32_t skipInstance = kNoSkip, skipPrimitive = kNoSkip;
+    uint32_t scatters = 0;
+    bool traced = false;
+    // A sample of weight 0 (the lens blocked it) sees nothing.
+    while (chain.weight > 0.0f) {
+        if (profile.active && ctx.walker != nullptr) {
+            // Inside a subsurface medium: the walk finds where the ray
+            // leaves it; the light its own light samples find is added, and
+            // lights its exit ray meets are not.
+            float3 o = ray_origin(ray), d = ray_direction(ray), w{1.0f}, e{0.0f};
+            hit = ctx.walker->RandomWalk(ctx.resource, ctx.lightSampler, sampler, ctx.rayTracer, ctx.visibility,
+                                         profile, o, d, chain.throughput, w, e, components.walker);
+            chain.seen = chain.seen + chain.throughput * e;
+            chain.throughput = chain.throughput * w;
+            ray = make_ray(o, d);
+            chain.lightsWeight = 0.0f;
+        } else {
+            VolumeSample medium{};
+            hit = TraceSegment(ctx, ray, skipInstance, skipPrimitive, kCameraMask, uint4{0u}, components.volume,
+                               sampler, medium);
+            if (!traced) chain.firstDistance = hit.miss() ? 0.0f : hit.committed_ray_t;
+            traced = true;
+            chain.seen = chain.seen + chain.throughput * medium.emission;
+            if (medium.scattered) {
+                // The path scatters in a medium short of the surface: the
+                // light sampled there, then on along the phase function, up
+                // to the bounce limit (as a path tracer's medium bounce).
+                const float3 d = ray_direction(ray);
+                chain.seen = chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler);
+                chain.throughput = chain.throughput * medium.weight;
+                if (++scatters >= ctx.depthLimit) {
+                    chain.throughput = float3{0.0f};
+                    hit = kMiss;
+                    break;
+                }
+                ray = make_ray(medium.position, ScatterDirection(medium, d, sampler));
+                skipInstance = kNoSkip;
+                skipPrimitive = kNoSkip;
+                chain.lightsWeight = 0.0f;
+                continue;
+            }
+        }
+        if (hit.miss()) break;
+        skipInstance = hit.inst;
+        skipPrimitive = hit.prim;
         ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
         uint32_t materialIndex = 0;
         FillShaderGlobal(ctx.resource, sg, hit, materialIndex, ray, uint4{0u}, 0u, 0u, 0xFFFFFFFFu,
@@ -84,20 +134,27 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         SurfaceClosure closure{};
         closure.weight = 1.0f;
         const uint32_t bsdfId = ctx.materials->FillSurfaceClosure(float2{0.0f}, sg, materialIndex, &closure);
-        ctx.cameraModel->SurfaceEvent(sg, closure, path);
+        ctx.cameraModel->SurfaceEvent(sg, closure, components.camera);
         const bsdf::BSDF *bsdf =
             ctx.resource->shading.bsdfs ? (*ctx.resource->shading.bsdfs)[bsdfId] : nullptr;
-        if (closure.metalnessTransmissionSheen.y > 0.0f && bsdf != nullptr &&
-            chain.passed < kDielectricChainLimit) {
-            // A dielectric: its BSDF chooses reflection or refraction, and
-            // the ray goes on; the light it meets on the way counts in full,
-            // as nothing samples lights at these hits.
+        // Dielectrics, and with a walker the surfaces of subsurface media
+        // (and the walk's exit), are passed by a BSDF sample: the probes
+        // hold light arriving at surfaces, not light walking inside them.
+        const bool transmits = closure.metalnessTransmissionSheen.y > 0.0f;
+        const bool walks = ctx.walker != nullptr && (closure.specularBaseSubsurface.z > 0.0f || profile.active);
+        if ((transmits || walks) && bsdf != nullptr && chain.passed < kDielectricChainLimit) {
+            // The BSDF chooses reflection, refraction or a walk's entry or
+            // exit, and the ray goes on; the light it meets on the way
+            // counts in full, as nothing samples lights at these hits.
             SurfaceClosure transformed = closure;
             bsdf->TransformClosure(&sg, &transformed);
             const float3 d = ray_direction(ray);
-            SubsurfaceProfile profile{};
+            const bool inside = profile.active;
             const SurfaceSample S = bsdf->SampleClosure(pmj, sampler, -d, &transformed, &sg, profile, false);
-            chain.seen = chain.seen + chain.throughput * LightsSeen(ctx, ray, hit.committed_ray_t, false);
+            chain.seen = chain.seen + chain.throughput * chain.lightsWeight *
+                                          LightsSeen(ctx, ray, hit.committed_ray_t, false);
+            if (!inside && !any(isnan(transformed.emission)))
+                chain.seen = chain.seen + chain.throughput * transformed.emission;
             const float3 value = (S.diffuse_value + S.glossy_value) * transformed.weight;
             if (!(S.pdf > 0.0f) || any(isnan(value)) || std::isnan(S.pdf)) {
                 chain.throughput = float3{0.0f};
@@ -108,9 +165,9 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             ++chain.passed;
             const float3 next = normalize(S.wi);
             const float3 side = dot(next, sg.geometricNormal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;
-            ray = make_ray(kernel_math::offset_ray(sg.position, side), next);
-            Ray traced = ray;
-            hit = ctx.rayTracer->Trace(ctx.resource, traced, hit.inst, hit.prim, kCameraMask);
+            const float3 from = S.position_moved ? S.new_position : sg.position;
+            ray = make_ray(kernel_math::offset_ray(from, side), next);
+            chain.lightsWeight = 1.0f;
             continue;
         }
         PixelClosure pc{};
@@ -125,17 +182,20 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         const float3 n = sg.normal;
         const float3 reflected = d - 2.0f * dot(n, d) * n;
         const Ray secondary = make_ray(kernel_math::offset_ray(sg.position, sg.geometricNormal), reflected);
-        Ray traced = secondary;
-        secondaryHit = ctx.rayTracer->Trace(ctx.resource, traced, hit.inst, hit.prim, kCameraMask);
+        Ray tracedSecondary = secondary;
+        secondaryHit = ctx.rayTracer->Trace(ctx.resource, tracedSecondary, hit.inst, hit.prim, kCameraMask);
         ctx.secondaryRays[i] = secondary;
         break;
     }
+    // The camera path's walks teach a guided walker nothing: no light is
+    // sampled after them on this path (the training paths' walks teach it).
+    if (ctx.walker != nullptr) ctx.walker->InKernelFinalize(components.walker);
     ctx.primaryHits[i] = hit;
     ctx.primaryRays[i] = ray;
     ctx.secondaryHits[i] = secondaryHit;
     ctx.cameraChains[i] = chain;
     if (ctx.cameraPaths != nullptr)
-        std::memcpy(ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, path.bytes, ctx.cameraPathBytes);
+        std::memcpy(ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, components.camera.bytes, ctx.cameraPathBytes);
     // The distance along the normalised ray: Euclidean from the camera.
     ctx.aov.SetValue(ctx.depth, i, float4{chain.firstDistance});
 }
