@@ -107,8 +107,11 @@ TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
     ASSERT_FALSE(blocks.empty());
     for (size_t b = 0; b < blocks.size(); ++b)
         for (int ch = 0; ch < 3; ++ch) {
+            // Student's t for the few renders a block mean comes from (a
+            // flat 4 sigma on 8 renders and 48 means fails one run in ten).
             const BlockMean m = MeanOf(blocks[b], ch);
-            EXPECT_LE(m.mean, 1.0 + 4.0 * std::sqrt(m.variance) + 1e-4)
+            EXPECT_LE(m.mean, 1.0 + StudentCritical(1e-6, double(blocks[b].size()) - 1.0) * std::sqrt(m.variance) +
+                                  1e-4)
                 << NameOf(GetParam()) << " block " << b << " channel " << ch;
         }
     if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;

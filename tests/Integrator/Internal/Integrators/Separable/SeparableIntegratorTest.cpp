@@ -260,8 +260,9 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     const double spread = 3.0 * std::hypot(megaRegion.error, sepRegion.error);
     if (unevenPowers)
         // Its own estimate varies from seed to seed (measured 23-32 % of the
-        // caustic): the bound stays well inside the caustic it guards.
-        EXPECT_LT(spread, 0.4 * megaEnergy) << "the caustic's noise leaves a bound well inside it";
+        // caustic, heavy-tailed: 42 % once in a CI run): the bound stays
+        // inside the caustic it guards, so a lost or doubled caustic fails.
+        EXPECT_LT(spread, 0.5 * megaEnergy) << "the caustic's noise leaves a bound well inside it";
     const double tolerance = unevenPowers ? std::max(0.05 * megaEnergy, spread) : 0.05 * megaEnergy;
     EXPECT_NEAR(sepEnergy, megaEnergy, tolerance)
         << "standard errors " << megaRegion.error << " (mega-kernel), " << sepRegion.error << " (separable)";
