@@ -105,15 +105,24 @@ TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSky
 TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
     const BlockSeries blocks = MediaSeries(MakeSetup(GetParam(), ScatteringBall, 16, 4), 4, 8);
     ASSERT_FALSE(blocks.empty());
-    for (size_t b = 0; b < blocks.size(); ++b)
-        for (int ch = 0; ch < 3; ++ch) {
-            // Student's t for the few renders a block mean comes from (a
-            // flat 4 sigma on 8 renders and 48 means fails one run in ten).
+    // Student's t for the few renders a mean comes from (a flat 4 sigma on
+    // 8 renders and 48 block means failed one run in ten); the whole
+    // frame's mean, of all blocks, is the tight check: a ball 10 % brighter
+    // than its sky fails it.
+    std::vector<float3> frame(blocks[0].size(), float3{0.0f});
+    for (const auto &block : blocks)
+        for (size_t r = 0; r < frame.size(); ++r) frame[r] += block[r] / static_cast<float>(blocks.size());
+    const double sigmas = StudentCritical(1e-6, double(frame.size()) - 1.0);
+    for (int ch = 0; ch < 3; ++ch) {
+        const BlockMean whole = MeanOf(frame, ch);
+        EXPECT_LE(whole.mean, 1.0 + sigmas * std::sqrt(whole.variance) + 1e-4)
+            << NameOf(GetParam()) << " the frame, channel " << ch;
+        for (size_t b = 0; b < blocks.size(); ++b) {
             const BlockMean m = MeanOf(blocks[b], ch);
-            EXPECT_LE(m.mean, 1.0 + StudentCritical(1e-6, double(blocks[b].size()) - 1.0) * std::sqrt(m.variance) +
-                                  1e-4)
+            EXPECT_LE(m.mean, 1.0 + sigmas * std::sqrt(m.variance) + 1e-4)
                 << NameOf(GetParam()) << " block " << b << " channel " << ch;
         }
+    }
     if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
     const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, ScatteringBall, 16, 4), 4, 8);
     ExpectBlockSeriesAgree(reference, blocks, NameOf(GetParam()));
