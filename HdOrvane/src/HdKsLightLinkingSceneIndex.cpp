@@ -5,7 +5,9 @@
 // into those two (the legacy UsdImagingDelegate computes them itself, and
 // the scene index leaves its values alone). Appended to the render index's
 // scene for each of the renderer plug-ins, by the display names their
-// plugInfo.json gives them.
+// plugInfo.json gives them (one list makes both).
+
+#include "HdKsRendererNames.h"
 
 #include <pxr/imaging/hd/sceneIndexPluginRegistry.h>
 #include <pxr/imaging/hdsi/lightLinkingSceneIndex.h>
@@ -17,8 +19,7 @@ TF_REGISTRY_FUNCTION(HdSceneIndexPlugin) {
                            const HdContainerDataSourceHandle &inputArgs) {
         return HdsiLightLinkingSceneIndex::New(input, inputArgs);
     };
-    for (const char *renderer :
-         {"Orvane", "Orvane CPU", "Orvane DX", "Orvane Vulkan", "Orvane Preview", "Orvane Remote"})
+    for (const char *renderer : HdKsRendererDisplayNames)
         HdSceneIndexPluginRegistry::GetInstance().RegisterSceneIndexForRenderer(
             renderer, append, nullptr, 0, HdSceneIndexPluginRegistry::InsertionOrderAtStart);
 }

@@ -26,8 +26,8 @@ HdKsVolume::HdKsVolume(const SdfPath &id, orvane::Scene *scene, HdKsRenderState 
     bound = scene->GetVolumeBound(name);
     if (!bound) {
         bound = std::make_shared<orvane::VolumeBound>(name);
-        // The core finds the grids under the bound's asset name + "/density";
-        // field prims directly under the volume prim are named so.
+        // The core finds the grids under the bound's asset name, "/" and the
+        // grid's role ("density", ...): Sync names each field's asset so.
         bound->asset = name;
         auto guard = scene->BeginEditing();
         scene->AddVolumeBound(bound);
@@ -84,7 +84,10 @@ void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     // One placement for all fields: the last grid loaded sets the extent.
     HdKsGridPlacement placement;
     for (const HdVolumeFieldDescriptor &field : fields) {
-        auto asset = std::make_shared<orvane::VolumeAsset>(field.fieldId.GetString());
+        // A field's role is the name of the volume's relationship to it
+        // (field:density names "density"), wherever its prim lies and
+        // whatever it is called.
+        auto asset = std::make_shared<orvane::VolumeAsset>(name + "/" + field.fieldName.GetString());
         asset->kind = orvane::VolumeAsset::NANOVDB_FLOAT;
         HdKsLoadFieldGrid(delegate, field, placement, *asset);
         if (asset->kind == orvane::VolumeAsset::NANOVDB_VEC3F) orvane::DataHub::SetDistortionVolume(bound, asset);

@@ -44,8 +44,8 @@ void Take(const openvdb::GridBase &grid, HdKsGridPlacement &placement, orvane::V
     asset.kind = kind;
 }
 
-void LoadFromFile(const std::string &path, const std::string &fieldName, HdKsGridPlacement &placement,
-                  orvane::VolumeAsset &asset) {
+void LoadFromFile(const std::string &path, const std::string &fieldName, const std::string &fieldPath,
+                  HdKsGridPlacement &placement, orvane::VolumeAsset &asset) {
     orvane::logger::debug("HdOrvane: loading the grid \"{}\" from {}", fieldName, path);
     try {
         openvdb::initialize();
@@ -57,7 +57,7 @@ void LoadFromFile(const std::string &path, const std::string &fieldName, HdKsGri
         // Several grids of one name are told apart by OpenVDB's "name[N]";
         // the field prim's path says which one it means.
         const std::string gridName =
-            matches > 1 ? fieldName + "[" + std::to_string(HdKsVolumeIndexOf(asset.name)) + "]" : fieldName;
+            matches > 1 ? fieldName + "[" + std::to_string(HdKsVolumeIndexOf(fieldPath)) + "]" : fieldName;
         const openvdb::GridBase::Ptr grid = file.readGrid(gridName);
         Take(*grid, placement, asset);
         file.close();
@@ -100,5 +100,5 @@ void HdKsLoadFieldGrid(HdSceneDelegate *delegate, const HdVolumeFieldDescriptor 
         }
         return;
     }
-    LoadFromFile(path, fieldName, placement, asset);
+    LoadFromFile(path, fieldName, field.fieldId.GetString(), placement, asset);
 }

@@ -19,7 +19,7 @@ struct HdKsGridPlacement {
     openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform();
 };
 
-// Fills `asset` (named by the field prim path) from the field's grid.
+// Fills `asset` (named by the caller) from the field's grid.
 // Failures (no file path, a file that cannot be read, no grid of the name,
 // a grid type other than float or three-float vector) leave the asset
 // without data; file and grid failures are posted as runtime errors.

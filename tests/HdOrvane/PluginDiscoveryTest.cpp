@@ -4,6 +4,7 @@
 // working delegate by name; the shader registry lists the delegate's
 // built-in shader nodes through its discovery plug-in; UsdImaging binds the
 // sky-dome adapter to its prim type, and the delegates advertise that prim.
+// Every renderer the registry lists gets the light-linking scene index.
 
 #include "HdKsPluginInfo.h"
 #include "HdKsRenderDelegate.h"
@@ -12,6 +13,9 @@
 #include <pxr/base/plug/registry.h>
 #include <pxr/imaging/hd/pluginRenderDelegateUniqueHandle.h>
 #include <pxr/imaging/hd/rendererPluginRegistry.h>
+#include <pxr/imaging/hd/retainedSceneIndex.h>
+#include <pxr/imaging/hd/sceneIndexPluginRegistry.h>
+#include <pxr/imaging/hdsi/lightLinkingSceneIndex.h>
 #include <pxr/usd/sdr/registry.h>
 #include <pxr/usdImaging/usdImaging/adapterRegistry.h>
 
@@ -54,6 +58,32 @@ TEST(HydraPluginDiscovery, RendererRegistryListsAndMakesTheDelegate) {
     ASSERT_NE(orvane, nullptr);
     EXPECT_NE(orvane->GetRenderCore(), nullptr);
     EXPECT_EQ(delegate.GetPluginId(), TfToken("HdKsCPUPlugin"));
+}
+
+// Whether `scene` or a scene it filters is USD's light-linking scene index.
+bool HasLightLinking(const HdSceneIndexBaseRefPtr &scene) {
+    if (TfDynamic_cast<HdsiLightLinkingSceneIndexRefPtr>(scene)) return true;
+    const auto filtering = TfDynamic_cast<HdFilteringSceneIndexBaseRefPtr>(scene);
+    if (!filtering) return false;
+    for (const HdSceneIndexBaseRefPtr &input : filtering->GetInputScenes())
+        if (HasLightLinking(input)) return true;
+    return false;
+}
+
+TEST(HydraPluginDiscovery, EveryListedRendererGetsLightLinking) {
+    RegisterDelegate();
+    HfPluginDescVector descriptions;
+    HdRendererPluginRegistry::GetInstance().GetPluginDescs(&descriptions);
+    int ours = 0;
+    for (const HfPluginDesc &d : descriptions) {
+        if (d.id.GetString().rfind("HdKs", 0) != 0) continue;
+        ++ours;
+        const HdSceneIndexBaseRefPtr scene =
+            HdSceneIndexPluginRegistry::GetInstance().AppendSceneIndicesForRenderer(d.displayName,
+                                                                                     HdRetainedSceneIndex::New());
+        EXPECT_TRUE(HasLightLinking(scene)) << d.id << " (\"" << d.displayName << "\")";
+    }
+    EXPECT_EQ(ours, 6);
 }
 
 TEST(HydraPluginDiscovery, ShaderRegistryAndSkyDomeAdapter) {

@@ -1,5 +1,6 @@
 // Stages that reach the core through more of Hydra than one mesh and one
-// light (instancing, basis curves, a textured material, light linking), each
+// light (instancing, basis curves, a textured material, a volume of a VDB
+// file, light linking), each
 // rendered through real Hydra and compared with the same picture built
 // through the core's own Scene API and rendered by the reference render,
 // through either of UsdImaging's two ways into the render index.
@@ -14,11 +15,19 @@
 #include "Scene/Primvar.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/GraphNode.h"
+#include "Scene/TransformMatrix.h"
+#include "Scene/VolumeAsset.h"
+#include "Scene/VolumeBound.h"
+
+#include <nanovdb/util/OpenToNanoVDB.h>
+#include <openvdb/openvdb.h>
 
 #include <pixkit/Image.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,7 +42,9 @@ using namespace hydra_scene;
 // `referenceLight`, and what `more` adds through the Scene API: the
 // reference renders exactly that. `shows`, when set, checks what the
 // delegate's picture itself must show, so that the two cannot agree on a
-// picture that lost what the stage asks for.
+// picture that lost what the stage asks for. `byRegion` compares the two
+// pictures region by region as well, for a case whose parts could move
+// without moving the picture's mean.
 struct ReferenceCase {
     const char *what;
     std::string stage;
@@ -41,32 +52,51 @@ struct ReferenceCase {
     std::function<void(MegaKernelRender &)> more;
     std::string material;
     std::function<void(const std::vector<compute::float4> &)> shows;
+    bool byRegion = false;
 };
 
-// A checker texture of 8 x 8 texels in two colours, written once per test
-// program; the quad's st runs over it once.
+// An 8 x 8 texture of `texel`(x, y) (y counts rows from the file's first,
+// its top row), written to `file` in `folder`.
+std::string WriteTexture(const TempFolder &folder, const char *file,
+                         const std::function<std::array<uint8_t, 3>(uint32_t, uint32_t)> &texel) {
+    image::RawImageData texture;
+    texture.width = texture.height = 8;
+    texture.fileChannels = 4;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            for (uint8_t v : texel(x, y)) texture.pixels.push_back(v);
+            texture.pixels.push_back(255);
+        }
+    const std::string path = folder.Path(file);
+    EXPECT_TRUE(image::SaveImage(path, texture, 4u, 1u)) << path;
+    return path;
+}
+
+// Two colours, reddish and bluish, of the textures below.
+constexpr std::array<uint8_t, 3> reddish{230, 60, 30}, bluish{40, 120, 220};
+
+// A checker texture of 2 x 2 texel cells in the two colours, written once
+// per test program; the quad's st runs over it once.
 const std::string &CheckerTexture() {
     static const TempFolder folder;
-    static const std::string path = [] {
-        image::RawImageData texture;
-        texture.width = texture.height = 8;
-        texture.fileChannels = 4;
-        for (uint32_t y = 0; y < 8; ++y)
-            for (uint32_t x = 0; x < 8; ++x) {
-                const bool odd = ((x / 2 + y / 2) % 2) != 0;
-                for (uint8_t v : {uint8_t(odd ? 230 : 40), uint8_t(odd ? 60 : 120), uint8_t(odd ? 30 : 220), uint8_t(255)})
-                    texture.pixels.push_back(v);
-            }
-        const std::string file = folder.Path("checker.png");
-        EXPECT_TRUE(image::SaveImage(file, texture, 4u, 1u)) << file;
-        return file;
-    }();
+    static const std::string path = WriteTexture(folder, "checker.png", [](uint32_t x, uint32_t y) {
+        return ((x / 2 + y / 2) % 2) != 0 ? reddish : bluish;
+    });
+    return path;
+}
+
+// A texture whose upper half (the file's first four rows) is reddish and
+// lower half bluish.
+const std::string &HalvesTexture() {
+    static const TempFolder folder;
+    static const std::string path =
+        WriteTexture(folder, "halves.png", [](uint32_t, uint32_t y) { return y < 4 ? reddish : bluish; });
     return path;
 }
 
 // A UsdPreviewSurface whose diffuse colour is the checker texture, read at
 // the quad's st, and the quad's st at its corners.
-std::string TexturedMaterialText() {
+std::string TexturedMaterialText(const std::string &texture) {
     return "def Material \"look\"\n{\n"
            "    token outputs:surface.connect = </World/look/surface.outputs:surface>\n"
            "    def Shader \"surface\"\n    {\n"
@@ -75,7 +105,7 @@ std::string TexturedMaterialText() {
            "        token outputs:surface\n    }\n"
            "    def Shader \"texture\"\n    {\n"
            "        uniform token info:id = \"UsdUVTexture\"\n"
-           "        asset inputs:file = @" + CheckerTexture() + "@\n"
+           "        asset inputs:file = @" + texture + "@\n"
            "        float2 inputs:st.connect = </World/look/reader.outputs:result>\n"
            "        float3 outputs:rgb\n    }\n"
            "    def Shader \"reader\"\n    {\n"
@@ -91,13 +121,15 @@ std::string QuadStText() {
 }
 
 // The material the delegate makes of it (a standard surface whose base
-// colour is the texture) and the quad's "uv".
-void AddReferenceTexturedLook(MegaKernelRender &render) {
+// colour is the texture) and the quad's "uv". USD's st has v pointing up,
+// (0, 0) at the image's lower-left corner; the core's lookup reads v = 0 at
+// the file's first row, the image's top: the quad's uv is (s, 1 - t).
+void AddReferenceTexturedLook(MegaKernelRender &render, const std::string &file) {
     std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("look");
     ASSERT_TRUE(material->CreateNode("standard_surface", "surface"));
     const auto &texture = material->CreateNode("tex2d", "texture");
     ASSERT_TRUE(texture);
-    texture->SetValue("texture", CheckerTexture(), false);
+    texture->SetValue("texture", file, false);
     // UsdUVTexture's source colour space defaults to "auto": sRGB for 8-bit
     // files.
     texture->SetValue("space", std::string("auto"), false);
@@ -115,7 +147,7 @@ void AddReferenceTexturedLook(MegaKernelRender &render) {
     float *out = uv.Elements<float>();
     for (int i = 0; i < 4; ++i) {
         out[2 * i] = quadSt[i][0];
-        out[2 * i + 1] = quadSt[i][1];
+        out[2 * i + 1] = 1.0f - quadSt[i][1];
     }
     quad->primvars["uv"] = std::move(uv);
 }
@@ -168,6 +200,124 @@ std::string InstanceText(const std::string &name, float x) {
            "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
 }
 
+// A volume in front of the quad: a box of 16 x 10 x 8 voxels of 0.05 whose
+// density rises along x from 2 to 12 (so that a box turned or mirrored
+// shows), the grid's own transform moving it by `gridOffset`, written once
+// per test program as the grid "density" of a VDB file; the stage moves the
+// volume prim by `volumeOffset`, so that the volume lies between x = -1.4
+// and -0.6, on the left of the picture and partly beside the quad.
+constexpr double voxel = 0.05;
+const openvdb::Vec3d gridOffset{0.1, 0.05, 0.0};
+const compute::float3 volumeOffset{-1.5f, -0.1f, 0.4f};
+
+const std::string &DensityFile() {
+    static const TempFolder folder;
+    static const std::string path = [] {
+        openvdb::initialize();
+        openvdb::FloatGrid::Ptr grid = openvdb::FloatGrid::create(0.0f);
+        grid->setName("density");
+        grid->setGridClass(openvdb::GRID_FOG_VOLUME);
+        openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(voxel);
+        transform->postTranslate(gridOffset);
+        grid->setTransform(transform);
+        openvdb::FloatGrid::Accessor voxels = grid->getAccessor();
+        for (int x = 0; x < 16; ++x)
+            for (int y = 0; y < 10; ++y)
+                for (int z = 0; z < 8; ++z) voxels.setValue(openvdb::Coord(x, y, z), 2.0f + 10.0f * float(x) / 15.0f);
+        const std::string file = folder.Path("smoke.vdb");
+        openvdb::io::File(file).write({grid});
+        return file;
+    }();
+    return path;
+}
+
+// The volume prim and its density field, the field prim at `fieldPath`
+// (under the volume prim as USD's tools write it, or anywhere else).
+std::string VolumeText(const std::string &fieldPath) {
+    auto v = [](const compute::float3 &c) {
+        return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";
+    };
+    const std::string field = "def OpenVDBAsset \"" + fieldPath.substr(fieldPath.rfind('/') + 1) + "\"\n{\n"
+                              "    asset filePath = @" + DensityFile() + "@\n"
+                              "    token fieldName = \"density\"\n}\n";
+    const bool inside = fieldPath.rfind("/World/smoke/", 0) == 0;
+    return "def Volume \"smoke\"\n{\n"
+           "    rel field:density = <" + fieldPath + ">\n"
+           "    double3 xformOp:translate = " + v(volumeOffset) + "\n"
+           "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n" +
+           (inside ? field : std::string()) + "}\n" + (inside ? std::string() : "def Scope \"fields\"\n{\n" + field + "}\n");
+}
+
+// The same volume through the Scene API: the file's grid read with OpenVDB
+// and converted by NanoVDB's own converter, its world box the grid's, the
+// bound placed by the prim's offset, of the scene's default volume material.
+void AddReferenceVolume(MegaKernelRender &render) {
+    openvdb::initialize();
+    openvdb::io::File file(DensityFile());
+    file.open();
+    const openvdb::FloatGrid::Ptr grid = openvdb::gridPtrCast<openvdb::FloatGrid>(file.readGrid("density"));
+    file.close();
+    ASSERT_NE(grid, nullptr);
+    const nanovdb::GridHandle<nanovdb::HostBuffer> handle = nanovdb::openToNanoVDB(*grid);
+    const nanovdb::GridMetaData *meta = handle.gridMetaData();
+    ASSERT_NE(meta, nullptr);
+    const nanovdb::BBox<nanovdb::Vec3R> &world = meta->worldBBox();
+    auto asset = std::make_shared<VolumeAsset>("/World/smoke/density");
+    asset->kind = VolumeAsset::NANOVDB_FLOAT;
+    asset->boundsMin = {float(world.min()[0]), float(world.min()[1]), float(world.min()[2]), 0.0f};
+    asset->boundsMax = {float(world.max()[0]), float(world.max()[1]), float(world.max()[2]), 0.0f};
+    asset->data.assign(handle.data(), handle.data() + handle.size());
+    auto bound = std::make_shared<VolumeBound>("/World/smoke");
+    bound->asset = "/World/smoke";
+    TransformMatrix placement;
+    placement.matrix = compute::translation(volumeOffset);
+    placement.translation = volumeOffset;
+    bound->motionTransforms.emplace(0.0f, placement);
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddVolumeAsset(asset);
+    render.GetScene().AddVolumeBound(bound);
+}
+
+// The image the right way up on the quad: the upper half of the quad (st's
+// t above 1/2) shows the image's upper half, reddish, and the lower half
+// its lower half, bluish.
+void ExpectUpperHalfShowsTop(const std::vector<compute::float4> &picture) {
+    ASSERT_EQ(picture.size(), size_t(size) * size);
+    // 20 pixels per scene unit about the film's centre (rows from its lower
+    // edge): the quad's halves are rows 12 to 31 and 32 to 51.
+    auto mean = [&picture](int y0, int y1) {
+        compute::float4 sum{0.0f};
+        for (int y = y0; y < y1; ++y)
+            for (int x = 16; x < 48; ++x) sum = sum + picture[size_t(y) * size + size_t(x)];
+        return sum;
+    };
+    const compute::float4 upper = mean(36, 48), lower = mean(16, 28);
+    EXPECT_GT(upper.x, upper.z) << "upper half (" << upper.x << ", " << upper.y << ", " << upper.z << ")";
+    EXPECT_GT(lower.z, lower.x) << "lower half (" << lower.x << ", " << lower.y << ", " << lower.z << ")";
+}
+
+// The volume itself in the picture: the scene without it is mirror-like
+// about x = 0 and black beside the quad; the volume lies on the left, partly
+// beside the quad, where the light it scatters shows against the black:
+// those pixels average 0.005 at least and ten times their mirror image.
+void ExpectVolumeShows(const std::vector<compute::float4> &picture) {
+    ASSERT_EQ(picture.size(), size_t(size) * size);
+    double left = 0.0, right = 0.0;
+    int count = 0;
+    for (int y = 33; y < 41; ++y)
+        for (int x = 2; x < 10; ++x) {
+            const compute::float4 &l = picture[size_t(y) * size + size_t(x)];
+            const compute::float4 &r = picture[size_t(y) * size + size_t(size - 1 - x)];
+            left += l.x + l.y + l.z;
+            right += r.x + r.y + r.z;
+            count += 3;
+        }
+    left /= count;
+    right /= count;
+    EXPECT_GT(left, 0.005) << "covered by the volume " << left << ", its mirror " << right;
+    EXPECT_GT(left, 10.0 * right) << "covered by the volume " << left << ", its mirror " << right;
+}
+
 // The checker itself on the quad: the pixels at the middle of two
 // neighbouring cells near its centre, one of each colour (which is which
 // does not matter here), are the one red and the other blue, as the texels.
@@ -205,13 +355,21 @@ std::vector<ReferenceCase> Cases() {
     const std::string linkedToNothing =
         LightText(4.0f, "second", "    uniform bool collection:lightLink:includeRoot = 0\n");
     return {
-        {"a point instancer", StageAround(pointInstancer), 1.0f, {}, {}, {}},
-        {"native instances", StageAround(nativeInstances), 1.0f, {}, {}, {}},
-        {"basis curves", StageText({}, CurvesText()), 1.0f, AddReferenceCurves, {}, {}},
-        {"a textured material", StageText("/World/look", TexturedMaterialText(), QuadStText()), 1.0f,
-         AddReferenceTexturedLook, "look", ExpectCheckerShows},
-        {"a light linked to the quad", StageText({}, linkedToQuad), 2.0f, {}, {}, {}},
-        {"a light linked to nothing", StageText({}, linkedToNothing), 1.0f, {}, {}, {}},
+        {"a point instancer", StageAround(pointInstancer), 1.0f, {}, {}, {}, false},
+        {"native instances", StageAround(nativeInstances), 1.0f, {}, {}, {}, false},
+        {"basis curves", StageText({}, CurvesText()), 1.0f, AddReferenceCurves, {}, {}, false},
+        {"a textured material", StageText("/World/look", TexturedMaterialText(CheckerTexture()), QuadStText()), 1.0f,
+         [](MegaKernelRender &render) { AddReferenceTexturedLook(render, CheckerTexture()); }, "look",
+         ExpectCheckerShows, false},
+        {"a texture the right way up", StageText("/World/look", TexturedMaterialText(HalvesTexture()), QuadStText()),
+         1.0f, [](MegaKernelRender &render) { AddReferenceTexturedLook(render, HalvesTexture()); }, "look",
+         ExpectUpperHalfShowsTop, false},
+        {"a volume of a VDB file, its field under the volume prim", StageText({}, VolumeText("/World/smoke/density")),
+         1.0f, AddReferenceVolume, {}, ExpectVolumeShows, true},
+        {"a volume of a VDB file, its field prim elsewhere", StageText({}, VolumeText("/World/fields/smoke_grid")),
+         1.0f, AddReferenceVolume, {}, ExpectVolumeShows, true},
+        {"a light linked to the quad", StageText({}, linkedToQuad), 2.0f, {}, {}, {}, false},
+        {"a light linked to nothing", StageText({}, linkedToNothing), 1.0f, {}, {}, {}, false},
     };
 }
 
@@ -232,7 +390,9 @@ TEST_P(HydraReferenceScene, EachStageAgreesWithItsReferenceRender) {
         };
         SetReferenceView(request);
         if (c.shows) c.shows(hydra);
-        ExpectPairedImagesAgree(ReferenceRender(request), hydra);
+        const std::vector<compute::float4> reference = ReferenceRender(request);
+        ExpectPairedImagesAgree(reference, hydra);
+        if (c.byRegion) ExpectRegionsAgree(reference, hydra, size, 4);
     }
 }
 

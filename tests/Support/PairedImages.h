@@ -6,6 +6,8 @@
 
 #include <orvane/compute/Vector.h>
 
+#include "Internal/Utility/SamplingStats.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,38 @@ inline void ExpectPairedImagesAgree(const std::vector<compute::float4> &referenc
         EXPECT_LT(std::abs(difference), 4.0 * error) << "channel " << k << ": mean " << mean << ", difference "
                                                      << difference << " +- " << error;
     }
+}
+
+// The same test region by region, for a picture whose parts could move
+// without moving its mean: a square image cut into `side` x `side` regions,
+// each region's mean difference per channel within Student's t bound of the
+// region's paired differences, the bound set for a false failure of
+// `rate` over all regions and channels together.
+inline void ExpectRegionsAgree(const std::vector<compute::float4> &reference, const std::vector<compute::float4> &other,
+                               size_t width, size_t side, double rate = 1e-6) {
+    ASSERT_EQ(reference.size(), other.size());
+    ASSERT_EQ(reference.size() % width, 0u);
+    const size_t height = reference.size() / width;
+    ASSERT_TRUE(side > 0 && width % side == 0 && height % side == 0);
+    const size_t rw = width / side, rh = height / side;
+    const double n = double(rw * rh);
+    const double bound = StudentCritical(rate / double(side * side * 3), n - 1.0);
+    for (size_t ry = 0; ry < side; ++ry)
+        for (size_t rx = 0; rx < side; ++rx)
+            for (int k = 0; k < 3; ++k) {
+                double sum = 0.0, sum2 = 0.0;
+                for (size_t y = ry * rh; y < (ry + 1) * rh; ++y)
+                    for (size_t x = rx * rw; x < (rx + 1) * rw; ++x) {
+                        const double d = double(other[y * width + x][k]) - reference[y * width + x][k];
+                        sum += d;
+                        sum2 += d * d;
+                    }
+                const double difference = sum / n;
+                const double error = std::sqrt(std::max(0.0, sum2 / n - difference * difference) / (n - 1.0));
+                EXPECT_LE(std::abs(difference), bound * error)
+                    << "region (" << rx << ", " << ry << ") channel " << k << ": difference " << difference << " +- "
+                    << error << " (bound " << bound << " standard errors)";
+            }
 }
 
 } // namespace orvane::test
