@@ -1,16 +1,12 @@
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/BounceBlock.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/ClassifyHit.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueKernels.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/ShadowTrace.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/VolumeTraverse.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/Records/BSDFType.h"
@@ -29,26 +25,23 @@ using namespace wavefront;
 
 namespace {
 
-// The stage kernels' block: one block is one task of the CPU's pool, and
-// the paths of a bounce are few in its last bounces, so blocks of 256 would
-// leave most cores idle while one finishes; a path's work at a stage is long
-// enough that 32 costs nothing in dispatch.
-constexpr uint3 kStageBlock{32u, 1u, 1u};
+// The bounce kernel's block: one block is one task of the CPU's pool, and
+// the paths of a bounce are few in a pass's last bounces, so blocks of 256
+// would leave most cores idle while one finishes; a path's work at a bounce
+// is long enough that 32 costs nothing in dispatch. A block's paths append
+// at most once each to the queues its batch holds.
+constexpr uint3 kStageBlock{kBounceBlockPaths, 1u, 1u};
+static_assert(kStageBlock.x <= QueueBatch::kCapacity);
 constexpr uint3 kImageBlock{16u, 16u, 1u};
 
-// A stage kernel that appends to queues: its blocks gather their appends
-// and write them at the block's end (QueueBatch).
-template <typename Stage>
-std::shared_ptr<Shader<1, KernelCamera>> CompileQueuingStage(Device &device, const WavefrontBuffers &buffers,
-                                                             Stage stage) {
-    return std::make_shared<Shader<1, KernelCamera>>(device.compile_block<1>(
-        [&buffers, stage](BlockContext &block, KernelCamera camera) {
-            QueueBatch out{buffers};
-            block.for_each_thread([&](uint3) { stage(dispatch_id().x, camera, out); });
-            out.Flush();
-        },
-        kStageBlock));
-}
+// The paths a pass keeps in flight: the live paths are topped up to this
+// many with the next rows whenever the bounces have ended some. Their
+// records (path record, shadow payload, component record, profile: about
+// half a kilobyte a path) then stay within the processors' shared cache
+// while every stage streams through them, instead of being read from
+// memory at every stage as a whole film's records were; it is still many
+// blocks for every core.
+constexpr uint32_t kPathsInFlight = 16384u;
 
 bool HasInstances(const DeviceResource *resource) {
     return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
@@ -84,14 +77,11 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     maxDepth = static_cast<uint32_t>(std::max(0, options.depth));
     hairShader.reset();
     rayGenShader.reset();
-    traceToSurfaceShader.reset();
+    bounceShader.reset();
     classifyShader.reset();
-    for (auto &shader : surfaceShaders) shader.reset();
-    volumeShader.reset();
-    walkShader.reset();
-    missShadeShader.reset();
-    shadowTraceShader.reset();
     finishShader.reset();
+    surfacePhases = {};
+    volumePhase = walkPhase = false;
     // Without a top-level structure holding instances no path starts.
     if (!HasInstances(resource)) {
         if (buffers.PathCount() != resolution.x * resolution.y)
@@ -128,41 +118,33 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     handoverShader = std::make_shared<QueueShader>(device->compile<1>([b]() { HandOver(*b, dispatch_id().x); }));
     counterClearShader =
         std::make_shared<QueueShader>(device->compile<1>([b]() { CounterClear(*b, dispatch_id().x); }));
-    rayGenShader = std::make_shared<PassShader>(device->compile_block<2>(
-        [context, b](BlockContext &block, uint4 frame, KernelCamera camera) {
+    rayGenShader = std::make_shared<RayGenShader>(device->compile_block<2>(
+        [context, b](BlockContext &block, uint4 frame, KernelCamera camera, uint32_t firstRow) {
             QueueBatch out{*b};
-            block.for_each_thread(
-                [&](uint3) { RayGen(*context, dispatch_id().xy(), dispatch_size().xy(), frame, camera, out); });
+            block.for_each_thread([&](uint3) {
+                const uint2 pixel = dispatch_id().xy() + uint2{0u, firstRow};
+                RayGen(*context, pixel, context->resolution, frame, camera, out);
+            });
             out.Flush();
         },
         kImageBlock));
-    traceToSurfaceShader = std::make_shared<StageShader>(device->compile<1>(
-        [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }, {}, kStageBlock));
     const ClassifyLimits limits{maxDepth};
     classifyShader =
         std::make_shared<QueueShader>(device->compile<1>([b, limits]() { ClassifyHit(*b, limits, dispatch_id().x); }));
-    for (uint32_t k = 0; k < kSurfaceKinds; ++k)
-        if (context->kinds.Enabled(k))
-            surfaceShaders[k] = CompileQueuingStage(
-                *device, buffers, [context, k](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
-                    SurfaceShade(*context, k, t, camera, out);
-                });
-    shadowTraceShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }, {},
-                           kStageBlock));
-    missShadeShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }, {},
-                           kStageBlock));
-    if (context->mediaStage)
-        volumeShader = CompileQueuingStage(*device, buffers,
-                                           [context](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
-                                               VolumeTraverse(*context, t, camera, out);
-                                           });
-    if (context->walkStage)
-        walkShader = CompileQueuingStage(*device, buffers,
-                                         [context](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
-                                             SubsurfaceWalk(*context, t, camera, out);
-                                         });
+    for (uint32_t k = 0; k < kSurfaceKinds; ++k) surfacePhases[k] = context->kinds.Enabled(k);
+    volumePhase = context->mediaStage;
+    walkPhase = context->walkStage;
+    bounceShader = std::make_shared<StageShader>(device->compile_block<1>(
+        [context, b](BlockContext &block, KernelCamera camera) {
+            const uint32_t first = block.block_id().x * block.block_size().x;
+            const uint32_t last = std::min(first + block.block_size().x, block.dispatch_size().x);
+            QueueBatch out{*b};
+            out.Hold(kShadowQueue);
+            out.Hold(kSubsurfaceQueue);
+            RunBounceBlock(*context, first, last, camera, out);
+            out.Flush();
+        },
+        kStageBlock));
     finishShader = std::make_shared<StageShader>(
         device->compile<1>([context](KernelCamera camera) { FinishLivePaths(*context, dispatch_id().x, camera); }));
 }
@@ -171,33 +153,49 @@ void WavefrontIntegrator::RunPathKernels(Stream &stream, uint4 frame, const Kern
     if (!rayGenShader) return;
     buffers.SetFrame(frame);
     stream << (*queueResetShader)().dispatch(kCounterCount);
-    stream << (*rayGenShader)(frame, camera).dispatch(resolution);
-    stream.synchronize();
-    // Every stage tests its thread against its counter, so the first bounce
-    // may be dispatched over the paths ray generation actually started.
-    uint32_t live = buffers.Counters()[kPathCounter];
+    const uint32_t width = stage->resolution.x, height = stage->resolution.y;
     // The trace stage ends every path at its bounce bound, so only opacity
     // pass-throughs, which move a path on through finitely many surfaces,
-    // run the loop past it; the cap only guards against a scene that would
-    // pass paths on without end.
+    // keep a path going past it; the cap on the bounces since the last band
+    // started only guards against a scene that would pass paths on without
+    // end: the paths still going then are recorded as they stand.
     const uint32_t cap = 64u * stage->bounceLimit;
-    uint32_t bounce = 0;
-    for (; bounce < cap && live > 0u; ++bounce) {
-        stream << (*traceToSurfaceShader)(camera).dispatch(live);
-        if (volumeShader) stream << (*volumeShader)(camera).dispatch(live);
-        stream << (*missShadeShader)(camera).dispatch(live);
-        for (const auto &shader : surfaceShaders)
-            if (shader) stream << (*shader)(camera).dispatch(live);
-        stream << (*shadowTraceShader)(camera).dispatch(live);
-        if (walkShader) stream << (*walkShader)(camera).dispatch(live);
+    uint32_t live = 0, nextRow = 0, bounce = 0, sinceStart = 0;
+    for (;;) {
+        // Ray generation appends to the path queue behind the paths the last
+        // bounce continued, and every stage tests its thread against the
+        // counters, so a bounce is dispatched over the paths actually live.
+        if (live < kPathsInFlight && nextRow < height) {
+            const uint32_t rows = std::min(height - nextRow, std::max(1u, (kPathsInFlight - live) / width));
+            stream << (*rayGenShader)(frame, camera, nextRow).dispatch(uint2{width, rows});
+            stream.synchronize();
+            nextRow += rows;
+            sinceStart = 0;
+            live = buffers.Counters()[kPathCounter];
+        }
+        if (live == 0u) {
+            if (nextRow < height) continue;
+            break;
+        }
+        if (sinceStart == cap) {
+            stream << (*finishShader)(camera).dispatch(live);
+            stream.synchronize();
+            buffers.Counters()[kPathCounter] = 0u;
+            live = 0u;
+            continue;
+        }
+        // Every path of the bounce takes the trace slot of its queue entry,
+        // which the later stages of its block read.
+        buffers.Counters()[kTraceSlotCounter] = live;
+        stream << (*bounceShader)(camera).dispatch(live);
         stream << (*handoverShader)().dispatch(live);
         stream << (*counterClearShader)().dispatch(kCounterCount);
         stream.synchronize();
         live = buffers.Counters()[kPathCounter];
+        ++bounce;
+        ++sinceStart;
     }
     lastBounces = bounce;
-    // Paths still going at the cap are recorded as they stand.
-    if (live > 0u) stream << (*finishShader)(camera).dispatch(live);
 }
 
 } // namespace orvane
