@@ -46,38 +46,27 @@ private:
 
 } // namespace
 
-void RunBounceBlock(const StageContext &stage, uint32_t first, uint32_t last, const KernelCamera &camera,
+void RunBounceBlock(const StageContext &stage, const uint32_t *paths, uint32_t n, const KernelCamera &camera,
                     QueueBatch &out) {
-    WavefrontBuffers &buffers = *stage.buffers;
-    const uint32_t *paths = buffers.Queue(kPathQueue);
-    const uint32_t live = buffers.Counters()[kPathCounter];
-    last = std::min({last, live, first + kBounceBlockPaths});
-    if (first >= last) return;
-    const uint32_t n = last - first;
+    n = std::min(n, kBounceBlockPaths);
     // The block's path states, built in place from the records (left
     // unset beyond the block's n paths, never cleared as a whole).
     BlockStates states;
     std::array<uint32_t, kBounceBlockPaths> tags;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t t = first + i, p = paths[t];
-        PrefetchPath(stage, paths, live, t);
-        states.Load(stage, i, p);
-        tags[i] = TraceToSurface(stage, states[i], p);
+        PrefetchPath(stage, paths, n, i);
+        states.Load(stage, i, paths[i]);
+        tags[i] = TraceToSurface(stage, states[i], paths[i]);
     }
     if (stage.mediaStage)
         for (uint32_t i = 0; i < n; ++i)
-            if (tags[i] == kMediumTag)
-                tags[i] = VolumeTraverse(stage, states[i], paths[first + i], camera, out);
-    for (uint32_t i = 0; i < n; ++i) {
-        buffers.Queue(kTraceSlotQueue)[first + i] = paths[first + i];
-        buffers.Queue(kSlotTags)[first + i] = tags[i];
-    }
+            if (tags[i] == kMediumTag) tags[i] = VolumeTraverse(stage, states[i], paths[i], camera, out);
     for (uint32_t i = 0; i < n; ++i)
         if (tags[i] == kMissTag) MissShade(stage, states[i], camera);
     for (uint32_t k = 0; k < kSurfaceKinds; ++k)
         if (stage.kinds.Enabled(k))
             for (uint32_t i = 0; i < n; ++i)
-                if (tags[i] == k + 1u) SurfaceShade(stage, states[i], paths[first + i], camera, out);
+                if (tags[i] == k + 1u) SurfaceShade(stage, states[i], paths[i], camera, out);
     const uint32_t *shadows = out.Held(kShadowQueue);
     for (uint32_t i = 0, count = out.HeldCount(kShadowQueue); i < count; ++i)
         TraceShadowOf(stage, shadows[i], camera);

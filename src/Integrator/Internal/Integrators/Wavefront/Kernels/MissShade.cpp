@@ -1,6 +1,5 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
 
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
@@ -9,13 +8,6 @@ namespace orvane::wavefront {
 
 void MissShade(const StageContext &stage, orvane::PathState &state, const KernelCamera &camera) {
     if (state.alive) ShadeMiss(*stage.path, state);
-    FinishPath(*stage.path, state, camera);
-}
-
-void FinishLivePaths(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
-    WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kPathCounter]) return;
-    orvane::PathState state = LoadPath(stage, buffers.Queue(kPathQueue)[t]);
     FinishPath(*stage.path, state, camera);
 }
 
