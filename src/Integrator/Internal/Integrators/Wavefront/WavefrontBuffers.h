@@ -18,6 +18,8 @@
 //   10 subsurface queue: paths whose BSDF sample entered a subsurface
 //      medium, to be walked (counter 9); the medium lies in the path's
 //      subsurface medium record
+//   (the bounce kernel's blocks keep their appends to 9 and 10 and work
+//   through them themselves: Kernels/BounceBlock.h)
 //   11 slot tags parallel to queue 2 (see the tags below)
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/PathState.h"

@@ -1,16 +1,11 @@
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontIntegrator.h"
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/ClassifyHit.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
+#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathBlock.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueKernels.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/RayGen.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/ShadowTrace.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/SubsurfaceWalk.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/SurfaceShade.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/VolumeTraverse.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/Records/BSDFType.h"
@@ -21,6 +16,7 @@
 #include <orvane/compute/Stream.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace orvane {
 
@@ -29,26 +25,11 @@ using namespace wavefront;
 
 namespace {
 
-// The stage kernels' block: one block is one task of the CPU's pool, and
-// the paths of a bounce are few in its last bounces, so blocks of 256 would
-// leave most cores idle while one finishes; a path's work at a stage is long
-// enough that 32 costs nothing in dispatch.
-constexpr uint3 kStageBlock{32u, 1u, 1u};
-constexpr uint3 kImageBlock{16u, 16u, 1u};
-
-// A stage kernel that appends to queues: its blocks gather their appends
-// and write them at the block's end (QueueBatch).
-template <typename Stage>
-std::shared_ptr<Shader<1, KernelCamera>> CompileQueuingStage(Device &device, const WavefrontBuffers &buffers,
-                                                             Stage stage) {
-    return std::make_shared<Shader<1, KernelCamera>>(device.compile_block<1>(
-        [&buffers, stage](BlockContext &block, KernelCamera camera) {
-            QueueBatch out{buffers};
-            block.for_each_thread([&](uint3) { stage(dispatch_id().x, camera, out); });
-            out.Flush();
-        },
-        kStageBlock));
-}
+// The pass kernel's block: 8 x 8 pixels, whose paths one task of the CPU's
+// pool takes through every bounce; enough blocks for every core to the end
+// of a pass, and a block's records stay within its core's cache.
+constexpr uint3 kPathBlock{8u, 8u, 1u};
+static_assert(kPathBlock.x * kPathBlock.y <= kPathBlockPixels);
 
 bool HasInstances(const DeviceResource *resource) {
     return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
@@ -83,15 +64,10 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     if (surfaceEvaluator) surfaceEvaluator->PrepareRecording(resource);
     maxDepth = static_cast<uint32_t>(std::max(0, options.depth));
     hairShader.reset();
-    rayGenShader.reset();
-    traceToSurfaceShader.reset();
+    passShader.reset();
     classifyShader.reset();
-    for (auto &shader : surfaceShaders) shader.reset();
-    volumeShader.reset();
-    walkShader.reset();
-    missShadeShader.reset();
-    shadowTraceShader.reset();
-    finishShader.reset();
+    surfacePhases = {};
+    volumePhase = walkPhase = false;
     // Without a top-level structure holding instances no path starts.
     if (!HasInstances(resource)) {
         if (buffers.PathCount() != resolution.x * resolution.y)
@@ -125,79 +101,40 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
 
     WavefrontBuffers *b = &buffers;
     queueResetShader = std::make_shared<QueueShader>(device->compile<1>([b]() { QueueReset(*b, dispatch_id().x); }));
-    handoverShader = std::make_shared<QueueShader>(device->compile<1>([b]() { HandOver(*b, dispatch_id().x); }));
-    counterClearShader =
-        std::make_shared<QueueShader>(device->compile<1>([b]() { CounterClear(*b, dispatch_id().x); }));
-    rayGenShader = std::make_shared<PassShader>(device->compile_block<2>(
-        [context, b](BlockContext &block, uint4 frame, KernelCamera camera) {
-            QueueBatch out{*b};
-            block.for_each_thread(
-                [&](uint3) { RayGen(*context, dispatch_id().xy(), dispatch_size().xy(), frame, camera, out); });
-            out.Flush();
-        },
-        kImageBlock));
-    traceToSurfaceShader = std::make_shared<StageShader>(device->compile<1>(
-        [context](KernelCamera camera) { TraceToSurface(*context, dispatch_id().x, camera); }, {}, kStageBlock));
     const ClassifyLimits limits{maxDepth};
     classifyShader =
         std::make_shared<QueueShader>(device->compile<1>([b, limits]() { ClassifyHit(*b, limits, dispatch_id().x); }));
-    for (uint32_t k = 0; k < kSurfaceKinds; ++k)
-        if (context->kinds.Enabled(k))
-            surfaceShaders[k] = CompileQueuingStage(
-                *device, buffers, [context, k](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
-                    SurfaceShade(*context, k, t, camera, out);
-                });
-    shadowTraceShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { ShadowTrace(*context, dispatch_id().x, camera); }, {},
-                           kStageBlock));
-    missShadeShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { MissShade(*context, dispatch_id().x, camera); }, {},
-                           kStageBlock));
-    if (context->mediaStage)
-        volumeShader = CompileQueuingStage(*device, buffers,
-                                           [context](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
-                                               VolumeTraverse(*context, t, camera, out);
-                                           });
-    if (context->walkStage)
-        walkShader = CompileQueuingStage(*device, buffers,
-                                         [context](uint32_t t, const KernelCamera &camera, QueueBatch &out) {
-                                             SubsurfaceWalk(*context, t, camera, out);
-                                         });
-    finishShader = std::make_shared<StageShader>(
-        device->compile<1>([context](KernelCamera camera) { FinishLivePaths(*context, dispatch_id().x, camera); }));
+    for (uint32_t k = 0; k < kSurfaceKinds; ++k) surfacePhases[k] = context->kinds.Enabled(k);
+    volumePhase = context->mediaStage;
+    walkPhase = context->walkStage;
+    // The trace stage ends every path at its bounce bound, so only opacity
+    // pass-throughs, which move a path on through finitely many surfaces,
+    // keep a path going past it; the cap only guards against a scene that
+    // would pass paths on without end.
+    const uint32_t cap = 64u * context->bounceLimit;
+    std::atomic<uint32_t> *bounces = &passBounces;
+    passShader = std::make_shared<PassShader>(device->compile_block<2>(
+        [context, b, cap, bounces](BlockContext &block, uint4 frame, KernelCamera camera) {
+            QueueBatch out{*b};
+            HoldBlockQueues(out);
+            block.for_each_thread(
+                [&](uint3) { RayGen(*context, dispatch_id().xy(), context->resolution, frame, camera, out); });
+            const uint32_t ran = RunPathBlock(*context, out, camera, cap);
+            uint32_t most = bounces->load(std::memory_order_relaxed);
+            while (ran > most && !bounces->compare_exchange_weak(most, ran, std::memory_order_relaxed)) {
+            }
+        },
+        kPathBlock));
 }
 
 void WavefrontIntegrator::RunPathKernels(Stream &stream, uint4 frame, const KernelCamera &camera) {
-    if (!rayGenShader) return;
+    if (!passShader) return;
     buffers.SetFrame(frame);
+    passBounces.store(0u, std::memory_order_relaxed);
     stream << (*queueResetShader)().dispatch(kCounterCount);
-    stream << (*rayGenShader)(frame, camera).dispatch(resolution);
+    stream << (*passShader)(frame, camera).dispatch(resolution);
     stream.synchronize();
-    // Every stage tests its thread against its counter, so the first bounce
-    // may be dispatched over the paths ray generation actually started.
-    uint32_t live = buffers.Counters()[kPathCounter];
-    // The trace stage ends every path at its bounce bound, so only opacity
-    // pass-throughs, which move a path on through finitely many surfaces,
-    // run the loop past it; the cap only guards against a scene that would
-    // pass paths on without end.
-    const uint32_t cap = 64u * stage->bounceLimit;
-    uint32_t bounce = 0;
-    for (; bounce < cap && live > 0u; ++bounce) {
-        stream << (*traceToSurfaceShader)(camera).dispatch(live);
-        if (volumeShader) stream << (*volumeShader)(camera).dispatch(live);
-        stream << (*missShadeShader)(camera).dispatch(live);
-        for (const auto &shader : surfaceShaders)
-            if (shader) stream << (*shader)(camera).dispatch(live);
-        stream << (*shadowTraceShader)(camera).dispatch(live);
-        if (walkShader) stream << (*walkShader)(camera).dispatch(live);
-        stream << (*handoverShader)().dispatch(live);
-        stream << (*counterClearShader)().dispatch(kCounterCount);
-        stream.synchronize();
-        live = buffers.Counters()[kPathCounter];
-    }
-    lastBounces = bounce;
-    // Paths still going at the cap are recorded as they stand.
-    if (live > 0u) stream << (*finishShader)(camera).dispatch(live);
+    lastBounces = passBounces.load(std::memory_order_relaxed);
 }
 
 } // namespace orvane

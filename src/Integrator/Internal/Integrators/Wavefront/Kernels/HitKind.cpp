@@ -24,6 +24,9 @@ HitKindTable::HitKindTable(const DeviceResource *r) : resource{r} {
             enabled[kinds.back() - 1u] = true;
         }
     }
+    onlyKind = kinds.front();
+    for (const uint32_t kind : kinds)
+        if (kind != onlyKind) onlyKind = 0u;
     faceMaterials = !resource->geometry.meshFaceMaterials.empty();
     curves = !resource->geometry.curves.empty();
 }
@@ -47,6 +50,7 @@ uint32_t HitKindTable::MaterialOf(const CommittedHit &hit) const noexcept {
 
 uint32_t HitKindTable::KindOf(const CommittedHit &hit) const noexcept {
     if (hit.miss()) return 0u;
+    if (onlyKind != 0u) return onlyKind;
     const uint32_t material = resource != nullptr ? MaterialOf(hit) : 0u;
     return material < kinds.size() ? kinds[material] : kinds.front();
 }

@@ -44,6 +44,8 @@ private:
     std::array<bool, kSurfaceKinds> enabled{true, false, false, false};
     bool faceMaterials = false;
     bool curves = false;
+    // Every material (and so every hit) has this kind: 0 when they differ.
+    uint32_t onlyKind = 1u;
 };
 
 } // namespace orvane::wavefront

@@ -1,26 +1,13 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/MissShade.h"
 
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 
 namespace orvane::wavefront {
 
-void MissShade(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
-    WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kTraceSlotCounter] || buffers.Queue(kSlotTags)[t] != 0u) return;
-    PrefetchPath(stage, buffers.Queue(kTraceSlotQueue), buffers.Counters()[kTraceSlotCounter], t,
-                 buffers.Queue(kSlotTags), kMissTag);
-    orvane::PathState state = LoadPath(stage, buffers.Queue(kTraceSlotQueue)[t]);
+void MissShade(const StageContext &stage, orvane::PathState &state, const KernelCamera &camera) {
     if (state.alive) ShadeMiss(*stage.path, state);
-    FinishPath(*stage.path, state, camera);
-}
-
-void FinishLivePaths(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
-    WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kPathCounter]) return;
-    orvane::PathState state = LoadPath(stage, buffers.Queue(kPathQueue)[t]);
     FinishPath(*stage.path, state, camera);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Miss shading: thread t takes trace slot t (t below counter 10) when its tag
-// is 0: a path whose ray escaped gathers the lights it sees (shared miss
+// Miss shading of a loaded path whose trace slot is tagged 0: a path whose
+// ray escaped gathers the lights it sees (shared miss
 // step); a path that the trace stage ended gathers nothing. Both are
-// finished in their pixel. FinishLivePaths ends the paths still queued when
-// the bounce loop stops, so every started path is recorded exactly once.
+// finished in their pixel.
+
+#include "Integrator/Internal/Kernels/Path/PathState.h"
 
 #include <cstdint>
 
@@ -15,7 +16,6 @@ namespace orvane::wavefront {
 
 struct StageContext;
 
-void MissShade(const StageContext &stage, uint32_t t, const KernelCamera &camera);
-void FinishLivePaths(const StageContext &stage, uint32_t t, const KernelCamera &camera);
+void MissShade(const StageContext &stage, orvane::PathState &state, const KernelCamera &camera);
 
 } // namespace orvane::wavefront

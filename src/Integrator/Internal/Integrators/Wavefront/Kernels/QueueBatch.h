@@ -28,9 +28,7 @@ public:
 
     // Appends `value` to queue q counted by counter c.
     void Push(uint32_t q, uint32_t c, uint32_t value) noexcept {
-        List *list = nullptr;
-        for (uint32_t i = 0; i < used && list == nullptr; ++i)
-            if (lists[i].queue == q) list = &lists[i];
+        List *list = Find(q);
         if (list == nullptr) {
             if (used == kLists) {
                 buffers->Push(q, c, value);
@@ -41,8 +39,42 @@ public:
             list->counter = c;
             list->count = 0;
         }
-        if (list->count == kCapacity) Write(*list);
+        if (list->count == kCapacity) {
+            // A held list is never written: past its contract the value goes
+            // to the queue rather than past the list's end.
+            if (list->held) {
+                buffers->Push(q, c, value);
+                return;
+            }
+            Write(*list);
+        }
         list->values[list->count++] = value;
+    }
+
+    // From now on the appends to queue q stay in the batch for the block to
+    // work through itself (Held), and are never written to the queue. The
+    // block must append fewer than kCapacity values to it between two
+    // Releases.
+    void Hold(uint32_t q) noexcept {
+        List *list = Find(q);
+        if (list == nullptr && used < kLists) {
+            list = &lists[used++];
+            list->queue = q;
+            list->count = 0;
+        }
+        if (list != nullptr) list->held = true;
+    }
+    // The values held for queue q since its last Release, in append order.
+    uint32_t HeldCount(uint32_t q) const noexcept {
+        const List *list = Find(q);
+        return list != nullptr && list->held ? list->count : 0u;
+    }
+    const uint32_t *Held(uint32_t q) const noexcept {
+        const List *list = Find(q);
+        return list != nullptr ? list->values.data() : nullptr;
+    }
+    void Release(uint32_t q) noexcept {
+        if (List *list = Find(q)) list->count = 0;
     }
 
     // Writes every gathered append to its queue.
@@ -53,11 +85,23 @@ public:
 private:
     struct List {
         uint32_t queue = 0, counter = 0, count = 0;
+        bool held = false;
         std::array<uint32_t, kCapacity> values;
     };
 
+    List *Find(uint32_t q) noexcept {
+        for (uint32_t i = 0; i < used; ++i)
+            if (lists[i].queue == q) return &lists[i];
+        return nullptr;
+    }
+    const List *Find(uint32_t q) const noexcept {
+        for (uint32_t i = 0; i < used; ++i)
+            if (lists[i].queue == q) return &lists[i];
+        return nullptr;
+    }
+
     void Write(List &list) const noexcept {
-        if (list.count == 0) return;
+        if (list.count == 0 || list.held) return;
         const uint32_t first = buffers->Take(list.counter, list.count);
         uint32_t *queue = buffers->Queue(list.queue) + first;
         for (uint32_t i = 0; i < list.count; ++i) queue[i] = list.values[i];

@@ -10,17 +10,8 @@ namespace orvane::wavefront {
 
 using namespace compute;
 
-void ShadowTrace(const StageContext &stage, uint32_t t, const KernelCamera &camera) {
+void TraceShadowOf(const StageContext &stage, uint32_t p, const KernelCamera &camera) {
     WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kShadowCounter]) return;
-    const uint32_t p = buffers.Queue(kShadowQueue)[t];
-    const uint32_t count = buffers.Counters()[kShadowCounter];
-    PrefetchPath(stage, buffers.Queue(kShadowQueue), count, t);
-    if (t + kPrefetchDistance < count) {
-        const char *ahead = reinterpret_cast<const char *>(
-            buffers.ShadowPayloads() + buffers.Queue(kShadowQueue)[t + kPrefetchDistance]);
-        for (size_t line = 0; line < sizeof(ShadowPayload); line += 64) __builtin_prefetch(ahead + line);
-    }
     const ShadowPayload &shadow = buffers.ShadowPayloads()[p];
     PathState &record = buffers.Paths()[p];
     const PathContext &context = *stage.path;

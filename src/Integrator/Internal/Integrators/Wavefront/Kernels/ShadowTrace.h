@@ -1,10 +1,10 @@
 #pragma once
-// Shadow trace: thread t takes entry t of the shadow queue (t below counter
-// 8), traces the waiting light sample's shadow ray through the scene at the
-// path's time (opacity and transparent shadows included, from the path's
-// sampler) and adds the sample's terms times the transmission to the path's
-// radiance, as the mega-kernel's surface step does at once: the walker and
-// the evaluator learn from what arrives, and a path that ended at the hit
+// Shadow trace: for the path in slot p, whose surface step left a light sample
+// waiting in its shadow payload, traces the sample's shadow ray through the
+// scene at the path's time (opacity and transparent shadows included, from the
+// path's sampler) and adds the sample's terms times the transmission to the
+// path's radiance, as the mega-kernel's surface step does at once: the walker
+// and the evaluator learn from what arrives, and a path that ended at the hit
 // is finished here, with all of its light.
 
 #include <cstdint>
@@ -17,6 +17,6 @@ namespace orvane::wavefront {
 
 struct StageContext;
 
-void ShadowTrace(const StageContext &stage, uint32_t t, const KernelCamera &camera);
+void TraceShadowOf(const StageContext &stage, uint32_t p, const KernelCamera &camera);
 
 } // namespace orvane::wavefront

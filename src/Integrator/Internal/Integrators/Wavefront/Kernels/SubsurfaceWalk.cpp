@@ -30,10 +30,8 @@ SubsurfaceProfile WalkProfileOf(const SubsurfaceMedium &medium) noexcept {
     return profile;
 }
 
-void SubsurfaceWalk(const StageContext &stage, uint32_t t, const KernelCamera &camera, QueueBatch &out) {
+void WalkSubsurfaceOf(const StageContext &stage, uint32_t p, const KernelCamera &camera, QueueBatch &out) {
     WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kSubsurfaceCounter]) return;
-    const uint32_t p = buffers.Queue(kSubsurfaceQueue)[t];
     orvane::PathState state = LoadPath(stage, p);
     state.subsurface = WalkProfileOf(buffers.Media()[p]);
     // The walk starts on the ray the surface stage built.

@@ -10,13 +10,9 @@
 
 namespace orvane::wavefront {
 
-void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const KernelCamera &camera, QueueBatch &out) {
+void SurfaceShade(const StageContext &stage, orvane::PathState &state, uint32_t p, const KernelCamera &camera,
+                  QueueBatch &out) {
     WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kTraceSlotCounter] || buffers.Queue(kSlotTags)[t] != kind + 1u) return;
-    const uint32_t p = buffers.Queue(kTraceSlotQueue)[t];
-    PrefetchPath(stage, buffers.Queue(kTraceSlotQueue), buffers.Counters()[kTraceSlotCounter], t,
-                 buffers.Queue(kSlotTags), kind + 1u);
-    orvane::PathState state = LoadPath(stage, p);
     ShadowPayload &shadow = buffers.ShadowPayloads()[p];
     shadow.pending = false;
     const StepOutcome outcome = EvaluateSurfaceHit(*stage.path, state, camera, &shadow);

@@ -1,7 +1,7 @@
 #pragma once
 // Surface shading, one kernel per surface kind k (the BSDFs of Kernels/
-// HitKind.h): thread t takes trace slot t (t below counter 10) when its tag
-// is 1 + k, runs the shared surface step on the path (emission,
+// HitKind.h): for the loaded path of slot p whose trace slot is tagged
+// 1 + k, runs the shared surface step on the path (emission,
 // light sampling, the closure, the first-hit AOVs, BSDF
 // sampling, opacity pass-through), queues a light sample that needs a shadow
 // ray on the shadow queue, and queues the path on the continuation
@@ -9,6 +9,8 @@
 // medium and the subsurface stage exists), or finishes it in its pixel when
 // it ends here (in the shadow stage, after its shadow ray, when it left a
 // light sample waiting).
+
+#include "Integrator/Internal/Kernels/Path/PathState.h"
 
 #include <cstdint>
 
@@ -21,6 +23,7 @@ namespace orvane::wavefront {
 struct StageContext;
 class QueueBatch;
 
-void SurfaceShade(const StageContext &stage, uint32_t kind, uint32_t t, const KernelCamera &camera, QueueBatch &out);
+void SurfaceShade(const StageContext &stage, orvane::PathState &state, uint32_t p, const KernelCamera &camera,
+                  QueueBatch &out);
 
 } // namespace orvane::wavefront

@@ -1,6 +1,5 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
 
-#include "Integrator/Internal/Integrators/Wavefront/Kernels/PathRecord.h"
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
 #include "Integrator/Internal/Kernels/Path/TracingStep.h"
 
@@ -8,9 +7,7 @@ namespace orvane::wavefront {
 
 using namespace compute;
 
-namespace {
-
-uint32_t Trace(const StageContext &stage, orvane::PathState &state, uint32_t p) {
+uint32_t TraceToSurface(const StageContext &stage, orvane::PathState &state, uint32_t p) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (buffers.PassingThrough()[p] != 0u) buffers.PassingThrough()[p] = 0u;
     else if (++buffers.Bounces()[p] > stage.bounceLimit) {
@@ -36,23 +33,6 @@ uint32_t Trace(const StageContext &stage, orvane::PathState &state, uint32_t p) 
         }
         return stage.kinds.KindOf(state.hit);
     }
-}
-
-} // namespace
-
-void TraceToSurface(const StageContext &stage, uint32_t t, const KernelCamera &) {
-    WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kPathCounter]) return;
-    // Every queued path takes one trace slot, so slot t is path t's: the
-    // later stages of the bounce read as many slots as paths were traced.
-    if (t == 0u) buffers.Counters()[kTraceSlotCounter] = buffers.Counters()[kPathCounter];
-    const uint32_t p = buffers.Queue(kPathQueue)[t];
-    PrefetchPath(stage, buffers.Queue(kPathQueue), buffers.Counters()[kPathCounter], t);
-    orvane::PathState state = LoadPath(stage, p);
-    const uint32_t tag = Trace(stage, state, p);
-    StorePath(stage, p, state);
-    buffers.Queue(kTraceSlotQueue)[t] = p;
-    buffers.Queue(kSlotTags)[t] = tag;
 }
 
 } // namespace orvane::wavefront

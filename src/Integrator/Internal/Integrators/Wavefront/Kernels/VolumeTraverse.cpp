@@ -8,20 +8,10 @@
 
 namespace orvane::wavefront {
 
-void VolumeTraverse(const StageContext &stage, uint32_t t, const KernelCamera &camera, QueueBatch &out) {
-    WavefrontBuffers &buffers = *stage.buffers;
-    if (t >= buffers.Counters()[kTraceSlotCounter]) return;
-    uint32_t &tag = buffers.Queue(kSlotTags)[t];
-    if (tag != kMediumTag) return;
-    const uint32_t p = buffers.Queue(kTraceSlotQueue)[t];
-    orvane::PathState state = LoadPath(stage, p);
+uint32_t VolumeTraverse(const StageContext &stage, orvane::PathState &state, uint32_t p, const KernelCamera &camera,
+                        QueueBatch &out) {
     const StepOutcome traced = TraceThroughMedia(*stage.path, state);
-    if (traced == StepOutcome::Proceed) {
-        StorePath(stage, p, state);
-        tag = stage.kinds.KindOf(state.hit);
-        return;
-    }
-    tag = kConsumedTag;
+    if (traced == StepOutcome::Proceed) return stage.kinds.KindOf(state.hit);
     // A scatter: the path state holds the ray from the scatter point.
     if (traced == StepOutcome::NextIteration) {
         StorePath(stage, p, state);
@@ -29,6 +19,7 @@ void VolumeTraverse(const StageContext &stage, uint32_t t, const KernelCamera &c
     } else {
         FinishPath(*stage.path, state, camera);
     }
+    return kConsumedTag;
 }
 
 } // namespace orvane::wavefront

@@ -1,7 +1,8 @@
 // A stage block's gathered appends land on their queues exactly once, in
 // the block's order, after whatever the queue already held: past a list's
 // capacity, with more queues than lists, and when the batch goes out of
-// scope without an explicit flush.
+// scope without an explicit flush. A held queue keeps its appends for the
+// block and never writes them.
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/QueueBatch.h"
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontBuffers.h"
@@ -67,6 +68,50 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"more queues than lists", 2 * QueueBatch::kCapacity + 9, 5, 3, true},
                       BatchCase{"flushed when it goes out of scope", 40, 2, 1, false}),
     [](const ::testing::TestParamInfo<BatchCase> &info) { return "case" + std::to_string(info.index); });
+
+// A block holds its shadow and subsurface appends and works through them
+// itself, in its order, between releases; the other queues are written as
+// before, and the held queues and their counters are never touched.
+TEST(QueueBatch, HeldQueuesStayWithTheBlock) {
+    WavefrontBuffers buffers;
+    buffers.Allocate(64u, RecordSet{true, false, false});
+    buffers.Counters()[kContinuationCounter] = 5u;
+    {
+        QueueBatch batch{buffers};
+        batch.Hold(kShadowQueue);
+        batch.Hold(kSubsurfaceQueue);
+        for (uint32_t round = 0; round < 3; ++round) {
+            std::vector<uint32_t> shadows, walks;
+            for (uint32_t v = 0; v < 20; ++v) {
+                const uint32_t value = 100u * round + v;
+                if (v % 3 == 0) {
+                    batch.Push(kShadowQueue, kShadowCounter, value);
+                    shadows.push_back(value);
+                }
+                if (v % 5 == 0) {
+                    batch.Push(kSubsurfaceQueue, kSubsurfaceCounter, value);
+                    walks.push_back(value);
+                }
+                if (round == 0) batch.Push(kContinuationQueue, kContinuationCounter, v);
+            }
+            ASSERT_EQ(batch.HeldCount(kShadowQueue), shadows.size());
+            ASSERT_EQ(batch.HeldCount(kSubsurfaceQueue), walks.size());
+            const uint32_t *held = batch.Held(kShadowQueue);
+            EXPECT_EQ(std::vector<uint32_t>(held, held + shadows.size()), shadows) << "round " << round;
+            held = batch.Held(kSubsurfaceQueue);
+            EXPECT_EQ(std::vector<uint32_t>(held, held + walks.size()), walks) << "round " << round;
+            batch.Release(kShadowQueue);
+            batch.Release(kSubsurfaceQueue);
+            EXPECT_EQ(batch.HeldCount(kShadowQueue), 0u);
+        }
+        // Not held: nothing is kept for the block.
+        EXPECT_EQ(batch.HeldCount(kContinuationQueue), 0u);
+    }
+    EXPECT_EQ(buffers.Counters()[kShadowCounter], 0u);
+    EXPECT_EQ(buffers.Counters()[kSubsurfaceCounter], 0u);
+    ASSERT_EQ(buffers.Counters()[kContinuationCounter], 25u);
+    for (uint32_t v = 0; v < 20; ++v) EXPECT_EQ(buffers.Queue(kContinuationQueue)[5u + v], v);
+}
 
 } // namespace
 } // namespace orvane::wavefront
