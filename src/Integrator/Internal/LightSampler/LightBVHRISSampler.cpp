@@ -419,11 +419,18 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     uint32_t rects = 0, points = 0, usable = 0;
 
     // The spherical rectangles of the batch's lights, each set up once
-    // (direct-mapped by light index; a collision only sets one up again).
-    constexpr uint32_t kRects = 8;
+    // (direct-mapped by light index, a slot per candidate, so that the
+    // lights of one neighbourhood, numbered together, rarely share one; a
+    // collision only sets one up again). The set-ups are made here rather
+    // than through the one-entry memo of RectLight.h, which a choice among
+    // many lights would only overwrite; either way they are the floats
+    // MakeSphericalRect gives. Slots are written before they are read.
+    constexpr uint32_t kRects = kCandidates;
+    static_assert((kRects & (kRects - 1u)) == 0u && std::is_trivially_copyable_v<orvane::detail::SphericalRect>);
     uint32_t rectLight[kRects];
     for (uint32_t &l : rectLight) l = 0xFFFFFFFFu;
-    orvane::detail::SphericalRect rectSetups[kRects];
+    alignas(orvane::detail::SphericalRect) unsigned char rectSlots[sizeof(orvane::detail::SphericalRect) * kRects];
+    orvane::detail::SphericalRect *const rectSetups = reinterpret_cast<orvane::detail::SphericalRect *>(rectSlots);
     RectLightBatch batch;
 
     for (uint32_t i = 0; i < kCandidates; ++i) {
@@ -449,7 +456,8 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
             if (fast == kBatchedRect) {
                 const uint32_t r = light & (kRects - 1u);
                 if (rectLight[r] != light) {
-                    rectSetups[r] = orvane::detail::CachedSphericalRect(closure, globals.position);
+                    new (&rectSetups[r]) orvane::detail::SphericalRect(
+                        orvane::detail::MakeSphericalRect(closure, globals.position));
                     rectLight[r] = light;
                 }
                 batch.SetLane(rects, rectSetups[r], closure, u);
