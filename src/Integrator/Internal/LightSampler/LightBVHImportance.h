@@ -27,7 +27,9 @@
 #include <iterator>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__AVX__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -248,14 +250,175 @@ inline void LightBVHChildImportances(const LightBVHDescentNode &n, const LightBV
 #endif
 }
 
-// The probability of taking the first child of an interior node, clamped
-// as the descent does.
-inline float LightBVHLeftProbability(const LightBVHDescentNode &node, const LightBVHReceiver &rc) noexcept {
-    float i0, i1;
-    LightBVHChildImportances(node, rc, i0, i1);
+// The probability of taking the first child from the two children's
+// importances, clamped as the descent does.
+inline float LightBVHChoiceProbability(float i0, float i1) noexcept {
     const float sum = i0 + i1;
     const float p = sum > 0.0f ? i0 / sum : 0.5f;
     return std::clamp(p, 0.01f, 0.99f);
+}
+
+// LightBVHChoiceProbability of the four pairs (importance[2j],
+// importance[2j + 1]), lane by lane its operations and selects.
+inline void LightBVHChoiceProbabilities(const float (&importance)[8], float (&p)[4]) noexcept {
+#if defined(__SSE2__)
+    const __m128 lo = _mm_loadu_ps(importance), hi = _mm_loadu_ps(importance + 4);
+    const __m128 i0 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 i1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    const auto sel = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    const __m128 sum = _mm_add_ps(i0, i1);
+    const __m128 q = sel(_mm_cmpgt_ps(sum, _mm_setzero_ps()), _mm_div_ps(i0, sum), _mm_set1_ps(0.5f));
+    // std::clamp(q, 0.01, 0.99): q < 0.01 ? 0.01 : (0.99 < q ? 0.99 : q).
+    const __m128 low = _mm_set1_ps(0.01f), high = _mm_set1_ps(0.99f);
+    _mm_storeu_ps(p, sel(_mm_cmplt_ps(q, low), low, sel(_mm_cmplt_ps(high, q), high, q)));
+#else
+    for (uint32_t j = 0; j < 4u; ++j) p[j] = LightBVHChoiceProbability(importance[2u * j], importance[2u * j + 1u]);
+#endif
+}
+
+// The probability of taking the first child of an interior node.
+inline float LightBVHLeftProbability(const LightBVHDescentNode &node, const LightBVHReceiver &rc) noexcept {
+    float i0, i1;
+    LightBVHChildImportances(node, rc, i0, i1);
+    return LightBVHChoiceProbability(i0, i1);
+}
+
+// The children of four interior nodes as eight lanes (node j's first child
+// in lane 2j, its second in lane 2j + 1), copied from their descent nodes,
+// so that every interior node of a small tree is evaluated for a receiver
+// in a quarter of the steps. Lanes of a missing node (kNoNode) hold a
+// zero-power child and are never read.
+struct alignas(32) LightBVHChildOctet {
+    static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
+    float cx[8]{}, cy[8]{}, cz[8]{};
+    float wx[8]{}, wy[8]{}, wz[8]{};
+    float phi[8]{}, r2[8]{};
+    float cosTheta_o[8]{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, sinTheta_o[8]{};
+    float cosTheta_e[8]{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    compute::uint twoSidedMask[8]{};
+    uint32_t node[4]{kNoNode, kNoNode, kNoNode, kNoNode};
+};
+
+// The octets of the interior nodes among nodes[begin, end), in index order.
+inline std::vector<LightBVHChildOctet> MakeLightBVHChildOctets(const LightBVHDescentNode *nodes, uint32_t begin,
+                                                               uint32_t end) {
+    std::vector<LightBVHChildOctet> out;
+    uint32_t lane = 4u;
+    for (uint32_t i = begin; i < end; ++i) {
+        const LightBVHDescentNode &d = nodes[i];
+        if (d.isLeaf != 0u) continue;
+        if (lane == 4u) {
+            out.emplace_back();
+            lane = 0u;
+        }
+        LightBVHChildOctet &o = out.back();
+        o.node[lane] = i;
+        for (uint32_t k = 0; k < 2u; ++k) {
+            const uint32_t l = 2u * lane + k;
+            o.cx[l] = d.cx[k];
+            o.cy[l] = d.cy[k];
+            o.cz[l] = d.cz[k];
+            o.wx[l] = d.wx[k];
+            o.wy[l] = d.wy[k];
+            o.wz[l] = d.wz[k];
+            o.phi[l] = d.phi[k];
+            o.r2[l] = d.r2[k];
+            o.cosTheta_o[l] = d.cosTheta_o[k];
+            o.sinTheta_o[l] = d.sinTheta_o[k];
+            o.cosTheta_e[l] = d.cosTheta_e[k];
+            o.twoSidedMask[l] = d.twoSidedMask[k];
+        }
+        ++lane;
+    }
+    return out;
+}
+
+// Whether LightBVHOctetImportances runs eight lanes in one instruction
+// stream here; without it, evaluating every node costs more than the nodes
+// a resampling call visits.
+#if defined(__AVX__)
+inline constexpr bool kLightBVHOctetsVectorized = true;
+#else
+inline constexpr bool kLightBVHOctetsVectorized = false;
+#endif
+
+// The importances of an octet's eight children: lane by lane the operations
+// of LightBVHChildImportances, so the same floats.
+inline void LightBVHOctetImportances(const LightBVHChildOctet &n, const LightBVHReceiver &rc, float (&out)[8]) noexcept {
+#if defined(__AVX__)
+    const auto ld = [](const float *p) { return _mm256_load_ps(p); };
+    const auto ldm = [](const compute::uint *p) { return _mm256_load_ps(reinterpret_cast<const float *>(p)); };
+    // mask ? a : b
+    const auto sel = [](__m256 mask, __m256 a, __m256 b) {
+        return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+    };
+    const auto lt = [](__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); };
+    const auto le = [](__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); };
+    const auto gt = [](__m256 a, __m256 b) { return _mm256_cmp_ps(b, a, _CMP_LT_OS); };
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 signMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 tx = _mm256_sub_ps(_mm256_set1_ps(rc.P.x), ld(n.cx));
+    const __m256 ty = _mm256_sub_ps(_mm256_set1_ps(rc.P.y), ld(n.cy));
+    const __m256 tz = _mm256_sub_ps(_mm256_set1_ps(rc.P.z), ld(n.cz));
+    const __m256 q2 =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)), _mm256_mul_ps(tz, tz));
+    const __m256 r2 = ld(n.r2);
+    const __m256 d2 = _mm256_max_ps(r2, q2);
+    const __m256 inside = lt(q2, r2);
+    const __m256 s = _mm256_div_ps(r2, q2);
+    const __m256 cosB =
+        sel(inside, _mm256_set1_ps(-1.0f), _mm256_sqrt_ps(_mm256_max_ps(_mm256_sub_ps(one, s), zero)));
+    const __m256 sinB = sel(inside, zero, _mm256_sqrt_ps(_mm256_max_ps(s, zero)));
+    const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(q2));
+    const __m256 wix = _mm256_mul_ps(tx, inv), wiy = _mm256_mul_ps(ty, inv), wiz = _mm256_mul_ps(tz, inv);
+    __m256 cosW = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ld(n.wx), wix), _mm256_mul_ps(ld(n.wy), wiy)),
+                                _mm256_mul_ps(ld(n.wz), wiz));
+    cosW = sel(ldm(n.twoSidedMask), _mm256_and_ps(cosW, signMask), cosW);
+    const __m256 cosO = ld(n.cosTheta_o), sinO = ld(n.sinTheta_o);
+    const __m256 sinW = _mm256_sqrt_ps(_mm256_max_ps(_mm256_sub_ps(one, _mm256_mul_ps(cosW, cosW)), zero));
+    const __m256 withinCone = gt(cosW, cosO);
+    const __m256 cosX =
+        sel(withinCone, one, _mm256_add_ps(_mm256_mul_ps(cosW, cosO), _mm256_mul_ps(sinW, sinO)));
+    const __m256 sinX =
+        sel(withinCone, zero, _mm256_sub_ps(_mm256_mul_ps(sinW, cosO), _mm256_mul_ps(cosW, sinO)));
+    const __m256 cosP =
+        sel(gt(cosX, cosB), one, _mm256_add_ps(_mm256_mul_ps(cosX, cosB), _mm256_mul_ps(sinX, sinB)));
+    const __m256 phi = ld(n.phi);
+    __m256 importance = _mm256_max_ps(_mm256_set1_ps(0.001f), _mm256_div_ps(_mm256_mul_ps(phi, cosP), d2));
+    if (rc.hasNormal) {
+        const __m256 cosI = _mm256_and_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(wix, _mm256_set1_ps(rc.n.x)),
+                                        _mm256_mul_ps(wiy, _mm256_set1_ps(rc.n.y))),
+                          _mm256_mul_ps(wiz, _mm256_set1_ps(rc.n.z))),
+            signMask);
+        const __m256 sinI = _mm256_sqrt_ps(_mm256_max_ps(_mm256_sub_ps(one, _mm256_mul_ps(cosI, cosI)), zero));
+        const __m256 factor = _mm256_add_ps(_mm256_mul_ps(cosI, cosB), _mm256_mul_ps(sinI, sinB));
+        importance = sel(gt(cosI, cosB), importance, _mm256_mul_ps(importance, factor));
+    }
+    importance = sel(le(cosP, ld(n.cosTheta_e)), zero, importance);
+    importance = sel(gt(phi, zero), importance, _mm256_set1_ps(0.001f));
+    _mm256_storeu_ps(out, importance);
+#else
+    for (uint32_t j = 0; j < 4u; ++j) {
+        LightBVHDescentNode d;
+        for (uint32_t k = 0; k < 2u; ++k) {
+            const uint32_t l = 2u * j + k;
+            d.cx[k] = n.cx[l];
+            d.cy[k] = n.cy[l];
+            d.cz[k] = n.cz[l];
+            d.wx[k] = n.wx[l];
+            d.wy[k] = n.wy[l];
+            d.wz[k] = n.wz[l];
+            d.phi[k] = n.phi[l];
+            d.r2[k] = n.r2[l];
+            d.cosTheta_o[k] = n.cosTheta_o[l];
+            d.sinTheta_o[k] = n.sinTheta_o[l];
+            d.cosTheta_e[k] = n.cosTheta_e[l];
+            d.twoSidedMask[k] = n.twoSidedMask[l];
+        }
+        LightBVHChildImportances(d, rc, out[2u * j], out[2u * j + 1u]);
+    }
+#endif
 }
 
 // Left-child probabilities of the interior nodes seen from one receiver,
@@ -269,6 +432,30 @@ public:
     static constexpr uint32_t kSlots = 1024;
 
     void Clear() noexcept { std::fill(std::begin(keys), std::end(keys), kEmpty); }
+
+    // Stores the left-child probability of every interior node of one tree
+    // of at most kSlots nodes, given as its octets, for one receiver: every
+    // later lookup of that tree's interior nodes finds its value, the value
+    // LightBVHLeftProbability gives. Lookups of any other node are valid
+    // only after a Clear.
+    void Fill(const LightBVHChildOctet *octets, size_t count, const LightBVHReceiver &rc) noexcept {
+        for (size_t o = 0; o < count; ++o) {
+            float importance[8];
+            LightBVHOctetImportances(octets[o], rc, importance);
+            float p[4];
+            LightBVHChoiceProbabilities(importance, p);
+            for (uint32_t j = 0; j < 4u; ++j) {
+                const uint32_t node = octets[o].node[j];
+                if (node == LightBVHChildOctet::kNoNode) break;
+                const uint32_t slot = node & (kSlots - 1u);
+                keys[slot] = node;
+                values[slot] = p[j];
+            }
+        }
+    }
+
+    // The value Fill stored for interior node cur of the filled tree.
+    float FilledProbability(uint32_t cur) const noexcept { return values[cur & (kSlots - 1u)]; }
 
     float LeftProbability(const LightBVHDescentNode &node, uint32_t cur, const LightBVHReceiver &rc) noexcept {
         const uint32_t slot = cur & (kSlots - 1u);
@@ -348,6 +535,32 @@ inline uint32_t DescendLightBVHLinks(const LightBVHDescentNode *nodes, const uin
             }
         }
         const float p = cache.LeftProbability(nodes[cur], cur, rc);
+        if (draw.get1D() < p) {
+            cur = cur + 1u;
+            pdf *= p;
+        } else {
+            cur = nodeOffset + link;
+            pdf *= 1.0f - p;
+        }
+    }
+}
+
+// DescendLightBVHLinks over a tree whose every interior node the cache
+// holds (LightBVHDescentCache::Fill): the same draws, choices and
+// probabilities, read without a lookup.
+template <typename Draw>
+inline uint32_t DescendFilledLightBVH(const uint32_t *links, const uint32_t *lightIndices, uint32_t nodeOffset,
+                                      uint32_t lightOffset, const LightBVHDescentCache &cache, Draw &draw,
+                                      float &pdf) noexcept {
+    uint32_t cur = nodeOffset;
+    for (;;) {
+        const uint32_t link = links[cur];
+        if ((link & kLightBVHLeafLink) != 0u) {
+            pdf = UsableLeafProbability(pdf);
+            const uint32_t light = link & ~kLightBVHLeafLink;
+            return lightIndices != nullptr ? lightIndices[lightOffset + light] : light;
+        }
+        const float p = cache.FilledProbability(cur);
         if (draw.get1D() < p) {
             cur = cur + 1u;
             pdf *= p;
