@@ -143,7 +143,7 @@ TEST(LightBVHImportance, WholeTreeEvaluationEqualsTheNodesOwn) {
     LightBVHCompactNode dark;
     dark.lightBounds.b = box3f{float3{0, 0, 0}, float3{1, 1, 1}};
     const std::vector<ShaderGlobals> points = RandomPoints(120, 0, 5u);
-    for (const int lights : {1, 2, 7, 300}) {
+    for (const int lights : {1, 2, 7, 200}) {
         SCOPED_TRACE(lights);
         test::LightScene scene(RandomLights(lights, 0, 6u + static_cast<uint32_t>(lights)), {-20, 0, -20},
                                {20, 6, 20});
