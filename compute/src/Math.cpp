@@ -1,5 +1,7 @@
 #include <orvane/compute/Math.h>
 
+#include <orvane/compute/HalfBits.h>
+
 namespace orvane::compute {
 
 float2x2 inverse(const float2x2 &m) noexcept {
@@ -108,26 +110,6 @@ uint16_t float_to_half_bits(float f) noexcept {
     return static_cast<uint16_t>(sign | r);
 }
 
-float half_bits_to_float(uint16_t h) noexcept {
-    const uint32_t sign = (static_cast<uint32_t>(h) & 0x8000u) << 16;
-    const uint32_t e = (h >> 10) & 0x1Fu;
-    const uint32_t m = h & 0x3FFu;
-    uint32_t x;
-    if (e == 0) {
-        if (m == 0) {
-            x = sign;
-        } else { // subnormal: normalize
-            int shift = 0;
-            uint32_t mm = m;
-            while (!(mm & 0x400u)) { mm <<= 1; ++shift; }
-            x = sign | ((113u - shift) << 23) | ((mm & 0x3FFu) << 13);
-        }
-    } else if (e == 31) {
-        x = sign | 0x7F800000u | (m << 13);
-    } else {
-        x = sign | ((e + 112u) << 23) | (m << 13);
-    }
-    return std::bit_cast<float>(x);
-}
+float half_bits_to_float(uint16_t h) noexcept { return widen_half_bits(h); }
 
 } // namespace orvane::compute

@@ -7,6 +7,7 @@
 // VertexAttributeAccessor is the only code that knows the packing; the mesh build
 // packs through it and the hit, light, AOV and material code unpack through it.
 
+#include <orvane/compute/HalfBits.h>
 #include <orvane/compute/Math.h>
 
 namespace orvane {
@@ -44,9 +45,10 @@ public:
 
 private:
     static compute::float3 Decode(compute::half azimuth, compute::half y) noexcept {
-        const float a = azimuth;
+        // (The widening inline: a face's hit decodes up to a dozen of them.)
+        const float a = compute::widen_half_bits(azimuth.bits);
         // A stored y outside [-1, 1] came from a vector that was not of unit length.
-        const float c = compute::clamp(static_cast<float>(y), -1.0f, 1.0f);
+        const float c = compute::clamp(compute::widen_half_bits(y.bits), -1.0f, 1.0f);
         const float s = std::sqrt(1.0f - c * c);
         const float p = std::cos(a);
         // sin(a) from its cosine and the sign of the angle: one trigonometric call.

@@ -27,7 +27,9 @@
 #include <iterator>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__AVX__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -177,58 +179,82 @@ inline void MakeLightBVHDescentNodes(const std::vector<LightBVHImportanceNode> &
     }
 }
 
-// The importances of both children of an interior node: lane by lane the
-// operations of LightBVHNodeImportance, with its branches as selects of
-// the values the taken branch computes (IEEE single precision either way,
-// so the results are the same floats).
+#if defined(__SSE2__)
+// The lane operations the importances are written in beyond the vector
+// types' own arithmetic, comparisons and selects: two children of a
+// descent node in an SSE register, and (LightBVHLanes8) the eight of an
+// octet in an AVX one. M is the comparisons' mask type.
+struct LightBVHLanes2 {
+    using V = __m128;
+    typedef int M __attribute__((vector_size(16)));
+    static V Load(const float *p) noexcept { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(p))); }
+    static M LoadMask(const compute::uint *p) noexcept { return reinterpret_cast<M>(Load(reinterpret_cast<const float *>(p))); }
+    static V Sqrt(V a) noexcept { return _mm_sqrt_ps(a); }
+    static V Max(V a, V b) noexcept { return _mm_max_ps(a, b); }
+};
+#endif
+#if defined(__AVX__)
+struct LightBVHLanes8 {
+    using V = __m256;
+    typedef int M __attribute__((vector_size(32)));
+    static V Load(const float *p) noexcept { return _mm256_load_ps(p); }
+    static M LoadMask(const compute::uint *p) noexcept { return reinterpret_cast<M>(_mm256_load_ps(reinterpret_cast<const float *>(p))); }
+    static V Sqrt(V a) noexcept { return _mm256_sqrt_ps(a); }
+    static V Max(V a, V b) noexcept { return _mm256_max_ps(a, b); }
+};
+#endif
+
+#if defined(__SSE2__)
+// Lane by lane the operations of LightBVHNodeImportance, with its branches
+// as selects of the values the taken branch computes (IEEE single precision
+// either way, so the results are the same floats), over children held as
+// arrays of a node's (a descent node's two, an octet's eight).
+template <typename L, typename Node>
+inline typename L::V LightBVHLaneImportances(const Node &n, const LightBVHReceiver &rc) noexcept {
+    using V = typename L::V;
+    using M = typename L::M;
+    const V zero = V{}, one = zero + 1.0f;
+    const auto abs = [](V v) { return reinterpret_cast<V>(reinterpret_cast<M>(v) & 0x7FFFFFFF); };
+    const V tx = rc.P.x - L::Load(n.cx);
+    const V ty = rc.P.y - L::Load(n.cy);
+    const V tz = rc.P.z - L::Load(n.cz);
+    const V q2 = (tx * tx + ty * ty) + tz * tz;
+    const V r2 = L::Load(n.r2);
+    const V d2 = L::Max(r2, q2); // std::max(q2, r2)
+    const M inside = q2 < r2;
+    const V s = r2 / q2;
+    const V cosB = inside ? zero - 1.0f : L::Sqrt(L::Max(one - s, zero));
+    const V sinB = inside ? zero : L::Sqrt(L::Max(s, zero));
+    const V inv = one / L::Sqrt(q2);
+    const V wix = tx * inv, wiy = ty * inv, wiz = tz * inv;
+    V cosW = (L::Load(n.wx) * wix + L::Load(n.wy) * wiy) + L::Load(n.wz) * wiz;
+    cosW = L::LoadMask(n.twoSidedMask) != 0 ? abs(cosW) : cosW;
+    const V cosO = L::Load(n.cosTheta_o), sinO = L::Load(n.sinTheta_o);
+    const V sinW = L::Sqrt(L::Max(one - cosW * cosW, zero));
+    const M withinCone = cosO < cosW;
+    const V cosX = withinCone ? one : cosW * cosO + sinW * sinO;
+    const V sinX = withinCone ? zero : sinW * cosO - cosW * sinO;
+    const V cosP = cosB < cosX ? one : cosX * cosB + sinX * sinB;
+    const V phi = L::Load(n.phi);
+    V importance = L::Max(zero + 0.001f, (phi * cosP) / d2);
+    if (rc.hasNormal) {
+        const V cosI = abs((wix * rc.n.x + wiy * rc.n.y) + wiz * rc.n.z);
+        const V sinI = L::Sqrt(L::Max(one - cosI * cosI, zero));
+        const V factor = cosI * cosB + sinI * sinB;
+        importance = cosB < cosI ? importance : importance * factor;
+    }
+    importance = cosP <= L::Load(n.cosTheta_e) ? zero : importance;
+    return zero < phi ? importance : zero + 0.001f;
+}
+#endif
+
+// The importances of both children of an interior node: the same floats as
+// LightBVHNodeImportance gives each.
 inline void LightBVHChildImportances(const LightBVHDescentNode &n, const LightBVHReceiver &rc, float &i0,
                                      float &i1) noexcept {
 #if defined(__SSE2__)
-    const auto ld = [](const float *p) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(p))); };
-    const auto ldm = [](const compute::uint *p) {
-        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(p)));
-    };
-    // mask ? a : b
-    const auto sel = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 tx = _mm_sub_ps(_mm_set1_ps(rc.P.x), ld(n.cx));
-    const __m128 ty = _mm_sub_ps(_mm_set1_ps(rc.P.y), ld(n.cy));
-    const __m128 tz = _mm_sub_ps(_mm_set1_ps(rc.P.z), ld(n.cz));
-    const __m128 q2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz));
-    const __m128 r2 = ld(n.r2);
-    const __m128 d2 = _mm_max_ps(r2, q2);                    // std::max(q2, r2)
-    const __m128 inside = _mm_cmplt_ps(q2, r2);
-    const __m128 s = _mm_div_ps(r2, q2);
-    const __m128 cosB = sel(inside, _mm_set1_ps(-1.0f), _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(one, s), zero)));
-    const __m128 sinB = sel(inside, zero, _mm_sqrt_ps(_mm_max_ps(s, zero)));
-    const __m128 inv = _mm_div_ps(one, _mm_sqrt_ps(q2));
-    const __m128 wix = _mm_mul_ps(tx, inv), wiy = _mm_mul_ps(ty, inv), wiz = _mm_mul_ps(tz, inv);
-    __m128 cosW = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ld(n.wx), wix), _mm_mul_ps(ld(n.wy), wiy)),
-                             _mm_mul_ps(ld(n.wz), wiz));
-    cosW = sel(ldm(n.twoSidedMask), _mm_and_ps(cosW, signMask), cosW);
-    const __m128 cosO = ld(n.cosTheta_o), sinO = ld(n.sinTheta_o);
-    const __m128 sinW = _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(one, _mm_mul_ps(cosW, cosW)), zero));
-    const __m128 withinCone = _mm_cmpgt_ps(cosW, cosO);
-    const __m128 cosX = sel(withinCone, one, _mm_add_ps(_mm_mul_ps(cosW, cosO), _mm_mul_ps(sinW, sinO)));
-    const __m128 sinX = sel(withinCone, zero, _mm_sub_ps(_mm_mul_ps(sinW, cosO), _mm_mul_ps(cosW, sinO)));
-    const __m128 cosP =
-        sel(_mm_cmpgt_ps(cosX, cosB), one, _mm_add_ps(_mm_mul_ps(cosX, cosB), _mm_mul_ps(sinX, sinB)));
-    const __m128 phi = ld(n.phi);
-    __m128 importance = _mm_max_ps(_mm_set1_ps(0.001f), _mm_div_ps(_mm_mul_ps(phi, cosP), d2));
-    if (rc.hasNormal) {
-        const __m128 cosI = _mm_and_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wix, _mm_set1_ps(rc.n.x)),
-                                                             _mm_mul_ps(wiy, _mm_set1_ps(rc.n.y))),
-                                                  _mm_mul_ps(wiz, _mm_set1_ps(rc.n.z))),
-                                       signMask);
-        const __m128 sinI = _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(one, _mm_mul_ps(cosI, cosI)), zero));
-        const __m128 factor = _mm_add_ps(_mm_mul_ps(cosI, cosB), _mm_mul_ps(sinI, sinB));
-        importance = sel(_mm_cmpgt_ps(cosI, cosB), importance, _mm_mul_ps(importance, factor));
-    }
-    importance = sel(_mm_cmple_ps(cosP, ld(n.cosTheta_e)), zero, importance);
-    importance = sel(_mm_cmpgt_ps(phi, zero), importance, _mm_set1_ps(0.001f));
     alignas(16) float out[4];
-    _mm_store_ps(out, importance);
+    _mm_store_ps(out, LightBVHLaneImportances<LightBVHLanes2>(n, rc));
     i0 = out[0];
     i1 = out[1];
 #else
@@ -248,14 +274,114 @@ inline void LightBVHChildImportances(const LightBVHDescentNode &n, const LightBV
 #endif
 }
 
-// The probability of taking the first child of an interior node, clamped
-// as the descent does.
-inline float LightBVHLeftProbability(const LightBVHDescentNode &node, const LightBVHReceiver &rc) noexcept {
-    float i0, i1;
-    LightBVHChildImportances(node, rc, i0, i1);
+// The probability of taking the first child from the two children's
+// importances, clamped as the descent does.
+inline float LightBVHChoiceProbability(float i0, float i1) noexcept {
     const float sum = i0 + i1;
     const float p = sum > 0.0f ? i0 / sum : 0.5f;
     return std::clamp(p, 0.01f, 0.99f);
+}
+
+// LightBVHChoiceProbability of the four pairs (importance[2j],
+// importance[2j + 1]), lane by lane its operations and selects.
+inline void LightBVHChoiceProbabilities(const float (&importance)[8], float (&p)[4]) noexcept {
+#if defined(__SSE2__)
+    const __m128 lo = _mm_loadu_ps(importance), hi = _mm_loadu_ps(importance + 4);
+    const __m128 i0 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 i1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    const auto sel = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    const __m128 sum = _mm_add_ps(i0, i1);
+    const __m128 q = sel(_mm_cmpgt_ps(sum, _mm_setzero_ps()), _mm_div_ps(i0, sum), _mm_set1_ps(0.5f));
+    // std::clamp(q, 0.01, 0.99): q < 0.01 ? 0.01 : (0.99 < q ? 0.99 : q).
+    const __m128 low = _mm_set1_ps(0.01f), high = _mm_set1_ps(0.99f);
+    _mm_storeu_ps(p, sel(_mm_cmplt_ps(q, low), low, sel(_mm_cmplt_ps(high, q), high, q)));
+#else
+    for (uint32_t j = 0; j < 4u; ++j) p[j] = LightBVHChoiceProbability(importance[2u * j], importance[2u * j + 1u]);
+#endif
+}
+
+// The probability of taking the first child of an interior node.
+inline float LightBVHLeftProbability(const LightBVHDescentNode &node, const LightBVHReceiver &rc) noexcept {
+    float i0, i1;
+    LightBVHChildImportances(node, rc, i0, i1);
+    return LightBVHChoiceProbability(i0, i1);
+}
+
+// The children of four interior nodes as eight lanes (node j's first child
+// in lane 2j, its second in lane 2j + 1), copied from their descent nodes,
+// so that every interior node of a small tree is evaluated for a receiver
+// in a quarter of the steps. Lanes of a missing node (kNoNode) hold a
+// zero-power child and are never read.
+struct alignas(32) LightBVHChildOctet {
+    static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
+    float cx[8]{}, cy[8]{}, cz[8]{};
+    float wx[8]{}, wy[8]{}, wz[8]{};
+    float phi[8]{}, r2[8]{};
+    float cosTheta_o[8]{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, sinTheta_o[8]{};
+    float cosTheta_e[8]{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    compute::uint twoSidedMask[8]{};
+    uint32_t node[4]{kNoNode, kNoNode, kNoNode, kNoNode};
+};
+
+// Child `i` of `from` into child `j` of `to`: the per-child constants that
+// descent nodes (two children) and octets (eight) both hold.
+template <typename From, typename To>
+inline void CopyLightBVHChild(const From &from, uint32_t i, To &to, uint32_t j) noexcept {
+    to.cx[j] = from.cx[i];
+    to.cy[j] = from.cy[i];
+    to.cz[j] = from.cz[i];
+    to.wx[j] = from.wx[i];
+    to.wy[j] = from.wy[i];
+    to.wz[j] = from.wz[i];
+    to.phi[j] = from.phi[i];
+    to.r2[j] = from.r2[i];
+    to.cosTheta_o[j] = from.cosTheta_o[i];
+    to.sinTheta_o[j] = from.sinTheta_o[i];
+    to.cosTheta_e[j] = from.cosTheta_e[i];
+    to.twoSidedMask[j] = from.twoSidedMask[i];
+}
+
+// The octets of the interior nodes among nodes[begin, end), in index order.
+inline std::vector<LightBVHChildOctet> MakeLightBVHChildOctets(const LightBVHDescentNode *nodes, uint32_t begin,
+                                                               uint32_t end) {
+    std::vector<LightBVHChildOctet> out;
+    uint32_t lane = 4u;
+    for (uint32_t i = begin; i < end; ++i) {
+        const LightBVHDescentNode &d = nodes[i];
+        if (d.isLeaf != 0u) continue;
+        if (lane == 4u) {
+            out.emplace_back();
+            lane = 0u;
+        }
+        LightBVHChildOctet &o = out.back();
+        o.node[lane] = i;
+        for (uint32_t k = 0; k < 2u; ++k) CopyLightBVHChild(d, k, o, 2u * lane + k);
+        ++lane;
+    }
+    return out;
+}
+
+// Whether LightBVHOctetImportances runs eight lanes in one instruction
+// stream here; without it, evaluating every node costs more than the nodes
+// a resampling call visits.
+#if defined(__AVX__)
+inline constexpr bool kLightBVHOctetsVectorized = true;
+#else
+inline constexpr bool kLightBVHOctetsVectorized = false;
+#endif
+
+// The importances of an octet's eight children: lane by lane the operations
+// of LightBVHChildImportances, so the same floats.
+inline void LightBVHOctetImportances(const LightBVHChildOctet &n, const LightBVHReceiver &rc, float (&out)[8]) noexcept {
+#if defined(__AVX__)
+    _mm256_storeu_ps(out, LightBVHLaneImportances<LightBVHLanes8>(n, rc));
+#else
+    for (uint32_t j = 0; j < 4u; ++j) {
+        LightBVHDescentNode d;
+        for (uint32_t k = 0; k < 2u; ++k) CopyLightBVHChild(n, 2u * j + k, d, k);
+        LightBVHChildImportances(d, rc, out[2u * j], out[2u * j + 1u]);
+    }
+#endif
 }
 
 // Left-child probabilities of the interior nodes seen from one receiver,
@@ -269,6 +395,30 @@ public:
     static constexpr uint32_t kSlots = 1024;
 
     void Clear() noexcept { std::fill(std::begin(keys), std::end(keys), kEmpty); }
+
+    // Stores the left-child probability of every interior node of one tree
+    // of at most kSlots nodes, given as its octets, for one receiver: every
+    // later lookup of that tree's interior nodes finds its value, the value
+    // LightBVHLeftProbability gives. Lookups of any other node are valid
+    // only after a Clear.
+    void Fill(const LightBVHChildOctet *octets, size_t count, const LightBVHReceiver &rc) noexcept {
+        for (size_t o = 0; o < count; ++o) {
+            float importance[8];
+            LightBVHOctetImportances(octets[o], rc, importance);
+            float p[4];
+            LightBVHChoiceProbabilities(importance, p);
+            for (uint32_t j = 0; j < 4u; ++j) {
+                const uint32_t node = octets[o].node[j];
+                if (node == LightBVHChildOctet::kNoNode) break;
+                const uint32_t slot = node & (kSlots - 1u);
+                keys[slot] = node;
+                values[slot] = p[j];
+            }
+        }
+    }
+
+    // The value Fill stored for interior node cur of the filled tree.
+    float FilledProbability(uint32_t cur) const noexcept { return values[cur & (kSlots - 1u)]; }
 
     float LeftProbability(const LightBVHDescentNode &node, uint32_t cur, const LightBVHReceiver &rc) noexcept {
         const uint32_t slot = cur & (kSlots - 1u);
@@ -320,6 +470,32 @@ inline uint32_t DescendLightBVHFast(const LightBVHDescentNode *nodes, const uint
     }
 }
 
+// The descent over the links alone: `probability(cur, link)` gives the
+// left-child probability of interior node cur, whose second child is
+// nodeOffset + link.
+template <typename Draw, typename Probability>
+inline uint32_t DescendLightBVHLinkChain(const uint32_t *links, const uint32_t *lightIndices, uint32_t nodeOffset,
+                                         uint32_t lightOffset, Draw &draw, float &pdf,
+                                         Probability &&probability) noexcept {
+    uint32_t cur = nodeOffset;
+    for (;;) {
+        const uint32_t link = links[cur];
+        if ((link & kLightBVHLeafLink) != 0u) {
+            pdf = UsableLeafProbability(pdf);
+            const uint32_t light = link & ~kLightBVHLeafLink;
+            return lightIndices != nullptr ? lightIndices[lightOffset + light] : light;
+        }
+        const float p = probability(cur, link);
+        if (draw.get1D() < p) {
+            cur = cur + 1u;
+            pdf *= p;
+        } else {
+            cur = nodeOffset + link;
+            pdf *= 1.0f - p;
+        }
+    }
+}
+
 // DescendLightBVHFast reading the topology from the links and the
 // probabilities from one receiver's cache: the same draws, choices and
 // probabilities. `draw` is the sampler or the generator inside it.
@@ -332,30 +508,30 @@ inline uint32_t DescendLightBVHLinks(const LightBVHDescentNode *nodes, const uin
                                      const uint32_t *lightIndices, uint32_t nodeOffset, uint32_t lightOffset,
                                      LightBVHDescentCache &cache, const LightBVHReceiver &rc, Draw &draw,
                                      float &pdf, bool prefetch) noexcept {
-    uint32_t cur = nodeOffset;
-    for (;;) {
-        const uint32_t link = links[cur];
-        if ((link & kLightBVHLeafLink) != 0u) {
-            pdf = UsableLeafProbability(pdf);
-            const uint32_t light = link & ~kLightBVHLeafLink;
-            return lightIndices != nullptr ? lightIndices[lightOffset + light] : light;
-        }
-        if (prefetch) {
-            const LightBVHDescentNode *children[2] = {&nodes[cur + 1u], &nodes[nodeOffset + link]};
-            for (const LightBVHDescentNode *c : children) {
-                __builtin_prefetch(c);
-                __builtin_prefetch(reinterpret_cast<const char *>(c) + sizeof(LightBVHDescentNode) - 1u);
-            }
-        }
-        const float p = cache.LeftProbability(nodes[cur], cur, rc);
-        if (draw.get1D() < p) {
-            cur = cur + 1u;
-            pdf *= p;
-        } else {
-            cur = nodeOffset + link;
-            pdf *= 1.0f - p;
-        }
-    }
+    return DescendLightBVHLinkChain(links, lightIndices, nodeOffset, lightOffset, draw, pdf,
+                                    [&](uint32_t cur, uint32_t link) {
+                                        if (prefetch) {
+                                            const LightBVHDescentNode *children[2] = {&nodes[cur + 1u],
+                                                                                      &nodes[nodeOffset + link]};
+                                            for (const LightBVHDescentNode *c : children) {
+                                                __builtin_prefetch(c);
+                                                __builtin_prefetch(reinterpret_cast<const char *>(c) +
+                                                                   sizeof(LightBVHDescentNode) - 1u);
+                                            }
+                                        }
+                                        return cache.LeftProbability(nodes[cur], cur, rc);
+                                    });
+}
+
+// DescendLightBVHLinks over a tree whose every interior node the cache
+// holds (LightBVHDescentCache::Fill): the same draws, choices and
+// probabilities, read without a lookup.
+template <typename Draw>
+inline uint32_t DescendFilledLightBVH(const uint32_t *links, const uint32_t *lightIndices, uint32_t nodeOffset,
+                                      uint32_t lightOffset, const LightBVHDescentCache &cache, Draw &draw,
+                                      float &pdf) noexcept {
+    return DescendLightBVHLinkChain(links, lightIndices, nodeOffset, lightOffset, draw, pdf,
+                                    [&](uint32_t cur, uint32_t) { return cache.FilledProbability(cur); });
 }
 
 } // namespace orvane

@@ -104,6 +104,36 @@ void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *re
     const float3 upper = resource != nullptr ? resource->geometry.sceneUpper : float3{0.0f, 0.0f, 0.0f};
     cache.Reset(lower, upper);
     cache.SetLeadingCells(LightCells());
+    BuildChildOctets();
+}
+
+void LightBVHRISSampler::BuildChildOctets() {
+    childOctets.clear();
+    octetFirst.fill(0u);
+    octetCount.fill(0u);
+    if (!kLightBVHOctetsVectorized || BoundedLightCount() == 0u) return;
+    static_assert(kMaxOctetTreeNodes <= LightBVHDescentCache::kSlots);
+    const uint32_t sets = MultipleLightSets() ? std::min(LightSetCount(), kMaxLightSets) : 1u;
+    for (uint32_t set = 0; set < sets; ++set) {
+        const uint32_t first = MultipleLightSets() ? NodeOffset(set) : 0u;
+        const uint32_t count = MultipleLightSets() ? NodeCountOfSet(set) : NodeCount();
+        if (first == kNoTree || count == 0u || count > kMaxOctetTreeNodes) continue;
+        const std::vector<LightBVHChildOctet> octets = MakeLightBVHChildOctets(DescentNodes(), first, first + count);
+        octetFirst[set] = static_cast<uint32_t>(childOctets.size());
+        octetCount[set] = static_cast<uint32_t>(octets.size());
+        childOctets.insert(childOctets.end(), octets.begin(), octets.end());
+    }
+}
+
+bool LightBVHRISSampler::PrepareDescentCache(LightBVHDescentCache &probabilities,
+                                             const PositionalSetup &setup) const {
+    const uint32_t count = setup.set < kMaxLightSets ? octetCount[setup.set] : 0u;
+    if (count == 0u) {
+        probabilities.Clear();
+        return false;
+    }
+    probabilities.Fill(childOctets.data() + octetFirst[setup.set], count, setup.rc);
+    return true;
 }
 
 std::vector<uint32_t> LightBVHRISSampler::LightCells() const {
@@ -331,7 +361,8 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     // lookup. A tree that is one leaf takes no draw and gives its light with
     // probability 1, as its descent would.
     PositionalSetup setup;
-    setup.tree = BoundedLightCount() > 0u ? Tree(TreeSet(globals)) : LightBVHTree{};
+    setup.set = TreeSet(globals);
+    setup.tree = BoundedLightCount() > 0u ? Tree(setup.set) : LightBVHTree{};
     setup.hasTree = BoundedLightCount() > 0u && setup.tree.nodeOffset != kNoTree;
     const LightBVHDescentNode *nodes = DescentNodes();
     setup.oneLeaf = setup.hasTree && nodes[setup.tree.nodeOffset].isLeaf != 0u;
@@ -392,7 +423,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     const LightBVHTree &tree = setup.tree;
     const LightBVHDescentNode *nodes = DescentNodes();
     LightBVHDescentCache probabilities;
-    if (setup.hasTree && !setup.oneLeaf) probabilities.Clear();
+    const bool filled = setup.hasTree && !setup.oneLeaf && PrepareDescentCache(probabilities, setup);
     // Raw slots: a streamed candidate starts as a fresh LightSample, as in a
     // streaming pass, constructed where it may be kept. The usable
     // candidates' segments go straight into the key batch.
@@ -419,11 +450,18 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     uint32_t rects = 0, points = 0, usable = 0;
 
     // The spherical rectangles of the batch's lights, each set up once
-    // (direct-mapped by light index; a collision only sets one up again).
-    constexpr uint32_t kRects = 8;
+    // (direct-mapped by light index, a slot per candidate, so that the
+    // lights of one neighbourhood, numbered together, rarely share one; a
+    // collision only sets one up again). The set-ups are made here rather
+    // than through the one-entry memo of RectLight.h, which a choice among
+    // many lights would only overwrite; either way they are the floats
+    // MakeSphericalRect gives. Slots are written before they are read.
+    constexpr uint32_t kRects = kCandidates;
+    static_assert((kRects & (kRects - 1u)) == 0u && std::is_trivially_copyable_v<orvane::detail::SphericalRect>);
     uint32_t rectLight[kRects];
     for (uint32_t &l : rectLight) l = 0xFFFFFFFFu;
-    orvane::detail::SphericalRect rectSetups[kRects];
+    alignas(orvane::detail::SphericalRect) unsigned char rectSlots[sizeof(orvane::detail::SphericalRect) * kRects];
+    orvane::detail::SphericalRect *const rectSetups = reinterpret_cast<orvane::detail::SphericalRect *>(rectSlots);
     RectLightBatch batch;
 
     for (uint32_t i = 0; i < kCandidates; ++i) {
@@ -434,8 +472,11 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
             light = setup.leafLight;
         } else if (setup.hasTree) {
             selectionPdf = 1.0f;
-            light = DescendLightBVHLinks(nodes, DescentLinks(), tree.lightIndices, tree.nodeOffset, tree.lightOffset,
-                                         probabilities, setup.rc, draw, selectionPdf, prefetchDescents);
+            light = filled ? DescendFilledLightBVH(DescentLinks(), tree.lightIndices, tree.nodeOffset,
+                                                   tree.lightOffset, probabilities, draw, selectionPdf)
+                           : DescendLightBVHLinks(nodes, DescentLinks(), tree.lightIndices, tree.nodeOffset,
+                                                  tree.lightOffset, probabilities, setup.rc, draw, selectionPdf,
+                                                  prefetchDescents);
         }
         if (!(selectionPdf > 0.0f)) continue; // no shape sampled, nothing drawn: unusable
         const uint8_t fast = light < batchedKinds.size() ? batchedKinds[light] : uint8_t{0};
@@ -449,7 +490,8 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
             if (fast == kBatchedRect) {
                 const uint32_t r = light & (kRects - 1u);
                 if (rectLight[r] != light) {
-                    rectSetups[r] = orvane::detail::CachedSphericalRect(closure, globals.position);
+                    new (&rectSetups[r]) orvane::detail::SphericalRect(
+                        orvane::detail::MakeSphericalRect(closure, globals.position));
                     rectLight[r] = light;
                 }
                 batch.SetLane(rects, rectSetups[r], closure, u);
@@ -565,7 +607,7 @@ void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, Ligh
     const LightBVHTree &tree = setup.tree;
     const LightBVHDescentNode *nodes = DescentNodes();
     LightBVHDescentCache probabilities;
-    if (setup.hasTree && !setup.oneLeaf) probabilities.Clear();
+    if (setup.hasTree && !setup.oneLeaf) PrepareDescentCache(probabilities, setup);
     const auto probability = [&](const LightBVHDescentNode &node, uint32_t cur) {
         return probabilities.LeftProbability(node, cur, setup.rc);
     };

@@ -19,6 +19,7 @@
 #include "Integrator/Internal/LightSampler/PendingLightSample.h"
 
 #include <cstdint>
+#include <array>
 #include <vector>
 
 namespace orvane {
@@ -63,6 +64,7 @@ private:
     // candidates.
     struct PositionalSetup {
         LightBVHTree tree;
+        uint32_t set = 0; // the tree's light set
         LightBVHReceiver rc;
         uint32_t leafLight = 0;
         bool hasTree = false;
@@ -71,6 +73,13 @@ private:
     // The visibility table's leading cells: those the bounded lights' boxes
     // cover.
     std::vector<uint32_t> LightCells() const;
+    // The octets of the trees small enough to be evaluated whole for each
+    // shading point (LightBVHDescentCache::Fill), per light set.
+    void BuildChildOctets();
+    // Readies the descents' probability cache for the setup's tree: every
+    // interior node evaluated at once when the tree has octets (true), else
+    // cleared for the descents to fill as they go.
+    bool PrepareDescentCache(LightBVHDescentCache &probabilities, const PositionalSetup &setup) const;
     uint32_t PositionalLightCount() const noexcept {
         return finiteLightCount == 0xFFFFFFFFu ? 0u : finiteLightCount;
     }
@@ -119,6 +128,16 @@ private:
     std::vector<uint8_t> batchedKinds;
     // Whether the descents fetch the children's records ahead.
     bool prefetchDescents = false;
+    // Octets of the small trees, and per light set the first and count of
+    // its tree's (count 0: the set's tree is evaluated as it is descended).
+    // A resampling call's 32 descents of a tree of some hundred lights
+    // visit about half its interior nodes, each evaluated at a first visit;
+    // evaluated eight children at a time, the whole tree costs less. Beyond
+    // kMaxOctetTreeNodes nodes the visited part is the smaller share.
+    static constexpr uint32_t kMaxOctetTreeNodes = 512;
+    std::vector<LightBVHChildOctet> childOctets;
+    std::array<uint32_t, kMaxLightSets> octetFirst{};
+    std::array<uint32_t, kMaxLightSets> octetCount{};
     bool candidateBatches = true;
 };
 

@@ -134,6 +134,60 @@ TEST(LightBVHImportance, EqualsThePlainImportance) {
     EXPECT_GT(zero, 0); // the facing-away branch was taken
 }
 
+// Every interior node evaluated at once, eight children at a time, gives
+// each node the left-child probability its own evaluation gives: over the
+// nodes of random trees (leaves skipped, the octets' last one part filled)
+// and over pairs of bounds with the special branches, from receivers with
+// and without a normal.
+TEST(LightBVHImportance, WholeTreeEvaluationEqualsTheNodesOwn) {
+    LightBVHCompactNode dark;
+    dark.lightBounds.b = box3f{float3{0, 0, 0}, float3{1, 1, 1}};
+    const std::vector<ShaderGlobals> points = RandomPoints(120, 0, 5u);
+    for (const int lights : {1, 2, 7, 200}) {
+        SCOPED_TRACE(lights);
+        test::LightScene scene(RandomLights(lights, 0, 6u + static_cast<uint32_t>(lights)), {-20, 0, -20},
+                               {20, 6, 20});
+        auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH);
+        const auto &bvh = dynamic_cast<const LightBVHSampler &>(*sampler);
+        std::vector<LightBVHCompactNode> nodes = bvh.Nodes();
+        const uint32_t treeNodes = static_cast<uint32_t>(nodes.size());
+        // Then, after the tree, the bounds as the children of lone interior
+        // nodes: each with its neighbour, and with a zero-power bound.
+        const std::vector<LightBVHCompactNode> bounds = nodes;
+        nodes.push_back(dark);
+        const uint32_t darkIndex = treeNodes;
+        std::vector<LightBVHImportanceNode> importance = MakeLightBVHImportanceNodes(nodes);
+        std::vector<LightBVHDescentNode> descent(nodes.size());
+        MakeLightBVHDescentNodes(importance, 0u, treeNodes, 0u, descent);
+        for (size_t j = 0; j < bounds.size(); ++j) {
+            LightBVHCompactNode parent;
+            parent.childOrLightIndex = 2u;
+            const std::vector<LightBVHImportanceNode> trio = MakeLightBVHImportanceNodes(
+                {parent, bounds[j], j % 2 == 0 ? bounds[(j + 1u) % bounds.size()] : nodes[darkIndex]});
+            std::vector<LightBVHDescentNode> one(1);
+            MakeLightBVHDescentNodes(trio, 0u, 1u, 0u, one);
+            descent.push_back(one[0]);
+        }
+        const uint32_t end = static_cast<uint32_t>(descent.size());
+        ASSERT_LE(end, LightBVHDescentCache::kSlots);
+        const std::vector<LightBVHChildOctet> octets = MakeLightBVHChildOctets(descent.data(), 0u, end);
+        uint32_t interior = 0;
+        for (uint32_t i = 0; i < end; ++i) interior += descent[i].isLeaf == 0u;
+        EXPECT_EQ(octets.size(), (interior + 3u) / 4u);
+        LightBVHDescentCache cache;
+        for (const ShaderGlobals &g : points) {
+            const LightBVHReceiver rc = MakeLightBVHReceiver(g.position, g.normal);
+            cache.Clear();
+            cache.Fill(octets.data(), octets.size(), rc);
+            for (uint32_t i = 0; i < end; ++i) {
+                if (descent[i].isLeaf != 0u) continue;
+                const LightBVHDescentNode poisoned{}; // a found value never reads the node
+                ExpectSameFloat(cache.LeftProbability(poisoned, i, rc), LightBVHLeftProbability(descent[i], rc));
+            }
+        }
+    }
+}
+
 // The BVH sampler (with infinite lights competing, and with light sets):
 // the same light and pdf as the plain descent, and the same draws.
 TEST(LightBVHImportance, BVHSamplerEqualsThePlainDescent) {

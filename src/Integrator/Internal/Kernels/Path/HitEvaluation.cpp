@@ -46,10 +46,16 @@ struct LightSampleScope {
     LightSampleScope &operator=(const LightSampleScope &) = delete;
 };
 
-void GuardNaN(SurfaceSample &sample, SurfaceEvaluation &evaluation) {
-    if (std::isnan(sample.pdf) || AnyNaN(sample.glossy_value) || AnyNaN(sample.diffuse_value)) sample.pdf = 0.0f;
-    if (std::isnan(evaluation.pdf) || AnyNaN(evaluation.glossy_value) || AnyNaN(evaluation.diffuse_value))
-        evaluation.pdf = 0.0f;
+// Whether a density or a component of either value is NaN: the seven
+// comparisons joined without a branch between them (NaN alone is unequal to
+// itself).
+inline bool AnyNaN(float pdf, const float3 &a, const float3 &b) noexcept {
+    return (pdf != pdf) | (a.x != a.x) | (a.y != a.y) | (a.z != a.z) | (b.x != b.x) | (b.y != b.y) | (b.z != b.z);
+}
+
+inline void GuardNaN(SurfaceSample &sample, SurfaceEvaluation &evaluation) {
+    if (AnyNaN(sample.pdf, sample.glossy_value, sample.diffuse_value)) sample.pdf = 0.0f;
+    if (AnyNaN(evaluation.pdf, evaluation.glossy_value, evaluation.diffuse_value)) evaluation.pdf = 0.0f;
 }
 
 } // namespace
