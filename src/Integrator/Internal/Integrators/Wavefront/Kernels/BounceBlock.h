@@ -13,14 +13,9 @@
 
 #include <cstdint>
 
-namespace orvane {
-struct KernelCamera;
-}
+#include "StageForward.h"
 
 namespace orvane::wavefront {
-
-struct StageContext;
-class QueueBatch;
 
 // The most paths a bounce group holds.
 inline constexpr uint32_t kBounceBlockPaths = 32;

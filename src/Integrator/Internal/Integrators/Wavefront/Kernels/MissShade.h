@@ -8,13 +8,9 @@
 
 #include <cstdint>
 
-namespace orvane {
-struct KernelCamera;
-}
+#include "StageForward.h"
 
 namespace orvane::wavefront {
-
-struct StageContext;
 
 void MissShade(const StageContext &stage, orvane::PathState &state, const KernelCamera &camera);
 

@@ -9,14 +9,9 @@
 
 #include <cstdint>
 
-namespace orvane {
-struct KernelCamera;
-}
+#include "StageForward.h"
 
 namespace orvane::wavefront {
-
-struct StageContext;
-class QueueBatch;
 
 // Most pixels in a block: its queues must hold every path of the block.
 inline constexpr uint32_t kPathBlockPixels = 64;

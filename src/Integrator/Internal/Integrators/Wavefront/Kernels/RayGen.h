@@ -6,14 +6,9 @@
 
 #include <orvane/compute/Vector.h>
 
-namespace orvane {
-struct KernelCamera;
-}
+#include "StageForward.h"
 
 namespace orvane::wavefront {
-
-struct StageContext;
-class QueueBatch;
 
 void RayGen(const StageContext &stage, compute::uint2 pixel, compute::uint2 resolution, compute::uint4 frame,
             const KernelCamera &camera, QueueBatch &out);

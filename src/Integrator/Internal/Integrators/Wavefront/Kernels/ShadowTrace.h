@@ -9,13 +9,9 @@
 
 #include <cstdint>
 
-namespace orvane {
-struct KernelCamera;
-}
+#include "StageForward.h"
 
 namespace orvane::wavefront {
-
-struct StageContext;
 
 void TraceShadowOf(const StageContext &stage, uint32_t p, const KernelCamera &camera);
 

@@ -12,14 +12,9 @@
 
 #include <cstdint>
 
-namespace orvane {
-struct KernelCamera;
-}
+#include "StageForward.h"
 
 namespace orvane::wavefront {
-
-struct StageContext;
-class QueueBatch;
 
 // The medium record of an entered walk profile, and the profile a walk
 // rebuilds from it (the medium keeps the scattering distance, 1 / sigma_t).

@@ -14,14 +14,9 @@
 
 #include <cstdint>
 
-namespace orvane {
-struct KernelCamera;
-}
+#include "StageForward.h"
 
 namespace orvane::wavefront {
-
-struct StageContext;
-class QueueBatch;
 
 void SurfaceShade(const StageContext &stage, orvane::PathState &state, uint32_t p, const KernelCamera &camera,
                   QueueBatch &out);

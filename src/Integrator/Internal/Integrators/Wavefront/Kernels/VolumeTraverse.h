@@ -12,14 +12,9 @@
 
 #include <cstdint>
 
-namespace orvane {
-struct KernelCamera;
-}
+#include "StageForward.h"
 
 namespace orvane::wavefront {
-
-struct StageContext;
-class QueueBatch;
 
 uint32_t VolumeTraverse(const StageContext &stage, orvane::PathState &state, uint32_t p, const KernelCamera &camera,
                         QueueBatch &out);
