@@ -10,6 +10,7 @@
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Integrator/Internal/Volume/PhaseSampling.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/LightSample.h"
@@ -150,16 +151,7 @@ float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &me
     const float3 surfaces = context.visibility->Visibility(medium.position, ls.direction, ls.distance, depthRecord,
                                                            miss_instance, miss_instance, sampler, context.rayTracer);
     const float3 media = MediaTransmittance(context, medium.position, ls.direction, ls.distance, sampler);
-    return (medium.lightNumerator * ls.radiance * surfaces * media) / (medium.lightDenominator * ls.pdf);
-}
-
-float3 ScatterDirection(const VolumeSample &medium, const float3 &direction, SamplerState &sampler) {
-    const float lobe = sampler.get1D();
-    const float g = lobe > medium.phaseParameters.z ? medium.phaseParameters.x : medium.phaseParameters.y;
-    const float2 u = sampler.get2D();
-    float3 next{0.0f};
-    kernel_math::sample_hg(direction, next, u, g);
-    return next;
+    return InScatteredSample(medium, ls.radiance, surfaces, media, ls.pdf);
 }
 
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept {

@@ -171,12 +171,6 @@ compute::float3 InScatteredLight(const AurenStageContext &context, const VolumeS
                                  const compute::float3 &direction, const compute::uint4 &depthRecord,
                                  SamplerState &sampler);
 
-// The direction the medium's two-lobe phase function scatters a path that
-// travelled along `direction` into (its density cancels the phase function
-// in the path's weight, which the medium's albedo alone then changes).
-compute::float3 ScatterDirection(const VolumeSample &medium, const compute::float3 &direction,
-                                 SamplerState &sampler);
-
 // The diffuse lobe of a hit: a clamped-cosine fit about the normal.
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept;
 // The specular lobe about the mirror direction of d; r^2 is kept in

@@ -27,6 +27,7 @@
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
+#include "Integrator/Internal/Volume/PhaseSampling.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
@@ -147,7 +148,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
                 beta = beta * medium.weight;
                 depth.x += 1u;
                 if ((depth.x & 255u) >= ctx.depthLimit) break;
-                direction = ScatterDirection(medium, direction, lcg);
+                direction = SamplePhaseDirection(medium, direction, lcg);
                 origin = medium.position;
                 lastPdf = 0.0f;
                 passed = 0.0f;

@@ -26,6 +26,7 @@
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
+#include "Integrator/Internal/Volume/PhaseSampling.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/ShadingMath.h"
@@ -117,7 +118,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
                     hit = kMiss;
                     break;
                 }
-                ray = make_ray(medium.position, ScatterDirection(medium, d, sampler));
+                ray = make_ray(medium.position, SamplePhaseDirection(medium, d, sampler));
                 skipInstance = kNoSkip;
                 skipPrimitive = kNoSkip;
                 chain.lightsWeight = 0.0f;

@@ -6,6 +6,7 @@
 #include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
+#include "Integrator/Internal/Volume/PhaseSampling.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/InKernelProfiler.h"
 #include "Internal/Utility/ShadingMath.h"
@@ -79,7 +80,7 @@ void InScatteredLight(const PathContext &context, PathState &state, VolumeSample
                                                         state.sampler0);
     // The shadow ray starts where the light is gathered, at the scatter point.
     const float3 sv = QueryShadowTransmission(context, state, vs.position, ls.direction, ls.distance);
-    vs.emission = vs.emission + (vs.lightNumerator * ls.radiance * sv * tr) / (vs.lightDenominator * ls.pdf);
+    vs.emission = vs.emission + InScatteredSample(vs, ls.radiance, sv, tr, ls.pdf);
 }
 
 StepOutcome ScatterInMedium(const PathContext &context, PathState &state, const VolumeSample &vs) {
@@ -89,14 +90,8 @@ StepOutcome ScatterInMedium(const PathContext &context, PathState &state, const 
     const auto depth = state.Depth();
     depth.set_alpha_determined();
     depth.set_record_alpha(true);
-    const float lobe = state.sampler0.get1D();
-    const float g = lobe > vs.phaseParameters.z ? vs.phaseParameters.x : vs.phaseParameters.y;
-    const float2 u = state.sampler0.get2D();
     // The phase function scatters about the direction the path travels.
-    const float3 travel = state.ray.direction;
-    float3 next{0.0f};
-    kernel_math::sample_hg(travel, next, u, g);
-    state.ray.direction = next;
+    state.ray.direction = SamplePhaseDirection(vs, state.ray.direction, state.sampler0);
     const bool typed = state.Typed();
     state.throughputDiffuse = state.throughputDiffuse * vs.weight;
     state.throughputSpecular = typed ? state.throughputSpecular * vs.weight : float3{0.0f};
