@@ -163,7 +163,7 @@ std::string RenderUsage(const RenderUsageHost &host) {
            "exit codes: 0 rendered and written, 1 the render or its output failed, 2 bad command line\n"
            "integrators (--integrator):\n"
            "  0  mega-kernel path tracer: one kernel follows each path from the camera to its end\n"
-           "  1  wavefront path tracer: the same paths, one kernel per stage of a bounce\n"
+           "  1  wavefront path tracer: the same paths, stage by stage over blocks of pixels\n"
            "  3  separable photon mapping: path tracing with caustics from photons of casters onto receivers\n"
            "  4  GI caching: a cache of radiance probes for indirect light; each sample replaces the image\n"
            "photon mappers of integrator 3 (--set PhotonMapper=NAME):\n"
