@@ -36,6 +36,12 @@ struct VolumeSample {
     compute::float3 emission{};
 
     VolumeClosure Closure() const { return VolumeClosure{weight, secondary, phaseParameters}; }
+
+    // How far along the ray (origin, direction) the scatter point lies, in
+    // units of the direction, as a hit's committed distance is.
+    float ScatterDistance(const compute::float3 &origin, const compute::float3 &direction) const {
+        return compute::dot(position - origin, direction) / compute::dot(direction, direction);
+    }
 };
 
 } // namespace orvane

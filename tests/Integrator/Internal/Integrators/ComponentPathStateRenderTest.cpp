@@ -82,6 +82,21 @@ void ScatteringBall(MegaKernelRender &render) { BallUnderSky(render, 1.0f, 1.0f,
 // transmittance along its chord, at least exp(-1) (the diameter's).
 void AbsorbingBall(MegaKernelRender &render) { BallUnderSky(render, 0.0f, 0.5f, 8); }
 
+// A lamp of radiance 1 facing the camera across the whole view, and a
+// scattering fog bank (albedo 1, extinction 1, thickness 1) behind it, which
+// the lamp does not light (it emits towards the camera only). A camera ray
+// passes the lamp before it can scatter in the fog, so every pixel reads the
+// lamp's radiance whether the ray scatters there or not.
+void LampBeforeAFogBank(MegaKernelRender &render) {
+    render.Settings().depth = 8;
+    AddVolumeMaterial(render, "fog", float3{1.0f}, 1.0f);
+    AddVolumeBox(render, "bank", float3{-3.0f, -3.0f, 0.5f}, float3{3.0f, 3.0f, 1.5f}, "fog");
+    AddSurfaceOutOfView(render);
+    render.AddRectLight("lamp", float3{0.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f, 2.0f,
+                        float3{1.0f}, true);
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.1f);
+}
+
 // Per block, one mean per render; for the GI-caching integrator, one per
 // pass of a single render, as many single samples as the renders hold.
 BlockSeries MediaSeries(const RenderSetup &setup, uint32_t block, uint32_t renders) {
@@ -126,6 +141,15 @@ TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
     if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
     const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, ScatteringBall, 16, 4), 4, 8);
     ExpectBlockSeriesAgree(reference, blocks, NameOf(GetParam()));
+}
+
+TEST_P(MediaUnderEveryIntegrator, ALampBeforeAFogBankReadsItsRadiance) {
+    // Were the lamp counted only on rays that leave the fog unscattered, a
+    // pixel would read exp(-1) of it.
+    const RenderSetup setup = MakeSetup(GetParam(), LampBeforeAFogBank, 16, 8);
+    const BlockSeries blocks = MediaSeries(setup, 8, 8);
+    ASSERT_EQ(blocks.size(), 4u);
+    for (size_t b = 0; b < blocks.size(); ++b) ExpectBlockNear(blocks, b, 1.0f, NameOf(GetParam()), 2e-3);
 }
 
 TEST_P(MediaUnderEveryIntegrator, AnAbsorbingMeshBoundedBallReadsItsChordsTransmittance) {

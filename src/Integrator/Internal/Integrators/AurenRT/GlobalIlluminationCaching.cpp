@@ -142,8 +142,10 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
                                components.volume, lcg, medium);
             L = L + beta * medium.emission;
             if (medium.scattered) {
-                // A bounce in the medium, short of the surface: the light
-                // sampled there, then on along the phase function.
+                // A bounce in the medium, short of the surface: the lights
+                // passed before it, the light sampled there, then on along
+                // the phase function.
+                if (lastPdf > 0.0f) L = L + scatterLight(medium.ScatterDistance(origin, direction));
                 L = L + beta * InScatteredLight(ctx, medium, direction, depth, lcg);
                 beta = beta * medium.weight;
                 depth.x += 1u;

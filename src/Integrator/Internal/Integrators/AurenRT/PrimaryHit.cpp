@@ -110,7 +110,11 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
                 // The path scatters in a medium short of the surface: the
                 // light sampled there, then on along the phase function, up
                 // to the bounce limit (as a path tracer's medium bounce).
+                // The lights passed before the scatter point count first,
+                // as those before a surface do.
                 const float3 d = ray_direction(ray);
+                chain.seen = chain.seen + chain.throughput * chain.lightsWeight *
+                                              LightsSeen(ctx, ray, medium.ScatterDistance(ray_origin(ray), d), false);
                 chain.seen = chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler);
                 chain.throughput = chain.throughput * medium.weight;
                 if (++scatters >= ctx.depthLimit) {

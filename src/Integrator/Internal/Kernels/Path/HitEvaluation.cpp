@@ -68,17 +68,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     EnterStage<kProfiled>(context, PathStage::HitEvaluation);
 
     // 1. Light scattered along the segment just traced.
-    if (state.lastPdf > 0.0f) {
-        const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
-                                      state.Depth().scattered_light_indirect(), state.confidence,
-                                      state.diffuseType, state.specularType, state.lastPdf,
-                                      state.lastLightingSet, state.lastShadowSet, state.passedDistance,
-                                      &state.components.evaluator};
-        state.radiance = state.radiance +
-                         AccumulateScatteredLight(context, sg, state.ray.origin, state.ray.direction,
-                                                  state.hit.committed_ray_t, path, state.weight, state.pixelIndex,
-                                                  false, state.visibilityMask == 1u);
-    }
+    if (state.lastPdf > 0.0f) AddSegmentLight(context, state, state.hit.committed_ray_t);
 
     // 2-4. Shading record and ray-cone footprint.
     uint materialIndex = 0;

@@ -21,14 +21,7 @@ void ShadeMiss(const PathContext &context, PathState &state) {
     // A camera ray that met splats on its way out shows them over the
     // background, the pixel left transparent, as over a surface behind them.
     if (context.splats && !state.Depth().alpha_determined() && SplatsHideTheMiss(state)) return;
-    const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
-                                  state.Depth().scattered_light_indirect(), state.confidence, state.diffuseType,
-                                  state.specularType, state.lastPdf, state.lastLightingSet, state.lastShadowSet,
-                                  state.passedDistance, &state.components.evaluator};
-    const float3 le = AccumulateScatteredLight(context, state.shaderGlobals, state.ray.origin, state.ray.direction,
-                                               kEscapeLength, path, state.weight, state.pixelIndex, false,
-                                               state.visibilityMask == 1u);
-    state.radiance = state.radiance + le;
+    const float3 le = AddSegmentLight(context, state, kEscapeLength);
     if (context.config.denoise && !state.Depth().indirect())
         context.recorder.Accessor().AddValue(context.aovSlots.albedo, state.pixelIndex, le * state.weight,
                                              state.weight);

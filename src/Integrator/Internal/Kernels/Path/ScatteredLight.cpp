@@ -1,6 +1,7 @@
 #include "Integrator/Internal/Kernels/Path/ScatteredLight.h"
 
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
+#include "Integrator/Internal/Kernels/Path/PathState.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 
@@ -46,6 +47,19 @@ float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals 
     if (!skip && path.evaluator != nullptr)
         context.surfaceEvaluator->RecordRadiance(diffuseSum, specularSum, *path.evaluator);
     return result;
+}
+
+float3 AddSegmentLight(const PathContext &context, PathState &state, float length) {
+    const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
+                                  state.Depth().scattered_light_indirect(), state.confidence,
+                                  state.diffuseType, state.specularType, state.lastPdf,
+                                  state.lastLightingSet, state.lastShadowSet, state.passedDistance,
+                                  &state.components.evaluator};
+    const float3 added = AccumulateScatteredLight(context, state.shaderGlobals, state.ray.origin, state.ray.direction,
+                                                  length, path, state.weight, state.pixelIndex, false,
+                                                  state.visibilityMask == 1u);
+    state.radiance = state.radiance + added;
+    return added;
 }
 
 } // namespace orvane

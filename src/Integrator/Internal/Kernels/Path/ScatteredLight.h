@@ -3,8 +3,8 @@
 // environment, and lights the segment passes), weighted against light
 // sampling by the pdf of the direction that produced the segment, and
 // recorded through the radiance recorder. Used by the surface step (the
-// segment just traced), the miss step (the escaping ray) and the background
-// pass.
+// segment just traced), the volume step (the segment up to a scatter point),
+// the miss step (the escaping ray) and the background pass.
 
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Internal/Records/ShaderGlobals.h"
@@ -14,6 +14,7 @@
 namespace orvane {
 
 struct PathContext;
+struct PathState;
 
 // The path values a scattered-light evaluation is weighted and typed with.
 struct ScatterPathWeights {
@@ -46,5 +47,10 @@ compute::float3 AccumulateScatteredLight(const PathContext &context, const Shade
                                          const compute::float3 &origin, const compute::float3 &direction,
                                          float length, const ScatterPathWeights &path, float weight,
                                          compute::uint pixelIndex, bool skip, bool cameraRay);
+
+// The same for the segment the path just traced, of the given length along
+// its ray, with the path's own weights; the path's evaluator is told. Adds
+// the result to the path's radiance and returns it.
+compute::float3 AddSegmentLight(const PathContext &context, PathState &state, float length);
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
+#include "Integrator/Internal/Kernels/Path/ScatteredLight.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Integrator/Internal/Volume/PhaseSampling.h"
@@ -112,6 +113,11 @@ StepOutcome TraceThroughMedia(const PathContext &context, PathState &state) {
                                                    state.components.volume, state.sampler0, vs);
     CopyTracedRay(context, state);
     if (vs.scattered) {
+        // The lights the segment passes before the scatter point: they are
+        // reached just when the medium lets the path get past them, as the
+        // lights before a surface are.
+        if (state.lastPdf > 0.0f)
+            AddSegmentLight(context, state, vs.ScatterDistance(state.ray.origin, state.ray.direction));
         // The path stops at the scatter point, short of the surface the trace
         // found: the shadow ray from there and the next trace leave no
         // surface and must not pass through that one.
