@@ -339,7 +339,9 @@ TEST(IntegratorFactoryTest, EveryTypeYieldsAnIntegrator) {
             Integrator::CreateIntegrator(&test::IntegratorTestDevice(), static_cast<INTEGRATOR_TYPE>(c.type));
         ASSERT_NE(integrator, nullptr) << c.type;
         EXPECT_EQ(dynamic_cast<AurenIntegrator *>(integrator.get()) != nullptr, c.giCaching) << c.type;
-        if (!c.giCaching) ASSERT_NE(dynamic_cast<IntegratorImpl *>(integrator.get()), nullptr) << c.type;
+        if (!c.giCaching) {
+            ASSERT_NE(dynamic_cast<IntegratorImpl *>(integrator.get()), nullptr) << c.type;
+        }
         EXPECT_EQ(dynamic_cast<WavefrontIntegrator *>(integrator.get()) != nullptr, c.wavefront) << c.type;
         EXPECT_EQ(dynamic_cast<SeparableIntegrator *>(integrator.get()) != nullptr, c.separable) << c.type;
         EXPECT_FALSE(integrator->Compiled());

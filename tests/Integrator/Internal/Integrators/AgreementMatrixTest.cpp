@@ -240,8 +240,8 @@ struct Subject {
     // Markov-chain mappers a factory of smaller chains than the defaults
     // (whose bootstrap alone traces 2^26 paths), with the type the setting
     // must have made.
-    std::string mapper;
-    SeparableIntegrator::PhotonMapperFactory small;
+    std::string mapper = {};
+    SeparableIntegrator::PhotonMapperFactory small = {};
 };
 
 const std::vector<Subject> &Subjects() {

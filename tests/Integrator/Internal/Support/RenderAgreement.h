@@ -99,7 +99,9 @@ inline BlockSeries RenderPassSeries(const RenderSetup &setup, uint32_t block, ui
     setup.build(render);
     if (!render.Render(setup.side, setup.side, 1, setup.aovs)) return {};
     for (uint32_t k = 0; k < passes; ++k) {
-        if (k > 0) EXPECT_TRUE(render.core->Sample(1, passes));
+        if (k > 0) {
+            EXPECT_TRUE(render.core->Sample(1, passes));
+        }
         if (setup.inspect) setup.inspect(render, k);
         AppendBlockMeans(render.Download("beauty"), setup.side, block, blocks);
     }
