@@ -412,7 +412,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     // they are drawn: their numbers are kept, the reservoir's number drawn
     // when the sample is usable (a point light's always is, a linked
     // rectangle's is taken to be), and all of them sampled afterwards,
-    // vector lanes over arrays, each rectangle's spherical set-up made once
+    // vector lanes over arrays, the rectangles' spherical set-ups too
     // (RectLightBatch.h). Should a rectangle's sample turn out unusable after
     // all (a rounding-thin grazing sample), it had no reservoir number: the
     // sampler goes back to where it stood at the start and the streaming
@@ -449,19 +449,13 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     const float bare = BareReceiverTerm(globals.normal);
     uint32_t rects = 0, points = 0, usable = 0;
 
-    // The spherical rectangles of the batch's lights, each set up once
-    // (direct-mapped by light index, a slot per candidate, so that the
-    // lights of one neighbourhood, numbered together, rarely share one; a
-    // collision only sets one up again). The set-ups are made here rather
-    // than through the one-entry memo of RectLight.h, which a choice among
-    // many lights would only overwrite; either way they are the floats
-    // MakeSphericalRect gives. Slots are written before they are read.
-    constexpr uint32_t kRects = kCandidates;
-    static_assert((kRects & (kRects - 1u)) == 0u && std::is_trivially_copyable_v<orvane::detail::SphericalRect>);
-    uint32_t rectLight[kRects];
-    for (uint32_t &l : rectLight) l = 0xFFFFFFFFu;
-    alignas(orvane::detail::SphericalRect) unsigned char rectSlots[sizeof(orvane::detail::SphericalRect) * kRects];
-    orvane::detail::SphericalRect *const rectSetups = reinterpret_cast<orvane::detail::SphericalRect *>(rectSlots);
+    // The rectangles' spherical set-ups are made after the loop, all lanes
+    // at once (RectLightBatch::SetUpLanes, the floats MakeSphericalRect
+    // gives). Whether a candidate draws its reservoir number depends on its
+    // set-up (Front), so the loop takes the half of that test that needs
+    // none (the point is not behind the rectangle) and assumes the other
+    // (some solid angle); a lane whose set-up then has none is unusable,
+    // which sends the choice to the streaming pass as above.
     RectLightBatch batch;
 
     for (uint32_t i = 0; i < kCandidates; ++i) {
@@ -488,14 +482,8 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
             // streaming pass.
             if (!Linked(closure, globals.lightingSet)) continue;
             if (fast == kBatchedRect) {
-                const uint32_t r = light & (kRects - 1u);
-                if (rectLight[r] != light) {
-                    new (&rectSetups[r]) orvane::detail::SphericalRect(
-                        orvane::detail::MakeSphericalRect(closure, globals.position));
-                    rectLight[r] = light;
-                }
-                batch.SetLane(rects, rectSetups[r], closure, u);
-                if (batch.front[rects] == 0.0f) continue;
+                if (!RectLightBatch::NotBehind(closure, globals.position)) continue;
+                batch.SetLaneLight(rects, closure, u);
                 slotLane[usable] = rects;
                 rectSlot[rects++] = usable;
                 kind[usable] = kRect;
@@ -530,6 +518,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     }
 
     if (rects > 0u) {
+        batch.SetUpLanes(globals.position, rects);
         batch.Run(rects);
         bool allUsable = true;
         for (uint32_t b = 0; b < rects; ++b) allUsable = allUsable && batch.usable[b] != 0.0f;

@@ -1,9 +1,11 @@
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
 
+#include "Internal/Utility/Acos.h"
 #include "Internal/Utility/SinCos.h"
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace orvane {
 
@@ -117,7 +119,69 @@ inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t first, uint3
     }
 }
 
+// RectLightBatch::SetUpLanes over lanes [0, m).
+inline void SetUpLanes(RectLightBatch &b, const compute::float3 &p, uint32_t m) noexcept {
+    // MakeSphericalRect and Front, operation for operation (the vector
+    // operations as their components, in the same order; std::clamp and the
+    // flips as selects), so that the loop vectorizes and each lane gives
+    // the floats the one-rectangle set-up gives.
+    const float qx = p.x, qy = p.y, qz = p.z;
+    #pragma omp simd
+    for (size_t i = 0; i < m; ++i) {
+        const float fx = b.nx[i], fy = b.ny[i], fz = b.nz[i], vx = b.upx[i], vy = b.upy[i], vz = b.upz[i];
+        const float Xx_ = fy * vz - fz * vy, Xy_ = fz * vx - fx * vz, Xz_ = fx * vy - fy * vx;
+        const float hw = 0.5f * b.w[i], hh = 0.5f * b.h[i];
+        const float dx_ = ((b.cx[i] - Xx_ * hw) - vx * hh) - qx;
+        const float dy_ = ((b.cy[i] - Xy_ * hw) - vy * hh) - qy;
+        const float dz_ = ((b.cz[i] - Xz_ * hw) - vz * hh) - qz;
+        const float facing = dx_ * fx + dy_ * fy + dz_ * fz;
+        const bool flip = facing < 0.0f;
+        const float z0_ = flip ? -facing : facing;
+        const float x0_ = dx_ * Xx_ + dy_ * Xy_ + dz_ * Xz_;
+        const float y0_ = dx_ * vx + dy_ * vy + dz_ * vz;
+        const float x1_ = x0_ + b.w[i], y1_ = y0_ + b.h[i];
+        const float e0 = x0_ - x1_, e1 = y1_ - y0_, e2 = x1_ - x0_, e3 = y0_ - y1_;
+        const float n0 = y0_ * e0, n1 = x1_ * e1, n2 = y1_ * e2, n3 = x0_ * e3;
+        const float zz = z0_ * z0_;
+        const float l0 = zz * e0 * e0 + n0 * n0, l1 = zz * e1 * e1 + n1 * n1;
+        const float l2 = zz * e2 * e2 + n2 * n2, l3 = zz * e3 * e3 + n3 * n3;
+        const float m0 = n0 / std::sqrt(l0), m1 = n1 / std::sqrt(l1), m2 = n2 / std::sqrt(l2),
+                    m3 = n3 / std::sqrt(l3);
+        const auto clamped = [](float v) {
+            const float upper = 1.0f < v ? 1.0f : v;
+            return v < -1.0f ? -1.0f : upper;
+        };
+        const float g0 = Acos(clamped(-m0 * m1)), g1 = Acos(clamped(-m1 * m2));
+        const float g2 = Acos(clamped(-m2 * m3)), g3 = Acos(clamped(-m3 * m0));
+        const float k_ = kLightTwoPi - g2 - g3;
+        const float S0 = g0 + g1 - k_;
+        // No solid angle, rounding's tiny or NaN one included, is 0.
+        const float finite = S0 < std::numeric_limits<float>::infinity() ? S0 : 0.0f;
+        const float S_ = S0 > 0.0f ? finite : 0.0f;
+        b.S[i] = S_;
+        b.k[i] = k_;
+        b.b0[i] = m0;
+        b.b1[i] = m2;
+        b.z0[i] = z0_;
+        b.x0[i] = x0_;
+        b.x1[i] = x1_;
+        b.y0[i] = y0_;
+        b.y1[i] = y1_;
+        b.Xx[i] = Xx_, b.Xy[i] = Xy_, b.Xz[i] = Xz_;
+        b.Yx[i] = vx, b.Yy[i] = vy, b.Yz[i] = vz;
+        b.Zx[i] = flip ? -fx : fx, b.Zy[i] = flip ? -fy : fy, b.Zz[i] = flip ? -fz : fz;
+        const float hasAngle = S_ != 0.0f ? 1.0f : 0.0f, notBehind = facing > 0.0f ? 0.0f : 1.0f;
+        b.front[i] = hasAngle * notBehind;
+    }
+}
+
 } // namespace
+
+void RectLightBatch::SetUpLanes(const compute::float3 &p, uint32_t count) noexcept {
+    uint32_t m = count < kLanes ? count : kLanes;
+    asm("" : "+r"(m));
+    orvane::SetUpLanes(*this, p, m);
+}
 
 void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
     SampleLanes(b, LaneRects{b}, 0u, count < RectLightBatch::kLanes ? count : RectLightBatch::kLanes);

@@ -39,6 +39,9 @@ struct RectLightBatch {
     float nx[kLanes], ny[kLanes], nz[kLanes]; // the light's facing direction
     float front[kLanes];                      // 1 when dot(d, facing) <= 0 and S > 0, else 0
     float ux[kLanes], uy[kLanes];
+    // The lanes' lights, for SetUpLanes: centre, up vector, width and
+    // height (the facing direction is n).
+    float cx[kLanes], cy[kLanes], cz[kLanes], upx[kLanes], upy[kLanes], upz[kLanes], w[kLanes], h[kLanes];
     // Outputs: the offset from the point to the sample (SampleSphericalRect's
     // result), its unit direction and its length.
     float ox[kLanes], oy[kLanes], oz[kLanes];
@@ -63,6 +66,31 @@ struct RectLightBatch {
         front[i] = Front(r, c) ? 1.0f : 0.0f;
         ux[i] = u.x;
         uy[i] = u.y;
+    }
+
+    // The lane's light and 2-D number; its set-up fields and `front` are
+    // left to SetUpLanes.
+    void SetLaneLight(uint32_t i, const LightShapeClosure &c, const compute::float2 &u) noexcept {
+        cx[i] = c.position.x, cy[i] = c.position.y, cz[i] = c.position.z;
+        upx[i] = c.up.x, upy[i] = c.up.y, upz[i] = c.up.z;
+        w[i] = c.size.x;
+        h[i] = c.size.y;
+        nx[i] = c.direction.x, ny[i] = c.direction.y, nz[i] = c.direction.z;
+        ux[i] = u.x;
+        uy[i] = u.y;
+    }
+
+    // The set-up fields and `front` of lanes [0, count) from their lights
+    // (SetLaneLight), seen from p: the very floats that MakeSphericalRect and
+    // Front give, every lane at once.
+    void SetUpLanes(const compute::float3 &p, uint32_t count) noexcept;
+
+    // Front's second half, which needs no set-up: the point p is not behind
+    // the rectangle (its corner's offset computed as MakeSphericalRect does).
+    static bool NotBehind(const LightShapeClosure &c, const compute::float3 &p) noexcept {
+        const compute::float3 X = compute::cross(c.direction, c.up);
+        const compute::float3 s0 = c.position - X * (0.5f * c.size.x) - c.up * (0.5f * c.size.y);
+        return !(compute::dot(s0 - p, c.direction) > 0.0f);
     }
 
     // Whether samples of the rectangle from its point can be usable at

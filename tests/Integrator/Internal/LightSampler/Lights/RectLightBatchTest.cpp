@@ -2,7 +2,7 @@
 // lane, on random rectangles, shading points (in front, behind, in the
 // plane and grazing it) and 2-D numbers: the same direction, distance and
 // density, and usable exactly when the one-sample function leaves a
-// positive pdf.
+// positive pdf; and the set-ups made in the lanes are MakeSphericalRect's.
 
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
 
@@ -136,6 +136,51 @@ TEST(RectLightBatch, SharedRectangleIsEveryLaneItsOwn) {
     }
     EXPECT_GT(rounds, 200);
     EXPECT_GT(rejected, 0);
+}
+
+// Set-ups made in the lanes from each lane's light against the one-light
+// set-up given to each lane: every field and `front` the same floats (NaN
+// for NaN), on points of every kind (behind, in the plane, grazing);
+// NotBehind is Front's half that needs no set-up.
+TEST(RectLightBatch, LanesSetUpTheirRectanglesAsMakeSphericalRect) {
+    std::mt19937 rng(29u);
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    int front = 0, behind = 0, noSolidAngle = 0;
+    for (int round = 0; round < 600; ++round) {
+        const bool rough = round % 2 == 1;
+        const LightShapeClosure rects[3] = {RandomRect(rng, rough), RandomRect(rng, rough), RandomRect(rng, rough)};
+        const float3 p = RandomPoint(rng, rects[round % 3], round % 3);
+        const uint32_t count = 1u + static_cast<uint32_t>(uni(rng) * 31.99f);
+        RectLightBatch own, lanes;
+        for (uint32_t i = 0; i < count; ++i) {
+            const LightShapeClosure &c = rects[std::min(2u, static_cast<uint32_t>(uni(rng) * 3.0f))];
+            const float2 u{uni(rng), uni(rng)};
+            const detail::SphericalRect r = detail::MakeSphericalRect(c, p);
+            own.SetLane(i, r, c, u);
+            lanes.SetLaneLight(i, c, u);
+            EXPECT_EQ(RectLightBatch::NotBehind(c, p), !(compute::dot(r.d, c.direction) > 0.0f));
+            if (RectLightBatch::Front(r, c)) ++front;
+            else if (r.S == 0.0f) ++noSolidAngle;
+            else ++behind;
+        }
+        lanes.SetUpLanes(p, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " lane " << i);
+            const float want[19] = {own.S[i],  own.k[i],  own.b0[i], own.b1[i], own.z0[i],   own.x0[i], own.x1[i],
+                                    own.y0[i], own.y1[i], own.Xx[i], own.Xy[i], own.Xz[i],   own.Yx[i], own.Yy[i],
+                                    own.Yz[i], own.Zx[i], own.Zy[i], own.Zz[i], own.front[i]};
+            const float got[19] = {lanes.S[i],  lanes.k[i],  lanes.b0[i], lanes.b1[i], lanes.z0[i],
+                                   lanes.x0[i], lanes.x1[i], lanes.y0[i], lanes.y1[i], lanes.Xx[i],
+                                   lanes.Xy[i], lanes.Xz[i], lanes.Yx[i], lanes.Yy[i], lanes.Yz[i],
+                                   lanes.Zx[i], lanes.Zy[i], lanes.Zz[i], lanes.front[i]};
+            for (int k = 0; k < 19; ++k)
+                EXPECT_TRUE(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))
+                    << k << ": " << got[k] << " against " << want[k];
+        }
+    }
+    EXPECT_GT(front, 1000);
+    EXPECT_GT(behind, 1000);
+    EXPECT_GT(noSolidAngle, 0);
 }
 
 } // namespace
