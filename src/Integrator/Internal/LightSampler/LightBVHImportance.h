@@ -22,6 +22,7 @@
 #include <orvane/compute/Math.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -459,14 +460,11 @@ inline uint32_t DescendLightBVHFast(const LightBVHDescentNode *nodes, const uint
             return lightIndices != nullptr ? lightIndices[lightOffset + node.childOrLightIndex]
                                            : node.childOrLightIndex;
         }
-        const float p = probability(node, cur);
-        if (sampler.get1D() < p) {
-            cur = cur + 1u;
-            pdf *= p;
-        } else {
-            cur = nodeOffset + node.childOrLightIndex;
-            pdf *= 1.0f - p;
-        }
+        // The choice as selects (DescendLightBVHLinkChain says why).
+        const float p = probability(node, cur), q = 1.0f - p;
+        const uint32_t left = 0u - static_cast<uint32_t>(sampler.get1D() < p);
+        cur = ((cur + 1u) & left) | ((nodeOffset + node.childOrLightIndex) & ~left);
+        pdf *= std::bit_cast<float>((std::bit_cast<uint32_t>(p) & left) | (std::bit_cast<uint32_t>(q) & ~left));
     }
 }
 
@@ -485,14 +483,14 @@ inline uint32_t DescendLightBVHLinkChain(const uint32_t *links, const uint32_t *
             const uint32_t light = link & ~kLightBVHLeafLink;
             return lightIndices != nullptr ? lightIndices[lightOffset + light] : light;
         }
-        const float p = probability(cur, link);
-        if (draw.get1D() < p) {
-            cur = cur + 1u;
-            pdf *= p;
-        } else {
-            cur = nodeOffset + link;
-            pdf *= 1.0f - p;
-        }
+        // The choice as selects, not a branch: its outcome is a coin toss the
+        // processor cannot predict.
+        // (Spelled in bits: the compiler turns a select of the two back into
+        // a branch.)
+        const float p = probability(cur, link), q = 1.0f - p;
+        const uint32_t left = 0u - static_cast<uint32_t>(draw.get1D() < p);
+        cur = ((cur + 1u) & left) | ((nodeOffset + link) & ~left);
+        pdf *= std::bit_cast<float>((std::bit_cast<uint32_t>(p) & left) | (std::bit_cast<uint32_t>(q) & ~left));
     }
 }
 
