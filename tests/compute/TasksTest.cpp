@@ -112,18 +112,25 @@ TEST(Tasks, GroupTasksStayWithinTheArenaAndWaitRethrows) {
     TaskGroup group;
     EXPECT_EQ(arena.max_concurrency(), 2);
     std::atomic<int> running{0}, most{0}, done{0};
+    std::atomic<bool> failing{false};
     auto task = [&](bool fail) {
         return [&, fail] {
+            if (fail) failing = true;
             const int now = running.fetch_add(1) + 1;
             for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {}
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            // The others take long enough that the failure comes while
+            // most of them wait, however the threads are scheduled.
+            std::this_thread::sleep_for(std::chrono::microseconds(fail ? 300 : 1000));
             running.fetch_sub(1);
             if (fail) throw std::runtime_error{"task failed"};
             done.fetch_add(1);
         };
     };
+    // The failing task first, and the others once it runs.
+    arena.execute([&] { group.run(task(true)); });
+    for (int spins = 0; !failing && spins < 10000; ++spins) std::this_thread::sleep_for(std::chrono::microseconds(100));
     arena.execute([&] {
-        for (int i = 0; i < 40; ++i) group.run(task(i == 3));
+        for (int i = 0; i < 39; ++i) group.run(task(false));
     });
     EXPECT_THROW(arena.execute([&] { group.wait(); }), std::runtime_error);
     EXPECT_LE(most.load(), 2);
