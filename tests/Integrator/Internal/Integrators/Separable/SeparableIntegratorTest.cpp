@@ -137,9 +137,12 @@ Image Average(const std::vector<Image> &images, size_t first, size_t step) {
 // A mapper whose photons are very uneven in power (`unevenPowers`) has a
 // heavy-tailed caustic energy (most pairs of passes near the mean, one in
 // ten two to three times it) whose standard error exceeds the 5 % bound:
-// it renders twice the passes, is held to 3 standard errors where these
-// are wider, and those 3 must stay under a quarter of the caustic, so that
-// the check cannot pass a caustic off by more than that.
+// it renders twice the passes, and a run's own standard error understates
+// the spread from run to run (a run that the rare strong photons missed
+// reads low, with a small error), so its bounds are the spread measured
+// over runs: the caustic's energy 7.5 % (relative standard deviation, 16
+// runs), the whole image 0.65 %; each held to about 4.6 of them, so that
+// a lost or doubled caustic still fails.
 void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory, bool passesStandAlone = true,
                          bool unevenPowers = false) {
     if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
@@ -223,7 +226,8 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     // Whole image.
     const auto all = [](size_t) { return true; };
     const Estimate a = Measure(megaPasses, all), b = Measure(sepUnits, all);
-    EXPECT_LT(std::abs(a.mean - b.mean), 4.0 * std::hypot(a.error, b.error)) << a.mean << " vs " << b.mean;
+    const double imageBound = std::max(4.0 * std::hypot(a.error, b.error), unevenPowers ? 0.03 * a.mean : 0.0);
+    EXPECT_LT(std::abs(a.mean - b.mean), imageBound) << a.mean << " vs " << b.mean;
 
     // Blocks off the caustic's edges.
     int blocks = 0, failed = 0;
@@ -257,13 +261,10 @@ void ExpectCausticsAgree(const SeparableIntegrator::PhotonMapperFactory &factory
     const Estimate sepRegion = Measure(sepUnits, inRegion);
     const double megaEnergy = megaRegion.mean - withoutCaustic.mean;
     const double sepEnergy = sepRegion.mean - withoutCaustic.mean;
-    const double spread = 3.0 * std::hypot(megaRegion.error, sepRegion.error);
-    if (unevenPowers)
-        // Its own estimate varies from seed to seed (measured 23-32 % of the
-        // caustic, heavy-tailed: 42 % once in a CI run): the bound stays
-        // inside the caustic it guards, so a lost or doubled caustic fails.
-        EXPECT_LT(spread, 0.5 * megaEnergy) << "the caustic's noise leaves a bound well inside it";
-    const double tolerance = unevenPowers ? std::max(0.05 * megaEnergy, spread) : 0.05 * megaEnergy;
+    // The heavy-tailed mapper's bound is its measured spread (above), not
+    // its own standard error, which a run's rare strong photons make large
+    // and their absence small.
+    const double tolerance = (unevenPowers ? 0.35 : 0.05) * megaEnergy;
     EXPECT_NEAR(sepEnergy, megaEnergy, tolerance)
         << "standard errors " << megaRegion.error << " (mega-kernel), " << sepRegion.error << " (separable)";
     std::printf("image mean %.4f / %.4f; %d clean blocks, %d off; caustic energy %.4f / %.4f (+- %.4f / %.4f)\n",
