@@ -445,6 +445,18 @@ inline uint32_t LightBVHDescentLink(const LightBVHDescentNode &n) noexcept {
     return n.isLeaf != 0u ? kLightBVHLeafLink | n.childOrLightIndex : n.childOrLightIndex;
 }
 
+// One step of a descent from interior node cur, whose first child is cur + 1
+// and second `second`: the first when u < p, the left-child probability;
+// the probability of the choice multiplies pdf. Selects, not a branch: the
+// outcome is a coin toss the processor cannot predict. (Spelled in bits:
+// the compiler turns a select of the two back into a branch.)
+inline uint32_t ChooseLightBVHChild(float u, float p, uint32_t cur, uint32_t second, float &pdf) noexcept {
+    const float q = 1.0f - p;
+    const uint32_t left = 0u - static_cast<uint32_t>(u < p);
+    pdf *= std::bit_cast<float>((std::bit_cast<uint32_t>(p) & left) | (std::bit_cast<uint32_t>(q) & ~left));
+    return ((cur + 1u) & left) | (second & ~left);
+}
+
 // The tree descent of DescendLightBVH over descent nodes: the same draws,
 // choices and probabilities. `probability(node, cur)` gives the left-child
 // probability of the interior node at index cur.
@@ -460,11 +472,8 @@ inline uint32_t DescendLightBVHFast(const LightBVHDescentNode *nodes, const uint
             return lightIndices != nullptr ? lightIndices[lightOffset + node.childOrLightIndex]
                                            : node.childOrLightIndex;
         }
-        // The choice as selects (DescendLightBVHLinkChain says why).
-        const float p = probability(node, cur), q = 1.0f - p;
-        const uint32_t left = 0u - static_cast<uint32_t>(sampler.get1D() < p);
-        cur = ((cur + 1u) & left) | ((nodeOffset + node.childOrLightIndex) & ~left);
-        pdf *= std::bit_cast<float>((std::bit_cast<uint32_t>(p) & left) | (std::bit_cast<uint32_t>(q) & ~left));
+        const float p = probability(node, cur);
+        cur = ChooseLightBVHChild(sampler.get1D(), p, cur, nodeOffset + node.childOrLightIndex, pdf);
     }
 }
 
@@ -483,14 +492,8 @@ inline uint32_t DescendLightBVHLinkChain(const uint32_t *links, const uint32_t *
             const uint32_t light = link & ~kLightBVHLeafLink;
             return lightIndices != nullptr ? lightIndices[lightOffset + light] : light;
         }
-        // The choice as selects, not a branch: its outcome is a coin toss the
-        // processor cannot predict.
-        // (Spelled in bits: the compiler turns a select of the two back into
-        // a branch.)
-        const float p = probability(cur, link), q = 1.0f - p;
-        const uint32_t left = 0u - static_cast<uint32_t>(draw.get1D() < p);
-        cur = ((cur + 1u) & left) | ((nodeOffset + link) & ~left);
-        pdf *= std::bit_cast<float>((std::bit_cast<uint32_t>(p) & left) | (std::bit_cast<uint32_t>(q) & ~left));
+        const float p = probability(cur, link);
+        cur = ChooseLightBVHChild(draw.get1D(), p, cur, nodeOffset + link, pdf);
     }
 }
 

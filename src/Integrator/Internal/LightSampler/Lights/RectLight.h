@@ -46,6 +46,13 @@ struct SphericalRect {
     float b0 = 0, b1 = 0, k = 0, S = 0;
 };
 
+// The rectangle's corner s0 seen from p (s0 - p), X its width axis.
+inline compute::float3 RectCornerOffset(const LightShapeClosure &c, const compute::float3 &X,
+                                        const compute::float3 &p) noexcept {
+    const compute::float3 s0 = c.position - X * (0.5f * c.size.x) - c.up * (0.5f * c.size.y);
+    return s0 - p;
+}
+
 [[gnu::noinline]] inline SphericalRect MakeSphericalRect(const LightShapeClosure &c,
                                                          const compute::float3 &p) noexcept {
     SphericalRect r;
@@ -53,8 +60,7 @@ struct SphericalRect {
     r.X = compute::cross(c.direction, c.up);
     r.Y = c.up;
     r.Z = c.direction;
-    const compute::float3 s0 = c.position - r.X * (0.5f * w) - r.Y * (0.5f * h);
-    r.d = s0 - p;
+    r.d = RectCornerOffset(c, r.X, p);
     r.z0 = compute::dot(r.d, r.Z);
     if (r.z0 < 0.0f) {
         r.Z = -r.Z;

@@ -22,8 +22,9 @@
 
 namespace orvane {
 
-// Structure of arrays over up to kLanes samples. Inputs: the set-up fields
-// of each lane's rectangle (SetLane) and the 2-D numbers; outputs: the unit
+// Structure of arrays over up to kLanes samples. Inputs: each lane's
+// rectangle and 2-D number (SetLaneLight), and the rectangles' set-up
+// fields made from them (SetUpLanes); outputs: the unit
 // direction, the distance, and whether SampleRectLight would leave the
 // sample's pdf positive (the rectangle has some solid angle, the point is
 // in front of it and the direction meets its front).
@@ -48,26 +49,6 @@ struct RectLightBatch {
     float dx[kLanes], dy[kLanes], dz[kLanes], distance[kLanes];
     float usable[kLanes]; // 1 or 0
 
-    void SetLane(uint32_t i, const detail::SphericalRect &r, const LightShapeClosure &c,
-                 const compute::float2 &u) noexcept {
-        S[i] = r.S;
-        k[i] = r.k;
-        b0[i] = r.b0;
-        b1[i] = r.b1;
-        z0[i] = r.z0;
-        x0[i] = r.x0;
-        x1[i] = r.x1;
-        y0[i] = r.y0;
-        y1[i] = r.y1;
-        Xx[i] = r.X.x, Xy[i] = r.X.y, Xz[i] = r.X.z;
-        Yx[i] = r.Y.x, Yy[i] = r.Y.y, Yz[i] = r.Y.z;
-        Zx[i] = r.Z.x, Zy[i] = r.Z.y, Zz[i] = r.Z.z;
-        nx[i] = c.direction.x, ny[i] = c.direction.y, nz[i] = c.direction.z;
-        front[i] = Front(r, c) ? 1.0f : 0.0f;
-        ux[i] = u.x;
-        uy[i] = u.y;
-    }
-
     // The lane's light and 2-D number; its set-up fields and `front` are
     // left to SetUpLanes.
     void SetLaneLight(uint32_t i, const LightShapeClosure &c, const compute::float2 &u) noexcept {
@@ -86,11 +67,10 @@ struct RectLightBatch {
     void SetUpLanes(const compute::float3 &p, uint32_t count) noexcept;
 
     // Front's second half, which needs no set-up: the point p is not behind
-    // the rectangle (its corner's offset computed as MakeSphericalRect does).
+    // the rectangle (its corner's offset as MakeSphericalRect has it).
     static bool NotBehind(const LightShapeClosure &c, const compute::float3 &p) noexcept {
-        const compute::float3 X = compute::cross(c.direction, c.up);
-        const compute::float3 s0 = c.position - X * (0.5f * c.size.x) - c.up * (0.5f * c.size.y);
-        return !(compute::dot(s0 - p, c.direction) > 0.0f);
+        const compute::float3 d = detail::RectCornerOffset(c, compute::cross(c.direction, c.up), p);
+        return !(compute::dot(d, c.direction) > 0.0f);
     }
 
     // Whether samples of the rectangle from its point can be usable at

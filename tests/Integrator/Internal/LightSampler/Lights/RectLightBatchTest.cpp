@@ -64,8 +64,9 @@ TEST(RectLightBatch, LanesAreSampleRectLight) {
             // The edges of the unit square too.
             laneU[i] = i < 4 ? float2{static_cast<float>(i & 1u), static_cast<float>(i >> 1u)}
                              : float2{uni(rng), uni(rng)};
-            batch.SetLane(i, detail::MakeSphericalRect(laneRect[i], p), laneRect[i], laneU[i]);
+            batch.SetLaneLight(i, laneRect[i], laneU[i]);
         }
+        batch.SetUpLanes(p, count);
         batch.Run(count);
         for (uint32_t i = 0; i < count; ++i) {
             LightSample s;
@@ -97,7 +98,7 @@ TEST(RectLightBatch, LanesAreSampleRectLight) {
 }
 
 // Lanes that share one rectangle, its set-up given once, against the same
-// lanes each given that set-up: the same floats (NaN for NaN) and
+// lanes each setting that rectangle up: the same floats (NaN for NaN) and
 // usability, on the points of every kind that see the rectangle's front.
 TEST(RectLightBatch, SharedRectangleIsEveryLaneItsOwn) {
     std::mt19937 rng(13u);
@@ -115,10 +116,11 @@ TEST(RectLightBatch, SharedRectangleIsEveryLaneItsOwn) {
         for (uint32_t i = 0; i < RectLightBatch::kLanes; ++i) {
             const float2 u = i < 4 ? float2{static_cast<float>(i & 1u), static_cast<float>(i >> 1u)}
                                    : float2{uni(rng), uni(rng)};
-            if (i < count) own.SetLane(i, r, rect, u);
+            if (i < count) own.SetLaneLight(i, rect, u);
             chunked.ux[i] = u.x;
             chunked.uy[i] = u.y;
         }
+        own.SetUpLanes(p, count);
         own.Run(count);
         for (uint32_t first = 0; first < RectLightBatch::kLanes; first += RectLightBatch::kChunk)
             SampleOneRectLightChunk(chunked, r, rect, first);
@@ -139,7 +141,7 @@ TEST(RectLightBatch, SharedRectangleIsEveryLaneItsOwn) {
 }
 
 // Set-ups made in the lanes from each lane's light against the one-light
-// set-up given to each lane: every field and `front` the same floats (NaN
+// set-up of each lane's light: every field and `front` the same floats (NaN
 // for NaN), on points of every kind (behind, in the plane, grazing);
 // NotBehind is Front's half that needs no set-up.
 TEST(RectLightBatch, LanesSetUpTheirRectanglesAsMakeSphericalRect) {
@@ -151,12 +153,15 @@ TEST(RectLightBatch, LanesSetUpTheirRectanglesAsMakeSphericalRect) {
         const LightShapeClosure rects[3] = {RandomRect(rng, rough), RandomRect(rng, rough), RandomRect(rng, rough)};
         const float3 p = RandomPoint(rng, rects[round % 3], round % 3);
         const uint32_t count = 1u + static_cast<uint32_t>(uni(rng) * 31.99f);
-        RectLightBatch own, lanes;
+        RectLightBatch lanes;
+        detail::SphericalRect own[RectLightBatch::kLanes];
+        float ownFront[RectLightBatch::kLanes];
         for (uint32_t i = 0; i < count; ++i) {
             const LightShapeClosure &c = rects[std::min(2u, static_cast<uint32_t>(uni(rng) * 3.0f))];
             const float2 u{uni(rng), uni(rng)};
             const detail::SphericalRect r = detail::MakeSphericalRect(c, p);
-            own.SetLane(i, r, c, u);
+            own[i] = r;
+            ownFront[i] = RectLightBatch::Front(r, c) ? 1.0f : 0.0f;
             lanes.SetLaneLight(i, c, u);
             EXPECT_EQ(RectLightBatch::NotBehind(c, p), !(compute::dot(r.d, c.direction) > 0.0f));
             if (RectLightBatch::Front(r, c)) ++front;
@@ -166,9 +171,9 @@ TEST(RectLightBatch, LanesSetUpTheirRectanglesAsMakeSphericalRect) {
         lanes.SetUpLanes(p, count);
         for (uint32_t i = 0; i < count; ++i) {
             SCOPED_TRACE(testing::Message() << "round " << round << " lane " << i);
-            const float want[19] = {own.S[i],  own.k[i],  own.b0[i], own.b1[i], own.z0[i],   own.x0[i], own.x1[i],
-                                    own.y0[i], own.y1[i], own.Xx[i], own.Xy[i], own.Xz[i],   own.Yx[i], own.Yy[i],
-                                    own.Yz[i], own.Zx[i], own.Zy[i], own.Zz[i], own.front[i]};
+            const detail::SphericalRect &r = own[i];
+            const float want[19] = {r.S,   r.k,   r.b0,  r.b1,  r.z0,  r.x0,  r.x1,  r.y0,  r.y1,       r.X.x,
+                                    r.X.y, r.X.z, r.Y.x, r.Y.y, r.Y.z, r.Z.x, r.Z.y, r.Z.z, ownFront[i]};
             const float got[19] = {lanes.S[i],  lanes.k[i],  lanes.b0[i], lanes.b1[i], lanes.z0[i],
                                    lanes.x0[i], lanes.x1[i], lanes.y0[i], lanes.y1[i], lanes.Xx[i],
                                    lanes.Xy[i], lanes.Xz[i], lanes.Yx[i], lanes.Yy[i], lanes.Yz[i],
