@@ -214,7 +214,8 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
         HdKsSceneLock lock(state);
         renderThread->renderCameraName = value.Get<SdfPath>().GetString();
     } else if (key == "domeLightVisible") {
-        // The core's setting of that name; the lights' rebuild applies it.
+        // The core's setting of that name (orvane-usd's --set reaches it there
+        // too); the next preparation builds the light tables with it.
         renderThread->StopRender();
         settings.setBool("domeLightVisible", BoolOrPositiveInt64(value));
         HdKsSceneLock lock(state);

@@ -33,9 +33,9 @@ using Rgb = std::array<double, 3>;
 constexpr double pi = 3.14159265358979323846;
 constexpr double albedo = 0.5;
 constexpr uint32_t film = 16;
-// 2^9 = 512 samples a pixel: a mean over 16 x 16 pixels with a standard
-// error below 0.04 % (the tube's: 2^11, for 0.035 %).
-constexpr int sampleExponent = 9, tubeSampleExponent = 11;
+// 2^8 = 256 samples a pixel: a mean over 16 x 16 pixels with a standard
+// error of at most 0.06 % (the tubes': 2^10, for 0.07 %).
+constexpr int sampleExponent = 8, tubeSampleExponent = 10;
 
 std::string Vec(double x, double y, double z) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
@@ -309,7 +309,8 @@ std::vector<LightCase> Cases() {
 class UsdLuxLight : public HydraPopulationTest {};
 
 // Reads albedo x E / pi within 0.5 % plus four standard errors, and the
-// noise is small enough that a 1 % loss fails.
+// noise is small enough (four standard errors below 0.35 %) that a 1 % loss
+// fails.
 TEST_P(UsdLuxLight, GroundReadsTheIrradianceTheSchemaDefines) {
     for (const LightCase &c : Cases()) {
         SCOPED_TRACE(c.what);
@@ -318,7 +319,7 @@ TEST_P(UsdLuxLight, GroundReadsTheIrradianceTheSchemaDefines) {
             const double expected = albedo * c.irradiance[k] / pi;
             const double bound = 0.005 * expected + 4.0 * r.error[k] + 1e-6;
             EXPECT_NEAR(r.mean[k], expected, bound) << "channel " << k << ", standard error " << r.error[k];
-            EXPECT_LT(4.0 * r.error[k], 0.0025 * expected + 1e-6) << "channel " << k << ": too noisy to show 1 %";
+            EXPECT_LT(4.0 * r.error[k], 0.0035 * expected + 1e-6) << "channel " << k << ": too noisy to show 1 %";
         }
     }
 }

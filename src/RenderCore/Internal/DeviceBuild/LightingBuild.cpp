@@ -42,7 +42,6 @@ void BuildLighting(Scene &scene, DeviceResource &resource, RenderSettings &setti
 
     resource.lighting.lightGroups.clear();
     resource.lighting.lights.clear();
-    resource.lighting.domeLightVisible = settings.getBool("domeLightVisible", true);
     std::unordered_set<std::string> domeMaps; // the importance maps of the lights built now
     for (const auto &light : lights) {
         resource.lighting.lightGroups.try_emplace(light->group,

@@ -5,8 +5,7 @@
 // groups by first appearance in that order, and builds the extra sampling
 // data of textured dome, SDF, volume and Gaussian-splat lights.
 //
-// Writes DeviceLighting::lights and lightGroups (both replaced) and
-// domeLightVisible (from the render setting of that name); the pdf
+// Writes DeviceLighting::lights and lightGroups (both replaced); the pdf
 // builders write their own members. With a dome builder, importance maps of
 // lights that no longer have one (removed, or a dome now of one colour) are
 // dropped. While it runs the render settings carry
