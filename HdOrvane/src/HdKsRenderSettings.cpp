@@ -213,6 +213,13 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
         renderThread->StopRender();
         HdKsSceneLock lock(state);
         renderThread->renderCameraName = value.Get<SdfPath>().GetString();
+    } else if (key == "domeLightVisible") {
+        // The core's setting of that name (orvane-usd's --set reaches it there
+        // too); the next preparation builds the light tables with it.
+        renderThread->StopRender();
+        settings.setBool("domeLightVisible", BoolOrPositiveInt64(value));
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyLights);
     } else if (key == "output_image_file_path") {
         if (value.IsHolding<std::string>()) {
             renderThread->StopRender();
