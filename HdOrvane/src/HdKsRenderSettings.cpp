@@ -11,6 +11,7 @@
 #include "Internal/RenderSettings.h"
 #include "RenderCore/PostProcessor.h"
 #include "RenderCore/RenderCore.h"
+#include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <pxr/base/gf/vec3d.h>
+#include <pxr/base/tf/stringUtils.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/base/vt/types.h>
 #include <pxr/base/gf/vec3f.h>
@@ -52,6 +54,19 @@ float Float(const VtValue &value) {
 float FloatElseDouble(const VtValue &value) {
     if (value.IsHolding<float>()) return value.UncheckedGet<float>();
     return static_cast<float>(value.Get<double>());
+}
+
+int SubdivisionLevel(const orvane::Configuration &settings) {
+    int level = kDefaultSubdivisionLevel;
+    try {
+        level = settings.getInt(kSubdivisionLevelKey, kDefaultSubdivisionLevel);
+    } catch (const std::exception &) {
+        // Settings reach the key through checked setters; a document that
+        // holds another kind of value under it still must not stop a sync.
+        orvane::logger::warning("HdOrvane: the setting \"{}\" holds no whole number; level {} is used",
+                                kSubdivisionLevelKey, kDefaultSubdivisionLevel);
+    }
+    return std::clamp(level, 0, 15);
 }
 
 uint32_t SampleTarget(const VtValue &value) {
@@ -110,6 +125,33 @@ bool StopsThread(int number) {
     case 11: case 12: case 13: case 15: case 16: case 18: case 19: case 22: case 23: return false;
     default: return true;
     }
+}
+
+// A new "subdivisionLevel": kept in the core's settings and applied to the
+// meshes that follow it; a value that is no whole number from 0 to 15 is
+// refused and the level stays.
+void SetSubdivisionLevel(const VtValue &value, orvane::RenderSettings &settings, orvane::Scene &scene,
+                         HdKsRenderState &state) {
+    int64_t level = -1;
+    if (value.IsHolding<int>()) level = value.UncheckedGet<int>();
+    else if (value.IsHolding<int64_t>()) level = value.UncheckedGet<int64_t>();
+    else if (value.IsHolding<uint64_t>()) level = static_cast<int64_t>(std::min<uint64_t>(value.UncheckedGet<uint64_t>(), 16));
+    if (level < 0 || level > 15) {
+        orvane::logger::warning("HdOrvane: the render setting \"{}\" takes a whole number from 0 to 15, not {}; the "
+                                "level stays {}",
+                                kSubdivisionLevelKey, TfStringify(value), SubdivisionLevel(settings));
+        return;
+    }
+    settings.setInt(kSubdivisionLevelKey, static_cast<int>(level));
+    HdKsSceneLock lock(state);
+    auto guard = scene.BeginEditing();
+    for (const std::string &id : state.subdivisionFollowers) {
+        const std::shared_ptr<orvane::Mesh> mesh = scene.GetMesh(id);
+        if (!mesh || mesh->subdivisionLevel == level) continue;
+        mesh->subdivisionLevel = static_cast<int32_t>(level);
+        scene.MarkGeometryModified(id, orvane::Scene::GEOM_DATA);
+    }
+    state.Raise(HdKsRenderState::DirtyMeshes);
 }
 
 orvane::GraphNode &FogNode(orvane::PostProcessor &graph) {
@@ -193,7 +235,9 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
         }
         return;
     }
-    if (key == "rtx:pathtracing:maxBounces") {
+    if (key == kSubdivisionLevelKey) {
+        SetSubdivisionLevel(value, settings, *renderCore->GetScene(), state);
+    } else if (key == "rtx:pathtracing:maxBounces") {
         settings.depth = std::max(1, Int(value));
     } else if (key == "houdini:frame") {
         renderThread->StopRender();

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace orvane {
+class Configuration;
+}
+
 namespace HdKsSettingReading {
 // A bool, else false.
 bool Bool(const PXR_NS::VtValue &value);
@@ -19,4 +23,17 @@ float FloatElseDouble(const PXR_NS::VtValue &value);
 // The target of "sampleCount": 2 to the power of the value, the exponent
 // clamped to 0..16.
 uint32_t SampleTarget(const PXR_NS::VtValue &value);
+
+// "subdivisionLevel": the level USD's subdivision meshes (subdivisionScheme
+// other than "none", without a level of the renderer's own attributes) are
+// refined to, 0 (their control cages) to 15. Kept in the core's settings, so
+// that a host's settings file or command line reaches it as Hydra's setting
+// does. The default, 2, turns every quad of a cage into 16: the refined
+// faces' area is then within 6 % of the limit surface's for a cube of six
+// quads and its silhouette within 1 % for the sphere UsdImaging makes; each
+// further level divides that error by about four and multiplies memory and
+// build time by four.
+constexpr int kDefaultSubdivisionLevel = 2;
+constexpr const char *kSubdivisionLevelKey = "subdivisionLevel";
+int SubdivisionLevel(const orvane::Configuration &settings);
 } // namespace HdKsSettingReading

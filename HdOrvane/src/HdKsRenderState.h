@@ -86,6 +86,10 @@ public:
     // The volume prims that read each field prim (by path), so that a field
     // whose file changes makes them load again.
     std::unordered_map<std::string, std::unordered_set<std::string>> fieldVolumes;
+    // The meshes refined to the "subdivisionLevel" setting (USD subdivision
+    // surfaces without a level of their own), by core id, so that a change
+    // of the setting reaches them without a sync.
+    std::unordered_set<std::string> subdivisionFollowers;
 
 private:
     std::mutex sceneMutex;
