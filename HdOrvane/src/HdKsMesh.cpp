@@ -4,11 +4,8 @@
 #include "HdKsInstancer.h"
 #include "HdKsMeshSurface.h"
 #include "HdKsPrimvars.h"
-#include "HdKsRenderDelegate.h"
-#include "HdKsRenderSettings.h"
 #include "HdKsRenderState.h"
 
-#include "RenderCore/RenderCore.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
@@ -37,12 +34,6 @@ std::optional<int32_t> IntOf(const VtValue &value) {
     return std::nullopt;
 }
 
-// The level of the delegate's "subdivisionLevel" setting.
-int32_t SettingLevel(HdSceneDelegate *delegate) {
-    const auto *renderDelegate = dynamic_cast<HdKsRenderDelegate *>(delegate->GetRenderIndex().GetRenderDelegate());
-    if (!renderDelegate || !renderDelegate->GetRenderCore()) return HdKsSettingReading::kDefaultSubdivisionLevel;
-    return HdKsSettingReading::SubdivisionLevel(renderDelegate->GetRenderCore()->GetRenderSettingInterface());
-}
 } // namespace
 
 HdKsMesh::HdKsMesh(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
@@ -206,7 +197,7 @@ void HdKsMesh::SyncTopology(HdSceneDelegate *delegate) {
     else if (type.IsHolding<TfToken>() && type.UncheckedGet<TfToken>() == "catclark") scheme = 1;
     subdivisionSurface = schemaScheme != 0;
     const bool followsSetting = !level && subdivisionSurface;
-    mesh->subdivisionLevel = level ? *level : followsSetting ? SettingLevel(delegate) : 0;
+    mesh->subdivisionLevel = level ? *level : followsSetting ? state.subdivisionLevel.load() : 0;
     mesh->subdivisionScheme = scheme;
     if (followsSetting) state.subdivisionFollowers.insert(name);
     else state.subdivisionFollowers.erase(name);

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include "Internal/Logger.h"
+#include <charconv>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,17 +58,25 @@ float FloatElseDouble(const VtValue &value) {
     return static_cast<float>(value.Get<double>());
 }
 
-int SubdivisionLevel(const orvane::Configuration &settings) {
-    int level = kDefaultSubdivisionLevel;
-    try {
-        level = settings.getInt(kSubdivisionLevelKey, kDefaultSubdivisionLevel);
-    } catch (const std::exception &) {
-        // Settings reach the key through checked setters; a document that
-        // holds another kind of value under it still must not stop a sync.
-        orvane::logger::warning("HdOrvane: the setting \"{}\" holds no whole number; level {} is used",
-                                kSubdivisionLevelKey, kDefaultSubdivisionLevel);
-    }
-    return std::clamp(level, 0, 15);
+std::optional<int32_t> SubdivisionLevelOf(const VtValue &value) {
+    int64_t level = -1;
+    if (value.IsHolding<int>()) level = value.UncheckedGet<int>();
+    else if (value.IsHolding<int64_t>()) level = value.UncheckedGet<int64_t>();
+    if (level < 0 || level > 15) return std::nullopt;
+    return static_cast<int32_t>(level);
+}
+
+std::optional<VtValue> DelegateSettingFromText(const std::string &key, const std::string &text) {
+    if (key != kSubdivisionLevelKey) return std::nullopt;
+    const auto refused = [&] {
+        return std::invalid_argument("render setting \"" + key + "\" takes a whole number from 0 to 15, not \"" +
+                                     text + "\"");
+    };
+    int value = -1;
+    const char *last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (error != std::errc() || end != last || !SubdivisionLevelOf(VtValue(value))) throw refused();
+    return VtValue(value);
 }
 
 uint32_t SampleTarget(const VtValue &value) {
@@ -127,28 +137,23 @@ bool StopsThread(int number) {
     }
 }
 
-// A new "subdivisionLevel": kept in the core's settings and applied to the
-// meshes that follow it; a value that is no whole number from 0 to 15 is
-// refused and the level stays.
-void SetSubdivisionLevel(const VtValue &value, orvane::RenderSettings &settings, orvane::Scene &scene,
-                         HdKsRenderState &state) {
-    int64_t level = -1;
-    if (value.IsHolding<int>()) level = value.UncheckedGet<int>();
-    else if (value.IsHolding<int64_t>()) level = value.UncheckedGet<int64_t>();
-    else if (value.IsHolding<uint64_t>()) level = static_cast<int64_t>(std::min<uint64_t>(value.UncheckedGet<uint64_t>(), 16));
-    if (level < 0 || level > 15) {
+// A new "subdivisionLevel", applied to the meshes that follow it; a value
+// that is no whole number from 0 to 15 is refused and the level stays.
+void SetSubdivisionLevel(const VtValue &value, orvane::Scene &scene, HdKsRenderState &state) {
+    const std::optional<int32_t> level = SubdivisionLevelOf(value);
+    if (!level) {
         orvane::logger::warning("HdOrvane: the render setting \"{}\" takes a whole number from 0 to 15, not {}; the "
                                 "level stays {}",
-                                kSubdivisionLevelKey, TfStringify(value), SubdivisionLevel(settings));
+                                kSubdivisionLevelKey, TfStringify(value), state.subdivisionLevel.load());
         return;
     }
-    settings.setInt(kSubdivisionLevelKey, static_cast<int>(level));
     HdKsSceneLock lock(state);
+    state.subdivisionLevel = *level;
     auto guard = scene.BeginEditing();
     for (const std::string &id : state.subdivisionFollowers) {
         const std::shared_ptr<orvane::Mesh> mesh = scene.GetMesh(id);
-        if (!mesh || mesh->subdivisionLevel == level) continue;
-        mesh->subdivisionLevel = static_cast<int32_t>(level);
+        if (!mesh || mesh->subdivisionLevel == *level) continue;
+        mesh->subdivisionLevel = *level;
         scene.MarkGeometryModified(id, orvane::Scene::GEOM_DATA);
     }
     state.Raise(HdKsRenderState::DirtyMeshes);
@@ -236,7 +241,7 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
         return;
     }
     if (key == kSubdivisionLevelKey) {
-        SetSubdivisionLevel(value, settings, *renderCore->GetScene(), state);
+        SetSubdivisionLevel(value, *renderCore->GetScene(), state);
     } else if (key == "rtx:pathtracing:maxBounces") {
         settings.depth = std::max(1, Int(value));
     } else if (key == "houdini:frame") {

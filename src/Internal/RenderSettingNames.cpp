@@ -134,9 +134,6 @@ const std::vector<Entry> &Table() {
             "their chains)",
             Key("photonsPerPass", Kind::Int), 1, 1 << 20);
         add("linearCurve", Kind::Bool, "curves are linear segments instead of B-splines", Key("linearCurve", Kind::Bool));
-        add("subdivisionLevel", Kind::Int,
-            "refinement of the subdivision meshes of USD stages (0: their control cages; default 2)",
-            Key("subdivisionLevel", Kind::Int), 0, 15);
         add("QVM_COMP", Kind::Bool, "the standard surface's compensated diffuse", Key("QVM_COMP", Kind::Bool));
         add("jit", Kind::Bool, "constant shader parameters are written into the code", Key("jit", Kind::Bool));
         add("time", Kind::Float, "frame time", Key("time", Kind::Float));

@@ -303,59 +303,48 @@ RefinerFactory::Options SurfaceOptions(const Mesh &mesh) {
 
 bool UsableSharpness(float sharpness) { return std::isfinite(sharpness) && sharpness >= 0.0f; }
 
+// Keeps the sharp elements (`width` vertex indices and one sharpness each:
+// 2 for a crease edge, 1 for a corner) whose vertices exist and differ and
+// whose sharpness is usable, with a warning naming the mesh for the others;
+// all are left out when indices and sharpness values do not pair up.
+void KeepUsableSharpness(const Mesh &mesh, const char *what, size_t width, std::vector<uint32_t> &indices,
+                         std::vector<float> &sharpness) {
+    const size_t vertices = mesh.vertices.size();
+    if (indices.size() != width * sharpness.size()) {
+        logger::warning("Mesh '{}': {} vertex indices of {} and {} sharpness values do not pair up ({} indices to "
+                        "a value); they are left out",
+                        mesh.id, indices.size(), what, sharpness.size(), width);
+        indices.clear();
+        sharpness.clear();
+        return;
+    }
+    std::vector<uint32_t> keptIndices;
+    std::vector<float> keptSharpness;
+    for (size_t e = 0; e < sharpness.size(); ++e) {
+        const uint32_t *element = indices.data() + width * e;
+        bool usable = UsableSharpness(sharpness[e]);
+        for (size_t k = 0; k < width; ++k) usable = usable && element[k] < vertices && (k == 0 || element[k] != element[0]);
+        if (!usable) continue;
+        keptIndices.insert(keptIndices.end(), element, element + width);
+        keptSharpness.push_back(sharpness[e]);
+    }
+    if (keptSharpness.size() != sharpness.size())
+        logger::warning("Mesh '{}': {} of {} {} name a vertex the mesh does not have (of {}) or have no usable "
+                        "sharpness; they are left out",
+                        mesh.id, sharpness.size() - keptSharpness.size(), sharpness.size(), what, vertices);
+    indices.swap(keptIndices);
+    sharpness.swap(keptSharpness);
+}
+
 // Leaves out, with a warning naming the mesh, the tags the refiner would read
 // past its arrays on (validation is off): creases and corners of vertices the
 // mesh does not have, sharpness lists of the wrong length, negative or
 // non-finite sharpness, holes past the faces.
 void PrepareTags(Mesh &mesh) {
     orvane::SubdivisionTags &tags = mesh.subdivisionTags;
-    const size_t vertices = mesh.vertices.size();
     const size_t faces = mesh.faceVertexCounts.size();
-
-    const size_t edges = tags.creaseVertexPairs.size() / 2;
-    if (tags.creaseVertexPairs.size() % 2 != 0 || tags.creaseSharpness.size() != edges) {
-        logger::warning("Mesh '{}': {} crease vertex indices and {} crease sharpness values do not make whole "
-                        "edges of one sharpness each; the creases are left out",
-                        mesh.id, tags.creaseVertexPairs.size(), tags.creaseSharpness.size());
-        tags.creaseVertexPairs.clear();
-        tags.creaseSharpness.clear();
-    }
-    std::vector<uint32_t> pairs;
-    std::vector<float> sharpness;
-    for (size_t e = 0; e < tags.creaseSharpness.size(); ++e) {
-        const uint32_t a = tags.creaseVertexPairs[2 * e], b = tags.creaseVertexPairs[2 * e + 1];
-        if (a >= vertices || b >= vertices || a == b || !UsableSharpness(tags.creaseSharpness[e])) continue;
-        pairs.insert(pairs.end(), {a, b});
-        sharpness.push_back(tags.creaseSharpness[e]);
-    }
-    if (sharpness.size() != tags.creaseSharpness.size())
-        logger::warning("Mesh '{}': {} of {} crease edges name a vertex the mesh does not have (of {}) or have no "
-                        "usable sharpness; they are left out",
-                        mesh.id, tags.creaseSharpness.size() - sharpness.size(), tags.creaseSharpness.size(), vertices);
-    tags.creaseVertexPairs.swap(pairs);
-    tags.creaseSharpness.swap(sharpness);
-
-    if (tags.cornerVertices.size() != tags.cornerSharpness.size()) {
-        logger::warning("Mesh '{}': {} corner vertices and {} corner sharpness values do not match; the corners "
-                        "are left out",
-                        mesh.id, tags.cornerVertices.size(), tags.cornerSharpness.size());
-        tags.cornerVertices.clear();
-        tags.cornerSharpness.clear();
-    }
-    std::vector<uint32_t> corners;
-    std::vector<float> cornerSharpness;
-    for (size_t c = 0; c < tags.cornerVertices.size(); ++c) {
-        if (tags.cornerVertices[c] >= vertices || !UsableSharpness(tags.cornerSharpness[c])) continue;
-        corners.push_back(tags.cornerVertices[c]);
-        cornerSharpness.push_back(tags.cornerSharpness[c]);
-    }
-    if (corners.size() != tags.cornerVertices.size())
-        logger::warning("Mesh '{}': {} of {} corners name a vertex the mesh does not have (of {}) or have no usable "
-                        "sharpness; they are left out",
-                        mesh.id, tags.cornerVertices.size() - corners.size(), tags.cornerVertices.size(), vertices);
-    tags.cornerVertices.swap(corners);
-    tags.cornerSharpness.swap(cornerSharpness);
-
+    KeepUsableSharpness(mesh, "crease edges", 2, tags.creaseVertexPairs, tags.creaseSharpness);
+    KeepUsableSharpness(mesh, "corners", 1, tags.cornerVertices, tags.cornerSharpness);
     const size_t holes = tags.holes.size();
     std::erase_if(tags.holes, [&](uint32_t face) { return face >= faces; });
     if (tags.holes.size() != holes)
@@ -378,8 +367,12 @@ Far::TopologyDescriptor DescribeSurface(const Mesh &mesh) {
     return descriptor;
 }
 
-// A crease between two vertices that share no edge sharpens nothing.
-void ReportMissingCreaseEdges(const Mesh &mesh, const Far::TopologyRefiner &refiner) {
+// What the refiner made of the cage that the host may not expect: crease
+// edges between vertices that share no edge (they sharpen nothing), and
+// edges or vertices that are not manifold (more than two faces at an edge,
+// faces that disagree on its direction, a vertex where separate fans of
+// faces meet), along which OpenSubdiv keeps the surface infinitely sharp.
+void ReportTopology(const Mesh &mesh, const Far::TopologyRefiner &refiner) {
     const Far::TopologyLevel &base = refiner.GetLevel(0);
     const std::vector<uint32_t> &pairs = mesh.subdivisionTags.creaseVertexPairs;
     size_t missing = 0;
@@ -390,6 +383,12 @@ void ReportMissingCreaseEdges(const Mesh &mesh, const Far::TopologyRefiner &refi
     if (missing > 0)
         logger::warning("Mesh '{}': {} of {} crease edges join vertices that share no edge; they sharpen nothing",
                         mesh.id, missing, pairs.size() / 2);
+    size_t edges = 0, vertices = 0;
+    for (Far::Index e = 0; e < base.GetNumEdges(); ++e) edges += base.IsEdgeNonManifold(e) ? 1 : 0;
+    for (Far::Index v = 0; v < base.GetNumVertices(); ++v) vertices += base.IsVertexNonManifold(v) ? 1 : 0;
+    if (edges + vertices > 0)
+        logger::warning("Mesh '{}': {} edges and {} vertices are not manifold; the surface is kept sharp along them",
+                        mesh.id, edges, vertices);
 }
 
 // The level to refine to: the request clamped to 15, lowered to stay within
@@ -588,7 +587,7 @@ void Mesh::SubdivideUniformly() {
                       SchemeName(options.schemeType));
         return;
     }
-    ReportMissingCreaseEdges(*this, *refiner);
+    ReportTopology(*this, *refiner);
     refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(level));
     const Far::PrimvarRefiner primvarRefiner(*refiner);
     const unsigned L = static_cast<unsigned>(level);

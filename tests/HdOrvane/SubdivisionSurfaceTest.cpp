@@ -14,7 +14,7 @@
 #include "Support/HydraSession.h"
 #include "Support/PathBudget.h"
 
-#include "Internal/RenderSettingNames.h"
+#include "HdKsRenderSettings.h"
 #include "Internal/Support/LogCapture.h"
 #include "Scene/Mesh.h"
 #include "Scene/Support/SurfaceMeasures.h"
@@ -32,7 +32,9 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -185,13 +187,18 @@ TEST_P(SubdivisionSurface, TheLevelSettingReachesTheSurfaceAndTheRendererAttribu
     EXPECT_EQ(cube->subdivisionLevel, 0);
 }
 
-TEST_P(SubdivisionSurface, TheLevelSetByNameInTheCoreSettingsReachesTheSurface) {
-    // As a command line's "--set subdivisionLevel=3" or a settings file sets
-    // it: by name in the core's settings, before the stage first syncs.
-    HydraSession session(StageFromText(StageOf(MeshText("cube", CubeCage()))), GetParam());
-    SetRenderSetting(session.Core().GetRenderSettingInterface(), "subdivisionLevel", "3");
-    EXPECT_THROW(SetRenderSetting(session.Core().GetRenderSettingInterface(), "subdivisionLevel", "16"),
-                 RenderSettingError);
+TEST_P(SubdivisionSurface, TheLevelGivenAsTextOrWhenTheDelegateIsMadeReachesTheSurface) {
+    // As a command line's "--set subdivisionLevel=3" gives it: as text, for
+    // the settings the delegate is made with.
+    const std::optional<PXR_NS::VtValue> three = HdKsSettingReading::DelegateSettingFromText("subdivisionLevel", "3");
+    ASSERT_TRUE(three.has_value());
+    for (const char *bad : {"16", "-1", "2.5", "two", ""})
+        EXPECT_THROW(HdKsSettingReading::DelegateSettingFromText("subdivisionLevel", bad), std::invalid_argument) << bad;
+    EXPECT_FALSE(HdKsSettingReading::DelegateSettingFromText("depth", "3").has_value()) << "the core's setting";
+
+    PXR_NS::HdRenderSettingsMap settings;
+    settings[PXR_NS::TfToken("subdivisionLevel")] = *three;
+    HydraSession session(StageFromText(StageOf(MeshText("cube", CubeCage()))), GetParam(), "HdKsCPUPlugin", settings);
     const std::shared_ptr<Mesh> cube = SyncedMesh(session, "/World/cube");
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->subdivisionLevel, 3);

@@ -303,6 +303,33 @@ TEST(MeshSubdivisionTags, SchemesAndTheirFailures) {
     EXPECT_THAT(log.Text(), testing::HasSubstr("Mesh '/World/cube' cannot be refined as a Loop surface"));
 }
 
+TEST(MeshSubdivisionTags, NonManifoldEdgesAreReportedAndKeptSharp) {
+    // Three quads on one edge (x from 0 to 1 on the x axis), two quads that
+    // disagree on their shared edge's direction: both are refined, with the
+    // mesh's name in a warning. The fin's three sheets still meet on the
+    // axis: the refined edge stays the straight line it was.
+    test::LogCapture log;
+    Mesh fin("/World/fin");
+    fin.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, -1, 0}, {1, -1, 0}, {0, 0, 1}, {1, 0, 1}};
+    fin.faceVertexCounts = {4, 4, 4};
+    fin.faceVertexIndices = {0, 1, 3, 2, 1, 0, 4, 5, 0, 1, 7, 6};
+    fin.subdivisionLevel = 2;
+    const auto refined = fin.GenerateSubdividedMesh();
+    EXPECT_EQ(refined->faceVertexCounts.size(), 48u);
+    const size_t onAxis = static_cast<size_t>(std::count_if(refined->vertices.begin(), refined->vertices.end(),
+                                                            [](const float3 &p) { return p.y == 0.0f && p.z == 0.0f; }));
+    EXPECT_EQ(onAxis, 5u) << "the edge's five refined points, shared by the three sheets";
+    EXPECT_THAT(log.Text(), testing::HasSubstr("Mesh '/World/fin': 1 edges and 2 vertices are not manifold"));
+
+    Mesh flipped("/World/flipped");
+    flipped.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    flipped.faceVertexCounts = {4, 4};
+    flipped.faceVertexIndices = {0, 1, 2, 3, 1, 2, 5, 4};
+    flipped.subdivisionLevel = 1;
+    EXPECT_EQ(flipped.GenerateSubdividedMesh()->faceVertexCounts.size(), 8u);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("Mesh '/World/flipped': 1 edges and"));
+}
+
 TEST(MeshSubdivisionTags, BadTagsAreReportedAndLeftOut) {
     test::LogCapture log;
     Mesh cube = SharpCube(1, 10.0f);
@@ -320,6 +347,15 @@ TEST(MeshSubdivisionTags, BadTagsAreReportedAndLeftOut) {
     EXPECT_THAT(text, testing::HasSubstr("Mesh '/World/cube': 1 of 2 corners"));
     EXPECT_THAT(text, testing::HasSubstr("Mesh '/World/cube': 1 hole indices"));
     EXPECT_EQ(cube.subdivisionTags.creaseSharpness.size(), 15u) << "the source mesh keeps its tags";
+
+    // Indices and sharpness values that do not pair up: all left out.
+    log.Clear();
+    Mesh unpaired = SharpCube(2, 10.0f);
+    unpaired.subdivisionTags.creaseSharpness.pop_back();
+    EXPECT_NEAR(EnclosedVolume(*unpaired.GenerateSubdividedMesh()), EnclosedVolume(*Cube(2).GenerateSubdividedMesh()),
+                1e-9);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("Mesh '/World/cube': 24 vertex indices of crease edges and 11 "
+                                               "sharpness values do not pair up"));
 }
 
 } // namespace
