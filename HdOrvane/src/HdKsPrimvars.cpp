@@ -68,6 +68,7 @@ template <class T>
 bool Convert(PrimvarConversionContext &c, PrimvarDataType dataType, const char *typeName) {
     if (!c.value.IsHolding<T>() && !c.value.IsHolding<VtArray<T>>()) return false;
     const std::string name = StoredName(c);
+    c.storedName = name;
     const size_t elementSize = orvane::PrimvarElementSize(dataType);
     if (c.interpolation == PrimvarVaryingType::Constant) {
         if (!c.value.IsHolding<T>()) return false;
@@ -113,7 +114,7 @@ bool ConvertPrimvar(PrimvarConversionContext &c) {
 }
 
 void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars,
-                         const TfToken &only) {
+                         const TfToken &only, std::vector<std::string> *varying) {
     PrimvarConversionContext context;
     context.primvars = &primvars;
     std::vector<HdPrimvarDescriptor> work;
@@ -144,7 +145,8 @@ void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<
         if (context.value.IsEmpty()) continue;
         context.descriptor = d;
         context.interpolation = VaryingTypeOf(d.interpolation);
-        ConvertPrimvar(context);
+        if (ConvertPrimvar(context) && varying && d.interpolation == HdInterpolationVarying)
+            varying->push_back(context.storedName);
     }
 }
 

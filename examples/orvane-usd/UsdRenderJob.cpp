@@ -5,6 +5,7 @@
 
 #include "HdKsPluginInfo.h"
 #include "HdKsRenderDelegate.h"
+#include "HdKsRenderSettings.h"
 #include "HdKsRenderThread.h"
 
 #include "Internal/RenderSettings.h"
@@ -15,7 +16,9 @@
 #include <pxr/usd/usdGeom/camera.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -71,6 +74,19 @@ std::vector<compute::float4> TopRowFirst(const std::vector<compute::float4> &pix
     return flipped;
 }
 
+// The Hydra value of a --set assignment ("key=value") of one of the
+// delegate's own settings; nothing for another key (the core's settings
+// check those). Throws UsageError for a value the delegate refuses.
+std::optional<VtValue> DelegateSetting(const std::string &assignment) {
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) return std::nullopt;
+    try {
+        return HdKsSettingReading::DelegateSettingFromText(assignment.substr(0, eq), assignment.substr(eq + 1));
+    } catch (const std::invalid_argument &e) {
+        throw UsageError(std::string("--set: ") + e.what());
+    }
+}
+
 } // namespace
 
 UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv) {
@@ -91,6 +107,18 @@ UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv) {
             options.camera = value;
             continue;
         }
+        // The delegate's own settings ("--set subdivisionLevel=N") are its,
+        // not the core's.
+        if (arg == "--set" || arg.rfind("--set=", 0) == 0) {
+            const bool separate = arg == "--set";
+            const std::string assignment = separate ? (i + 1 < argc ? argv[i + 1] : "") : arg.substr(6);
+            if (DelegateSetting(assignment)) {
+                const size_t eq = assignment.find('=');
+                options.delegateSettings.push_back({{}, assignment.substr(0, eq), assignment.substr(eq + 1)});
+                if (separate) ++i;
+                continue;
+            }
+        }
         rest.push_back(argv[i]);
     }
     options.render = ParseRenderOptions(int(rest.size()), rest.data());
@@ -102,7 +130,10 @@ std::string UsdRenderUsage() {
     host.program = kProgram;
     host.scene = "<stage.usd|.usda|.usdc>";
     host.synopsis = " [--camera PATH]";
-    host.options = "  --camera PATH   the camera prim rendered through (default: the stage's first camera)\n";
+    host.options = "  --camera PATH   the camera prim rendered through (default: the stage's first camera)\n"
+                   "  --set subdivisionLevel=N\n"
+                   "                  refinement of the stage's subdivision meshes, 0 (their control cages) to 15\n"
+                   "                  (default 2)\n";
     return RenderUsage(host);
 }
 
@@ -126,6 +157,8 @@ RenderOutcome RunUsdRender(const UsdRenderOptions &usdOptions, std::ostream &out
     clientOptions.population = usd::Population::LegacyDelegate;
     clientOptions.pluginFolders = {HdKsPluginInfoFolder()};
     clientOptions.time = RenderTime(stage);
+    for (const RenderOptions::Setting &s : usdOptions.delegateSettings)
+        clientOptions.settings[TfToken(s.key)] = *DelegateSetting(s.key + "=" + s.value);
     clientOptions.settings[TfToken("integrator")] = VtValue(options.integrator);
     usd::HydraClient client(stage, clientOptions);
     if (!client.Valid()) throw RenderError(client.Error());

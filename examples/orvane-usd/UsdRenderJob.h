@@ -12,17 +12,22 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace orvane::examples {
 
 struct UsdRenderOptions {
     RenderOptions render;
     std::string camera; // a camera prim's path; empty: the stage's first
+    // The --set entries of the delegate's own settings (subdivisionLevel),
+    // checked; the delegate is made with them.
+    std::vector<RenderOptions::Setting> delegateSettings;
 };
 
-// Parses argv[1..argc-1]: --camera PATH (or --camera=PATH) and every option
-// of orvane-render. Throws UsageError as ParseRenderOptions does, and for a
-// camera that is not an absolute prim path.
+// Parses argv[1..argc-1]: --camera PATH (or --camera=PATH), --set of the
+// delegate's own settings and every option of orvane-render. Throws
+// UsageError as ParseRenderOptions does, for a camera that is not an
+// absolute prim path and for a value the delegate refuses.
 UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv);
 std::string UsdRenderUsage();
 

@@ -10,6 +10,7 @@
 // (subdivision checks both and refuses a mesh that breaks them).
 
 #include "Scene/Geometry.h"
+#include "Scene/SubdivisionTags.h"
 #include "Scene/TransformMatrix.h"
 
 #include <orvane/compute/Vector.h>
@@ -40,9 +41,11 @@ public:
     // transform is marked modified, so the next GetBounds sees the edit.
     void MarkModified() noexcept;
 
-    // A refined copy for the device build: uniform Catmull-Clark refinement to
-    // subdivisionLevel (clamped to 15) with every primvar but "normal" carried
-    // over. Placement, visibility and volume handling stay with this mesh.
+    // A refined copy for the device build: uniform refinement by
+    // subdivisionScheme and subdivisionTags to subdivisionLevel (clamped to
+    // 15), hole faces left out, with every primvar but "normal" carried over.
+    // A mesh that cannot be refined is reported and copied as its cage.
+    // Placement, visibility and volume handling stay with this mesh.
     std::unique_ptr<Mesh> GenerateSubdividedMesh() const;
 
     // The level subdivision refines to for a requested level and a base mesh of
@@ -79,10 +82,13 @@ public:
     float adaptiveDicingRate = 0.01f;
     float displacementScale = 1.0f;
     float displacementOffset = 0.0f; // not saved in scene files
-    int32_t subdivisionScheme = 1;   // 1 Catmull-Clark; refinement is Catmull-Clark whatever it holds
+    // 0 (no scheme given) and 1 Catmull-Clark, 2 Loop (triangles only), 3
+    // bilinear; other values refine as Catmull-Clark.
+    int32_t subdivisionScheme = 1;
     int32_t subdivisionLevel = 0;    // 0: no subdivision; 1 to 15
     int32_t reservedInt = 0;
     std::array<uint8_t, 3> fvarBoundary{0, 0, 0};
+    SubdivisionTags subdivisionTags; // not saved in scene files
     bool treatAsVolume = false;
     std::vector<std::string> materialIds; // indexed by the "material_id" primvar
     std::vector<compute::float3> vertices;
