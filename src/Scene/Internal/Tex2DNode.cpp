@@ -4,6 +4,7 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Utility/StringUtils.h"
+#include "Internal/Utility/TextureLookup.h"
 #include "Internal/Utility/UdimTiles.h"
 #include "Scene/Internal/TextureColor.h"
 #include "Scene/Internal/TextureOutputs.h"
@@ -29,6 +30,7 @@ enum Tex2DFlag : uint32_t {
     kCenterRotation = 8u,
     kFrameRotation = 16u,
     kOneChannel = 32u,
+    kTopRowOrigin = 64u,
 };
 
 // Immediates, then operands, then (UDIM) the slot of every tile key below
@@ -46,17 +48,18 @@ float2 RotateUV(float angle, float2 p, float2 centre) {
     return float2{d.x * c - d.y * s + centre.x, d.x * s + d.y * c + centre.y};
 }
 
-// The texture at `slot` at fract(uv), at the level of the footprint over the
-// tiled texture's size; (fallback, 1) without a texture there.
+// The texture at `slot` at fract(uv) (placed in the image by `origin`), at
+// the level of the footprint over the tiled texture's size; (fallback, 1)
+// without a texture there.
 float4 SampleTexture2D(const float3 &fallback, const compute::BindlessArray *array, int slot, float footprint,
-                       float2 uv, float2 tiling) {
+                       float2 uv, float2 tiling, TextureOrigin origin) {
     if (slot <= -1 || !array || !array->view().has_tex2d(static_cast<size_t>(slot))) return float4{fallback, 1.0f};
     const compute::Tex2D texture = array->view().tex2d(static_cast<size_t>(slot));
     const compute::uint2 size = texture.size(0u);
     const float sx = static_cast<float>(size.x) * std::abs(tiling.x);
     const float sy = static_cast<float>(size.y) * std::abs(tiling.y);
     const float level = std::log2(std::max(footprint * std::max(sx, sy), 1.0f));
-    return texture.sample(compute::fract(uv), level);
+    return texture.sample(TextureImageCoordinate(uv, origin), level);
 }
 
 void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
@@ -92,7 +95,8 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
     const DeviceResource *resource = l.Resource();
     float4 texel =
         SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textures.textureBindless.get() : nullptr,
-                        slot, sg.coneWidth, uv, tiling);
+                        slot, sg.coneWidth, uv, tiling,
+                        (flags & kTopRowOrigin) ? TextureOrigin::topRow : TextureOrigin::lowerLeft);
     if (flags & kOneChannel) texel.y = texel.z = texel.x;
     float3 color = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), texel.xyz());
     color = color * l.Read<float3>(ops[kGain]) + l.Read<float3>(ops[kOffset]);
@@ -129,6 +133,12 @@ uint32_t ChannelCount(compute::PixelStorage storage) {
 }
 
 } // namespace
+
+TextureOrigin Tex2DOrigin(const GraphNode &node) {
+    const NodeParam *p = Input(node, "uv_origin");
+    return p && p->intValue == static_cast<int>(TextureOrigin::topRow) ? TextureOrigin::topRow
+                                                                       : TextureOrigin::lowerLeft;
+}
 
 std::string convertToPaddedString(int value, int width) {
     std::ostringstream s;
@@ -181,6 +191,7 @@ Tex2DNode::Tex2DNode(std::string name) : ExecutableNode{std::move(name)} {
     AddInput("frame_rotation", 0.0f);
     AddInput("center_rotation", 0.0f);
     AddInput("fallback", float3{0.5f, 0.5f, 0.5f});
+    AddInput("uv_origin", static_cast<int>(TextureOrigin::lowerLeft));
     AddOutput("out", float3{0.0f, 0.0f, 0.0f});
     AddOutput("x", 0.0f);
     AddOutput("y", 0.0f);
@@ -250,6 +261,7 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     uint32_t flags = 0;
     if (udim && !tiles.empty()) flags |= kUdim;
     if (channels == 1u) flags |= kOneChannel;
+    if (Tex2DOrigin(*this) == TextureOrigin::topRow) flags |= kTopRowOrigin;
     const bool coordLinked = InputLinks().count("coord") != 0;
     const Var<float> zero = plan.Constant(0.0f);
     const Var<float2> tiling = GetParam<float2>("tiling", plan, variables, label);
