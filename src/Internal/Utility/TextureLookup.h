@@ -21,12 +21,12 @@ enum class TextureOrigin : uint32_t {
     topRow = 1,    // uv (0, 0) at the image's upper-left corner, v down
 };
 
-// The sampler coordinate of `uv` wrapped into the unit square: (fract(u),
-// 1 - fract(v)) for the lower-left origin, so that v = 0 is the bottom edge
-// of the bottom row; fract of both for the top-row origin.
+// The image coordinate of `uv`, before any wrap: (u, 1 - v) for the
+// lower-left origin, so that v = 0 is the bottom edge of the bottom row; uv
+// itself for the top-row origin. The reflection commutes with every wrap
+// mode (repeat, mirror, clamp, black), so callers wrap its result.
 inline compute::float2 TextureImageCoordinate(compute::float2 uv, TextureOrigin origin = TextureOrigin::lowerLeft) {
-    const compute::float2 wrapped = compute::fract(uv);
-    return origin == TextureOrigin::topRow ? wrapped : compute::float2{wrapped.x, 1.0f - wrapped.y};
+    return origin == TextureOrigin::topRow ? uv : compute::float2{uv.x, 1.0f - uv.y};
 }
 
 } // namespace orvane

@@ -30,7 +30,7 @@ enum Tex2DFlag : uint32_t {
     kCenterRotation = 8u,
     kFrameRotation = 16u,
     kOneChannel = 32u,
-    kTopRowOrigin = 64u,
+    kTopRowOrigin = 256u,
 };
 
 // Immediates, then operands, then (UDIM) the slot of every tile key below
@@ -48,18 +48,17 @@ float2 RotateUV(float angle, float2 p, float2 centre) {
     return float2{d.x * c - d.y * s + centre.x, d.x * s + d.y * c + centre.y};
 }
 
-// The texture at `slot` at fract(uv) (placed in the image by `origin`), at
-// the level of the footprint over the tiled texture's size; (fallback, 1)
-// without a texture there.
+// The texture at `slot` at fract(uv), at the level of the footprint over the
+// tiled texture's size; (fallback, 1) without a texture there.
 float4 SampleTexture2D(const float3 &fallback, const compute::BindlessArray *array, int slot, float footprint,
-                       float2 uv, float2 tiling, TextureOrigin origin) {
+                       float2 uv, float2 tiling) {
     if (slot <= -1 || !array || !array->view().has_tex2d(static_cast<size_t>(slot))) return float4{fallback, 1.0f};
     const compute::Tex2D texture = array->view().tex2d(static_cast<size_t>(slot));
     const compute::uint2 size = texture.size(0u);
     const float sx = static_cast<float>(size.x) * std::abs(tiling.x);
     const float sy = static_cast<float>(size.y) * std::abs(tiling.y);
     const float level = std::log2(std::max(footprint * std::max(sx, sy), 1.0f));
-    return texture.sample(TextureImageCoordinate(uv, origin), level);
+    return texture.sample(compute::fract(uv), level);
 }
 
 void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
@@ -91,12 +90,13 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
         if (flags & kCenterRotation) uv = RotateUV(l.Read<float>(ops[kCenter]) * kPi / 180.0f, uv, float2{0.5f, 0.5f});
         if (flags & kFrameRotation) uv = RotateUV(l.Read<float>(ops[kFrame]) * kPi / 180.0f, uv, pivot);
     }
-    uv = compute::fract(uv);
+    // Into the image (TextureLookup.h), then wrapped.
+    uv = compute::fract(
+        TextureImageCoordinate(uv, (flags & kTopRowOrigin) ? TextureOrigin::topRow : TextureOrigin::lowerLeft));
     const DeviceResource *resource = l.Resource();
     float4 texel =
         SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textures.textureBindless.get() : nullptr,
-                        slot, sg.coneWidth, uv, tiling,
-                        (flags & kTopRowOrigin) ? TextureOrigin::topRow : TextureOrigin::lowerLeft);
+                        slot, sg.coneWidth, uv, tiling);
     if (flags & kOneChannel) texel.y = texel.z = texel.x;
     float3 color = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), texel.xyz());
     color = color * l.Read<float3>(ops[kGain]) + l.Read<float3>(ops[kOffset]);

@@ -57,7 +57,7 @@ float3 PtexBaseColor(const DeviceResource &resource, const UberMaterialBuffers &
 
 float4 SampleUberTexture(compute::BindlessArrayView array, int slot, float2 uv, TextureOrigin origin) {
     if (slot < 0 || !array.has_tex2d(static_cast<size_t>(slot))) return float4{0.0f};
-    return array.tex2d(static_cast<size_t>(slot)).sample(TextureImageCoordinate(uv, origin), 0.0f);
+    return array.tex2d(static_cast<size_t>(slot)).sample(compute::fract(TextureImageCoordinate(uv, origin)), 0.0f);
 }
 
 float3 ApplyNormalMap(const float3 &N, const float3 &T, const float3 &Ng, const float3 &dir, const float3 &texel,
