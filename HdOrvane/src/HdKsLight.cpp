@@ -192,6 +192,14 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
             shapeable = false;
         } else if (sprimType == HdPrimTypeTokens->domeLight) {
             l.type = orvane::Light::DOME;
+            // A DomeLight_1 turns its pole to its poleAxis by this offset,
+            // which applies to the dome alone, ahead of its transform.
+            const VtValue offset = param(HdLightTokens->domeOffset);
+            if (offset.IsHolding<GfMatrix4d>()) {
+                const GfMatrix4d dome = offset.UncheckedGet<GfMatrix4d>() * transform;
+                l.dir = Normalized(GfVec4d(0, 0, -1, 0) * dome);
+                l.up = Normalized(GfVec4d(0, 1, 0, 0) * dome);
+            }
             l.sourceId = Resolved(param(HdLightTokens->textureFile));
             if (!l.sourceId.empty()) {
                 const auto &tex = l.CreateNode("tex2d", "tex");

@@ -194,15 +194,6 @@ void TranslateNodeSpecials(const NodeTranslation &record) {
     const std::string coreType = shader ? shader->TypeToken() : std::string();
 
     if (coreType == "tex2d") node->SetValue("space", std::string("auto"), false);
-    // UsdUVTexture puts st (0, 0) at the image's lower-left corner; the
-    // core's lookup reads v = 0 at the file's first row, its top. A v width
-    // of -1 (about v = 1) with a v offset of -1 reads at exactly 1 - v,
-    // whatever the wrap mode, in every UDIM tile alike (the tile comes from
-    // the untransformed uv).
-    if (id == "UsdUVTexture") {
-        node->SetValue("v_width", -1.0f, false);
-        node->SetValue("v_offset", -1.0f, false);
-    }
     if (coreType == "tex_ptex" && !FindParameter(source, "sourceColorSpace"))
         node->SetValue("space", std::string("sRGB"), false);
     if (Contains(id, "ARNOLD_ND_state_vector")) {

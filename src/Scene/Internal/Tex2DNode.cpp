@@ -4,6 +4,7 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Utility/StringUtils.h"
+#include "Internal/Utility/TextureLookup.h"
 #include "Internal/Utility/UdimTiles.h"
 #include "Scene/Internal/TextureColor.h"
 #include "Scene/Internal/TextureOutputs.h"
@@ -29,6 +30,7 @@ enum Tex2DFlag : uint32_t {
     kCenterRotation = 8u,
     kFrameRotation = 16u,
     kOneChannel = 32u,
+    kTopRowOrigin = 256u,
 };
 
 // Immediates, then operands, then (UDIM) the slot of every tile key below
@@ -88,7 +90,9 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
         if (flags & kCenterRotation) uv = RotateUV(l.Read<float>(ops[kCenter]) * kPi / 180.0f, uv, float2{0.5f, 0.5f});
         if (flags & kFrameRotation) uv = RotateUV(l.Read<float>(ops[kFrame]) * kPi / 180.0f, uv, pivot);
     }
-    uv = compute::fract(uv);
+    // Into the image (TextureLookup.h), then wrapped.
+    uv = compute::fract(
+        TextureImageCoordinate(uv, (flags & kTopRowOrigin) ? TextureOrigin::topRow : TextureOrigin::lowerLeft));
     const DeviceResource *resource = l.Resource();
     float4 texel =
         SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textures.textureBindless.get() : nullptr,
@@ -129,6 +133,12 @@ uint32_t ChannelCount(compute::PixelStorage storage) {
 }
 
 } // namespace
+
+TextureOrigin Tex2DOrigin(const GraphNode &node) {
+    const NodeParam *p = Input(node, "uv_origin");
+    return p && p->intValue == static_cast<int>(TextureOrigin::topRow) ? TextureOrigin::topRow
+                                                                       : TextureOrigin::lowerLeft;
+}
 
 std::string convertToPaddedString(int value, int width) {
     std::ostringstream s;
@@ -181,6 +191,7 @@ Tex2DNode::Tex2DNode(std::string name) : ExecutableNode{std::move(name)} {
     AddInput("frame_rotation", 0.0f);
     AddInput("center_rotation", 0.0f);
     AddInput("fallback", float3{0.5f, 0.5f, 0.5f});
+    AddInput("uv_origin", static_cast<int>(TextureOrigin::lowerLeft));
     AddOutput("out", float3{0.0f, 0.0f, 0.0f});
     AddOutput("x", 0.0f);
     AddOutput("y", 0.0f);
@@ -250,6 +261,7 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     uint32_t flags = 0;
     if (udim && !tiles.empty()) flags |= kUdim;
     if (channels == 1u) flags |= kOneChannel;
+    if (Tex2DOrigin(*this) == TextureOrigin::topRow) flags |= kTopRowOrigin;
     const bool coordLinked = InputLinks().count("coord") != 0;
     const Var<float> zero = plan.Constant(0.0f);
     const Var<float2> tiling = GetParam<float2>("tiling", plan, variables, label);

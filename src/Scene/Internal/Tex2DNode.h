@@ -11,10 +11,14 @@
 // linked "coord", or the hit's uv with the optional offset/width, tiling and
 // rotations applied; a transform whose stored value is at its default is not
 // applied at all, so a link on it acts only while the stored value differs.
-// The UDIM tile comes from the untransformed uv. Without a bound texture the
-// node gives "fallback" with alpha 1, converted like a texel.
+// The UDIM tile comes from the untransformed uv. The coordinate lands in the
+// image as "uv_origin" says (TextureLookup.h): 0, the default, puts uv (0, 0)
+// at the image's lower-left corner as every host does; 1 at its upper-left,
+// the order of scene files written before format version 2. Without a bound
+// texture the node gives "fallback" with alpha 1, converted like a texel.
 
 #include "Internal/TextureColorSpaces.h"
+#include "Internal/Utility/TextureLookup.h"
 #include "Scene/ShaderGraph/ExecutableNode.h"
 
 #include <string>
@@ -32,6 +36,10 @@ public:
                  VariableMap &variables, const std::string &label) const override;
     using ExecutableNode::Execute;
 };
+
+// Where a texture node's uv (0, 0) lies in its image, by its "uv_origin":
+// any value but 1 is the lower-left corner.
+TextureOrigin Tex2DOrigin(const GraphNode &node);
 
 // The decimal text of `value` right-aligned in at least `width` characters,
 // filled with '0' ahead of any minus sign, as a stream with that fill does.

@@ -1,6 +1,7 @@
-// The "tex2d" node: texture names (UDIM sets, frame numbers), the uv
-// transforms against a coordinate ramp, colour spaces ("auto" walks the
-// links), channel replication, gain and offset, alpha and the fallback.
+// The "tex2d" node: texture names (UDIM sets, frame numbers), where uv
+// (0, 0) lies in the image, the uv transforms against a coordinate ramp,
+// colour spaces ("auto" walks the links), channel replication, gain and
+// offset, alpha and the fallback.
 
 #include "Scene/Internal/Tex2DNode.h"
 #include "Scene/Internal/TextureNodeTestSupport.h"
@@ -95,7 +96,48 @@ TEST_P(Tex2DNodeTest, ResolvesTexturesAndTiles) {
     }
 }
 
-// Against a ramp whose bilinear sample is the lookup coordinate itself.
+// Distinct corners in an image stored from its top row: uv (0, 0) reads the
+// lower-left corner, v running up, in every UDIM tile alike; "uv_origin" 1
+// (scene files of format version 1) reads v = 0 at the top row.
+TEST_P(Tex2DNodeTest, UvZeroIsTheLowerLeftCorner) {
+    TextureSet set;
+    const float4 topLeft{1, 0, 0, 1}, topRight{0, 1, 0, 1}, bottomLeft{0, 0, 1, 1}, bottomRight{1, 1, 1, 1};
+    const auto corners = [&](uint32_t x, uint32_t y) {
+        return y == 0 ? (x == 0 ? topLeft : topRight) : (x == 0 ? bottomLeft : bottomRight);
+    };
+    set.Add("corners.png", 2, 2, PixelStorage::FLOAT4, corners);
+    set.Add("tiles.1001.png", 2, 2, PixelStorage::FLOAT4, corners);
+    set.Add("tiles.1012.png", 2, 2, PixelStorage::FLOAT4, corners);
+    struct Case {
+        const char *texture;
+        int origin;
+        float2 uv;
+        float4 expected;
+    } cases[] = {
+        {"corners.png", 0, {0.25f, 0.25f}, bottomLeft},
+        {"corners.png", 0, {0.75f, 0.25f}, bottomRight},
+        {"corners.png", 0, {0.25f, 0.75f}, topLeft},
+        {"corners.png", 0, {0.75f, 0.75f}, topRight},
+        {"corners.png", 0, {2.25f, -0.75f}, bottomLeft}, // repeats every unit
+        {"tiles.<UDIM>.png", 0, {0.25f, 0.25f}, bottomLeft},
+        {"tiles.<UDIM>.png", 0, {1.75f, 1.75f}, topRight},
+        {"corners.png", 1, {0.25f, 0.25f}, topLeft},
+        {"corners.png", 1, {0.75f, 0.75f}, bottomRight},
+        {"tiles.<UDIM>.png", 1, {1.75f, 1.25f}, topRight},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.texture << " origin " << c.origin << " at " << c.uv.x << ", " << c.uv.y);
+        ShaderNode::ResetParameterBlock();
+        PatternGraph g;
+        GraphNode &t = g.Add("tex2d", "t");
+        t.SetValue("texture", std::string{c.texture}, false);
+        t.SetValue("uv_origin", c.origin, false);
+        EXPECT_TRUE(SameColor(set.Run(g.Plan("t", "out", &set.resource), At(c.uv)), c.expected.xyz()));
+    }
+}
+
+// Against a ramp whose bilinear sample is the image coordinate of the
+// lookup: (u, 1 - v) of the transformed uv, or (u, v) with "uv_origin" 1.
 TEST_P(Tex2DNodeTest, TransformsTheCoordinate) {
     TextureSet set;
     set.Add("ramp.exr", 16, 16, PixelStorage::FLOAT4, [](uint32_t i, uint32_t j) { return test::RampTexel(i, j, 16); });
@@ -115,21 +157,24 @@ TEST_P(Tex2DNodeTest, TransformsTheCoordinate) {
         {"frame rotation about the pivot", {1, 1}, 0.25f, 0, 1, 1, 0, 90, {0.95f, 0.2f}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ShaderNode::ResetParameterBlock();
-        PatternGraph g;
-        GraphNode &t = g.Add("tex2d", "t");
-        t.SetValue("texture", std::string{"ramp.exr"}, false);
-        t.SetValue("tiling", c.tiling, false);
-        t.SetValue("u_offset", c.uOffset, false);
-        t.SetValue("v_offset", c.vOffset, false);
-        t.SetValue("u_width", c.uWidth, false);
-        t.SetValue("v_width", c.vWidth, false);
-        t.SetValue("center_rotation", c.center, false);
-        t.SetValue("frame_rotation", c.frame, false);
-        const float4 r = set.Run(g.Plan("t", "out", &set.resource), At(float2{0.2f, 0.3f}));
-        EXPECT_NEAR(r.x, c.expected.x, 2e-5f);
-        EXPECT_NEAR(r.y, c.expected.y, 2e-5f);
+        for (int origin : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", origin " << origin);
+            ShaderNode::ResetParameterBlock();
+            PatternGraph g;
+            GraphNode &t = g.Add("tex2d", "t");
+            t.SetValue("texture", std::string{"ramp.exr"}, false);
+            t.SetValue("tiling", c.tiling, false);
+            t.SetValue("u_offset", c.uOffset, false);
+            t.SetValue("v_offset", c.vOffset, false);
+            t.SetValue("u_width", c.uWidth, false);
+            t.SetValue("v_width", c.vWidth, false);
+            t.SetValue("center_rotation", c.center, false);
+            t.SetValue("frame_rotation", c.frame, false);
+            t.SetValue("uv_origin", origin, false);
+            const float4 r = set.Run(g.Plan("t", "out", &set.resource), At(float2{0.2f, 0.3f}));
+            EXPECT_NEAR(r.x, c.expected.x, 2e-5f);
+            EXPECT_NEAR(r.y, origin == 1 ? c.expected.y : 1.0f - c.expected.y, 2e-5f);
+        }
     }
     // A linked coordinate replaces the uv and every transform.
     ShaderNode::ResetParameterBlock();
@@ -141,7 +186,7 @@ TEST_P(Tex2DNodeTest, TransformsTheCoordinate) {
     g.LinkConstant<float2>("t", "coord", float4{1.25f, 0.6f, 0.0f, 0.0f});
     const float4 r = set.Run(g.Plan("t", "out", &set.resource), At(float2{0.2f, 0.3f}));
     EXPECT_NEAR(r.x, 0.25f, 2e-5f);
-    EXPECT_NEAR(r.y, 0.6f, 2e-5f);
+    EXPECT_NEAR(r.y, 1.0f - 0.6f, 2e-5f);
 }
 
 // Colour spaces, one-channel replication, gain and offset, luminance alpha.
