@@ -26,3 +26,9 @@ struct NodeTranslation {
 NodeTranslation &TranslateNodeParameters(NodeTranslation &record, const std::string &identifier,
                                          orvane::GraphNode *node, const PXR_NS::HdMaterialNode &source);
 void TranslateNodeSpecials(const NodeTranslation &record);
+
+// One parameter of a source node of type `identifier` onto the core node,
+// by its held type, as TranslateNodeParameters copies each (without the
+// property-table test).
+void TransferNodeParameter(orvane::GraphNode *node, const std::string &identifier, const std::string &name,
+                           const PXR_NS::VtValue &value);

@@ -126,7 +126,11 @@ std::string QuadStText() {
 // the file's first row, the image's top: the quad's uv is (s, 1 - t).
 void AddReferenceTexturedLook(MegaKernelRender &render, const std::string &file) {
     std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("look");
-    ASSERT_TRUE(material->CreateNode("standard_surface", "surface"));
+    const auto &surface = material->CreateNode("standard_surface", "surface");
+    ASSERT_TRUE(surface);
+    // UsdPreviewSurface's unauthored roughness is 0.5 (its other defaults
+    // are the core's, or do nothing here).
+    surface->SetValue("specular_roughness", 0.5f, false);
     const auto &texture = material->CreateNode("tex2d", "texture");
     ASSERT_TRUE(texture);
     texture->SetValue("texture", file, false);
