@@ -79,8 +79,12 @@ public:
         }
     }
 
-    // The identifier of the source node of a core node name, or empty.
-    std::string IdentifierOf(const std::string &name) const { return Lookup(nodeTypes, name); }
+    // The source node of a core node name, or null.
+    const HdMaterialNode *SourceOf(const std::string &name) const {
+        for (const HdMaterialNode &node : network.nodes)
+            if (Lookup(nodeNames, node.path.GetString()) == name) return &node;
+        return nullptr;
+    }
 
 private:
     std::string Relative(const SdfPath &path) const { return path.MakeRelativePath(materialId).GetString(); }
@@ -191,7 +195,8 @@ void InsertNormalMap(ShaderGraph *graph, const NetworkWalk &walk) {
     graph->CreateNode("normal_map", "__normal_map");
     graph->ConnectNodes(graph->RootName(), "normal", "__normal_map", "out");
     graph->ConnectNodes(texture, "out", "__normal_map", "normal");
-    if (walk.IdentifierOf(texture) == "UsdUVTexture") PrepareNormalTexture(*graph->Node(texture));
+    const HdMaterialNode *origin = walk.SourceOf(texture);
+    if (origin && origin->identifier == "UsdUVTexture") PrepareNormalTexture(*graph->Node(texture), *origin);
 }
 
 } // namespace

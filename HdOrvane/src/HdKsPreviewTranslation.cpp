@@ -166,7 +166,6 @@ void TranslateTexture(const NodeTranslation &record) {
     // two-channel image is grey and alpha.
     node->SetValue("raw_fallback", 1, false);
     node->SetValue("grey_alpha", 1, false);
-
 }
 
 float Max3(const GfVec4f &v) { return std::max({v[0], v[1], v[2]}); }
@@ -233,10 +232,11 @@ void FinishPreviewTexture(GraphNode &texture, const HdMaterialNode &source, cons
         name != texture.Inputs().end() && !name->second.stringValue.empty())
         file = InspectTextureFile(name->second.stringValue, prim);
 
-    // "auto" as USD reads the file (8-bit colour images are sRGB, the rest
-    // raw); where USD's readers cannot open it, the core's own "auto".
+    // A named space ("raw", "sRGB") as it stands; "auto" as USD reads the
+    // file (8-bit colour images are sRGB, the rest raw), and where USD's
+    // readers cannot open it, the core's own "auto".
     const std::string space = StagesChoice(source, "sourceColorSpace", "auto");
-    if (space == "raw" || space == "sRGB") texture.SetValue("space", space, false);
+    if (!space.empty()) texture.SetValue("space", space, false);
     else if (file.srgb) texture.SetValue("space", std::string(*file.srgb ? "sRGB" : "raw"), false);
 
     // "useMetadata": the file's own modes, black without them.
@@ -248,7 +248,8 @@ void FinishPreviewTexture(GraphNode &texture, const HdMaterialNode &source, cons
     texture.SetValue("wrap_v", wrap("wrapT", file.wrapV), false);
 }
 
-void PrepareNormalTexture(GraphNode &texture) {
+void PrepareNormalTexture(GraphNode &texture, const HdMaterialNode &source) {
+    if (StagesChoice(source, "sourceColorSpace", "auto").empty()) texture.SetValue("space", std::string("raw"), false);
     const auto read = [&texture](const char *input, compute::float3 otherwise) {
         const auto it = texture.Inputs().find(input);
         return it == texture.Inputs().end() ? otherwise : it->second.vectorValue.xyz();

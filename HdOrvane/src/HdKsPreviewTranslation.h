@@ -45,4 +45,7 @@ void FinishPreviewTexture(orvane::GraphNode &texture, const PXR_NS::HdMaterialNo
 // A texture read as a tangent-space normal map: its scale and bias give the
 // normal itself in [-1, 1], where the core's normal map decodes a colour in
 // [0, 1]; the texture's gain and offset are halved and shifted to meet it.
-void PrepareNormalTexture(orvane::GraphNode &texture);
+// Left to the file, its colour space is raw: a normal is data, as the
+// surface's definition says of its normal input, whatever an 8-bit file's
+// own colour space suggests.
+void PrepareNormalTexture(orvane::GraphNode &texture, const PXR_NS::HdMaterialNode &source);

@@ -168,17 +168,19 @@ TEST_P(CutOut, PartialOpacityWithoutAThresholdLetsItsComplementThrough) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Population, CutOut,
-                         ::testing::Values(usd::Population::SceneIndices, usd::Population::LegacyDelegate),
-                         PopulationName);
+// Through the legacy delegate, as orvane-usd renders; the threshold reaches
+// the core through either path alike (PreviewSurfaceTest.cpp cuts through
+// both).
+INSTANTIATE_TEST_SUITE_P(Population, CutOut, ::testing::Values(usd::Population::LegacyDelegate), PopulationName);
 
-// The cut-out is the core's opacity, so the path tracers (mega-kernel,
-// wavefront, separable) show it alike. (The caching integrator's camera
-// rays and their mirror rays pass no opacity at all, partial or cut.)
+// The cut-out is the core's opacity, so the other path tracers (wavefront,
+// separable) show it as the mega-kernel above does. (The caching
+// integrator's camera rays and their mirror rays pass no opacity at all,
+// partial or cut.)
 class CutOutIntegrators : public HydraPopulationTest {};
 
 TEST_P(CutOutIntegrators, EveryPathTracerCutsTheSameShape) {
-    for (int integrator : {0, 1, 3})
+    for (int integrator : {1, 3})
         for (View view : {View::Camera, View::Mirror, View::Shadow}) {
             SCOPED_TRACE("integrator " + std::to_string(integrator) + ", " + Name(view));
             const CutOutView setup = ViewOf(view, CutOutMaterial(0.5));

@@ -133,6 +133,44 @@ TEST(PreviewDefaults, AnUnauthoredInputReadsAsItsDefinitionsDefault) {
     }
 }
 
+// A texture on a preview surface's normal is read through a normal map
+// that decodes 2 c - 1 from what the texture gives; the texture's gain and
+// offset are set so that the decoded normal is the definition's scale t +
+// bias of the texel t: the usual 8-bit scale 2 and bias -1 leave the texel
+// as it is, and a texture without them gives the texel itself as the normal.
+// Left to the file, the texture reads raw.
+TEST(PreviewDefaults, ANormalTexturesScaleAndBiasMakeTheNormal) {
+    HdKsRenderState state;
+    HdKsMaterial owner(nullptr, state, SdfPath("/m"));
+    const GfVec4f scales[] = {GfVec4f(2.0f, 2.0f, 2.0f, 1.0f), GfVec4f(1.0f), GfVec4f(4.0f, 1.0f, 2.0f, 1.0f)};
+    const GfVec4f biases[] = {GfVec4f(-1.0f, -1.0f, -1.0f, 0.0f), GfVec4f(0.0f), GfVec4f(-2.0f, 0.0f, -1.0f, 0.0f)};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        HdMaterialNetwork network;
+        HdMaterialNode surface, texture;
+        surface.path = SdfPath("/m/surface");
+        surface.identifier = TfToken("UsdPreviewSurface");
+        texture.path = SdfPath("/m/normals");
+        texture.identifier = TfToken("UsdUVTexture");
+        texture.parameters[TfToken("scale")] = VtValue(scales[k]);
+        texture.parameters[TfToken("bias")] = VtValue(biases[k]);
+        network.nodes = {texture, surface};
+        network.relationships.push_back(
+            HdMaterialRelationship{texture.path, TfToken("rgb"), surface.path, TfToken("normal")});
+        std::unique_ptr<GraphMaterial> graph = GraphMaterial::Create("/m");
+        TranslateNetwork(owner, network, graph.get(), "surface");
+        ASSERT_TRUE(graph->Node("__normal_map"));
+        const GraphNode &node = *graph->Node("normals");
+        const compute::float4 gain = node.Inputs().at("color_gain").vectorValue;
+        const compute::float4 offset = node.Inputs().at("color_offset").vectorValue;
+        for (int c = 0; c < 3; ++c)
+            for (const float t : {0.0f, 0.25f, 1.0f})
+                EXPECT_FLOAT_EQ(2.0f * (gain[c] * t + offset[c]) - 1.0f, scales[k][c] * t + biases[k][c]) << c;
+        // A normal is data: raw unless the stage says otherwise.
+        EXPECT_EQ(node.Inputs().at("space").stringValue, "raw");
+    }
+}
+
 class PreviewSurface : public HydraPopulationTest {};
 
 TEST_P(PreviewSurface, NothingAuthoredIsTheDefinitionsSurface) {
