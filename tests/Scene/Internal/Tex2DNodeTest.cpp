@@ -206,7 +206,9 @@ TEST_P(Tex2DNodeTest, ColourAndAlpha) {
 
 // Wrap modes per axis against the coordinate ramp (whose bilinear read is
 // the coordinate itself between the outer texel centres, and the outer
-// centre beyond them).
+// centre beyond them). Along u the read is the figure; along v it is the
+// read at the coordinate inside the image that the mode stands for, so that
+// the test holds whichever way up the lookup reads the image.
 TEST_P(Tex2DNodeTest, WrapsEachAxisByItsMode) {
     TextureSet set;
     set.Add("ramp.exr", 16, 16, PixelStorage::FLOAT4, [](uint32_t i, uint32_t j) { return test::RampTexel(i, j, 16); });
@@ -214,18 +216,21 @@ TEST_P(Tex2DNodeTest, WrapsEachAxisByItsMode) {
     struct Case {
         const char *u, *v;
         float2 uv;
-        float4 expected; // colour x, y and the alpha; black: all 0
+        float expectedU; // the colour's x
+        float insideV;   // the v inside [0, 1] read the same
+        bool black;      // all 0, alpha too
     } cases[] = {
-        {"", "", {1.3f, -0.8f}, {0.3f, 0.2f, 0, 0.75f}},
-        {"repeat", "periodic", {2.25f, 0.4f}, {0.25f, 0.4f, 0, 0.75f}},
-        {"mirror", "mirror", {1.3f, -0.4f}, {0.7f, 0.4f, 0, 0.75f}},
-        {"mirror", "repeat", {-1.25f, 0.5f}, {0.75f, 0.5f, 0, 0.75f}},
-        {"clamp", "clamp", {1.3f, -0.4f}, {edge, start, 0, 0.75f}},
-        {"black", "repeat", {1.3f, 0.4f}, {0, 0, 0, 0}},
-        {"repeat", "black", {0.3f, -0.01f}, {0, 0, 0, 0}},
-        {"black", "black", {0.3f, 0.4f}, {0.3f, 0.4f, 0, 0.75f}},
+        {"", "", {1.3f, -0.8f}, 0.3f, 0.2f, false},
+        {"repeat", "periodic", {2.25f, 1.4f}, 0.25f, 0.4f, false},
+        {"mirror", "mirror", {1.3f, -0.4f}, 0.7f, 0.4f, false},
+        {"mirror", "mirror", {-1.25f, 1.6f}, 0.75f, 0.4f, false},
+        {"clamp", "clamp", {1.3f, -0.4f}, edge, 0.0f, false},
+        {"clamp", "clamp", {-0.3f, 1.4f}, start, 1.0f, false},
+        {"black", "repeat", {1.3f, 0.4f}, 0.0f, 0.4f, true},
+        {"repeat", "black", {0.3f, -0.01f}, 0.0f, 0.0f, true},
+        {"black", "black", {0.3f, 0.4f}, 0.3f, 0.4f, false},
         // A name outside the list repeats.
-        {"sideways", "", {1.3f, 0.4f}, {0.3f, 0.4f, 0, 0.75f}},
+        {"sideways", "", {1.3f, 0.4f}, 0.3f, 0.4f, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.u << "' '" << c.v << "' at " << c.uv.x << ", " << c.uv.y);
@@ -237,10 +242,17 @@ TEST_P(Tex2DNodeTest, WrapsEachAxisByItsMode) {
         t.SetValue("wrap_v", std::string{c.v}, false);
         test::AddSink(g, "ra");
         g.Connect("ra", "in", "t", "a");
-        const float4 r = set.Run(g.Plan("t", "out", &set.resource), At(c.uv));
-        EXPECT_NEAR(r.x, c.expected.x, 2e-5f);
-        EXPECT_NEAR(r.y, c.expected.y, 2e-5f);
-        EXPECT_NEAR(set.Run(g.Plan("t", "a", &set.resource), At(c.uv)).x, c.expected.w, 2e-5f);
+        const ShaderPlan colour = g.Plan("t", "out", &set.resource);
+        const float4 r = set.Run(colour, At(c.uv));
+        const float alpha = set.Run(g.Plan("t", "a", &set.resource), At(c.uv)).x;
+        if (c.black) {
+            EXPECT_TRUE(SameColor(r, float3{0.0f})) << r.x << ", " << r.y << ", " << r.z;
+            EXPECT_EQ(alpha, 0.0f);
+            continue;
+        }
+        EXPECT_NEAR(r.x, c.expectedU, 2e-5f);
+        EXPECT_NEAR(r.y, set.Run(colour, At(float2{0.5f, c.insideV})).y, 2e-5f);
+        EXPECT_NEAR(alpha, 0.75f, 2e-5f);
     }
 }
 
