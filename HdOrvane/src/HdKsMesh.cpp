@@ -1,6 +1,7 @@
 #include "HdKsMesh.h"
 
 #include "HdKsConvert.h"
+#include "HdKsFallbackMaterial.h"
 #include "HdKsInstancer.h"
 #include "HdKsMeshSurface.h"
 #include "HdKsPrimvars.h"
@@ -140,7 +141,8 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         } else {
             mesh->motionTransforms.emplace(0.0f, ToTransformMatrix(delegate->GetTransform(id)));
         }
-        mesh->materialId = delegate->GetMaterialId(id).GetString();
+        mesh->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetMaterialId(id).GetString(),
+                                                             mesh->primvars.count("displayOpacity") != 0);
     } else {
         const GfMatrix4d prim = delegate->GetTransform(id);
         auto *instancer = dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(instancerId));
@@ -156,7 +158,8 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         }
         std::string material = delegate->GetMaterialId(id).GetString();
         if (material.empty() && instancer) material = instancer->GetPrototypeMaterialId(id).GetString();
-        mesh->materialId = material;
+        mesh->materialId =
+            HdKsFallbackMaterial::MaterialFor(*scene, state, material, mesh->primvars.count("displayOpacity") != 0);
         if (instancer) instancer->CopyInstancePrimvars(id, mesh->primvars);
     }
 

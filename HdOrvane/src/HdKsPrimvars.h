@@ -28,10 +28,12 @@ namespace HdKsPrimvars {
 // per vertex, as vertex values are (they differ only in how a subdivided
 // surface interpolates them), so both are per-vertex primvars of the core.
 orvane::PrimvarVaryingType VaryingTypeOf(PXR_NS::HdInterpolation interpolation);
-// Converts the prim's non-constant primvars into `primvars`; only the one
-// named `only` when that is not empty (its uv-set naming as among all). The
-// stored names of varying primvars (linear over a subdivided surface) are
-// added to `varying` when given.
+// Converts the prim's primvars into `primvars` (constant ones too, for the
+// materials that read them, but for constant texture coordinates and
+// normals); only the one named `only` when that is not empty (its uv-set
+// naming as among all). A constant given as an array is its first element.
+// The stored names of varying primvars (linear over a subdivided surface)
+// are added to `varying` when given.
 void ConvertMeshPrimvars(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id,
                          std::map<std::string, orvane::Primvar> &primvars, const PXR_NS::TfToken &only = {},
                          std::vector<std::string> *varying = nullptr);

@@ -71,7 +71,11 @@ inline std::string QuadStText() {
 inline void AddReferenceTexturedLook(MegaKernelRender &render, const std::string &file,
                                      const std::string &name = "look") {
     std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-    ASSERT_TRUE(material->CreateNode("standard_surface", "surface"));
+    const auto &surface = material->CreateNode("standard_surface", "surface");
+    ASSERT_TRUE(surface);
+    // UsdPreviewSurface's unauthored roughness is 0.5 (its other defaults
+    // are the core's, or do nothing here).
+    surface->SetValue("specular_roughness", 0.5f, false);
     const auto &texture = material->CreateNode("tex2d", "texture");
     ASSERT_TRUE(texture);
     texture->SetValue("texture", file, false);

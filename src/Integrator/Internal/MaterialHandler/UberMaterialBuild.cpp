@@ -77,16 +77,45 @@ compute::uint2 CollectPrimvarBindings(const DeviceResource &resource, const std:
     return {offset, static_cast<uint32_t>(list.size()) - offset};
 }
 
+bool IsDefault(const GraphNode &node, const char *input, const compute::float3 &value) {
+    const auto it = node.Inputs().find(input);
+    if (it == node.Inputs().end()) return true;
+    const compute::float3 v = it->second.vectorValue.xyz();
+    return v.x == value.x && v.y == value.y && v.z == value.z;
+}
+
+// Whether the record reads the texture as its own code would: without a
+// gain, offset or wrap mode of its own, and, when it names a colour space,
+// in the one the record decodes its slot with (sRGB for the base colour, raw
+// for the others). An empty or "auto" space is left to the record, as it
+// always was.
+bool RecordReadsTexture(const GraphNode &texture, const GraphNode *root, const NodeMap &nodes) {
+    if (!IsDefault(texture, "color_gain", compute::float3{1.0f}) ||
+        !IsDefault(texture, "color_offset", compute::float3{0.0f}))
+        return false;
+    for (const char *wrap : {"wrap_u", "wrap_v"}) {
+        const std::string mode = StringInput(texture, wrap);
+        if (!mode.empty() && mode != "repeat" && mode != "periodic") return false;
+    }
+    const std::string space = StringInput(texture, "space");
+    if (space.empty() || space == "auto") return true;
+    const bool baseColor = root && LinkedNode(*root, "base_color", nodes) == &texture;
+    return TextureColorSpace(texture, space, StringInput(texture, "texture"), nodes) ==
+           (baseColor ? COLOR_SPACE::SRGB : COLOR_SPACE::RAW);
+}
+
 } // namespace
 
 bool IsUberMaterial(const MaterialInstance &instance) {
     const auto *graphInstance = dynamic_cast<const GraphMaterialInstance *>(&instance);
     const std::shared_ptr<const GraphMaterial> material = graphInstance ? graphInstance->GetMaterial() : nullptr;
     if (!material) return false;
+    const GraphNode *root = material->RootNode().get();
     for (const auto &[name, node] : material->Nodes()) {
         const std::string &token = Token(node.get());
         if (token != "standard_surface" && token != "normal_map" && token != "tex2d" && token != "tex_ptex")
             return false;
+        if (token == "tex2d" && !RecordReadsTexture(*node, root, material->Nodes())) return false;
     }
     return true;
 }
