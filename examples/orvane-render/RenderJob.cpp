@@ -189,7 +189,7 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     const ThreadLimit threads{options.threads};
     const std::unique_ptr<RenderCore> core = PrepareRender(options);
 
-    ProgressReporter progress{err, terminal, quiet, options.samples, double(options.width) * options.height};
+    ProgressReporter progress{err, "orvane-render", terminal, quiet, options.samples, double(options.width) * options.height};
     Sample(*core, options.samples, progress);
 
     uint32_t w = 0, h = 0;

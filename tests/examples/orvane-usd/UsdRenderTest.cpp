@@ -77,7 +77,9 @@ TEST(UsdRender, CornellStageAgreesWithTheSceneFileRender) {
     UsdRenderOptions usd;
     usd.render = CornellOptions(ORVANE_CORNELL_USDA, "cornell_stage", samples);
     usd.camera = "/World/camera";
-    const RenderOutcome stage = RunUsdRender(usd, out, err);
+    const std::vector<RenderOutcome> frames = RunUsdRender(usd, out, err);
+    ASSERT_EQ(frames.size(), 1u);
+    const RenderOutcome &stage = frames[0];
     EXPECT_EQ(stage.samples, uint32_t(samples));
     EXPECT_EQ(stage.beautyMean.nonFinitePixels, 0u);
     EXPECT_TRUE(std::filesystem::exists(stage.pngPath)) << stage.pngPath;
