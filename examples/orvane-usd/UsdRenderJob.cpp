@@ -125,16 +125,6 @@ constexpr const char *kHostOwnedSetting = "time";
 const char *const kHostOwnedReason =
     "orvane-usd sets the frame time from the stage time it renders; choose that with --frame N or --frames A:B";
 
-// The settings the delegate takes through Hydra's settings rather than the
-// core's fields: the fog is a node of the delegate's post-process graph,
-// which the core's "fog" fields do not reach.
-void HandFogToDelegate(const RenderSettings &settings, HdRenderDelegate &delegate) {
-    if (!settings.fog) return;
-    delegate.SetRenderSetting(TfToken("medium"), VtValue(true));
-    delegate.SetRenderSetting(TfToken("mediumFreePath"), VtValue(settings.fogDensity));
-    delegate.SetRenderSetting(TfToken("mediumG"), VtValue(settings.fogPhase));
-}
-
 // The film's rows run bottom-up; the PNG is written top row first.
 std::vector<compute::float4> TopRowFirst(const std::vector<compute::float4> &pixels, uint32_t width, uint32_t height) {
     std::vector<compute::float4> flipped(pixels.size());
@@ -246,7 +236,6 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
     RenderSettings &settings = core.GetRenderSettingInterface();
     ApplySettings(options, settings);
     if (options.depth) settings.depth = *options.depth;
-    HandFogToDelegate(settings, *delegate);
     delegate->GetRenderThread()->targetSampleCount = options.samples;
 
     client.SetCamera(camera);

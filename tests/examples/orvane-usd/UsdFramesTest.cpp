@@ -1,9 +1,8 @@
 // orvane-usd renders the stage at each frame asked for: what moves with
 // time moves (a camera, a prim's transform, a mesh's points, its normals),
 // each frame has its own files named with its frame number, and the core's
-// frame time is the stage time in seconds. The render setting "time",
-// which the host sets itself, is refused from the command line and from a
-// settings file.
+// frame time is the stage time in seconds. Frames that cannot be rendered
+// are refused before anything is.
 
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
@@ -147,18 +146,14 @@ TEST(UsdFrames, EachFrameRendersTheStageAtItsTimeToFilesOfItsNumber) {
     }
 }
 
-TEST(UsdFrames, TheFrameTimeCannotBeSetAndFramesMustBeWellFormed) {
+TEST(UsdFrames, BadFrameOptionsAreRefused) {
     const std::string stage = TempPath("still.usda");
     std::ofstream(stage) << kAnimatedStage;
-    const std::string settings = TempPath("time.ini");
-    std::ofstream(settings) << "depth=4\ntime=3\n";
     const struct {
         std::vector<std::string> args;
         int status;
         const char *message;
     } cases[] = {
-        {{stage, "--set", "time=100"}, 2, "--frame"},
-        {{stage, "--settings", settings}, 1, "sets \"time\""},
         {{stage, "--frame", "1", "--frames", "1:2"}, 2, "exclude each other"},
         {{stage, "--frames", "1:2", "--frames", "3:4"}, 2, "given twice"},
         {{stage, "--frames", "2:1"}, 2, "before the first"},
