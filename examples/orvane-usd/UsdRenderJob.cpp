@@ -275,7 +275,7 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         // The render thread has ended; nothing samples while the files are made.
         delegate->Pause();
         if (delegate->GetRenderThread()->ShowsEmptyScene())
-            throw RenderError("the stage holds no mesh to render" +
+            throw RenderError("the stage holds no mesh the renderer can render (it names any it refused above)" +
                               (usdOptions.frames.timeCodes.empty() ? std::string() : " at frame " + number));
         progress.Finish(core.AccumulatedSamples(), std::chrono::duration<double>(Clock::now() - start).count());
         if (core.AccumulatedSamples() < options.samples)
