@@ -3,6 +3,7 @@
 #include "DetachedWork.h"
 #include "HydraClient.h"
 #include "Progress.h"
+#include "StageChecks.h"
 #include "StageFraming.h"
 
 #include "HdKsPluginInfo.h"
@@ -36,6 +37,8 @@ namespace {
 const char *const kProgram = "orvane-usd";
 // The renderer plug-in on the CPU device.
 const char *const kRendererPlugin = "HdKsCPUPlugin";
+// How UsdImaging hands the stage to the delegate.
+constexpr usd::Population kPopulation = usd::Population::LegacyDelegate;
 
 // Every error USD posted since the mark, in one line each.
 std::string UsdErrors(TfErrorMark &mark) {
@@ -211,7 +214,11 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
     }
     const UsdStageRefPtr stage = OpenStage(options.scenePath);
     const std::vector<Frame> frames = FramesToRender(stage, usdOptions.frames, prefix);
-    for (const Frame &frame : frames) CheckOutputPrefix(frame.prefix);
+    for (const Frame &frame : frames) {
+        CheckOutputPrefix(frame.prefix);
+        const std::string problem = usd::UsdImagingCannotTake(stage, frame.time, kPopulation);
+        if (!problem.empty()) throw RenderError("UsdImaging cannot render the stage: " + problem);
+    }
     const SdfPath camera =
         RenderCamera(stage, usdOptions.camera, frames, double(options.width) / options.height, quiet, err);
     if (!quiet && !HasVisibleLight(stage, frames.front().time))
@@ -221,7 +228,7 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
 
     usd::HydraClientOptions clientOptions;
     clientOptions.rendererPlugin = kRendererPlugin;
-    clientOptions.population = usd::Population::LegacyDelegate;
+    clientOptions.population = kPopulation;
     clientOptions.pluginFolders = {HdKsPluginInfoFolder()};
     clientOptions.time = frames.front().time;
     clientOptions.settings[TfToken("integrator")] = VtValue(options.integrator);

@@ -10,12 +10,15 @@
 // The prebuilt OpenUSD is built with g++, so the sanitizer build (clang)
 // leaves the Hydra parts, and this target, out: it runs its seeds and
 // regressions in the checked build, and under scripts/fuzz-mutate.sh, a
-// mutation driver of its own (FuzzMutate.cpp), for a bounded time.
+// mutation driver of its own (FuzzMutate.cpp), for a bounded time. Stages
+// that UsdImaging itself cannot take (StageChecks.h) count as refused, as
+// orvane-usd refuses them.
 #include "fuzz/FuzzTarget.h"
 
 #include "DetachedWork.h"
 #include "HdKsPluginInfo.h"
 #include "HydraClient.h"
+#include "StageChecks.h"
 #include "StageFraming.h"
 
 #include <orvane/compute/Tasks.h>
@@ -91,16 +94,20 @@ bool FuzzOne(const uint8_t *data, size_t size) {
         mark.Clear();
     }
     if (!stage) return false;
+    const usd::Population population = size % 2 ? usd::Population::SceneIndices : usd::Population::LegacyDelegate;
+    const UsdTimeCode time =
+        stage->HasAuthoredTimeCodeRange() ? UsdTimeCode(stage->GetStartTimeCode()) : UsdTimeCode::EarliestTime();
+    // UsdImaging's own faults end the process; a host refuses such stages.
+    if (!usd::UsdImagingCannotTake(stage, time, population).empty()) return false;
 
     TfErrorMark mark;
     SdfPath camera = usd::HydraClient::FirstCamera(stage);
-    if (camera.IsEmpty()) camera = usd::DefineFramingCamera(stage, {UsdTimeCode::EarliestTime()}, 1.0);
+    if (camera.IsEmpty()) camera = usd::DefineFramingCamera(stage, {time}, 1.0);
 
     usd::HydraClientOptions options;
-    options.population = size % 2 ? usd::Population::SceneIndices : usd::Population::LegacyDelegate;
+    options.population = population;
     options.pluginFolders = {HdKsPluginInfoFolder()};
-    options.time = stage->HasAuthoredTimeCodeRange() ? UsdTimeCode(stage->GetStartTimeCode())
-                                                     : UsdTimeCode::EarliestTime();
+    options.time = time;
     options.settings[TfToken("sampleCount")] = VtValue(0); // 2^0: one sample
     bool converged = false;
     {

@@ -6,13 +6,14 @@
 
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
-#include "examples/Support/ExrBeauty.h"
+#include "Support/ExrParts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,11 +96,11 @@ struct FrameValues {
 void ExpectFrame(const std::string &exr, const FrameValues &expected) {
     SCOPED_TRACE(exr);
     ASSERT_TRUE(std::filesystem::exists(exr));
-    const ExrPart depth = ReadExrPart(exr, "depth");
-    const ExrPart position = ReadExrPart(exr, "p");
-    const ExrPart normal = ReadExrPart(exr, "normal");
+    const std::map<std::string, test::ExrPart> parts = test::ReadExrParts(exr);
+    ASSERT_TRUE(parts.count("depth") && parts.count("p") && parts.count("normal"));
+    const test::ExrPart &depth = parts.at("depth"), &position = parts.at("p"), &normal = parts.at("normal");
     ASSERT_EQ(depth.width, kSize);
-    const auto at = [](const ExrPart &part, const char *channel, int x) {
+    const auto at = [](const test::ExrPart &part, const char *channel, int x) {
         const auto it = part.channels.find(channel);
         return it == part.channels.end() ? std::nan("") : double(it->second[size_t(kRow) * kSize + x]);
     };

@@ -7,12 +7,13 @@
 
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
-#include "examples/Support/ExrBeauty.h"
+#include "Support/ExrParts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,8 +72,9 @@ TEST(UsdFraming, AStageWithoutACameraIsFramedFromItsBoundUpAxisUp) {
 
         // The pixels that see the box (a depth above 0), in the file's rows
         // (the first at the picture's top).
-        const ExrPart depth = ReadExrPart(prefix + ".exr", "depth");
-        const ExrPart position = ReadExrPart(prefix + ".exr", "p");
+        const std::map<std::string, test::ExrPart> parts = test::ReadExrParts(prefix + ".exr");
+        ASSERT_TRUE(parts.count("depth") && parts.count("p"));
+        const test::ExrPart &depth = parts.at("depth"), &position = parts.at("p");
         ASSERT_EQ(depth.width, kWidth);
         ASSERT_EQ(depth.height, kHeight);
         const std::vector<float> &hit = depth.channels.at("depth.Y");

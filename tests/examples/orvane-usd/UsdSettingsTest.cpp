@@ -7,14 +7,13 @@
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
 
-#include <OpenEXR/ImfChannelList.h>
-#include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfMultiPartInputFile.h>
+#include "Support/ExrParts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,11 +73,11 @@ TEST(UsdSettings, DataFormat16WritesHalfFloats) {
         const std::string prefix = TempPath("format" + std::to_string(bits));
         std::string errors;
         ASSERT_EQ(RunHost({stage, "--set", "dataFormat=" + std::to_string(bits)}, prefix, errors), 0) << errors;
-        Imf::MultiPartInputFile file((prefix + ".exr").c_str());
-        ASSERT_GE(file.parts(), 2) << "the beauty and the depth";
-        for (int part = 0; part < file.parts(); ++part)
-            for (auto c = file.header(part).channels().begin(); c != file.header(part).channels().end(); ++c)
-                EXPECT_EQ(c.channel().type, bits == 16 ? Imf::HALF : Imf::FLOAT) << bits << " " << c.name();
+        const std::map<std::string, test::ExrPart> parts = test::ReadExrParts(prefix + ".exr");
+        ASSERT_EQ(parts.size(), 2u) << "the beauty and the depth";
+        for (const auto &[name, part] : parts)
+            for (const auto &[channel, type] : part.types)
+                EXPECT_EQ(type, bits == 16 ? Imf::HALF : Imf::FLOAT) << bits << " " << channel;
     }
 }
 
