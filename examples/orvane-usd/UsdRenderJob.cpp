@@ -112,9 +112,10 @@ SdfPath RenderCamera(const UsdStageRefPtr &stage, const std::string &named, cons
 }
 
 // Whether a light of the stage is visible at the time: a prim with UsdLux's
-// light API (every UsdLux light, mesh lights included) or Karma's sky dome.
+// light API (every UsdLux light, mesh lights included) or Karma's sky dome,
+// instanced ones too.
 bool HasVisibleLight(const UsdStageRefPtr &stage, UsdTimeCode time) {
-    for (const UsdPrim &prim : stage->Traverse()) {
+    for (const UsdPrim &prim : stage->Traverse(UsdTraverseInstanceProxies())) {
         if (!prim.HasAPI<UsdLuxLightAPI>() && prim.GetTypeName() != HdKsTokens().karmaSkyDomeLight) continue;
         const UsdGeomImageable imageable(prim);
         if (!imageable || imageable.ComputeVisibility(time) != UsdGeomTokens->invisible) return true;
@@ -122,7 +123,7 @@ bool HasVisibleLight(const UsdStageRefPtr &stage, UsdTimeCode time) {
     return false;
 }
 
-// The --set names whose value the host sets itself; refused from the
+// The render setting whose value the host sets itself; refused from the
 // command line and from settings files alike.
 constexpr const char *kHostOwnedSetting = "time";
 const char *const kHostOwnedReason =
