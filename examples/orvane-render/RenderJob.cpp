@@ -133,6 +133,10 @@ void ApplySettings(const RenderOptions &options, RenderSettings &settings) {
     } catch (const RenderSettingError &e) {
         throw RenderError(e.what());
     }
+    // The EXR holds halves or full floats, nothing else.
+    if (settings.dataFormat != 16 && settings.dataFormat != 32)
+        throw RenderError("render setting \"dataFormat\" takes 16 (the EXR in half floats) or 32 (full floats), not " +
+                          std::to_string(settings.dataFormat));
 }
 
 ThreadLimit::ThreadLimit(int threads) { compute::set_thread_limit(threads); }
@@ -189,7 +193,7 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     const ThreadLimit threads{options.threads};
     const std::unique_ptr<RenderCore> core = PrepareRender(options);
 
-    ProgressReporter progress{err, terminal, quiet, options.samples, double(options.width) * options.height};
+    ProgressReporter progress{err, "orvane-render", terminal, quiet, options.samples, double(options.width) * options.height};
     Sample(*core, options.samples, progress);
 
     uint32_t w = 0, h = 0;
@@ -210,8 +214,9 @@ RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, co
     if (!core.GetAOVResolution("beauty", w, h) || beauty.size() != size_t{w} * h)
         throw RenderError("the render core has no beauty AOV of the film's size");
 
-    // Full float everywhere: the beauty's mean should be readable back from
-    // the file, and a half would round depths of scene-unit millimetres.
+    // Full float everywhere unless the settings ask for 16 bits: the
+    // beauty's mean should be readable back from the file, and a half would
+    // round depths of scene-unit millimetres.
     // Both files under temporary names first: a failure of either, or an
     // interrupt, leaves neither behind.
     OutputFiles files;
@@ -219,7 +224,9 @@ RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, co
     exr.topRowFirst = filmRowsBottomUp;
     std::vector<std::string> names;
     core.GetAOVNames(names);
-    for (const std::string &name : names) exr.pixelTypes[name] = image::EXR_PIXEL_FLOAT;
+    const int32_t pixelType =
+        core.GetRenderSettingInterface().dataFormat == 16 ? image::EXR_PIXEL_HALF : image::EXR_PIXEL_FLOAT;
+    for (const std::string &name : names) exr.pixelTypes[name] = pixelType;
     if (!core.ExportExr(files.Add(outcome.exrPath), exr))
         throw RenderError("cannot write \"" + outcome.exrPath + "\"");
 

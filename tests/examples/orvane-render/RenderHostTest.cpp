@@ -183,7 +183,7 @@ TEST(Progress, ReportsDoneElapsedAndRemaining) {
 TEST(Progress, ATerminalGetsOneLineALogATenthAtATime) {
     const auto report = [](bool terminal, bool quiet) {
         std::ostringstream out;
-        ProgressReporter progress{out, terminal, quiet, 100, 1000.0};
+        ProgressReporter progress{out, "orvane-render", terminal, quiet, 100, 1000.0};
         progress.Update(0, 0.0);
         for (uint32_t done = 1; done <= 100; ++done) progress.Update(done, done * 0.01);
         progress.Finish(100, 1.0);
