@@ -159,6 +159,8 @@ RenderOutcome RunUsdRender(const UsdRenderOptions &usdOptions, std::ostream &out
     // The render thread has ended; nothing samples while the files are made.
     delegate->Pause();
     progress.Finish(core.AccumulatedSamples(), std::chrono::duration<double>(Clock::now() - start).count());
+    CheckMissingAssets(core, options);
+    WarnMissingAssets(core, options, kProgram, err);
     if (core.AccumulatedSamples() < options.samples)
         throw RenderError("the render stopped after " + std::to_string(core.AccumulatedSamples()) + " of " +
                           std::to_string(options.samples) + " samples (see the log above)");
