@@ -59,25 +59,7 @@ void BuildBox(MegaKernelRender &render, Scale scale) {
     const float s = scale == Scale::Unit ? 1.0f : 275.0f;
     const float3 shift = scale == Scale::Unit ? float3{0.0f} : float3{1.0f};
     const auto at = [&](const float3 &unit) { return (unit + shift) * s; };
-    if (scale == Scale::Unit) {
-        render.AddClosedBox("grey");
-    } else {
-        for (int axis = 0; axis < 3; ++axis)
-            for (float side : {-1.0f, 1.0f}) {
-                std::array<float3, 4> c;
-                const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-                for (int i = 0; i < 4; ++i) {
-                    float3 p{0.0f};
-                    p[axis] = side;
-                    p[(axis + 1) % 3] = uv[i][0];
-                    p[(axis + 2) % 3] = uv[i][1];
-                    c[i] = at(p);
-                }
-                float3 inward{0.0f};
-                inward[axis] = -side;
-                render.AddQuad("wall" + std::to_string(axis) + (side > 0 ? "p" : "n"), c, inward, "grey");
-            }
-    }
+    render.AddClosedBox("grey", {}, 0, shift * s, s);
     render.AddRectLight("lamp", at(float3{0.0f, 0.95f, 0.0f}), float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
                         0.6f * s, 0.6f * s, float3{6.0f});
     render.SetCamera(at(float3{0.0f, 0.0f, -0.9f}), float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.6f);
