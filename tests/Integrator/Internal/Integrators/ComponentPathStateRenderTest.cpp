@@ -248,19 +248,20 @@ TEST_P(MediaUnderEveryIntegrator, LampsBeforeAndBehindSlabsReadTheirClosedForms)
 // function: the frame reads 1. Light sampling alone at the scatter points
 // of a strongly forward or backward medium makes rare estimates of up to
 // 4 pi times the phase function (about 190 at g = 0.9), which the default
-// firefly clamp cut: the ball read 0.88 at g = 0.9. Each value of the
-// series is the frame's mean over one batch (one pass for GI caching); the
-// bound is Student's t at the series' spread (a false failure about once in
-// 10^5 checks), which is small enough that a loss of 1 % exceeds it (0.2 to
-// 0.8 %, the widest at g = 0).
+// firefly clamp cut: under the path tracers this ball read 0.97 at g = 0.7,
+// 0.64 at g = 0.9 and 0.78 at g = -0.9 (GI caching, which has no clamp,
+// read 1 with twenty times the spread). Each value of the series is the
+// frame's mean over one batch (one pass for GI caching); the bound is
+// Student's t at the series' spread (a false failure about once in 10^5
+// checks), small enough at the full path budget that a loss of 1 % exceeds
+// it (0.2 to 0.8 %, the widest at g = 0).
 TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
     // 128 values of 1,024 paths each: 4 samples of 16 x 16 pixels, or for
     // GI caching, whose pixels hold their latest sample alone, one pass of
     // 32 x 32.
     const bool passes = GetParam() == INTEGRATOR_GI_CACHING;
-    const int full = 128;
     const uint32_t side = passes ? 32 : 16;
-    const uint32_t values = static_cast<uint32_t>(DividedSamples(full));
+    const uint32_t values = static_cast<uint32_t>(DividedSamples(128));
     for (const float g : kPhaseAnisotropies) {
         const RenderSetup setup =
             MakeSetup(GetParam(), [g](MegaKernelRender &render) { PhaseBall(render, g); }, side, passes ? 1 : 4);
@@ -273,8 +274,10 @@ TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
             EXPECT_LE(std::abs(m.mean - 1.0), bound + 1e-4)
                 << NameOf(GetParam()) << " g " << g << " channel " << ch << ": " << m.mean << " +- "
                 << std::sqrt(m.variance);
-            EXPECT_LT(bound, 0.01 * NoiseWidening(full))
-                << NameOf(GetParam()) << " g " << g << ": the estimate tells a loss of 1 %";
+            // With fewer values (the sanitizer builds) the bound is wider
+            // than the spread alone widens it: Student's t grows too.
+            if (PathDivisor() == 1)
+                EXPECT_LT(bound, 0.01) << NameOf(GetParam()) << " g " << g << ": the estimate tells a loss of 1 %";
         }
     }
 }
