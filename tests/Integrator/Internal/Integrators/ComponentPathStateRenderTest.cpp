@@ -142,14 +142,22 @@ constexpr float kPhaseAnisotropies[] = {-0.9f, -0.7f, 0.0f, 0.3f, 0.7f, 0.9f, 0.
 
 // The ball of albedo 1 and extinction 2, scattering by one lobe of
 // anisotropy g, filling the narrow view, with the firefly clamp at the
-// render settings' default, as a user renders it.
+// render settings' default, as a user renders it. The surface the kernels
+// need is a black square 0.1 wide, 40 off to the side: it hides 6e-6 sr of
+// the sky. (The square behind the camera hides the very direction a
+// strongly back-scattering ball sends its light to: the frame read 0.3 %
+// low at g = -0.9.)
 void PhaseBall(MegaKernelRender &render, float g) {
     render.Settings().depth = 256;
     render.Settings().indirectClamp = RenderSettings{}.indirectClamp;
     render.Settings().directClamp = RenderSettings{}.directClamp;
     AddVolumeMaterial(render, "medium", float3{1.0f}, 2.0f, g);
     AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "medium");
-    AddSurfaceOutOfView(render);
+    render.AddMaterial("aside", {float3{0.0f}, float3{0.0f}, 1.0f});
+    render.AddQuad("aside",
+                   {float3{-0.05f, 40.0f, -0.05f}, float3{0.05f, 40.0f, -0.05f}, float3{0.05f, 40.0f, 0.05f},
+                    float3{-0.05f, 40.0f, 0.05f}},
+                   float3{0.0f, -1.0f, 0.0f}, "aside");
     render.AddDomeLight("sky", float3{1.0f});
     render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
 }
@@ -474,4 +482,5 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRe
 
 } // namespace
 } // namespace orvane::test
+
 
