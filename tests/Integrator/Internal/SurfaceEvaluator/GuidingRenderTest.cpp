@@ -164,10 +164,11 @@ TEST(GuidingRender, EveryEvaluatorAgreesWithBSDFSamplingBlockByBlock) { ExpectAg
 TEST(GuidingRender, G3DAgreesWithBSDFSamplingBlockByBlock) { ExpectAgreementBlockByBlock({"G3D"}); }
 
 // The sample scene's size, where the focal guide's lobes are sharp peaks
-// at the box's corner and three quarters of its draws go to them: twice the
-// samples keep five standard deviations of the image below 1 %.
+// at the box's corner and three quarters of its draws go to them: four times
+// the samples keep five standard deviations of the image below 1 % (at twice
+// them the estimate of those five came to 1.00-1.02 % from run to run).
 TEST(GuidingRender, FocalAgreesWithBSDFSamplingInAMillimetreScene) {
-    ExpectAgreementBlockByBlock({"Focal"}, Scale::Millimetres, 2 * kSamples);
+    ExpectAgreementBlockByBlock({"Focal"}, Scale::Millimetres, 4 * kSamples);
 }
 
 TEST(GuidingRender, DebugShowsTheFocalDensityAtFirstHits) {
