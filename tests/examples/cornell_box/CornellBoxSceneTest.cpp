@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane::examples {
 namespace {
@@ -162,12 +163,35 @@ TEST(CornellBoxScene, CausticFlagsOfAQuadReachItsMesh) {
     }
 }
 
+// A description spoilt in one field.
+struct Spoilt {
+    const char *field;
+    std::function<void(json &)> spoil;
+};
+
+// Every spoilt copy of `good` is refused with an error naming its field,
+// and the scene it was built into stays empty.
+void ExpectRefusals(const json &good, const std::vector<Spoilt> &cases) {
+    for (const auto &c : cases) {
+        json d = good;
+        c.spoil(d);
+        Scene scene{"spoilt", true};
+        try {
+            BuildCornellBox(d, scene);
+            ADD_FAILURE() << c.field << ": accepted";
+        } catch (const CornellBoxError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+        }
+        std::vector<const Mesh *> meshes;
+        scene.GetAllMeshes(meshes);
+        EXPECT_TRUE(meshes.empty()) << c.field;
+        EXPECT_FALSE(scene.HasLight()) << c.field;
+    }
+}
+
 TEST(CornellBoxScene, RefusesWhatItCannotReproduce) {
     const json good = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
-    const struct {
-        const char *field;
-        std::function<void(json &)> spoil;
-    } cases[] = {
+    ExpectRefusals(good, {
         {"light.two_sided", [](json &d) { d["light"]["two_sided"] = true; }},
         {"light.type", [](json &d) { d["light"]["type"] = "disk"; }},
         {"light.quad", [](json &d) { d["light"]["quad"][2][0] = 200.0; }},
@@ -181,25 +205,7 @@ TEST(CornellBoxScene, RefusesWhatItCannotReproduce) {
         {"camera.up", [](json &d) { d["camera"]["up"] = {0, 0, 1}; }},
         {"camera.position", [](json &d) { d["camera"].erase("position"); }},
         {"quads[2].caustic_receiver", [](json &d) { d["quads"][2]["caustic_receiver"] = 1; }},
-    };
-    for (const auto &c : cases) {
-        json d = good;
-        c.spoil(d);
-        Scene scene{"spoilt", true};
-        std::vector<const Mesh *> before;
-        scene.GetAllMeshes(before);
-        try {
-            BuildCornellBox(d, scene);
-            ADD_FAILURE() << c.field << ": accepted";
-        } catch (const CornellBoxError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
-        }
-        // Nothing was added.
-        std::vector<const Mesh *> after;
-        scene.GetAllMeshes(after);
-        EXPECT_EQ(after.size(), before.size()) << c.field;
-        EXPECT_FALSE(scene.HasLight()) << c.field;
-    }
+    });
 }
 
 // The Cornell description with its lamp replaced by two rect lights of the
@@ -259,10 +265,7 @@ TEST(CornellBoxScene, RectLightsAndMetalsOfTheSceneFormat) {
 
 TEST(CornellBoxScene, RefusesBrokenRectLightsAndMaterials) {
     const json good = RectLightRoom();
-    const struct {
-        const char *field;
-        std::function<void(json &)> spoil;
-    } cases[] = {
+    ExpectRefusals(good, {
         {"rect_lights", [](json &d) { d.erase("rect_lights"); }},
         {"rect_lights", [](json &d) { d["rect_lights"] = json::array(); }},
         {"rect_lights[1].up", [](json &d) { d["rect_lights"][1]["up"] = {0, 1, 0.5}; }},
@@ -275,19 +278,7 @@ TEST(CornellBoxScene, RefusesBrokenRectLightsAndMaterials) {
         {"materials.steel.type", [](json &d) { d["materials"]["steel"]["type"] = "glass"; }},
         {"materials.steel.roughness", [](json &d) { d["materials"]["steel"].erase("roughness"); }},
         {"materials.steel.roughness", [](json &d) { d["materials"]["steel"]["roughness"] = 2.0; }},
-    };
-    for (const auto &c : cases) {
-        json d = good;
-        c.spoil(d);
-        Scene scene{"spoilt", true};
-        try {
-            BuildCornellBox(d, scene);
-            ADD_FAILURE() << c.field << ": accepted";
-        } catch (const CornellBoxError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
-        }
-        EXPECT_FALSE(scene.HasLight()) << c.field;
-    }
+    });
 }
 
 // The Cornell description lit only by the description's sun and sky: two
@@ -341,10 +332,7 @@ TEST(CornellBoxScene, DistantLightsAndTheDomeOfTheSceneFormat) {
 
 TEST(CornellBoxScene, RefusesBrokenDistantLightsAndDomes) {
     const json good = SunAndSkyRoom();
-    const struct {
-        const char *field;
-        std::function<void(json &)> spoil;
-    } cases[] = {
+    ExpectRefusals(good, {
         {"distant_lights", [](json &d) { d["distant_lights"] = {{"name", "sun"}}; }},
         {"distant_lights[0].direction", [](json &d) { d["distant_lights"][0]["direction"] = {0, 0, 0}; }},
         {"distant_lights[1].direction", [](json &d) { d["distant_lights"][1].erase("direction"); }},
@@ -360,21 +348,16 @@ TEST(CornellBoxScene, RefusesBrokenDistantLightsAndDomes) {
         {"dome.radiance", [](json &d) { d["dome"].erase("radiance"); }},
         {"dome", [](json &d) { d["distant_lights"][1]["name"] = "dome"; }},
         // Every light gone: the scene would be black.
-        {"rect_lights", [](json &d) { d.erase("distant_lights"), d.erase("dome"); }},
-        {"rect_lights", [](json &d) { d["distant_lights"] = json::array(), d.erase("dome"), d["rect_lights"] = json::array(); }},
-    };
-    for (const auto &c : cases) {
-        json d = good;
-        c.spoil(d);
-        Scene scene{"spoilt", true};
-        try {
-            BuildCornellBox(d, scene);
-            ADD_FAILURE() << c.field << ": accepted";
-        } catch (const CornellBoxError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
-        }
-        EXPECT_FALSE(scene.HasLight()) << c.field;
-    }
+        {"rect_lights", [](json &d) {
+             d.erase("distant_lights");
+             d.erase("dome");
+         }},
+        {"rect_lights", [](json &d) {
+             d["distant_lights"] = json::array();
+             d["rect_lights"] = json::array();
+             d.erase("dome");
+         }},
+    });
 }
 
 TEST(CornellBoxScene, AMissingOrBrokenDescriptionIsAClearError) {

@@ -10,14 +10,13 @@
 #include "CornellBoxScene.h"
 #include "RenderJob.h"
 #include "Support/PathBudget.h"
+#include "Internal/Support/TempFolder.h"
 
 #include "RenderCore/RenderCore.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -50,11 +49,10 @@ json LitPlane(bool skyward, const json &towards) {
 // The mean of every pixel's beauty over the render of `d` under
 // `integrator`, per channel.
 std::vector<double> MeanBeauty(const json &d, int integrator, uint32_t spp, const std::string &tag) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("sun_dome_" + tag);
-    std::filesystem::create_directories(dir);
-    const std::string jsonPath = (dir / "plane.json").string(), kss = (dir / "plane.kss").string();
-    { std::ofstream(jsonPath) << d.dump(); }
-    WriteCornellBoxScene(jsonPath, kss);
+    // A folder of this run's own: other checkouts may run the same test.
+    const test::TempFolder folder;
+    const std::string kss = folder.Path("plane.kss");
+    WriteCornellBoxScene(folder.Write("plane.json", d.dump()), kss);
 
     RenderOptions options;
     options.scenePath = kss;
@@ -62,7 +60,7 @@ std::vector<double> MeanBeauty(const json &d, int integrator, uint32_t spp, cons
     options.width = options.height = 16;
     options.depth = 4;
     options.aovs.clear();
-    options.outputPrefix = (dir / "plane").string();
+    options.outputPrefix = folder.Path("plane");
     options.verbosity = RenderOptions::Verbosity::Quiet;
     const ThreadLimit threads{4};
     const std::unique_ptr<RenderCore> core = PrepareRender(options);
