@@ -63,6 +63,14 @@ Vec Vector3(const json &value, const std::string &field) {
     return {Number(value[0], field + "[0]"), Number(value[1], field + "[1]"), Number(value[2], field + "[2]")};
 }
 
+// A colour that must not be negative, such as a radiance or an irradiance.
+Vec NonNegative3(const json &value, const std::string &field) {
+    const Vec v = Vector3(value, field);
+    for (double x : v)
+        if (x < 0.0) Fail(field, "must not be negative");
+    return v;
+}
+
 Vec Unit(const Vec &v, const std::string &field) {
     const double l = Length(v);
     if (!(l > 0.0)) Fail(field, "has zero length");
@@ -89,10 +97,16 @@ struct CameraSpec {
     double aspect;
 };
 
+// A light of any of the description's kinds. A rect light uses every field;
+// a distant light its name, `radiance` (its irradiance), `facing` (the
+// direction it travels, away from the light) and `angle`; the dome its name
+// and `radiance`.
 struct LightSpec {
+    enum Kind { rect, distant, dome } kind = rect;
     std::string name;
     Vec radiance, centre, facing, up;
-    double width, height;
+    double width = 0.0, height = 0.0;
+    double angle = 0.0; // a distant light's angular diameter, degrees
     bool cameraVisible = true;
 };
 
@@ -177,9 +191,7 @@ LightSpec ReadQuadLight(const json &d) {
         if (l["two_sided"].get<bool>()) Fail("light.two_sided", "two-sided rect lights are not supported");
     }
     LightSpec s;
-    s.radiance = Vector3(Member(l, "radiance", "light"), "light.radiance");
-    for (double x : s.radiance)
-        if (x < 0.0) Fail("light.radiance", "must not be negative");
+    s.radiance = NonNegative3(Member(l, "radiance", "light"), "light.radiance");
     s.facing = Unit(Vector3(Member(l, "facing", "light"), "light.facing"), "light.facing");
     const std::array<Vec, 4> q = Quad(Member(l, "quad", "light"), "light.quad");
 
@@ -216,16 +228,40 @@ LightSpec ReadRectLight(const json &l, const std::string &field) {
     s.height = Number(Member(l, "height", field), field + ".height");
     if (!(s.width > 0.0)) Fail(field + ".width", "must be positive");
     if (!(s.height > 0.0)) Fail(field + ".height", "must be positive");
-    s.radiance = Vector3(Member(l, "radiance", field), field + ".radiance");
-    for (double x : s.radiance)
-        if (x < 0.0) Fail(field + ".radiance", "must not be negative");
+    s.radiance = NonNegative3(Member(l, "radiance", field), field + ".radiance");
     s.cameraVisible = !l.contains("camera_visible") || OptionalFlag(l, "camera_visible", field);
     return s;
 }
 
-// The lights of either form (both may be given; names are unique).
+// A "distant_lights" entry: a disc of "angle_degrees" (0.53 when absent; 0
+// is a delta light) in "direction" (towards the light), giving "irradiance"
+// to a surface facing it. Camera rays do not see it.
+LightSpec ReadDistantLight(const json &l, const std::string &field) {
+    LightSpec s;
+    s.kind = LightSpec::distant;
+    const json &name = Member(l, "name", field);
+    if (!name.is_string() || name.get<std::string>().empty()) Fail(field + ".name", "is not a non-empty string");
+    s.name = name.get<std::string>();
+    s.facing = Scale(Unit(Vector3(Member(l, "direction", field), field + ".direction"), field + ".direction"), -1.0);
+    s.angle = l.contains("angle_degrees") ? Number(l["angle_degrees"], field + ".angle_degrees") : 0.53;
+    if (!(s.angle >= 0.0 && s.angle <= 180.0)) Fail(field + ".angle_degrees", "must lie in [0, 180]");
+    s.radiance = NonNegative3(Member(l, "irradiance", field), field + ".irradiance");
+    s.cameraVisible = false;
+    return s;
+}
+
+// The "dome": a constant environment of "radiance", seen by camera rays.
+LightSpec ReadDome(const json &d) {
+    LightSpec s;
+    s.kind = LightSpec::dome;
+    s.name = "dome";
+    s.radiance = NonNegative3(Member(d["dome"], "radiance", "dome"), "dome.radiance");
+    return s;
+}
+
+// The lights of every form (any may be given, at least one light in all;
+// names are unique).
 std::vector<LightSpec> ReadLights(const json &d) {
-    if (!d.contains("light") && !d.contains("rect_lights")) Fail("rect_lights", "is missing (and so is light)");
     std::vector<LightSpec> lights;
     std::set<std::string> names;
     const auto add = [&](LightSpec spec, const std::string &field) {
@@ -233,14 +269,19 @@ std::vector<LightSpec> ReadLights(const json &d) {
         lights.push_back(std::move(spec));
     };
     if (d.contains("light")) add(ReadQuadLight(d), "light");
-    if (d.contains("rect_lights")) {
-        const json &list = d["rect_lights"];
-        if (!list.is_array() || list.empty()) Fail("rect_lights", "is not a non-empty array");
-        for (size_t i = 0; i < list.size(); ++i) {
-            const std::string field = "rect_lights[" + std::to_string(i) + "]";
-            add(ReadRectLight(list[i], field), field + ".name");
+    const auto list = [&](const char *key, LightSpec (*read)(const json &, const std::string &)) {
+        if (!d.contains(key)) return;
+        const json &entries = d[key];
+        if (!entries.is_array()) Fail(key, "is not an array");
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::string field = std::string(key) + "[" + std::to_string(i) + "]";
+            add(read(entries[i], field), field + ".name");
         }
-    }
+    };
+    list("rect_lights", ReadRectLight);
+    list("distant_lights", ReadDistantLight);
+    if (d.contains("dome")) add(ReadDome(d), "dome");
+    if (lights.empty()) Fail("rect_lights", "the scene has no light (no light, rect_lights, distant_lights or dome)");
     return lights;
 }
 
@@ -321,17 +362,26 @@ void BuildCornellBox(const json &description, Scene &scene) {
     std::vector<std::shared_ptr<Light>> lights;
     for (const LightSpec &lightSpec : lightSpecs) {
         std::shared_ptr<Light> light = Light::CreateLight(lightSpec.name);
-        light->type = Light::RECT;
+        light->type = lightSpec.kind == LightSpec::rect ? Light::RECT
+                      : lightSpec.kind == LightSpec::distant ? Light::DIRECTIONAL
+                                                             : Light::DOME;
         light->color = {static_cast<float>(lightSpec.radiance[0]), static_cast<float>(lightSpec.radiance[1]),
                         static_cast<float>(lightSpec.radiance[2]), 0.0f};
         light->intensity = 1.0f;
         // Full diffuse and specular response, and (w) seen by camera rays
         // unless the description hides the lamp from the camera.
         light->multipliers = {1.0f, 1.0f, 1.0f, lightSpec.cameraVisible ? 1.0f : 0.0f};
-        light->position = ToFloat3(lightSpec.centre);
-        light->dir = ToFloat3(lightSpec.facing);
-        light->up = ToFloat3(lightSpec.up);
-        light->size = {static_cast<float>(lightSpec.width), static_cast<float>(lightSpec.height), 1.0f};
+        if (lightSpec.kind == LightSpec::rect) {
+            light->position = ToFloat3(lightSpec.centre);
+            light->dir = ToFloat3(lightSpec.facing);
+            light->up = ToFloat3(lightSpec.up);
+            light->size = {static_cast<float>(lightSpec.width), static_cast<float>(lightSpec.height), 1.0f};
+        } else if (lightSpec.kind == LightSpec::distant) {
+            // The light's colour is its irradiance: a directional light's
+            // radiance over its disc integrates to colour x intensity.
+            light->dir = ToFloat3(lightSpec.facing);
+            light->size = {static_cast<float>(lightSpec.angle), 0.0f, 1.0f};
+        }
         light->ApplyNode();
         lights.push_back(std::move(light));
     }

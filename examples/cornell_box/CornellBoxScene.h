@@ -1,7 +1,8 @@
 #pragma once
 // Builds a sample scene from its neutral JSON description (camera, lambert
-// and metal materials, rect lights, quads) through the public Scene API: the
-// Cornell box, and every scene of the same format (the many-light rooms).
+// and metal materials, rect and distant lights, a dome, quads) through the
+// public Scene API: the Cornell box, and every scene of the same format (the
+// many-light rooms, the sunlit courtyard).
 //
 // What the description becomes:
 // - every quad a mesh of one four-corner face named like the quad, bound to
@@ -21,13 +22,24 @@
 //   height, radiance, camera_visible: true when absent) one the same way;
 //   color = radiance, intensity 1, so its emitted radiance is exactly the
 //   given RGB; camera_visible false hides the lamp from camera rays;
+// - every entry of "distant_lights" (name, direction towards the light,
+//   angle_degrees: 0.53 when absent, irradiance) a DIRECTIONAL light
+//   travelling against that direction, a disc of that angular diameter
+//   (0 is a delta light) whose colour is the irradiance, intensity 1: a
+//   white lambert surface facing it reads irradiance / pi; camera rays do not
+//   see it;
+// - the "dome" (radiance) a constant DOME light of that radiance, intensity
+//   1, seen by camera rays; it is named "dome";
+// - a description needs at least one light of any of these kinds (the
+//   "rect_lights" list may be empty or absent);
 // - the camera a pinhole at `position` looking at `look_at`, right-handed:
 //   right = forward x up; the film gate gives the vertical field of view.
 //
 // Anything the renderer could not reproduce faithfully (a two-sided light, a
-// light that is not a rectangle, a reflectance outside [0, 1], a quad that
-// names an unknown material, a material type other than lambert and metal)
-// is refused with CornellBoxError naming the field. The "render" and
+// light that is not a rectangle, a negative radiance or irradiance, a
+// distant light's angle outside [0, 180] degrees, a reflectance outside
+// [0, 1], a quad that names an unknown material, a material type other than
+// lambert and metal) is refused with CornellBoxError naming the field. The "render" and
 // "regions" blocks are for the renderers' command lines and the comparison
 // scripts; the scene file does not hold them.
 

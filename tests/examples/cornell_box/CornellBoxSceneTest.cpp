@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane::examples {
 namespace {
@@ -162,12 +163,35 @@ TEST(CornellBoxScene, CausticFlagsOfAQuadReachItsMesh) {
     }
 }
 
+// A description spoilt in one field.
+struct Spoilt {
+    const char *field;
+    std::function<void(json &)> spoil;
+};
+
+// Every spoilt copy of `good` is refused with an error naming its field,
+// and the scene it was built into stays empty.
+void ExpectRefusals(const json &good, const std::vector<Spoilt> &cases) {
+    for (const auto &c : cases) {
+        json d = good;
+        c.spoil(d);
+        Scene scene{"spoilt", true};
+        try {
+            BuildCornellBox(d, scene);
+            ADD_FAILURE() << c.field << ": accepted";
+        } catch (const CornellBoxError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+        }
+        std::vector<const Mesh *> meshes;
+        scene.GetAllMeshes(meshes);
+        EXPECT_TRUE(meshes.empty()) << c.field;
+        EXPECT_FALSE(scene.HasLight()) << c.field;
+    }
+}
+
 TEST(CornellBoxScene, RefusesWhatItCannotReproduce) {
     const json good = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
-    const struct {
-        const char *field;
-        std::function<void(json &)> spoil;
-    } cases[] = {
+    ExpectRefusals(good, {
         {"light.two_sided", [](json &d) { d["light"]["two_sided"] = true; }},
         {"light.type", [](json &d) { d["light"]["type"] = "disk"; }},
         {"light.quad", [](json &d) { d["light"]["quad"][2][0] = 200.0; }},
@@ -181,25 +205,7 @@ TEST(CornellBoxScene, RefusesWhatItCannotReproduce) {
         {"camera.up", [](json &d) { d["camera"]["up"] = {0, 0, 1}; }},
         {"camera.position", [](json &d) { d["camera"].erase("position"); }},
         {"quads[2].caustic_receiver", [](json &d) { d["quads"][2]["caustic_receiver"] = 1; }},
-    };
-    for (const auto &c : cases) {
-        json d = good;
-        c.spoil(d);
-        Scene scene{"spoilt", true};
-        std::vector<const Mesh *> before;
-        scene.GetAllMeshes(before);
-        try {
-            BuildCornellBox(d, scene);
-            ADD_FAILURE() << c.field << ": accepted";
-        } catch (const CornellBoxError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
-        }
-        // Nothing was added.
-        std::vector<const Mesh *> after;
-        scene.GetAllMeshes(after);
-        EXPECT_EQ(after.size(), before.size()) << c.field;
-        EXPECT_FALSE(scene.HasLight()) << c.field;
-    }
+    });
 }
 
 // The Cornell description with its lamp replaced by two rect lights of the
@@ -259,10 +265,7 @@ TEST(CornellBoxScene, RectLightsAndMetalsOfTheSceneFormat) {
 
 TEST(CornellBoxScene, RefusesBrokenRectLightsAndMaterials) {
     const json good = RectLightRoom();
-    const struct {
-        const char *field;
-        std::function<void(json &)> spoil;
-    } cases[] = {
+    ExpectRefusals(good, {
         {"rect_lights", [](json &d) { d.erase("rect_lights"); }},
         {"rect_lights", [](json &d) { d["rect_lights"] = json::array(); }},
         {"rect_lights[1].up", [](json &d) { d["rect_lights"][1]["up"] = {0, 1, 0.5}; }},
@@ -275,19 +278,86 @@ TEST(CornellBoxScene, RefusesBrokenRectLightsAndMaterials) {
         {"materials.steel.type", [](json &d) { d["materials"]["steel"]["type"] = "glass"; }},
         {"materials.steel.roughness", [](json &d) { d["materials"]["steel"].erase("roughness"); }},
         {"materials.steel.roughness", [](json &d) { d["materials"]["steel"]["roughness"] = 2.0; }},
+    });
+}
+
+// The Cornell description lit only by the description's sun and sky: two
+// distant lights (one of the default angle) and a dome.
+json SunAndSkyRoom() {
+    json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+    d.erase("light");
+    d["distant_lights"] = json::array(
+        {{{"name", "sun"}, {"direction", {0.0, 3.0, 4.0}}, {"angle_degrees", 2.5}, {"irradiance", {3.0, 2.5, 2.0}}},
+         {{"name", "moon"}, {"direction", {0, 1, 0}}, {"irradiance", {0.1, 0.1, 0.2}}}});
+    d["dome"] = {{"radiance", {0.2, 0.4, 0.8}}};
+    return d;
+}
+
+TEST(CornellBoxScene, DistantLightsAndTheDomeOfTheSceneFormat) {
+    const json d = SunAndSkyRoom();
+    std::unique_ptr<Scene> loaded = RoundTrip(d);
+    ASSERT_TRUE(loaded);
+    std::vector<std::shared_ptr<const Light>> lights;
+    loaded->GetAllLights(lights);
+    ASSERT_EQ(lights.size(), 3u);
+    const auto find = [&](const std::string &name) -> const Light & {
+        const auto it = std::find_if(lights.begin(), lights.end(), [&](const auto &x) { return x->name == name; });
+        EXPECT_NE(it, lights.end()) << name;
+        return it == lights.end() ? *lights.front() : **it;
     };
-    for (const auto &c : cases) {
-        json d = good;
-        c.spoil(d);
-        Scene scene{"spoilt", true};
-        try {
-            BuildCornellBox(d, scene);
-            ADD_FAILURE() << c.field << ": accepted";
-        } catch (const CornellBoxError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
-        }
-        EXPECT_FALSE(scene.HasLight()) << c.field;
+    // Travelling away from the light, a disc of the given (or the default)
+    // diameter, its colour the irradiance, hidden from camera rays.
+    const struct {
+        const char *name;
+        compute::float3 travel;
+        float angle;
+    } suns[] = {{"sun", {0.0f, -0.6f, -0.8f}, 2.5f}, {"moon", {0.0f, -1.0f, 0.0f}, 0.53f}};
+    for (size_t i = 0; i < 2; ++i) {
+        const Light &sun = find(suns[i].name);
+        EXPECT_EQ(sun.type, Light::DIRECTIONAL) << suns[i].name;
+        ExpectNear3(sun.dir, suns[i].travel, 1e-6f, suns[i].name);
+        EXPECT_FLOAT_EQ(sun.size.x, suns[i].angle) << suns[i].name;
+        EXPECT_EQ(sun.intensity, 1.0f) << suns[i].name;
+        ExpectNear3(sun.color.xyz(), Float3Of(d["distant_lights"][i]["irradiance"]), 0.0f, suns[i].name);
+        ExpectNear3(sun.multipliers.xyz(), compute::float3{1.0f, 1.0f, 1.0f}, 0.0f, suns[i].name);
+        EXPECT_EQ(sun.multipliers.w, 0.0f) << suns[i].name;
     }
+    const Light &dome = find("dome");
+    EXPECT_EQ(dome.type, Light::DOME);
+    EXPECT_EQ(dome.intensity, 1.0f);
+    ExpectNear3(dome.color.xyz(), compute::float3{0.2f, 0.4f, 0.8f}, 0.0f, "dome");
+    EXPECT_EQ(dome.multipliers.w, 1.0f);
+    EXPECT_EQ(dome.Nodes().size(), 1u); // a constant: no emission map
+}
+
+TEST(CornellBoxScene, RefusesBrokenDistantLightsAndDomes) {
+    const json good = SunAndSkyRoom();
+    ExpectRefusals(good, {
+        {"distant_lights", [](json &d) { d["distant_lights"] = {{"name", "sun"}}; }},
+        {"distant_lights[0].direction", [](json &d) { d["distant_lights"][0]["direction"] = {0, 0, 0}; }},
+        {"distant_lights[1].direction", [](json &d) { d["distant_lights"][1].erase("direction"); }},
+        {"distant_lights[0].angle_degrees", [](json &d) { d["distant_lights"][0]["angle_degrees"] = -0.5; }},
+        {"distant_lights[0].angle_degrees", [](json &d) { d["distant_lights"][0]["angle_degrees"] = 181.0; }},
+        {"distant_lights[1].angle_degrees", [](json &d) { d["distant_lights"][1]["angle_degrees"] = "wide"; }},
+        {"distant_lights[0].irradiance", [](json &d) { d["distant_lights"][0]["irradiance"][1] = -1.0; }},
+        {"distant_lights[1].irradiance", [](json &d) { d["distant_lights"][1].erase("irradiance"); }},
+        {"distant_lights[1].name", [](json &d) { d["distant_lights"][1]["name"] = "sun"; }},
+        {"distant_lights[0].name", [](json &d) { d["distant_lights"][0]["name"] = ""; }},
+        {"dome", [](json &d) { d["dome"] = json::array({0.2, 0.4, 0.8}); }},
+        {"dome.radiance", [](json &d) { d["dome"]["radiance"][2] = -0.1; }},
+        {"dome.radiance", [](json &d) { d["dome"].erase("radiance"); }},
+        {"dome", [](json &d) { d["distant_lights"][1]["name"] = "dome"; }},
+        // Every light gone: the scene would be black.
+        {"rect_lights", [](json &d) {
+             d.erase("distant_lights");
+             d.erase("dome");
+         }},
+        {"rect_lights", [](json &d) {
+             d["distant_lights"] = json::array();
+             d["rect_lights"] = json::array();
+             d.erase("dome");
+         }},
+    });
 }
 
 TEST(CornellBoxScene, AMissingOrBrokenDescriptionIsAClearError) {

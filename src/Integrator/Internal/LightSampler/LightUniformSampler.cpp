@@ -166,6 +166,10 @@ void LightUniformSampler::EvaluateScatterSegment(const ShaderGlobals &, const De
     };
     const uint32_t n = static_cast<uint32_t>(entries.size()), p = finiteLightCount;
     const LightShapeContext &context = shapeContext;
+    constexpr uint32_t alongRay = LightTypesReachedBy(LightReach::alongRay);
+    // Only infinite lights that a ray reaches once it has left the scene
+    // (a sun and sky): a segment that ends at a surface meets none.
+    if (p == 0u && (typeMask & alongRay) == 0u && tMax < kInfiniteLightDistance) return;
 
     // A. Mesh lights: walk the surfaces in front of the ray; consecutive hits
     // on one instance count once.
@@ -209,7 +213,6 @@ void LightUniformSampler::EvaluateScatterSegment(const ShaderGlobals &, const De
     // B. The first light found along the whole ray, a Gaussian-splat light
     // (no link test). What it gathers lies along the segment itself, so it is
     // evaluated from the segment's start.
-    constexpr uint32_t alongRay = LightTypesReachedBy(LightReach::alongRay);
     static_assert((alongRay & ~LightShapes::infiniteTypes) == 0u, "only infinite lights are searched here");
     if ((typeMask & alongRay) != 0u) {
         const float3 start = o + w * tMin;

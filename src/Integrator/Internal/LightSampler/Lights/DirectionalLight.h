@@ -19,16 +19,24 @@ namespace orvane {
 
 inline constexpr float kLightDegToRad = 0.017453292f;
 
+// The cosine of the disc's half-angle.
+inline float DirectionalCosHalfAngle(const LightShapeClosure &closure) noexcept {
+    return std::cos(closure.size.x * 0.5f * kLightDegToRad);
+}
+
 // Opening angles whose half-angle cosine rounds to 1 (below about 0.028
-// degrees) have no finite disc density: they are treated as delta lights.
+// degrees, and 0 itself) have no finite disc density: they are treated as
+// delta lights. A NaN angle is one too.
+inline bool DirectionalLightIsDelta(float cosHalfAngle) noexcept { return !(cosHalfAngle < 1.0f); }
 inline bool DirectionalLightIsDelta(const LightShapeClosure &closure) noexcept {
-    return closure.size.x == 0.0f || !(std::cos(closure.size.x * 0.5f * kLightDegToRad) < 1.0f);
+    return DirectionalLightIsDelta(DirectionalCosHalfAngle(closure));
 }
 
 inline void SampleDirectionalLight(LightSample &sample, const LightShapeClosure &closure,
                                    const compute::float3 & /*p*/, const compute::float2 &u) noexcept {
     sample.distance = kInfiniteLightDistance;
-    if (DirectionalLightIsDelta(closure)) {
+    const float cm = DirectionalCosHalfAngle(closure);
+    if (DirectionalLightIsDelta(cm)) {
         sample.useMis = false;
         sample.pdf = 1.0f;
         sample.direction = -closure.direction;
@@ -36,7 +44,6 @@ inline void SampleDirectionalLight(LightSample &sample, const LightShapeClosure 
         return;
     }
     sample.useMis = true;
-    const float cm = std::cos(closure.size.x * 0.5f * kLightDegToRad);
     sample.pdf = 1.0f / (kLightTwoPi * (1.0f - cm));
     sample.radiance = compute::float3{sample.pdf, sample.pdf, sample.pdf};
     kernel_math::Onb frame;
@@ -53,10 +60,9 @@ inline void SampleDirectionalLight(LightSample &sample, const LightShapeClosure 
 // sampling covers, so the two densities always agree.
 inline void EvaluateDirectionalLight(LightEvaluation &eval, const LightShapeClosure &closure,
                                      const compute::float3 & /*p*/, const compute::float3 &w) noexcept {
-    const float thetaMax = closure.size.x * 0.5f * kLightDegToRad;
-    if (DirectionalLightIsDelta(closure)) return;
+    const float cm = DirectionalCosHalfAngle(closure);
+    if (DirectionalLightIsDelta(cm)) return;
     const float cosTheta = compute::dot(-closure.direction, w);
-    const float cm = std::cos(thetaMax);
     eval.distance = kInfiniteLightDistance;
     if (cosTheta > cm) {
         eval.pdf = 1.0f / (kLightTwoPi * (1.0f - cm));
@@ -68,15 +74,15 @@ inline void EvaluateDirectionalLight(LightEvaluation &eval, const LightShapeClos
 
 // Solid angle of a directional light's cone (0 for a delta light).
 inline float DirectionalConeSolidAngle(const LightShapeClosure &c) noexcept {
-    if (DirectionalLightIsDelta(c)) return 0.0f;
-    return kPhotonTwoPi * (1.0f - std::cos(c.size.x * 0.5f * kLightDegToRad));
+    const float cm = DirectionalCosHalfAngle(c);
+    return DirectionalLightIsDelta(cm) ? 0.0f : kPhotonTwoPi * (1.0f - cm);
 }
 
 // A travel direction of a directional light for u (its own direction when
 // it is a delta light).
 inline compute::float3 DirectionalEmissionDirection(const LightShapeClosure &c, const compute::float2 &u) noexcept {
-    if (DirectionalLightIsDelta(c)) return c.direction;
-    const float cm = std::cos(c.size.x * 0.5f * kLightDegToRad);
+    const float cm = DirectionalCosHalfAngle(c);
+    if (DirectionalLightIsDelta(cm)) return c.direction;
     const float cosTheta = cm + u.x * (1.0f - cm);
     const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
     const float phi = kPhotonTwoPi * u.y;

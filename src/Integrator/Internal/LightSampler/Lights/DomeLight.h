@@ -50,9 +50,12 @@ inline compute::float2 DomeUv(const LightShapeClosure &c, const compute::float3 
 }
 } // namespace detail
 
-// `image` is the dome's importance image, or null when it has none.
+// `image` is the dome's importance image, or null when it has none. Without
+// `withUv` a dome without an image leaves uv at (0, 0): its place on the dome
+// (an arc tangent and an arc cosine) is only read by an emission that varies
+// over the dome.
 inline void SampleDomeLight(LightSample &sample, const Distribution2D *image, const LightShapeClosure &closure,
-                            const compute::float3 & /*p*/, const compute::float2 &u) noexcept {
+                            const compute::float3 & /*p*/, const compute::float2 &u, bool withUv = true) noexcept {
     sample.useMis = true;
     sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
     if (image != nullptr) {
@@ -71,16 +74,22 @@ inline void SampleDomeLight(LightSample &sample, const Distribution2D *image, co
         const float phi = detail::kDomeTwoPi * u.y;
         sample.direction = compute::float3{r * std::cos(phi), r * std::sin(phi), z};
         float sinTheta = 0.0f;
-        sample.uv = detail::DomeUv(closure, sample.direction, sinTheta);
+        sample.uv = withUv ? detail::DomeUv(closure, sample.direction, sinTheta) : compute::float2{0.0f, 0.0f};
         sample.pdf = detail::kDomeInvFourPi;
     }
     sample.distance = kInfiniteLightDistance;
 }
 
+// `withUv` as for SampleDomeLight.
 inline void EvaluateDomeLight(LightEvaluation &eval, const Distribution2D *image, const LightShapeClosure &closure,
-                              const compute::float3 & /*p*/, const compute::float3 &w) noexcept {
+                              const compute::float3 & /*p*/, const compute::float3 &w, bool withUv = true) noexcept {
     eval.radiance = compute::float3{1.0f, 1.0f, 1.0f};
     eval.distance = kInfiniteLightDistance;
+    if (image == nullptr && !withUv) {
+        eval.uv = compute::float2{0.0f, 0.0f};
+        eval.pdf = detail::kDomeInvFourPi;
+        return;
+    }
     float sinTheta = 0.0f;
     eval.uv = detail::DomeUv(closure, w, sinTheta);
     if (image == nullptr) {
@@ -120,15 +129,18 @@ struct DomeLightShape : LightShapeDefaults {
 
     static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
 
+    // A dome of one radiance (no emission plan) reads no (u, v).
+    static bool NeedsUv(const LightTableEntry &e) noexcept { return e.emissionPlan != nullptr; }
+
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
                        const ShaderGlobals &globals, const compute::float2 &u, SamplerT &) noexcept {
-        SampleDomeLight(sample, e.domeImage.get(), e.closure, globals.position, u);
+        SampleDomeLight(sample, e.domeImage.get(), e.closure, globals.position, u, NeedsUv(e));
     }
 
     static void Evaluate(const LightTableEntry &e, const LightShapeContext &, LightEvaluation &eval,
                          const compute::float3 &o, const compute::float3 &w, float) noexcept {
-        EvaluateDomeLight(eval, e.domeImage.get(), e.closure, o, w);
+        EvaluateDomeLight(eval, e.domeImage.get(), e.closure, o, w, NeedsUv(e));
     }
 
     static LightEmitter Emit(const LightTableEntry &e, const LightShapeContext &, const compute::float2 &u) noexcept {

@@ -372,6 +372,45 @@ TEST(LightShapes, DiskAndDomeEdgeCases) {
     EXPECT_NEAR(b.uv.x, 0.25f, 1e-6f);
 }
 
+// A dome of one radiance skips its (u, v) and nothing else: the same
+// directions, densities and radiance factors as with them, over random
+// numbers and directions; a dome with an image keeps them whatever it is told.
+TEST(LightShapes, AConstantDomeSkipsOnlyItsUv) {
+    const LightShapeClosure dome = Shape({}, compute::normalize(float3{1, 0.2f, 0.1f}), {0, 0, 1}, {});
+    const auto image = DomeImage();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    const auto same3 = [](const float3 &a, const float3 &b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const auto same2 = [](const float2 &a, const float2 &b) { return a.x == b.x && a.y == b.y; };
+    for (int i = 0; i < 2000; ++i) {
+        const float2 u{uni(rng), uni(rng)};
+        LightSample with, without;
+        SampleDomeLight(with, nullptr, dome, float3{}, u);
+        SampleDomeLight(without, nullptr, dome, float3{}, u, false);
+        ASSERT_TRUE(same3(without.direction, with.direction)) << i;
+        ASSERT_EQ(without.pdf, with.pdf) << i;
+        ASSERT_TRUE(same3(without.radiance, with.radiance)) << i;
+        ASSERT_EQ(without.distance, with.distance) << i;
+        ASSERT_EQ(without.useMis, with.useMis) << i;
+        LightEvaluation evalWith, evalWithout;
+        EvaluateDomeLight(evalWith, nullptr, dome, float3{}, with.direction);
+        EvaluateDomeLight(evalWithout, nullptr, dome, float3{}, with.direction, false);
+        ASSERT_EQ(evalWithout.pdf, evalWith.pdf) << i;
+        ASSERT_TRUE(same3(evalWithout.radiance, evalWith.radiance)) << i;
+        ASSERT_EQ(evalWithout.distance, evalWith.distance) << i;
+
+        LightSample imaged, imagedToo;
+        SampleDomeLight(imaged, image.get(), dome, float3{}, u);
+        SampleDomeLight(imagedToo, image.get(), dome, float3{}, u, false);
+        ASSERT_TRUE(same2(imagedToo.uv, imaged.uv)) << i;
+        LightEvaluation imagedEval, imagedEvalToo;
+        EvaluateDomeLight(imagedEval, image.get(), dome, float3{}, with.direction);
+        EvaluateDomeLight(imagedEvalToo, image.get(), dome, float3{}, with.direction, false);
+        ASSERT_TRUE(same2(imagedEvalToo.uv, imagedEval.uv)) << i;
+        ASSERT_EQ(imagedEvalToo.pdf, imagedEval.pdf) << i;
+    }
+}
+
 // A sampler whose every number is 0: the Box-Muller logarithm must stay
 // finite.
 struct ZeroSampler {
