@@ -349,6 +349,32 @@ TEST_P(UsdLuxLight, EditsOfTheLightReachIt) {
     EXPECT_NEAR(mean(), point / (4.0 * pi * 0.01), 2e-3 * point / (4.0 * pi * 0.01));
 }
 
+// An invisible light emits nothing, whether its own visibility or a
+// parent's hides it, until it is made visible (on the scene-index path the
+// delegate reads the visibility; the legacy delegate hands over intensity 0).
+TEST_P(UsdLuxLight, AnInvisibleLightEmitsNothingUntilItIsMadeVisible) {
+    const std::string lights =
+        "def Xform \"hidden\"\n{\n    token visibility = \"invisible\"\n" +
+        LightPrim("DomeLight", "") + "}\n" +
+        LightPrim("SphereLight", "    float inputs:intensity = 4\n    float inputs:radius = 0.3\n"
+                                 "    bool treatAsPoint = 1\n    token visibility = \"invisible\"\n",
+                  {0, 0, 1.2});
+    HydraSession session(StageFromText(Stage(lights, 0, 0)), GetParam());
+    session.Setting("sampleCount", PXR_NS::VtValue(2));
+    const auto mean = [&session] {
+        double sum = 0.0;
+        const std::vector<compute::float4> pixels = session.Render(4, 4);
+        for (const compute::float4 &p : pixels) sum += p.x + p.y + p.z;
+        return sum / double(3 * pixels.size());
+    };
+    EXPECT_EQ(mean(), 0.0);
+    const PXR_NS::UsdPrim prim = session.Stage()->GetPrimAtPath(PXR_NS::SdfPath("/World/light"));
+    ASSERT_TRUE(prim.GetAttribute(PXR_NS::TfToken("visibility")).Set(PXR_NS::TfToken("inherited")));
+    // Within the 0.5 % the schema test above allows the point light.
+    const double expected = albedo * 4.0 * SphereIrradiance(0.3, 1.2) / pi;
+    EXPECT_NEAR(mean(), expected, 5e-3 * expected);
+}
+
 // The camera looking up into a dome of one colour, with nothing in view.
 std::string SkyStage(const std::string &light) {
     return "#usda 1.0\n(\n    upAxis = \"Z\"\n)\ndef Xform \"World\"\n{\n"
