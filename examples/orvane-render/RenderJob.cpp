@@ -68,6 +68,13 @@ void CheckOutputPrefix(const std::string &prefix) {
 
 namespace {
 
+// ": a, b" for a list of asset names.
+std::string ListedAssets(const std::vector<std::string> &names) {
+    std::string list;
+    for (const std::string &n : names) list += (list.empty() ? ": " : ", ") + n;
+    return list;
+}
+
 void LoadScene(Scene &scene, const std::string &path) {
     try {
         auto stream = std::make_shared<FileDataStream>(path, std::ios::in | std::ios::binary);
@@ -173,12 +180,8 @@ std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
         throw RenderError(std::string("bad AOV list: ") + e.what());
     }
 
-    const BuildResult build = core->FullyRebuild();
-    if (!build.success) {
-        std::string names;
-        for (const std::string &n : build.failedAssets) names += (names.empty() ? "" : ", ") + n;
-        throw RenderError("building the scene on the device failed" + (names.empty() ? std::string{} : ": " + names));
-    }
+    core->FullyRebuild();
+    CheckMissingAssets(*core, options);
     // The first call prepares synchronously and answers false; the next one
     // answers true unless the preparation failed.
     bool ready = false;
@@ -187,11 +190,27 @@ std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
     return core;
 }
 
+void CheckMissingAssets(const RenderCore &core, const RenderOptions &options) {
+    const std::vector<std::string> missing = core.MissingAssets();
+    if (!missing.empty() && !options.acceptPartial)
+        throw RenderError("building the scene on the device failed" + ListedAssets(missing) +
+                          " (see the log above; --accept-partial renders without what was left out)");
+}
+
+void WarnMissingAssets(const RenderCore &core, const RenderOptions &options, const std::string &program,
+                       std::ostream &err) {
+    const std::vector<std::string> missing = core.MissingAssets();
+    if (missing.empty() || options.verbosity == RenderOptions::Verbosity::Quiet) return;
+    err << program << ": warning: rendering without what the scene's build left out" << ListedAssets(missing)
+        << " (--accept-partial)" << std::endl;
+}
+
 RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err, bool terminal) {
     const bool quiet = options.verbosity == RenderOptions::Verbosity::Quiet;
     const std::string prefix = OutputPrefix(options);
     const ThreadLimit threads{options.threads};
     const std::unique_ptr<RenderCore> core = PrepareRender(options);
+    WarnMissingAssets(*core, options, "orvane-render", err);
 
     ProgressReporter progress{err, "orvane-render", terminal, quiet, options.samples, double(options.width) * options.height};
     Sample(*core, options.samples, progress);

@@ -77,9 +77,20 @@ RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, co
                                  bool filmRowsBottomUp, bool quiet, const std::string &program, std::ostream &out,
                                  std::ostream &err);
 
+// What the device build of `core` left out (RenderCore::MissingAssets)
+// fails the render, a RenderError naming it, unless --accept-partial was
+// given.
+void CheckMissingAssets(const RenderCore &core, const RenderOptions &options);
+// With something left out (and --accept-partial, or CheckMissingAssets would
+// have thrown), `program` warns on `err` that it renders without it; nothing
+// when quiet.
+void WarnMissingAssets(const RenderCore &core, const RenderOptions &options, const std::string &program,
+                       std::ostream &err);
+
 // Everything before the first sample: the checks, the render core with the
 // scene loaded, the settings applied, the device build and the integrator's
-// preparation. Throws RenderError as RunRender does.
+// preparation. Throws RenderError as RunRender does, also when the build left
+// assets out and --accept-partial was not given.
 std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options);
 
 // Runs the render. Throws RenderError for a missing or malformed scene, an

@@ -324,10 +324,14 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         });
         // The render thread has ended; nothing samples while the files are made.
         delegate->Pause();
+        progress.Finish(core.AccumulatedSamples(), std::chrono::duration<double>(Clock::now() - start).count());
+        // What the build left out fails the render (unless --accept-partial)
+        // before an empty picture would say less.
+        CheckMissingAssets(core, options);
+        WarnMissingAssets(core, options, kProgram, err);
         if (delegate->GetRenderThread()->ShowsEmptyScene())
             throw RenderError("the stage holds no mesh the renderer can render (it names any it refused above)" +
                               (usdOptions.frames.timeCodes.empty() ? std::string() : " at frame " + number));
-        progress.Finish(core.AccumulatedSamples(), std::chrono::duration<double>(Clock::now() - start).count());
         if (core.AccumulatedSamples() < options.samples)
             throw RenderError("the render stopped after " + std::to_string(core.AccumulatedSamples()) + " of " +
                               std::to_string(options.samples) + " samples (see the log above)");

@@ -45,7 +45,7 @@ namespace logger = orvane::logger;
 
 namespace {
 
-constexpr int kMaxRefinementLevel = 15;
+constexpr int kMaxRefinementLevel = Mesh::kMaxSubdivisionLevel;
 // Patches locate themselves in their ptex face with 10-bit parameters, so
 // adaptive isolation goes no deeper than 10 levels (deeper patches overflow
 // them and the patch map walks out of its tree).
@@ -392,19 +392,20 @@ void ReportTopology(const Mesh &mesh, const Far::TopologyRefiner &refiner) {
 }
 
 // The level to refine to: the request clamped to 15, lowered to stay within
-// 2^30 face corners and then to what the subdivision budget allows, with a
-// warning naming the mesh, the asked level and the level used when it differs.
-int EffectiveLevel(const Mesh &mesh) {
+// 2^30 face corners and then to what the subdivision budget allows for the
+// refinement and its use, with a warning naming the mesh, the asked level and
+// the level used when it differs.
+int EffectiveLevel(const Mesh &mesh, const Mesh::RefinedUseCost &use) {
     const int asked = mesh.subdivisionLevel;
     const int clamped = std::clamp(asked, 0, kMaxRefinementLevel);
     const int fitting = Mesh::SubdivisionLevelFor(asked, mesh.faceVertexIndices.size());
     const uint64_t budget = Mesh::SubdivisionBudget();
     int level = fitting;
-    while (level > 0 && mesh.EstimateSubdivisionBytes(level) > budget) --level;
+    while (level > 0 && mesh.EstimateSubdivisionBytes(level, use) > budget) --level;
 
     if (level < fitting) {
         // The first level that does not fit tells the user how far off it is.
-        const uint64_t needed = mesh.EstimateSubdivisionBytes(level + 1);
+        const uint64_t needed = mesh.EstimateSubdivisionBytes(level + 1, use);
         if (level == 0)
             logger::warning("Mesh '{}': subdivision level {} not applied: even level 1 would take about {} bytes, "
                             "above the subdivision budget of {} bytes; the mesh is rendered unsubdivided",
@@ -546,7 +547,7 @@ int Mesh::SubdivisionLevelFor(int32_t requested, uint64_t faceCorners) noexcept 
     return level;
 }
 
-std::unique_ptr<Mesh> Mesh::GenerateSubdividedMesh() const {
+std::unique_ptr<Mesh> Mesh::GenerateSubdividedMesh(const RefinedUseCost &use) const {
     auto mesh = std::make_unique<Mesh>(id);
     mesh->subdivisionScheme = subdivisionScheme;
     mesh->subdivisionLevel = subdivisionLevel;
@@ -566,14 +567,14 @@ std::unique_ptr<Mesh> Mesh::GenerateSubdividedMesh() const {
     // device build derives new ones.
     for (const auto &[name, primvar] : primvars)
         if (name != "normal") mesh->primvars.emplace(name, primvar);
-    mesh->SubdivideUniformly();
+    mesh->SubdivideUniformly(use);
     return mesh;
 }
 
-void Mesh::SubdivideUniformly() {
+void Mesh::SubdivideUniformly(const RefinedUseCost &use) {
     RouteOpenSubdivMessages();
     if (!PrepareTopology(*this) || faceVertexCounts.empty()) return;
-    const int level = EffectiveLevel(*this);
+    const int level = EffectiveLevel(*this, use);
     if (level == 0) return;
     PrepareTags(*this);
 

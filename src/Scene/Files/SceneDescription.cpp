@@ -265,7 +265,14 @@ std::shared_ptr<Mesh> ReadMesh(IDataStream &s) {
     m->adaptiveDicingRate = Get<float>(s, "adaptive dicing rate");
     m->displacementScale = Get<float>(s, "displacement scale");
     m->subdivisionScheme = Get<int32_t>(s, "subdivision scheme");
+    const uint64_t levelAt = s.readPosition();
     m->subdivisionLevel = Get<int32_t>(s, "subdivision level");
+    // A level means 0 (none) to 15; anything else is damage, and refining
+    // toward it would only spend memory before the budget lowered it.
+    if (m->subdivisionLevel < 0 || m->subdivisionLevel > Mesh::kMaxSubdivisionLevel)
+        serde::Fail("mesh '" + m->id + "': subdivision level " + std::to_string(m->subdivisionLevel) +
+                        " is outside 0 to " + std::to_string(Mesh::kMaxSubdivisionLevel),
+                    "subdivision level", levelAt);
     m->reservedInt = Get<int32_t>(s, "reserved int");
     serde::ReadExact(s, m->fvarBoundary.data(), m->fvarBoundary.size(), "fvar boundary");
     m->treatAsVolume = Get<bool>(s, "treat as volume");

@@ -27,10 +27,6 @@ namespace {
 // Geometry flag: the object receives no shadow rays.
 constexpr uint32_t kNoShadowReceiverFlag = 32u;
 constexpr float kInvPi = 0.31830987f;
-// A camera ray's direction has no density a light sample competes with:
-// the path tracers start their paths with this pdf. The rays a delta or
-// unsampled dielectric sends on keep it: nothing samples lights there.
-constexpr float kCameraRayPdf = 100000.0f;
 
 } // namespace
 
@@ -113,13 +109,16 @@ float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
     return direct * 0.25f;
 }
 
-float3 LightsSeen(const AurenStageContext &context, const Ray &ray, float tHit, bool background) {
-    if (!context.lightingAvailable || context.lightSampler == nullptr) return float3{0.0f};
+float3 LightsSeen(const AurenStageContext &context, const Ray &ray, float tHit, bool background, float pdf) {
+    if (!context.lightingAvailable || context.lightSampler == nullptr || !(pdf > 0.0f)) return float3{0.0f};
     float3 seen{0.0f};
     const auto add = [&seen](const float3 &diffuse, const float3 &, uint32_t) { seen = seen + diffuse; };
     const ShaderGlobals origin{};
+    // The rays no light sample competes with see the lights as the camera
+    // does; those a medium scattered see them as from a bounce.
+    const bool asTheCamera = !background && pdf == kCameraRayPdf;
     context.lightSampler->EvaluateScatterLight(origin, context.resource, ray_origin(ray), ray_direction(ray), tHit,
-                                               kCameraRayPdf, add, 0u, 0u, background, !background);
+                                               pdf, add, 0u, 0u, background, asTheCamera);
     return seen;
 }
 
@@ -151,7 +150,7 @@ float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &me
     const float3 surfaces = context.visibility->Visibility(medium.position, ls.direction, ls.distance, depthRecord,
                                                            miss_instance, miss_instance, sampler, context.rayTracer);
     const float3 media = MediaTransmittance(context, medium.position, ls.direction, ls.distance, sampler);
-    return InScatteredSample(medium, ls.radiance, surfaces, media, ls.pdf);
+    return InScatteredSample(medium, ls, direction, surfaces, media);
 }
 
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept {

@@ -110,7 +110,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
     // none; a transparent one has no surface albedo either (every AOV here
     // holds this sample alone: none may keep an earlier one's).
     const auto background = [&](bool transparent) {
-        const float3 b = transparent ? LightsSeen(ctx, cameraRay, kEscapeLength, true) : float3{0.0f};
+        const float3 b = transparent ? LightsSeen(ctx, cameraRay, kEscapeLength, true, kCameraRayPdf) : float3{0.0f};
         ctx.aov.SetValue(ctx.background, i, float4{b.x, b.y, b.z, 1.0f});
         if (transparent) ctx.aov.SetValue(ctx.albedo, i, float4{0.0f, 0.0f, 0.0f, 1.0f});
     };
@@ -126,7 +126,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
             return;
         }
     }
-    const float3 seen = chain.seen + chain.throughput * chain.lightsWeight * LightsSeen(ctx, ray, tHit, false);
+    const float3 seen = chain.seen + chain.throughput * LightsSeen(ctx, ray, tHit, false, chain.lightsPdf);
     background(!cameraRayHits);
     if (hit.miss()) {
         // Past the glass the pixel is opaque, as the path tracers have it.
