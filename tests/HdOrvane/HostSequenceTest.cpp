@@ -1,6 +1,7 @@
 // The delegate under the sequence a host drives it through, on real stages
 // and real Hydra: time-sampled attributes changing between frames (each
-// reaching the mesh through the one dirty bit Hydra sets for it), a
+// reaching the mesh through the one dirty bit Hydra sets for it, and a
+// curve's points and transform reaching the curve), a
 // material edited, a prim removed (the last mesh too: the image is then
 // empty, not the last picture), and two delegates rendering different
 // scenes at once.
@@ -9,6 +10,7 @@
 #include "Support/HydraSession.h"
 
 #include "RenderCore/Support/ReferenceRender.h"
+#include "Scene/Curve.h"
 #include "Scene/Mesh.h"
 
 #include <pxr/base/gf/vec3f.h>
@@ -92,6 +94,37 @@ TEST_P(HostSequence, EachTimeSampledChangeReachesTheMeshThroughItsOwnDirtyBit) {
         session.Sync();
         EXPECT_TRUE(c.changed(*session.CoreScene().GetMesh("/World/quad"))) << "the mesh missed the change";
     }
+}
+
+// A curve follows the frames as a mesh does: its time-sampled points and
+// its transform at each frame, and a frame gone back to gives the first
+// frame's curve again.
+TEST_P(HostSequence, ACurveTakesEachFramesPointsAndTransform) {
+    const std::string curve = "def BasisCurves \"hair\"\n{\n    uniform token type = \"linear\"\n"
+                              "    int[] curveVertexCounts = [2]\n"
+                              "    point3f[] points.timeSamples = {1: [(0, 0, 0), (0, 1, 0)], 2: [(0, 0, 0.5), (0, 2, 0.5)]}\n"
+                              "    float[] widths = [0.1] (interpolation = \"constant\")\n"
+                              "    double3 xformOp:translate.timeSamples = {1: (0, 0, 0), 2: (3, 0, 0)}\n"
+                              "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
+    HydraSession session(StageFromText(StageText({}, curve)), GetParam());
+    const auto expectFrame = [&session](double frame, float z, float top, float x) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        session.client.SetTime(frame);
+        session.Sync();
+        const std::shared_ptr<Curve> hair = session.CoreScene().GetCurve("/World/hair");
+        ASSERT_NE(hair, nullptr);
+        ASSERT_EQ(hair->controlPoints.size(), 2u);
+        EXPECT_EQ(hair->controlPoints[0].z, z);
+        EXPECT_EQ(hair->controlPoints[1].y, top);
+        EXPECT_FLOAT_EQ(hair->controlPoints[1].w, 0.05f) << "half the width";
+        ASSERT_EQ(hair->motionTransforms.size(), 1u);
+        // The delegate copies USD's matrix as it stands: the translation is
+        // its last row.
+        EXPECT_EQ(hair->motionTransforms.begin()->second.matrix[3][0], x);
+    };
+    expectFrame(1.0, 0.0f, 1.0f, 0.0f);
+    expectFrame(2.0, 0.5f, 2.0f, 3.0f);
+    expectFrame(1.0, 0.0f, 1.0f, 0.0f);
 }
 
 // The mean of the pixels' channels.
