@@ -1,7 +1,8 @@
 // The delegate under the sequence a host drives it through, on real stages
 // and real Hydra: time-sampled attributes changing between frames (each
-// reaching the mesh through the one dirty bit Hydra sets for it, and a
-// curve's points and transform reaching the curve), a
+// reaching the mesh through the one dirty bit Hydra sets for it, a
+// curve's points and transform reaching the curve, an implicit shape's size
+// its mesh), a
 // material edited, a prim removed (the last mesh too: the image is then
 // empty, not the last picture), and two delegates rendering different
 // scenes at once.
@@ -20,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 namespace orvane::test {
 namespace {
@@ -125,6 +129,30 @@ TEST_P(HostSequence, ACurveTakesEachFramesPointsAndTransform) {
     expectFrame(1.0, 0.0f, 1.0f, 0.0f);
     expectFrame(2.0, 0.5f, 2.0f, 3.0f);
     expectFrame(1.0, 0.0f, 1.0f, 0.0f);
+}
+
+// An implicit shape whose size is time-sampled (a cube's size, a sphere's
+// radius) is a mesh of that size at each frame.
+TEST_P(HostSequence, AnImplicitShapesMeshTakesEachFramesSize) {
+    const std::string shapes = "def Cube \"box\"\n{\n    double size.timeSamples = {1: 1, 2: 2}\n}\n"
+                               "def Sphere \"ball\"\n{\n    double radius.timeSamples = {1: 0.5, 2: 1.5}\n}\n";
+    HydraSession session(StageFromText(StageText({}, shapes)), GetParam());
+    // The largest distance of a vertex from the shape's centre along x.
+    const auto reach = [&session](const char *path) {
+        const std::shared_ptr<Mesh> mesh = session.CoreScene().GetMesh(path);
+        float largest = -1.0f;
+        if (mesh)
+            for (const compute::float3 &v : mesh->vertices) largest = std::max(largest, std::abs(v.x));
+        return largest;
+    };
+    for (const auto &[frame, half, radius] : {std::tuple{1.0, 0.5f, 0.5f}, std::tuple{2.0, 1.0f, 1.5f},
+                                             std::tuple{1.0, 0.5f, 0.5f}}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        session.client.SetTime(frame);
+        session.Sync();
+        EXPECT_FLOAT_EQ(reach("/World/box"), half);
+        EXPECT_NEAR(reach("/World/ball"), radius, 1e-5f);
+    }
 }
 
 // The mean of the pixels' channels.
