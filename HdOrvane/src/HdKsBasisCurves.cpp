@@ -53,9 +53,16 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
         for (const TfToken &category : categories) names.push_back(category.GetString());
         state.Raise(HdKsRenderState::DirtyLightLinks);
     }
+    // A filled curve is filled again when what it is made of changed (its
+    // points at a new frame, its transform, widths, topology, primvars,
+    // material or instancing); visibility or categories alone leave it.
+    constexpr HdDirtyBits refill = HdChangeTracker::DirtyPoints | HdChangeTracker::DirtyWidths |
+                                   HdChangeTracker::DirtyTopology | HdChangeTracker::DirtyTransform |
+                                   HdChangeTracker::DirtyPrimvar | HdChangeTracker::DirtyMaterialId |
+                                   HdChangeTracker::DirtyInstancer | HdChangeTracker::DirtyInstanceIndex;
     {
         HdKsSceneLock lock(state);
-        if (!curve->controlPoints.empty()) {
+        if (!curve->controlPoints.empty() && !(*dirtyBits & refill)) {
             *dirtyBits = 0;
             return;
         }
@@ -86,20 +93,23 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
 
     HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
+    curve->motionTransforms.clear();
+    curve->instanceTransforms.clear();
     if (instancerId.IsEmpty()) {
         curve->motionTransforms.emplace(0.0f, ToTransformMatrix(prim));
     } else if (auto *instancer =
                    dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(instancerId))) {
         const VtArray<GfMatrix4d> placements = instancer->GetInstanceTransforms(id);
         if (placements.size() > 1) {
-            curve->instanceTransforms.clear();
             for (const GfMatrix4d &a : placements) curve->instanceTransforms.push_back(ToTransformMatrix(prim * a));
         } else if (placements.size() == 1) {
             curve->motionTransforms.emplace(0.0f, ToTransformMatrix(prim * placements[0]));
         }
     }
     curve->controlPoints.clear();
+    curve->endPositions.clear();
     curve->strandSizes.clear();
+    curve->primvars.erase("uv");
     curve->materialId = material.GetString();
     const VtIntArray &counts = topology.GetCurveVertexCounts();
     const VtIntArray &indices = topology.GetCurveIndices();

@@ -1,9 +1,10 @@
 #pragma once
-// The delegate's basis curves: one core Curve, converted once (control
-// points with half the widths as radii, strand counts, second-sample
-// positions, a per-strand "uv", material and placement) and limited to eight
-// control points per strand. Later edits do not reach a converted curve:
-// only deleting and re-creating the prim converts it again.
+// The delegate's basis curves: one core Curve (control points with half the
+// widths as radii, strand counts, second-sample positions, a per-strand
+// "uv", material and placement), limited to eight control points per strand,
+// converted again whenever its points, widths, topology, transform,
+// primvars, material or instancing change (a frame of a time-sampled curve,
+// an edit); a change of visibility or categories alone leaves it.
 
 #include <pxr/imaging/hd/basisCurves.h>
 

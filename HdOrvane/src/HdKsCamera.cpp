@@ -2,6 +2,8 @@
 
 #include "HdKsConvert.h"
 #include "HdKsRenderState.h"
+#include "HdKsRendererAttributes.h"
+#include "HdKsTokens.h"
 
 #include "Scene/Camera.h"
 #include "Scene/Scene.h"
@@ -37,6 +39,7 @@ HdKsCamera::HdKsCamera(const SdfPath &id, orvane::Scene *scene, HdKsRenderState 
 HdKsCamera::~HdKsCamera() = default;
 
 void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) {
+    const HdKsTokensType &tokens = HdKsTokens();
     const SdfPath &id = GetId();
     if (*dirtyBits) {
         HdKsSceneLock lock(state);
@@ -51,7 +54,7 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
         std::vector<GfMatrix4d> values(2);
 #ifdef ORVANE_HOUDINI_21
         // The camera's own shutter when asked for, else the frame.
-        const bool cameraMotion = Or(delegate->Get(id, TfToken("KS:CameraMotion")), false);
+        const bool cameraMotion = Or(HdKsRendererAttribute(delegate, id, tokens.cameraMotion), false);
         const float start = cameraMotion ? float(GetShutterOpen()) : 0.0f;
         const float end = cameraMotion ? float(GetShutterClose()) : 1.0f;
         size_t count = delegate->SampleTransform(id, start, end, 2, times.data(), values.data());
@@ -72,7 +75,7 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
         transformSamples = std::move(values);
     }
     if (transformSamples.empty()) transformSamples.push_back(GetTransform());
-    const bool panorama = Or(delegate->Get(id, TfToken("KS:Panorama")), false);
+    const bool panorama = Or(HdKsRendererAttribute(delegate, id, tokens.panorama), false);
 
     HdKsSceneLock lock(state);
     const GfMatrix4d *slots[2] = {&transformSamples.front(), &transformSamples.back()};

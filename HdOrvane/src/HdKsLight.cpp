@@ -2,6 +2,7 @@
 
 #include "HdKsConvert.h"
 #include "HdKsRenderState.h"
+#include "HdKsRendererAttributes.h"
 #include "HdKsTokens.h"
 
 #include "Internal/Logger.h"
@@ -139,6 +140,9 @@ HdKsLight::HdKsLight(const SdfPath &id, const TfToken &type, orvane::Scene *scen
 HdKsLight::~HdKsLight() = default;
 
 float HdKsLight::Intensity(HdSceneDelegate *delegate) const {
+    // An invisible light emits nothing: UsdImaging's legacy scene delegate
+    // gives it intensity 0 itself, its scene indices give its visibility.
+    if (!delegate->GetVisible(GetId())) return 0.0f;
     float intensity = Or(delegate->GetLightParamValue(GetId(), HdLightTokens->intensity), 0.0f);
     const VtValue exposure = delegate->GetLightParamValue(GetId(), HdLightTokens->exposure);
     if (exposure.IsHolding<float>()) intensity = float(intensity * std::pow(2.0, double(exposure.UncheckedGet<float>())));
@@ -149,7 +153,7 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
     const SdfPath &id = GetId();
     auto param = [&](const TfToken &key) { return delegate->GetLightParamValue(id, key); };
     const VtValue collection = param(HdTokens->lightLink);
-    const bool volumetric = Or(delegate->Get(id, TfToken("volumetricLighting")), false);
+    const bool volumetric = Or(HdKsRendererAttribute(delegate, id, HdKsTokens().volumetricLighting), false);
     const GfMatrix4d transform = delegate->GetTransform(id);
     uint32_t raise = 0;
 

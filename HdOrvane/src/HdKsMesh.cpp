@@ -6,6 +6,8 @@
 #include "HdKsMeshSurface.h"
 #include "HdKsPrimvars.h"
 #include "HdKsRenderState.h"
+#include "HdKsRendererAttributes.h"
+#include "HdKsTokens.h"
 
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
@@ -58,19 +60,20 @@ const TfTokenVector &HdKsMesh::GetBuiltinPrimvarNames() const {
 }
 
 void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
+    const HdKsTokensType &tokens = HdKsTokens();
     const SdfPath &id = GetId();
     const std::string &name = id.GetString();
     const HdDirtyBits bits = *dirtyBits;
     // Read the prim before taking the lock; the delegate's answers take no
     // lock of ours.
-    const VtValue treatAsVolume = delegate->Get(id, TfToken("KS:TreatAsVolume"));
-    const VtValue matte = delegate->Get(id, TfToken("KS:Matte"));
-    const VtValue castShadow = delegate->Get(id, TfToken("KS:CastShadow"));
-    const VtValue caustics = delegate->Get(id, TfToken("KS:Caustics"));
-    const bool motionBlur = Or(delegate->Get(id, TfToken("karma:object:mblur")), false);
-    const bool isLight = Or(delegate->Get(id, TfToken("orv:geometryLight")), false);
-    const bool visibleLight = Or(delegate->Get(id, TfToken("orv:visibleGeometryLight")), false);
-    const float lightIntensity = Or(delegate->Get(id, TfToken("orv:lightIntensity")), 0.0f);
+    const VtValue treatAsVolume = HdKsRendererAttribute(delegate, id, tokens.treatAsVolume);
+    const VtValue matte = HdKsRendererAttribute(delegate, id, tokens.matte);
+    const VtValue castShadow = HdKsRendererAttribute(delegate, id, tokens.castShadow);
+    const VtValue caustics = HdKsRendererAttribute(delegate, id, tokens.caustics);
+    const bool motionBlur = Or(HdKsRendererAttribute(delegate, id, tokens.objectMotionBlur), false);
+    const bool isLight = Or(HdKsRendererAttribute(delegate, id, tokens.geometryLight), false);
+    const bool visibleLight = Or(HdKsRendererAttribute(delegate, id, tokens.visibleGeometryLight), false);
+    const float lightIntensity = Or(HdKsRendererAttribute(delegate, id, tokens.lightIntensity), 0.0f);
     _UpdateInstancer(delegate, dirtyBits);
     HdInstancer::_SyncInstancerAndParents(delegate->GetRenderIndex(), GetInstancerId());
     if (HdChangeTracker::IsVisibilityDirty(bits, id)) _UpdateVisibility(delegate, dirtyBits);
@@ -180,22 +183,23 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
 }
 
 void HdKsMesh::SyncTopology(HdSceneDelegate *delegate) {
+    const HdKsTokensType &tokens = HdKsTokens();
     const SdfPath &id = GetId();
     const std::string &name = id.GetString();
     topology = delegate->GetMeshTopology(id);
     mesh->leftHanded = topology.GetOrientation() == HdTokens->leftHanded;
 
-    mesh->adaptiveSubdivision = Or(delegate->Get(id, TfToken("KS:AdaptiveSubdisivion")), false);
+    mesh->adaptiveSubdivision = Or(HdKsRendererAttribute(delegate, id, tokens.adaptiveSubdivision), false);
     // The renderer's own attributes, when given, choose level and scheme;
     // else the mesh schema's subdivisionScheme does, at the level of the
     // delegate's setting.
-    std::optional<int32_t> level = IntOf(delegate->Get(id, TfToken("KS:Subdivide")));
-    const VtValue iterations = delegate->Get(id, TfToken("arnold:subdiv_iterations"));
+    std::optional<int32_t> level = IntOf(HdKsRendererAttribute(delegate, id, tokens.subdivide));
+    const VtValue iterations = HdKsRendererAttribute(delegate, id, tokens.subdivIterations);
     if (iterations.IsHolding<unsigned char>()) level = iterations.UncheckedGet<unsigned char>();
     else if (iterations.IsHolding<int>()) level = iterations.UncheckedGet<int>();
     const int32_t schemaScheme = HdKsMeshSurface::SchemeOf(topology.GetScheme(), id);
-    int32_t scheme = IntOf(delegate->Get(id, TfToken("KS:SubdivideScheme"))).value_or(schemaScheme);
-    const VtValue type = delegate->Get(id, TfToken("arnold:subdiv_type"));
+    int32_t scheme = IntOf(HdKsRendererAttribute(delegate, id, tokens.subdivideScheme)).value_or(schemaScheme);
+    const VtValue type = HdKsRendererAttribute(delegate, id, tokens.subdivType);
     if (type.IsHolding<std::string>() && type.UncheckedGet<std::string>() == "catclark") scheme = 1;
     else if (type.IsHolding<TfToken>() && type.UncheckedGet<TfToken>() == "catclark") scheme = 1;
     subdivisionSurface = schemaScheme != 0;

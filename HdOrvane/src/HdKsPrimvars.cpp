@@ -1,5 +1,7 @@
 #include "HdKsPrimvars.h"
 
+#include "HdKsTokens.h"
+
 #include "Internal/Logger.h"
 
 #include <pxr/base/gf/vec2f.h>
@@ -22,10 +24,15 @@ using orvane::PrimvarVaryingType;
 
 namespace {
 
+// The points, and the renderer's own attributes (HdKsRendererAttributes.h),
+// which reach a prim as constant primvars when authored as such, and on the
+// scene-index path also when authored as plain attributes.
 const std::unordered_set<std::string> &ExcludedMeshPrimvars() {
-    static const std::unordered_set<std::string> names{"points",          "KS:Subdivide",       "arnold:subdiv_iterations",
-                                                       "KS:SubdivideScheme", "KS:TreatAsVolume", "arnold:subdiv_type",
-                                                       "karma:object:mblur"};
+    static const std::unordered_set<std::string> names = [] {
+        std::unordered_set<std::string> excluded{"points"};
+        for (const TfToken &name : HdKsTokens().rendererAttributes) excluded.insert(name.GetString());
+        return excluded;
+    }();
     return names;
 }
 

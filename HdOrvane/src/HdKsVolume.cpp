@@ -2,6 +2,8 @@
 
 #include "HdKsConvert.h"
 #include "HdKsRenderState.h"
+#include "HdKsRendererAttributes.h"
+#include "HdKsTokens.h"
 #include "HdKsVolumeField.h"
 
 #include "Integrator/DataHub.h"
@@ -43,6 +45,7 @@ const TfTokenVector &HdKsVolume::GetBuiltinPrimvarNames() const {
 }
 
 void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
+    const HdKsTokensType &tokens = HdKsTokens();
     // Visibility marked only because the prim is time-varying changes nothing.
     if (*dirtyBits == 0 || *dirtyBits == (HdChangeTracker::DirtyVisibility | HdChangeTracker::Varying)) return;
     const SdfPath &id = GetId();
@@ -62,9 +65,9 @@ void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     const HdVolumeFieldDescriptorVector fields =
         fieldsDirty ? delegate->GetVolumeFieldDescriptors(id) : HdVolumeFieldDescriptorVector();
     const SdfPath material = delegate->GetMaterialId(id);
-    const VtValue isLight = delegate->Get(id, TfToken("orv:geometryLight"));
-    const VtValue visibleLight = delegate->Get(id, TfToken("orv:visibleGeometryLight"));
-    const VtValue intensity = delegate->Get(id, TfToken("orv:lightIntensity"));
+    const VtValue isLight = HdKsRendererAttribute(delegate, id, tokens.geometryLight);
+    const VtValue visibleLight = HdKsRendererAttribute(delegate, id, tokens.visibleGeometryLight);
+    const VtValue intensity = HdKsRendererAttribute(delegate, id, tokens.lightIntensity);
 
     HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();

@@ -8,6 +8,10 @@
 //   (UsdImaging sizes a table by the largest index it finds);
 // - on the scene-index path only, an attribute whose interpolation is none
 //   of USD's five (the scene-index adapter reads past its table of them).
+// - a point instancer that one of its prototypes holds, directly or
+//   through the prototypes of instancers within it (UsdImaging, on either
+//   path, and USD's bound computation that frames a stage without a camera
+//   follow the prototypes until the stack overflows).
 
 #include "HydraClient.h"
 

@@ -40,8 +40,6 @@ namespace {
 const char *const kProgram = "orvane-usd";
 // The renderer plug-in on the CPU device.
 const char *const kRendererPlugin = "HdKsCPUPlugin";
-// How UsdImaging hands the stage to the delegate.
-constexpr usd::Population kPopulation = usd::Population::LegacyDelegate;
 
 // Every error USD posted since the mark, in one line each.
 std::string UsdErrors(TfErrorMark &mark) {
@@ -194,6 +192,12 @@ UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv) {
                 continue;
             }
         }
+        if (OptionValue(argc, argv, i, "--usd-imaging", value)) {
+            if (value == "scene-indices") options.population = usd::Population::SceneIndices;
+            else if (value == "legacy") options.population = usd::Population::LegacyDelegate;
+            else throw UsageError("--usd-imaging expects scene-indices or legacy, not \"" + value + "\"");
+            continue;
+        }
         const bool range = OptionValue(argc, argv, i, "--frames", value);
         if (range || OptionValue(argc, argv, i, "--frame", value)) {
             const char *option = range ? "--frames" : "--frame";
@@ -217,7 +221,7 @@ std::string UsdRenderUsage() {
     RenderUsageHost host;
     host.program = kProgram;
     host.scene = "<stage.usd|.usda|.usdc>";
-    host.synopsis = " [--camera PATH] [--frame N | --frames A:B[xS]]";
+    host.synopsis = " [--camera PATH] [--frame N | --frames A:B[xS]] [--usd-imaging scene-indices|legacy]";
     host.options =
         "  --camera PATH   the camera prim rendered through (default: the stage's first camera; a stage\n"
         "                  without one is framed from its bound by a camera looking down its up axis' front)\n"
@@ -225,6 +229,10 @@ std::string UsdRenderUsage() {
         "  --frames A:B[xS] renders time codes A, A+S, ... up to B (S default 1), each to its own files,\n"
         "                  prefix.0101.exr for frame 101 (default: the stage's start time code, to prefix.exr)\n"
         "  (the render setting \"time\" is the stage time rendered, in seconds, and cannot be set)\n"
+        "  --usd-imaging scene-indices|legacy\n"
+        "                  how UsdImaging hands the stage to the renderer: its scene indices (default),\n"
+        "                  or its legacy scene delegate, which resolves neither the binding strength of\n"
+        "                  instanced prims' materials nor a material's networks past its first\n"
         "  --set subdivisionLevel=N\n"
         "                  refinement of the stage's subdivision meshes, 0 (their control cages) to 15\n"
         "                  (default 2)\n";
@@ -249,7 +257,7 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
     const std::vector<Frame> frames = FramesToRender(stage, usdOptions.frames, prefix);
     for (const Frame &frame : frames) {
         CheckOutputPrefix(frame.prefix);
-        const std::string problem = usd::UsdImagingCannotTake(stage, frame.time, kPopulation);
+        const std::string problem = usd::UsdImagingCannotTake(stage, frame.time, usdOptions.population);
         if (!problem.empty()) throw RenderError("UsdImaging cannot render the stage: " + problem);
     }
     const SdfPath camera =
@@ -261,7 +269,7 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
 
     usd::HydraClientOptions clientOptions;
     clientOptions.rendererPlugin = kRendererPlugin;
-    clientOptions.population = kPopulation;
+    clientOptions.population = usdOptions.population;
     clientOptions.pluginFolders = {HdKsPluginInfoFolder()};
     clientOptions.time = frames.front().time;
     for (const RenderOptions::Setting &s : usdOptions.delegateSettings)

@@ -1,7 +1,8 @@
 #pragma once
 // One run of orvane-usd: opens a USD stage (.usd, .usda, .usdc), makes the
 // Hydra delegate (the CPU renderer plug-in) through Hydra's renderer-plug-in
-// registry, populates a render index with it through UsdImaging, renders
+// registry, populates a render index with it through UsdImaging (its scene
+// indices, or with --usd-imaging legacy its legacy scene delegate), renders
 // the camera --camera names (else the stage's first; a stage without one
 // through a camera that frames its bound, with a warning) at
 // orvane-render's options (--spp, --width, --height, --integrator, --depth,
@@ -16,6 +17,7 @@
 // "time") is refused. A stage without a light renders with a warning.
 
 #include "FrameSpec.h"
+#include "HydraClient.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
 
@@ -29,17 +31,20 @@ struct UsdRenderOptions {
     RenderOptions render;
     std::string camera; // a camera prim's path; empty: the stage's first
     FrameSpec frames;   // no time codes: the stage's start, files without a frame number
+    // How UsdImaging hands the stage to the delegate (--usd-imaging).
+    usd::Population population = usd::Population::SceneIndices;
     // The --set entries of the delegate's own settings (subdivisionLevel),
     // checked; the delegate is made with them.
     std::vector<RenderOptions::Setting> delegateSettings;
 };
 
-// Parses argv[1..argc-1]: --camera PATH, --frame N, --frames A:B[xS] (each
-// also as --option=value), --set of the delegate's own settings and every
-// option of orvane-render. Throws UsageError as ParseRenderOptions does, for
-// a camera that is not an absolute prim path, for a bad frame or range, for
-// --frame and --frames together, for --set time and for a value the
-// delegate refuses.
+// Parses argv[1..argc-1]: --camera PATH, --frame N, --frames A:B[xS],
+// --usd-imaging scene-indices|legacy (each also as --option=value), --set
+// of the delegate's own settings and every option of orvane-render. Throws
+// UsageError as ParseRenderOptions does, for a camera that is not an
+// absolute prim path, for a bad frame or range, for --frame and --frames
+// together, for another value of --usd-imaging, for --set time and for a
+// value the delegate refuses.
 UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv);
 std::string UsdRenderUsage();
 

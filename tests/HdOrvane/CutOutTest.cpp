@@ -168,10 +168,10 @@ TEST_P(CutOut, PartialOpacityWithoutAThresholdLetsItsComplementThrough) {
     }
 }
 
-// Through the legacy delegate, as orvane-usd renders; the threshold reaches
-// the core through either path alike (PreviewSurfaceTest.cpp cuts through
-// both).
-INSTANTIATE_TEST_SUITE_P(Population, CutOut, ::testing::Values(usd::Population::LegacyDelegate), PopulationName);
+// Through UsdImaging's scene indices, as orvane-usd renders; the threshold
+// reaches the core through either path alike (PreviewSurfaceTest.cpp cuts
+// through both).
+INSTANTIATE_TEST_SUITE_P(Population, CutOut, ::testing::Values(usd::Population::SceneIndices), PopulationName);
 
 // The cut-out is the core's opacity, so the other path tracers (wavefront,
 // separable) show it as the mega-kernel above does. (The caching
@@ -191,7 +191,7 @@ TEST_P(CutOutIntegrators, EveryPathTracerCutsTheSameShape) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Population, CutOutIntegrators, ::testing::Values(usd::Population::LegacyDelegate),
+INSTANTIATE_TEST_SUITE_P(Population, CutOutIntegrators, ::testing::Values(usd::Population::SceneIndices),
                          PopulationName);
 
 } // namespace

@@ -1,6 +1,8 @@
 // The delegate under the sequence a host drives it through, on real stages
 // and real Hydra: time-sampled attributes changing between frames (each
-// reaching the mesh through the one dirty bit Hydra sets for it), a
+// reaching the mesh through the one dirty bit Hydra sets for it, a
+// curve's points and transform reaching the curve, an implicit shape's size
+// its mesh), a
 // material edited, a prim removed (the last mesh too: the image is then
 // empty, not the last picture), and two delegates rendering different
 // scenes at once.
@@ -9,6 +11,7 @@
 #include "Support/HydraSession.h"
 
 #include "RenderCore/Support/ReferenceRender.h"
+#include "Scene/Curve.h"
 #include "Scene/Mesh.h"
 
 #include <pxr/base/gf/vec3f.h>
@@ -18,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 namespace orvane::test {
 namespace {
@@ -91,6 +97,61 @@ TEST_P(HostSequence, EachTimeSampledChangeReachesTheMeshThroughItsOwnDirtyBit) {
         }
         session.Sync();
         EXPECT_TRUE(c.changed(*session.CoreScene().GetMesh("/World/quad"))) << "the mesh missed the change";
+    }
+}
+
+// A curve follows the frames as a mesh does: its time-sampled points and
+// its transform at each frame, and a frame gone back to gives the first
+// frame's curve again.
+TEST_P(HostSequence, ACurveTakesEachFramesPointsAndTransform) {
+    const std::string curve = "def BasisCurves \"hair\"\n{\n    uniform token type = \"linear\"\n"
+                              "    int[] curveVertexCounts = [2]\n"
+                              "    point3f[] points.timeSamples = {1: [(0, 0, 0), (0, 1, 0)], 2: [(0, 0, 0.5), (0, 2, 0.5)]}\n"
+                              "    float[] widths = [0.1] (interpolation = \"constant\")\n"
+                              "    double3 xformOp:translate.timeSamples = {1: (0, 0, 0), 2: (3, 0, 0)}\n"
+                              "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
+    HydraSession session(StageFromText(StageText({}, curve)), GetParam());
+    const auto expectFrame = [&session](double frame, float z, float top, float x) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        session.client.SetTime(frame);
+        session.Sync();
+        const std::shared_ptr<Curve> hair = session.CoreScene().GetCurve("/World/hair");
+        ASSERT_NE(hair, nullptr);
+        ASSERT_EQ(hair->controlPoints.size(), 2u);
+        EXPECT_EQ(hair->controlPoints[0].z, z);
+        EXPECT_EQ(hair->controlPoints[1].y, top);
+        EXPECT_FLOAT_EQ(hair->controlPoints[1].w, 0.05f) << "half the width";
+        ASSERT_EQ(hair->motionTransforms.size(), 1u);
+        // The delegate copies USD's matrix as it stands: the translation is
+        // its last row.
+        EXPECT_EQ(hair->motionTransforms.begin()->second.matrix[3][0], x);
+    };
+    expectFrame(1.0, 0.0f, 1.0f, 0.0f);
+    expectFrame(2.0, 0.5f, 2.0f, 3.0f);
+    expectFrame(1.0, 0.0f, 1.0f, 0.0f);
+}
+
+// An implicit shape whose size is time-sampled (a cube's size, a sphere's
+// radius) is a mesh of that size at each frame.
+TEST_P(HostSequence, AnImplicitShapesMeshTakesEachFramesSize) {
+    const std::string shapes = "def Cube \"box\"\n{\n    double size.timeSamples = {1: 1, 2: 2}\n}\n"
+                               "def Sphere \"ball\"\n{\n    double radius.timeSamples = {1: 0.5, 2: 1.5}\n}\n";
+    HydraSession session(StageFromText(StageText({}, shapes)), GetParam());
+    // The largest distance of a vertex from the shape's centre along x.
+    const auto reach = [&session](const char *path) {
+        const std::shared_ptr<Mesh> mesh = session.CoreScene().GetMesh(path);
+        float largest = -1.0f;
+        if (mesh)
+            for (const compute::float3 &v : mesh->vertices) largest = std::max(largest, std::abs(v.x));
+        return largest;
+    };
+    for (const auto &[frame, half, radius] : {std::tuple{1.0, 0.5f, 0.5f}, std::tuple{2.0, 1.0f, 1.5f},
+                                             std::tuple{1.0, 0.5f, 0.5f}}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        session.client.SetTime(frame);
+        session.Sync();
+        EXPECT_FLOAT_EQ(reach("/World/box"), half);
+        EXPECT_NEAR(reach("/World/ball"), radius, 1e-5f);
     }
 }
 

@@ -83,15 +83,17 @@ struct Reading {
     Rgb mean{}, error{};
 };
 
-Reading Render(const std::string &stage, usd::Population population, int samples = sampleExponent,
-               const std::vector<std::pair<const char *, bool>> &settings = {}) {
-    HydraSession session(StageFromText(stage), population);
+// The settings every picture here is rendered with: no pixel filter and no
+// clamps, 2^samples samples a pixel.
+void Configure(HydraSession &session, int samples, const std::vector<std::pair<const char *, bool>> &settings = {}) {
     session.Setting("filterType", PXR_NS::VtValue(0));
     session.Setting("directClamp", PXR_NS::VtValue(0.0f));
     session.Setting("indirectClamp", PXR_NS::VtValue(0.0f));
     session.Setting("sampleCount", PXR_NS::VtValue(samples));
     for (const auto &[key, value] : settings) session.Setting(key, PXR_NS::VtValue(value));
-    const std::vector<compute::float4> pixels = session.Render(film, film);
+}
+
+Reading Read(const std::vector<compute::float4> &pixels) {
     Reading r;
     for (int c = 0; c < 3; ++c) {
         double sum = 0.0, squares = 0.0;
@@ -104,6 +106,13 @@ Reading Render(const std::string &stage, usd::Population population, int samples
         r.error[c] = std::sqrt(std::max(0.0, squares / n - r.mean[c] * r.mean[c]) / (n - 1.0));
     }
     return r;
+}
+
+Reading Render(const std::string &stage, usd::Population population, int samples = sampleExponent,
+               const std::vector<std::pair<const char *, bool>> &settings = {}) {
+    HydraSession session(StageFromText(stage), population);
+    Configure(session, samples, settings);
+    return Read(session.Render(film, film));
 }
 
 // The solid angle of a disc of full angular diameter `degrees`, and the
@@ -347,6 +356,29 @@ TEST_P(UsdLuxLight, EditsOfTheLightReachIt) {
     EXPECT_NEAR(mean(), point, 2e-3 * point);
     ASSERT_TRUE(prim.CreateAttribute(PXR_NS::TfToken("inputs:normalize"), PXR_NS::SdfValueTypeNames->Bool).Set(true));
     EXPECT_NEAR(mean(), point / (4.0 * pi * 0.01), 2e-3 * point / (4.0 * pi * 0.01));
+}
+
+// An invisible light emits nothing, whether its own visibility or a
+// parent's hides it, until it is made visible (on the scene-index path the
+// delegate reads the visibility; the legacy delegate hands over intensity 0).
+TEST_P(UsdLuxLight, AnInvisibleLightEmitsNothingUntilItIsMadeVisible) {
+    const std::string lights =
+        "def Xform \"hidden\"\n{\n    token visibility = \"invisible\"\n" +
+        LightPrim("DomeLight", "") + "}\n" +
+        LightPrim("SphereLight", "    float inputs:intensity = 4\n    float inputs:radius = 0.3\n"
+                                 "    bool treatAsPoint = 1\n    token visibility = \"invisible\"\n",
+                  {0, 0, 1.2});
+    HydraSession session(StageFromText(Stage(lights, 0, 0)), GetParam());
+    Configure(session, sampleExponent);
+    const Reading dark = Read(session.Render(film, film));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(dark.mean[k], 0.0) << "channel " << k;
+    const PXR_NS::UsdPrim prim = session.Stage()->GetPrimAtPath(PXR_NS::SdfPath("/World/light"));
+    ASSERT_TRUE(prim.GetAttribute(PXR_NS::TfToken("visibility")).Set(PXR_NS::TfToken("inherited")));
+    // Within the bound the schema test above allows the point light.
+    const Reading lit = Read(session.Render(film, film));
+    const double expected = albedo * 4.0 * SphereIrradiance(0.3, 1.2) / pi;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(lit.mean[k], expected, 0.005 * expected + 4.0 * lit.error[k] + 1e-6) << "channel " << k;
 }
 
 // The camera looking up into a dome of one colour, with nothing in view.

@@ -64,7 +64,8 @@ const char *const kNumbers[] = {"0",          "-0",         "1",           "-1",
                                 "4294967295", "1e38",       "-1e38",       "3.4e39", "1e-45",      "1e308",
                                 "nan",        "inf",        "-inf",        "0.5",    "1000000000", "999999999999"};
 
-// Words of USD's text format and of the schemas a renderer reads.
+// Words of USD's text format, of the schemas a renderer reads and of the
+// renderer's own prim attributes.
 const char *const kWords[] = {
     "Mesh", "Xform", "Scope", "Camera", "Cube", "Sphere", "Cylinder", "Cone", "Capsule", "Plane", "Points",
     "BasisCurves", "PointInstancer", "Material", "Shader", "GeomSubset", "RectLight", "SphereLight",
@@ -84,7 +85,9 @@ const char *const kWords[] = {
     "inputs:width", "inputs:height", "inputs:angle", "inputs:texture:file", "focalLength",
     "horizontalAperture", "verticalAperture", "clippingRange", "projection", "orthographic", "timeSamples",
     "upAxis", "metersPerUnit", "startTimeCode", "endTimeCode", "extent", "doubleSided", "orientation",
-    "leftHanded", "[]", "()", "[(0, 0, 0)]", "</>", "@@", "{}", "=", ",", "\"\"", "def", "over", "class"};
+    "leftHanded", "bindMaterialAs", "strongerThanDescendants", "outputs:mtlx:surface", "KS:Subdivide",
+    "KS:SubdivideScheme", "primvars:KS:Matte", "KS:TreatAsVolume", "arnold:subdiv_iterations", "orv:geometryLight",
+    "orv:lightIntensity", "KS:Panorama", "volumetricLighting", "[]", "()", "[(0, 0, 0)]", "</>", "@@", "{}", "=", ",", "\"\"", "def", "over", "class"};
 
 class Mutator {
 public:

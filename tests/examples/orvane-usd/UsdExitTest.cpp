@@ -6,20 +6,13 @@
 // status 1, and a small good stage with status 0; four processes at a time.
 
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 namespace orvane::examples {
 namespace {
@@ -30,21 +23,6 @@ constexpr int kAtOnce = 4;
 std::string TempPath(const std::string &name) {
     static const test::TempFolder folder;
     return folder.Path(name);
-}
-
-pid_t Start(const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(error, 0) << std::strerror(error);
-    return error == 0 ? pid : -1;
 }
 
 TEST(UsdExit, EveryRunEndsWithItsOwnStatusNeverASignal) {
@@ -70,12 +48,10 @@ TEST(UsdExit, EveryRunEndsWithItsOwnStatusNeverASignal) {
         std::string seen;
         for (int started = 0; started < kRuns;) {
             std::vector<pid_t> batch;
-            for (; started < kRuns && int(batch.size()) < kAtOnce; ++started) batch.push_back(Start(args));
+            for (; started < kRuns && int(batch.size()) < kAtOnce; ++started) batch.push_back(StartProgram(args));
             for (const pid_t pid : batch) {
-                int status = 0;
                 if (pid < 0) continue;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
+                const int status = WaitForProgram(pid);
                 if (WIFSIGNALED(status)) {
                     ++signalled;
                     seen += " signal " + std::to_string(WTERMSIG(status));

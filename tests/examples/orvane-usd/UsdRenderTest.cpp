@@ -100,6 +100,12 @@ TEST(UsdRender, BadCameraAndUnreadableStageAreErrors) {
     std::ofstream(instancer) << "#usda 1.0\ndef PointInstancer \"p\"\n{\n    rel prototypes = </p/box>\n"
                                 "    int[] protoIndices = [0, 1000000000]\n    point3f[] positions = [(0, 0, 0), (1, 0, 0)]\n"
                                 "    def Cube \"box\"\n    {\n    }\n}\n";
+    // A point instancer among whose prototypes it is: UsdImaging follows
+    // the prototypes until the stack overflows.
+    const std::string recursive = TempPrefix("recursive.usda");
+    std::ofstream(recursive) << "#usda 1.0\ndef PointInstancer \"p\"\n{\n    rel prototypes = [</p>, </p/box>]\n"
+                                "    int[] protoIndices = [0, 1]\n    point3f[] positions = [(0, 0, 0), (1, 0, 0)]\n"
+                                "    def Cube \"box\"\n    {\n    }\n}\n";
     const struct {
         std::vector<std::string> args;
         int status;
@@ -110,6 +116,7 @@ TEST(UsdRender, BadCameraAndUnreadableStageAreErrors) {
         {{ORVANE_CORNELL_USDA, "--camera", "camera"}, 2, "absolute path"},
         {{broken}, 1, "cannot open the stage"},
         {{instancer}, 1, "/p: protoIndices holds 1000000000, but the point instancer has 1 prototypes"},
+        {{recursive}, 1, "/p: the point instancer's prototype /p holds the instancer itself"},
     };
     for (const auto &c : cases) {
         std::vector<const char *> argv{"orvane-usd"};

@@ -1,0 +1,47 @@
+#pragma once
+// A command-line host run as its own process, as a user runs it: started
+// with its standard output and error written to files (or dropped), and
+// waited for, with the wait status of waitpid.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace orvane::examples {
+
+// Starts args[0] with the arguments after it; -1 (a test failure) when it
+// cannot be started.
+inline pid_t StartProgram(const std::vector<std::string> &args, const std::string &outPath = "/dev/null",
+                          const std::string &errPath = "/dev/null") {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(error, 0) << args[0] << ": " << std::strerror(error);
+    return error == 0 ? pid : -1;
+}
+
+// The wait status of the process StartProgram started.
+inline int WaitForProgram(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace orvane::examples
