@@ -80,6 +80,13 @@ struct Scene {
     }
 };
 
+// The scene's closure transformed for each of its views.
+std::array<SurfaceClosure, kDirections> TransformedClosures(const bsdf::BSDF &b, Scene &scene) {
+    std::array<SurfaceClosure, kDirections> closures;
+    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    return closures;
+}
+
 SamplerState MakeSampler() { return SamplerState{PCG32Generator{PCG32Generator::Seed(compute::uint2{3, 5}, 7), {}}}; }
 
 template <typename B>
@@ -87,8 +94,7 @@ void BM_Sample(benchmark::State &state) {
     const bool vray = std::is_same_v<B, bsdf::VRayMtlBSDF>;
     B b;
     Scene scene{vray};
-    std::array<SurfaceClosure, kDirections> closures;
-    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    const std::array<SurfaceClosure, kDirections> closures = TransformedClosures(b, scene);
     SamplerState sampler = MakeSampler();
     size_t i = 0;
     for (auto _ : state) {
@@ -106,8 +112,7 @@ void BM_Evaluate(benchmark::State &state) {
     const bool vray = std::is_same_v<B, bsdf::VRayMtlBSDF>;
     B b;
     Scene scene{vray};
-    std::array<SurfaceClosure, kDirections> closures;
-    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    const std::array<SurfaceClosure, kDirections> closures = TransformedClosures(b, scene);
     const SubsurfaceProfile profile;
     size_t i = 0;
     for (auto _ : state) {
@@ -205,8 +210,7 @@ void BM_OneLobeEvaluateAndSample(benchmark::State &state, OneLobe kind, bool dir
     const StandardSurfaceBSDF b{false, direct};
     Scene scene{false};
     scene.input = OneLobeInput(kind);
-    std::array<SurfaceClosure, kDirections> closures;
-    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    const std::array<SurfaceClosure, kDirections> closures = TransformedClosures(b, scene);
     SamplerState sampler = MakeSampler();
     size_t i = 0;
     for (auto _ : state) {

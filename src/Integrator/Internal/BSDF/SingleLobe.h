@@ -92,14 +92,21 @@ inline void EvaluateLoneDiffuse(const compute::float3 &wi, const compute::float3
     EndLoneEvaluation(l, e);
 }
 
-// A cosine-weighted direction; draws one get1D (the mixture's lobe choice,
-// which fails at u = 1 as the mixture's does) and one get2D.
+// The draws of a sample, both made whatever is sampled (one get1D, the
+// mixture's lobe choice, and one get2D), and the sample cleared. False when
+// the choice fails: u = 1, which the mixture's choice fails too.
+inline bool DrawLoneSample(SamplerState &sampler, compute::float2 &u2, SurfaceSample &s) noexcept {
+    const float u = sampler.get1D();
+    u2 = sampler.get2D();
+    s = SurfaceSample{};
+    return u < 1.0f;
+}
+
+// A cosine-weighted direction.
 inline void SampleLoneDiffuse(SamplerState &sampler, const compute::float3 &wo_l, const Onb &onb,
                               const SurfaceClosure &c, const ShaderGlobals &sg, SurfaceSample &s) noexcept {
-    const float u = sampler.get1D();
-    const compute::float2 u2 = sampler.get2D();
-    s = SurfaceSample{};
-    if (!(u < 1.0f)) return;
+    compute::float2 u2;
+    if (!DrawLoneSample(sampler, u2, s)) return;
     const compute::float3 wi_l = CosineSampleHemisphere(u2);
     const compute::float3 w = onb.GetInverseTransform(wi_l);
     // Below either normal the lobe reflects nothing: a failed sample.
@@ -126,14 +133,12 @@ inline void EvaluateLoneSpecular(const compute::float3 &wi, const compute::float
     EndLoneEvaluation(l, e);
 }
 
-// A visible-normal sample (or the mirror direction of a smooth lobe); draws
-// one get1D and one get2D, as SampleLoneDiffuse.
+// A visible-normal sample (or the mirror direction of a smooth lobe).
 inline void SampleLoneSpecular(SamplerState &sampler, const compute::float3 &wo_l, const Onb &onb,
                                const SurfaceClosure &c, const ShaderGlobals &sg, SurfaceSample &s) noexcept {
-    const float u = sampler.get1D();
-    const compute::float2 u2 = sampler.get2D();
-    s = SurfaceSample{};
-    if (!LoneSpecularSeen(wo_l) || !(u < 1.0f)) return;
+    compute::float2 u2;
+    const bool chosen = DrawLoneSample(sampler, u2, s);
+    if (!LoneSpecularSeen(wo_l) || !chosen) return;
     LobeAccumulator acc;
     SampleSpecularLobe(u2, wo_l, c, 1.0f, acc, s.glossy_event, s.delta);
     const compute::float3 w = onb.GetInverseTransform(acc.wi_l);
