@@ -9,7 +9,10 @@
 // dispersion, the multiple-scattering dielectric at a medium roughness (its
 // walk lengthens with roughness), and a brown fibre with a diffuse share,
 // shaded at its hit offset (near field) and averaged over its width (far
-// field, sixteen near-field evaluations per sample).
+// field, sixteen near-field evaluations per sample). The one-lobe closures
+// (a lambert, a rough and a smooth plain conductor) run the path step's
+// combined evaluate-and-sample through their direct form and, for
+// comparison in the same run, through the layered mixture.
 
 #include "Integrator/Internal/BSDF/Gem.h"
 #include "Integrator/Internal/BSDF/Hair.h"
@@ -77,6 +80,13 @@ struct Scene {
     }
 };
 
+// The scene's closure transformed for each of its views.
+std::array<SurfaceClosure, kDirections> TransformedClosures(const bsdf::BSDF &b, Scene &scene) {
+    std::array<SurfaceClosure, kDirections> closures;
+    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    return closures;
+}
+
 SamplerState MakeSampler() { return SamplerState{PCG32Generator{PCG32Generator::Seed(compute::uint2{3, 5}, 7), {}}}; }
 
 template <typename B>
@@ -84,8 +94,7 @@ void BM_Sample(benchmark::State &state) {
     const bool vray = std::is_same_v<B, bsdf::VRayMtlBSDF>;
     B b;
     Scene scene{vray};
-    std::array<SurfaceClosure, kDirections> closures;
-    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    const std::array<SurfaceClosure, kDirections> closures = TransformedClosures(b, scene);
     SamplerState sampler = MakeSampler();
     size_t i = 0;
     for (auto _ : state) {
@@ -103,8 +112,7 @@ void BM_Evaluate(benchmark::State &state) {
     const bool vray = std::is_same_v<B, bsdf::VRayMtlBSDF>;
     B b;
     Scene scene{vray};
-    std::array<SurfaceClosure, kDirections> closures;
-    for (size_t i = 0; i < kDirections; ++i) closures[i] = scene.Transformed(b, i);
+    const std::array<SurfaceClosure, kDirections> closures = TransformedClosures(b, scene);
     const SubsurfaceProfile profile;
     size_t i = 0;
     for (auto _ : state) {
@@ -173,6 +181,50 @@ SurfaceClosure HairClosure() {
     return c;
 }
 
+// The one-lobe closures, filled as the lambert node and the scene
+// generator's metal fill them, then transformed per view.
+enum class OneLobe { Lambert, RoughMetal, SmoothMetal };
+
+SurfaceClosure OneLobeInput(OneLobe kind) {
+    SurfaceClosure c;
+    c.weight = 1.0f;
+    c.normal = float3{0, 0, 1};
+    c.solid = true;
+    c.specularIOR = 1.5f;
+    c.coatRoughness = 1.0f;
+    c.specularRoughness = 1.0f;
+    if (kind == OneLobe::Lambert) {
+        c.baseColor = float3{1.0f, 0.75f, 0.5f};
+        c.specularBaseSubsurface = float3{0.0f, 0.8f, 0.0f};
+    } else {
+        c.baseColor = float3{0.9f, 0.6f, 0.3f};
+        c.specularBaseSubsurface = float3{1.0f, 1.0f, 0.0f};
+        c.metalnessTransmissionSheen = float3{1.0f, 0.0f, 0.0f};
+        c.specularColor = float3{1.0f};
+        c.specularRoughness = kind == OneLobe::RoughMetal ? 0.3f : 0.0f;
+    }
+    return c;
+}
+
+void BM_OneLobeEvaluateAndSample(benchmark::State &state, OneLobe kind, bool direct) {
+    const StandardSurfaceBSDF b{false, direct};
+    Scene scene{false};
+    scene.input = OneLobeInput(kind);
+    const std::array<SurfaceClosure, kDirections> closures = TransformedClosures(b, scene);
+    SamplerState sampler = MakeSampler();
+    size_t i = 0;
+    for (auto _ : state) {
+        SubsurfaceProfile profile;
+        SurfaceEvaluation e;
+        SurfaceSample s;
+        b.EvaluateAndSample(sampler, scene.wi[i], scene.wo[i], &closures[i], &scene.sg, profile, e, s);
+        benchmark::DoNotOptimize(e);
+        benchmark::DoNotOptimize(s);
+        i = (i + 1) % kDirections;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 template <typename B>
 void SampleRate(benchmark::State &state, const SurfaceClosure &closure, float farField) {
     const B b;
@@ -204,6 +256,12 @@ void BM_SampleHairFarField(benchmark::State &state) { SampleRate<bsdf::HairBSDF>
 BENCHMARK_TEMPLATE(BM_Sample, StandardSurfaceBSDF);
 BENCHMARK_TEMPLATE(BM_Evaluate, StandardSurfaceBSDF);
 BENCHMARK(BM_StandardSurfaceTransformSampleEvaluate);
+BENCHMARK_CAPTURE(BM_OneLobeEvaluateAndSample, LambertDirect, OneLobe::Lambert, true);
+BENCHMARK_CAPTURE(BM_OneLobeEvaluateAndSample, LambertLayered, OneLobe::Lambert, false);
+BENCHMARK_CAPTURE(BM_OneLobeEvaluateAndSample, RoughMetalDirect, OneLobe::RoughMetal, true);
+BENCHMARK_CAPTURE(BM_OneLobeEvaluateAndSample, RoughMetalLayered, OneLobe::RoughMetal, false);
+BENCHMARK_CAPTURE(BM_OneLobeEvaluateAndSample, SmoothMetalDirect, OneLobe::SmoothMetal, true);
+BENCHMARK_CAPTURE(BM_OneLobeEvaluateAndSample, SmoothMetalLayered, OneLobe::SmoothMetal, false);
 BENCHMARK_TEMPLATE(BM_Sample, bsdf::VRayMtlBSDF);
 BENCHMARK_TEMPLATE(BM_Evaluate, bsdf::VRayMtlBSDF);
 BENCHMARK(BM_SampleGem);

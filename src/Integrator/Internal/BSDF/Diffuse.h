@@ -10,10 +10,16 @@ namespace orvane::bsdf {
 
 using compute::sqr;
 
+// Lambert reflectance color / pi, without the cosine factor.
+inline compute::float3 LambertReflectance(const compute::float3 &color) noexcept { return color * 0.31830987f; }
+
 // Oren-Nayar reflectance of the local-frame direction pair (d1, d2), without
 // the cosine factor. Symmetric in d1 and d2; both are expected above the
 // surface (nothing is tested). The Oren-Nayar angle is sigma = 2 pi
-// roughness, so roughness 0 is Lambert (color / pi).
+// roughness, so roughness 0 is Lambert: a = 1 and b = 0, the same floats as
+// LambertReflectance, except where neither direction lies above the tangent
+// plane and one lies in it (an infinite tangent times b = 0), or one is NaN:
+// NaN here.
 inline compute::float3 OrenNayar(const compute::float3 &d1, const compute::float3 &d2, float roughness,
                                  const compute::float3 &color) noexcept {
     const float sigma = roughness * 6.2831855f;
@@ -38,7 +44,7 @@ inline compute::float3 OrenNayar(const compute::float3 &d1, const compute::float
         sinAlpha = sinTheta1;
         tanBeta = sinTheta2 / d2.z;
     }
-    return (color * 0.31830987f) * (a + ((b * maxCos) * sinAlpha) * tanBeta);
+    return LambertReflectance(color) * (a + ((b * maxCos) * sinAlpha) * tanBeta);
 }
 
 } // namespace orvane::bsdf

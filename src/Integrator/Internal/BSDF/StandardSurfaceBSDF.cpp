@@ -6,6 +6,7 @@
 #include "Integrator/Internal/BSDF/MicrofacetTransmission.h"
 #include "Integrator/Internal/BSDF/PathRegularization.h"
 #include "Integrator/Internal/BSDF/Sheen.h"
+#include "Integrator/Internal/BSDF/SingleLobe.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
 #include "Internal/Utility/Warp.h"
 
@@ -30,18 +31,16 @@ const BSDFRegistration<StandardSurfaceBSDF> standardSurfaceBSDFRegistration{BSDF
 constexpr LobeWeightRules kRules{8.0f, true};
 
 // The frames of a closure at a hit and wo in the closure frame: the same for
-// evaluation and sampling.
+// evaluation and sampling. The closure frame and wo in it come first: a
+// closure of one lobe needs no more.
 struct ClosureFrame {
     Onb onb, onb_g;
     float3 wo_l;
 };
 
-ClosureFrame MakeClosureFrame(const SurfaceClosure &c, const ShaderGlobals &sg, const float3 &wo) noexcept {
-    ClosureFrame f;
+void MakeLobeFrame(const SurfaceClosure &c, const ShaderGlobals &sg, const float3 &wo, ClosureFrame &f) noexcept {
     f.onb.Construct(c.normal, sg.tangent);
-    f.onb_g.Construct(sg.normal, sg.tangent);
     f.wo_l = compute::normalize(f.onb.GetTransform(wo));
-    return f;
 }
 
 bool SameBits(const float3 &a, const float3 &b) noexcept {
@@ -50,16 +49,12 @@ bool SameBits(const float3 &a, const float3 &b) noexcept {
            std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
-// The same frames, built once when the closure keeps the shading normal (no
-// bump or normal map, the common case): both frames are then constructed
-// from the same numbers and are the same frame.
-ClosureFrame MakeSharedClosureFrame(const SurfaceClosure &c, const ShaderGlobals &sg, const float3 &wo) noexcept {
-    if (!SameBits(c.normal, sg.normal)) return MakeClosureFrame(c, sg, wo);
-    ClosureFrame f;
-    f.onb.Construct(c.normal, sg.tangent);
-    f.onb_g = f.onb;
-    f.wo_l = compute::normalize(f.onb.GetTransform(wo));
-    return f;
+// The frame of the unperturbed normal, for the mixture. When the closure
+// keeps the shading normal (no bump or normal map, the common case) it is
+// constructed from the same numbers as the closure frame and is that frame.
+void CompleteClosureFrame(const SurfaceClosure &c, const ShaderGlobals &sg, ClosureFrame &f) noexcept {
+    if (SameBits(c.normal, sg.normal)) f.onb_g = f.onb;
+    else f.onb_g.Construct(sg.normal, sg.tangent);
 }
 
 // The path is inside this instance's subsurface walk: a walk entry here is
@@ -192,25 +187,54 @@ void EvaluateInFrame(const float3 &wi, const float3 &wo, const ClosureFrame &fra
     e.glossy_value = e.glossy_value * s;
 }
 
+// How a closure is served at one shading point: its frame and lobe weights,
+// and the lobe it is if it is one (SingleLobe.h).
+struct ClosureRoute {
+    ClosureFrame frame;
+    ClosureLobeWeights w;
+    SingleLobe lobe;
+};
+
+ClosureRoute RouteClosure(const SurfaceClosure &c, const ShaderGlobals &sg, const SubsurfaceProfile &profile,
+                          const float3 &wo, bool singleLobes) noexcept {
+    ClosureRoute r;
+    MakeLobeFrame(c, sg, wo, r.frame);
+    r.w = LobeWeightsOf(c, kRules.sssFactor);
+    r.lobe = singleLobes ? SingleLobeOf(r.w, c, sg, profile, r.frame.wo_l) : SingleLobe::None;
+    return r;
+}
+
+// The mixture's probabilities for a closure of several lobes, its frame
+// completed.
+LobeProbabilities LayeredProbabilities(ClosureRoute &r, const SurfaceClosure &c, const ShaderGlobals &sg,
+                                       const SubsurfaceProfile &profile, const float3 &wo) noexcept {
+    CompleteClosureFrame(c, sg, r.frame);
+    return LobeProbabilitiesOf(r.w, c, sg, profile, wo, r.frame.wo_l, kRules);
+}
+
 } // namespace
 
 SurfaceSample StandardSurfaceBSDF::SampleClosure(SamplerState &sampler, SamplerState &, const float3 &wo,
                                                  const SurfaceClosure *closure, const ShaderGlobals *sg,
                                                  SubsurfaceProfile &profile, bool) const {
-    const ClosureFrame frame = MakeClosureFrame(*closure, *sg, wo);
-    const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, wo, frame.wo_l, kRules);
+    const SurfaceClosure &c = *closure;
+    ClosureRoute r = RouteClosure(c, *sg, profile, wo, _singleLobes);
     SurfaceSample s;
-    SampleInFrame(sampler, wo, frame, P, *closure, sg, profile, s);
+    if (r.lobe == SingleLobe::Diffuse) SampleLoneDiffuse(sampler, r.frame.wo_l, r.frame.onb, c, *sg, s);
+    else if (r.lobe == SingleLobe::Specular) SampleLoneSpecular(sampler, r.frame.wo_l, r.frame.onb, c, *sg, s);
+    else SampleInFrame(sampler, wo, r.frame, LayeredProbabilities(r, c, *sg, profile, wo), c, sg, profile, s);
     return s;
 }
 
 SurfaceEvaluation StandardSurfaceBSDF::EvaluateClosure(const SurfaceClosure *closure, const float3 &wi,
                                                        const float3 &wo, const SubsurfaceProfile &profile,
                                                        const ShaderGlobals *sg) const {
-    const ClosureFrame frame = MakeClosureFrame(*closure, *sg, wo);
-    const LobeProbabilities P = ComputeLobeProbabilities(*closure, *sg, profile, wo, frame.wo_l, kRules);
+    const SurfaceClosure &c = *closure;
+    ClosureRoute r = RouteClosure(c, *sg, profile, wo, _singleLobes);
     SurfaceEvaluation e;
-    EvaluateInFrame(wi, wo, frame, P, *closure, profile, sg, e);
+    if (r.lobe == SingleLobe::Diffuse) EvaluateLoneDiffuse(wi, r.frame.wo_l, r.frame.onb, c, *sg, e);
+    else if (r.lobe == SingleLobe::Specular) EvaluateLoneSpecular(wi, r.frame.wo_l, r.frame.onb, c, *sg, e);
+    else EvaluateInFrame(wi, wo, r.frame, LayeredProbabilities(r, c, *sg, profile, wo), c, profile, sg, e);
     return e;
 }
 
@@ -219,12 +243,21 @@ void StandardSurfaceBSDF::EvaluateAndSample(SamplerState &sampler, const float3 
                                             SubsurfaceProfile &profile, SurfaceEvaluation &evaluation,
                                             SurfaceSample &sample) const {
     const SurfaceClosure &c = *closure;
-    const ClosureFrame frame = MakeSharedClosureFrame(c, *sg, wo);
-    const LobeProbabilities P = ComputeLobeProbabilities(c, *sg, profile, wo, frame.wo_l, kRules);
+    ClosureRoute r = RouteClosure(c, *sg, profile, wo, _singleLobes);
+    const float3 &wo_l = r.frame.wo_l;
     // The evaluation leaves the profile as it was, so the sampling weights
     // are the evaluation's.
-    EvaluateInFrame(wi, wo, frame, P, c, profile, sg, evaluation);
-    SampleInFrame(sampler, wo, frame, P, c, sg, profile, sample);
+    if (r.lobe == SingleLobe::Diffuse) {
+        EvaluateLoneDiffuse(wi, wo_l, r.frame.onb, c, *sg, evaluation);
+        SampleLoneDiffuse(sampler, wo_l, r.frame.onb, c, *sg, sample);
+    } else if (r.lobe == SingleLobe::Specular) {
+        EvaluateLoneSpecular(wi, wo_l, r.frame.onb, c, *sg, evaluation);
+        SampleLoneSpecular(sampler, wo_l, r.frame.onb, c, *sg, sample);
+    } else {
+        const LobeProbabilities P = LayeredProbabilities(r, c, *sg, profile, wo);
+        EvaluateInFrame(wi, wo, r.frame, P, c, profile, sg, evaluation);
+        SampleInFrame(sampler, wo, r.frame, P, c, sg, profile, sample);
+    }
 }
 
 void StandardSurfaceBSDF::PathRegularization(const float &factor, const compute::uint4 &depthRecord,

@@ -6,6 +6,8 @@
 // one-sample mixture. Subsurface scattering hands a random walk on through the
 // SubsurfaceProfile (solid materials) or transmits diffusely (thin-walled);
 // a deep transmissive surface hands on its interior medium the same way.
+// A closure that is one lobe (a lambert, a plain conductor: SingleLobe.h)
+// is sampled and evaluated by that lobe directly, with the mixture's results.
 
 #include "Integrator/Internal/BSDF/BSDF.h"
 
@@ -17,7 +19,10 @@ public:
     // the kernels are built: the diffuse weight becomes
     // min(base_color * base, 1 - subsurface weight) instead of
     // base_color * (1 - subsurface) * base.
-    explicit StandardSurfaceBSDF(bool compensatedDiffuse = false) noexcept : _compensatedDiffuse{compensatedDiffuse} {}
+    // singleLobes false sends every closure through the mixture: the form
+    // that the direct one-lobe forms are held to (tests, benchmarks).
+    explicit StandardSurfaceBSDF(bool compensatedDiffuse = false, bool singleLobes = true) noexcept
+        : _compensatedDiffuse{compensatedDiffuse}, _singleLobes{singleLobes} {}
 
     bool CompensatedDiffuse() const noexcept { return _compensatedDiffuse; }
 
@@ -49,6 +54,7 @@ public:
 
 private:
     bool _compensatedDiffuse;
+    bool _singleLobes;
 };
 
 } // namespace orvane

@@ -70,12 +70,30 @@ struct LobeWeightRules {
     bool noWalkFromBackFace = false;
 };
 
-// Scalar lobe weights of a transformed closure and the interior rules of the
-// profile, normalized. wo is the world view direction, wo_l the same in the
-// closure frame (for the coat's Fresnel weight). Inside the same instance's
-// interior: a transmission interior of a solid has no subsurface lobe, a
-// subsurface walk has no transmission or specular lobe, and neither has
-// diffuse, coat or sheen.
+// Scalar weights of a transformed closure's lobes (the largest component of
+// each lobe's color weight) before the view and interior rules; the coat's
+// depends on the view and is left to LobeProbabilitiesOf.
+struct ClosureLobeWeights {
+    float sss = 0.0f, trans = 0.0f, spec = 0.0f, diff = 0.0f, sheen = 0.0f;
+};
+
+inline ClosureLobeWeights LobeWeightsOf(const SurfaceClosure &c, float sssFactor) noexcept {
+    using compute::reduce_max;
+    ClosureLobeWeights w;
+    w.sss = reduce_max(c.subsurfaceColor) * sssFactor;
+    w.trans = reduce_max(c.transmissionColor);
+    w.spec = reduce_max(c.specularBaseSubsurface * c.reflectionColor + c.metalnessTransmissionSheen * c.specularColor);
+    w.diff = reduce_max(c.baseColor);
+    w.sheen = reduce_max(c.sheenColor);
+    return w;
+}
+
+// The lobes' weights `w` (LobeWeightsOf) with the coat's and the interior
+// rules of the profile, normalized. wo is the world view direction, wo_l the
+// same in the closure frame (for the coat's Fresnel weight). Inside the same
+// instance's interior: a transmission interior of a solid has no subsurface
+// lobe, a subsurface walk has no transmission or specular lobe, and neither
+// has diffuse, coat or sheen.
 //
 // A reflecting lobe seen from below its own frame (a bumped normal turned
 // away from the viewer: the specular and sheen lobes in the closure frame,
@@ -83,18 +101,16 @@ struct LobeWeightRules {
 // weighs nothing: were it chosen, its sampler would draw directions to which
 // its evaluation gives no density, and the sample would carry the other
 // lobes' value over their density alone, which over-weighs them.
-inline LobeProbabilities ComputeLobeProbabilities(const SurfaceClosure &c, const ShaderGlobals &sg,
-                                                  const SubsurfaceProfile &profile, const compute::float3 &wo,
-                                                  const compute::float3 &wo_l,
-                                                  const LobeWeightRules &rules) noexcept {
-    using compute::reduce_max;
-    float w_sss = reduce_max(c.subsurfaceColor) * rules.sssFactor;
+inline LobeProbabilities LobeProbabilitiesOf(const ClosureLobeWeights &w, const SurfaceClosure &c,
+                                              const ShaderGlobals &sg, const SubsurfaceProfile &profile,
+                                              const compute::float3 &wo, const compute::float3 &wo_l,
+                                              const LobeWeightRules &rules) noexcept {
+    float w_sss = w.sss;
     if (rules.noWalkFromBackFace && !profile.active && c.solid && c.backFacing) w_sss = 0.0f;
-    float w_trans = reduce_max(c.transmissionColor);
-    float w_spec = reduce_max(c.specularBaseSubsurface * c.reflectionColor +
-                              c.metalnessTransmissionSheen * c.specularColor);
-    float w_diff = reduce_max(c.baseColor);
-    float w_sheen = reduce_max(c.sheenColor);
+    float w_trans = w.trans;
+    float w_spec = w.spec;
+    float w_diff = w.diff;
+    float w_sheen = w.sheen;
     // The Fresnel weight of the coat is a finite positive number for any wo_l
     // that is not NaN, so a coat of +-0 weighs exactly c.coat without it.
     float w_coat = c.coat == 0.0f && !std::isnan(wo_l.z) ? c.coat : FrDielectric(std::abs(wo_l.z), kCoatIOR) * c.coat;
@@ -120,6 +136,14 @@ inline LobeProbabilities ComputeLobeProbabilities(const SurfaceClosure &c, const
     p.coat = w_coat / p.K;
     p.sheen = w_sheen / p.K;
     return p;
+}
+
+// LobeProbabilitiesOf the closure's own weights.
+inline LobeProbabilities ComputeLobeProbabilities(const SurfaceClosure &c, const ShaderGlobals &sg,
+                                                  const SubsurfaceProfile &profile, const compute::float3 &wo,
+                                                  const compute::float3 &wo_l,
+                                                  const LobeWeightRules &rules) noexcept {
+    return LobeProbabilitiesOf(LobeWeightsOf(c, rules.sssFactor), c, sg, profile, wo, wo_l, rules);
 }
 
 // The fourth and fifth lobe-choice tests (cumulative order specular,

@@ -1,8 +1,8 @@
 #pragma once
 // Shared checks of the layered BSDF tests: a sampler, a shading point, and
 // the statistical checks (sampling against evaluation, value/pdf agreement,
-// white furnace) run on any BSDF and transformed closure, and a source of
-// random node parameters.
+// white furnace) run on any BSDF and transformed closure, a source of
+// random node parameters, and bit-for-bit comparisons of two routes' results.
 
 #include "Integrator/Internal/BSDF/BSDFTestSupport.h"
 
@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -189,5 +192,51 @@ struct ClosureDraw {
         return p;
     }
 };
+
+inline uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+inline ::testing::AssertionResult SameBits(const float3 &a, const float3 &b) {
+    for (int k = 0; k < 3; ++k)
+        if (Bits(a[k]) != Bits(b[k]))
+            return ::testing::AssertionFailure() << "component " << k << ": " << a[k] << " against " << b[k];
+    return ::testing::AssertionSuccess();
+}
+
+// Filled with a NaN pattern, so that a member a call leaves unwritten shows.
+template <typename T> T Poisoned() {
+    T t;
+    std::memset(static_cast<void *>(&t), 0xFF, sizeof(T));
+    return t;
+}
+
+inline void ExpectSameEvaluation(const SurfaceEvaluation &a, const SurfaceEvaluation &b, const std::string &what) {
+    EXPECT_TRUE(SameBits(a.diffuse_value, b.diffuse_value)) << what << " evaluation diffuse value";
+    EXPECT_TRUE(SameBits(a.glossy_value, b.glossy_value)) << what << " evaluation glossy value";
+    EXPECT_EQ(a.diffuse_event, b.diffuse_event) << what;
+    EXPECT_EQ(a.glossy_event, b.glossy_event) << what;
+    EXPECT_EQ(Bits(a.pdf), Bits(b.pdf)) << what << " evaluation pdf " << a.pdf << " against " << b.pdf;
+}
+
+inline void ExpectSameSample(const SurfaceSample &a, const SurfaceSample &b, const std::string &what) {
+    EXPECT_TRUE(SameBits(a.diffuse_value, b.diffuse_value)) << what << " sample diffuse value";
+    EXPECT_TRUE(SameBits(a.glossy_value, b.glossy_value)) << what << " sample glossy value";
+    EXPECT_EQ(a.diffuse_event, b.diffuse_event) << what;
+    EXPECT_EQ(a.glossy_event, b.glossy_event) << what;
+    EXPECT_TRUE(SameBits(a.wi, b.wi)) << what << " sample direction";
+    EXPECT_EQ(Bits(a.pdf), Bits(b.pdf)) << what << " sample pdf " << a.pdf << " against " << b.pdf;
+    EXPECT_EQ(a.delta, b.delta) << what;
+    EXPECT_TRUE(SameBits(a.new_position, b.new_position)) << what << " new position";
+    EXPECT_EQ(a.position_moved, b.position_moved) << what;
+    EXPECT_EQ(a.unevaluated, b.unevaluated) << what;
+}
+
+inline void ExpectSameProfile(const SubsurfaceProfile &a, const SubsurfaceProfile &b, const std::string &what) {
+    EXPECT_TRUE(SameBits(a.sigma_t, b.sigma_t)) << what << " profile extinction";
+    EXPECT_TRUE(SameBits(a.albedo, b.albedo)) << what << " profile albedo";
+    EXPECT_EQ(Bits(a.anisotropy), Bits(b.anisotropy)) << what;
+    EXPECT_EQ(a.active, b.active) << what;
+    EXPECT_EQ(a.mode, b.mode) << what;
+    EXPECT_EQ(a.instance, b.instance) << what;
+}
 
 } // namespace orvane::bsdf::testing
