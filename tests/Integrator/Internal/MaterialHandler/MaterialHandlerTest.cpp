@@ -253,6 +253,61 @@ TEST_P(MaterialHandlerTest, ReadsTheLightSampleOnlyWhereAGraphDoes) {
     }
 }
 
+// Whether a kernel must fill the hit's uvs: a table of graphs says so where
+// one of its graphs reads them (each node that reads the hit's uv or its
+// texture footprint), not for graphs that read other quantities of the hit.
+// A handler that also shades with code of its own, not plans, reads
+// everything.
+TEST_P(MaterialHandlerTest, ReadsTheUvsOnlyWhereAGraphDoes) {
+    const auto planOnly = [](const MaterialHandler &h) {
+        return dynamic_cast<const DefaultJITMaterialHandler *>(&h) != nullptr;
+    };
+    {
+        const auto handler = Create();
+        if (planOnly(*handler)) EXPECT_EQ(handler->RecordReads() & kRecordUV, 0u) << "lambert, standard, dielectric";
+        else EXPECT_EQ(handler->RecordReads(), kRecordAll);
+    }
+    struct Reader {
+        const char *token;
+        std::vector<std::pair<const char *, int>> ints;
+        std::vector<std::pair<const char *, float>> floats;
+        bool readsUV;
+    };
+    const Reader readers[] = {
+        {"shader_globals", {{"type", 0}}, {}, true},
+        {"shader_globals", {{"type", 1}}, {}, false},  // position
+        {"shader_globals", {{"type", 12}}, {}, false}, // tangent
+        {"tex2d", {}, {}, true},
+        {"noise2d", {{"mode", 0}}, {}, true},
+        {"noise2d", {{"mode", 4}, {"dimension", 2}}, {}, true},
+        {"noise2d", {{"mode", 3}}, {}, false}, // simplex over the object position
+        {"ramp", {{"mode", 0}}, {{"pos_0", 0.0f}, {"pos_1", 1.0f}}, true},
+        {"ramp", {{"mode", 5}}, {{"pos_0", 0.0f}, {"pos_1", 1.0f}}, false}, // its own input
+        {"ray_traced", {}, {}, true},
+    };
+    int n = 0;
+    for (const Reader &r : readers) {
+        SCOPED_TRACE(testing::Message() << r.token << " " << n);
+        std::shared_ptr<GraphMaterial> graph = GraphMaterial::Create("reader" + std::to_string(n++));
+        graph->CreateNode("lambert", "s");
+        GraphNode *node = graph->CreateNode(r.token, "g").get();
+        ASSERT_NE(node, nullptr);
+        for (const auto &[name, value] : r.ints) node->SetValue(name, value, false);
+        for (const auto &[name, value] : r.floats) node->SetValue(name, value, false);
+        graph->ConnectNodes("s", "color", "g", "out");
+        graph->SetRoot("s");
+        materials.push_back(graph);
+        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.shading.materials);
+        table->emplace(graph->CreateInstance(&resource, graph));
+        const auto before = resource.shading.materials;
+        resource.shading.materials = table;
+        const auto handler = Create();
+        if (planOnly(*handler)) EXPECT_EQ((handler->RecordReads() & kRecordUV) != 0u, r.readsUV);
+        else EXPECT_EQ(handler->RecordReads(), kRecordAll);
+        resource.shading.materials = before;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Jit, MaterialHandlerTest, ::testing::Bool());
 
 } // namespace
