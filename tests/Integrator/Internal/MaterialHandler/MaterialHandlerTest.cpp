@@ -69,6 +69,24 @@ protected:
         return MaterialHandler::Create(device, stream, &resource);
     }
 
+    // A handler of the fixture's table and one more graph, a lambert whose
+    // colour is the output of node `name` of the graph (the fixture's table
+    // stays as it was).
+    std::unique_ptr<MaterialHandler> CreateWithReader(const std::string &name,
+                                                      const std::shared_ptr<GraphMaterial> &graph) {
+        graph->CreateNode("lambert", "s");
+        graph->ConnectNodes("s", "color", name, "out");
+        graph->SetRoot("s");
+        materials.push_back(graph);
+        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.shading.materials);
+        table->emplace(graph->CreateInstance(&resource, graph));
+        const auto before = resource.shading.materials;
+        resource.shading.materials = table;
+        std::unique_ptr<MaterialHandler> handler = Create();
+        resource.shading.materials = before;
+        return handler;
+    }
+
     test::ScopedSettings settings;
     DeviceResource resource;
     std::vector<std::shared_ptr<GraphMaterial>> materials;
@@ -239,17 +257,8 @@ TEST_P(MaterialHandlerTest, ReadsTheLightSampleOnlyWhereAGraphDoes) {
     for (const int type : {0, 4, 7, 10}) {
         SCOPED_TRACE(testing::Message() << "shader globals type " << type);
         std::shared_ptr<GraphMaterial> lit = GraphMaterial::Create("lit" + std::to_string(type));
-        lit->CreateNode("lambert", "s");
         lit->CreateNode("shader_globals", "g")->SetValue("type", type, false);
-        lit->ConnectNodes("s", "color", "g", "out");
-        lit->SetRoot("s");
-        materials.push_back(lit);
-        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.shading.materials);
-        table->emplace(lit->CreateInstance(&resource, lit));
-        const auto before = resource.shading.materials;
-        resource.shading.materials = table;
-        EXPECT_EQ(Create()->ReadsLightSample(), type >= 7);
-        resource.shading.materials = before;
+        EXPECT_EQ(CreateWithReader("g", lit)->ReadsLightSample(), type >= 7);
     }
 }
 
@@ -289,22 +298,13 @@ TEST_P(MaterialHandlerTest, ReadsTheUvsOnlyWhereAGraphDoes) {
     for (const Reader &r : readers) {
         SCOPED_TRACE(testing::Message() << r.token << " " << n);
         std::shared_ptr<GraphMaterial> graph = GraphMaterial::Create("reader" + std::to_string(n++));
-        graph->CreateNode("lambert", "s");
         GraphNode *node = graph->CreateNode(r.token, "g").get();
         ASSERT_NE(node, nullptr);
         for (const auto &[name, value] : r.ints) node->SetValue(name, value, false);
         for (const auto &[name, value] : r.floats) node->SetValue(name, value, false);
-        graph->ConnectNodes("s", "color", "g", "out");
-        graph->SetRoot("s");
-        materials.push_back(graph);
-        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.shading.materials);
-        table->emplace(graph->CreateInstance(&resource, graph));
-        const auto before = resource.shading.materials;
-        resource.shading.materials = table;
-        const auto handler = Create();
+        const auto handler = CreateWithReader("g", graph);
         if (planOnly(*handler)) EXPECT_EQ((handler->RecordReads() & kRecordUV) != 0u, r.readsUV);
         else EXPECT_EQ(handler->RecordReads(), kRecordAll);
-        resource.shading.materials = before;
     }
 }
 

@@ -7,8 +7,6 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
-#include "Scene/Primvar.h"
-
 #include <orvane/compute/Tasks.h>
 
 #include <cmath>
@@ -24,21 +22,7 @@ constexpr float kFilm = 0.5f, kHalf = 0.6f, kDistance = 2.0f;
 
 // The quad at z = 0 facing +z with its material, seen from z = kDistance.
 void AddUvQuad(MegaKernelRender &render, const std::string &material) {
-    auto mesh = std::make_shared<Mesh>("quad");
-    mesh->vertices = {float3{-kHalf, -kHalf, 0.0f}, float3{kHalf, -kHalf, 0.0f}, float3{kHalf, kHalf, 0.0f},
-                      float3{-kHalf, kHalf, 0.0f}};
-    mesh->faceVertexCounts = {4u};
-    mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
-    mesh->leftHanded = false;
-    mesh->materialId = material;
-    Primvar uv{PrimvarVaryingType::PerVertex, PrimvarDataType::Float2, 4};
-    const float2 corners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    for (int i = 0; i < 4; ++i) uv.Elements<float2>()[i] = corners[i];
-    mesh->primvars["uv"] = std::move(uv);
-    {
-        auto guard = render.GetScene().BeginEditing();
-        render.GetScene().AddMesh(std::move(mesh));
-    }
+    render.AddUvSquare("quad", kHalf, material);
     render.SetCamera(float3{0.0f, 0.0f, kDistance}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, kFilm);
 }
 
