@@ -130,10 +130,13 @@ void Noise2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes
     if (mode >= 0 && mode <= 2) {
         const bool linked = InputLinks().count("texcoord") != 0;
         const uint32_t source = linked ? uint32_t{GetParam<float2>("texcoord", plan, variables, label)} : uint32_t{sg};
+        if (!linked) plan.NoteReadsRecord(kRecordUV);
         plan.Emit(CoordinateStep(mode, linked), {source, tiling, octaves, out.Publish<float3>(plan)});
     } else if (mode == 3) {
         plan.Emit<&SimplexStep>({sg, out.Publish<float3>(plan)});
     } else if (mode == 4) {
+        // (Only the 2-D texture reads the uv; noted for every dimension.)
+        plan.NoteReadsRecord(kRecordUV);
         if (const StepFunction step = TextureStepOf(dimension))
             plan.Emit(step, {sg, scale, detail, roughness, distortion, out.Publish<float3>(plan)});
     }

@@ -137,6 +137,7 @@ void RampNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, E
         plan.Emit<&ClampedInputStep>({GetParam<float>("in", plan, variables, label), t});
     } else {
         const int mode = Inputs().at("mode").intValue;
+        if (mode >= 0 && mode <= 4) plan.NoteReadsRecord(kRecordUV); // the coordinate steps read the hit's uv
         switch (mode) {
         case 0: t = plan.Temporary<float>(); plan.Emit<&CoordinateStep<0>>({sg, t}); break;
         case 1: t = plan.Temporary<float>(); plan.Emit<&CoordinateStep<1>>({sg, t}); break;

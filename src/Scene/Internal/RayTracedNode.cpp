@@ -124,6 +124,7 @@ void RayTracedNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nod
     const int outputMode = Inputs().at("output_mode").intValue;
     // Output modes outside 0 to 2 paint nothing: any such value acts alike.
     const uint32_t m = outputMode >= 0 && outputMode <= 2 ? static_cast<uint32_t>(outputMode) : 3u;
+    plan.NoteReadsRecord(kRecordUV); // its random seed takes the hit's u
     plan.Emit<&RayTracedStep>({sg, radius, pos, neg, fallOff, out.Publish<float3>(plan), mode == 0 ? 0u : 1u, m});
 }
 

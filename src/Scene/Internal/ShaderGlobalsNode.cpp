@@ -98,7 +98,10 @@ void ShaderGlobalsNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap 
     const int type = Inputs().at("type").intValue;
     const Var<float3> c = GetParam<float3>("emission_color", plan, variables, label);
     switch (type) {
-    case 0: plan.Emit<&UvStep>({sg, c, out.Publish<float2>(plan)}); break;
+    case 0:
+        plan.NoteReadsRecord(kRecordUV);
+        plan.Emit<&UvStep>({sg, c, out.Publish<float2>(plan)});
+        break;
     case 1: plan.Emit<&PositionStep>({sg, c, out.Publish<float3>(plan)}); break;
     case 2: plan.Emit<&RayDirectionStep>({sg, c, out.Publish<float3>(plan)}); break;
     case 4: plan.Emit<&NormalStep>({sg, c, out.Publish<float3>(plan)}); break;

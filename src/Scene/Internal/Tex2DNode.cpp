@@ -359,6 +359,9 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
                               out.Publish<float3>(plan),
                               alpha};
     for (const int t : tiles) ops.push_back(std::bit_cast<uint32_t>(t));
+    // The lookup reads the hit's uv (and its footprint, from uvPerWorld) even
+    // with a linked coordinate.
+    plan.NoteReadsRecord(kRecordUV);
     plan.Emit<&Tex2DStep>(ops);
 
     const bool anyComponent = OutputLinks().count("x") || OutputLinks().count("y") || OutputLinks().count("z");

@@ -128,6 +128,7 @@ void TexPtexNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes
                               alpha};
     AppendBindingOps(plan, faceIds, ops);
     AppendBindingOps(plan, uvs, ops);
+    plan.NoteReadsRecord(kRecordUV); // the footprint, from uvPerWorld
     plan.Emit<&TexPtexStep>(ops);
 
     const NodeParam *luminance = Input(*this, "output_luminance");

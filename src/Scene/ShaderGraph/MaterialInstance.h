@@ -59,6 +59,15 @@ inline bool ClosureReadsLightSample(const std::vector<SurfacePlans> &plans) {
     return false;
 }
 
+// The optional parts of the shading record that some plan of the table reads
+// (ShaderPlan::RecordReads), over all three plans of every material.
+inline unsigned PlansRecordReads(const std::vector<SurfacePlans> &plans) {
+    unsigned parts = 0;
+    for (const SurfacePlans &p : plans)
+        parts |= p.closure.RecordReads() | p.opacity.RecordReads() | p.transmission.RecordReads();
+    return parts;
+}
+
 // Builds the three plans (closure, opacity, transmission, in this order);
 // problems go to `diagnostics`, one record for the whole material.
 SurfacePlans BuildSurfacePlans(const MaterialInstance &instance, ShaderDiagnostics &diagnostics,

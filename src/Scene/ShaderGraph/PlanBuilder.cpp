@@ -271,6 +271,7 @@ ShaderPlan PlanBuilder::Finish() {
     plan.name = name;
     if (failed) return plan;
     plan.readsLightSample = readsLightSample;
+    plan.recordReads = recordReads;
 
     for (const PendingSwitch &s : switches) {
         steps[s.step].ops = static_cast<uint32_t>(pool.size());

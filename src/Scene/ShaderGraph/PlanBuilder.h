@@ -159,6 +159,10 @@ public:
     // A step reads the light sample of the shading record (sg.lightSample):
     // the integrator must choose it before it runs the plan.
     void NoteReadsLightSample() { readsLightSample = true; }
+    // A step reads these optional parts of the shading record
+    // (ShadingRecordPart bits): a hit the plan shades must have them filled.
+    // A node whose step reads such a part notes it where it emits the step.
+    void NoteReadsRecord(unsigned parts) { recordReads |= parts; }
 
     // The finished plan. A plan that cannot be built (too many registers or
     // globals, unbalanced control flow, an earlier PlanError) is reported to
@@ -215,6 +219,7 @@ private:
     bool hasResult = false;
     bool failed = false;
     bool readsLightSample = false;
+    unsigned recordReads = 0;
 };
 
 template <typename T>

@@ -20,6 +20,7 @@
 // are plain numbers whose meaning is the step's own.
 
 #include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Records/ShadingRecordParts.h"
 
 #include <orvane/compute/Math.h>
 
@@ -287,6 +288,9 @@ public:
     bool HasResult() const { return hasResult; }
     // Some step reads the shading record's light sample (sg.lightSample).
     bool ReadsLightSample() const { return readsLightSample; }
+    // The optional parts of the shading record (ShadingRecordParts.h) that
+    // some step reads; a plan that failed to build reads nothing.
+    unsigned RecordReads() const { return recordReads; }
 
 private:
     friend class PlanBuilder;
@@ -309,6 +313,7 @@ private:
     bool hasResult = false;
     bool valid = false;
     bool readsLightSample = false;
+    unsigned recordReads = 0;
 };
 
 } // namespace orvane

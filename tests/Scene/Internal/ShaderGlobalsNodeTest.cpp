@@ -75,6 +75,7 @@ TEST_F(ShaderGlobalsNodeTest, TypesPublishTheirQuantity) {
         const ShaderPlan plan = Plan(type, c);
         ASSERT_TRUE(plan.Valid());
         EXPECT_EQ(plan.ReadsLightSample(), type == 7);
+        EXPECT_EQ(plan.RecordReads(), type == 0 ? unsigned{kRecordUV} : 0u) << "the uvs, of the optional parts";
         for (int i = 0; i < test::kGridPoints; ++i) {
             ShaderGlobals sg = test::GridPoint(i);
             if (i % 2) sg.lightSample = &light; // half the points after light sampling

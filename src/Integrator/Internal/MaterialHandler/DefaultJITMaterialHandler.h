@@ -34,6 +34,8 @@ public:
                                  TransmissionClosure &transmission) const override;
     size_t MaterialCount() const override { return plans.size(); }
     bool ReadsLightSample() const override { return ClosureReadsLightSample(plans); }
+    // Only what the plans' steps read: every read of this handler is a plan's.
+    unsigned RecordReads() const override { return PlansRecordReads(plans); }
 
     // The plans of a material, or null for an index the handler does not serve.
     const SurfacePlans *Plans(uint materialIndex) const;

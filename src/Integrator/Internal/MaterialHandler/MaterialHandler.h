@@ -81,6 +81,11 @@ public:
     // (sg.lightSample): then a kernel must choose the light before it fills
     // the closure. A handler that cannot tell says true.
     virtual bool ReadsLightSample() const { return true; }
+    // The optional parts of the shading record (ShadingRecordParts.h) that
+    // filling a closure, an opacity or a transmission closure may read: a
+    // kernel's fill leaves out the others. A handler that cannot tell says
+    // kRecordAll.
+    virtual unsigned RecordReads() const { return kRecordAll; }
 
     // After parameter value edits: refreshes the process-wide parameter block
     // and uploads it to the resource's device block (without one the plans

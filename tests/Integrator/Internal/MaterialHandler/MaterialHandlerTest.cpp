@@ -69,6 +69,24 @@ protected:
         return MaterialHandler::Create(device, stream, &resource);
     }
 
+    // A handler of the fixture's table and one more graph, a lambert whose
+    // colour is the output of node `name` of the graph (the fixture's table
+    // stays as it was).
+    std::unique_ptr<MaterialHandler> CreateWithReader(const std::string &name,
+                                                      const std::shared_ptr<GraphMaterial> &graph) {
+        graph->CreateNode("lambert", "s");
+        graph->ConnectNodes("s", "color", name, "out");
+        graph->SetRoot("s");
+        materials.push_back(graph);
+        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.shading.materials);
+        table->emplace(graph->CreateInstance(&resource, graph));
+        const auto before = resource.shading.materials;
+        resource.shading.materials = table;
+        std::unique_ptr<MaterialHandler> handler = Create();
+        resource.shading.materials = before;
+        return handler;
+    }
+
     test::ScopedSettings settings;
     DeviceResource resource;
     std::vector<std::shared_ptr<GraphMaterial>> materials;
@@ -239,17 +257,54 @@ TEST_P(MaterialHandlerTest, ReadsTheLightSampleOnlyWhereAGraphDoes) {
     for (const int type : {0, 4, 7, 10}) {
         SCOPED_TRACE(testing::Message() << "shader globals type " << type);
         std::shared_ptr<GraphMaterial> lit = GraphMaterial::Create("lit" + std::to_string(type));
-        lit->CreateNode("lambert", "s");
         lit->CreateNode("shader_globals", "g")->SetValue("type", type, false);
-        lit->ConnectNodes("s", "color", "g", "out");
-        lit->SetRoot("s");
-        materials.push_back(lit);
-        auto table = std::make_shared<Polymorphic<MaterialInstance>>(*resource.shading.materials);
-        table->emplace(lit->CreateInstance(&resource, lit));
-        const auto before = resource.shading.materials;
-        resource.shading.materials = table;
-        EXPECT_EQ(Create()->ReadsLightSample(), type >= 7);
-        resource.shading.materials = before;
+        EXPECT_EQ(CreateWithReader("g", lit)->ReadsLightSample(), type >= 7);
+    }
+}
+
+// Whether a kernel must fill the hit's uvs: a table of graphs says so where
+// one of its graphs reads them (each node that reads the hit's uv or its
+// texture footprint), not for graphs that read other quantities of the hit.
+// A handler that also shades with code of its own, not plans, reads
+// everything.
+TEST_P(MaterialHandlerTest, ReadsTheUvsOnlyWhereAGraphDoes) {
+    const auto planOnly = [](const MaterialHandler &h) {
+        return dynamic_cast<const DefaultJITMaterialHandler *>(&h) != nullptr;
+    };
+    {
+        const auto handler = Create();
+        if (planOnly(*handler)) EXPECT_EQ(handler->RecordReads() & kRecordUV, 0u) << "lambert, standard, dielectric";
+        else EXPECT_EQ(handler->RecordReads(), kRecordAll);
+    }
+    struct Reader {
+        const char *token;
+        std::vector<std::pair<const char *, int>> ints;
+        std::vector<std::pair<const char *, float>> floats;
+        bool readsUV;
+    };
+    const Reader readers[] = {
+        {"shader_globals", {{"type", 0}}, {}, true},
+        {"shader_globals", {{"type", 1}}, {}, false},  // position
+        {"shader_globals", {{"type", 12}}, {}, false}, // tangent
+        {"tex2d", {}, {}, true},
+        {"noise2d", {{"mode", 0}}, {}, true},
+        {"noise2d", {{"mode", 4}, {"dimension", 2}}, {}, true},
+        {"noise2d", {{"mode", 3}}, {}, false}, // simplex over the object position
+        {"ramp", {{"mode", 0}}, {{"pos_0", 0.0f}, {"pos_1", 1.0f}}, true},
+        {"ramp", {{"mode", 5}}, {{"pos_0", 0.0f}, {"pos_1", 1.0f}}, false}, // its own input
+        {"ray_traced", {}, {}, true},
+    };
+    int n = 0;
+    for (const Reader &r : readers) {
+        SCOPED_TRACE(testing::Message() << r.token << " " << n);
+        std::shared_ptr<GraphMaterial> graph = GraphMaterial::Create("reader" + std::to_string(n++));
+        GraphNode *node = graph->CreateNode(r.token, "g").get();
+        ASSERT_NE(node, nullptr);
+        for (const auto &[name, value] : r.ints) node->SetValue(name, value, false);
+        for (const auto &[name, value] : r.floats) node->SetValue(name, value, false);
+        const auto handler = CreateWithReader("g", graph);
+        if (planOnly(*handler)) EXPECT_EQ((handler->RecordReads() & kRecordUV) != 0u, r.readsUV);
+        else EXPECT_EQ(handler->RecordReads(), kRecordAll);
     }
 }
 

@@ -108,10 +108,10 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     uint materialIndex = 0;
     if (config.motionBlur)
         FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
-                         state.visibilityMask, state.frame.x, state.time, 0xFFFFFFFFu, &context.shadingTable);
+                         state.visibilityMask, state.frame.x, state.time, config.recordParts, &context.shadingTable);
     else
         FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
-                         state.visibilityMask, state.frame.x, 0xFFFFFFFFu, &context.shadingTable);
+                         state.visibilityMask, state.frame.x, config.recordParts, &context.shadingTable);
     sg.coneWidth = TextureFootprint(sg, state.ray.width + state.ray.spread * sg.hitDistance);
     sg.lightSample = nullptr;
     if (config.opacity) {

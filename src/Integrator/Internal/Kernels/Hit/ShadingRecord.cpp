@@ -84,7 +84,7 @@ void FillCommon(ShaderGlobals &sg, const CommittedHit &hit, const Ray &ray, uint
 }
 
 void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &materialIdx,
-                  const Ray &ray, bool timed, float time, const ShadingRecordTable *table) {
+                  const Ray &ray, bool timed, float time, unsigned fillMask, const ShadingRecordTable *table) {
     const DeviceResource *r = &resource;
     const compute::BindlessArrayView bindless = resource.geometry.geometryBindless->view();
     const size_t slots = bindless.size();
@@ -167,7 +167,7 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
         sg.tangent = compute::normalize(normalMatrix * hit.interpolate(v[0], v[1], v[2]));
     } else sg.tangent = OnbTangent(sg.normal);
 
-    if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u) {
+    if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u && (fillMask & kRecordUV) != 0u) {
         const float2 uv0 = a0.decode_uv(), uv1 = a1.decode_uv(), uv2 = a2.decode_uv();
         sg.uv = hit.interpolate(uv0, uv1, uv2);
         sg.uvPerWorld = UvPerWorld(m3 * (p1 - p0), m3 * (p2 - p0), uv1 - uv0, uv2 - uv0);
@@ -185,8 +185,8 @@ void Fill(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit 
           const ShadingRecordTable *table) {
     FillCommon(sg, hit, ray, pathInfo, rayType, sampleIndex);
     if (hit.is_triangle()) {
-        if ((fillMask & 1u) != 0u && resource.geometry.geometryBindless)
-            FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, table);
+        if ((fillMask & kRecordTriangle) != 0u && resource.geometry.geometryBindless)
+            FillTriangle(resource, sg, hit, materialIdx, ray, timed, time, fillMask, table);
     } else if (hit.is_curve()) {
         FillCurveShaderGlobal(resource, sg, hit, materialIdx, ray, timed, time);
     } else if (hit.is_procedural()) {

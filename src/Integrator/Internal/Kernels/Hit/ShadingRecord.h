@@ -9,7 +9,9 @@
 // branches on the hit:
 // - triangle (surface hit, bary.y >= 0): mesh instance, vertex data, normals
 //   turned towards the ray, per-face materials, and with uvs the face's
-//   texture coordinates per world unit; only when bit 0 of fillMask is set;
+//   texture coordinates per world unit; only when fillMask has
+//   kRecordTriangle, and the uvs only when it has kRecordUV too (see
+//   ShadingRecordParts.h: the parts a caller's readers need);
 // - curve (surface hit, bary.y < 0): see CurveShadingRecord.h;
 // - procedural sphere of a points instance (user id 1 in the scene's accels):
 //   normal from the point's centre to the hit;
@@ -31,6 +33,7 @@
 // with and without it.
 
 #include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Records/ShadingRecordParts.h"
 
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Ray.h>

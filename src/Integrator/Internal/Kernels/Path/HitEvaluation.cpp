@@ -30,9 +30,6 @@ using namespace compute;
 
 namespace {
 
-// The shading-record fill of the mega-kernel: everything.
-constexpr unsigned kFillAll = 0xFFFFFFFFu;
-
 bool AnyNaN(const float3 &v) noexcept { return any(isnan(v)); }
 
 // The shading record points at the step's light sample only while the step
@@ -70,14 +67,14 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     // 1. Light scattered along the segment just traced.
     if (state.lastPdf > 0.0f) AddSegmentLight(context, state, state.hit.committed_ray_t);
 
-    // 2-4. Shading record and ray-cone footprint.
+    // 2-4. Shading record (the parts that are read) and ray-cone footprint.
     uint materialIndex = 0;
     if (config.motionBlur)
         FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
-                         state.visibilityMask, state.frame.x, state.time, kFillAll, &context.shadingTable);
+                         state.visibilityMask, state.frame.x, state.time, config.recordParts, &context.shadingTable);
     else
         FillShaderGlobal(context.resource, sg, state.hit, materialIndex, state.traced, state.depthData,
-                         state.visibilityMask, state.frame.x, kFillAll, &context.shadingTable);
+                         state.visibilityMask, state.frame.x, config.recordParts, &context.shadingTable);
     sg.coneWidth = TextureFootprint(sg, state.ray.width + state.ray.spread * sg.hitDistance);
     sg.lightSample = nullptr;
 

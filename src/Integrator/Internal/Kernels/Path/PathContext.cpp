@@ -42,6 +42,27 @@ PathAOVSlots FindSlots(const AOVAccessor &aovs) {
     return s;
 }
 
+// Whether some light of the sampler is a mesh light: the emission of its
+// triangles is read at the hit's uv (RecordSurfaceEmission).
+bool HasMeshLight(const PathContext &c) {
+    if (c.lightSampler == nullptr) return false;
+    for (uint32_t i = 0; i < c.config.lightCount; ++i) {
+        LightShapeClosure shape{};
+        if (c.lightSampler->FillLightShape(i, c.resource, shape) == LIGHT_MESH) return true;
+    }
+    return false;
+}
+
+// The parts of the shading record a surface hit's steps read: the
+// materials' (all, without a handler that can tell), the first hit's uv
+// AOV, the emission of mesh lights.
+unsigned RecordPartsRead(const PathContext &c) {
+    if (c.materialHandler == nullptr) return kRecordAll;
+    unsigned parts = kRecordTriangle | c.materialHandler->RecordReads();
+    if (c.aovSlots.uv.slot || HasMeshLight(c)) parts |= kRecordUV;
+    return parts;
+}
+
 ComponentPathLayout LayoutOf(const PathContext &c) {
     ComponentPathLayout layout;
     layout.camera = c.cameraModel != nullptr ? c.cameraModel->PathStateBytes() : 0u;
@@ -94,6 +115,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     }
     c.shadowRaysDrawNothing = visibilityTester != nullptr && visibilityTester->DrawsNothing() && volumeHandler == nullptr;
     aovSlots = FindSlots(recorder.Accessor());
+    c.recordParts = RecordPartsRead(*this);
     splats = CameraRaySplats::Create(resource);
     componentLayout = LayoutOf(*this);
 }

@@ -10,6 +10,7 @@
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
+#include "Internal/Records/ShadingRecordParts.h"
 #include "Internal/Utility/AOVAccessor.h"
 
 #include <orvane/compute/Buffer.h>
@@ -65,6 +66,10 @@ struct PathConfig {
     float filterSize = 1.0f;
     // Bound of the mesh-light lookup at emissive triangle hits.
     uint32_t lightCount = 0;
+    // The parts of the shading record a surface hit fills
+    // (ShadingRecordParts.h): what the materials and the path's own steps
+    // read.
+    unsigned recordParts = kRecordAll;
 };
 
 // The AOV slots the kernel writes, looked up once.

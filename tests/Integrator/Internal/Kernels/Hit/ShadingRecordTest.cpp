@@ -274,6 +274,46 @@ TEST_F(ShadingRecordTest, ClearFillMaskLeavesATriangleHitWithTheCommonPart) {
     EXPECT_EQ(sg.frameIndex, 6u);
 }
 
+// A fill without kRecordUV writes what a mesh without uvs gives there and
+// every other member bit for bit as the whole fill does, timed or not, on an
+// instanced mesh with uvs and with loaded normals and tangents.
+TEST_F(ShadingRecordTest, AFillWithoutTheUvsChangesNothingElse) {
+    auto mesh = Square("m", -1, -1, 2);
+    mesh->primvars["uv"] = MakePrimvar(PrimvarVaryingType::PerVertex, PrimvarDataType::Float2,
+                                       std::vector<float2>{{0, 0}, {3, 0}, {3, 1}, {0, 1}});
+    mesh->primvars["normal"] = MakePrimvar(PrimvarVaryingType::PerVertex, PrimvarDataType::Float3,
+                                           std::vector<float3>{{0.1f, 0, 1}, {0, 0.2f, 1}, {-0.1f, 0, 1}, {0, 0, 1}});
+    mesh->instanceTransforms.push_back(Placement(compute::scaling(float3{2.0f, 1.0f, 0.5f})));
+    scene.AddMesh(mesh);
+    Upload();
+    const unsigned withoutUV = kRecordAll & ~unsigned{kRecordUV};
+    for (const float time : {-1.0f, 0.25f}) {
+        SCOPED_TRACE(testing::Message() << "time " << time);
+        const Ray ray = compute::make_ray(float3{0.3f, 0.2f, 2}, compute::normalize(float3{0.1f, -0.05f, -1}));
+        const CommittedHit hit = Trace(ray);
+        ASSERT_TRUE(hit.is_triangle());
+        const ShaderGlobals whole = Fill(ray, hit, time);
+        const uint wholeMaterial = material;
+        ASSERT_GT(whole.uvPerWorld, 0.0f);
+        ShaderGlobals part = Fill(ray, hit, time, withoutUV);
+        EXPECT_EQ(material, wholeMaterial);
+        EXPECT_EQ(part.uv.x, 0.5f);
+        EXPECT_EQ(part.uv.y, 0.5f);
+        EXPECT_EQ(part.uvPerWorld, 0.0f);
+        const auto same = [](const auto &a, const auto &b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+        EXPECT_TRUE(same(part.position, whole.position) && same(part.objectPosition, whole.objectPosition));
+        EXPECT_TRUE(same(part.geometricNormal, whole.geometricNormal) && same(part.normal, whole.normal));
+        EXPECT_TRUE(same(part.tangent, whole.tangent) && same(part.rayDirection, whole.rayDirection));
+        EXPECT_TRUE(same(part.hitDistance, whole.hitDistance) && part.backFacing == whole.backFacing);
+        EXPECT_TRUE(same(part.depthRecord, whole.depthRecord) && part.objectFlags == whole.objectFlags);
+        EXPECT_TRUE(part.visibilityMask == whole.visibilityMask && part.frameIndex == whole.frameIndex);
+        EXPECT_TRUE(same(part.coneWidth, whole.coneWidth) && part.idHash == whole.idHash);
+        EXPECT_TRUE(part.instanceIndex == whole.instanceIndex && part.primitiveIndex == whole.primitiveIndex);
+        EXPECT_TRUE(same(part.barycentrics, whole.barycentrics) && part.lightingSet == whole.lightingSet);
+        EXPECT_TRUE(same(part.far_field, whole.far_field) && part.type == whole.type);
+    }
+}
+
 // At any time the filled position is where the traced ray meets the moved
 // surface; at time 0 the timed fill equals the untimed one.
 TEST_F(ShadingRecordTest, MovingMeshesAreFilledAtTheRayTime) {

@@ -14,6 +14,7 @@
 #include "Scene/ShaderGraph/GraphNode.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
+#include "Scene/Primvar.h"
 #include "Scene/Scene.h"
 #include "Support/PairedImages.h"
 
@@ -131,6 +132,24 @@ public:
                 {float3{-half, -half, height}, float3{half, -half, height}, float3{half, half, height},
                  float3{-half, half, height}},
                 facing, material, flags);
+    }
+
+    // The square |x|, |y| <= half at z = 0 facing +z, its uvs running from 0
+    // to 1 across it (u along +x, v along +y).
+    void AddUvSquare(const std::string &name, float half, const std::string &material) {
+        auto mesh = std::make_shared<Mesh>(name);
+        mesh->vertices = {float3{-half, -half, 0.0f}, float3{half, -half, 0.0f}, float3{half, half, 0.0f},
+                          float3{-half, half, 0.0f}};
+        mesh->faceVertexCounts = {4u};
+        mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
+        mesh->leftHanded = false;
+        mesh->materialId = material;
+        Primvar uv{PrimvarVaryingType::PerVertex, PrimvarDataType::Float2, 4};
+        const float2 corners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+        for (int i = 0; i < 4; ++i) uv.Elements<float2>()[i] = corners[i];
+        mesh->primvars["uv"] = std::move(uv);
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddMesh(std::move(mesh));
     }
 
     // The cube [-1, 1]^3 seen from inside (or the cube of that half side

@@ -7,7 +7,6 @@
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 
-#include "Scene/Primvar.h"
 #include "Scene/Textures/Texture.h"
 
 #include <cmath>
@@ -66,21 +65,7 @@ struct TexturedQuad {
             auto guard = render.GetScene().BeginEditing();
             render.GetScene().AddMaterial(std::move(material));
         }
-        auto mesh = std::make_shared<Mesh>("quad");
-        mesh->vertices = {float3{-half, -half, 0.0f}, float3{half, -half, 0.0f}, float3{half, half, 0.0f},
-                          float3{-half, half, 0.0f}};
-        mesh->faceVertexCounts = {4u};
-        mesh->faceVertexIndices = {0u, 1u, 2u, 3u};
-        mesh->leftHanded = false;
-        mesh->materialId = "glow";
-        Primvar uv{PrimvarVaryingType::PerVertex, PrimvarDataType::Float2, 4};
-        const float2 corners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-        for (int i = 0; i < 4; ++i) uv.Elements<float2>()[i] = corners[i];
-        mesh->primvars["uv"] = std::move(uv);
-        {
-            auto guard = render.GetScene().BeginEditing();
-            render.GetScene().AddMesh(std::move(mesh));
-        }
+        render.AddUvSquare("quad", half, "glow");
         render.SetCamera(float3{0.0f, 0.0f, distance}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, kFilm);
         render.SceneCamera().clippingPlanes = render.SceneCamera().clippingPlanes * scale;
     }
