@@ -26,6 +26,9 @@ struct alignas(16) CameraChain {
     // function did or a subsurface walk left through it (light sampling at
     // the scatter point or inside the walk took those lights).
     float lightsWeight = 1.0f;
+    // The sample's shutter time in [0, 1) (0 without motion blur): the
+    // stages that shade its hits see the scene at that time.
+    float time = 0.0f;
 };
 
 } // namespace orvane

@@ -1,10 +1,12 @@
 // The primary-hit stage: per pixel, the camera model's ray through the
-// jittered pixel position and its closest hit; through dielectrics (glass,
+// position the pixel filter draws in the pixel (the frame's jitter under
+// DLSS), at the sample's shutter time with motion blur, and its closest hit; through dielectrics (glass,
 // smooth or rough) one sample of their BSDF at each hit carries the ray on,
 // up to kDielectricChainLimit hits, and the first other hit is the pixel's
 // shaded hit; there the pixel's closure summary and one secondary ray, the
 // mirror reflection of the ray about the shading normal, with its closest
-// hit; and the "depth" AOV of the first hit. Along every segment the ray
+// hit; and the distance to the first hit (GI shading writes it to
+// "depth"). Along every segment the ray
 // walks the scene's media: where it scatters, a light sample there and the
 // phase function's direction carry it on; at a subsurface medium's surface
 // the BSDF's sample and the walker's walk do. The stage starts the pixel's
@@ -60,17 +62,29 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     const uint2 p = dispatch_id().xy();
     const uint2 size = dispatch_size().xy();
     const uint32_t i = p.y * size.x + p.x;
-    const float2 film = (float2{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f} + jitter) /
-                        float2{static_cast<float>(size.x), static_cast<float>(size.y)};
     SamplerState sampler = ctx.lcgSampler->init(p, frame, kCameraSeed);
+    // The sample's place in the pixel: where the pixel filter puts it, as
+    // the path tracers place theirs, so that the average over the samples
+    // is filtered as theirs is; under DLSS, which wants one sub-pixel
+    // offset for the whole frame, the sample's jitter.
+    const float3 filter = ctx.coefficientInBeauty ? float3{jitter.x, jitter.y, 1.0f}
+                                                  : ctx.pixelFilter.Sample(sampler.get2D());
+    const float2 film = (float2{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f} + filter.xy()) /
+                        float2{static_cast<float>(size.x), static_cast<float>(size.y)};
     // The camera path's own record: the camera model's, the media it is
     // inside and the walker's, started here; the camera's travels on to GI
     // shading, which ends the path.
     ComponentPathState components;
     float3 origin{0.0f}, direction{0.0f};
     CameraChain chain{};
-    chain.weight =
-        ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film, origin, direction, components.camera);
+    if (ctx.motionBlur) chain.time = sampler.get1D();
+    const float time = chain.time;
+    chain.weight = filter.z * (ctx.motionBlur ? ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film,
+                                                                                   origin, direction, time,
+                                                                                   components.camera)
+                                              : ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film,
+                                                                                   origin, direction,
+                                                                                   components.camera));
     if (ctx.volumes != nullptr) ctx.volumes->Initialize(components.volume);
     if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
     // The ray starts on the near clipping plane, not at the lens; its
@@ -93,8 +107,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             // leaves it; the light its own light samples find is added, and
             // lights its exit ray meets are not.
             float3 o = ray_origin(ray), d = ray_direction(ray), w{1.0f}, e{0.0f};
-            hit = ctx.walker->RandomWalk(ctx.resource, ctx.lightSampler, sampler, ctx.rayTracer, ctx.visibility,
-                                         profile, o, d, chain.throughput, w, e, components.walker);
+            hit = WalkSubsurface(ctx, sampler, profile, o, d, chain.throughput, w, e, components.walker, time);
             chain.seen = chain.seen + chain.throughput * e;
             chain.throughput = chain.throughput * w;
             ray = make_ray(o, d);
@@ -102,7 +115,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         } else {
             VolumeSample medium{};
             hit = TraceSegment(ctx, ray, skipInstance, skipPrimitive, kCameraMask, uint4{0u}, components.volume,
-                               sampler, medium);
+                               sampler, medium, time);
             if (!traced) chain.firstDistance = hit.miss() ? 0.0f : hit.committed_ray_t;
             traced = true;
             chain.seen = chain.seen + chain.throughput * medium.emission;
@@ -115,7 +128,8 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
                 const float3 d = ray_direction(ray);
                 chain.seen = chain.seen + chain.throughput * chain.lightsWeight *
                                               LightsSeen(ctx, ray, medium.ScatterDistance(ray_origin(ray), d), false);
-                chain.seen = chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler);
+                chain.seen =
+                    chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler, time);
                 chain.throughput = chain.throughput * medium.weight;
                 if (++scatters >= ctx.depthLimit) {
                     chain.throughput = float3{0.0f};
@@ -134,8 +148,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         skipPrimitive = hit.prim;
         ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
         uint32_t materialIndex = 0;
-        FillShaderGlobal(ctx.resource, sg, hit, materialIndex, ray, uint4{0u}, 0u, 0u, 0xFFFFFFFFu,
-                         &ctx.shadingTable);
+        FillShading(ctx, sg, hit, materialIndex, ray, uint4{0u}, 0u, 0u, time);
         SurfaceClosure closure{};
         closure.weight = 1.0f;
         const uint32_t bsdfId = ctx.materials->FillSurfaceClosure(float2{0.0f}, sg, materialIndex, &closure);
@@ -187,8 +200,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         const float3 n = sg.normal;
         const float3 reflected = d - 2.0f * dot(n, d) * n;
         const Ray secondary = make_ray(kernel_math::offset_ray(sg.position, sg.geometricNormal), reflected);
-        Ray tracedSecondary = secondary;
-        secondaryHit = ctx.rayTracer->Trace(ctx.resource, tracedSecondary, hit.inst, hit.prim, kCameraMask);
+        secondaryHit = TraceClosest(ctx, secondary, hit.inst, hit.prim, kCameraMask, time);
         ctx.secondaryRays[i] = secondary;
         break;
     }
@@ -201,8 +213,6 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     ctx.cameraChains[i] = chain;
     if (ctx.cameraPaths != nullptr)
         std::memcpy(ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, components.camera.bytes, ctx.cameraPathBytes);
-    // The distance along the normalised ray: Euclidean from the camera.
-    ctx.aov.SetValue(ctx.depth, i, float4{chain.firstDistance});
 }
 
 } // namespace
