@@ -30,6 +30,7 @@ set(ORVANE_PUBLIC_HEADERS
   Scene/Primvar.h
   Scene/Scene.h
   Scene/SplatGaussian.h
+  Scene/SubdivisionTags.h
   Scene/TransformMatrix.h
   Scene/VolumeAsset.h
   Scene/VolumeBound.h

@@ -89,7 +89,12 @@ bool CopyArray(const VtValue &value, PrimvarDataType type, const std::string &na
     if (!value.IsHolding<VtArray<T>>()) return false;
     const VtArray<T> &array = value.UncheckedGet<VtArray<T>>();
     auto [it, inserted] = primvars.emplace(name, Primvar(PrimvarVaryingType::Instance, type, uint32_t(array.size())));
-    // A primvar of the mesh's own under that name stays.
+    // A varying primvar of the mesh's own under that name stays; a constant
+    // one gives way, as per-instance values override a prototype's constant.
+    if (!inserted && it->second.varyingType == PrimvarVaryingType::Constant) {
+        it->second = Primvar(PrimvarVaryingType::Instance, type, uint32_t(array.size()));
+        inserted = true;
+    }
     if (!inserted || array.empty()) return true;
     if constexpr (std::is_same_v<T, GfVec3f>)
         HdKsPrimvars::PackVec3Slots(array[0].data(), it->second.data.data(), array.size());

@@ -4,6 +4,7 @@
 #include "HdKsRenderState.h"
 #include "HdKsTokens.h"
 
+#include "Internal/Logger.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.h"
 
@@ -13,6 +14,7 @@
 #include <pxr/imaging/hd/sceneDelegate.h>
 #include <pxr/imaging/hd/tokens.h>
 #include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/usdLux/blackbody.h>
 #include <pxr/usd/usdLux/tokens.h>
 
 #include <algorithm>
@@ -41,6 +43,90 @@ float3 Color3(const VtValue &value, float3 fallback) {
 std::string Resolved(const VtValue &value) {
     return value.IsHolding<SdfAssetPath>() ? value.UncheckedGet<SdfAssetPath>().GetResolvedPath() : std::string();
 }
+
+constexpr double kPi = 3.14159265358979323846;
+// The radius of the tube that draws a line light, per unit of its length.
+constexpr float kLineRadius = 1e-3f;
+// The node of a light's graph that shapes its emission.
+const char *const kShapingNode = "shaping";
+
+// The solid angle of a disc of full angular diameter `angle` degrees,
+// 2 pi (1 - cos(angle / 2)), in a form that keeps its digits for small discs.
+double DiscSolidAngle(double angle) {
+    const double s = std::sin(angle * kPi / 720.0);
+    return 4.0 * kPi * s * s;
+}
+
+// What UsdLux's intensity means for each shape, as the core's intensity (the
+// core multiplies it by the light's colour): area lights and domes emit it
+// as radiance, point lights as radiant intensity, distant lights as the
+// irradiance they deliver. `normalize` divides the power by the light's
+// area, or for a distant light by its disc's solid angle.
+struct UsdLuxEmission {
+    float scalar = 0.0f; // intensity x 2^exposure
+    bool normalize = false;
+
+    // The radiance of an emitter of `area` (world units).
+    float Radiance(double area) const {
+        if (!normalize) return scalar;
+        return area > 0.0 ? float(scalar / area) : 0.0f;
+    }
+    // A sphere of radius r shrunk to a point of the same power: its
+    // intensity is the radiance times the sphere's cross-section, pi r^2.
+    float PointIntensity(float r) const {
+        return normalize ? scalar * 0.25f : float(scalar * kPi * double(r) * r);
+    }
+    // A tube of radius r drawn with radius `drawn` (of area `drawnArea`),
+    // the same power: its radiance grows as it thins.
+    float LineRadiance(float r, float drawn, double drawnArea) const {
+        if (normalize) return Radiance(drawnArea);
+        return drawn > 0.0f ? float(double(scalar) * r / drawn) : 0.0f;
+    }
+    // UsdLux's distant light is a disc of `angle` degrees whose radiance is
+    // the intensity, so it delivers the intensity times the disc's solid
+    // angle; normalized, or of no size, it delivers the intensity itself.
+    float DistantIrradiance(float angle) const {
+        const double omega = DiscSolidAngle(angle);
+        return normalize || !(omega > 0.0) ? scalar : float(scalar * omega);
+    }
+};
+
+// The light's colour, times the blackbody's of its colour temperature when
+// that is enabled (UsdLux's conversion: Rec. 709 of luminance 1).
+template <class Param>
+float3 EmittedColor(const Param &param) {
+    float3 color = Color3(param(HdLightTokens->color), float3{1.0f, 1.0f, 1.0f});
+    if (Or(param(HdLightTokens->enableColorTemperature), false)) {
+        const GfVec3f k = UsdLuxBlackbodyTemperatureAsRgb(Or(param(HdLightTokens->colorTemperature), 6500.0f));
+        color = color * float3{k[0], k[1], k[2]};
+    }
+    return color;
+}
+
+// UsdLux's shaping (a cone with a soft edge, a focus with its tint) as a
+// "light_shaping" node in front of the light's emission, of the light's
+// colour; a cone of 180 degrees or more and no focus shape nothing, and a
+// light shaped before emits its plain colour again.
+template <class Param>
+void ApplyShaping(orvane::Light &l, const float3 &color, const Param &param) {
+    const float cone = Or(param(HdLightTokens->shapingConeAngle), 180.0f);
+    const float focus = Or(param(HdLightTokens->shapingFocus), 0.0f);
+    if (!(cone < 180.0f) && !(focus > 0.0f)) {
+        orvane::GraphNode *root = l.RootNode().get();
+        if (root == nullptr) return;
+        const auto link = root->InputLinks().find("emission");
+        if (link != root->InputLinks().end() && link->second.otherNode == kShapingNode) root->Disconnect("emission");
+        return;
+    }
+    const auto &node = l.CreateNode("light_shaping", kShapingNode);
+    if (!node) return;
+    node->SetValue("color", color, false);
+    node->SetValue("cone_angle", cone, false);
+    node->SetValue("cone_softness", Or(param(HdLightTokens->shapingConeSoftness), 0.0f), false);
+    node->SetValue("focus", focus, false);
+    node->SetValue("focus_tint", Color3(param(HdLightTokens->shapingFocusTint), float3{0.0f, 0.0f, 0.0f}), false);
+    l.ConnectNodes(kShapingNode, "out", l.name, "emission");
+}
 } // namespace
 
 HdKsLight::HdKsLight(const SdfPath &id, const TfToken &type, orvane::Scene *scene, HdKsRenderState &state)
@@ -64,14 +150,12 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
     auto param = [&](const TfToken &key) { return delegate->GetLightParamValue(id, key); };
     const VtValue collection = param(HdTokens->lightLink);
     const bool volumetric = Or(delegate->Get(id, TfToken("volumetricLighting")), false);
-    const float intensity = Intensity(delegate);
     const GfMatrix4d transform = delegate->GetTransform(id);
     uint32_t raise = 0;
 
     HdKsSceneLock lock(state);
     orvane::Light &l = *light;
     l.volumetric = volumetric;
-    l.intensity = intensity;
     if (*dirtyBits & DirtyCollection) {
         const std::string group = collection.IsHolding<TfToken>() ? collection.UncheckedGet<TfToken>().GetString() : "";
         if (group != l.group) raise |= HdKsRenderState::DirtyLights;
@@ -89,52 +173,77 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
     }
     if (*dirtyBits & (DirtyTransform | DirtyParams)) {
         raise |= HdKsRenderState::DirtyLights;
-        const float3 color = Color3(param(HdLightTokens->color), float3{0.0f, 0.0f, 0.0f});
+        const float3 color = EmittedColor(param);
         l.color = {color.x, color.y, color.z, 0.0f};
-        if (Or(param(HdLightTokens->enableColorTemperature), false))
-            l.temperature = Or(param(HdLightTokens->colorTemperature), 0.0f);
+        // The temperature is in the colour already, as UsdLux converts it.
+        l.temperature = 0.0f;
         l.multipliers.x = Or(param(HdLightTokens->diffuse), 1.0f);
         l.multipliers.y = Or(param(HdLightTokens->specular), 1.0f);
-        const VtValue coneAngle = param(HdLightTokens->shapingConeAngle);
-        const VtValue coneSoftness = param(HdLightTokens->shapingConeSoftness);
-        if (coneAngle.IsHolding<float>() || coneSoftness.IsHolding<float>()) {
-            l.spot = true;
-            l.spotAngle = Or(coneAngle, 45.0f);
-            l.softness = Or(coneSoftness, 0.0f);
-        } else {
-            l.spot = false;
-        }
+        // Camera rays see domes (the render setting "domeLightVisible" can
+        // hide them); the other lights stay unseen by the camera.
+        l.multipliers.w = (sprimType == HdPrimTypeTokens->domeLight || sprimType == karmaSkyDomeLight) ? 1.0f : 0.0f;
+        l.spot = false;
+        const UsdLuxEmission emission{Intensity(delegate), Or(param(HdLightTokens->normalize), false)};
+        bool shapeable = true;
         if (sprimType == HdPrimTypeTokens->distantLight) {
             l.type = orvane::Light::DIRECTIONAL;
             l.size.x = std::fabs(Or(param(HdLightTokens->angle), 0.53f));
-            if (coneAngle.IsHolding<float>()) l.size.x = coneAngle.UncheckedGet<float>();
+            l.intensity = emission.DistantIrradiance(l.size.x);
+            shapeable = false;
         } else if (sprimType == HdPrimTypeTokens->domeLight) {
             l.type = orvane::Light::DOME;
+            // A DomeLight_1 turns its pole to its poleAxis by this offset,
+            // which applies to the dome alone, ahead of its transform.
+            const VtValue offset = param(HdLightTokens->domeOffset);
+            if (offset.IsHolding<GfMatrix4d>()) {
+                const GfMatrix4d dome = offset.UncheckedGet<GfMatrix4d>() * transform;
+                l.dir = Normalized(GfVec4d(0, 0, -1, 0) * dome);
+                l.up = Normalized(GfVec4d(0, 1, 0, 0) * dome);
+            }
             l.sourceId = Resolved(param(HdLightTokens->textureFile));
             if (!l.sourceId.empty()) {
                 const auto &tex = l.CreateNode("tex2d", "tex");
                 if (tex) tex->SetValue("texture", l.sourceId, false);
                 l.ConnectNodes("tex", "out", l.name, "emission");
             }
+            l.intensity = emission.scalar;
+            shapeable = false;
         } else if (sprimType == HdPrimTypeTokens->sphereLight) {
             l.type = orvane::Light::POINT;
-            float r = std::fabs(Or(param(HdLightTokens->radius), 0.0f));
-            if (Or(param(UsdLuxTokens->treatAsPoint), false)) r = 0.0f;
+            const float r = TransformedLength(transform, std::fabs(Or(param(HdLightTokens->radius), 0.0f)), 0);
+            const bool point = Or(param(UsdLuxTokens->treatAsPoint), false) || !(r > 0.0f);
             l.sourceId = Resolved(param(HdLightTokens->textureFile));
-            l.size.x = l.size.y = TransformedLength(transform, r, 0);
+            l.size.x = l.size.y = point ? 0.0f : r;
+            l.intensity = point ? emission.PointIntensity(r) : emission.Radiance(4.0 * kPi * double(r) * r);
+            if (point && !(r > 0.0f) && !emission.normalize)
+                orvane::logger::warning("HdOrvane: sphere light '{}' has radius 0 and emits nothing; give it a "
+                                        "radius or normalize its power", l.name);
         } else if (sprimType == HdPrimTypeTokens->diskLight) {
             l.type = orvane::Light::DISK;
-            const float r = std::fabs(Or(param(HdLightTokens->radius), 0.0f));
-            l.size.x = l.size.y = TransformedLength(transform, r, 0);
+            const float r = TransformedLength(transform, std::fabs(Or(param(HdLightTokens->radius), 0.0f)), 0);
+            l.size.x = l.size.y = r;
+            l.intensity = emission.Radiance(kPi * double(r) * r);
         } else if (sprimType == HdPrimTypeTokens->rectLight) {
             l.type = orvane::Light::RECT;
             l.size.x = TransformedLength(transform, std::fabs(Or(param(HdLightTokens->width), 0.0f)), 0);
             l.size.y = TransformedLength(transform, 0, std::fabs(Or(param(HdLightTokens->height), 0.0f)));
             l.sourceId = Resolved(param(HdLightTokens->textureFile));
+            l.intensity = emission.Radiance(double(l.size.x) * l.size.y);
         } else if (sprimType == HdPrimTypeTokens->cylinderLight) {
+            // UsdLux's tube lies along the light's X axis.
             l.type = orvane::Light::CYLINDER;
-            l.size.x = TransformedLength(transform, std::fabs(Or(param(HdLightTokens->length), 0.0f)), 0);
-            l.size.y = TransformedLength(transform, 0, std::fabs(Or(param(HdLightTokens->radius), 0.0f)));
+            l.up = Normalized(GfVec4d(1, 0, 0, 0) * transform);
+            const float length = TransformedLength(transform, std::fabs(Or(param(HdLightTokens->length), 0.0f)), 0);
+            const float r = TransformedLength(transform, 0, std::fabs(Or(param(HdLightTokens->radius), 0.0f)));
+            // A line is a tube too thin to see whose power is the tube's.
+            const float thin = kLineRadius * length;
+            const bool line = Or(param(UsdLuxTokens->treatAsLine), false) || r < thin;
+            l.size.x = length;
+            l.size.y = line ? thin : r;
+            l.intensity = emission.LineRadiance(r, l.size.y, 2.0 * kPi * double(l.size.y) * length);
+            if (!(r > 0.0f) && !emission.normalize)
+                orvane::logger::warning("HdOrvane: cylinder light '{}' has radius 0 and emits nothing; give it a "
+                                        "radius or normalize its power", l.name);
         } else if (sprimType == karmaSkyDomeLight) {
             l.type = orvane::Light::DOME;
             const auto &sky = l.CreateNode("physical_sky", "physical_sky");
@@ -151,14 +260,12 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
                 sky->SetValue("sky_tint", color, false);
             }
             l.ConnectNodes("physical_sky", "out", l.name, "emission");
+            l.intensity = emission.scalar;
+            shapeable = false;
+        } else {
+            l.intensity = emission.scalar;
         }
-        float normalized = intensity;
-        if (Or(param(HdLightTokens->normalize), false)) {
-            if (sprimType == HdPrimTypeTokens->rectLight) normalized /= l.size.x * l.size.y;
-            else if (sprimType == HdPrimTypeTokens->diskLight) normalized /= l.size.x * l.size.y * 3.1415927f;
-            else if (sprimType == HdPrimTypeTokens->cylinderLight) normalized /= l.size.x * l.size.y * 6.2831855f;
-        }
-        l.intensity = normalized;
+        if (shapeable) ApplyShaping(l, color, param);
     }
     l.spareColor = Color3(param(HdLightTokens->shadowColor), float3{0.0f, 0.0f, 0.0f});
     const VtValue distance = param(HdLightTokens->shadowDistance);

@@ -1,8 +1,16 @@
 #pragma once
 // The delegate's light: one class for every light type; the Sprim type
 // chosen at creation decides the core light type, its sizes, and for domes an
-// emission texture or a physical sky built in the light's graph. Sync hands
-// the light to the render thread, which adds it to the scene.
+// emission texture or a physical sky built in the light's graph. The light
+// emits what UsdLux defines: intensity x 2^exposure is the radiance of the
+// light's surface (of a distant light's disc), normalize divides the power
+// by the area (the disc's solid angle), the colour temperature is UsdLux's
+// blackbody, and the shaping cone and focus become a "light_shaping" node in
+// front of the emission; the core's intensity is that radiance, or for a
+// point the radiant intensity and for a distant light the irradiance it
+// delivers. Domes are seen by camera rays (the core's "domeLightVisible"
+// setting may hide them), the other lights are not. Sync hands the light to
+// the render thread, which adds it to the scene.
 
 #include <pxr/base/tf/token.h>
 #include <pxr/imaging/hd/light.h>
@@ -29,6 +37,7 @@ public:
     const std::shared_ptr<orvane::Light> &CoreLight() const { return light; }
 
 private:
+    // intensity x 2^exposure.
     float Intensity(PXR_NS::HdSceneDelegate *delegate) const;
 
     PXR_NS::TfToken sprimType;

@@ -1,9 +1,11 @@
 #include "HdKsMaterial.h"
 
+#include "HdKsMaterialContexts.h"
 #include "HdKsNetworkTranslation.h"
 #include "HdKsOmniTranslation.h"
 #include "HdKsRenderState.h"
 
+#include "Internal/Logger.h"
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
@@ -84,10 +86,17 @@ void HdKsMaterial::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits 
         } else if (surfaceIsVolume) {
             TranslateVolumeNetwork(*surfaceNetwork, terminals);
         } else {
-            TranslateSurfaceNetwork(delegate, *surfaceNetwork, terminals);
+            std::shared_ptr<orvane::GraphMaterial> material =
+                TranslateSurfaceNetwork(delegate, *surfaceNetwork, terminals);
+            if (!material->Valid()) material = TranslateAnotherNetwork(delegate, *surfaceNetwork, std::move(material));
+            QueueSurface(std::move(material));
         }
     }
     if (volumeNetwork && !surfaceIsVolume) TranslateVolumeNetwork(*volumeNetwork, terminals);
+    if (!surfaceNetwork && !displacementNetwork && !volumeNetwork)
+        orvane::logger::warning("HdOrvane: the material {} has no network the renderer reads (surface, "
+                                "displacement or volume); what binds it shows the default material",
+                                GetId().GetString());
     *dirtyBits = Clean;
 }
 
@@ -119,10 +128,10 @@ void HdKsMaterial::TranslateDisplacementNetwork(const HdMaterialNetwork &network
     if (!displacement->Valid()) displacement.reset();
 }
 
-void HdKsMaterial::TranslateSurfaceNetwork(HdSceneDelegate *delegate, const HdMaterialNetwork &network,
-                                           const TerminalPaths &terminals) {
+std::shared_ptr<orvane::GraphMaterial> HdKsMaterial::TranslateSurfaceNetwork(HdSceneDelegate *delegate,
+                                                                             const HdMaterialNetwork &network,
+                                                                             const TerminalPaths &terminals) {
     std::shared_ptr<orvane::GraphMaterial> material = orvane::GraphMaterial::Create(GetId().GetString());
-    surface = material;
 
     std::string rootName;
     if (const HdMaterialNode *terminal = TerminalNode(network, terminals)) {
@@ -149,7 +158,73 @@ void HdKsMaterial::TranslateSurfaceNetwork(HdSceneDelegate *delegate, const HdMa
     TranslateNetwork(*this, network, material.get(), rootName);
     if (const std::optional<HdKsColor> color = GetMaterialColorInput(delegate, GetId(), TfToken("baseColor")))
         ApplyPtexFallbackColor(*material, *color);
+    return material;
+}
 
+namespace {
+
+// Why a surface network made no surface: the nodes the renderer has no node
+// for, or what its surface became.
+std::string WhyNoSurface(const HdMaterialNetwork &network, const orvane::GraphMaterial &material) {
+    const SdfPath anchor(material.Name());
+    std::string unknown;
+    for (const HdMaterialNode &node : network.nodes) {
+        // A node of a subnet may have become its parent's node (a ramp).
+        if (material.Node(node.path.MakeRelativePath(anchor).GetString()) ||
+            material.Node(node.path.GetParentPath().MakeRelativePath(anchor).GetString()))
+            continue;
+        // Scene indices name the nodes relative to the material.
+        const SdfPath prim = node.path.IsAbsolutePath() ? node.path : anchor.AppendPath(node.path);
+        unknown += (unknown.empty() ? "" : ", ") + node.identifier.GetString() + " (" + prim.GetString() + ")";
+    }
+    if (!unknown.empty()) return "no shader of the renderer stands for " + unknown;
+    return material.RootName().empty() ? std::string("it names no surface shader")
+                                       : "its surface \"" + material.RootName() + "\" is no surface shader";
+}
+
+bool SameNodes(const HdMaterialNetwork &a, const HdMaterialNetwork &b) {
+    if (a.nodes.size() != b.nodes.size()) return false;
+    std::unordered_set<std::string> names;
+    for (const HdMaterialNode &node : a.nodes) names.insert(node.path.GetString() + " " + node.identifier.GetString());
+    for (const HdMaterialNode &node : b.nodes)
+        if (!names.count(node.path.GetString() + " " + node.identifier.GetString())) return false;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<orvane::GraphMaterial> HdKsMaterial::TranslateAnotherNetwork(
+    HdSceneDelegate *delegate, const HdMaterialNetwork &failed, std::shared_ptr<orvane::GraphMaterial> material) {
+    const std::string why = WhyNoSurface(failed, *material);
+    const std::vector<HdKsContextNetwork> networks = SurfaceNetworksByContext(delegate, GetId());
+    // The one handed over is the first that matches it; the others follow in
+    // the delegate's order of contexts.
+    const HdKsContextNetwork *given = nullptr;
+    for (const HdKsContextNetwork &entry : networks)
+        if (SameNodes(entry.network, failed)) {
+            given = &entry;
+            break;
+        }
+    const std::string givenName = given ? ContextName(given->context) + " network" : std::string("surface network");
+    for (const HdKsContextNetwork &entry : networks) {
+        if (&entry == given || entry.network.nodes.empty()) continue;
+        std::shared_ptr<orvane::GraphMaterial> candidate =
+            TranslateSurfaceNetwork(delegate, entry.network, TerminalPaths{entry.terminal.GetString()});
+        if (!candidate->Valid()) continue;
+        orvane::logger::warning("HdOrvane: the {} of {} cannot be translated: {}", givenName, GetId().GetString(),
+                                why);
+        orvane::logger::message("HdOrvane: {} uses its {} network instead", GetId().GetString(),
+                                ContextName(entry.context));
+        return candidate;
+    }
+    orvane::logger::warning("HdOrvane: the {} of {} cannot be translated: {}; no other network of it can be, and "
+                            "what binds it shows the default material",
+                            givenName, GetId().GetString(), why);
+    return material;
+}
+
+void HdKsMaterial::QueueSurface(std::shared_ptr<orvane::GraphMaterial> material) {
+    surface = material;
     HdKsSceneLock lock(state);
     if (displacement) material->AttachGeometryMaterial(displacement);
     state.AddMaterialNetwork(surface);

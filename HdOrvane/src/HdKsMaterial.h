@@ -2,9 +2,10 @@
 // The material Sprim: translates the material prim's networks (surface, or
 // "arnold:surface"; displacement; volume) into core materials named by the
 // prim's path and hands them to the render state, whose render thread puts
-// them into the scene before its next rebuild. The Sprim never adds a
-// material to the scene itself; it removes its surface material when the
-// prim goes away.
+// them into the scene before its next rebuild. A surface network that makes
+// no surface gives way to the material's network of its next render context
+// (HdKsMaterialContexts.h). The Sprim never adds a material to the scene
+// itself; it removes its surface material when the prim goes away.
 
 #include <pxr/imaging/hd/material.h>
 #include <pxr/imaging/hd/sceneDelegate.h>
@@ -18,6 +19,7 @@
 
 namespace orvane {
 class GraphGeometryMaterial;
+class GraphMaterial;
 class GraphVolumeMaterial;
 class Material;
 class Scene;
@@ -61,8 +63,19 @@ private:
     std::string RelativeName(const PXR_NS::SdfPath &path) const;
 
     void TranslateDisplacementNetwork(const PXR_NS::HdMaterialNetwork &network, const TerminalPaths &terminals);
-    void TranslateSurfaceNetwork(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::HdMaterialNetwork &network,
-                                 const TerminalPaths &terminals);
+    // The surface material of a network (not queued).
+    std::shared_ptr<orvane::GraphMaterial> TranslateSurfaceNetwork(PXR_NS::HdSceneDelegate *delegate,
+                                                                   const PXR_NS::HdMaterialNetwork &network,
+                                                                   const TerminalPaths &terminals);
+    // For a surface network that made no surface: the first network of the
+    // material's other render contexts (in the delegate's order) that does,
+    // with a warning saying why the first did not and a message saying which
+    // is used; `material` itself (with a warning) when none does.
+    std::shared_ptr<orvane::GraphMaterial> TranslateAnotherNetwork(PXR_NS::HdSceneDelegate *delegate,
+                                                                   const PXR_NS::HdMaterialNetwork &failed,
+                                                                   std::shared_ptr<orvane::GraphMaterial> material);
+    // Makes `material` the surface, attaches the displacement and queues it.
+    void QueueSurface(std::shared_ptr<orvane::GraphMaterial> material);
     void TranslateOmniNetwork(const PXR_NS::HdMaterialNetwork &network, const TerminalPaths &terminals);
     void TranslateVolumeNetwork(const PXR_NS::HdMaterialNetwork &network, const TerminalPaths &terminals);
     // Whether a node of the network is an MDL OmniPBR or OmniGlass shader;

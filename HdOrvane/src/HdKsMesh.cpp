@@ -1,7 +1,9 @@
 #include "HdKsMesh.h"
 
 #include "HdKsConvert.h"
+#include "HdKsFallbackMaterial.h"
 #include "HdKsInstancer.h"
+#include "HdKsMeshSurface.h"
 #include "HdKsPrimvars.h"
 #include "HdKsRenderState.h"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -24,12 +27,14 @@ using HdKsConvert::ToTransformMatrix;
 namespace {
 std::string LightName(const std::string &meshId) { return "meshLight_" + meshId; }
 
-// "KS:Subdivide" and "KS:SubdivideScheme": a 64-bit unsigned or an int.
-int32_t IntOf(const VtValue &value) {
+// "KS:Subdivide" and "KS:SubdivideScheme": a 64-bit unsigned or an int;
+// nothing for another type or none.
+std::optional<int32_t> IntOf(const VtValue &value) {
     if (value.IsHolding<uint64_t>()) return static_cast<int32_t>(value.UncheckedGet<uint64_t>());
     if (value.IsHolding<int>()) return value.UncheckedGet<int>();
-    return 0;
+    return std::nullopt;
 }
+
 } // namespace
 
 HdKsMesh::HdKsMesh(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
@@ -112,10 +117,14 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
     }
     state.Raise(HdKsRenderState::DirtyMeshes);
 
-    if (bits & HdChangeTracker::DirtyTopology) SyncTopology(delegate);
-    if (bits & HdChangeTracker::DirtyPoints) SyncPoints(delegate, motionBlur);
+    const bool topologyDirty = (bits & HdChangeTracker::DirtyTopology) != 0;
+    const bool pointsDirty = (bits & HdChangeTracker::DirtyPoints) != 0;
     const bool allPrimvars = (bits & (HdChangeTracker::DirtyPrimvar | HdChangeTracker::DirtyTopology)) != 0;
-    if (allPrimvars || (bits & HdChangeTracker::DirtyNormals)) SyncPrimvars(delegate, !allPrimvars);
+    const bool normalsDirty = (bits & HdChangeTracker::DirtyNormals) != 0;
+    if (topologyDirty) SyncTopology(delegate);
+    if (pointsDirty) SyncPoints(delegate, motionBlur);
+    if (allPrimvars || normalsDirty) SyncPrimvars(delegate, !allPrimvars);
+    if (topologyDirty || pointsDirty || allPrimvars || normalsDirty) SyncNormals(topologyDirty || pointsDirty);
 
     const SdfPath &instancerId = GetInstancerId();
     if (instancerId.IsEmpty()) {
@@ -132,7 +141,8 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         } else {
             mesh->motionTransforms.emplace(0.0f, ToTransformMatrix(delegate->GetTransform(id)));
         }
-        mesh->materialId = delegate->GetMaterialId(id).GetString();
+        mesh->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetMaterialId(id).GetString(),
+                                                             mesh->primvars.count("displayOpacity") != 0);
     } else {
         const GfMatrix4d prim = delegate->GetTransform(id);
         auto *instancer = dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(instancerId));
@@ -148,7 +158,8 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         }
         std::string material = delegate->GetMaterialId(id).GetString();
         if (material.empty() && instancer) material = instancer->GetPrototypeMaterialId(id).GetString();
-        mesh->materialId = material;
+        mesh->materialId =
+            HdKsFallbackMaterial::MaterialFor(*scene, state, material, mesh->primvars.count("displayOpacity") != 0);
         if (instancer) instancer->CopyInstancePrimvars(id, mesh->primvars);
     }
 
@@ -170,20 +181,30 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
 
 void HdKsMesh::SyncTopology(HdSceneDelegate *delegate) {
     const SdfPath &id = GetId();
+    const std::string &name = id.GetString();
     topology = delegate->GetMeshTopology(id);
     mesh->leftHanded = topology.GetOrientation() == HdTokens->leftHanded;
 
     mesh->adaptiveSubdivision = Or(delegate->Get(id, TfToken("KS:AdaptiveSubdisivion")), false);
-    int32_t level = IntOf(delegate->Get(id, TfToken("KS:Subdivide")));
+    // The renderer's own attributes, when given, choose level and scheme;
+    // else the mesh schema's subdivisionScheme does, at the level of the
+    // delegate's setting.
+    std::optional<int32_t> level = IntOf(delegate->Get(id, TfToken("KS:Subdivide")));
     const VtValue iterations = delegate->Get(id, TfToken("arnold:subdiv_iterations"));
     if (iterations.IsHolding<unsigned char>()) level = iterations.UncheckedGet<unsigned char>();
     else if (iterations.IsHolding<int>()) level = iterations.UncheckedGet<int>();
-    int32_t scheme = IntOf(delegate->Get(id, TfToken("KS:SubdivideScheme")));
+    const int32_t schemaScheme = HdKsMeshSurface::SchemeOf(topology.GetScheme(), id);
+    int32_t scheme = IntOf(delegate->Get(id, TfToken("KS:SubdivideScheme"))).value_or(schemaScheme);
     const VtValue type = delegate->Get(id, TfToken("arnold:subdiv_type"));
     if (type.IsHolding<std::string>() && type.UncheckedGet<std::string>() == "catclark") scheme = 1;
     else if (type.IsHolding<TfToken>() && type.UncheckedGet<TfToken>() == "catclark") scheme = 1;
-    mesh->subdivisionLevel = level;
+    subdivisionSurface = schemaScheme != 0;
+    const bool followsSetting = !level && subdivisionSurface;
+    mesh->subdivisionLevel = level ? *level : followsSetting ? state.subdivisionLevel.load() : 0;
     mesh->subdivisionScheme = scheme;
+    if (followsSetting) state.subdivisionFollowers.insert(name);
+    else state.subdivisionFollowers.erase(name);
+    mesh->subdivisionTags = HdKsMeshSurface::TagsOf(delegate->GetSubdivTags(id), topology.GetHoleIndices(), id);
 
     mesh->faceVertexIndices.assign(topology.GetFaceVertexIndices().begin(), topology.GetFaceVertexIndices().end());
     mesh->faceVertexCounts.assign(topology.GetFaceVertexCounts().begin(), topology.GetFaceVertexCounts().end());
@@ -206,13 +227,16 @@ void HdKsMesh::SyncPoints(HdSceneDelegate *delegate, bool motionBlur) {
 }
 
 void HdKsMesh::SyncPrimvars(HdSceneDelegate *delegate, bool normalsOnly) {
+    facetedNormals = false;
     if (normalsOnly) {
         mesh->primvars.erase("normal");
         HdKsPrimvars::ConvertMeshPrimvars(delegate, GetId(), mesh->primvars, HdTokens->normals);
         return;
     }
     mesh->primvars.clear();
-    HdKsPrimvars::ConvertMeshPrimvars(delegate, GetId(), mesh->primvars);
+    std::vector<std::string> &varying = mesh->subdivisionTags.linearPrimvars;
+    varying.clear();
+    HdKsPrimvars::ConvertMeshPrimvars(delegate, GetId(), mesh->primvars, {}, &varying);
     const HdGeomSubsets &subsets = topology.GetGeomSubsets();
     if (subsets.empty()) return;
     const size_t faces = mesh->faceVertexCounts.size();
@@ -225,6 +249,27 @@ void HdKsMesh::SyncPrimvars(HdSceneDelegate *delegate, bool normalsOnly) {
     mesh->primvars["material_id"] = std::move(ids);
 }
 
+void HdKsMesh::SyncNormals(bool geometryChanged) {
+    // A subdivision surface has the normals of its limit surface, which
+    // the core derives from the refined mesh; authored ones are ignored.
+    if (subdivisionSurface) {
+        mesh->primvars.erase("normal");
+        facetedNormals = false;
+        return;
+    }
+    // A polygonal mesh refined by the renderer's own attributes has its
+    // normals derived from the refinement, as before.
+    if (mesh->subdivisionLevel > 0) {
+        if (facetedNormals) mesh->primvars.erase("normal");
+        facetedNormals = false;
+        return;
+    }
+    // A polygonal mesh without normals renders faceted.
+    if (mesh->primvars.count("normal") && !(facetedNormals && geometryChanged)) return;
+    mesh->primvars["normal"] = HdKsMeshSurface::FacetedNormals(*mesh);
+    facetedNormals = true;
+}
+
 void HdKsMesh::Finalize(HdRenderParam *renderParam) {
     {
         HdKsSceneLock lock(state);
@@ -232,6 +277,7 @@ void HdKsMesh::Finalize(HdRenderParam *renderParam) {
         state.Raise(HdKsRenderState::DirtyMeshes);
         state.RequestRemoval(name, RemovalKind::Mesh);
         state.geometryCategories.erase(name);
+        state.subdivisionFollowers.erase(name);
         if (geometryLight) {
             state.Raise(HdKsRenderState::DirtyLights);
             state.RequestRemoval(LightName(name), RemovalKind::Light);

@@ -3,7 +3,12 @@
 // delegate's scene (flags from the renderer's own attributes, visibility,
 // transform or motion samples, instance placements, topology, subdivision,
 // points, primvars, per-face materials from geometry subsets, light-link
-// categories) and, optionally, an emissive geometry light made from it. Each
+// categories) and, optionally, an emissive geometry light made from it.
+// Surfaces as the mesh schema defines them: a subdivisionScheme other than
+// "none" is refined by the core with the prim's subdivision tags, to the
+// delegate's "subdivisionLevel" unless the renderer's own attributes give a
+// level, and its authored normals are ignored; a polygonal mesh without
+// normals is shaded faceted, one normal per face. Each
 // of Hydra's dirty bits re-reads its own part (DirtyPoints the points,
 // DirtyNormals the normals, DirtyPrimvar every primvar, DirtyTopology the
 // faces and subsets), so a deforming mesh updates without a topology change.
@@ -47,10 +52,15 @@ private:
     // Every primvar, or the normals alone; then the per-face material ids of
     // the subsets.
     void SyncPrimvars(PXR_NS::HdSceneDelegate *delegate, bool normalsOnly);
+    // Drops or makes the normals the surface's kind asks for; the faceted
+    // ones are remade when points or faces changed.
+    void SyncNormals(bool geometryChanged);
 
     orvane::Scene *scene;
     HdKsRenderState &state;
     std::shared_ptr<orvane::Mesh> mesh;
     std::shared_ptr<orvane::Light> geometryLight;
     PXR_NS::HdMeshTopology topology;
+    bool subdivisionSurface = false; // subdivisionScheme is not "none"
+    bool facetedNormals = false;     // the "normal" primvar is the prim's own faceted one
 };

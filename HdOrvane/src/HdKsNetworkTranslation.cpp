@@ -3,6 +3,7 @@
 #include "HdKsCompositeTranslation.h"
 #include "HdKsMaterial.h"
 #include "HdKsNodeParameters.h"
+#include "HdKsPreviewTranslation.h"
 
 #include "shadermapping/ShaderMapping.h"
 
@@ -32,7 +33,9 @@ bool IsVectorSplit(const std::string &identifier) {
 class NetworkWalk {
 public:
     NetworkWalk(const SdfPath &materialId, const HdMaterialNetwork &network, ShaderGraph *graph)
-        : materialId(materialId), network(network), graph(graph) {}
+        : materialId(materialId), network(network), graph(graph) {
+        for (const HdMaterialNode &node : network.nodes) sources.emplace(node.path, &node);
+    }
 
     void TranslateNodes() {
         for (const HdMaterialNode &node : network.nodes) TranslateNode(node);
@@ -50,13 +53,46 @@ public:
                 downstream = Relative(link.outputId.GetParentPath());
                 downstreamType = Lookup(nodeTypes, downstream);
             }
+            const HdMaterialNode *to = Source(link.outputId);
+            if (to && !PreviewLinkCarries(*to, link.outputName)) continue;
+            const HdMaterialNode *from = Source(link.inputId);
+            if (from && from->identifier == "UsdPrimvarReader_string") {
+                ConnectStringReader(graph->Node(downstream).get(), downstreamType, link.outputName.GetString(), *from);
+                continue;
+            }
             orvane::ConnectMappedNodes(graph, downstream, downstreamType, link.outputName.GetString(), upstream,
                                        upstreamType, link.inputName.GetString());
         }
     }
 
+    // What follows the links: a preview surface's specular workflow, and
+    // what a preview texture takes from its file.
+    void FinishNodes() {
+        for (const HdMaterialNode &node : network.nodes) {
+            GraphNode *core = graph->Node(Lookup(nodeNames, node.path.GetString())).get();
+            if (!core) continue;
+            if (node.identifier == "UsdPreviewSurface") FinishPreviewSurface(*core, node);
+            // Scene indices name a material's nodes relative to it.
+            if (node.identifier == "UsdUVTexture")
+                FinishPreviewTexture(*core, node,
+                                     (node.path.IsAbsolutePath() ? node.path : materialId.AppendPath(node.path)).GetString());
+        }
+    }
+
+    // The source node of a core node name, or null.
+    const HdMaterialNode *SourceOf(const std::string &name) const {
+        for (const HdMaterialNode &node : network.nodes)
+            if (Lookup(nodeNames, node.path.GetString()) == name) return &node;
+        return nullptr;
+    }
+
 private:
     std::string Relative(const SdfPath &path) const { return path.MakeRelativePath(materialId).GetString(); }
+
+    const HdMaterialNode *Source(const SdfPath &path) const {
+        const auto it = sources.find(path);
+        return it == sources.end() ? nullptr : it->second;
+    }
 
     static std::string Lookup(const NameMap &map, const std::string &key) {
         const auto it = map.find(key);
@@ -141,11 +177,14 @@ private:
     ShaderGraph *graph;
     NameMap nodeNames;
     NameMap nodeTypes;
+    std::unordered_map<SdfPath, const HdMaterialNode *, SdfPath::Hash> sources;
 };
 
 // A texture wired straight into a standard surface's normal is a
-// tangent-space normal map: a normal-map node goes between them.
-void InsertNormalMap(ShaderGraph *graph) {
+// tangent-space normal map: a normal-map node goes between them. A USD
+// texture's scale and bias make the normal itself, which the normal map is
+// prepared for.
+void InsertNormalMap(ShaderGraph *graph, const NetworkWalk &walk) {
     const auto *root = dynamic_cast<const orvane::ShaderNode *>(graph->RootNode().get());
     if (!root || root->TypeToken() != "standard_surface") return;
     const auto link = root->InputLinks().find("normal");
@@ -156,6 +195,8 @@ void InsertNormalMap(ShaderGraph *graph) {
     graph->CreateNode("normal_map", "__normal_map");
     graph->ConnectNodes(graph->RootName(), "normal", "__normal_map", "out");
     graph->ConnectNodes(texture, "out", "__normal_map", "normal");
+    const HdMaterialNode *origin = walk.SourceOf(texture);
+    if (origin && origin->identifier == "UsdUVTexture") PrepareNormalTexture(*graph->Node(texture), *origin);
 }
 
 } // namespace
@@ -166,5 +207,6 @@ void TranslateNetwork(HdKsMaterial &material, const HdMaterialNetwork &network, 
     walk.TranslateNodes();
     graph->SetRoot(rootName);
     walk.ConnectLinks();
-    InsertNormalMap(graph);
+    walk.FinishNodes();
+    InsertNormalMap(graph, walk);
 }

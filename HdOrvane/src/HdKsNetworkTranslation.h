@@ -5,7 +5,8 @@
 // Arnold colour corrects, which no single table row expresses, are handled
 // here. Every node of the network is translated, whether it feeds the root
 // or not; unmapped nodes are left out without a report, and links to them
-// connect nothing.
+// connect nothing. USD's preview nodes are finished after the links
+// (HdKsPreviewTranslation.h), which also decide which of their links carry.
 
 #include <pxr/imaging/hd/material.h>
 

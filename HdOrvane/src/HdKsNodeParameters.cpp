@@ -1,5 +1,7 @@
 #include "HdKsNodeParameters.h"
 
+#include "HdKsPreviewTranslation.h"
+
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/base/vt/types.h>
@@ -48,8 +50,10 @@ void ExpandFloatArray(GraphNode *node, const std::string &name, const VtFloatArr
     }
 }
 
-void TransferParameter(GraphNode *node, const std::string &identifier, const std::string &name,
-                       const VtValue &value) {
+} // namespace
+
+void TransferNodeParameter(GraphNode *node, const std::string &identifier, const std::string &name,
+                           const VtValue &value) {
     if (value.IsHolding<GfVec3f>()) {
         const GfVec3f &v = value.UncheckedGet<GfVec3f>();
         SetMappedValue(node, identifier, name, Float3(v[0], v[1], v[2]));
@@ -81,6 +85,8 @@ void TransferParameter(GraphNode *node, const std::string &identifier, const std
         SetMappedValue(node, identifier, name, value.UncheckedGet<int>());
     }
 }
+
+namespace {
 
 const VtValue *FindParameter(const HdMaterialNode &source, const char *name) {
     const auto it = source.parameters.find(TfToken(name));
@@ -181,7 +187,7 @@ NodeTranslation &TranslateNodeParameters(NodeTranslation &record, const std::str
     record.source = &source;
     for (const auto &[name, value] : source.parameters) {
         if (!orvane::HasMappedProperty(identifier, name.GetString())) continue;
-        TransferParameter(node, identifier, name.GetString(), value);
+        TransferNodeParameter(node, identifier, name.GetString(), value);
     }
     return record;
 }
@@ -194,15 +200,6 @@ void TranslateNodeSpecials(const NodeTranslation &record) {
     const std::string coreType = shader ? shader->TypeToken() : std::string();
 
     if (coreType == "tex2d") node->SetValue("space", std::string("auto"), false);
-    // UsdUVTexture puts st (0, 0) at the image's lower-left corner; the
-    // core's lookup reads v = 0 at the file's first row, its top. A v width
-    // of -1 (about v = 1) with a v offset of -1 reads at exactly 1 - v,
-    // whatever the wrap mode, in every UDIM tile alike (the tile comes from
-    // the untransformed uv).
-    if (id == "UsdUVTexture") {
-        node->SetValue("v_width", -1.0f, false);
-        node->SetValue("v_offset", -1.0f, false);
-    }
     if (coreType == "tex_ptex" && !FindParameter(source, "sourceColorSpace"))
         node->SetValue("space", std::string("sRGB"), false);
     if (Contains(id, "ARNOLD_ND_state_vector")) {
@@ -274,4 +271,6 @@ void TranslateNodeSpecials(const NodeTranslation &record) {
     }
     ApplyRows(node, id, unaryRows);
     if (coreType == "displacement") node->SetValue("auto_bump", 1, false);
+    // Last: they read what the rows above wrote (a texture's "auto" space).
+    if (IsPreviewShader(id)) TranslatePreviewShader(record);
 }

@@ -3,7 +3,8 @@
 // source's parameters are copied through the foreign-shader property table
 // by their held type, then the adjustments no one-to-one property row can
 // express are applied (texture colour spaces, shader-state selectors, the
-// operation of MaterialX maths, colour and noise nodes, automatic bump).
+// operation of MaterialX maths, colour and noise nodes, automatic bump, and
+// last USD's preview nodes, HdKsPreviewTranslation.h).
 // Every write is unforced: it lands only on an input the core node declares
 // with that value type.
 
@@ -26,3 +27,9 @@ struct NodeTranslation {
 NodeTranslation &TranslateNodeParameters(NodeTranslation &record, const std::string &identifier,
                                          orvane::GraphNode *node, const PXR_NS::HdMaterialNode &source);
 void TranslateNodeSpecials(const NodeTranslation &record);
+
+// One parameter of a source node of type `identifier` onto the core node,
+// by its held type, as TranslateNodeParameters copies each (without the
+// property-table test).
+void TransferNodeParameter(orvane::GraphNode *node, const std::string &identifier, const std::string &name,
+                           const PXR_NS::VtValue &value);

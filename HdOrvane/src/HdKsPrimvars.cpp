@@ -35,6 +35,10 @@ bool IsUvSet(const HdPrimvarDescriptor &d) {
            (name.size() >= 8 && name.find("texcoord") != std::string::npos);
 }
 
+bool IsNormal(const HdPrimvarDescriptor &d) {
+    return d.name == "normals" || d.role == HdPrimvarRoleTokens->normal;
+}
+
 // The stored name; a uv set other than the primary one takes the next number.
 std::string StoredName(PrimvarConversionContext &c) {
     std::string name = c.descriptor.name.GetString();
@@ -44,7 +48,7 @@ std::string StoredName(PrimvarConversionContext &c) {
         else
             name = "uv";
     }
-    if (c.descriptor.name == "normals" || c.descriptor.role == HdPrimvarRoleTokens->normal) name = "normal";
+    if (IsNormal(c.descriptor)) name = "normal";
     return name;
 }
 
@@ -68,12 +72,18 @@ template <class T>
 bool Convert(PrimvarConversionContext &c, PrimvarDataType dataType, const char *typeName) {
     if (!c.value.IsHolding<T>() && !c.value.IsHolding<VtArray<T>>()) return false;
     const std::string name = StoredName(c);
+    c.storedName = name;
     const size_t elementSize = orvane::PrimvarElementSize(dataType);
     if (c.interpolation == PrimvarVaryingType::Constant) {
-        if (!c.value.IsHolding<T>()) return false;
+        // USD gives array-valued primvars (displayColor among them) as arrays
+        // even when constant: their first element is the value.
+        const T *value = c.value.IsHolding<T>() ? &c.value.UncheckedGet<T>() : nullptr;
+        if (!value && c.value.IsHolding<VtArray<T>>() && !c.value.UncheckedGet<VtArray<T>>().empty())
+            value = c.value.UncheckedGet<VtArray<T>>().cdata();
+        if (!value) return false;
         auto [it, inserted] = c.primvars->emplace(name, Primvar(PrimvarVaryingType::Constant, dataType, 1));
         if (!it->second.data.empty() && it->second.data.size() >= elementSize)
-            WriteElements(&c.value.UncheckedGet<T>(), 1, it->second, elementSize, typeName);
+            WriteElements(value, 1, it->second, elementSize, typeName);
         return true;
     }
     if (!c.value.IsHolding<VtArray<T>>()) return false;
@@ -113,13 +123,16 @@ bool ConvertPrimvar(PrimvarConversionContext &c) {
 }
 
 void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars,
-                         const TfToken &only) {
+                         const TfToken &only, std::vector<std::string> *varying) {
     PrimvarConversionContext context;
     context.primvars = &primvars;
     std::vector<HdPrimvarDescriptor> work;
-    for (HdInterpolation interpolation : {HdInterpolationUniform, HdInterpolationVarying, HdInterpolationVertex,
-                                          HdInterpolationFaceVarying, HdInterpolationInstance})
+    for (HdInterpolation interpolation : {HdInterpolationConstant, HdInterpolationUniform, HdInterpolationVarying,
+                                          HdInterpolationVertex, HdInterpolationFaceVarying, HdInterpolationInstance})
         for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(id, interpolation)) {
+            // A constant is a value for materials to read; texture
+            // coordinates and normals are only taken when they vary.
+            if (interpolation == HdInterpolationConstant && (IsUvSet(d) || IsNormal(d))) continue;
             if (d.role == HdPrimvarRoleTokens->textureCoordinate) ++context.texcoordCount;
             if (!ExcludedMeshPrimvars().count(d.name.GetString())) work.push_back(d);
         }
@@ -144,7 +157,8 @@ void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<
         if (context.value.IsEmpty()) continue;
         context.descriptor = d;
         context.interpolation = VaryingTypeOf(d.interpolation);
-        ConvertPrimvar(context);
+        if (ConvertPrimvar(context) && varying && d.interpolation == HdInterpolationVarying)
+            varying->push_back(context.storedName);
     }
 }
 

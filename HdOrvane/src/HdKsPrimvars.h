@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct PrimvarConversionContext {
     PXR_NS::VtValue value;
@@ -19,6 +20,7 @@ struct PrimvarConversionContext {
     int uvSetCounter = 0;
     orvane::PrimvarVaryingType interpolation = orvane::PrimvarVaryingType::Constant;
     std::map<std::string, orvane::Primvar> *primvars = nullptr;
+    std::string storedName; // the name the last converted value was stored under
 };
 
 namespace HdKsPrimvars {
@@ -26,10 +28,15 @@ namespace HdKsPrimvars {
 // per vertex, as vertex values are (they differ only in how a subdivided
 // surface interpolates them), so both are per-vertex primvars of the core.
 orvane::PrimvarVaryingType VaryingTypeOf(PXR_NS::HdInterpolation interpolation);
-// Converts the prim's non-constant primvars into `primvars`; only the one
-// named `only` when that is not empty (its uv-set naming as among all).
+// Converts the prim's primvars into `primvars` (constant ones too, for the
+// materials that read them, but for constant texture coordinates and
+// normals); only the one named `only` when that is not empty (its uv-set
+// naming as among all). A constant given as an array is its first element.
+// The stored names of varying primvars (linear over a subdivided surface)
+// are added to `varying` when given.
 void ConvertMeshPrimvars(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id,
-                         std::map<std::string, orvane::Primvar> &primvars, const PXR_NS::TfToken &only = {});
+                         std::map<std::string, orvane::Primvar> &primvars, const PXR_NS::TfToken &only = {},
+                         std::vector<std::string> *varying = nullptr);
 // Tries the five value types in order; true when one took the value.
 bool ConvertPrimvar(PrimvarConversionContext &context);
 // Copies count three-float vectors into 16-byte slots, leaving each slot's

@@ -11,16 +11,20 @@
 #include "Internal/RenderSettings.h"
 #include "RenderCore/PostProcessor.h"
 #include "RenderCore/RenderCore.h"
+#include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 
 #include <algorithm>
 #include "Internal/Logger.h"
+#include <charconv>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <pxr/base/gf/vec3d.h>
+#include <pxr/base/tf/stringUtils.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/base/vt/types.h>
 #include <pxr/base/gf/vec3f.h>
@@ -52,6 +56,27 @@ float Float(const VtValue &value) {
 float FloatElseDouble(const VtValue &value) {
     if (value.IsHolding<float>()) return value.UncheckedGet<float>();
     return static_cast<float>(value.Get<double>());
+}
+
+std::optional<int32_t> SubdivisionLevelOf(const VtValue &value) {
+    int64_t level = -1;
+    if (value.IsHolding<int>()) level = value.UncheckedGet<int>();
+    else if (value.IsHolding<int64_t>()) level = value.UncheckedGet<int64_t>();
+    if (level < 0 || level > 15) return std::nullopt;
+    return static_cast<int32_t>(level);
+}
+
+std::optional<VtValue> DelegateSettingFromText(const std::string &key, const std::string &text) {
+    if (key != kSubdivisionLevelKey) return std::nullopt;
+    const auto refused = [&] {
+        return std::invalid_argument("render setting \"" + key + "\" takes a whole number from 0 to 15, not \"" +
+                                     text + "\"");
+    };
+    int value = -1;
+    const char *last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (error != std::errc() || end != last || !SubdivisionLevelOf(VtValue(value))) throw refused();
+    return VtValue(value);
 }
 
 uint32_t SampleTarget(const VtValue &value) {
@@ -110,6 +135,28 @@ bool StopsThread(int number) {
     case 11: case 12: case 13: case 15: case 16: case 18: case 19: case 22: case 23: return false;
     default: return true;
     }
+}
+
+// A new "subdivisionLevel", applied to the meshes that follow it; a value
+// that is no whole number from 0 to 15 is refused and the level stays.
+void SetSubdivisionLevel(const VtValue &value, orvane::Scene &scene, HdKsRenderState &state) {
+    const std::optional<int32_t> level = SubdivisionLevelOf(value);
+    if (!level) {
+        orvane::logger::warning("HdOrvane: the render setting \"{}\" takes a whole number from 0 to 15, not {}; the "
+                                "level stays {}",
+                                kSubdivisionLevelKey, TfStringify(value), state.subdivisionLevel.load());
+        return;
+    }
+    HdKsSceneLock lock(state);
+    state.subdivisionLevel = *level;
+    auto guard = scene.BeginEditing();
+    for (const std::string &id : state.subdivisionFollowers) {
+        const std::shared_ptr<orvane::Mesh> mesh = scene.GetMesh(id);
+        if (!mesh || mesh->subdivisionLevel == *level) continue;
+        mesh->subdivisionLevel = *level;
+        scene.MarkGeometryModified(id, orvane::Scene::GEOM_DATA);
+    }
+    state.Raise(HdKsRenderState::DirtyMeshes);
 }
 
 orvane::GraphNode &FogNode(orvane::PostProcessor &graph) {
@@ -193,7 +240,9 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
         }
         return;
     }
-    if (key == "rtx:pathtracing:maxBounces") {
+    if (key == kSubdivisionLevelKey) {
+        SetSubdivisionLevel(value, *renderCore->GetScene(), state);
+    } else if (key == "rtx:pathtracing:maxBounces") {
         settings.depth = std::max(1, Int(value));
     } else if (key == "houdini:frame") {
         renderThread->StopRender();
@@ -213,6 +262,13 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
         renderThread->StopRender();
         HdKsSceneLock lock(state);
         renderThread->renderCameraName = value.Get<SdfPath>().GetString();
+    } else if (key == "domeLightVisible") {
+        // The core's setting of that name (orvane-usd's --set reaches it there
+        // too); the next preparation builds the light tables with it.
+        renderThread->StopRender();
+        settings.setBool("domeLightVisible", BoolOrPositiveInt64(value));
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyLights);
     } else if (key == "output_image_file_path") {
         if (value.IsHolding<std::string>()) {
             renderThread->StopRender();

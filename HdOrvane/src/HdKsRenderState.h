@@ -12,6 +12,8 @@
 // bufferMutex guards aovBuffers and the buffers' pixel memory. Order: scene
 // mutex first.
 
+#include "HdKsRenderSettings.h"
+
 #include <pxr/base/tf/token.h>
 
 #include <atomic>
@@ -86,6 +88,11 @@ public:
     // The volume prims that read each field prim (by path), so that a field
     // whose file changes makes them load again.
     std::unordered_map<std::string, std::unordered_set<std::string>> fieldVolumes;
+    // The "subdivisionLevel" setting and the meshes refined to it (USD
+    // subdivision surfaces without a level of their own), by core id, so
+    // that a change of the setting reaches them without a sync.
+    std::atomic<int32_t> subdivisionLevel{HdKsSettingReading::kDefaultSubdivisionLevel};
+    std::unordered_set<std::string> subdivisionFollowers;
 
 private:
     std::mutex sceneMutex;

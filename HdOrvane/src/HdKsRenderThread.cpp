@@ -89,8 +89,7 @@ bool HdKsRenderThread::RenderStep() {
         ShowEmptyScene();
         return false;
     }
-    SamplingPath();
-    return true;
+    return SamplingPath();
 }
 
 void HdKsRenderThread::ShowEmptyScene() {
@@ -184,25 +183,45 @@ void HdKsRenderThread::EditPath() {
     core->RestartAccumulation();
 }
 
-void HdKsRenderThread::SamplingPath() {
+bool HdKsRenderThread::SamplingPath() {
     if (!core->IsSamplingReady(false)) {
         waitingForCore = true;
-        return;
+        return true;
     }
+    bool camera = false;
     {
         HdKsSceneLock lock(state);
-        if (!SetCoreCamera()) return;
+        camera = SetCoreCamera();
+    }
+    // Nothing can be sampled without a camera, nor when no mesh of the scene
+    // reached the device (the core refused each, and named it): the picture
+    // is empty and complete, as for a scene without a mesh, rather than a
+    // run that never converges. An edit starts the next run.
+    if (!camera) {
+        ShowEmptyScene();
+        return false;
     }
     const uint32_t target = targetSampleCount;
     const bool jit = core->GetRenderSettingInterface().getBool("jit", false);
     const uint32_t done = DoneCount();
     const uint32_t count = jit ? (target > done ? target - done : 0u) : 1u;
-    core->Sample(count, target);
+    if (!core->Sample(count, target)) {
+        // Refused without an error while a preparation runs (a settings
+        // change may start one here), else the device scene is empty.
+        if (!core->IsSamplingReady(false)) {
+            waitingForCore = true;
+            return true;
+        }
+        orvane::logger::warning("HdOrvane: no mesh of the scene reached the device; nothing is sampled");
+        ShowEmptyScene();
+        return false;
+    }
     lastStepTicks = Now();
     if (RefreshDue(DoneCount(), target)) {
         std::lock_guard<std::mutex> lock(state.bufferMutex);
         UpdateImage();
     }
+    return true;
 }
 
 bool HdKsRenderThread::RefreshDue(uint32_t d, uint32_t target) {

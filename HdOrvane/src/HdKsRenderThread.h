@@ -8,6 +8,8 @@
 // output file named on the command line. A scene without a mesh has nothing
 // to sample: once its edits are applied the buffers are cleared and count
 // as complete, so that no earlier picture stays on show as the current one.
+// So has a scene without a camera, and one whose meshes the core refused
+// every one of: the same empty, complete picture, not a run that never ends.
 
 #include <orvane/compute/Vector.h>
 
@@ -46,10 +48,11 @@ public:
     bool IsRunning();
 
     // One step of the worker; false when the worker is done: without a
-    // core, or once the buffers show a scene without a mesh.
+    // core, or once the buffers show the empty picture.
     bool RenderStep();
     // Whether the bound buffers show the empty picture of a scene without a
-    // mesh (the render is then complete although nothing was sampled).
+    // mesh, a camera or a mesh the core took (the render is then complete
+    // although nothing was sampled).
     bool ShowsEmptyScene() const { return emptyShown.load(); }
     // Copies the bound AOVs into their render buffers, each converted to its
     // buffer's format; the caller holds the render state's bufferMutex.
@@ -75,7 +78,9 @@ public:
 private:
     void Run();
     void EditPath();
-    void SamplingPath();
+    // False when nothing can be sampled (no camera, or no mesh reached the
+    // device): the buffers then show the empty picture and the worker ends.
+    bool SamplingPath();
     // Sets the core camera from the scene; false (one warning per worker)
     // when the scene holds no camera. The caller holds the scene mutex.
     bool SetCoreCamera();

@@ -27,6 +27,33 @@ bool affine_identity(const float4x4 &m) {
     return true;
 }
 
+bool affine_invertible(const float4x4 &m) {
+    const double det = double(m[0][0]) * (double(m[1][1]) * m[2][2] - double(m[2][1]) * m[1][2]) -
+                       double(m[1][0]) * (double(m[0][1]) * m[2][2] - double(m[2][1]) * m[0][2]) +
+                       double(m[2][0]) * (double(m[0][1]) * m[1][2] - double(m[1][1]) * m[0][2]);
+    return std::isfinite(1.0f / float(det));
+}
+
+// Embree traces an instance in the object space of its geometry, through
+// the inverse of its transform, so a transform without one (an object scaled
+// flat along an axis, or to nothing, as scenes hide instances) hands the
+// geometry rays of infinities (an assertion inside Embree where it checks
+// them). What is left of such an object has no volume; it is not traced (its
+// mask is 0) rather than traced through infinities. A motion instance is
+// traced when every key frame can be inverted.
+unsigned traced_mask(const InstanceDesc &d, const InstanceSource &src) {
+    bool invertible = affine_invertible(d.transform);
+    if (invertible && d.motion) {
+        if (d.motion->option.mode == AccelMotionMode::SRT && affine_identity(d.transform)) {
+            for (const MotionInstanceTransformSRT &k : src.srt)
+                invertible = invertible && std::isfinite(1.0f / (k.scale[0] * k.scale[1] * k.scale[2]));
+        } else {
+            for (const float4x4 &m : src.matrix) invertible = invertible && affine_invertible(d.transform * m);
+        }
+    }
+    return invertible ? d.mask : 0u;
+}
+
 RTCQuaternionDecomposition decomposition(const MotionInstanceTransformSRT &k) {
     RTCQuaternionDecomposition q;
     rtcInitQuaternionDecomposition(&q);
@@ -147,7 +174,7 @@ bool AccelState::full_build() {
             rtcSetGeometryTimeStepCount(g, 1);
         }
         set_transforms(g, d, src, i);
-        rtcSetGeometryMask(g, d.mask);
+        rtcSetGeometryMask(g, traced_mask(d, src));
         rtcCommitGeometry(g);
         rtcAttachGeometryByID(s, g, static_cast<unsigned>(i));
         new_geometries[i] = g;
@@ -186,7 +213,7 @@ bool AccelState::update_in_place() {
         RTCGeometry g = geometries[i];
         if (source_changed[s]) rtcSetGeometryInstancedScene(g, sources[s].scene);
         set_transforms(g, d, sources[s], i);
-        rtcSetGeometryMask(g, d.mask);
+        rtcSetGeometryMask(g, traced_mask(d, sources[s]));
         rtcCommitGeometry(g);
     }
     rtcCommitScene(scene);

@@ -34,8 +34,18 @@ void log(LogLevel level, std::string_view message) {
 }
 
 void fatal(std::string_view message) {
-    std::fprintf(stderr, "[compute] fatal: %.*s\n", static_cast<int>(message.size()), message.data());
-    std::fflush(stderr);
+    {
+        // The installed sink (the core's logger) gets it as an error, so a
+        // host sees it where it sees every other message; without one it goes
+        // to standard error.
+        std::lock_guard lock{sink_mutex()};
+        if (sink()) {
+            sink()(LogLevel::error, "fatal: " + std::string{message});
+        } else {
+            std::fprintf(stderr, "[compute] fatal: %.*s\n", static_cast<int>(message.size()), message.data());
+            std::fflush(stderr);
+        }
+    }
     std::abort();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 namespace orvane::examples {
 
@@ -41,9 +42,10 @@ uint32_t NextSampleStep(uint32_t done, uint32_t total, double secondsPerSample, 
     return wanted >= left ? left : static_cast<uint32_t>(wanted);
 }
 
-ProgressReporter::ProgressReporter(std::ostream &out, bool terminal, bool quiet, uint32_t total,
+ProgressReporter::ProgressReporter(std::ostream &out, std::string program, bool terminal, bool quiet, uint32_t total,
                                    double pathsPerSample)
-    : out{out}, terminal{terminal}, quiet{quiet}, total{total}, pathsPerSample{pathsPerSample} {}
+    : out{out}, linePrefix{std::move(program) + ": "}, terminal{terminal}, quiet{quiet}, total{total},
+      pathsPerSample{pathsPerSample} {}
 
 std::string ProgressReporter::Line(uint32_t done, double elapsedSeconds) const {
     std::string line = FormatProgress(done, total, elapsedSeconds);
@@ -55,13 +57,13 @@ void ProgressReporter::Update(uint32_t done, double elapsedSeconds) {
     if (quiet) return;
     if (terminal) {
         // Back to the line's start, the new text, the rest of the old erased.
-        out << "\rorvane-render: " << Line(done, elapsedSeconds) << "\x1b[K" << std::flush;
+        out << "\r" << linePrefix << Line(done, elapsedSeconds) << "\x1b[K" << std::flush;
         return;
     }
     const int tenth = total == 0 ? 10 : static_cast<int>(uint64_t{done} * 10u / total);
     if (tenth == lastTenth) return;
     lastTenth = tenth;
-    out << "orvane-render: " << Line(done, elapsedSeconds) << std::endl;
+    out << linePrefix << Line(done, elapsedSeconds) << std::endl;
 }
 
 void ProgressReporter::Finish(uint32_t done, double elapsedSeconds) {
@@ -69,7 +71,7 @@ void ProgressReporter::Finish(uint32_t done, double elapsedSeconds) {
     if (terminal) out << "\r\x1b[K";
     char line[160];
     std::snprintf(line, sizeof line, "rendered %u samples in %.2f s, ", done, elapsedSeconds);
-    out << "orvane-render: " << line << FormatPathRate(done * pathsPerSample / elapsedSeconds) << std::endl;
+    out << linePrefix << line << FormatPathRate(done * pathsPerSample / elapsedSeconds) << std::endl;
 }
 
 } // namespace orvane::examples

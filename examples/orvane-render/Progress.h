@@ -25,8 +25,10 @@ uint32_t NextSampleStep(uint32_t done, uint32_t total, double secondsPerSample, 
 
 class ProgressReporter {
 public:
+    // `program`: the name each line starts with ("orvane-render: ...").
     // `pathsPerSample`: paths one sample pass traces (the pixel count).
-    ProgressReporter(std::ostream &out, bool terminal, bool quiet, uint32_t total, double pathsPerSample);
+    ProgressReporter(std::ostream &out, std::string program, bool terminal, bool quiet, uint32_t total,
+                     double pathsPerSample);
     // After each step: redraws the line on a terminal; elsewhere writes one
     // when the render has passed another tenth (and at the start).
     void Update(uint32_t done, double elapsedSeconds);
@@ -37,6 +39,7 @@ private:
     std::string Line(uint32_t done, double elapsedSeconds) const;
 
     std::ostream &out;
+    std::string linePrefix; // "<program>: "
     bool terminal, quiet;
     uint32_t total;
     double pathsPerSample;

@@ -68,6 +68,13 @@ void CheckOutputPrefix(const std::string &prefix) {
 
 namespace {
 
+// ": a, b" for a list of asset names.
+std::string ListedAssets(const std::vector<std::string> &names) {
+    std::string list;
+    for (const std::string &n : names) list += (list.empty() ? ": " : ", ") + n;
+    return list;
+}
+
 void LoadScene(Scene &scene, const std::string &path) {
     try {
         auto stream = std::make_shared<FileDataStream>(path, std::ios::in | std::ios::binary);
@@ -133,6 +140,10 @@ void ApplySettings(const RenderOptions &options, RenderSettings &settings) {
     } catch (const RenderSettingError &e) {
         throw RenderError(e.what());
     }
+    // The EXR holds halves or full floats, nothing else.
+    if (settings.dataFormat != 16 && settings.dataFormat != 32)
+        throw RenderError("render setting \"dataFormat\" takes 16 (the EXR in half floats) or 32 (full floats), not " +
+                          std::to_string(settings.dataFormat));
 }
 
 ThreadLimit::ThreadLimit(int threads) { compute::set_thread_limit(threads); }
@@ -169,12 +180,8 @@ std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
         throw RenderError(std::string("bad AOV list: ") + e.what());
     }
 
-    const BuildResult build = core->FullyRebuild();
-    if (!build.success) {
-        std::string names;
-        for (const std::string &n : build.failedAssets) names += (names.empty() ? "" : ", ") + n;
-        throw RenderError("building the scene on the device failed" + (names.empty() ? std::string{} : ": " + names));
-    }
+    core->FullyRebuild();
+    CheckMissingAssets(*core, options);
     // The first call prepares synchronously and answers false; the next one
     // answers true unless the preparation failed.
     bool ready = false;
@@ -183,13 +190,29 @@ std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
     return core;
 }
 
+void CheckMissingAssets(const RenderCore &core, const RenderOptions &options) {
+    const std::vector<std::string> missing = core.MissingAssets();
+    if (!missing.empty() && !options.acceptPartial)
+        throw RenderError("building the scene on the device failed" + ListedAssets(missing) +
+                          " (see the log above; --accept-partial renders without what was left out)");
+}
+
+void WarnMissingAssets(const RenderCore &core, const RenderOptions &options, const std::string &program,
+                       std::ostream &err) {
+    const std::vector<std::string> missing = core.MissingAssets();
+    if (missing.empty() || options.verbosity == RenderOptions::Verbosity::Quiet) return;
+    err << program << ": warning: rendering without what the scene's build left out" << ListedAssets(missing)
+        << " (--accept-partial)" << std::endl;
+}
+
 RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err, bool terminal) {
     const bool quiet = options.verbosity == RenderOptions::Verbosity::Quiet;
     const std::string prefix = OutputPrefix(options);
     const ThreadLimit threads{options.threads};
     const std::unique_ptr<RenderCore> core = PrepareRender(options);
+    WarnMissingAssets(*core, options, "orvane-render", err);
 
-    ProgressReporter progress{err, terminal, quiet, options.samples, double(options.width) * options.height};
+    ProgressReporter progress{err, "orvane-render", terminal, quiet, options.samples, double(options.width) * options.height};
     Sample(*core, options.samples, progress);
 
     uint32_t w = 0, h = 0;
@@ -210,8 +233,9 @@ RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, co
     if (!core.GetAOVResolution("beauty", w, h) || beauty.size() != size_t{w} * h)
         throw RenderError("the render core has no beauty AOV of the film's size");
 
-    // Full float everywhere: the beauty's mean should be readable back from
-    // the file, and a half would round depths of scene-unit millimetres.
+    // Full float everywhere unless the settings ask for 16 bits: the
+    // beauty's mean should be readable back from the file, and a half would
+    // round depths of scene-unit millimetres.
     // Both files under temporary names first: a failure of either, or an
     // interrupt, leaves neither behind.
     OutputFiles files;
@@ -219,7 +243,9 @@ RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, co
     exr.topRowFirst = filmRowsBottomUp;
     std::vector<std::string> names;
     core.GetAOVNames(names);
-    for (const std::string &name : names) exr.pixelTypes[name] = image::EXR_PIXEL_FLOAT;
+    const int32_t pixelType =
+        core.GetRenderSettingInterface().dataFormat == 16 ? image::EXR_PIXEL_HALF : image::EXR_PIXEL_FLOAT;
+    for (const std::string &name : names) exr.pixelTypes[name] = pixelType;
     if (!core.ExportExr(files.Add(outcome.exrPath), exr))
         throw RenderError("cannot write \"" + outcome.exrPath + "\"");
 

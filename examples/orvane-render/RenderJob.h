@@ -50,7 +50,8 @@ void CheckSceneFile(const std::string &path);
 // RenderError.
 void CheckOutputPrefix(const std::string &prefix);
 // Applies the --set and --settings options in their order. Throws
-// RenderError naming the file, line and setting of the first bad one.
+// RenderError naming the file, line and setting of the first bad one, and
+// for a "dataFormat" other than 16 or 32 (the EXR's halves or floats).
 void ApplySettings(const RenderOptions &options, RenderSettings &settings);
 
 // Caps the worker threads for a run and lifts the cap when the run ends, so
@@ -64,20 +65,32 @@ public:
     ThreadLimit &operator=(const ThreadLimit &) = delete;
 };
 
-// Writes <prefix>.exr (every AOV of the core, full float) and <prefix>.png
-// (the beauty, tone-mapped), both or neither, and reports them as `program`
-// does (the files on `err`, the beauty's mean on `out`, nothing when
-// quiet). `beauty` is the core's beauty with its first row at the top of the
-// picture; `filmRowsBottomUp`: the core's own rows run bottom-up (its camera
-// is a host's, not turned for files), so the EXR is written last row first.
+// Writes <prefix>.exr (every AOV of the core, full float; half with the
+// setting "dataFormat" 16) and <prefix>.png (the beauty, tone-mapped), both
+// or neither, and reports them as `program` does (the files on `err`, the
+// beauty's mean on `out`, nothing when quiet). `beauty` is the core's beauty
+// with its first row at the top of the picture; `filmRowsBottomUp`: the
+// core's own rows run bottom-up (its camera is a host's, not turned for
+// files), so the EXR is written last row first.
 // Throws RenderError when a file cannot be written.
 RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, const std::vector<compute::float4> &beauty,
                                  bool filmRowsBottomUp, bool quiet, const std::string &program, std::ostream &out,
                                  std::ostream &err);
 
+// What the device build of `core` left out (RenderCore::MissingAssets)
+// fails the render, a RenderError naming it, unless --accept-partial was
+// given.
+void CheckMissingAssets(const RenderCore &core, const RenderOptions &options);
+// With something left out (and --accept-partial, or CheckMissingAssets would
+// have thrown), `program` warns on `err` that it renders without it; nothing
+// when quiet.
+void WarnMissingAssets(const RenderCore &core, const RenderOptions &options, const std::string &program,
+                       std::ostream &err);
+
 // Everything before the first sample: the checks, the render core with the
 // scene loaded, the settings applied, the device build and the integrator's
-// preparation. Throws RenderError as RunRender does.
+// preparation. Throws RenderError as RunRender does, also when the build left
+// assets out and --accept-partial was not given.
 std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options);
 
 // Runs the render. Throws RenderError for a missing or malformed scene, an

@@ -123,6 +123,9 @@ RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
             RenderOptions::Setting s;
             s.file = file;
             o.settings.push_back(std::move(s));
+        } else if (name == "--accept-partial") {
+            if (haveValue) throw UsageError("--accept-partial takes no value");
+            o.acceptPartial = true;
         } else if (name == "--quiet" || name == "--verbose" || name == "--debug") {
             if (haveValue) throw UsageError(std::string(name) + " takes no value");
             const auto v = name == "--quiet"     ? RenderOptions::Verbosity::Quiet
@@ -143,7 +146,8 @@ std::string RenderUsage(const RenderUsageHost &host) {
     const std::string indent(std::string("usage: ").size() + host.program.size() + 1, ' ');
     std::string text = "usage: " + host.program + " " + host.scene + " [--integrator N] [--spp N] [--width W] [--height H]\n" +
            indent + "[--depth D] [--out prefix] [--aovs name,name,...] [--threads N]\n" +
-           indent + "[--set key=value]... [--settings FILE]... [--quiet | --verbose | --debug]" + host.synopsis + "\n" +
+           indent + "[--set key=value]... [--settings FILE]... [--quiet | --verbose | --debug]\n" +
+           indent + "[--accept-partial]" + host.synopsis + "\n" +
            host.options +
            "  --integrator N  the integrator (see below; default 0)\n"
            "  --spp N         samples per pixel (default 16)\n"
@@ -160,7 +164,10 @@ std::string RenderUsage(const RenderUsageHost &host) {
            "  --quiet         print errors only\n"
            "  --verbose       also print the core's information lines\n"
            "  --debug         print everything the core logs\n"
-           "exit codes: 0 rendered and written, 1 the render or its output failed, 2 bad command line\n"
+           "  --accept-partial render without what the scene's build had to leave out (a mesh over\n"
+           "                  the memory budget) instead of failing; a warning names it\n"
+           "exit codes: 0 rendered and written, 1 the render or its output failed (also when the build\n"
+           "            left something out, unless --accept-partial), 2 bad command line\n"
            "integrators (--integrator):\n"
            "  0  mega-kernel path tracer: one kernel follows each path from the camera to its end\n"
            "  1  wavefront path tracer: the same paths, stage by stage over blocks of pixels\n"

@@ -3,7 +3,7 @@
 //   orvane-render <scene.kss> [--integrator N] [--spp N] [--width W]
 //                 [--height H] [--depth D] [--out prefix] [--aovs a,b,...]
 //                 [--threads N] [--set key=value]... [--settings FILE]...
-//                 [--quiet | --verbose | --debug]
+//                 [--quiet | --verbose | --debug] [--accept-partial]
 // Options take their value as the next argument or after "=".
 
 #include <cstdint>
@@ -42,6 +42,10 @@ struct RenderOptions {
     // What reaches the user: errors only, warnings too (default), the
     // core's info lines too, or everything the core logs.
     enum class Verbosity { Quiet, Normal, Verbose, Debug } verbosity = Verbosity::Normal;
+    // --accept-partial: a scene whose device build left assets out (a mesh
+    // over the memory budget) is rendered without them, with a warning,
+    // instead of failing the render.
+    bool acceptPartial = false;
 };
 
 inline constexpr uint32_t kMaxImageSide = 16384;

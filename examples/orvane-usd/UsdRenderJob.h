@@ -2,37 +2,58 @@
 // One run of orvane-usd: opens a USD stage (.usd, .usda, .usdc), makes the
 // Hydra delegate (the CPU renderer plug-in) through Hydra's renderer-plug-in
 // registry, populates a render index with it through UsdImaging, renders
-// the camera --camera names (else the stage's first) at orvane-render's
-// options (--spp, --width, --height, --integrator, --depth, --aovs,
-// --threads, --set, --settings, verbosity) with progress, and writes
-// <prefix>.exr and <prefix>.png as orvane-render does.
+// the camera --camera names (else the stage's first; a stage without one
+// through a camera that frames its bound, with a warning) at
+// orvane-render's options (--spp, --width, --height, --integrator, --depth,
+// --aovs, --threads, --set, --settings, verbosity) with progress, and
+// writes <prefix>.exr and <prefix>.png as orvane-render does. With --frame
+// or --frames it renders each of those stage time codes (what moves with
+// time moves: transforms, cameras, points, primvars) to files named with
+// the frame number, <prefix>.0101.exr and <prefix>.0101.png; without, the
+// start of the stage's frame range to <prefix>.exr and <prefix>.png. The
+// core's frame time ("time", read by shaders and written to the EXR) is the
+// stage time rendered, in seconds, so --set time (or a settings file's
+// "time") is refused. A stage without a light renders with a warning.
 
+#include "FrameSpec.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace orvane::examples {
 
 struct UsdRenderOptions {
     RenderOptions render;
     std::string camera; // a camera prim's path; empty: the stage's first
+    FrameSpec frames;   // no time codes: the stage's start, files without a frame number
+    // The --set entries of the delegate's own settings (subdivisionLevel),
+    // checked; the delegate is made with them.
+    std::vector<RenderOptions::Setting> delegateSettings;
 };
 
-// Parses argv[1..argc-1]: --camera PATH (or --camera=PATH) and every option
-// of orvane-render. Throws UsageError as ParseRenderOptions does, and for a
-// camera that is not an absolute prim path.
+// Parses argv[1..argc-1]: --camera PATH, --frame N, --frames A:B[xS] (each
+// also as --option=value), --set of the delegate's own settings and every
+// option of orvane-render. Throws UsageError as ParseRenderOptions does, for
+// a camera that is not an absolute prim path, for a bad frame or range, for
+// --frame and --frames together, for --set time and for a value the
+// delegate refuses.
 UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv);
 std::string UsdRenderUsage();
 
-// Runs the render; throws RenderError as RunRender does (also for a stage
-// that USD cannot open, or without the camera).
-RenderOutcome RunUsdRender(const UsdRenderOptions &options, std::ostream &out, std::ostream &err,
-                           bool terminal = false);
+// Runs the render of every frame, in order, and gives each frame's outcome.
+// Throws RenderError as RunRender does (also for a stage that USD cannot
+// open, a camera it lacks, a stage with neither camera nor anything to
+// frame, a stage without a mesh, and a settings file that sets "time");
+// the files of the frames before a failed one stay.
+std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &options, std::ostream &out, std::ostream &err,
+                                        bool terminal = false);
 
 // The whole program: 0 rendered and written, 1 the render or its output
-// failed, 2 bad command line.
+// failed, 2 bad command line. Returns only once USD's detached work is done
+// (usd::WaitForDetachedWork), so that the process may exit at once.
 int UsdRenderMain(int argc, const char *const *argv, std::ostream &out, std::ostream &err, bool terminal = false);
 
 } // namespace orvane::examples

@@ -9,6 +9,9 @@
 #include "plugin/PluginState.h"
 #include "plugin/ViewerCommands.h"
 #include "nodes/NodeRegistration.h"
+#include "translator/SceneDelegate.h"
+
+#include "Internal/Logger.h"
 
 #include "maya/MDGMessage.h"
 #include "maya/MFnDependencyNode.h"
@@ -36,6 +39,12 @@ MCallbackId gAfterImportId = 0;
 MCallbackId gAfterReferenceId = 0;
 
 namespace {
+
+// The render settings set the core's process-wide log level ("loggerOption");
+// the level the process had when the plug-in loaded comes back when it
+// unloads, so that a reload, and whatever else logs in the process, does not
+// inherit the last render's choice.
+spdlog::level::level_enum logLevelAtLoad = spdlog::level::info;
 
 MStatus addOrvResampleLimitAttr(const MObject &node) {
     MFnDependencyNode fn(node);
@@ -158,6 +167,8 @@ const CommandEntry kCommands[] = {
 
 __attribute__((visibility("default"))) MStatus initializePlugin(MObject object) {
     mayaMainThread = std::this_thread::get_id();
+    logLevelAtLoad = orvane::logger::default_logger().level();
+    orvane::orvane_maya::ResetViewerHandOvers();
     RegisterAttributes();
 
     commandPort = RequestedCommandPort();
@@ -228,5 +239,6 @@ __attribute__((visibility("default"))) MStatus uninitializePlugin(MObject object
         MGlobal::executeCommand(MString(("commandPort -close -name \"" + PortName(commandPort) + "\";").c_str()), false, false);
         commandPort = 0;
     }
+    orvane::logger::default_logger().set_level(logLevelAtLoad);
     return controller;
 }

@@ -122,6 +122,12 @@ void SceneDelegate::SyncRenderingResult(float *pixels, int width, int height) {
     MGlobal::executeTaskOnIdle(ApplyRenderingResult, this, kIdleTaskPriority);
 }
 
+void ResetViewerHandOvers() {
+    requireTimeSet.store(false, std::memory_order_release);
+    syncing.store(false, std::memory_order_release);
+    tempRenderingResultBuffer.clear();
+}
+
 void ApplyRenderingResult(void *) {
     if (!syncing.load(std::memory_order_acquire)) return;
     if (MRenderView::doesRenderEditorExist()) {

@@ -239,6 +239,11 @@ inline constexpr MGlobal::MIdleTaskPriority kIdleTaskPriority = MGlobal::kNormal
 void OnIdle(void *delegate);
 void ParseOnMayaIdle(void *delegate);
 void ApplyRenderingResult(void *);
+// Forgets a time or image hand-over of the viewer still waiting for Maya's
+// idle queue (they are process-wide). The plug-in calls it when it loads: a
+// hand-over whose task went with an earlier load would otherwise hold back
+// every later image.
+void ResetViewerHandOvers();
 void CameraChangedCallback(void *delegate);
 void MaterialChangedCallback(MNodeMessage::AttributeMessage message, MPlug &plug, MPlug &otherPlug, void *delegate);
 void NodeChangedCallback(MObject &node, void *delegate);

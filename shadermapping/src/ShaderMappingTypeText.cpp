@@ -61,7 +61,6 @@ type ND_dot_boolean constant_value
 type ND_dot_integer constant_value
 type ND_dot_string constant_value
 type ND_dot_filename constant_value
-type UsdPrimvarReader_float3 constant_value
 type arnold:random constant_value
 type ARNOLD_ND_random constant_value
 type arnold:FacialBlend constant_value
@@ -129,6 +128,14 @@ type ND_geompropvalue_color4 primvar_read
 type ND_geompropvalue_vector2 primvar_read
 type ND_geompropvalue_vector3 primvar_read
 type ND_geompropvalue_vector4 primvar_read
+type UsdPrimvarReader_float primvar_read
+type UsdPrimvarReader_float2 primvar_read
+type UsdPrimvarReader_float3 primvar_read
+type UsdPrimvarReader_float4 primvar_read
+type UsdPrimvarReader_int primvar_read
+type UsdPrimvarReader_normal primvar_read
+type UsdPrimvarReader_point primvar_read
+type UsdPrimvarReader_vector primvar_read
 type ND_UsdPrimvarReader_integer primvar_read
 type ND_UsdPrimvarReader_boolean primvar_read
 type ND_UsdPrimvarReader_string primvar_read

@@ -33,6 +33,7 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     if (const int seed = SettingInt(settings, "seed", -1); seed >= 0) o.seed = static_cast<uint32_t>(seed);
     o.photonMapper = SettingString(settings, "PhotonMapper", "");
     o.photonsPerPass = SettingInt(settings, "photonsPerPass", 1 << 20);
+    o.domeLightVisible = SettingBool(settings, "domeLightVisible", true);
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there.
     if (o.adaptiveSampling) {

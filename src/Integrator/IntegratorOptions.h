@@ -51,6 +51,7 @@ struct IntegratorOptions {
     // emission pass (the system's own keys).
     std::string photonMapper;     // "PhotonMapper", "" (Guided, GuidedMCMC, MCMC, OBB, VMF; else H2D)
     int32_t photonsPerPass = 1 << 20; // "photonsPerPass", 2^20 (the store's size and the most it takes)
+    bool domeLightVisible = true;     // "domeLightVisible", true (false: camera rays do not see domes)
     // "seed", none: the seed of the render's random numbers. With one, equal
     // settings and scenes render equal pictures, bit for bit with one thread
     // (and with any number where no step sums in thread order); without one,

@@ -137,6 +137,8 @@ const std::vector<Entry> &Table() {
         add("QVM_COMP", Kind::Bool, "the standard surface's compensated diffuse", Key("QVM_COMP", Kind::Bool));
         add("jit", Kind::Bool, "constant shader parameters are written into the code", Key("jit", Kind::Bool));
         add("time", Kind::Float, "frame time", Key("time", Kind::Float));
+        add("domeLightVisible", Kind::Bool, "camera rays see dome lights (false: they only light the scene)",
+            Key("domeLightVisible", Kind::Bool));
         add("DenoiserX", Kind::Bool, "the denoiser's extra guide AOVs", Key("DenoiserX", Kind::Bool));
         add("seed", Kind::Int, "seed of the random numbers: equal seeds render equal pictures (-1: from the clock)",
             Key("seed", Kind::Int), -1, INT_MAX);

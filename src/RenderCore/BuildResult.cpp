@@ -1,5 +1,7 @@
 #include "RenderCore/BuildResult.h"
 
+#include "Internal/Logger.h"
+
 #include <orvane/compute/Device.h>
 
 #include <limits>
@@ -28,6 +30,10 @@ void ResetBuildBudget(BuildResult &result, uint64_t freeMemory) {
 
 bool ChargeBuildBudget(BuildResult &result, const std::string &name, uint64_t bytes, BUILD_ASSET_KIND kind) {
     if (result.remainingMemory < bytes) {
+        logger::error("{} '{}' is not uploaded: it needs about {} bytes of device memory and {} of the rebuild's {} "
+                      "bytes are left.",
+                      kind == BUILD_ASSET_KIND::TEXTURE ? "Texture" : "Geometry", name, bytes,
+                      result.remainingMemory, result.freeMemory);
         result.failedAssets.push_back(name);
         result.success = false;
         return false;

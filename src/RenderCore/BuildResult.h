@@ -40,8 +40,9 @@ void ResetBuildBudget(BuildResult &result, uint64_t freeMemory);
 // Charges `bytes` for the asset `name`. When they fit (an asset that needs
 // exactly the remaining budget fits) they are taken from the budget, added to
 // the figure of their kind, and the result is true; otherwise the name is
-// appended to failedAssets, success becomes false, and the result is false:
-// the caller skips the asset.
+// appended to failedAssets, success becomes false, an error naming the asset
+// and the bytes is logged, and the result is false: the caller skips the
+// asset.
 bool ChargeBuildBudget(BuildResult &result, const std::string &name, uint64_t bytes, BUILD_ASSET_KIND kind);
 
 // The device's free memory in bytes, from its "free_memory" answer read as a

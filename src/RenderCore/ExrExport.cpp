@@ -52,9 +52,9 @@ bool RenderCore::ExportExr(const std::string &path, const ExrExportConfig &confi
     std::vector<const AOV *> planeAOVs;
     for (const auto &[name, aov] : deviceResource->film.aovs) {
         if (!IsExportedAOV(aov)) continue;
-        const bool ownSize = aov.width != 0u && aov.height != 0u;
+        const bool ownSize = aov.HasCustomResolution();
         const uint32_t w = ownSize ? aov.width : width, h = ownSize ? aov.height : height;
-        pixels.emplace_back(size_t{w} * h * 4u, 0.0f);
+        pixels.emplace_back(static_cast<size_t>(aov.PixelCount(width, height)) * 4u, 0.0f);
         // A plane the buffers do not hold would be written as zeros.
         if (!CopyNormalizedAOV(aov, pixels.back().data())) return false;
         image::ExrExportPlane plane;
@@ -84,7 +84,7 @@ bool RenderCore::ExportExr(const std::string &path, const ExrExportConfig &confi
                 const AOV &aov = *planeAOVs[i];
                 if (aov.name != motion) continue;
                 uint32_t s = 1u;
-                if (aov.width != 0u && aov.height != 0u && width != 0u) s = (aov.width / width) * (aov.width / width);
+                if (aov.HasCustomResolution() && width != 0u) s = (aov.width / width) * (aov.width / width);
                 if (s == 0u) s = 1u;
                 const float m = static_cast<float>(accumulatedSamples) / static_cast<float>(s);
                 std::vector<float> &p = pixels[i];

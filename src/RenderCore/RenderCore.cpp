@@ -224,7 +224,7 @@ bool RenderCore::GetAOVResolution(const std::string &aovName, uint32_t &w, uint3
         const uint32_t scale = settings->postProcess.OutputScale();
         w = width * scale;
         h = height * scale;
-    } else if (aov->width != 0u && aov->height != 0u) {
+    } else if (aov->HasCustomResolution()) {
         w = aov->width;
         h = aov->height;
     } else {

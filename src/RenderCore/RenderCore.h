@@ -130,6 +130,12 @@ public:
     // True while this render core's preparation runs.
     bool Busy() const noexcept { return busy.load(); }
     uint32_t AccumulatedSamples() const noexcept { return accumulatedSamples; }
+    // What the device scene lacks because a rebuild could not upload it (the
+    // memory budget refused it, its acceleration structure could not be
+    // built): the meshes and curve sets the latest geometry build left out,
+    // then the textures the latest texture build left out. Empty when the
+    // device scene holds everything; read it between rebuilds.
+    std::vector<std::string> MissingAssets() const;
     // Starts a new accumulation: the count drops to 0 and the next Sample
     // resets the integrator before it adds samples.
     void RestartAccumulation() noexcept { accumulatedSamples = 0; }
@@ -211,6 +217,7 @@ protected:
     compute::Device *device = nullptr;
     std::unique_ptr<compute::Stream> stream;
     uint32_t accumulatedSamples = 0;
+    std::vector<std::string> missingGeometry, missingTextures; // MissingAssets
     uint32_t width = 0;
     uint32_t height = 0;
     std::unique_ptr<DeviceResource> deviceResource;

@@ -22,6 +22,7 @@ namespace orvane {
 
 using remote::remote_log;
 using remote::remote_log_error;
+using remote::remote_log_warning;
 
 struct RenderCoreRemote::SocketConfig {
     explicit SocketConfig(const RemoteOptions &options) : connection{options} {}
@@ -134,9 +135,9 @@ bool RenderCoreRemote::ConnectToOneOf(const std::vector<net::Endpoint> &nodes, b
             if (!fromNodeList)
                 // Anyone on the network may answer a broadcast; what goes to
                 // the node is not encrypted.
-                remote_log("no node list: the scene, its settings and the images will go unencrypted to " +
-                           socket_config->node + ", which answered the discovery broadcast from " + answer +
-                           "; a node list (" + NodeListPath() + ") restricts rendering to the nodes it names");
+                remote_log_warning("no node list: the scene, its settings and the images will go unencrypted to " +
+                                   socket_config->node + ", which answered the discovery broadcast from " + answer +
+                                   "; a node list (" + NodeListPath() + ") restricts rendering to the nodes it names");
             return true;
         }
         remote_log(fromNodeList ? "node " + EndpointText(node) + " busy, trying next" : std::string{"node busy"});

@@ -1,4 +1,9 @@
-// Uniform and adaptive Catmull-Clark subdivision of meshes (OpenSubdiv Far/Sdc).
+// Uniform and adaptive subdivision of meshes (OpenSubdiv Far/Sdc). Uniform
+// refinement follows the mesh's scheme (Catmull-Clark, Loop or bilinear) and
+// its subdivision tags (boundary, face-varying, creasing and triangle rules,
+// creases, corners, holes, linear primvars); the faces of holes are left out
+// of the refined mesh with their per-face and per-corner values. Adaptive
+// refinement is Catmull-Clark with the core's fixed rules and no tags.
 //
 // Both paths first check the topology the refiner would otherwise trust
 // blindly (validation is off for speed): corner counts must add up to the index
@@ -40,7 +45,7 @@ namespace logger = orvane::logger;
 
 namespace {
 
-constexpr int kMaxRefinementLevel = 15;
+constexpr int kMaxRefinementLevel = Mesh::kMaxSubdivisionLevel;
 // Patches locate themselves in their ptex face with 10-bit parameters, so
 // adaptive isolation goes no deeper than 10 levels (deeper patches overflow
 // them and the patch map walks out of its tree).
@@ -237,25 +242,170 @@ bool PrepareTopology(Mesh &mesh) {
             }
         }
     }
+    // Holes name faces by their index, which the dropped faces shift.
+    std::vector<uint32_t> newIndex(faces, UINT32_MAX);
+    for (size_t f = 0, next = 0; f < faces; ++f)
+        if (keep[f]) newIndex[f] = static_cast<uint32_t>(next++);
+    std::vector<uint32_t> holes;
+    for (uint32_t hole : mesh.subdivisionTags.holes)
+        if (hole >= faces) holes.push_back(hole); // PrepareTags reports it
+        else if (newIndex[hole] != UINT32_MAX) holes.push_back(newIndex[hole]);
+    mesh.subdivisionTags.holes.swap(holes);
     mesh.faceVertexCounts.swap(newCounts);
     mesh.faceVertexIndices.swap(newIndices);
     return true;
 }
 
+// ---- the surface a host describes ------------------------------------------------
+
+Sdc::SchemeType SchemeOf(const Mesh &mesh) {
+    switch (mesh.subdivisionScheme) {
+    case 2: return Sdc::SCHEME_LOOP;
+    case 3: return Sdc::SCHEME_BILINEAR;
+    default: return Sdc::SCHEME_CATMARK;
+    }
+}
+
+const char *SchemeName(Sdc::SchemeType scheme) {
+    switch (scheme) {
+    case Sdc::SCHEME_LOOP: return "Loop";
+    case Sdc::SCHEME_BILINEAR: return "bilinear";
+    default: return "Catmull-Clark";
+    }
+}
+
+// The scheme and rules of the mesh's tags, for uniform refinement.
+RefinerFactory::Options SurfaceOptions(const Mesh &mesh) {
+    using Tags = orvane::SubdivisionTags;
+    const Tags &tags = mesh.subdivisionTags;
+    Sdc::Options options;
+    switch (tags.boundary) {
+    case Tags::Boundary::None: options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_NONE); break;
+    case Tags::Boundary::EdgeOnly: options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY); break;
+    default: options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER); break;
+    }
+    switch (tags.faceVarying) {
+    case Tags::FaceVaryingLinear::CornersOnly: options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_CORNERS_ONLY); break;
+    case Tags::FaceVaryingLinear::CornersPlus1: options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1); break;
+    case Tags::FaceVaryingLinear::CornersPlus2: options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_CORNERS_PLUS2); break;
+    case Tags::FaceVaryingLinear::Boundaries: options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_BOUNDARIES); break;
+    case Tags::FaceVaryingLinear::All: options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_ALL); break;
+    default: options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_NONE); break;
+    }
+    options.SetCreasingMethod(tags.creasing == Tags::Creasing::Uniform ? Sdc::Options::CREASE_UNIFORM
+                                                                        : Sdc::Options::CREASE_CHAIKIN);
+    options.SetTriangleSubdivision(tags.triangles == Tags::TriangleRule::Smooth ? Sdc::Options::TRI_SUB_SMOOTH
+                                                                                : Sdc::Options::TRI_SUB_CATMARK);
+    RefinerFactory::Options factoryOptions(SchemeOf(mesh), options);
+    factoryOptions.validateFullTopology = false;
+    return factoryOptions;
+}
+
+bool UsableSharpness(float sharpness) { return std::isfinite(sharpness) && sharpness >= 0.0f; }
+
+// Keeps the sharp elements (`width` vertex indices and one sharpness each:
+// 2 for a crease edge, 1 for a corner) whose vertices exist and differ and
+// whose sharpness is usable, with a warning naming the mesh for the others;
+// all are left out when indices and sharpness values do not pair up.
+void KeepUsableSharpness(const Mesh &mesh, const char *what, size_t width, std::vector<uint32_t> &indices,
+                         std::vector<float> &sharpness) {
+    const size_t vertices = mesh.vertices.size();
+    if (indices.size() != width * sharpness.size()) {
+        logger::warning("Mesh '{}': {} vertex indices of {} and {} sharpness values do not pair up ({} indices to "
+                        "a value); they are left out",
+                        mesh.id, indices.size(), what, sharpness.size(), width);
+        indices.clear();
+        sharpness.clear();
+        return;
+    }
+    std::vector<uint32_t> keptIndices;
+    std::vector<float> keptSharpness;
+    for (size_t e = 0; e < sharpness.size(); ++e) {
+        const uint32_t *element = indices.data() + width * e;
+        bool usable = UsableSharpness(sharpness[e]);
+        for (size_t k = 0; k < width; ++k) usable = usable && element[k] < vertices && (k == 0 || element[k] != element[0]);
+        if (!usable) continue;
+        keptIndices.insert(keptIndices.end(), element, element + width);
+        keptSharpness.push_back(sharpness[e]);
+    }
+    if (keptSharpness.size() != sharpness.size())
+        logger::warning("Mesh '{}': {} of {} {} name a vertex the mesh does not have (of {}) or have no usable "
+                        "sharpness; they are left out",
+                        mesh.id, sharpness.size() - keptSharpness.size(), sharpness.size(), what, vertices);
+    indices.swap(keptIndices);
+    sharpness.swap(keptSharpness);
+}
+
+// Leaves out, with a warning naming the mesh, the tags the refiner would read
+// past its arrays on (validation is off): creases and corners of vertices the
+// mesh does not have, sharpness lists of the wrong length, negative or
+// non-finite sharpness, holes past the faces.
+void PrepareTags(Mesh &mesh) {
+    orvane::SubdivisionTags &tags = mesh.subdivisionTags;
+    const size_t faces = mesh.faceVertexCounts.size();
+    KeepUsableSharpness(mesh, "crease edges", 2, tags.creaseVertexPairs, tags.creaseSharpness);
+    KeepUsableSharpness(mesh, "corners", 1, tags.cornerVertices, tags.cornerSharpness);
+    const size_t holes = tags.holes.size();
+    std::erase_if(tags.holes, [&](uint32_t face) { return face >= faces; });
+    if (tags.holes.size() != holes)
+        logger::warning("Mesh '{}': {} hole indices name a face the mesh does not have (of {}); they are left out",
+                        mesh.id, holes - tags.holes.size(), faces);
+}
+
+// The topology with the checked tags of PrepareTags; it points into the mesh.
+Far::TopologyDescriptor DescribeSurface(const Mesh &mesh) {
+    Far::TopologyDescriptor descriptor = Describe(mesh);
+    const orvane::SubdivisionTags &tags = mesh.subdivisionTags;
+    descriptor.numCreases = static_cast<int>(tags.creaseSharpness.size());
+    descriptor.creaseVertexIndexPairs = reinterpret_cast<const Far::Index *>(tags.creaseVertexPairs.data());
+    descriptor.creaseWeights = tags.creaseSharpness.data();
+    descriptor.numCorners = static_cast<int>(tags.cornerSharpness.size());
+    descriptor.cornerVertexIndices = reinterpret_cast<const Far::Index *>(tags.cornerVertices.data());
+    descriptor.cornerWeights = tags.cornerSharpness.data();
+    descriptor.numHoles = static_cast<int>(tags.holes.size());
+    descriptor.holeIndices = reinterpret_cast<const Far::Index *>(tags.holes.data());
+    return descriptor;
+}
+
+// What the refiner made of the cage that the host may not expect: crease
+// edges between vertices that share no edge (they sharpen nothing), and
+// edges or vertices that are not manifold (more than two faces at an edge,
+// faces that disagree on its direction, a vertex where separate fans of
+// faces meet), along which OpenSubdiv keeps the surface infinitely sharp.
+void ReportTopology(const Mesh &mesh, const Far::TopologyRefiner &refiner) {
+    const Far::TopologyLevel &base = refiner.GetLevel(0);
+    const std::vector<uint32_t> &pairs = mesh.subdivisionTags.creaseVertexPairs;
+    size_t missing = 0;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        if (base.FindEdge(static_cast<Far::Index>(pairs[i]), static_cast<Far::Index>(pairs[i + 1])) ==
+            Far::INDEX_INVALID)
+            ++missing;
+    if (missing > 0)
+        logger::warning("Mesh '{}': {} of {} crease edges join vertices that share no edge; they sharpen nothing",
+                        mesh.id, missing, pairs.size() / 2);
+    size_t edges = 0, vertices = 0;
+    for (Far::Index e = 0; e < base.GetNumEdges(); ++e) edges += base.IsEdgeNonManifold(e) ? 1 : 0;
+    for (Far::Index v = 0; v < base.GetNumVertices(); ++v) vertices += base.IsVertexNonManifold(v) ? 1 : 0;
+    if (edges + vertices > 0)
+        logger::warning("Mesh '{}': {} edges and {} vertices are not manifold; the surface is kept sharp along them",
+                        mesh.id, edges, vertices);
+}
+
 // The level to refine to: the request clamped to 15, lowered to stay within
-// 2^30 face corners and then to what the subdivision budget allows, with a
-// warning naming the mesh, the asked level and the level used when it differs.
-int EffectiveLevel(const Mesh &mesh) {
+// 2^30 face corners and then to what the subdivision budget allows for the
+// refinement and its use, with a warning naming the mesh, the asked level and
+// the level used when it differs.
+int EffectiveLevel(const Mesh &mesh, const Mesh::RefinedUseCost &use) {
     const int asked = mesh.subdivisionLevel;
     const int clamped = std::clamp(asked, 0, kMaxRefinementLevel);
     const int fitting = Mesh::SubdivisionLevelFor(asked, mesh.faceVertexIndices.size());
     const uint64_t budget = Mesh::SubdivisionBudget();
     int level = fitting;
-    while (level > 0 && mesh.EstimateSubdivisionBytes(level) > budget) --level;
+    while (level > 0 && mesh.EstimateSubdivisionBytes(level, use) > budget) --level;
 
     if (level < fitting) {
         // The first level that does not fit tells the user how far off it is.
-        const uint64_t needed = mesh.EstimateSubdivisionBytes(level + 1);
+        const uint64_t needed = mesh.EstimateSubdivisionBytes(level + 1, use);
         if (level == 0)
             logger::warning("Mesh '{}': subdivision level {} not applied: even level 1 would take about {} bytes, "
                             "above the subdivision budget of {} bytes; the mesh is rendered unsubdivided",
@@ -279,27 +429,16 @@ int EffectiveLevel(const Mesh &mesh) {
 // ---- primvar refinement ---------------------------------------------------------
 
 template <typename T>
-void SubdivideFaceUniformPrimvar(unsigned level, Primvar &primvar, const std::vector<uint32_t> &faceVertexCounts) {
+void SubdivideFaceUniformPrimvar(const std::vector<uint32_t> &baseFaces, Primvar &primvar) {
     constexpr size_t size = sizeof(T);
-    const size_t faces = std::min(UsableCount(primvar), faceVertexCounts.size());
-    const auto copiesOf = [&](size_t i) {
-        return level == 0 ? uint64_t{1} : uint64_t(faceVertexCounts[i]) << (2 * level - 2);
-    };
-    // Reserved up front: growing by doubling would take up to twice the
-    // memory the subdivision budget planned for.
-    uint64_t total = 0;
-    for (size_t i = 0; i < faces; ++i) total += copiesOf(i);
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(total * size));
-    size_t count = 0;
-    for (size_t i = 0; i < faces; ++i) {
-        const uint64_t copies = copiesOf(i);
-        const uint8_t *value = primvar.data.data() + i * size;
-        for (uint64_t k = 0; k < copies; ++k) out.insert(out.end(), value, value + size);
-        count += copies;
-    }
+    const size_t usable = UsableCount(primvar);
+    // Sized up front: growing by doubling would take up to twice the memory
+    // the subdivision budget planned for.
+    std::vector<uint8_t> out(baseFaces.size() * size, 0);
+    for (size_t i = 0; i < baseFaces.size(); ++i)
+        if (baseFaces[i] < usable) std::memcpy(out.data() + i * size, primvar.data.data() + baseFaces[i] * size, size);
     primvar.data.swap(out);
-    primvar.numElements = static_cast<uint32_t>(count);
+    primvar.numElements = static_cast<uint32_t>(baseFaces.size());
 }
 
 template <typename T, typename Element>
@@ -342,6 +481,7 @@ void SubdivideFaceVaryingPrimvar(unsigned level, Primvar &primvar, Far::Topology
     out.reserve(static_cast<size_t>(finest.GetNumFaceVertices()) * sizeof(T));
     size_t count = 0;
     for (int f = 0; f < finest.GetNumFaces(); ++f) {
+        if (finest.IsFaceHole(f)) continue;
         const Far::ConstIndexArray fvalues = finest.GetFaceFVarValues(f, 0);
         for (int k = 0; k < fvalues.size(); ++k) {
             const size_t at = out.size();
@@ -356,7 +496,8 @@ void SubdivideFaceVaryingPrimvar(unsigned level, Primvar &primvar, Far::Topology
 }
 
 template <typename T, typename Element>
-void SubdivideVertexPrimvar(unsigned level, Primvar &primvar, const Far::PrimvarRefiner &primvarRefiner) {
+void SubdivideVertexPrimvar(unsigned level, Primvar &primvar, const Far::PrimvarRefiner &primvarRefiner,
+                            bool linear) {
     if (primvar.varyingType != PrimvarVaryingType::PerVertex) return;
     const Far::TopologyRefiner &refiner = primvarRefiner.GetTopologyRefiner();
     const size_t base = static_cast<size_t>(refiner.GetLevel(0).GetNumVertices());
@@ -365,7 +506,10 @@ void SubdivideVertexPrimvar(unsigned level, Primvar &primvar, const Far::Primvar
     LoadBase<T, Element>(primvar, base, buffer);
     const size_t last = InterpolateLevels(
         refiner, buffer, [](const Far::TopologyLevel &l) { return static_cast<size_t>(l.GetNumVertices()); },
-        [&](int l, Element *src, Element *dst) { primvarRefiner.Interpolate(l, src, dst); });
+        [&](int l, Element *src, Element *dst) {
+            if (linear) primvarRefiner.InterpolateVarying(l, src, dst);
+            else primvarRefiner.Interpolate(l, src, dst);
+        });
     const size_t count = static_cast<size_t>(refiner.GetLevel(static_cast<int>(level)).GetNumVertices());
     std::vector<uint8_t> out(count * sizeof(T));
     for (size_t i = 0; i < count; ++i) StoreElement<T, Element>(buffer[last + i], out.data() + i * sizeof(T));
@@ -373,10 +517,10 @@ void SubdivideVertexPrimvar(unsigned level, Primvar &primvar, const Far::Primvar
     primvar.numElements = static_cast<uint32_t>(count);
 }
 
-template void SubdivideFaceUniformPrimvar<uint32_t>(unsigned, Primvar &, const std::vector<uint32_t> &);
-template void SubdivideFaceUniformPrimvar<float>(unsigned, Primvar &, const std::vector<uint32_t> &);
-template void SubdivideFaceUniformPrimvar<float2>(unsigned, Primvar &, const std::vector<uint32_t> &);
-template void SubdivideFaceUniformPrimvar<float4>(unsigned, Primvar &, const std::vector<uint32_t> &);
+template void SubdivideFaceUniformPrimvar<uint32_t>(const std::vector<uint32_t> &, Primvar &);
+template void SubdivideFaceUniformPrimvar<float>(const std::vector<uint32_t> &, Primvar &);
+template void SubdivideFaceUniformPrimvar<float2>(const std::vector<uint32_t> &, Primvar &);
+template void SubdivideFaceUniformPrimvar<float4>(const std::vector<uint32_t> &, Primvar &);
 template void SubdivideFaceVaryingPrimvar<float, FVarFloat>(unsigned, Primvar &, Far::TopologyDescriptor &,
                                                             Sdc::SchemeType, const Sdc::Options &);
 template void SubdivideFaceVaryingPrimvar<float2, FVarVertexUV>(unsigned, Primvar &, Far::TopologyDescriptor &,
@@ -385,10 +529,10 @@ template void SubdivideFaceVaryingPrimvar<float3, Vertex>(unsigned, Primvar &, F
                                                           Sdc::SchemeType, const Sdc::Options &);
 template void SubdivideFaceVaryingPrimvar<float4, Vertex>(unsigned, Primvar &, Far::TopologyDescriptor &,
                                                           Sdc::SchemeType, const Sdc::Options &);
-template void SubdivideVertexPrimvar<float, FVarFloat>(unsigned, Primvar &, const Far::PrimvarRefiner &);
-template void SubdivideVertexPrimvar<float2, FVarVertexUV>(unsigned, Primvar &, const Far::PrimvarRefiner &);
-template void SubdivideVertexPrimvar<float3, Vertex>(unsigned, Primvar &, const Far::PrimvarRefiner &);
-template void SubdivideVertexPrimvar<float4, Vertex>(unsigned, Primvar &, const Far::PrimvarRefiner &);
+template void SubdivideVertexPrimvar<float, FVarFloat>(unsigned, Primvar &, const Far::PrimvarRefiner &, bool);
+template void SubdivideVertexPrimvar<float2, FVarVertexUV>(unsigned, Primvar &, const Far::PrimvarRefiner &, bool);
+template void SubdivideVertexPrimvar<float3, Vertex>(unsigned, Primvar &, const Far::PrimvarRefiner &, bool);
+template void SubdivideVertexPrimvar<float4, Vertex>(unsigned, Primvar &, const Far::PrimvarRefiner &, bool);
 
 // ---- Mesh ------------------------------------------------------------------------
 
@@ -403,7 +547,7 @@ int Mesh::SubdivisionLevelFor(int32_t requested, uint64_t faceCorners) noexcept 
     return level;
 }
 
-std::unique_ptr<Mesh> Mesh::GenerateSubdividedMesh() const {
+std::unique_ptr<Mesh> Mesh::GenerateSubdividedMesh(const RefinedUseCost &use) const {
     auto mesh = std::make_unique<Mesh>(id);
     mesh->subdivisionScheme = subdivisionScheme;
     mesh->subdivisionLevel = subdivisionLevel;
@@ -417,47 +561,77 @@ std::unique_ptr<Mesh> Mesh::GenerateSubdividedMesh() const {
     mesh->materialIds = materialIds;
     mesh->materialId = materialId;
     mesh->fvarBoundary = fvarBoundary;
+    mesh->subdivisionTags = subdivisionTags;
     mesh->instanceMotionTransforms = instanceMotionTransforms;
     // Shading normals of the coarse mesh do not fit the refined surface; the
     // device build derives new ones.
     for (const auto &[name, primvar] : primvars)
         if (name != "normal") mesh->primvars.emplace(name, primvar);
-    mesh->SubdivideUniformly();
+    mesh->SubdivideUniformly(use);
     return mesh;
 }
 
-void Mesh::SubdivideUniformly() {
+void Mesh::SubdivideUniformly(const RefinedUseCost &use) {
     RouteOpenSubdivMessages();
     if (!PrepareTopology(*this) || faceVertexCounts.empty()) return;
-    const int level = EffectiveLevel(*this);
+    const int level = EffectiveLevel(*this, use);
     if (level == 0) return;
+    PrepareTags(*this);
 
-    const RefinerFactory::Options options = RefinerOptions();
-    Far::TopologyDescriptor descriptor = Describe(*this);
+    const RefinerFactory::Options options = SurfaceOptions(*this);
+    Far::TopologyDescriptor descriptor = DescribeSurface(*this);
     std::unique_ptr<Far::TopologyRefiner> refiner(RefinerFactory::Create(descriptor, options));
-    if (!refiner) return;
+    if (!refiner) {
+        // OpenSubdiv's own message (logged above) says why; a Loop surface
+        // of a face that is no triangle is the usual case.
+        logger::error("Mesh '{}' cannot be refined as a {} surface; it is rendered as its control cage", id,
+                      SchemeName(options.schemeType));
+        return;
+    }
+    ReportTopology(*this, *refiner);
     refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(level));
     const Far::PrimvarRefiner primvarRefiner(*refiner);
     const unsigned L = static_cast<unsigned>(level);
+    const Far::TopologyLevel &finest = refiner->GetLevel(level);
+
+    // The base face of every face of the last level that is not a hole, in
+    // the order of the refined faces.
+    std::vector<uint32_t> baseFaces;
+    {
+        std::vector<uint32_t> parents(static_cast<size_t>(refiner->GetNumFacesTotal()));
+        for (size_t f = 0; f < faceVertexCounts.size(); ++f) parents[f] = static_cast<uint32_t>(f);
+        const size_t last = InterpolateLevels(
+            *refiner, parents, [](const Far::TopologyLevel &l) { return static_cast<size_t>(l.GetNumFaces()); },
+            [&](int l, uint32_t *src, uint32_t *dst) { primvarRefiner.InterpolateFaceUniform(l, src, dst); });
+        baseFaces.reserve(static_cast<size_t>(finest.GetNumFaces()));
+        for (int f = 0; f < finest.GetNumFaces(); ++f)
+            if (!finest.IsFaceHole(f)) baseFaces.push_back(parents[last + static_cast<size_t>(f)]);
+    }
+    const std::vector<std::string> &linear = subdivisionTags.linearPrimvars;
 
     for (auto &[name, primvar] : primvars) {
         if (name == "normal") continue;
         const PrimvarDataType type = primvar.dataType;
         switch (primvar.varyingType) {
         case PrimvarVaryingType::Uniform:
-            if (type == PrimvarDataType::Float) SubdivideFaceUniformPrimvar<float>(L, primvar, faceVertexCounts);
-            else if (type == PrimvarDataType::Float2) SubdivideFaceUniformPrimvar<float2>(L, primvar, faceVertexCounts);
+            if (type == PrimvarDataType::Float) SubdivideFaceUniformPrimvar<float>(baseFaces, primvar);
+            else if (type == PrimvarDataType::Float2) SubdivideFaceUniformPrimvar<float2>(baseFaces, primvar);
             else if (type == PrimvarDataType::Float3 || type == PrimvarDataType::Float4)
-                SubdivideFaceUniformPrimvar<float4>(L, primvar, faceVertexCounts);
-            else if (type == PrimvarDataType::UInt) SubdivideFaceUniformPrimvar<uint32_t>(L, primvar, faceVertexCounts);
+                SubdivideFaceUniformPrimvar<float4>(baseFaces, primvar);
+            else if (type == PrimvarDataType::UInt) SubdivideFaceUniformPrimvar<uint32_t>(baseFaces, primvar);
             break;
-        case PrimvarVaryingType::PerVertex:
-            if (type == PrimvarDataType::Float) SubdivideVertexPrimvar<float, FVarFloat>(L, primvar, primvarRefiner);
+        case PrimvarVaryingType::PerVertex: {
+            const bool isLinear = std::find(linear.begin(), linear.end(), name) != linear.end();
+            if (type == PrimvarDataType::Float)
+                SubdivideVertexPrimvar<float, FVarFloat>(L, primvar, primvarRefiner, isLinear);
             else if (type == PrimvarDataType::Float2)
-                SubdivideVertexPrimvar<float2, FVarVertexUV>(L, primvar, primvarRefiner);
-            else if (type == PrimvarDataType::Float3) SubdivideVertexPrimvar<float3, Vertex>(L, primvar, primvarRefiner);
-            else if (type == PrimvarDataType::Float4) SubdivideVertexPrimvar<float4, Vertex>(L, primvar, primvarRefiner);
+                SubdivideVertexPrimvar<float2, FVarVertexUV>(L, primvar, primvarRefiner, isLinear);
+            else if (type == PrimvarDataType::Float3)
+                SubdivideVertexPrimvar<float3, Vertex>(L, primvar, primvarRefiner, isLinear);
+            else if (type == PrimvarDataType::Float4)
+                SubdivideVertexPrimvar<float4, Vertex>(L, primvar, primvarRefiner, isLinear);
             break;
+        }
         case PrimvarVaryingType::FaceVarying: {
             const auto scheme = options.schemeType;
             const auto &sdc = options.schemeOptions;
@@ -481,16 +655,16 @@ void Mesh::SubdivideUniformly() {
         *refiner, buffer, [](const Far::TopologyLevel &l) { return static_cast<size_t>(l.GetNumVertices()); },
         [&](int l, Vertex *src, Vertex *dst) { primvarRefiner.Interpolate(l, src, dst); });
 
-    const Far::TopologyLevel &finest = refiner->GetLevel(level);
     std::vector<float3> newVertices(static_cast<size_t>(finest.GetNumVertices()));
     for (size_t i = 0; i < newVertices.size(); ++i) {
         const Vertex &v = buffer[last + i];
         newVertices[i] = {v.x, v.y, v.z};
     }
     std::vector<uint32_t> newCounts, newIndices;
-    newCounts.reserve(static_cast<size_t>(finest.GetNumFaces()));
+    newCounts.reserve(baseFaces.size());
     newIndices.reserve(static_cast<size_t>(finest.GetNumFaceVertices()));
     for (int f = 0; f < finest.GetNumFaces(); ++f) {
+        if (finest.IsFaceHole(f)) continue;
         const Far::ConstIndexArray corners = finest.GetFaceVertices(f);
         newCounts.push_back(static_cast<uint32_t>(corners.size()));
         for (int k = 0; k < corners.size(); ++k) newIndices.push_back(static_cast<uint32_t>(corners[k]));

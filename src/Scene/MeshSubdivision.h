@@ -1,5 +1,5 @@
 #pragma once
-// Catmull-Clark subdivision of a Mesh with OpenSubdiv's Far and Sdc layers: the
+// Subdivision of a Mesh with OpenSubdiv's Far and Sdc layers: the
 // interpolation elements the refiners work on, and the three functions that
 // carry primvars over to refined topology (per face, per vertex, per face
 // corner). Mesh::SubdivideUniformly and Mesh::SubdivideAdaptively use them; only
@@ -46,16 +46,16 @@ struct Vertex {
     }
 };
 
-// Replicates each face's value to the faces it becomes at `level`: a face of c
-// corners becomes c << (2 level - 2) faces (one at level 0). T gives the element
-// size (uint32_t, float, float2, float3, float4).
+// Gives each refined face the value of the base face it comes from
+// (`baseFaces`, one entry per refined face); base faces past the primvar's
+// values get zero bytes. T gives the element size (uint32_t, float, float2,
+// float4).
 template <typename T>
-void SubdivideFaceUniformPrimvar(unsigned level, orvane::Primvar &primvar,
-                                 const std::vector<uint32_t> &faceVertexCounts);
+void SubdivideFaceUniformPrimvar(const std::vector<uint32_t> &baseFaces, orvane::Primvar &primvar);
 
 // Refines a face-varying primvar with a second refiner built from `descriptor`
-// (whose face-varying channel it sets) to one value per refined face corner,
-// without indices. T is the element type, Element the interpolation element
+// (whose face-varying channel it sets) to one value per corner of the refined
+// faces that are not holes, without indices. T is the element type, Element the interpolation element
 // (float/FVarFloat, float2/FVarVertexUV, float3 or float4/Vertex). A primvar
 // whose values or indices do not match the corners keeps its values.
 template <typename T, typename Element>
@@ -63,8 +63,9 @@ void SubdivideFaceVaryingPrimvar(unsigned level, orvane::Primvar &primvar,
                                  OpenSubdiv::Far::TopologyDescriptor &descriptor, OpenSubdiv::Sdc::SchemeType scheme,
                                  const OpenSubdiv::Sdc::Options &options);
 
-// Interpolates a per-vertex primvar to the vertices of `level`, padding it with
+// Interpolates a per-vertex primvar to the vertices of `level`, by the
+// scheme's rules or, when `linear`, linearly over each face; padding it with
 // zeros first when it has fewer values than the base mesh has vertices.
 template <typename T, typename Element>
 void SubdivideVertexPrimvar(unsigned level, orvane::Primvar &primvar,
-                            const OpenSubdiv::Far::PrimvarRefiner &refiner);
+                            const OpenSubdiv::Far::PrimvarRefiner &refiner, bool linear);

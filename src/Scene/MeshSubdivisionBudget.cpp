@@ -1,8 +1,10 @@
-// How much memory uniform subdivision of a mesh takes, and the budget that
-// bounds it. A subdivision level of a few kilobytes of scene file can ask for
-// refinement into many gigabytes (each level multiplies the faces by about
-// four), so refinement estimates its peak before it starts and lowers the
-// level to what the budget allows.
+// How much memory uniform subdivision of a mesh and the use of the refined
+// mesh take, and the budget that bounds them. A subdivision level of a few
+// kilobytes of scene file can ask for refinement into many gigabytes (each
+// level multiplies the faces by about four), so refinement estimates its peak
+// before it starts and lowers the level to what the budget allows; the
+// user's share (the device build's buffers and acceleration structure, which
+// outweigh the refinement itself) is part of that peak.
 
 #include "Scene/Mesh.h"
 
@@ -23,7 +25,7 @@ namespace orvane {
 
 namespace {
 
-constexpr int kMaxRefinementLevel = 15;
+constexpr int kMaxRefinementLevel = Mesh::kMaxSubdivisionLevel;
 
 // Component counts of one refinement level. The base mesh's edge count is not
 // known without building its topology; its corner count bounds it (every edge
@@ -108,7 +110,7 @@ std::atomic<uint64_t> budgetOverride{0};
 
 } // namespace
 
-uint64_t Mesh::EstimateSubdivisionBytes(int level) const noexcept {
+uint64_t Mesh::EstimateSubdivisionBytes(int level, const RefinedUseCost &use) const noexcept {
     if (level <= 0) return 0;
     level = std::min(level, kMaxRefinementLevel);
     double corners = 0.0;
@@ -153,7 +155,11 @@ uint64_t Mesh::EstimateSubdivisionBytes(int level) const noexcept {
         default: break;
         }
     }
-    return ToBytes(topology + kept + temporary);
+    // The refiner and the buffers are gone when the refined mesh is used; what
+    // stays is the refined mesh and what its user holds for it.
+    const double refining = topology + kept + temporary;
+    const double inUse = kept + use.perVertex * l.vertices + use.perFace * l.faces;
+    return ToBytes(std::max(refining, inUse));
 }
 
 uint64_t Mesh::SubdivisionBudget() {

@@ -99,7 +99,8 @@ TEST_F(MaterialNetwork, PreviewSurfaceCopiesItsParametersAndATextureOnItsNormalB
     EXPECT_FLOAT_EQ(color.vectorValue.z, 0.2f);
     EXPECT_FLOAT_EQ(Input(*graph, "preview", "specular_roughness").floatValue, 0.35f);
     EXPECT_EQ(Input(*graph, "ng/bumps", "texture").stringValue, "bumps.png");
-    EXPECT_EQ(Input(*graph, "ng/bumps", "space").stringValue, "auto");
+    // A USD texture read as a normal, its colour space left to the file: raw.
+    EXPECT_EQ(Input(*graph, "ng/bumps", "space").stringValue, "raw");
 
     EXPECT_EQ(TypeOf(*graph, "__normal_map"), "normal_map");
     EXPECT_EQ(Source(*graph, "preview", "normal"), "__normal_map.out");

@@ -7,6 +7,7 @@
 
 #include "Support/EndToEndScene.h"
 #include "Support/HydraSession.h"
+#include "Support/TexturedStage.h"
 
 #include "RenderCore/Support/ReferenceRender.h"
 #include "Internal/Support/TempFolder.h"
@@ -55,23 +56,6 @@ struct ReferenceCase {
     bool byRegion = false;
 };
 
-// An 8 x 8 texture of `texel`(x, y) (y counts rows from the file's first,
-// its top row), written to `file` in `folder`.
-std::string WriteTexture(const TempFolder &folder, const char *file,
-                         const std::function<std::array<uint8_t, 3>(uint32_t, uint32_t)> &texel) {
-    image::RawImageData texture;
-    texture.width = texture.height = 8;
-    texture.fileChannels = 4;
-    for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x) {
-            for (uint8_t v : texel(x, y)) texture.pixels.push_back(v);
-            texture.pixels.push_back(255);
-        }
-    const std::string path = folder.Path(file);
-    EXPECT_TRUE(image::SaveImage(path, texture, 4u, 1u)) << path;
-    return path;
-}
-
 // Two colours, reddish and bluish, of the textures below.
 constexpr std::array<uint8_t, 3> reddish{230, 60, 30}, bluish{40, 120, 220};
 
@@ -92,64 +76,6 @@ const std::string &HalvesTexture() {
     static const std::string path =
         WriteTexture(folder, "halves.png", [](uint32_t, uint32_t y) { return y < 4 ? reddish : bluish; });
     return path;
-}
-
-// A UsdPreviewSurface whose diffuse colour is the checker texture, read at
-// the quad's st, and the quad's st at its corners.
-std::string TexturedMaterialText(const std::string &texture) {
-    return "def Material \"look\"\n{\n"
-           "    token outputs:surface.connect = </World/look/surface.outputs:surface>\n"
-           "    def Shader \"surface\"\n    {\n"
-           "        uniform token info:id = \"UsdPreviewSurface\"\n"
-           "        color3f inputs:diffuseColor.connect = </World/look/texture.outputs:rgb>\n"
-           "        token outputs:surface\n    }\n"
-           "    def Shader \"texture\"\n    {\n"
-           "        uniform token info:id = \"UsdUVTexture\"\n"
-           "        asset inputs:file = @" + texture + "@\n"
-           "        float2 inputs:st.connect = </World/look/reader.outputs:result>\n"
-           "        float3 outputs:rgb\n    }\n"
-           "    def Shader \"reader\"\n    {\n"
-           "        uniform token info:id = \"UsdPrimvarReader_float2\"\n"
-           "        string inputs:varname = \"st\"\n"
-           "        float2 outputs:result\n    }\n}\n";
-}
-constexpr float quadSt[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-std::string QuadStText() {
-    std::string st;
-    for (const auto &c : quadSt) st += (st.empty() ? "(" : ", (") + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ")";
-    return "    texCoord2f[] primvars:st = [" + st + "] (\n        interpolation = \"vertex\"\n    )\n";
-}
-
-// The material the delegate makes of it (a standard surface whose base
-// colour is the texture) and the quad's "uv". USD's st has v pointing up,
-// (0, 0) at the image's lower-left corner; the core's lookup reads v = 0 at
-// the file's first row, the image's top: the quad's uv is (s, 1 - t).
-void AddReferenceTexturedLook(MegaKernelRender &render, const std::string &file) {
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("look");
-    ASSERT_TRUE(material->CreateNode("standard_surface", "surface"));
-    const auto &texture = material->CreateNode("tex2d", "texture");
-    ASSERT_TRUE(texture);
-    texture->SetValue("texture", file, false);
-    // UsdUVTexture's source colour space defaults to "auto": sRGB for 8-bit
-    // files.
-    texture->SetValue("space", std::string("auto"), false);
-    material->ConnectNodes("texture", "out", "surface", "base_color");
-    material->SetRoot("surface");
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddMaterial(std::move(material));
-    // As the delegate does for every material it hands over: without this
-    // the texture is never loaded and the quad shows the node's fallback.
-    ASSERT_TRUE(render.GetScene().ApplyMaterialResource("look"));
-    render.GetScene().FinishLoading();
-    const std::shared_ptr<Mesh> quad = render.GetScene().GetMesh("quad");
-    ASSERT_NE(quad, nullptr);
-    Primvar uv(PrimvarVaryingType::PerVertex, PrimvarDataType::Float2, 4);
-    float *out = uv.Elements<float>();
-    for (int i = 0; i < 4; ++i) {
-        out[2 * i] = quadSt[i][0];
-        out[2 * i + 1] = 1.0f - quadSt[i][1];
-    }
-    quad->primvars["uv"] = std::move(uv);
 }
 
 // Three straight strands across the quad, in front of it, 0.1 wide: as USD

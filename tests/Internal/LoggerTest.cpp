@@ -3,6 +3,7 @@
 #include "Internal/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <orvane/compute/Log.h>
@@ -68,9 +69,32 @@ TEST_F(LoggerTest, FrontEndsLogAtTheirLevelAndSkipFormattingWhenDisabled) {
     EXPECT_EQ(log.Text(), "warning|w 1 two\nerror|e 1\ninfo|m 2.5\n");
 }
 
-TEST_F(LoggerTest, KernelLayerMessagesReachTheLogger) {
+// The kernel layer's messages, a fatal one included, reach the logger at
+// their levels, and the logger's level (a host's --quiet) applies to them.
+TEST_F(LoggerTest, KernelLayerMessagesReachTheLoggerAtTheirLevels) {
+    logger::set_log_level(6);
+    compute::log(compute::LogLevel::debug, "d");
+    compute::log(compute::LogLevel::info, "i");
     compute::log(compute::LogLevel::warning, "from the layer");
-    EXPECT_EQ(log.Text(), "warning|from the layer\n");
+    compute::log(compute::LogLevel::error, "e");
+    EXPECT_EQ(log.Text(), "debug|d\ninfo|i\nwarning|from the layer\nerror|e\n");
+    log.Clear();
+    logger::set_log_level(2); // errors only
+    compute::log(compute::LogLevel::info, "i");
+    compute::log(compute::LogLevel::warning, "w");
+    compute::log(compute::LogLevel::error, "e");
+    EXPECT_EQ(log.Text(), "error|e\n");
+}
+
+TEST(LoggerDeathTest, AKernelLayerFatalMessageReachesTheLoggerBeforeTheEnd) {
+    const auto fatal = [] {
+        // A sink of the test's own writes what the logger received where the
+        // death test reads it.
+        logger::default_logger().sinks().push_back(std::make_shared<spdlog::sinks::stderr_sink_st>());
+        logger::default_logger().sinks().back()->set_pattern("logged %l|%v");
+        compute::fatal("no device");
+    };
+    EXPECT_DEATH(fatal(), "logged error\\|fatal: no device");
 }
 
 } // namespace

@@ -193,7 +193,7 @@ TEST_F(RenderCoreRemoteTest, BadNodeListConnectsNothingAndThrowsNothing) {
     ListNodes("nodeA:http\n");
     RenderCoreRemote core{INTEGRATOR_MEGA_KERNEL, Options()};
     EXPECT_FALSE(core.IsConnected());
-    EXPECT_TRUE(log.Has("[remote][ERROR] connecting to a node failed: node list: no port number")) << log.Text();
+    EXPECT_TRUE(log.Has("error: [remote] connecting to a node failed: node list: no port number")) << log.Text();
     EXPECT_FALSE(core.FullyRebuild().success);
 }
 
@@ -241,7 +241,7 @@ TEST_F(RenderCoreRemoteTest, NoNodeAnywhereFailsEveryCallQuietly) {
     RenderCoreRemote core{INTEGRATOR_MEGA_KERNEL, Options()};
     EXPECT_FALSE(core.IsConnected());
     EXPECT_EQ(core.GetState(), RenderCoreRemote::DISCONNECTED);
-    EXPECT_TRUE(log.Has("[remote][ERROR] unable to connect at construction time\n"));
+    EXPECT_TRUE(log.Has("error: [remote] unable to connect at construction time\n"));
     EXPECT_FALSE(core.FullyRebuild().success);
     core.Sample(4, 4);
     EXPECT_FALSE(core.LastSampleSucceeded());
@@ -399,7 +399,7 @@ TEST_F(RenderCoreRemoteTest, RepliesNeedAKeyword) {
         {"scene file save successfully", true, ""},
         {"Sample scene stored", true, ""},
         {std::string(1024, '?'), true, ""},
-        {"error: disk full", false, "[remote][ERROR] scene file save: error: disk full\n"},
+        {"error: disk full", false, "error: [remote] scene file save: error: disk full\n"},
     };
     for (const Case &c : cases) {
         FakeNode node{[&](NodeLink &link, int) {
@@ -433,7 +433,7 @@ TEST_F(RenderCoreRemoteTest, BrokenConnectionIsClaimedAnewByTheNextRebuild) {
     EXPECT_FALSE(core->FullyRebuild().success);
     EXPECT_FALSE(core->IsConnected());
     EXPECT_EQ(core->GetState(), RenderCoreRemote::DISCONNECTED);
-    EXPECT_TRUE(log.Has("[remote][ERROR] scene file save: \n")) << log.Text();
+    EXPECT_TRUE(log.Has("error: [remote] scene file save: \n")) << log.Text();
     EXPECT_TRUE(core->FullyRebuild().success);
     core.reset();
     EXPECT_EQ(node.Join(), "");

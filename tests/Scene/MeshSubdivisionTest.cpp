@@ -379,8 +379,9 @@ uint64_t HeldBytes(const Mesh &mesh) {
     return bytes;
 }
 
-// A damaged scene file or a careless host can ask for any level; refinement
-// stays within the subdivision budget, lowers the level with a warning that
+// A careless host can ask for any level (a scene file refuses levels above
+// 15, so through a file only the budget lowers one); refinement stays within
+// the subdivision budget, lowers the level with a warning that
 // names the mesh, the asked level and the level used, and keeps the mesh
 // renderable (unrefined when not even level 1 fits).
 TEST(MeshSubdivision, LevelsAreLoweredToTheMemoryBudget) {
@@ -390,9 +391,9 @@ TEST(MeshSubdivision, LevelsAreLoweredToTheMemoryBudget) {
         uint64_t budget; // 0: the default
         bool viaSceneFile;
     } cases[] = {
-        {512, 4 * kMiB, false},         {int32_t{1} << 30, 4 * kMiB, true}, {16, 4 * kMiB, false},
-        {15, 64 * kMiB, false},         {6, 1, false},                      {3, 0, false},
-        {3, 4 * kMiB, true},
+        {512, 4 * kMiB, false},         {int32_t{1} << 30, 4 * kMiB, false}, {16, 4 * kMiB, false},
+        {15, 64 * kMiB, false},         {6, 1, false},                       {3, 0, false},
+        {3, 4 * kMiB, true},            {15, 4 * kMiB, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << c.asked << ", budget " << c.budget);
@@ -442,6 +443,36 @@ TEST(MeshSubdivision, LevelsAreLoweredToTheMemoryBudget) {
             EXPECT_THAT(text, ::testing::HasSubstr("budget of " + std::to_string(budget) + " bytes"));
         }
     }
+}
+
+// What the refined mesh's user holds for it (the device build's buffers and
+// acceleration structure) is part of the peak the budget bounds: a level
+// whose refinement fits but whose use does not is lowered, and the estimate
+// covers the refined mesh together with that use.
+TEST(MeshSubdivision, TheBudgetCountsWhatTheRefinedMeshsUseHolds) {
+    const TestMesh cube = PrimvarCube(6);
+    const Mesh::RefinedUseCost use{16.0, 800.0};
+    for (int level = 1; level <= 6; ++level) {
+        TestMesh mesh = cube;
+        mesh.subdivisionLevel = level;
+        const std::unique_ptr<Mesh> refined = mesh.GenerateSubdividedMesh();
+        const double held = double(HeldBytes(*refined)) + use.perVertex * double(refined->vertices.size()) +
+                            use.perFace * double(refined->faceVertexCounts.size());
+        EXPECT_GE(double(cube.EstimateSubdivisionBytes(level, use)), held) << level;
+        EXPECT_GE(cube.EstimateSubdivisionBytes(level, use), cube.EstimateSubdivisionBytes(level)) << level;
+    }
+    // Level 6 refines within this budget but does not fit with its use.
+    const uint64_t budget = cube.EstimateSubdivisionBytes(6);
+    ASSERT_GT(cube.EstimateSubdivisionBytes(6, use), budget);
+    int expected = 6;
+    while (expected > 0 && cube.EstimateSubdivisionBytes(expected, use) > budget) --expected;
+    ASSERT_GT(expected, 0);
+    BudgetScope scope(budget);
+    test::LogCapture log;
+    EXPECT_EQ(cube.GenerateSubdividedMesh()->faceVertexCounts.size(), size_t{24} << (2 * 5)) << "without use";
+    EXPECT_EQ(cube.GenerateSubdividedMesh(use)->faceVertexCounts.size(), size_t{24} << (2 * (expected - 1)));
+    EXPECT_THAT(log.Text(), ::testing::HasSubstr("Mesh 'planted': subdivision level 6 lowered to level " +
+                                                 std::to_string(expected)));
 }
 
 // The estimate grows about four times per level and always covers what the

@@ -1,6 +1,7 @@
 // Every file the system writes survives its writer being killed (SIGKILL)
 // at any point of the write: the texture cache, the shader cache (its store
-// and its bytecode files), an EXR export and a saved scene file. A child
+// and its bytecode files), an EXR export, a saved scene file and a material's
+// bake file. A child
 // process (this program again, told by the environment which writer to run)
 // rewrites the file over and over, alternating two contents; it is killed
 // at many different moments after its first complete write. Afterwards the
@@ -13,6 +14,7 @@
 #include "Internal/Support/TempFolder.h"
 
 #include "CornellBoxScene.h"
+#include "Integrator/Internal/MaterialHandler/NeuralMaterialBakeFile.h"
 #include "RenderCore/Internal/ShaderCache/OrvaneLCIO.h"
 #include "Scene/Textures/Texture.h"
 #include "Scene/Textures/TextureCompression.h"
@@ -194,6 +196,37 @@ void WriteScene(const fs::path &folder, int which) {
 
 std::optional<std::string> ReadScene(const fs::path &folder) { return ReadFile(folder / "scene.kss"); }
 
+// ---- bake file ----
+// 10 MB of samples, different in every field between the two contents; made
+// once per content, so that the kills fall into the writes.
+const bake::BakeFile &BakeContent(int which) {
+    static bake::BakeFile files[2];
+    bake::BakeFile &file = files[which];
+    if (file.samples.empty()) {
+        file.materialHash = 7;
+        file.samples.resize(60000);
+        for (size_t i = 0; i < file.samples.size(); ++i) {
+            const float v = static_cast<float>(i) * (which ? 0.5f : 0.25f);
+            file.samples[i].position = compute::float3{v, v + 1.0f, v + 2.0f};
+            file.samples[i].parameters.baseColor = compute::float3{v, 0.0f, 1.0f};
+        }
+    }
+    return file;
+}
+
+void WriteBakeFile(const fs::path &folder, int which) {
+    std::string error;
+    ASSERT_TRUE(bake::WriteBakeFile((folder / "mat_7.ksmat").string(), BakeContent(which), error)) << error;
+}
+
+// The raw file, when the reader takes it as whole.
+std::optional<std::string> ReadBakeFile(const fs::path &folder) {
+    bake::BakeFile file;
+    std::string error;
+    if (!bake::ReadBakeFile((folder / "mat_7.ksmat").string(), file, error)) return std::nullopt;
+    return ReadFile(folder / "mat_7.ksmat");
+}
+
 const std::vector<Writer> &Writers() {
     static const std::vector<Writer> writers = {
         {"texture_cache", WriteTextureCache, ReadTextureCache, "source.kstx", true},
@@ -201,6 +234,7 @@ const std::vector<Writer> &Writers() {
         {"shader_bytecode_file", WriteShaderBytecode, ReadShaderBytecode, "kernel.bin", true},
         {"exr_export", WriteExr, ReadExr, "frame.exr", false},
         {"scene_save", WriteScene, ReadScene, "scene.kss", false},
+        {"bake_file", WriteBakeFile, ReadBakeFile, "mat_7.ksmat", false},
     };
     return writers;
 }

@@ -12,6 +12,7 @@
 #include "PtexTestWriter.h"
 #include "SceneArchives.h"
 
+#include "Integrator/Internal/MaterialHandler/NeuralMaterialBakeFile.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialDecoder.h"
 #include "RenderCore/Internal/Remote/RemoteFrame.h"
 #include "Scene/Files/Zip.h"
@@ -122,6 +123,25 @@ void LutSeeds(const fs::path &dir) {
 void NeuralSeeds(const fs::path &dir) {
     const ::decoder::NetworkWeights &weights = ::decoder::DefaultNetworkWeights();
     Put(dir / "default_weights.bin", &weights, sizeof weights);
+}
+
+void BakeSeeds(const fs::path &dir) {
+    bake::BakeFile file;
+    file.materialHash = 12345;
+    for (int i = 0; i < 3; ++i) {
+        bake::BakeSample s;
+        s.position = compute::float3{0.5f * i, 1.0f, -0.25f * i};
+        s.uv = compute::float2{0.25f * i, 0.5f};
+        s.parameters = ::decoder::DecodeOutputs(::decoder::Output{});
+        s.parameters.baseColor = compute::float3{0.1f * i, 0.5f, 0.9f};
+        s.parameters.thinWalled = i == 1;
+        file.samples.push_back(s);
+    }
+    fs::create_directories(dir);
+    std::string error;
+    const fs::path path = dir / "three_samples.ksmat";
+    if (!bake::WriteBakeFile(path.string(), file, error)) throw std::runtime_error(error);
+    std::cout << path.string() << " (" << fs::file_size(path) << " bytes)\n";
 }
 
 void PlySeeds(const fs::path &dir) {
@@ -326,6 +346,7 @@ int main(int argc, char **argv) {
         IESSeeds(root / "IESProfile");
         LutSeeds(root / "CubeLut");
         NeuralSeeds(root / "NeuralWeights");
+        BakeSeeds(root / "BakeFile");
         PlySeeds(root / "SplatPly");
         NanovdbSeeds(root / "NanovdbGrid");
         RemoteSeeds(root / "RemoteMessage");

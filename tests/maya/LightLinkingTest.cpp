@@ -10,6 +10,7 @@
 
 #include "FakeXGen.h"
 
+#include "RenderCore/RenderCore.h"
 #include "Scene/Curve.h"
 #include "Scene/Light.h"
 #include "Scene/Mesh.h"
@@ -25,6 +26,11 @@ protected:
         MayaPluginTest::SetUp();
         fakexgen::Reset();
         Globals();
+        // The translator draws curves only on a core backend that can (not
+        // "dx"); a render starts the core on the globals' backend before it
+        // translates, so these parses do too rather than find whatever
+        // backend an earlier render of the process left.
+        RenderCore::Initialize("", "fallback", -1);
         fakemaya::AnswerMel("file -q -sn", std::string("/scenes/shot.ma"));
         linker = fakemaya::CreateNode("lightLinker", "lightLinker1");
     }

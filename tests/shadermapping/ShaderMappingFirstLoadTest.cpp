@@ -34,7 +34,7 @@ TEST(ShaderMappingFirstLoad, ConcurrentFirstLookupsLoadOnceAndSeeEverything) {
                                      : IsMappedNodeType("ND_separate4_vector4");
             const bool last = HasMappedProperty("ARNOLD_ND_switch_rgba", "input19") &&
                               IsMappedNodeType("ND_separate4_vector4");
-            answers[t] = first && last && MappedNodeTypes().size() == 552u ? 1 : 0;
+            answers[t] = first && last && MappedNodeTypes().size() == 559u ? 1 : 0;
         });
     }
     for (std::thread &thread : threads)

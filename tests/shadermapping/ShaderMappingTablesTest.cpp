@@ -101,9 +101,9 @@ TEST(ShaderMappingTables, ShippedContentHasItsCounts) {
     const ShaderPropertyMap &properties = MappedProperties();
 
     // Two MaterialX image types are listed twice, with the same core type.
-    EXPECT_EQ(Lines(shaderMappingTypeText), 554u);
-    EXPECT_EQ(std::string(shaderMappingTypeText).size(), 18693u);
-    EXPECT_EQ(types.size(), 552u);
+    EXPECT_EQ(Lines(shaderMappingTypeText), 561u);
+    EXPECT_EQ(std::string(shaderMappingTypeText).size(), 18980u);
+    EXPECT_EQ(types.size(), 559u);
     EXPECT_EQ(types.at("ND_image_float"), "tex2d");
     EXPECT_EQ(types.at("ND_image_color3"), "tex2d");
     std::set<std::string> coreTypes;
@@ -115,7 +115,7 @@ TEST(ShaderMappingTables, ShippedContentHasItsCounts) {
     EXPECT_EQ(coreTypes.size(), 45u);
     // Type lines per family, the two repeated lines counted once.
     const std::map<std::string, int> expectedTypes{{"ND_", 405}, {"arnold:", 51}, {"ARNOLD_ND_", 38},
-                                                   {"Maya", 49}, {"orv:", 6},     {"Usd", 3}};
+                                                   {"Maya", 49}, {"orv:", 6},     {"Usd", 10}};
     EXPECT_EQ(typesByFamily, expectedTypes);
 
     // One line per key: the text holds every row in effect once.
@@ -127,11 +127,11 @@ TEST(ShaderMappingTables, ShippedContentHasItsCounts) {
         ++keysByFamily[FamilyOf(TypeOfKey(key))];
         EXPECT_EQ(mapping.scale, 1.0f) << key;
     }
-    EXPECT_EQ(foreignTypes.size(), 548u);
+    EXPECT_EQ(foreignTypes.size(), 555u);
     const std::map<std::string, int> expectedKeys{{"ND_", 1042}, {"arnold:", 308}, {"ARNOLD_ND_", 270},
-                                                  {"Maya", 359}, {"orv:", 51},     {"Usd", 10}};
+                                                  {"Maya", 359}, {"orv:", 51},     {"Usd", 29}};
     EXPECT_EQ(keysByFamily, expectedKeys);
-    EXPECT_EQ(properties.size(), 2040u);
+    EXPECT_EQ(properties.size(), 2059u);
 
     // Types reached only by callers that name them (texture placement, lights,
     // ramps, ...) have rows but no type line.
@@ -167,7 +167,7 @@ TEST(ShaderMappingTables, ShippedRowsSpotChecked) {
         {"ND_separate4_vector4", "separate"},
         {"ND_dot_filename", "constant_value"},
         {"samplerInfo", "fall_off"},
-        {"UsdPrimvarReader_float3", "constant_value"},
+        {"UsdPrimvarReader_float3", "primvar_read"},
         {"orv:aovs", "custom_aov"},
         // MaterialX's random colour has the colour-jitter node's ranges, and
         // Arnold's channel packing is the combining node's.

@@ -40,6 +40,14 @@ struct AOV {
     // The AOV's own resolution; 0 x 0 means the render core's.
     uint32_t width = 0;
     uint32_t height = 0;
+
+    // True when the AOV has a resolution of its own (both sides non-zero).
+    bool HasCustomResolution() const noexcept { return width != 0u && height != 0u; }
+    // The AOV's pixels: its own width x height when it has a resolution of
+    // its own, else `renderWidth` x `renderHeight`, in 64 bits.
+    uint64_t PixelCount(uint32_t renderWidth, uint32_t renderHeight) const noexcept {
+        return HasCustomResolution() ? uint64_t{width} * height : uint64_t{renderWidth} * renderHeight;
+    }
 };
 
 struct DeviceFilm {

@@ -39,6 +39,9 @@ struct DeviceLighting {
     // Fitted mixtures of volume lights under VolumeLightMixtureKey, also bound
     // in the texture bindless array at VolumeLightMixtureSlot.
     Map<SharedBuffer<float>> namedBuffers;
+    // The render setting "domeLightVisible" of the last preparation: false
+    // hides dome lights from camera rays (they still light the scene).
+    bool domeLightVisible = true;
 };
 
 } // namespace orvane

@@ -113,7 +113,7 @@ bool AOVAccessor::HasAOV(const std::string &name) const {
 bool AOVAccessor::HasCustomResolution(const std::string &name) const {
     if (resource == nullptr) return false;
     const auto it = resource->film.aovs.find(name);
-    return it != resource->film.aovs.end() && it->second.width != 0u && it->second.height != 0u;
+    return it != resource->film.aovs.end() && it->second.HasCustomResolution();
 }
 
 AOVAccessor::Slot AOVAccessor::Find(const std::string &name) const {

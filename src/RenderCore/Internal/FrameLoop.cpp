@@ -119,7 +119,11 @@ void RenderCore::PrepareSampling() {
     accumulatedSamples = 0;
     // The integrator reads the settings through this record alone, taken here
     // once for the whole compilation from the snapshot of the start.
-    integrator->CompileShaders(*device, deviceResource.get(), IntegratorOptions::From(*preparedSettings));
+    const IntegratorOptions options = IntegratorOptions::From(*preparedSettings);
+    // What camera rays see of the lights is part of the light tables that the
+    // compilation builds.
+    deviceResource->lighting.domeLightVisible = options.domeLightVisible;
+    integrator->CompileShaders(*device, deviceResource.get(), options);
     // The graph's nodes build kernels too (the fog's light sampler may take
     // parameter slots), so the block goes up after them.
     if (progressiveProcessor) progressiveProcessor->Initialize(*device, deviceResource.get(), width, height);

@@ -18,8 +18,7 @@ void GraphSums::SaveAndNormalize(const DeviceFilm &film, const std::unordered_se
         const auto it = film.aovs.find(name);
         if (it == film.aovs.end()) continue;
         const AOV &aov = it->second;
-        const bool ownSize = aov.width != 0u && aov.height != 0u;
-        if (ownSize || aov.normalization != AOV_NORMALIZATION::PIXEL_WEIGHT || aov.isCryptomatte) continue;
+        if (aov.HasCustomResolution() || aov.normalization != AOV_NORMALIZATION::PIXEL_WEIGHT || aov.isCryptomatte) continue;
         if (aov.offset + n > film.aovBuffer->size()) continue;
         Run run{name, aov.offset, {}};
         // The copy of the previous call when it has the size: no allocation

@@ -28,8 +28,7 @@ bool RenderCore::DownloadRunsPostProcess(const AOV &aov) const {
 }
 
 bool RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
-    const bool ownSize = aov.width != 0u && aov.height != 0u;
-    const size_t n = ownSize ? size_t{aov.width} * aov.height : size_t{width} * height;
+    const size_t n = static_cast<size_t>(aov.PixelCount(width, height));
     const DeviceResource &r = *deviceResource;
     if (!r.film.aovBuffer || aov.offset + n > r.film.aovBuffer->size()) {
         logger::error("AOV \"{}\" lies outside the AOV buffer; resize the render core before downloading", aov.name);
@@ -105,8 +104,7 @@ bool RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE t
         return false;
     }
     const AOV &aov = *found;
-    const bool ownSize = aov.width != 0u && aov.height != 0u;
-    const size_t n = ownSize ? size_t{aov.width} * aov.height : size_t{width} * height;
+    const size_t n = static_cast<size_t>(aov.PixelCount(width, height));
     if (!deviceResource->film.aovBuffer || aov.offset + n > deviceResource->film.aovBuffer->size() || n == 0u) {
         logger::error("RenderCore::DownloadCryptomattePixels: the layer \"{}\" has no pixels yet", name);
         return false;

@@ -2,6 +2,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/RenderSettings.h"
+#include "Internal/Utility/TextureLookup.h"
 #include "Scene/Files/ASSLoader.h"
 #include "Scene/Files/Serde.h"
 #include "Scene/Camera.h"
@@ -191,11 +192,22 @@ void ReadNode(IDataStream &s, ShaderGraph &graph) {
     ReadLinks(s, node, "output link");
 }
 
-void ReadGraph(IDataStream &s, ShaderGraph &graph) {
+// Version 1 files were written for a texture lookup that read uv (0, 0) at
+// the image's top row; their texture nodes keep that order, so that they
+// render as they did.
+void KeepVersion1TextureOrigin(ShaderGraph &graph) {
+    for (const auto &[name, node] : graph.Nodes()) {
+        if (const ShaderNode *shader = AsShaderNode(node); shader && shader->TypeToken() == "tex2d")
+            node->SetValue("uv_origin", static_cast<int>(TextureOrigin::topRow), false);
+    }
+}
+
+void ReadGraph(IDataStream &s, ShaderGraph &graph, int32_t version) {
     const std::string root = Get<std::string>(s, "graph root name");
     const uint64_t count = serde::ReadCount(s, kMinNodeBytes, serde::kMaxRecordCount, "graph node count");
     for (uint64_t i = 0; i < count; ++i) InRecord("node", i, count, [&] { ReadNode(s, graph); });
     graph.SetRoot(root);
+    if (version == 1) KeepVersion1TextureOrigin(graph);
 }
 
 // ---- geometry ----
@@ -253,7 +265,14 @@ std::shared_ptr<Mesh> ReadMesh(IDataStream &s) {
     m->adaptiveDicingRate = Get<float>(s, "adaptive dicing rate");
     m->displacementScale = Get<float>(s, "displacement scale");
     m->subdivisionScheme = Get<int32_t>(s, "subdivision scheme");
+    const uint64_t levelAt = s.readPosition();
     m->subdivisionLevel = Get<int32_t>(s, "subdivision level");
+    // A level means 0 (none) to 15; anything else is damage, and refining
+    // toward it would only spend memory before the budget lowered it.
+    if (m->subdivisionLevel < 0 || m->subdivisionLevel > Mesh::kMaxSubdivisionLevel)
+        serde::Fail("mesh '" + m->id + "': subdivision level " + std::to_string(m->subdivisionLevel) +
+                        " is outside 0 to " + std::to_string(Mesh::kMaxSubdivisionLevel),
+                    "subdivision level", levelAt);
     m->reservedInt = Get<int32_t>(s, "reserved int");
     serde::ReadExact(s, m->fvarBoundary.data(), m->fvarBoundary.size(), "fvar boundary");
     m->treatAsVolume = Get<bool>(s, "treat as volume");
@@ -318,7 +337,7 @@ void WriteLight(IDataStream &s, const Light &l) {
     WriteGraph(s, l);
 }
 
-std::shared_ptr<Light> ReadLight(IDataStream &s) {
+std::shared_ptr<Light> ReadLight(IDataStream &s, int32_t version) {
     std::shared_ptr<Light> l = Light::CreateLight(Get<std::string>(s, "light name"));
     l->type = Get<int32_t>(s, "light type");
     GetInto(s, l->color, "light colour");
@@ -343,7 +362,7 @@ std::shared_ptr<Light> ReadLight(IDataStream &s) {
     l->group = Get<std::string>(s, "light group");
     GetInto(s, l->excludeSets, "light exclude sets");
     l->portal = Get<bool>(s, "light portal");
-    ReadGraph(s, *l);
+    ReadGraph(s, *l, version);
     return l;
 }
 
@@ -357,9 +376,9 @@ const GraphMaterial *StorableMaterial(const std::shared_ptr<const Material> &mat
     return graph;
 }
 
-std::shared_ptr<Material> ReadMaterial(IDataStream &s) {
+std::shared_ptr<Material> ReadMaterial(IDataStream &s, int32_t version) {
     std::shared_ptr<GraphMaterial> m = GraphMaterial::Create(Get<std::string>(s, "material name"));
-    ReadGraph(s, *m);
+    ReadGraph(s, *m, version);
     return m;
 }
 
@@ -447,10 +466,12 @@ void ReadSection(IDataStream &s, const char *what, uint64_t minRecordBytes, std:
 SceneContent ReadSceneContent(IDataStream &s) {
     const uint64_t headerAt = s.readPosition();
     const auto header = Get<KestraSceneDescriptionHeader_Base>(s, "header");
-    if (header.version != 1) {
-        serde::Fail("unsupported scene file version " + std::to_string(header.version) + " (this reader knows 1)",
+    if (header.version != 1 && header.version != kSceneFormatVersion) {
+        serde::Fail("unsupported scene file version " + std::to_string(header.version) + " (this reader knows 1 and " +
+                        std::to_string(kSceneFormatVersion) + ")",
                     "header version", headerAt);
     }
+    const int32_t version = header.version;
     // The file's name, compression and lock bytes: the reading scene keeps
     // its own.
     Get<std::string>(s, "scene name");
@@ -461,8 +482,10 @@ SceneContent ReadSceneContent(IDataStream &s) {
     SceneContent content;
     ReadSection(s, "mesh", kMinMeshBytes, content.meshes, ReadMesh);
     ReadSection(s, "curve", kMinCurveBytes, content.curves, ReadCurve);
-    ReadSection(s, "light", kMinLightBytes, content.lights, ReadLight);
-    ReadSection(s, "material", kMinMaterialBytes, content.materials, ReadMaterial);
+    ReadSection(s, "light", kMinLightBytes, content.lights,
+                [version](IDataStream &in) { return ReadLight(in, version); });
+    ReadSection(s, "material", kMinMaterialBytes, content.materials,
+                [version](IDataStream &in) { return ReadMaterial(in, version); });
     ReadSection(s, "texture", kMinTextureBytes, content.textures, ReadTexture);
     ReadSection(s, "camera", kMinCameraBytes, content.cameras, ReadCamera);
     return content;

@@ -1,8 +1,8 @@
 #pragma once
 // Scene description files (".kss") and the payloads of the remote render
-// client, in format version 1.
+// client, in format version 2.
 //
-// A scene file is a 256-byte header (int32 version 1, then zeros), the scene
+// A scene file is a 256-byte header (int32 version 2, then zeros), the scene
 // settings (name, force-no-compression, texture-compression and lock bytes),
 // then six sections, each a uint64 count followed by that many records:
 // meshes, curves, lights with their node graphs, surface materials with their
@@ -20,6 +20,13 @@
 // node type's default); node outputs and animated-parameter sets; texture
 // level offsets (rebuilt from type and resolution); camera bytes 24 to 31;
 // the post-process configuration's own key/value map.
+//
+// Versions: 2 is 1 with the image texture node's uv (0, 0) at the image's
+// lower-left corner, as every host puts it; version 1 files were written for
+// a lookup that read it at the top row, and every "tex2d" node of their
+// lights and materials is read with "uv_origin" 1, which keeps that order, so
+// that they render as they did. Readers take both versions; the writer writes
+// version 2 (which readers made before it refuse).
 //
 // Reading is all or nothing: a file that is short, holds a count or length
 // beyond its data or an unknown version throws SceneFormatError (naming the
@@ -78,7 +85,8 @@ struct RenderSettingsRecord {
     void ApplyTo(RenderSettings &settings) const;
 };
 
-// The version-1 writer and reader. Every operation works at the stream's
+// The writer (version 2) and reader (versions 1 and 2); the class keeps the
+// name of the first version. Every operation works at the stream's
 // current position, so several payloads may follow one another.
 class KestraSceneDescriptionV1 {
 public:

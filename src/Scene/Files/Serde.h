@@ -42,9 +42,14 @@
 
 namespace orvane {
 
+// The format version that scene files are written in. Version 2 differs
+// from version 1 only in what a texture node's uv means (SceneDescription.h);
+// readers take both.
+inline constexpr int32_t kSceneFormatVersion = 2;
+
 // The 256-byte header at the start of every scene file.
 struct KestraSceneDescriptionHeader_Base {
-    int32_t version = 1;
+    int32_t version = kSceneFormatVersion;
     uint8_t reserved[252] = {};
 };
 static_assert(sizeof(KestraSceneDescriptionHeader_Base) == 256);

@@ -105,6 +105,14 @@ void TransmissionStep(const uint32_t *ops, const PlanLane &l) {
     t.transmissionIOR = l.Read<float>(ops[0]);
 }
 
+// ops: opacity, threshold, out. A cut-out: where the mean opacity reaches
+// the threshold the surface is wholly there, elsewhere wholly absent.
+void CutOutStep(const uint32_t *ops, const PlanLane &l) {
+    const float3 o = l.Read<float3>(ops[0]);
+    const bool present = (o.x + o.y + o.z) / 3.0f >= l.Read<float>(ops[1]);
+    l.Store(ops[2], present ? float3{1.0f, 1.0f, 1.0f} : float3{0.0f, 0.0f, 0.0f});
+}
+
 const node_registry::AutoRegister standardSurfaceNodeRegistration{
     "standard_surface", [](const std::string &name) -> ShaderNode * { return new StandardSurfaceNode(name); }};
 
@@ -147,6 +155,7 @@ StandardSurfaceNode::StandardSurfaceNode(std::string name) : BSDFNode{std::move(
     AddInput("thin_film_IOR", 1.5f);
     AddInput("thin_film_thickness", 0.0f);
     AddInput("opacity", white);
+    AddInput("opacity_threshold", 0.0f);
     AddInput("thin_walled", 0);
     AddInput("emission", 0.0f);
     AddInput("emission_color", white);
@@ -224,7 +233,12 @@ Var<float3> StandardSurfaceNode::EvaluateOpacity(PlanBuilder &plan, Var<float2>,
     if (InputLinks().count("opacity")) upstream.insert("opacity");
     if (!upstream.empty()) Execute(upstream, plan, sg, nodes, executed, variables, label);
 
-    const Var<float3> opacity = GetParam<float3>("opacity", plan, variables, label);
+    Var<float3> opacity = GetParam<float3>("opacity", plan, variables, label);
+    if (const float threshold = OpacityThreshold(); threshold > 0.0f) {
+        const Var<float3> cut = plan.Temporary<float3>();
+        plan.Emit<&CutOutStep>({opacity, plan.Constant(threshold), cut});
+        opacity = cut;
+    }
     const auto read = [&](const char *name, auto type) {
         return GetParam<decltype(type)>(name, plan, variables, label);
     };
@@ -235,7 +249,14 @@ bool StandardSurfaceNode::EvaluateOpacity(const NodeMap &) const {
     if (HasTransmission() && Settings().glossyFilter > 0.0f) return true;
     if (InputLinks().count("opacity")) return true;
     const float4 &o = Inputs().at("opacity").vectorValue;
+    // With a threshold a constant opacity is all there or all absent.
+    if (const float threshold = OpacityThreshold(); threshold > 0.0f) return (o.x + o.y + o.z) / 3.0f < threshold;
     return o.x < 1.0f || o.y < 1.0f || o.z < 1.0f;
+}
+
+float StandardSurfaceNode::OpacityThreshold() const {
+    const float threshold = Inputs().at("opacity_threshold").floatValue;
+    return threshold > 0.0f ? threshold : 0.0f; // NaN: no cut-out
 }
 
 void StandardSurfaceNode::FillTransmissionClosure(PlanBuilder &plan, Var<float2>, GlobalsRef sg,

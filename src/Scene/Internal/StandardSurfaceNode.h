@@ -6,7 +6,10 @@
 //
 // Decided while building: which inputs are linked, the constants of
 // "transmission", "transmission_depth" (whether there is transmission, and a
-// medium), "thin_walled" and "opacity", and the glossyFilter setting.
+// medium), "thin_walled", "opacity" and "opacity_threshold", and the
+// glossyFilter setting. A threshold above 0 makes the surface a cut-out: its
+// opacity is 1 where the (mean) opacity reaches the threshold and 0 below
+// it, for every ray that asks for the opacity (camera, shadow, bounce).
 // Everything else is read per hit. The closure fill is one step over all its
 // inputs; the coat color, coat IOR, anisotropy, rotation and normal and the
 // thin-film inputs are declared (files store them) but drive nothing.
@@ -34,6 +37,8 @@ protected:
 private:
     bool HasTransmission() const;
     bool HasDepth() const;
+    // The stored "opacity_threshold", 0 when not above 0.
+    float OpacityThreshold() const;
 };
 
 // The color of light after `b` units of a medium that reaches `color` at

@@ -4,11 +4,16 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/KernelConversion.h"
 #include "Internal/Utility/StringUtils.h"
+#include "Internal/Utility/TextureLookup.h"
 #include "Internal/Utility/UdimTiles.h"
 #include "Scene/Internal/TextureColor.h"
 #include "Scene/Internal/TextureOutputs.h"
+#include "Scene/Internal/TextureWrap.h"
+#include "Scene/ShaderGraph/ShaderDiagnostics.h"
 
 #include <orvane/compute/Image.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <bit>
@@ -29,13 +34,21 @@ enum Tex2DFlag : uint32_t {
     kCenterRotation = 8u,
     kFrameRotation = 16u,
     kOneChannel = 32u,
+    // Without a bound texture the fallback is taken as it is, not converted
+    // like a texel.
+    kRawFallback = 64u,
+    // A two-channel image reads as grey (the first channel) and alpha (the
+    // second).
+    kGreyAlpha = 128u,
+    kTopRowOrigin = 256u,
 };
 
 // Immediates, then operands, then (UDIM) the slot of every tile key below
 // the tile count.
 enum Tex2DOp : uint32_t {
-    kFlags, kConversion, kSlot, kTileCount,
-    kGlobals, kTiling, kCenter, kFrame, kUOffset, kVOffset, kUWidth, kVWidth, kCoord, kFallback, kGain, kOffset,
+    kFlags, kConversion, kSlot, kTileCount, kWrap,
+    kGlobals, kTiling, kCenter, kFrame, kUOffset, kVOffset, kUWidth, kVWidth, kCoord, kFallback, kFallbackAlpha,
+    kGain, kOffset, kAlphaGain,
     kOutColor, kOutAlpha,
     kTiles,
 };
@@ -46,17 +59,19 @@ float2 RotateUV(float angle, float2 p, float2 centre) {
     return float2{d.x * c - d.y * s + centre.x, d.x * s + d.y * c + centre.y};
 }
 
-// The texture at `slot` at fract(uv), at the level of the footprint over the
-// tiled texture's size; (fallback, 1) without a texture there.
-float4 SampleTexture2D(const float3 &fallback, const compute::BindlessArray *array, int slot, float footprint,
-                       float2 uv, float2 tiling) {
-    if (slot <= -1 || !array || !array->view().has_tex2d(static_cast<size_t>(slot))) return float4{fallback, 1.0f};
+// The texture at `slot` at uv (wrapped into [0, 1] by the caller), at the
+// level of the footprint over the tiled texture's size; `fallback` without
+// a texture there, and `bound` false.
+float4 SampleTexture2D(const float4 &fallback, const compute::BindlessArray *array, int slot, float footprint,
+                       float2 uv, float2 tiling, bool &bound) {
+    bound = slot > -1 && array && array->view().has_tex2d(static_cast<size_t>(slot));
+    if (!bound) return fallback;
     const compute::Tex2D texture = array->view().tex2d(static_cast<size_t>(slot));
     const compute::uint2 size = texture.size(0u);
     const float sx = static_cast<float>(size.x) * std::abs(tiling.x);
     const float sy = static_cast<float>(size.y) * std::abs(tiling.y);
     const float level = std::log2(std::max(footprint * std::max(sx, sy), 1.0f));
-    return texture.sample(compute::fract(uv), level);
+    return texture.sample(uv, level);
 }
 
 void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
@@ -88,16 +103,27 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
         if (flags & kCenterRotation) uv = RotateUV(l.Read<float>(ops[kCenter]) * kPi / 180.0f, uv, float2{0.5f, 0.5f});
         if (flags & kFrameRotation) uv = RotateUV(l.Read<float>(ops[kFrame]) * kPi / 180.0f, uv, pivot);
     }
-    uv = compute::fract(uv);
+    // Into the image (TextureLookup.h), then a UDIM tile is read at the
+    // coordinate within the tile and other images wrap as their modes say
+    // (every mode commutes with the reflection into the image).
+    uv = TextureImageCoordinate(uv, (flags & kTopRowOrigin) ? TextureOrigin::topRow : TextureOrigin::lowerLeft);
+    bool outside = false;
+    uv = (flags & kUdim) ? compute::fract(uv) : WrapTextureCoordinates(ops[kWrap], uv, outside);
     const DeviceResource *resource = l.Resource();
-    float4 texel =
-        SampleTexture2D(l.Read<float3>(ops[kFallback]), resource ? resource->textures.textureBindless.get() : nullptr,
-                        slot, sg.coneWidth, uv, tiling);
-    if (flags & kOneChannel) texel.y = texel.z = texel.x;
-    float3 color = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), texel.xyz());
+    bool bound = true;
+    float4 texel{0.0f};
+    if (!outside)
+        texel = SampleTexture2D(float4{l.Read<float3>(ops[kFallback]), l.Read<float>(ops[kFallbackAlpha])},
+                                resource ? resource->textures.textureBindless.get() : nullptr, slot, sg.coneWidth,
+                                uv, tiling, bound);
+    if (bound && (flags & kGreyAlpha)) texel = float4{texel.x, texel.x, texel.x, texel.y};
+    if (bound && (flags & kOneChannel)) texel.y = texel.z = texel.x;
+    float3 color = texel.xyz();
+    if (bound || !(flags & kRawFallback))
+        color = ConvertTextureColor(static_cast<TextureConversion>(ops[kConversion]), color);
     color = color * l.Read<float3>(ops[kGain]) + l.Read<float3>(ops[kOffset]);
     l.Store(ops[kOutColor], color);
-    l.Store(ops[kOutAlpha], texel.w);
+    l.Store(ops[kOutAlpha], texel.w * l.Read<float>(ops[kAlphaGain]));
 }
 
 const node_registry::AutoRegister tex2DNodeRegistration{
@@ -129,6 +155,12 @@ uint32_t ChannelCount(compute::PixelStorage storage) {
 }
 
 } // namespace
+
+TextureOrigin Tex2DOrigin(const GraphNode &node) {
+    const NodeParam *p = Input(node, "uv_origin");
+    return p && p->intValue == static_cast<int>(TextureOrigin::topRow) ? TextureOrigin::topRow
+                                                                       : TextureOrigin::lowerLeft;
+}
 
 std::string convertToPaddedString(int value, int width) {
     std::ostringstream s;
@@ -181,6 +213,13 @@ Tex2DNode::Tex2DNode(std::string name) : ExecutableNode{std::move(name)} {
     AddInput("frame_rotation", 0.0f);
     AddInput("center_rotation", 0.0f);
     AddInput("fallback", float3{0.5f, 0.5f, 0.5f});
+    AddInput("uv_origin", static_cast<int>(TextureOrigin::lowerLeft));
+    AddInput("fallback_alpha", 1.0f);
+    AddInput("raw_fallback", 0);
+    AddInput("wrap_u", NodeParam{std::string{}});
+    AddInput("wrap_v", NodeParam{std::string{}});
+    AddInput("alpha_gain", 1.0f);
+    AddInput("grey_alpha", 0);
     AddOutput("out", float3{0.0f, 0.0f, 0.0f});
     AddOutput("x", 0.0f);
     AddOutput("y", 0.0f);
@@ -250,6 +289,21 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     uint32_t flags = 0;
     if (udim && !tiles.empty()) flags |= kUdim;
     if (channels == 1u) flags |= kOneChannel;
+    if (Tex2DOrigin(*this) == TextureOrigin::topRow) flags |= kTopRowOrigin;
+    const NodeParam *rawFallback = Input(*this, "raw_fallback");
+    if (rawFallback && rawFallback->intValue != 0) flags |= kRawFallback;
+    const NodeParam *greyAlpha = Input(*this, "grey_alpha");
+    if (channels == 2u && greyAlpha && greyAlpha->intValue != 0) flags |= kGreyAlpha;
+    uint32_t wrap = 0;
+    for (const auto &[input, shift] : {std::pair{"wrap_u", 0u}, std::pair{"wrap_v", 8u}}) {
+        TextureWrap mode = TextureWrap::Repeat;
+        if (!TextureWrapFromName(StringOf(*this, input), mode))
+            plan.Diagnostics().Report(ShaderDiagnostics::Kind::UnresolvedLink,
+                                      fmt::format("input '{}' of node '{}' is \"{}\", which is no wrap mode (repeat, "
+                                                  "mirror, clamp, black); the texture repeats",
+                                                  input, Id(), StringOf(*this, input)));
+        wrap |= static_cast<uint32_t>(mode) << shift;
+    }
     const bool coordLinked = InputLinks().count("coord") != 0;
     const Var<float> zero = plan.Constant(0.0f);
     const Var<float2> tiling = GetParam<float2>("tiling", plan, variables, label);
@@ -273,10 +327,13 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
         if (Differs(*this, "frame_rotation", 0.0f)) flags |= kFrameRotation;
     }
     const Var<float3> fallback = GetParam<float3>("fallback", plan, variables, label);
+    const Var<float> fallbackAlpha = GetParam<float>("fallback_alpha", plan, variables, label);
     const NodeParam *gain = Input(*this, "color_gain");
     const NodeParam *offset = Input(*this, "color_offset");
+    const NodeParam *alphaGain = Input(*this, "alpha_gain");
     const Var<float3> gainC = plan.Constant(gain ? gain->vectorValue.xyz() : float3{1.0f});
     const Var<float3> offsetC = plan.Constant(offset ? offset->vectorValue.xyz() : float3{0.0f});
+    const Var<float> alphaGainC = plan.Constant(alphaGain ? alphaGain->floatValue : 1.0f);
 
     ComputeVariable &out = Output(variables, plan, "out", label);
     const Var<float> alpha = plan.Temporary<float>();
@@ -284,6 +341,7 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
                               static_cast<uint32_t>(conversion),
                               std::bit_cast<uint32_t>(slot),
                               static_cast<uint32_t>(tiles.size()),
+                              wrap,
                               sg,
                               tiling,
                               center,
@@ -294,8 +352,10 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
                               vWidth,
                               coord,
                               fallback,
+                              fallbackAlpha,
                               gainC,
                               offsetC,
+                              alphaGainC,
                               out.Publish<float3>(plan),
                               alpha};
     for (const int t : tiles) ops.push_back(std::bit_cast<uint32_t>(t));

@@ -2,7 +2,8 @@
 // "tex2d": an image texture looked up at the shading point, its colour
 // brought into the working colour space, scaled by "color_gain" and shifted
 // by "color_offset" (both stored constants), published as "out" (always),
-// "x", "y", "z" (when one of them is linked) and the alpha "a" (when linked).
+// "x", "y", "z" (when one of them is linked) and the alpha "a" (when linked),
+// scaled by the stored "alpha_gain" and shifted by "alphaOffset".
 //
 // While the plan is built the node resolves "texture" to a bindless slot:
 // a UDIM set ("UDIM"/"udim" in the name) to a table of slots by tile, a name
@@ -11,10 +12,19 @@
 // linked "coord", or the hit's uv with the optional offset/width, tiling and
 // rotations applied; a transform whose stored value is at its default is not
 // applied at all, so a link on it acts only while the stored value differs.
-// The UDIM tile comes from the untransformed uv. Without a bound texture the
-// node gives "fallback" with alpha 1, converted like a texel.
+// The UDIM tile comes from the untransformed uv, and a tile is read at the
+// coordinate within it. The coordinate lands in the image as "uv_origin"
+// says (TextureLookup.h): 0, the default, puts uv (0, 0) at the image's
+// lower-left corner as every host does; 1 at its upper-left, the order of
+// scene files written before format version 2. Any other image than a tile
+// then wraps each axis of the coordinate as the stored "wrap_u" and
+// "wrap_v" say (TextureWrap.h; empty repeats). Without a bound texture the
+// node gives "fallback" with "fallback_alpha", converted like a texel unless
+// the stored "raw_fallback" is 1. With the stored "grey_alpha" 1 a
+// two-channel image reads as (r, r, r) with alpha g.
 
 #include "Internal/TextureColorSpaces.h"
+#include "Internal/Utility/TextureLookup.h"
 #include "Scene/ShaderGraph/ExecutableNode.h"
 
 #include <string>
@@ -32,6 +42,10 @@ public:
                  VariableMap &variables, const std::string &label) const override;
     using ExecutableNode::Execute;
 };
+
+// Where a texture node's uv (0, 0) lies in its image, by its "uv_origin":
+// any value but 1 is the lower-left corner.
+TextureOrigin Tex2DOrigin(const GraphNode &node);
 
 // The decimal text of `value` right-aligned in at least `width` characters,
 // filled with '0' ahead of any minus sign, as a stream with that fill does.

@@ -214,14 +214,22 @@ std::unique_ptr<Texture> Texture::LoadTexture(std::string path, bool compress, u
 
     image::RawImageData image;
     uint32_t channels = 1u, bytesPerChannel = 1u;
-    if (!image::LoadImage(path, compress, image, channels, bytesPerChannel, resolutionLimit))
+    // A file that cannot be read is said once per load, whoever asked for it:
+    // the nodes that read it show their fallback instead.
+    if (!image::LoadImage(path, compress, image, channels, bytesPerChannel, resolutionLimit)) {
+        logger::warning("{}; the texture nodes that read it give their fallback", image::LastError());
         return CreatePlaceholder(std::move(path));
+    }
     const TEXTURE_TYPE type = ImageTextureType(bytesPerChannel, channels);
     const uint64_t expected = uint64_t{image.width} * image.height * channels * bytesPerChannel;
     // A pixel layout no texture type describes cannot be uploaded: treat it
     // like an unreadable file.
-    if (type == TEXTURE_TYPE_NONE || expected == 0u || image.pixels.size() != expected)
+    if (type == TEXTURE_TYPE_NONE || expected == 0u || image.pixels.size() != expected) {
+        logger::warning("cannot read image '{}': {} channels of {} bytes in {} bytes of pixels fit no texture type; "
+                        "the texture nodes that read it give their fallback",
+                        path, channels, bytesPerChannel, image.pixels.size());
         return CreatePlaceholder(std::move(path));
+    }
 
     std::unique_ptr<Texture> texture{new Texture};
     texture->path = path;

@@ -119,6 +119,31 @@ TEST(AOVAccessor, RadianceRoutedByRule) {
     EXPECT_EQ(film.At(4 + 0).x, 0.0f);  // other pixels untouched
 }
 
+// An AOV follows the render size unless both of its own sides are set; the
+// count does not wrap at 32 bits.
+TEST(AOVRecord, PixelCountFollowsTheRenderSizeUnlessBothOwnSidesAreSet) {
+    const struct {
+        uint32_t ownWidth, ownHeight;
+        bool custom;
+        uint64_t pixels; // at 1920 x 1080
+    } cases[] = {
+        {0, 0, false, 2073600},
+        {0, 64, false, 2073600},
+        {256, 0, false, 2073600},
+        {256, 64, true, 16384},
+        {65536, 65536, true, uint64_t{1} << 32},
+    };
+    for (const auto &c : cases) {
+        AOV aov;
+        aov.width = c.ownWidth;
+        aov.height = c.ownHeight;
+        EXPECT_EQ(aov.HasCustomResolution(), c.custom) << c.ownWidth << " x " << c.ownHeight;
+        EXPECT_EQ(aov.PixelCount(1920, 1080), c.pixels) << c.ownWidth << " x " << c.ownHeight;
+    }
+    AOV follows;
+    EXPECT_EQ(follows.PixelCount(65536, 65536), uint64_t{1} << 32);
+}
+
 TEST(AOVAccessor, ValuesByPixelAndPosition) {
     Film film;
     film.Add("albedo", 0);

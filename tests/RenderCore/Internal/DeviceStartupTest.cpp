@@ -1,6 +1,7 @@
 // Start-up and shut-down of the process-wide device, and the logging entry
-// points. The states follow one another in this program, so the tests run in
-// declaration order from a process without any start-up.
+// points. The device and Streamline start once per process, so each test of
+// them runs in a process of its own without any start-up before it, whatever
+// ran before it in this program and in whichever order.
 #include "RenderCore/RenderCore.h"
 
 #include "Internal/Logger.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 namespace orvane {
@@ -27,63 +29,83 @@ protected:
         RenderCore::Initialize(path, backend, index);
         return log.Text();
     }
+    // Runs `body` in the test program started again for this test alone (a
+    // fresh process); it passes when none of its expectations failed there.
+    template <typename Body>
+    void InFreshProcess(Body body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 };
 
 TEST_F(DeviceStartupTest, ShutDownWithoutStartUpIsHarmless) {
-    RenderCore::Uninitialize();
-    RenderCore::Uninitialize();
-    EXPECT_EQ(RenderCore::Backend(), "");
-    EXPECT_EQ(RenderCore::GetDevice(), nullptr);
-    EXPECT_EQ(RenderCore::GetDeviceHandle(), nullptr);
-    EXPECT_EQ(RenderCore::GetDeviceIdx(), 0);
+    InFreshProcess([&] {
+        RenderCore::Uninitialize();
+        RenderCore::Uninitialize();
+        EXPECT_EQ(RenderCore::Backend(), "");
+        EXPECT_EQ(RenderCore::GetDevice(), nullptr);
+        EXPECT_EQ(RenderCore::GetDeviceHandle(), nullptr);
+        EXPECT_EQ(RenderCore::GetDeviceIdx(), 0);
+    });
 }
 
 TEST_F(DeviceStartupTest, SameBackendKeepsTheDevice) {
-    EXPECT_NE(Start("", "cuda").find("initialize cuda backend"), std::string::npos);
-    EXPECT_EQ(RenderCore::WorkingPath(), utility::GetLibraryDirectory());
-    void *device = RenderCore::GetDevice();
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(RenderCore::Backend(), "cuda");
-    EXPECT_TRUE(SharedKernels::Manager()->Compiled());
+    InFreshProcess([&] {
+        EXPECT_NE(Start("", "cuda").find("initialize cuda backend"), std::string::npos);
+        EXPECT_EQ(RenderCore::WorkingPath(), utility::GetLibraryDirectory());
+        void *device = RenderCore::GetDevice();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(RenderCore::Backend(), "cuda");
+        EXPECT_TRUE(SharedKernels::Manager()->Compiled());
 
-    // Same name, other index and working path: nothing is re-created, the
-    // shared kernels are rebuilt.
-    EXPECT_EQ(Start("/somewhere/else", "cuda", 1).find("initialize"), std::string::npos);
-    EXPECT_EQ(RenderCore::GetDevice(), device);
-    EXPECT_EQ(RenderCore::WorkingPath(), "/somewhere/else");
-    EXPECT_TRUE(SharedKernels::Manager()->Compiled());
-    EXPECT_EQ(RenderCore::GetDeviceIdx(), 0);
+        // Same name, other index and working path: nothing is re-created, the
+        // shared kernels are rebuilt.
+        EXPECT_EQ(Start("/somewhere/else", "cuda", 1).find("initialize"), std::string::npos);
+        EXPECT_EQ(RenderCore::GetDevice(), device);
+        EXPECT_EQ(RenderCore::WorkingPath(), "/somewhere/else");
+        EXPECT_TRUE(SharedKernels::Manager()->Compiled());
+        EXPECT_EQ(RenderCore::GetDeviceIdx(), 0);
+    });
 }
 
 TEST_F(DeviceStartupTest, AnotherBackendReplacesTheDeviceAndDxStartsStreamlineOnce) {
-    Start("", "cuda");
-    const std::string logged = Start("/work/path", "dx");
-    EXPECT_NE(logged.find("initialize dx backend"), std::string::npos);
-    EXPECT_EQ(RenderCore::Backend(), "dx");
-    // Streamline has no Direct3D device here: its start fails, is reported
-    // through the logger, and is not tried again.
-    EXPECT_NE(logged.find("/work/path/sl\nerror init streamline\n"), std::string::npos) << logged;
-    Start("", "fallback");
-    EXPECT_EQ(Start("", "dx").find("streamline"), std::string::npos);
+    InFreshProcess([&] {
+        Start("", "cuda");
+        const std::string logged = Start("/work/path", "dx");
+        EXPECT_NE(logged.find("initialize dx backend"), std::string::npos);
+        EXPECT_EQ(RenderCore::Backend(), "dx");
+        // Streamline has no Direct3D device here: its start fails, is reported
+        // through the logger, and is not tried again.
+        EXPECT_NE(logged.find("/work/path/sl\nerror init streamline\n"), std::string::npos) << logged;
+        Start("", "fallback");
+        EXPECT_EQ(Start("", "dx").find("streamline"), std::string::npos);
+    });
 }
 
 TEST_F(DeviceStartupTest, ShutDownDestroysOnlyCudaAndMetalDevices) {
-    for (const char *kept : {"dx", "fallback", "vk"}) {
-        Start("", kept);
-        void *device = RenderCore::GetDevice();
+    InFreshProcess([&] {
+        for (const char *kept : {"dx", "fallback", "vk"}) {
+            Start("", kept);
+            void *device = RenderCore::GetDevice();
+            RenderCore::Uninitialize();
+            EXPECT_EQ(RenderCore::Backend(), kept);
+            EXPECT_EQ(RenderCore::GetDevice(), device) << kept;
+            EXPECT_EQ(Start("", kept).find("initialize"), std::string::npos) << kept << " is reused";
+        }
+        Start("", "cuda");
         RenderCore::Uninitialize();
-        EXPECT_EQ(RenderCore::Backend(), kept);
-        EXPECT_EQ(RenderCore::GetDevice(), device) << kept;
-        EXPECT_EQ(Start("", kept).find("initialize"), std::string::npos) << kept << " is reused";
-    }
-    Start("", "cuda");
-    RenderCore::Uninitialize();
-    EXPECT_EQ(RenderCore::Backend(), "");
-    EXPECT_EQ(RenderCore::GetDevice(), nullptr);
-    EXPECT_EQ(RenderCore::GetDeviceHandle(), nullptr);
-    EXPECT_FALSE(SharedKernels::Manager()->Compiled());
-    EXPECT_NE(Start("", "cuda").find("initialize cuda backend"), std::string::npos);
-    EXPECT_NE(RenderCore::GetDeviceHandle(), nullptr);
+        EXPECT_EQ(RenderCore::Backend(), "");
+        EXPECT_EQ(RenderCore::GetDevice(), nullptr);
+        EXPECT_EQ(RenderCore::GetDeviceHandle(), nullptr);
+        EXPECT_FALSE(SharedKernels::Manager()->Compiled());
+        EXPECT_NE(Start("", "cuda").find("initialize cuda backend"), std::string::npos);
+        EXPECT_NE(RenderCore::GetDeviceHandle(), nullptr);
+    });
 }
 
 TEST_F(DeviceStartupTest, HostLogLevels) {

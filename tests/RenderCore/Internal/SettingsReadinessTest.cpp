@@ -103,6 +103,8 @@ const std::vector<WrongKind> &WrongKinds() {
         {"PhotonMapper", "2", "text", "", [](const IntegratorOptions &o) { EXPECT_EQ(o.photonMapper, ""); }},
         {"photonsPerPass", "many", "a number", "",
          [](const IntegratorOptions &o) { EXPECT_EQ(o.photonsPerPass, 1 << 20); }},
+        {"domeLightVisible", "0", "true or false", "",
+         [](const IntegratorOptions &o) { EXPECT_TRUE(o.domeLightVisible); }},
     };
     return rows;
 }

@@ -6,10 +6,13 @@
 // client that misbehaves makes the script fail instead of hanging the test;
 // Join() returns what went wrong ("" when the script ran to its end).
 
+#include "Internal/Support/LogCapture.h"
 #include "RenderCore/Internal/Remote/RemoteFrame.h"
 #include "RenderCore/Internal/Remote/RemoteLog.h"
 #include "RenderCore/Internal/Remote/RemoteSocket.h"
 #include "Scene/Files/Zip.h"
+
+#include <spdlog/sinks/base_sink.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,10 +21,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -261,21 +267,24 @@ private:
     std::thread thread;
 };
 
-// Collects the remote client's log lines while it lives.
+// Collects what the core's logger writes while it lives, at info level and
+// above, each line as "<level>: <text>" (as "info: [remote] connected ...").
+// The client's heartbeat thread logs too: the text is read under the sink's
+// lock.
 class RemoteLogCapture {
 public:
-    RemoteLogCapture() : previous{remote::SetRemoteLogStream(&out)} {}
-    ~RemoteLogCapture() { remote::SetRemoteLogStream(previous); }
+    RemoteLogCapture() : sink{std::make_shared<Sink>()}, level{spdlog::level::info} {
+        sink->set_pattern("%l: %v");
+        logger::default_logger().sinks().push_back(sink);
+    }
+    ~RemoteLogCapture() {
+        auto &sinks = logger::default_logger().sinks();
+        sinks.erase(std::find(sinks.begin(), sinks.end(), sink));
+    }
     RemoteLogCapture(const RemoteLogCapture &) = delete;
     RemoteLogCapture &operator=(const RemoteLogCapture &) = delete;
 
-    std::string Text() {
-        // Written under the log's own lock; swapping the target takes it too.
-        std::ostream *mine = remote::SetRemoteLogStream(previous);
-        std::string text = out.str();
-        remote::SetRemoteLogStream(mine);
-        return text;
-    }
+    std::string Text() { return sink->Text(); }
     bool Has(const std::string &part) { return Text().find(part) != std::string::npos; }
     size_t Count(const std::string &part) {
         const std::string text = Text();
@@ -285,8 +294,26 @@ public:
     }
 
 private:
-    std::ostringstream out;
-    std::ostream *previous;
+    class Sink : public spdlog::sinks::base_sink<std::mutex> {
+    public:
+        std::string Text() {
+            std::lock_guard lock{mutex_};
+            return text;
+        }
+
+    protected:
+        void sink_it_(const spdlog::details::log_msg &message) override {
+            spdlog::memory_buf_t line;
+            formatter_->format(message, line);
+            text.append(line.data(), line.size());
+        }
+        void flush_() override {}
+
+    private:
+        std::string text;
+    };
+    std::shared_ptr<Sink> sink;
+    LogLevelScope level;
 };
 
 } // namespace orvane::test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <random>
 
@@ -160,6 +161,51 @@ TEST_F(SceneDescriptionCorruption, RandomBitFlips) {
     // Flips inside pixel or vertex data parse; flips in counts must not.
     EXPECT_GT(refused, 0u);
     EXPECT_GT(parsed, 0u);
+}
+
+// A subdivision level means 0 (none) to 15; a flipped bit in it (512,
+// 4194304, a sign) is damage, refused at reading with the mesh named, before
+// any refinement could spend memory on it, and the target scene stays as it
+// was.
+TEST(SceneDescriptionDamage, ASubdivisionLevelOutsideZeroToFifteenIsRefusedNamingTheMesh) {
+    const struct {
+        int32_t level;
+        bool refused;
+    } cases[] = {{0, false}, {15, false}, {16, true}, {512, true}, {4194304, true}, {-1, true}, {INT32_MIN, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.level);
+        Scene source("source", true);
+        auto mesh = std::make_shared<Mesh>("cage");
+        mesh->vertices = {float3{0, 0, 0}, float3{1, 0, 0}, float3{1, 1, 0}, float3{0, 1, 0}};
+        mesh->faceVertexCounts = {4};
+        mesh->faceVertexIndices = {0, 1, 2, 3};
+        mesh->subdivisionLevel = c.level;
+        source.AddMesh(mesh);
+        std::vector<uint8_t> bytes = SaveToBytes(source);
+
+        Scene target("target", true);
+        target.AddMesh(std::make_shared<Mesh>("own"));
+        target.ClearModifyFlags();
+        if (!c.refused) {
+            FillSceneContent(&target, std::make_shared<MemoryDataStream>(bytes));
+            ASSERT_TRUE(target.GetMesh("cage"));
+            EXPECT_EQ(target.GetMesh("cage")->subdivisionLevel, c.level);
+            continue;
+        }
+        try {
+            FillSceneContent(&target, std::make_shared<MemoryDataStream>(bytes));
+            ADD_FAILURE() << "read";
+        } catch (const SceneFormatError &e) {
+            EXPECT_EQ(e.field(), "subdivision level");
+            EXPECT_NE(std::string(e.what()).find("mesh 'cage': subdivision level " + std::to_string(c.level) +
+                                                 " is outside 0 to 15"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(target.GetModifyFlag(), Scene::MODIFY_NONE);
+        EXPECT_FALSE(target.GetMesh("cage"));
+        EXPECT_TRUE(target.GetMesh("own"));
+    }
 }
 
 } // namespace

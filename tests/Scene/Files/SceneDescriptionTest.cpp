@@ -1,6 +1,7 @@
 #include "Scene/Files/SceneDescription.h"
 
 #include "Internal/RenderSettings.h"
+#include "Internal/Utility/TextureLookup.h"
 #include "Scene/Files/SceneDescriptionTestScene.h"
 #include "Scene/Files/Serde.h"
 #include "Scene/GaussianSplatting.h"
@@ -341,7 +342,7 @@ TEST(SceneDescription, EmptySceneHasTheDocumentedSize) {
     scene.RemoveMaterial("default"); // a new scene always holds it
     const std::vector<uint8_t> bytes = SaveToBytes(scene);
     ASSERT_EQ(bytes.size(), 256u + 8u + 3u + 3u + 48u);
-    const uint8_t version[4] = {1, 0, 0, 0};
+    const uint8_t version[4] = {2, 0, 0, 0};
     EXPECT_TRUE(SameBytes(bytes.data(), version, 4));
     EXPECT_TRUE(std::all_of(bytes.begin() + 4, bytes.begin() + 256, [](uint8_t b) { return b == 0; }));
     const uint8_t name[11] = {3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
@@ -367,12 +368,12 @@ TEST(SceneDescription, ReadErrorsNameFieldAndOffset) {
     }
     {
         std::vector<uint8_t> version = bytes;
-        version[0] = 2;
+        version[0] = 3;
         try {
             Parse(version);
-            FAIL() << "version 2 must be refused";
+            FAIL() << "version 3 must be refused";
         } catch (const SceneFormatError &e) {
-            EXPECT_THAT(e.what(), HasSubstr("version 2"));
+            EXPECT_THAT(e.what(), HasSubstr("version 3"));
         }
     }
     {
@@ -413,6 +414,96 @@ TEST(SceneDescription, FillSceneContentIsAllOrNothing) {
     EXPECT_EQ(meshes.size(), 3u); // its own and the two stored
     EXPECT_TRUE(target.GetLight("lamp"));
     EXPECT_EQ(target.Id(), "target");
+}
+
+// The bytes of a stored int parameter record: its name, type code 0 and
+// value.
+std::vector<uint8_t> IntParameterRecord(const std::string &name, int32_t value) {
+    std::vector<uint8_t> record;
+    const uint64_t length = name.size();
+    const int32_t type = GRAPH_DATA_INT;
+    for (const auto &[data, size] : {std::pair<const void *, size_t>{&length, 8}, {name.data(), name.size()},
+                                     {&type, 4}, {&value, 4}})
+        record.insert(record.end(), static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size);
+    return record;
+}
+
+// The file as a version-1 writer wrote it: version 1 in the header and no
+// "uv_origin" in the texture nodes (taken out of each, with its node's
+// parameter count lowered; the count sits just before the node's first
+// parameter, "alphaOffset").
+std::vector<uint8_t> AsVersion1(std::vector<uint8_t> bytes) {
+    bytes[0] = 1;
+    const std::vector<uint8_t> origin = IntParameterRecord("uv_origin", 0);
+    const std::string first = "alphaOffset";
+    std::vector<uint8_t> firstName(8 + first.size(), 0);
+    firstName[0] = static_cast<uint8_t>(first.size());
+    std::copy(first.begin(), first.end(), firstName.begin() + 8);
+    size_t removed = 0;
+    for (auto at = std::search(bytes.begin(), bytes.end(), origin.begin(), origin.end()); at != bytes.end();
+         at = std::search(bytes.begin(), bytes.end(), origin.begin(), origin.end())) {
+        const auto params = std::find_end(bytes.begin(), at, firstName.begin(), firstName.end());
+        EXPECT_NE(params, at) << "no parameter list before the texture node's uv_origin";
+        if (params == at) break;
+        uint64_t count = 0;
+        std::memcpy(&count, &*(params - 8), 8);
+        --count;
+        std::memcpy(&*(params - 8), &count, 8);
+        bytes.erase(at, at + static_cast<std::ptrdiff_t>(origin.size()));
+        ++removed;
+    }
+    EXPECT_EQ(removed, 2u) << "the material's and the dome's texture nodes";
+    return bytes;
+}
+
+int StoredOrigin(const NodeGraph &graph, const std::string &node) {
+    const auto &nodes = graph.Nodes();
+    const auto found = nodes.find(node);
+    if (found == nodes.end()) return -1;
+    const auto param = found->second->Inputs().find("uv_origin");
+    return param == found->second->Inputs().end() ? -1 : param->second.intValue;
+}
+
+// Files written before format version 2 were made for a texture lookup that
+// read uv (0, 0) at the image's top row: read back, their texture nodes keep
+// that order (and so their look), in materials and lights alike; files of
+// version 2 keep the lower-left origin every host uses.
+TEST(SceneDescription, Version1FilesKeepTheirTextureOrder) {
+    Scene scene("textured", true);
+    std::shared_ptr<GraphMaterial> look = GraphMaterial::Create("look");
+    ASSERT_TRUE(look->CreateNode("standard_surface", "surface"));
+    ASSERT_TRUE(look->CreateNode("tex2d", "t"));
+    look->Node("t")->SetValue("texture", std::string("corners.png"), false);
+    look->ConnectNodes("t", "out", "surface", "base_color");
+    look->SetRoot("surface");
+    scene.AddMaterial(look);
+    std::shared_ptr<Light> dome = Light::CreateLight("dome");
+    dome->type = Light::DOME;
+    ASSERT_TRUE(dome->CreateNode("tex2d", "tex"));
+    dome->Node("tex")->SetValue("texture", std::string("sky.exr"), false);
+    dome->ConnectNodes("tex", "out", "dome", "emission");
+    scene.AddLight(dome);
+
+    const std::vector<uint8_t> current = SaveToBytes(scene);
+    const std::vector<uint8_t> old = AsVersion1(current);
+    ASSERT_LT(old.size(), current.size());
+    for (const auto &[bytes, origin] : {std::pair{current, TextureOrigin::lowerLeft}, {old, TextureOrigin::topRow}}) {
+        SCOPED_TRACE(testing::Message() << "version " << int(bytes[0]));
+        const std::unique_ptr<Scene> read = Parse(bytes);
+        const auto *material = dynamic_cast<const GraphMaterial *>(FindMaterial(*read, "look"));
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(StoredOrigin(*material, "t"), static_cast<int>(origin));
+        const std::shared_ptr<Light> light = read->GetLight("dome");
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(StoredOrigin(*light, "tex"), static_cast<int>(origin));
+        EXPECT_EQ(StoredOrigin(*light, "dome"), -1) << "only texture nodes carry an origin";
+        // Written again, a file read from version 1 keeps the order it was
+        // given in version 2.
+        const std::unique_ptr<Scene> again = Parse(SaveToBytes(*read));
+        const auto *rewritten = dynamic_cast<const GraphMaterial *>(FindMaterial(*again, "look"));
+        ASSERT_NE(rewritten, nullptr);
+        EXPECT_EQ(StoredOrigin(*rewritten, "t"), static_cast<int>(origin));
+    }
 }
 
 TEST(SceneDescription, WriterRefusesGraphsItCannotStore) {

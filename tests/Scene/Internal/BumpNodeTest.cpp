@@ -83,8 +83,10 @@ TEST_P(BumpNodeTest, HeightSlopes) {
 TEST_P(BumpNodeTest, StepsByTheTextureTexel) {
     TextureSet set;
     const uint32_t w = 2048, h = 1024;
+    // Rows are stored from the image's top, where v = 1: the texel of row j
+    // lies at v = 1 - (j + 1/2) / h.
     set.Add("height.1001.exr", w, h, compute::PixelStorage::FLOAT1, [&](uint32_t i, uint32_t j) {
-        return float4{(static_cast<float>(i) + 0.5f) / w + (static_cast<float>(j) + 0.5f) / h};
+        return float4{(static_cast<float>(i) + 0.5f) / w + 1.0f - (static_cast<float>(j) + 0.5f) / h};
     });
     PatternGraph g;
     g.Add("bump", "b").SetValue("intensity", 0.5f, false);

@@ -236,6 +236,32 @@ TEST_P(StandardSurfaceTest, ShadowOpacity) {
          1, test::Hit(2, 0, false), opaque, true},
         {"medium, camera ray", [](test::SurfaceMaterial &m) { Transmissive(m, 2); }, 1, test::Hit(0, 0, false), opaque,
          true},
+        // A threshold cuts: a mean opacity at or above it is whole, below it
+        // absent, for every ray.
+        {"threshold, linked opacity at it",
+         [](test::SurfaceMaterial &m) {
+             m.Root().SetValue("opacity_threshold", 0.5f, false);
+             m.Link("opacity", float3{0.6f, 0.5f, 0.4f});
+         },
+         1, test::Hit(0), opaque, true},
+        {"threshold, linked opacity below it, visibility ray",
+         [](test::SurfaceMaterial &m) {
+             m.Root().SetValue("opacity_threshold", 0.5f, false);
+             m.Link("opacity", float3{0.2f, 0.5f, 0.6f});
+         },
+         1, test::Hit(2), float3{0, 0, 0}, true},
+        {"threshold, constant opacity below it",
+         [](test::SurfaceMaterial &m) {
+             m.Root().SetValue("opacity_threshold", 0.5f, false);
+             m.Root().SetValue("opacity", float3{0.3f, 0.3f, 0.3f}, false);
+         },
+         1, test::Hit(0, 1), float3{0, 0, 0}, true},
+        {"threshold, constant opacity at it: no opacity shader",
+         [](test::SurfaceMaterial &m) {
+             m.Root().SetValue("opacity_threshold", 0.5f, false);
+             m.Root().SetValue("opacity", float3{0.5f, 0.5f, 0.5f}, false);
+         },
+         1, test::Hit(2), opaque, false},
     };
     for (const OpacityCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,13 +367,14 @@ TEST(StandardSurfaceDeclarationTest, TokenAndParameters) {
     ASSERT_TRUE(dynamic_cast<StandardSurfaceNode *>(node.get()));
     EXPECT_EQ(node->TypeToken(), "standard_surface");
     EXPECT_EQ(static_cast<BSDFNode &>(*node).BSDFId(), BSDF_STANDARD_SURFACE);
-    EXPECT_EQ(node->Inputs().size(), 38u);
+    EXPECT_EQ(node->Inputs().size(), 39u);
     EXPECT_EQ(node->Outputs().at("surface").type, GRAPH_DATA_CLOSURE);
     for (const char *declaredOnly : {"coat_color", "coat_IOR", "coat_anisotropy", "coat_rotation", "coat_normal",
                                      "thin_film_IOR", "thin_film_thickness"})
         EXPECT_NE(node->ValueType(declaredOnly), GRAPH_DATA_UNDECLARED) << declaredOnly;
     EXPECT_EQ(node->ValueType("thin_walled"), GRAPH_DATA_INT);
     EXPECT_EQ(node->ValueType("opacity"), GRAPH_DATA_FLOAT3);
+    EXPECT_EQ(node->ValueType("opacity_threshold"), GRAPH_DATA_FLOAT);
     EXPECT_EQ(node->Inputs().at("opacity").vectorValue.w, 1.0f);
 }
 

@@ -1,6 +1,8 @@
-// The "tex2d" node: texture names (UDIM sets, frame numbers), the uv
-// transforms against a coordinate ramp, colour spaces ("auto" walks the
-// links), channel replication, gain and offset, alpha and the fallback.
+// The "tex2d" node: texture names (UDIM sets, frame numbers), where uv
+// (0, 0) lies in the image, the uv transforms against a coordinate ramp,
+// wrap modes, colour spaces ("auto" walks the links), channel replication,
+// gain and offset, alpha with its gain, grey-and-alpha images and the
+// fallback.
 
 #include "Scene/Internal/Tex2DNode.h"
 #include "Scene/Internal/TextureNodeTestSupport.h"
@@ -8,6 +10,7 @@
 #include "Internal/Utility/ColorTransform.h"
 
 #include <cmath>
+#include <functional>
 
 namespace orvane {
 namespace {
@@ -95,7 +98,48 @@ TEST_P(Tex2DNodeTest, ResolvesTexturesAndTiles) {
     }
 }
 
-// Against a ramp whose bilinear sample is the lookup coordinate itself.
+// Distinct corners in an image stored from its top row: uv (0, 0) reads the
+// lower-left corner, v running up, in every UDIM tile alike; "uv_origin" 1
+// (scene files of format version 1) reads v = 0 at the top row.
+TEST_P(Tex2DNodeTest, UvZeroIsTheLowerLeftCorner) {
+    TextureSet set;
+    const float4 topLeft{1, 0, 0, 1}, topRight{0, 1, 0, 1}, bottomLeft{0, 0, 1, 1}, bottomRight{1, 1, 1, 1};
+    const auto corners = [&](uint32_t x, uint32_t y) {
+        return y == 0 ? (x == 0 ? topLeft : topRight) : (x == 0 ? bottomLeft : bottomRight);
+    };
+    set.Add("corners.png", 2, 2, PixelStorage::FLOAT4, corners);
+    set.Add("tiles.1001.png", 2, 2, PixelStorage::FLOAT4, corners);
+    set.Add("tiles.1012.png", 2, 2, PixelStorage::FLOAT4, corners);
+    struct Case {
+        const char *texture;
+        int origin;
+        float2 uv;
+        float4 expected;
+    } cases[] = {
+        {"corners.png", 0, {0.25f, 0.25f}, bottomLeft},
+        {"corners.png", 0, {0.75f, 0.25f}, bottomRight},
+        {"corners.png", 0, {0.25f, 0.75f}, topLeft},
+        {"corners.png", 0, {0.75f, 0.75f}, topRight},
+        {"corners.png", 0, {2.25f, -0.75f}, bottomLeft}, // repeats every unit
+        {"tiles.<UDIM>.png", 0, {0.25f, 0.25f}, bottomLeft},
+        {"tiles.<UDIM>.png", 0, {1.75f, 1.75f}, topRight},
+        {"corners.png", 1, {0.25f, 0.25f}, topLeft},
+        {"corners.png", 1, {0.75f, 0.75f}, bottomRight},
+        {"tiles.<UDIM>.png", 1, {1.75f, 1.25f}, topRight},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.texture << " origin " << c.origin << " at " << c.uv.x << ", " << c.uv.y);
+        ShaderNode::ResetParameterBlock();
+        PatternGraph g;
+        GraphNode &t = g.Add("tex2d", "t");
+        t.SetValue("texture", std::string{c.texture}, false);
+        t.SetValue("uv_origin", c.origin, false);
+        EXPECT_TRUE(SameColor(set.Run(g.Plan("t", "out", &set.resource), At(c.uv)), c.expected.xyz()));
+    }
+}
+
+// Against a ramp whose bilinear sample is the image coordinate of the
+// lookup: (u, 1 - v) of the transformed uv, or (u, v) with "uv_origin" 1.
 TEST_P(Tex2DNodeTest, TransformsTheCoordinate) {
     TextureSet set;
     set.Add("ramp.exr", 16, 16, PixelStorage::FLOAT4, [](uint32_t i, uint32_t j) { return test::RampTexel(i, j, 16); });
@@ -115,21 +159,24 @@ TEST_P(Tex2DNodeTest, TransformsTheCoordinate) {
         {"frame rotation about the pivot", {1, 1}, 0.25f, 0, 1, 1, 0, 90, {0.95f, 0.2f}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ShaderNode::ResetParameterBlock();
-        PatternGraph g;
-        GraphNode &t = g.Add("tex2d", "t");
-        t.SetValue("texture", std::string{"ramp.exr"}, false);
-        t.SetValue("tiling", c.tiling, false);
-        t.SetValue("u_offset", c.uOffset, false);
-        t.SetValue("v_offset", c.vOffset, false);
-        t.SetValue("u_width", c.uWidth, false);
-        t.SetValue("v_width", c.vWidth, false);
-        t.SetValue("center_rotation", c.center, false);
-        t.SetValue("frame_rotation", c.frame, false);
-        const float4 r = set.Run(g.Plan("t", "out", &set.resource), At(float2{0.2f, 0.3f}));
-        EXPECT_NEAR(r.x, c.expected.x, 2e-5f);
-        EXPECT_NEAR(r.y, c.expected.y, 2e-5f);
+        for (int origin : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", origin " << origin);
+            ShaderNode::ResetParameterBlock();
+            PatternGraph g;
+            GraphNode &t = g.Add("tex2d", "t");
+            t.SetValue("texture", std::string{"ramp.exr"}, false);
+            t.SetValue("tiling", c.tiling, false);
+            t.SetValue("u_offset", c.uOffset, false);
+            t.SetValue("v_offset", c.vOffset, false);
+            t.SetValue("u_width", c.uWidth, false);
+            t.SetValue("v_width", c.vWidth, false);
+            t.SetValue("center_rotation", c.center, false);
+            t.SetValue("frame_rotation", c.frame, false);
+            t.SetValue("uv_origin", origin, false);
+            const float4 r = set.Run(g.Plan("t", "out", &set.resource), At(float2{0.2f, 0.3f}));
+            EXPECT_NEAR(r.x, c.expected.x, 2e-5f);
+            EXPECT_NEAR(r.y, origin == 1 ? c.expected.y : 1.0f - c.expected.y, 2e-5f);
+        }
     }
     // A linked coordinate replaces the uv and every transform.
     ShaderNode::ResetParameterBlock();
@@ -141,7 +188,7 @@ TEST_P(Tex2DNodeTest, TransformsTheCoordinate) {
     g.LinkConstant<float2>("t", "coord", float4{1.25f, 0.6f, 0.0f, 0.0f});
     const float4 r = set.Run(g.Plan("t", "out", &set.resource), At(float2{0.2f, 0.3f}));
     EXPECT_NEAR(r.x, 0.25f, 2e-5f);
-    EXPECT_NEAR(r.y, 0.6f, 2e-5f);
+    EXPECT_NEAR(r.y, 1.0f - 0.6f, 2e-5f);
 }
 
 // Colour spaces, one-channel replication, gain and offset, luminance alpha.
@@ -200,6 +247,118 @@ TEST_P(Tex2DNodeTest, ColourAndAlpha) {
     EXPECT_NEAR(set.Run(g.Plan("t", "y", &set.resource), At(float2{0.5f, 0.5f})).x, 0.3f, 1e-6f);
     EXPECT_NEAR(set.Run(g.Plan("t", "a", &set.resource), At(float2{0.5f, 0.5f})).x,
                 (1.0f + 0.3f + 0.4f) * 0.333333f + 0.05f, 1e-6f);
+}
+
+// Wrap modes per axis against the coordinate ramp (whose bilinear read is
+// the coordinate itself between the outer texel centres, and the outer
+// centre beyond them). Along u the read is the figure; along v it is the
+// read at the coordinate inside the image that the mode stands for, so that
+// the test holds whichever way up the lookup reads the image.
+TEST_P(Tex2DNodeTest, WrapsEachAxisByItsMode) {
+    TextureSet set;
+    set.Add("ramp.exr", 16, 16, PixelStorage::FLOAT4, [](uint32_t i, uint32_t j) { return test::RampTexel(i, j, 16); });
+    const float edge = 15.5f / 16.0f, start = 0.5f / 16.0f;
+    struct Case {
+        const char *u, *v;
+        float2 uv;
+        float expectedU; // the colour's x
+        float insideV;   // the v inside [0, 1] read the same
+        bool black;      // all 0, alpha too
+    } cases[] = {
+        {"", "", {1.3f, -0.8f}, 0.3f, 0.2f, false},
+        {"repeat", "periodic", {2.25f, 1.4f}, 0.25f, 0.4f, false},
+        {"mirror", "mirror", {1.3f, -0.4f}, 0.7f, 0.4f, false},
+        {"mirror", "mirror", {-1.25f, 1.6f}, 0.75f, 0.4f, false},
+        {"clamp", "clamp", {1.3f, -0.4f}, edge, 0.0f, false},
+        {"clamp", "clamp", {-0.3f, 1.4f}, start, 1.0f, false},
+        {"black", "repeat", {1.3f, 0.4f}, 0.0f, 0.4f, true},
+        {"repeat", "black", {0.3f, -0.01f}, 0.0f, 0.0f, true},
+        {"black", "black", {0.3f, 0.4f}, 0.3f, 0.4f, false},
+        // A name outside the list repeats.
+        {"sideways", "", {1.3f, 0.4f}, 0.3f, 0.4f, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.u << "' '" << c.v << "' at " << c.uv.x << ", " << c.uv.y);
+        ShaderNode::ResetParameterBlock();
+        PatternGraph g;
+        GraphNode &t = g.Add("tex2d", "t");
+        t.SetValue("texture", std::string{"ramp.exr"}, false);
+        t.SetValue("wrap_u", std::string{c.u}, false);
+        t.SetValue("wrap_v", std::string{c.v}, false);
+        test::AddSink(g, "ra");
+        g.Connect("ra", "in", "t", "a");
+        const ShaderPlan colour = g.Plan("t", "out", &set.resource);
+        const float4 r = set.Run(colour, At(c.uv));
+        const float alpha = set.Run(g.Plan("t", "a", &set.resource), At(c.uv)).x;
+        if (c.black) {
+            EXPECT_TRUE(SameColor(r, float3{0.0f})) << r.x << ", " << r.y << ", " << r.z;
+            EXPECT_EQ(alpha, 0.0f);
+            continue;
+        }
+        EXPECT_NEAR(r.x, c.expectedU, 2e-5f);
+        EXPECT_NEAR(r.y, set.Run(colour, At(float2{0.5f, c.insideV})).y, 2e-5f);
+        EXPECT_NEAR(alpha, 0.75f, 2e-5f);
+    }
+}
+
+// The alpha's gain and offset; a fallback with its own alpha, raw or
+// converted; a two-channel image as grey and alpha.
+TEST_P(Tex2DNodeTest, AlphaGainFallbackAlphaAndGreyAlpha) {
+    TextureSet set;
+    set.AddConstant("grey.png", float4{0.5f, 0.2f, 0.8f, 0.4f});
+    set.AddConstant("la.png", float4{0.3f, 0.7f, 0.0f, 1.0f}, PixelStorage::FLOAT2);
+    struct Case {
+        const char *what;
+        std::function<void(GraphNode &)> setup;
+        float3 colour;
+        float alpha;
+    } cases[] = {
+        {"alpha gain and offset",
+         [](GraphNode &t) {
+             t.SetValue("texture", std::string{"grey.png"}, false);
+             t.SetValue("alpha_gain", 0.5f, false);
+             t.SetValue("alphaOffset", 0.1f, false);
+         },
+         float3{0.5f, 0.2f, 0.8f}, 0.3f},
+        {"fallback alpha, converted like a texel",
+         [](GraphNode &t) {
+             t.SetValue("space", std::string{"sRGB"}, false);
+             t.SetValue("fallback_alpha", 0.25f, false);
+         },
+         TransformColorSRGBToLinear(float3{0.5f}), 0.25f},
+        {"raw fallback, then gain",
+         [](GraphNode &t) {
+             t.SetValue("space", std::string{"sRGB"}, false);
+             t.SetValue("raw_fallback", 1, false);
+             t.SetValue("color_gain", float3{2.0f, 1.0f, 1.0f}, false);
+         },
+         float3{1.0f, 0.5f, 0.5f}, 1.0f},
+        {"two channels as they are",
+         [](GraphNode &t) { t.SetValue("texture", std::string{"la.png"}, false); }, float3{0.3f, 0.7f, 0.0f}, 1.0f},
+        {"two channels as grey and alpha",
+         [](GraphNode &t) {
+             t.SetValue("texture", std::string{"la.png"}, false);
+             t.SetValue("grey_alpha", 1, false);
+         },
+         float3{0.3f, 0.3f, 0.3f}, 0.7f},
+        {"grey and alpha leaves four channels alone",
+         [](GraphNode &t) {
+             t.SetValue("texture", std::string{"grey.png"}, false);
+             t.SetValue("grey_alpha", 1, false);
+         },
+         float3{0.5f, 0.2f, 0.8f}, 0.4f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShaderNode::ResetParameterBlock();
+        PatternGraph g;
+        GraphNode &t = g.Add("tex2d", "t");
+        c.setup(t);
+        test::AddSink(g, "ra");
+        g.Connect("ra", "in", "t", "a");
+        EXPECT_TRUE(SameColor(set.Run(g.Plan("t", "out", &set.resource), At(float2{0.5f, 0.5f})), c.colour));
+        EXPECT_NEAR(set.Run(g.Plan("t", "a", &set.resource), At(float2{0.5f, 0.5f})).x, c.alpha, 1e-6f);
+    }
 }
 
 // "auto" follows the first linked output downstream to the input that names

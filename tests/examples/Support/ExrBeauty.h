@@ -1,46 +1,35 @@
 #pragma once
 // The beauty of an EXR the command-line hosts wrote (the unnamed "rgba"
-// part), read back with OpenEXR.
+// part), read back with OpenEXR (Support/ExrParts.h reads any part).
 
 #include <orvane/compute/Vector.h>
 
-#include <OpenEXR/ImfChannelList.h>
-#include <OpenEXR/ImfFrameBuffer.h>
-#include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfInputPart.h>
-#include <OpenEXR/ImfMultiPartInputFile.h>
+#include "Support/ExrParts.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace orvane::examples {
 
-// The beauty's channels of the EXR (the unnamed "rgba" part), read back with
-// OpenEXR, and every part name.
+// The beauty's channels of the EXR (the unnamed "rgba" part), stored as
+// full floats, read back with OpenEXR, and every part name.
 inline std::vector<std::vector<float>> ReadBeauty(const std::string &path, std::set<std::string> &partNames, int &w, int &h) {
-    Imf::MultiPartInputFile file(path.c_str());
+    const std::map<std::string, test::ExrPart> parts = test::ReadExrParts(path);
     std::vector<std::vector<float>> rgb;
-    for (int i = 0; i < file.parts(); ++i) {
-        const Imf::Header &header = file.header(i);
-        partNames.insert(header.name());
-        if (header.name() != "rgba") continue;
-        const Imath::Box2i window = header.dataWindow();
-        w = window.max.x - window.min.x + 1;
-        h = window.max.y - window.min.y + 1;
-        Imf::FrameBuffer frame;
-        rgb.assign(3, std::vector<float>(size_t(w) * h));
-        const char *names[] = {"R", "G", "B"};
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(header.channels().findChannel(names[c])->type, Imf::FLOAT) << names[c];
-            frame.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(rgb[c].data()), sizeof(float),
-                                              sizeof(float) * w));
+    for (const auto &[name, part] : parts) {
+        partNames.insert(name);
+        if (name != "rgba") continue;
+        w = part.width;
+        h = part.height;
+        for (const char *channel : {"R", "G", "B"}) {
+            const auto it = part.channels.find(channel);
+            EXPECT_TRUE(it != part.channels.end() && part.types.at(channel) == Imf::FLOAT) << channel;
+            rgb.push_back(it == part.channels.end() ? std::vector<float>(size_t(w) * h) : it->second);
         }
-        Imf::InputPart reader(file, i);
-        reader.setFrameBuffer(frame);
-        reader.readPixels(window.min.y, window.max.y);
     }
     return rgb;
 }

@@ -14,7 +14,13 @@
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Support/TempFolder.h"
+#include "RenderCore/BuildResult.h"
+#include "RenderCore/Internal/DeviceBuild/MeshUpload.h"
 #include "RenderCore/RenderCore.h"
+#include "Scene/Files/DataStream.h"
+#include "Scene/Files/SceneDescription.h"
+#include "Scene/Mesh.h"
+#include "Scene/Scene.h"
 #include "RenderCore/Support/KnownValueIntegrator.h"
 #include "examples/Support/ExrBeauty.h"
 
@@ -27,6 +33,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <limits>
 #include <set>
@@ -125,6 +132,7 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.kss", "--set", "SubsurfaceWalker="}, "takes one of Uniform, Guided"},
         {{"a.kss", "--settings="}, "--settings needs a file"},
         {{"a.kss", "--quiet", "--debug"}, "exclude each other"},
+        {{"a.kss", "--accept-partial=yes"}, "takes no value"},
         {{"a.kss", "--verbose=1"}, "takes no value"},
     };
     for (const auto &c : cases) {
@@ -183,7 +191,7 @@ TEST(Progress, ReportsDoneElapsedAndRemaining) {
 TEST(Progress, ATerminalGetsOneLineALogATenthAtATime) {
     const auto report = [](bool terminal, bool quiet) {
         std::ostringstream out;
-        ProgressReporter progress{out, terminal, quiet, 100, 1000.0};
+        ProgressReporter progress{out, "orvane-render", terminal, quiet, 100, 1000.0};
         progress.Update(0, 0.0);
         for (uint32_t done = 1; done <= 100; ++done) progress.Update(done, done * 0.01);
         progress.Finish(100, 1.0);
@@ -341,6 +349,78 @@ TEST_F(RenderRun, RendersTheSampleSceneAndWritesBothImages) {
         EXPECT_EQ(png.pixels[i * channels + 1], 255) << i;
         EXPECT_EQ(png.pixels[i * channels + 2], 255) << i;
     }
+}
+
+// The sample scene with one change, saved beside it; `edit` gets the scene
+// and the id of its first mesh in id order.
+std::string EditedScene(const std::string &source, const std::string &path,
+                        const std::function<void(Scene &, const std::string &)> &edit) {
+    std::unique_ptr<Scene> scene(SceneDescription::LoadScene(source, "edited"));
+    std::vector<const Mesh *> meshes;
+    scene->GetAllMeshes(meshes);
+    std::string first = meshes.front()->id;
+    for (const Mesh *m : meshes) first = std::min(first, m->id);
+    edit(*scene, first);
+    SceneDescription::SerializeScene(scene.get(), std::make_shared<FileDataStream>(path, std::ios::out | std::ios::binary));
+    return first;
+}
+
+// A flipped bit in a mesh's subdivision level is damage: the file is refused
+// when it is read, naming the mesh, before the device build could refine
+// (and spend gigabytes) toward it; no image is written.
+TEST_F(RenderRun, ADamagedSubdivisionLevelIsRefusedWhenTheSceneIsRead) {
+    test::KnownValueIntegratorFactory factory;
+    for (const int32_t level : {512, 4194304}) {
+        SCOPED_TRACE(level);
+        const std::string damaged = folder.Path("damaged.kss");
+        const std::string mesh = EditedScene(Scene(), damaged, [&](orvane::Scene &scene, const std::string &id) {
+            scene.GetMesh(id)->subdivisionLevel = level;
+        });
+        const std::string prefix = folder.Path("damaged");
+        test::LogCapture log;
+        EXPECT_EQ(Run({damaged.c_str(), "--spp", "1", "--width", "8", "--height", "8", "--out", prefix.c_str()}), 1);
+        EXPECT_NE(err.str().find("is malformed: mesh '" + mesh + "': subdivision level " + std::to_string(level) +
+                                 " is outside 0 to 15"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_EQ(log.Text().find("subdivision level"), std::string::npos) << "nothing was refined: " << log.Text();
+        EXPECT_EQ(factory.log->lastCount, 0u) << "nothing was sampled";
+        EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
+        EXPECT_FALSE(std::filesystem::exists(prefix + ".png"));
+    }
+}
+
+// A mesh the device build leaves out (here: over the memory budget) fails
+// the render with exit code 1 and its name; --accept-partial renders without
+// it and says so.
+TEST_F(RenderRun, AMeshTheBuildLeavesOutFailsTheRenderUnlessPartialResultsAreAccepted) {
+    test::KnownValueIntegratorFactory factory;
+    std::unique_ptr<orvane::Scene> sample(SceneDescription::LoadScene(Scene(), "sample"));
+    std::vector<const Mesh *> meshes;
+    sample->GetAllMeshes(meshes);
+    std::sort(meshes.begin(), meshes.end(), [](const Mesh *a, const Mesh *b) { return a->id < b->id; });
+    uint64_t all = 0;
+    for (const Mesh *m : meshes) all += ApproximateMeshMemory(*m);
+    // Charged in id order: the last mesh no longer fits.
+    OverrideDeviceFreeMemory(std::to_string(all - 1));
+    const std::string scene = Scene(), prefix = folder.Path("partial"), left = meshes.back()->id;
+    EXPECT_EQ(Run({scene.c_str(), "--spp", "1", "--width", "8", "--height", "8", "--out", prefix.c_str()}), 1);
+    EXPECT_NE(err.str().find("building the scene on the device failed: " + left), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("--accept-partial"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
+
+    EXPECT_EQ(Run({scene.c_str(), "--spp", "1", "--width", "8", "--height", "8", "--out", prefix.c_str(),
+                   "--accept-partial"}),
+              0)
+        << err.str();
+    OverrideDeviceFreeMemory(std::nullopt);
+    EXPECT_NE(err.str().find("orvane-render: warning: rendering without what the scene's build left out: " + left),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(std::filesystem::exists(prefix + ".exr"));
+    EXPECT_TRUE(std::filesystem::exists(prefix + ".png"));
+    EXPECT_TRUE(Parse({"a.kss", "--accept-partial"}).acceptPartial);
+    EXPECT_FALSE(Parse({"a.kss"}).acceptPartial);
 }
 
 // A file that cannot be written at the end is a failure, not a success with

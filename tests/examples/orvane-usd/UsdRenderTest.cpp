@@ -1,7 +1,8 @@
 // The sample scene as a USD stage (examples/scenes/cornell_box.usda),
 // rendered by the USD command-line client through Hydra, agrees with the
 // scene file's render of the same box. And the client's command line: a
-// camera that is not one, or a stage that cannot be read, is an error.
+// camera that is not one, a stage that cannot be read, or one UsdImaging
+// cannot take, is an error.
 
 #include "CornellBoxScene.h"
 #include "RenderJob.h"
@@ -77,7 +78,9 @@ TEST(UsdRender, CornellStageAgreesWithTheSceneFileRender) {
     UsdRenderOptions usd;
     usd.render = CornellOptions(ORVANE_CORNELL_USDA, "cornell_stage", samples);
     usd.camera = "/World/camera";
-    const RenderOutcome stage = RunUsdRender(usd, out, err);
+    const std::vector<RenderOutcome> frames = RunUsdRender(usd, out, err);
+    ASSERT_EQ(frames.size(), 1u);
+    const RenderOutcome &stage = frames[0];
     EXPECT_EQ(stage.samples, uint32_t(samples));
     EXPECT_EQ(stage.beautyMean.nonFinitePixels, 0u);
     EXPECT_TRUE(std::filesystem::exists(stage.pngPath)) << stage.pngPath;
@@ -91,6 +94,12 @@ TEST(UsdRender, CornellStageAgreesWithTheSceneFileRender) {
 TEST(UsdRender, BadCameraAndUnreadableStageAreErrors) {
     const std::string broken = TempPrefix("broken.usda");
     std::ofstream(broken) << "#usda 1.0\ndef Mesh \"m\" {\n";
+    // UsdImaging sizes a table by the largest prototype index: refused
+    // before it sees the stage.
+    const std::string instancer = TempPrefix("instancer.usda");
+    std::ofstream(instancer) << "#usda 1.0\ndef PointInstancer \"p\"\n{\n    rel prototypes = </p/box>\n"
+                                "    int[] protoIndices = [0, 1000000000]\n    point3f[] positions = [(0, 0, 0), (1, 0, 0)]\n"
+                                "    def Cube \"box\"\n    {\n    }\n}\n";
     const struct {
         std::vector<std::string> args;
         int status;
@@ -100,6 +109,7 @@ TEST(UsdRender, BadCameraAndUnreadableStageAreErrors) {
         {{ORVANE_CORNELL_USDA, "--camera", "/World/none"}, 1, "has no prim"},
         {{ORVANE_CORNELL_USDA, "--camera", "camera"}, 2, "absolute path"},
         {{broken}, 1, "cannot open the stage"},
+        {{instancer}, 1, "/p: protoIndices holds 1000000000, but the point instancer has 1 prototypes"},
     };
     for (const auto &c : cases) {
         std::vector<const char *> argv{"orvane-usd"};

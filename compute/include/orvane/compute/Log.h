@@ -1,6 +1,7 @@
 #pragma once
 // The kernel layer's own messages. The layer does not depend on the core's
-// logger; the core installs a sink that forwards these to it.
+// logger; the core's foundation installs a sink that forwards these to it at
+// their levels, so the host's log level applies to them.
 
 #include <functional>
 #include <string_view>
@@ -16,7 +17,8 @@ void set_log_sink(LogSink sink);
 void log(LogLevel level, std::string_view message);
 
 // Violated preconditions of kernels and the runtime end the process with a
-// message, as a device assertion would.
+// message, as a device assertion would: through the sink as an error, or to
+// standard error without one.
 [[noreturn]] void fatal(std::string_view message);
 
 } // namespace orvane::compute

@@ -148,8 +148,11 @@ std::vector<uint32_t> LightBVHRISSampler::LightCells() const {
         const int64_t x0 = static_cast<int64_t>(std::floor(a.x)), x1 = static_cast<int64_t>(std::floor(b.x));
         const int64_t y0 = static_cast<int64_t>(std::floor(a.y)), y1 = static_cast<int64_t>(std::floor(b.y));
         const int64_t z0 = static_cast<int64_t>(std::floor(a.z)), z1 = static_cast<int64_t>(std::floor(b.z));
-        const int64_t count = (x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1);
-        if (count > static_cast<int64_t>(LightVisibilityCache::kCells - cells.size())) continue;
+        // In floating point: three spans of up to 2e9 cells each overflow a
+        // 64-bit product (a light far out and large once made it small, and
+        // the loop below ran for ever).
+        const double count = double(x1 - x0 + 1) * double(y1 - y0 + 1) * double(z1 - z0 + 1);
+        if (count > double(LightVisibilityCache::kCells - cells.size())) continue;
         for (int64_t x = x0; x <= x1; ++x)
             for (int64_t y = y0; y <= y1; ++y)
                 for (int64_t z = z0; z <= z1; ++z)

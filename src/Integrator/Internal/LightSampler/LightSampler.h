@@ -164,9 +164,12 @@ public:
     virtual compute::uint FillLightShape(compute::uint lightIndex, const DeviceResource *resource,
                                          LightShapeClosure &closure) const = 0;
     // The light's emission at surface coordinates uv (mesh lights, photon
-    // emission): seen from the origin along (0, 1, 0) at distance 1e10.
+    // emission), seen from the origin at distance 1e10 looking along the
+    // unit `towardLight`: a photon's is the reverse of its direction, so
+    // that cones, shaping and profiles weigh it as they weigh light sampled
+    // toward a point.
     virtual compute::float3 EvaluateLightEmission(const DeviceResource *resource, compute::uint lightIndex,
-                                                  compute::float2 uv) const = 0;
+                                                  compute::float2 uv, const compute::float3 &towardLight) const = 0;
     // The start of a photon of the light for the 2-D sample u: the part of
     // photon emission that is the light's shape (Lights/LightEmitter.h);
     // no photon for an index outside the table.

@@ -76,7 +76,8 @@ public:
     compute::uint FillLightShape(compute::uint, const DeviceResource *, LightShapeClosure &) const override {
         return 0u;
     }
-    compute::float3 EvaluateLightEmission(const DeviceResource *, compute::uint, compute::float2) const override {
+    compute::float3 EvaluateLightEmission(const DeviceResource *, compute::uint, compute::float2,
+                                          const compute::float3 &) const override {
         return {};
     }
     void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const compute::float3 &,

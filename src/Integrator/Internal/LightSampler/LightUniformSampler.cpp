@@ -124,9 +124,10 @@ uint LightUniformSampler::FillLightShape(uint lightIndex, const DeviceResource *
     return entries[lightIndex].type;
 }
 
-float3 LightUniformSampler::EvaluateLightEmission(const DeviceResource *, uint lightIndex, float2 uv) const {
+float3 LightUniformSampler::EvaluateLightEmission(const DeviceResource *, uint lightIndex, float2 uv,
+                                                  const float3 &towardLight) const {
     if (lightIndex >= entries.size()) return float3{0.0f, 0.0f, 0.0f};
-    return NodeEmission(entries[lightIndex], float3{0.0f, 0.0f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, 1e10f, uv);
+    return NodeEmission(entries[lightIndex], float3{0.0f, 0.0f, 0.0f}, towardLight, 1e10f, uv);
 }
 
 LightEmitter LightUniformSampler::EmitLight(uint lightIndex, const float2 &u) const {

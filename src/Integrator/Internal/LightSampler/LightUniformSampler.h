@@ -59,7 +59,7 @@ public:
     compute::uint FillLightShape(compute::uint lightIndex, const DeviceResource *resource,
                                  LightShapeClosure &closure) const override;
     compute::float3 EvaluateLightEmission(const DeviceResource *resource, compute::uint lightIndex,
-                                          compute::float2 uv) const override;
+                                          compute::float2 uv, const compute::float3 &towardLight) const override;
     LightEmitter EmitLight(compute::uint lightIndex, const compute::float2 &u) const override;
     void EvaluateScatterLight(const ShaderGlobals &globals, const DeviceResource *resource,
                               const compute::float3 &origin, const compute::float3 &direction, float tMax,

@@ -87,6 +87,9 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         e.type = static_cast<uint32_t>(type);
         LightShapeClosure &c = e.closure;
         root->FillShape(c, resource);
+        // Camera rays see a light by its multipliers' w; the render setting
+        // "domeLightVisible" off hides every dome from them.
+        if (type == Light::DOME && resource != nullptr && !resource->lighting.domeLightVisible) c.multipliers.w = 0.0f;
         // What the shapes rely on: a unit normal and a unit height axis
         // perpendicular to it (the rectangle's frame).
         const float3 dir = c.direction, up = c.up;

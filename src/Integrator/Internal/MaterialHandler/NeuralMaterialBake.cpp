@@ -1,23 +1,28 @@
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialBake.h"
 
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
+#include "Integrator/Internal/MaterialHandler/NeuralMaterialBakeKernel.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHash.h"
+#include "Integrator/Internal/MaterialHandler/PlanBinding.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/FileUtils.h"
-#include "Internal/Utility/Onb.h"
-#include "Internal/Utility/PackedVertex.h"
-#include "Internal/Utility/Random.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/GeometryRecords.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
+#include "Scene/ShaderGraph/PlanBuilder.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
-#include <cmath>
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
 #include <unordered_set>
+#include <vector>
 
 namespace bake {
 
-using orvane::compute::float2;
 using orvane::compute::float3;
 
 namespace {
@@ -31,12 +36,24 @@ uint64_t Fnv1a64(uint32_t v) noexcept {
     return h;
 }
 
-template <typename T>
-T Interpolate(const float2 &b, const T &a0, const T &a1, const T &a2) noexcept {
-    return (1.0f - b.x - b.y) * a0 + b.x * a1 + b.y * a2;
+// Why the mesh's device data cannot be baked, or empty: every vertex index
+// must lie inside the positions, and a mesh whose flags name uvs, normals or
+// tangents needs the attributes of every triangle.
+std::string MeshProblem(const orvane::MeshEntity &entity, const Bake3DInputs &mesh) {
+    if (mesh.triangleCount == 0) return "it has no triangles";
+    const size_t n = mesh.positions.size();
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const orvane::compute::Triangle &tri = mesh.triangles[t];
+        if (tri.i0 >= n || tri.i1 >= n || tri.i2 >= n)
+            return "triangle " + std::to_string(t) + " names a vertex beyond its " + std::to_string(n) + " positions";
+    }
+    const uint32_t attributes =
+        orvane::MESH_ATTRIBUTE_UV | orvane::MESH_ATTRIBUTE_NORMAL | orvane::MESH_ATTRIBUTE_TANGENT;
+    if ((entity.meshFlags & attributes) && mesh.attributes.size() < size_t{mesh.triangleCount} * 3u)
+        return "it has " + std::to_string(mesh.attributes.size()) + " vertex attributes for " +
+               std::to_string(mesh.triangleCount) + " triangles";
+    return {};
 }
-
-float MaxAbs(const float3 &v) noexcept { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
 
 } // namespace
 
@@ -45,9 +62,20 @@ uint64_t CoordHash::operator()(const Coord &c) const noexcept {
     return a ^ (b + 0x9e3779b9ull + (a << 6) + (a >> 2));
 }
 
-BakeContext MakeBakeContext(const orvane::ShaderSettings &current, std::string bakeFolder) {
-    BakeContext context{current, std::move(bakeFolder)};
+BakeContext MakeBakeContext(const orvane::ShaderSettings &current, std::string bakeFolder,
+                            uint32_t samplesPerMesh) {
+    BakeContext context{current, std::move(bakeFolder), std::clamp(samplesPerMesh, 1u, kMaxBakeSamples)};
     context.settings.jit = true;
+    if (context.samplesPerMesh != samplesPerMesh)
+        orvane::logger::warning("bake: {} samples per mesh is outside 1 to {}; {} are taken", samplesPerMesh,
+                                kMaxBakeSamples, context.samplesPerMesh);
+    if (context.bakeFolder.empty()) {
+        try {
+            context.bakeFolder = orvane::utility::GetTempSubdirectory("neural_bake").string() + "/";
+        } catch (const std::exception &e) {
+            orvane::logger::error("bake: no bake folder: {}", e.what());
+        }
+    }
     return context;
 }
 
@@ -58,6 +86,10 @@ std::string BakeFilePath(const std::string &folder, uint64_t hash) {
 void BakeMaterials(orvane::compute::Device &device, const orvane::DeviceResource *resource,
                    const BakeContext &context) {
     if (!resource || !resource->shading.materials) return;
+    if (context.bakeFolder.empty()) {
+        orvane::logger::error("bake: no bake folder is set; no material is baked");
+        return;
+    }
     // The table is read again before every step.
     for (uint32_t index = 0; index < resource->shading.materials->size(); ++index)
         BakeMaterial(device, resource, index, context);
@@ -85,7 +117,7 @@ void BakeMaterial(orvane::compute::Device &device, const orvane::DeviceResource 
         // The first noise node decides: bake over the first mesh that uses the material.
         for (const auto &[meshId, entity] : resource->geometry.meshData.meshEntityRecords) {
             if (entity.materialIdx != index) continue;
-            Bake3DMaterial(hash, path, device, resource, material, meshId, context);
+            if (!Bake3DMaterial(hash, path, device, resource, material, meshId, context)) return;
             break;
         }
         break;
@@ -93,110 +125,91 @@ void BakeMaterial(orvane::compute::Device &device, const orvane::DeviceResource 
     orvane::logger::message("finish baking for material {}, hash={}", material->Name(), hash);
 }
 
-void Bake3DMaterial(uint64_t hash, const std::string &path, orvane::compute::Device &device,
+bool Bake3DMaterial(uint64_t hash, const std::string &path, orvane::compute::Device &device,
                     const orvane::DeviceResource *resource, const std::shared_ptr<const orvane::Material> &material,
                     const std::string &meshId, const BakeContext &context) {
-    (void)hash, (void)path, (void)device, (void)context;
-    if (!resource || !material) return;
-    const auto entity = resource->geometry.meshData.meshEntityRecords.find(meshId);
-    const auto triangles = resource->geometry.meshTriangles.find(meshId);
-    const auto positions = resource->geometry.meshPositions.find(meshId);
-    const auto attributes = resource->geometry.meshVertexAttributes.find(meshId);
-    if (entity == resource->geometry.meshData.meshEntityRecords.end() ||
-        triangles == resource->geometry.meshTriangles.end() || !triangles->second ||
-        positions == resource->geometry.meshPositions.end() || !positions->second) {
+    if (!resource || !material) return false;
+    const auto &geometry = resource->geometry;
+    const auto entity = geometry.meshData.meshEntityRecords.find(meshId);
+    const auto triangles = geometry.meshTriangles.find(meshId);
+    const auto positions = geometry.meshPositions.find(meshId);
+    const auto attributes = geometry.meshVertexAttributes.find(meshId);
+    if (entity == geometry.meshData.meshEntityRecords.end() || triangles == geometry.meshTriangles.end() ||
+        !triangles->second || positions == geometry.meshPositions.end() || !positions->second) {
         orvane::logger::warning("bake: mesh {} has no device data; material {} not baked", meshId, material->Name());
-        return;
+        return false;
     }
-    // The instance the bake kernel fills its closures with, and the kernel's
-    // mesh inputs. The bake stops here: its output has no defined format and
-    // no consumer (see the header).
-    const std::unique_ptr<orvane::MaterialInstance> instance = material->CreateInstance(resource, material);
     Bake3DInputs inputs;
     inputs.meshFlags = entity->second.meshFlags;
     inputs.triangles = triangles->second->view();
     inputs.triangleCount = static_cast<uint32_t>(inputs.triangles.size());
     inputs.positions = positions->second->view();
-    if (attributes != resource->geometry.meshVertexAttributes.end() && attributes->second)
+    if (attributes != geometry.meshVertexAttributes.end() && attributes->second)
         inputs.attributes = attributes->second->view();
-    (void)instance;
+    if (const std::string problem = MeshProblem(entity->second, inputs); !problem.empty()) {
+        orvane::logger::warning("bake: mesh {} cannot be baked: {}; material {} not baked", meshId, problem,
+                                material->Name());
+        return false;
+    }
+
+    // The instance of this bake, whose closure plan the kernel runs: built
+    // with the bake's settings ("jit" on), so unlinked inputs are constants.
+    const std::unique_ptr<orvane::MaterialInstance> instance = material->CreateInstance(resource, material);
+    if (!instance) {
+        orvane::logger::error("bake: material {} has no instance to fill closures with; not baked", material->Name());
+        return false;
+    }
+    orvane::ShaderDiagnostics diagnostics{material->Name()};
+    orvane::PlanBuilder builder{material->Name() + " bake closure", &diagnostics, resource, &context.settings};
+    builder.SetResult(instance->FillClosure(builder, builder.SampleU(), builder.Globals()));
+    const orvane::ShaderPlan plan = builder.Finish();
+    if (!plan.Valid()) {
+        orvane::logger::error("bake: the closure of material {} cannot be compiled; not baked", material->Name());
+        return false;
+    }
+    // The device block holds what was uploaded; slots this plan took since
+    // (animated inputs) are only in the host block.
+    orvane::ShadingPoint binding;
+    orvane::BindPlanParameters(resource, binding);
+    if (binding.parameterBytes < plan.RequiredParameterBytes()) {
+        const std::vector<uint8_t> &host = orvane::ShaderNode::ParametersOf(resource).Data();
+        binding.parameters = host.data();
+        binding.parameterBytes = host.size();
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t n = context.samplesPerMesh;
+    const Bake3DShader kernel =
+        Bake3DKernel(device, Bake3DClosure{&plan, resource, binding.parameters, binding.parameterBytes});
+    auto parameters = device.create_buffer<StandardMaterialParameters>(n);
+    auto points = device.create_buffer<float3>(n);
+    auto uvs = device.create_buffer<float3>(n);
+    std::vector<StandardMaterialParameters> hostParameters(n);
+    std::vector<float3> hostPoints(n), hostUVs(n);
+    orvane::compute::Stream stream = device.create_stream();
+    stream << kernel(entity->second, inputs.triangleCount, parameters.view(), points.view(), uvs.view(),
+                     inputs.triangles, inputs.positions, inputs.attributes)
+                  .dispatch(n)
+           << parameters.copy_to(hostParameters.data()) << points.copy_to(hostPoints.data())
+           << uvs.copy_to(hostUVs.data()) << orvane::compute::synchronize();
+
+    BakeFile file;
+    file.materialHash = hash;
+    file.samples.resize(n);
+    for (uint32_t i = 0; i < n; ++i)
+        file.samples[i] = BakeSample{hostPoints[i], {hostUVs[i].x, hostUVs[i].y}, hostParameters[i]};
+    std::string error;
+    if (!WriteBakeFile(path, file, error)) {
+        orvane::logger::error("bake: material {} not baked: {}", material->Name(), error);
+        return false;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    orvane::logger::debug("bake: material {} over mesh {}: {} samples in {:.3f} s, {}", material->Name(), meshId, n,
+                          seconds, path);
+    return true;
 }
 
 void BakeUVMaterial(uint64_t, const std::string &, orvane::compute::Device &, const orvane::DeviceResource *,
                     const std::shared_ptr<const orvane::Material> &) {}
-
-bool Bake3DPoint(const Bake3DInputs &mesh, uint32_t index, uint32_t size, BakePoint &point) {
-    using orvane::MESH_ATTRIBUTE_NORMAL;
-    using orvane::MESH_ATTRIBUTE_TANGENT;
-    using orvane::MESH_ATTRIBUTE_UV;
-    const uint32_t count = std::min<uint64_t>(mesh.triangleCount, mesh.triangles.size());
-    if (count == 0 || size == 0) return false;
-    uint32_t state = orvane::rng_init(static_cast<float>(index) / static_cast<float>(size));
-    const float d1 = orvane::rng_next(state);
-    // d1 is below 1, but d1 * count can still round up to count.
-    const uint32_t t = std::min(orvane::float_to_uint(d1 * static_cast<float>(count)), count - 1u);
-    const orvane::compute::Triangle tri = mesh.triangles[t];
-    const size_t n = mesh.positions.size();
-    if (tri.i0 >= n || tri.i1 >= n || tri.i2 >= n) return false;
-    const float3 p0 = mesh.positions[tri.i0], p1 = mesh.positions[tri.i1], p2 = mesh.positions[tri.i2];
-    const float d2 = orvane::rng_next(state);
-    const float d3 = orvane::rng_next(state);
-    const float r = std::sqrt(d2);
-    const float2 b{d3 * r, (1.0f - d3) * r};
-
-    orvane::ShaderGlobals sg{orvane::SHADER_GLOBAL_SURFACE};
-    sg.primitiveIndex = t;
-    sg.barycentrics = b;
-    const float3 P = Interpolate(b, p0, p1, p2);
-    sg.position = P;
-    sg.objectPosition = P;
-    float3 ng = cross(p1 - p0, p2 - p0);
-    if (MaxAbs(ng) < 1e-8f) ng = cross(p0 - p1, p2 - p1);
-    const float m = MaxAbs(ng);
-    ng = m > 0.0f ? normalize(ng / m) : float3{0.0f, 0.0f, 1.0f};
-    float3 ns = ng;
-
-    const uint32_t flags = mesh.meshFlags;
-    const bool haveAttributes = mesh.attributes.size() >= size_t{t} * 3u + 3u;
-    if ((flags & (MESH_ATTRIBUTE_NORMAL | MESH_ATTRIBUTE_TANGENT | MESH_ATTRIBUTE_UV)) && !haveAttributes) return false;
-    orvane::VertexAttribute a[3];
-    if (haveAttributes)
-        for (int k = 0; k < 3; ++k) a[k] = mesh.attributes[size_t{t} * 3u + k];
-    const orvane::VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
-    if (flags & MESH_ATTRIBUTE_NORMAL) {
-        ns = Interpolate(b, a0.decode_normal(), a1.decode_normal(), a2.decode_normal());
-        ns = ns * (dot(ng, ns) >= 0.0f ? 1.0f : -1.0f);
-    }
-    ng = normalize(ng);
-    ns = normalize(ns);
-    sg.geometricNormal = ng;
-    sg.normal = ns;
-    sg.backFacing = false;
-    if (flags & MESH_ATTRIBUTE_TANGENT) {
-        sg.tangent = normalize(Interpolate(b, a0.decode_tangent(), a1.decode_tangent(), a2.decode_tangent()));
-    } else {
-        Onb frame;
-        frame.Construct(ns);
-        sg.tangent = frame.tangent;
-    }
-    sg.uv = (flags & MESH_ATTRIBUTE_UV) ? Interpolate(b, a0.decode_uv(), a1.decode_uv(), a2.decode_uv())
-                                        : float2{0.5f, 0.5f};
-    const float d4 = orvane::rng_next(state);
-    const float d5 = orvane::rng_next(state);
-    point.sg = sg;
-    point.u = float2{d5, d4};
-    point.triangle = t;
-    return true;
-}
-
-StandardMaterialParameters convertClosureToStandardParameters(const orvane::SurfaceClosure &closure) {
-    StandardMaterialParameters p;
-    p.tangentNormal = float2{closure.normal.x, closure.normal.y};
-    p.baseColor = closure.baseColor;
-    p.subsurfaceColor = closure.subsurfaceColor;
-    p.specularColor = closure.specularColor;
-    p.transmissionColor = closure.transmissionColor;
-    return p;
-}
 
 } // namespace bake

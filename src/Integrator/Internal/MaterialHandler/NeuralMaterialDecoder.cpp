@@ -14,7 +14,8 @@ namespace {
 
 // NaN gives 0, so a decoded color is always a number.
 float Clamp01(float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-float3 Clamp01(const Output &o, size_t k) noexcept { return float3{Clamp01(o[k]), Clamp01(o[k + 1]), Clamp01(o[k + 2])}; }
+void Put3(Output &o, size_t k, const float3 &v) noexcept { o[k] = v.x, o[k + 1] = v.y, o[k + 2] = v.z; }
+float3 Get3(const Output &o, size_t k) noexcept { return float3{o[k], o[k + 1], o[k + 2]}; }
 
 NetworkWeights MakeDefaultWeights() {
     NetworkWeights w;
@@ -63,33 +64,46 @@ bool LoadNetworkWeights(const std::string &path, NetworkWeights &weights) {
     return true;
 }
 
-StandardMaterialParameters DecodeOutputs(const Output &o) noexcept {
+Output ParametersToOutputs(const StandardMaterialParameters &p) noexcept {
+    Output o{};
+    o[0] = p.tangentNormal.x, o[1] = p.tangentNormal.y;
+    Put3(o, 2, p.baseColor);
+    Put3(o, 5, p.subsurfaceColor);
+    Put3(o, 8, p.specularColor);
+    Put3(o, 11, p.transmissionColor);
+    o[14] = p.metalness, o[15] = p.coat, o[16] = p.specularWeight, o[17] = p.baseWeight;
+    o[18] = p.subsurfaceWeight, o[19] = p.diffuseRoughness, o[20] = p.coatRoughness;
+    o[21] = p.specularRoughness, o[22] = p.specularIOR, o[23] = p.transmissionWeight, o[24] = p.transmissionDepth;
+    Put3(o, 25, p.transmissionScatter);
+    o[28] = p.extraRoughness, o[29] = p.dispersion, o[30] = p.thinWalled ? 1.0f : 0.0f;
+    o[31] = p.specularAnisotropy, o[32] = p.specularRotation;
+    Put3(o, 33, p.subsurfaceRadius);
+    o[36] = p.subsurfaceAnisotropy;
+    return o;
+}
+
+StandardMaterialParameters OutputsToParameters(const Output &o) noexcept {
     StandardMaterialParameters p;
     p.tangentNormal = float2{o[0], o[1]};
-    p.baseColor = Clamp01(o, 2);
-    p.subsurfaceColor = Clamp01(o, 5);
-    p.specularColor = Clamp01(o, 8);
-    p.transmissionColor = Clamp01(o, 11);
-    p.metalness = Clamp01(o[14]);
-    p.coat = Clamp01(o[15]);
-    p.specularWeight = Clamp01(o[16]);
-    p.baseWeight = Clamp01(o[17]);
-    p.subsurfaceWeight = Clamp01(o[18]);
-    p.diffuseRoughness = Clamp01(o[19]);
-    p.coatRoughness = Clamp01(o[20]);
-    p.specularRoughness = Clamp01(o[21]);
-    p.specularIOR = Clamp01(o[22]);
-    p.transmissionWeight = Clamp01(o[23]);
-    p.transmissionDepth = Clamp01(o[24]);
-    p.transmissionScatter = Clamp01(o, 25);
-    p.extraRoughness = Clamp01(o[28]);
-    p.dispersion = Clamp01(o[29]);
-    p.thinWalled = Clamp01(o[30]) > 0.5f;
-    p.specularAnisotropy = Clamp01(o[31]);
-    p.specularRotation = Clamp01(o[32]);
-    p.subsurfaceRadius = Clamp01(o, 33);
-    p.subsurfaceAnisotropy = Clamp01(o[36]);
+    p.baseColor = Get3(o, 2);
+    p.subsurfaceColor = Get3(o, 5);
+    p.specularColor = Get3(o, 8);
+    p.transmissionColor = Get3(o, 11);
+    p.metalness = o[14], p.coat = o[15], p.specularWeight = o[16], p.baseWeight = o[17];
+    p.subsurfaceWeight = o[18], p.diffuseRoughness = o[19], p.coatRoughness = o[20];
+    p.specularRoughness = o[21], p.specularIOR = o[22], p.transmissionWeight = o[23], p.transmissionDepth = o[24];
+    p.transmissionScatter = Get3(o, 25);
+    p.extraRoughness = o[28], p.dispersion = o[29], p.thinWalled = o[30] > 0.5f;
+    p.specularAnisotropy = o[31], p.specularRotation = o[32];
+    p.subsurfaceRadius = Get3(o, 33);
+    p.subsurfaceAnisotropy = o[36];
     return p;
+}
+
+StandardMaterialParameters DecodeOutputs(const Output &o) noexcept {
+    Output clamped = o;
+    for (size_t k = 2; k < kOutputs; ++k) clamped[k] = Clamp01(o[k]);
+    return OutputsToParameters(clamped);
 }
 
 } // namespace decoder

@@ -101,6 +101,18 @@ inline void MLP(const NetworkWeights &w, const Latent &input, Output &output) no
     }
 }
 
+// The parameters as the 37 outputs in output order, and back, unclamped:
+// tangentNormal (0, 1), baseColor (2-4), subsurfaceColor (5-7),
+// specularColor (8-10), transmissionColor (11-13), metalness, coat,
+// specularWeight, baseWeight, subsurfaceWeight, diffuseRoughness,
+// coatRoughness, specularRoughness, specularIOR, transmissionWeight,
+// transmissionDepth (14-24), transmissionScatter (25-27), extraRoughness,
+// dispersion, thinWalled (28-30; 1 or 0, read back as above 0.5),
+// specularAnisotropy, specularRotation (31, 32), subsurfaceRadius (33-35),
+// subsurfaceAnisotropy (36).
+Output ParametersToOutputs(const StandardMaterialParameters &p) noexcept;
+StandardMaterialParameters OutputsToParameters(const Output &o) noexcept;
+
 // The parameters of a latent: every output clamped to [0, 1] except the
 // tangent-space normal (outputs 0 and 1); thinWalled is clamp(o[30]) > 0.5.
 StandardMaterialParameters DecodeOutputs(const Output &o) noexcept;

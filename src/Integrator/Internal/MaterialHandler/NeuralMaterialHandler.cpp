@@ -77,7 +77,8 @@ void NeuralMaterialHandler::Build(compute::Device &device, compute::Stream &stre
 
     // The bake takes its settings explicitly; the process-wide shader
     // settings stay as they are for render cores compiling meanwhile.
-    bake::BakeMaterials(device, resource, bake::MakeBakeContext(ShaderNode::Settings(), settings.bakeFolder));
+    bake::BakeMaterials(device, resource,
+                        bake::MakeBakeContext(ShaderNode::Settings(), settings.bakeFolder, settings.bakeSamples));
 
     weights = decoder::DefaultNetworkWeights();
     if (!settings.weightFile.empty() && !decoder::LoadNetworkWeights(settings.weightFile, weights))

@@ -22,6 +22,7 @@
 // another material's latents.
 
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
+#include "Integrator/Internal/MaterialHandler/NeuralMaterialBake.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialDecoder.h"
 #include "Integrator/Internal/MaterialHandler/NeuralMaterialHandlerLatent.h"
 
@@ -40,7 +41,11 @@ namespace orvane {
 // Where the handler finds its files. Folder paths end with a separator.
 struct NeuralMaterialSettings {
     std::string latentFolder = "neural_materials/";
-    std::string bakeFolder = "neural_materials/bake/";
+    // Where Build's bake writes its bake files; empty: the per-user private
+    // folder "neural_bake" of the cache folder (bake::MakeBakeContext).
+    std::string bakeFolder;
+    // Samples of each baked mesh (bake::BakeContext::samplesPerMesh).
+    uint32_t bakeSamples = bake::kDefaultBakeSamples;
     // Trained decoder weights (see decoder::LoadNetworkWeights); empty, or a
     // file that does not load, gives the built-in untrained table.
     std::string weightFile;

@@ -3,6 +3,7 @@
 #include "Integrator/Internal/MaterialHandler/GraphMaterialInstance.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/UdimTiles.h"
+#include "Scene/Internal/Tex2DNode.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -30,34 +31,38 @@ std::string StringInput(const GraphNode &node, const std::string &input) {
     return it == node.Inputs().end() ? std::string{} : it->second.stringValue;
 }
 
-// The texture path that feeds `input` of the root: a tex2d linked to it, or
-// a tex2d linked to the "normal" input of a normal_map linked to it.
-std::string GetConnectedTexturePath(const GraphNode &root, const NodeMap &nodes, const std::string &input) {
+// The tex2d node that feeds `input` of the root: linked to it, or linked to
+// the "normal" input of a normal_map linked to it; null for none.
+const GraphNode *ConnectedTexture(const GraphNode &root, const NodeMap &nodes, const std::string &input) {
     const GraphNode *linked = LinkedNode(root, input, nodes);
-    if (!linked) return {};
+    if (!linked) return nullptr;
     const std::string &token = Token(linked);
-    if (token == "tex2d") return StringInput(*linked, "texture");
+    if (token == "tex2d") return linked;
     if (token == "normal_map") {
         const GraphNode *texture = LinkedNode(*linked, "normal", nodes);
-        if (texture && Token(texture) == "tex2d") return StringInput(*texture, "texture");
+        if (texture && Token(texture) == "tex2d") return texture;
     }
-    return {};
+    return nullptr;
 }
 
-void FillTextureSlot(UberMaterialData &record, int k, const std::string &path, const DeviceResource &resource,
+void FillTextureSlot(UberMaterialData &record, int k, const GraphNode *texture, const DeviceResource &resource,
                      std::vector<int> &textureIndices) {
+    const std::string path = texture ? StringInput(*texture, "texture") : std::string{};
     if (path.empty()) return;
+    // The node's uv origin travels with the slot, as the node's own lookup
+    // reads it.
+    const int origin = Tex2DOrigin(*texture) == TextureOrigin::topRow ? kUberTopRowFlag : 0;
     if (!IsUdimName(path)) {
         const auto slot = resource.textures.textureSlots.find(path);
         if (slot != resource.textures.textureSlots.end())
-            record.textureIdx[k] = compute::int2{k, static_cast<int>(slot->second)};
+            record.textureIdx[k] = compute::int2{k + origin, static_cast<int>(slot->second)};
         return;
     }
     // The uber record addresses every tile the texture build loads.
     const int start = static_cast<int>(textureIndices.size());
     const std::vector<int> tiles = BuildUdimTileTable(path, resource.textures.textureSlots, kUberUdimTiles);
     textureIndices.insert(textureIndices.end(), tiles.begin(), tiles.end());
-    record.textureIdx[k] = compute::int2{k + kUberUdimFlag, start};
+    record.textureIdx[k] = compute::int2{k + kUberUdimFlag + origin, start};
 }
 
 compute::uint2 CollectPrimvarBindings(const DeviceResource &resource, const std::string &material,
@@ -72,16 +77,45 @@ compute::uint2 CollectPrimvarBindings(const DeviceResource &resource, const std:
     return {offset, static_cast<uint32_t>(list.size()) - offset};
 }
 
+bool IsDefault(const GraphNode &node, const char *input, const compute::float3 &value) {
+    const auto it = node.Inputs().find(input);
+    if (it == node.Inputs().end()) return true;
+    const compute::float3 v = it->second.vectorValue.xyz();
+    return v.x == value.x && v.y == value.y && v.z == value.z;
+}
+
+// Whether the record reads the texture as its own code would: without a
+// gain, offset or wrap mode of its own, and, when it names a colour space,
+// in the one the record decodes its slot with (sRGB for the base colour, raw
+// for the others). An empty or "auto" space is left to the record, as it
+// always was.
+bool RecordReadsTexture(const GraphNode &texture, const GraphNode *root, const NodeMap &nodes) {
+    if (!IsDefault(texture, "color_gain", compute::float3{1.0f}) ||
+        !IsDefault(texture, "color_offset", compute::float3{0.0f}))
+        return false;
+    for (const char *wrap : {"wrap_u", "wrap_v"}) {
+        const std::string mode = StringInput(texture, wrap);
+        if (!mode.empty() && mode != "repeat" && mode != "periodic") return false;
+    }
+    const std::string space = StringInput(texture, "space");
+    if (space.empty() || space == "auto") return true;
+    const bool baseColor = root && LinkedNode(*root, "base_color", nodes) == &texture;
+    return TextureColorSpace(texture, space, StringInput(texture, "texture"), nodes) ==
+           (baseColor ? COLOR_SPACE::SRGB : COLOR_SPACE::RAW);
+}
+
 } // namespace
 
 bool IsUberMaterial(const MaterialInstance &instance) {
     const auto *graphInstance = dynamic_cast<const GraphMaterialInstance *>(&instance);
     const std::shared_ptr<const GraphMaterial> material = graphInstance ? graphInstance->GetMaterial() : nullptr;
     if (!material) return false;
+    const GraphNode *root = material->RootNode().get();
     for (const auto &[name, node] : material->Nodes()) {
         const std::string &token = Token(node.get());
         if (token != "standard_surface" && token != "normal_map" && token != "tex2d" && token != "tex_ptex")
             return false;
+        if (token == "tex2d" && !RecordReadsTexture(*node, root, material->Nodes())) return false;
     }
     return true;
 }
@@ -146,7 +180,7 @@ UberMaterialData GetUberMaterialData(const DeviceResource *resource, const Graph
     static const std::array<std::string, kUberTextureSlots> slotInputs{"base_color", "normal", "specular_roughness",
                                                                        "metalness"};
     for (int k = 0; k < kUberTextureSlots; ++k)
-        FillTextureSlot(d, k, GetConnectedTexturePath(*root, nodes, slotInputs[k]), *resource, textureIndices);
+        FillTextureSlot(d, k, ConnectedTexture(*root, nodes, slotInputs[k]), *resource, textureIndices);
 
     const GraphNode *ptex = LinkedNode(*root, "base_color", nodes);
     if (ptex && Token(ptex) == "tex_ptex") {

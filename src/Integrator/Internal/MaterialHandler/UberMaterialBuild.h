@@ -19,8 +19,10 @@ class MaterialInstance;
 
 // True when every node of the instance's material graph is a
 // "standard_surface", "normal_map", "tex2d" or "tex_ptex" node (a graph
-// without nodes counts); false for an instance that is not a graph
-// material's.
+// without nodes counts), and every "tex2d" reads as the record reads it (no
+// colour gain or offset, the repeating wrap, and a colour space that is
+// empty, "auto", or sRGB for a texture of the base colour and raw for any
+// other); false for an instance that is not a graph material's.
 bool IsUberMaterial(const MaterialInstance &instance);
 
 // The record of one uber material. UDIM tile tables are appended to

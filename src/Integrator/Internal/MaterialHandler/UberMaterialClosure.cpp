@@ -21,8 +21,6 @@ namespace {
 
 float3 Saturate(const float3 &c) { return compute::clamp(c, 0.0f, 1.0f); }
 
-float Fract(float x) { return x - std::floor(x); }
-
 bool ReadByteBuffer(const compute::ByteBufferView &buffer, size_t offset, size_t bytes) {
     return buffer.data() != nullptr && offset + bytes <= buffer.size();
 }
@@ -57,9 +55,9 @@ float3 PtexBaseColor(const DeviceResource &resource, const UberMaterialBuffers &
 
 } // namespace
 
-float4 SampleUberTexture(compute::BindlessArrayView array, int slot, float2 uv) {
+float4 SampleUberTexture(compute::BindlessArrayView array, int slot, float2 uv, TextureOrigin origin) {
     if (slot < 0 || !array.has_tex2d(static_cast<size_t>(slot))) return float4{0.0f};
-    return array.tex2d(static_cast<size_t>(slot)).sample(float2{Fract(uv.x), Fract(uv.y)}, 0.0f);
+    return array.tex2d(static_cast<size_t>(slot)).sample(compute::fract(TextureImageCoordinate(uv, origin)), 0.0f);
 }
 
 float3 ApplyNormalMap(const float3 &N, const float3 &T, const float3 &Ng, const float3 &dir, const float3 &texel,
@@ -133,7 +131,8 @@ bool FillClosureWithUberData(const DeviceResource *resource, const UberMaterialB
             index = entry < buffers.textureIndices.size() ? buffers.textureIndices.data()[entry] : -1;
         }
         if (index < 0) continue;
-        const float4 texel = SampleUberTexture(textures, index, sg.uv);
+        const TextureOrigin origin = (e.x & kUberTopRowFlag) != 0 ? TextureOrigin::topRow : TextureOrigin::lowerLeft;
+        const float4 texel = SampleUberTexture(textures, index, sg.uv, origin);
         switch (slot) {
         case 0: c.baseColor = TransformColorSRGBToLinear(texel.xyz()); break;
         case 1: c.normal = ApplyNormalMap(sg.normal, sg.tangent, sg.geometricNormal, sg.rayDirection, texel.xyz(), 1.0f); break;

@@ -15,6 +15,7 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialData.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Utility/PtexAtlas.h"
+#include "Internal/Utility/TextureLookup.h"
 
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Buffer.h>
@@ -36,9 +37,11 @@ struct UberMaterialBuffers {
 bool FillClosureWithUberData(const DeviceResource *resource, const UberMaterialBuffers &buffers, uint32_t tag,
                              const ShaderGlobals &sg, SurfaceClosure *closure);
 
-// The 2-D texture at `slot`, sampled at fract(uv) at mip level 0 with the
+// The 2-D texture at `slot`, sampled at fract(uv), placed in the image by
+// `origin` as the image texture node places it, at mip level 0 with the
 // slot's sampler; zero for a slot that holds no texture.
-compute::float4 SampleUberTexture(compute::BindlessArrayView array, int slot, compute::float2 uv);
+compute::float4 SampleUberTexture(compute::BindlessArrayView array, int slot, compute::float2 uv,
+                                  TextureOrigin origin = TextureOrigin::lowerLeft);
 
 // The tangent-space normal-map texel carried to world space in the frame of
 // N and T (x flipped), corrected against the geometric normal as seen from

@@ -11,7 +11,8 @@
 // (k, texture slot) for a plain texture, and (k + 256, start) for a UDIM
 // texture whose tile table (tile 1001 + u + 10 v at u + 10 v for every tile
 // the texture build loads, -1 when not loaded) starts at `start` of the
-// texture-index list.
+// texture-index list. A texture node whose uv (0, 0) lies at the image's
+// top row (TextureLookup.h) adds 512 to x.
 
 #include "Internal/Utility/UdimTiles.h"
 
@@ -23,6 +24,7 @@ namespace orvane {
 
 inline constexpr int kUberTextureSlots = 4;
 inline constexpr int kUberUdimFlag = 256;
+inline constexpr int kUberTopRowFlag = 512;
 inline constexpr int kUberUdimTiles = kUdimTileKeys;
 // A primvar binding search that found nothing.
 inline constexpr uint32_t kUberNoBinding = 0xFFFFFFFFu;

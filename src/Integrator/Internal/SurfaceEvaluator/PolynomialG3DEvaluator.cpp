@@ -56,7 +56,8 @@ void PG3DEvaluator::DecayFilm(Stream &stream) const {
     for (const auto &[name, aov] : resource->film.aovs) {
         if (aov.isCryptomatte || aov.offset >= total) continue;
         // Each AOV by its own size, and never past the buffer's end.
-        const size_t own = aov.width > 0 && aov.height > 0 ? size_t{aov.width} * aov.height : pixels;
+        // The film's pixels, as one row, stand for the render size.
+        const size_t own = static_cast<size_t>(aov.PixelCount(static_cast<uint32_t>(pixels), 1u));
         const size_t count = std::min(own, total - aov.offset);
         if (count == 0) continue;
         stream << scaleFloat4Kernel(kDecay, resource->film.aovBuffer->view(aov.offset, count))

@@ -3,6 +3,7 @@
 #include "Integrator/Internal/Kernels/Film/AOVHitRecord.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/Lights/VolumeLight.h"
+#include "Integrator/Internal/Volume/PhaseSampling.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/RayBoxIntersection.h"
 #include "Internal/Utility/ShadingMath.h"
@@ -486,6 +487,7 @@ LightSample VolumeHandler::SampleVolumeLighting(const DeviceResource *scene, Sam
     // weigh every direction alike there.
     ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
     sg.position = position;
+    sg.lightingSet = kMediumLightingSet;
     // The sampler's whole choice, as at a surface: a choice by index alone
     // leaves out the lights a sampler takes beside its index choice (the
     // default BVH-RIS sampler's dome and directional lights), and a medium
@@ -496,10 +498,7 @@ LightSample VolumeHandler::SampleVolumeLighting(const DeviceResource *scene, Sam
         return ls;
     }
     ls.pdf = ls.pdf * ls.selectionPdf;
-    const float3 c = closure.phaseParameters;
-    const float phase = lerp(kernel_math::hg_pdf(direction, ls.direction, c.x),
-                             kernel_math::hg_pdf(direction, ls.direction, c.y), c.z);
-    ls.radiance = ls.radiance * phase * closure.albedo;
+    ls.radiance = ls.radiance * PhaseDensity(closure.phaseParameters, direction, ls.direction) * closure.albedo;
     return ls;
 }
 

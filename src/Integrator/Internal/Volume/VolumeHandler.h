@@ -46,6 +46,11 @@ inline constexpr uint32_t kMaxFreeFlightSteps = 65536;
 inline constexpr uint32_t kMaxShadowBoundaries = 512;
 inline constexpr uint32_t kMaxRatioTrackingSteps = 65536;
 
+// The light-linking set of a point in a medium, which belongs to no object:
+// the lights sampled there, and those a direction drawn there meets, are
+// the lights that reach this set.
+inline constexpr uint32_t kMediumLightingSet = 0;
+
 // The nearest volume boundary along the ray within maxDistance: the entry of
 // a box the mask does not hold, the exit of one it holds (boxes whose
 // visited bit is set are passed over), or, with hasMeshVolumes, the nearest
@@ -99,9 +104,10 @@ public:
     // for a path that travelled along `direction`: the light sampler's whole
     // choice (every light it samples at a surface, infinite lights
     // included) at a point without a normal; a light sample whose radiance
-    // carries the two-lobe Henyey-Greenstein phase function and the albedo,
-    // and whose pdf carries the light's selection probability. A sample with
-    // pdf 0 adds nothing (no lights, or `allowLights` false).
+    // carries the two-lobe Henyey-Greenstein phase function (PhaseDensity)
+    // and the albedo, and whose pdf carries the light's selection
+    // probability (selectionPdf keeps it). A sample with pdf 0 adds nothing
+    // (no lights, or `allowLights` false).
     virtual LightSample SampleVolumeLighting(const DeviceResource *resource, SamplerState &sampler,
                                              const LightSampler *lightSampler, const compute::float3 &position,
                                              const compute::float3 &direction, const VolumeClosure &closure,

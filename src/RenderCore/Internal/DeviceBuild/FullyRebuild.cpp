@@ -43,6 +43,12 @@ private:
 
 } // namespace
 
+std::vector<std::string> RenderCore::MissingAssets() const {
+    std::vector<std::string> missing = missingGeometry;
+    missing.insert(missing.end(), missingTextures.begin(), missingTextures.end());
+    return missing;
+}
+
 BuildResult RenderCore::FullyRebuild() {
     RebuildLock lock{*scene};
     scene->FinishLoading();
@@ -84,10 +90,19 @@ BuildResult RenderCore::FullyRebuild() {
         options.shaderSettings = ShaderSettingsOf(*settings);
         GeometryBuildTarget target{*scene, *deviceResource, deviceResource->geometry.meshData, *device, *stream, result,
                                    options};
-        if (ApplyGeometryChanges(target, uploaders)) needsPreparation = true;
+        const size_t failedBefore = result.failedAssets.size();
+        // An update in place moves what is there and leaves out what was.
+        if (ApplyGeometryChanges(target, uploaders)) {
+            needsPreparation = true;
+            missingGeometry.assign(result.failedAssets.begin() + static_cast<ptrdiff_t>(failedBefore),
+                                   result.failedAssets.end());
+        }
     }
     if (flags & Scene::MODIFY_TEXTURE) {
+        const size_t failedBefore = result.failedAssets.size();
         BuildTextures(*scene, *deviceResource, *device, *stream, &result, resourceLOD);
+        missingTextures.assign(result.failedAssets.begin() + static_cast<ptrdiff_t>(failedBefore),
+                               result.failedAssets.end());
         needsPreparation = true;
     }
     // After a texture build too: it drops the lights' importance maps, which

@@ -38,6 +38,10 @@ using compute::uint2;
 namespace {
 
 constexpr size_t kCornerFloat3Bytes = 3u * sizeof(float3); // one float3 per corner of a triangle
+// The acceleration structure of a mesh per triangle while it is built
+// (the tree, its primitive references and the builder's temporaries),
+// measured with Embree on the CPU device and rounded up.
+constexpr double kAccelBytesPerTriangle = 192.0;
 
 size_t StoredElements(const Primvar &primvar) noexcept {
     const size_t size = primvar.ElementSize();
@@ -145,6 +149,34 @@ uint32_t MaterialIndexOf(DeviceResource &resource, const std::string &materialId
     const auto it = resource.shading.materialIndices.find(materialId);
     if (it != resource.shading.materialIndices.end()) return it->second;
     return resource.shading.materialIndices.try_emplace("default", 0u).first->second;
+}
+
+Mesh::RefinedUseCost RefinedUploadCost(const Mesh &cage, bool motionBlur) noexcept {
+    constexpr double kTriangles = 2.0, kCorners = 6.0; // of one refined quad
+    Mesh::RefinedUseCost cost;
+    cost.perVertex = sizeof(float3);
+    // The two triangle lists, the face table and the face-vertex indices and
+    // sizes on the device, normals and tangents per corner, the encoded
+    // attributes, and the acceleration structure with its build.
+    cost.perFace = kTriangles * 2.0 * sizeof(Triangle) + sizeof(uint2) + 4.0 * sizeof(uint32_t) + sizeof(uint32_t) +
+                   2.0 * kTriangles * kCornerFloat3Bytes + kCorners * sizeof(VertexAttribute) +
+                   kTriangles * kAccelBytesPerTriangle;
+    for (const auto &[name, primvar] : cage.primvars) {
+        const double size = static_cast<double>(primvar.ElementSize());
+        if (name == "normal" || name == "tangent") continue; // in place of the ones made above
+        if (name == "material_id") {
+            cost.perFace += 2.0 * kTriangles * sizeof(uint32_t); // host and device copies
+        } else if (name == "velocity") {
+            if (motionBlur) cost.perVertex += 3.0 * sizeof(float3); // two key frames and the values
+            else cost.perFace += kCorners * sizeof(float3);
+        } else if (primvar.varyingType == PrimvarVaryingType::Uniform) {
+            cost.perFace += kTriangles * size;
+        } else if (primvar.varyingType == PrimvarVaryingType::PerVertex ||
+                   primvar.varyingType == PrimvarVaryingType::FaceVarying) {
+            cost.perFace += kCorners * size; // expanded to the triangle corners
+        }
+    }
+    return cost;
 }
 
 bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData &data, MeshEntity &entity,

@@ -13,6 +13,7 @@
 // PrimvarBufferSlot.
 
 #include "Internal/Records/GeometryRecords.h"
+#include "Scene/Mesh.h"
 #include "Scene/Primvar.h"
 
 #include <orvane/compute/Stream.h>
@@ -27,7 +28,6 @@ namespace orvane {
 
 class DeviceResource;
 class Material;
-class Mesh;
 class MeshBuildContext;
 
 // Per face its first triangle and first corner. A face of n corners has
@@ -57,6 +57,13 @@ void SynthesizePtexPrimvars(const Mesh &mesh, std::map<std::string, Primvar> &ou
 // The material index of a material id; the entry "default" (created with
 // index 0 when absent) for an id the material table lacks.
 uint32_t MaterialIndexOf(DeviceResource &resource, const std::string &materialId);
+
+// What BuildMeshResource and the mesh's acceleration structure hold, at
+// their peak, for each vertex and face of a refinement of `cage` (all quads:
+// two triangles and six triangle corners a face), with the cage's primvars
+// carried over: the subdivision budget's share of the upload
+// (Mesh::GenerateSubdividedMesh).
+Mesh::RefinedUseCost RefinedUploadCost(const Mesh &cage, bool motionBlur) noexcept;
 
 // Builds the mesh's device data into `resource` (per-id tables under the
 // mesh id, the geometry bindless array, the primvar buffers) and `data` (the

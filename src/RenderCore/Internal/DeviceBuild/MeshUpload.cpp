@@ -150,6 +150,24 @@ std::unique_ptr<DeviceResource> MakeDisplacementResource(GeometryBuildTarget &ta
     return resource;
 }
 
+// Drops what BuildMeshResource made for a mesh that is left out after all:
+// its device tables and the primvar bindings of its instance range, which the
+// next mesh's instances would otherwise take over.
+void ForgetMesh(GeometryBuildTarget &target, const std::string &id, uint32_t firstInstance) {
+    DeviceGeometry &g = target.resource.geometry;
+    g.meshInstanceIds.erase(id);
+    g.meshes.erase(id);
+    g.meshTriangles.erase(id);
+    g.meshPositions.erase(id);
+    g.meshVertexAttributes.erase(id);
+    g.meshVelocities.erase(id);
+    g.meshTransforms.erase(id);
+    g.meshFaceMaterials.erase(id);
+    for (auto &[material, byName] : target.meshData.primvarBindings)
+        for (auto &[name, bindings] : byName)
+            std::erase_if(bindings, [&](const PrimvarBinding &b) { return b.firstInstance == firstInstance; });
+}
+
 } // namespace
 
 uint64_t ApproximateMeshMemory(const Mesh &mesh) noexcept {
@@ -239,13 +257,16 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
         // A subdivided mesh is uploaded refined: its faces and its device
         // memory are those of the refinement (about four times the faces per
         // level), not of the cage.
+        // The subdivision budget counts what the upload below holds for the
+        // refinement, so that the level it admits can be built.
         std::unique_ptr<Mesh> refined;
-        if (mesh->subdivisionLevel > 0 && !scene.Economy()) refined = mesh->GenerateSubdividedMesh();
+        if (mesh->subdivisionLevel > 0 && !scene.Economy())
+            refined = mesh->GenerateSubdividedMesh(RefinedUploadCost(*mesh, target.options.motionBlur));
         const Mesh &uploaded = refined ? *refined : *mesh;
         const uint64_t faces = uploaded.faceVertexCounts.size();
         if (faceTotal + faces > kMaxUploadFaces) {
-            logger::warning("Mesh '{}' is not uploaded: the meshes of the scene would have more than {} faces.", id,
-                            kMaxUploadFaces);
+            logger::error("Mesh '{}' is not uploaded: the meshes of the scene would have more than {} faces.", id,
+                          kMaxUploadFaces);
             target.budget.failedAssets.push_back(id);
             target.budget.success = false;
             continue;
@@ -268,6 +289,17 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
                                              context, target.options.motionBlur, !refined);
         if (!built) {
             resource.geometry.meshInstanceIds.erase(id);
+            continue;
+        }
+        if (!resource.geometry.meshes.at(id)->built()) {
+            // Out of memory in the acceleration structure's build, most often:
+            // the mesh would be missing from the picture.
+            logger::error("Mesh '{}' is not rendered: its acceleration structure could not be built (see the error "
+                          "above).",
+                          id);
+            ForgetMesh(target, id, firstInstance);
+            target.budget.failedAssets.push_back(id);
+            target.budget.success = false;
             continue;
         }
         ++meshCount;

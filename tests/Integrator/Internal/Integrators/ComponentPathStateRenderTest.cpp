@@ -7,7 +7,10 @@
 // renders: an absorbing slab passes exp(-sigma d) and the sky beside it
 // reads its radiance, an absorbing ball bounded by a mesh passes what its
 // chords let through, a scattering ball is never brighter than the sky that
-// lights it, a uniform sky reads its radiance in every pixel through
+// lights it, a ball that absorbs nothing vanishes against the sky whatever
+// its phase function, lamps before and behind slabs of fog read their closed
+// forms (a lamp counts on a segment that scatters past it, not on one that
+// ends before it), a uniform sky reads its radiance in every pixel through
 // every lens camera, and the guided walker and evaluators learn from the same
 // paths as under the mega-kernel.
 
@@ -18,6 +21,8 @@
 #include "Integrator/Internal/SurfaceEvaluator/GaussianGuidingEvaluator.h"
 #include "Integrator/Internal/SurfaceEvaluator/GuidedEvaluator.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/RenderSettings.h"
+#include "Support/PathBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +103,90 @@ void LampBeforeAFogBank(MegaKernelRender &render) {
     render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.1f);
 }
 
+// The lamp before the fog bank, with an absorbing slab (albedo 0,
+// extinction 0.5, thickness 1) between it and the camera: a camera ray that
+// collides in the slab ends there, short of the lamp, which it must not
+// count; one that crosses it counts the lamp whether it scatters in the fog
+// or not. A pixel reads exp(-0.5) of the lamp's radiance (1 were the lamp
+// counted past a collision, exp(-1.5) were it counted only on rays that
+// leave the fog unscattered).
+void LampBetweenAnAbsorberAndAFogBank(MegaKernelRender &render) {
+    LampBeforeAFogBank(render);
+    AddVolumeMaterial(render, "ink", float3{0.0f}, 0.5f);
+    AddVolumeBox(render, "absorber", float3{-3.0f, -3.0f, -1.5f}, float3{3.0f, 3.0f, -0.5f}, "ink");
+}
+
+// A thin slab (thickness 0.5, extinction 1, albedo 1) between two lamps of
+// radiance 1 that face it from either side, both far wider than the slab is
+// thick: the camera sees the slab through the back of the near lamp and the
+// far lamp through the slab. Lit from every direction by radiance 1 and
+// absorbing nothing, the slab sends radiance 1 every way: a pixel reads 1,
+// the far lamp's unscattered exp(-0.5) and the rest scattered light of both
+// lamps, sampled at the scatter points or met by the directions drawn there
+// (on a segment that passes a lamp before it scatters again, too). The
+// lamps' edges, 50 slab thicknesses away, cost under 1e-4.
+void ThinSlabBetweenTwoLamps(MegaKernelRender &render) {
+    render.Settings().depth = 64;
+    AddVolumeMaterial(render, "fog", float3{1.0f}, 1.0f);
+    AddVolumeBox(render, "slab", float3{-50.0f, -50.0f, -0.25f}, float3{50.0f, 50.0f, 0.25f}, "fog");
+    AddSurfaceOutOfView(render);
+    render.AddRectLight("near", float3{0.0f, 0.0f, -0.35f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f},
+                        100.0f, 100.0f, float3{1.0f}, true);
+    render.AddRectLight("far", float3{0.0f, 0.0f, 0.35f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f},
+                        100.0f, 100.0f, float3{1.0f}, true);
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.1f);
+}
+
+// The anisotropies of the phase-function furnace, from strongly backward to
+// strongly forward.
+constexpr float kPhaseAnisotropies[] = {-0.9f, -0.7f, 0.0f, 0.3f, 0.7f, 0.9f, 0.99f};
+
+// The ball of albedo 1 and extinction 2, scattering by one lobe of
+// anisotropy g, filling the narrow view, with the firefly clamp at the
+// render settings' default, as a user renders it. The surface the kernels
+// need is a black square 0.1 wide, 40 off to the side: it hides 6e-6 sr of
+// the sky. (The square behind the camera hides the very direction a
+// strongly back-scattering ball sends its light to: the frame read 0.3 %
+// low at g = -0.9.)
+void PhaseBall(MegaKernelRender &render, float g) {
+    render.Settings().depth = 256;
+    render.Settings().indirectClamp = RenderSettings{}.indirectClamp;
+    render.Settings().directClamp = RenderSettings{}.directClamp;
+    AddVolumeMaterial(render, "medium", float3{1.0f}, 2.0f, g);
+    AddMeshVolume(render, "ball", float3{0.0f}, 1.0f, "medium");
+    render.AddMaterial("aside", {float3{0.0f}, float3{0.0f}, 1.0f});
+    render.AddQuad("aside",
+                   {float3{-0.05f, 40.0f, -0.05f}, float3{0.05f, 40.0f, -0.05f}, float3{0.05f, 40.0f, 0.05f},
+                    float3{-0.05f, 40.0f, 0.05f}},
+                   float3{0.0f, -1.0f, 0.0f}, "aside");
+    render.AddDomeLight("sky", float3{1.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+}
+
+// The media scenes have no caustic casters, through which alone the
+// separable integrator's photons reach a receiver: a pass need not emit the
+// million photons it emits by default to find none.
+RenderSetup WithFewPhotons(RenderSetup setup) {
+    if (setup.integrator != INTEGRATOR_SEPARABLE) return setup;
+    setup.build = [build = setup.build](MegaKernelRender &render) {
+        build(render);
+        render.Settings().setInt("photonsPerPass", 1024);
+    };
+    return setup;
+}
+
 // Per block, one mean per render; for the GI-caching integrator, one per
 // pass of a single render, as many single samples as the renders hold.
 BlockSeries MediaSeries(const RenderSetup &setup, uint32_t block, uint32_t renders) {
     if (setup.integrator == INTEGRATOR_GI_CACHING) return RenderPassSeries(setup, block, renders * setup.samples);
-    return RenderBlockSeries(setup, block, renders);
+    return RenderBlockSeries(WithFewPhotons(setup), block, renders);
+}
+
+// The same from one render continued batch after batch (setup.samples
+// samples each): no render's set-up is repeated.
+BlockSeries MediaBatchSeries(const RenderSetup &setup, uint32_t block, uint32_t batches) {
+    if (setup.integrator == INTEGRATOR_GI_CACHING) return RenderPassSeries(setup, block, batches * setup.samples);
+    return RenderBatchSeries(WithFewPhotons(setup), block, batches);
 }
 
 class MediaUnderEveryIntegrator : public ::testing::TestWithParam<INTEGRATOR_TYPE> {};
@@ -140,17 +224,71 @@ TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
         }
     }
     if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
-    const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, ScatteringBall, 16, 4), 4, 8);
-    ExpectBlockSeriesAgree(reference, blocks, NameOf(GetParam()));
+    // Welch's t at the two series' spreads, each estimated from the series
+    // (a flat 4 of them, estimated from 8 renders, failed one run in 25).
+    const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, ScatteringBall, 16, 4), 4, 32);
+    ExpectBlockSeriesAgreeAtRate(reference, blocks, NameOf(GetParam()), 1e-5);
 }
 
-TEST_P(MediaUnderEveryIntegrator, ALampBeforeAFogBankReadsItsRadiance) {
-    // Were the lamp counted only on rays that leave the fog unscattered, a
-    // pixel would read exp(-1) of it.
-    const RenderSetup setup = MakeSetup(GetParam(), LampBeforeAFogBank, 16, 8);
-    const BlockSeries blocks = MediaSeries(setup, 8, 8);
-    ASSERT_EQ(blocks.size(), 4u);
-    for (size_t b = 0; b < blocks.size(); ++b) ExpectBlockNear(blocks, b, 1.0f, NameOf(GetParam()), 2e-3);
+// Lamps met on a segment that ends where the path scatters in a medium
+// count when they lie before the scatter point and not past it.
+TEST_P(MediaUnderEveryIntegrator, LampsBeforeAndBehindSlabsReadTheirClosedForms) {
+    struct Case {
+        const char *name;
+        void (*build)(MegaKernelRender &);
+        float expected;
+    };
+    // Were the lamp before the fog bank counted only on rays that leave the
+    // fog unscattered, a pixel would read exp(-1) of it.
+    const Case cases[] = {{"lamp before a fog bank", LampBeforeAFogBank, 1.0f},
+                          {"lamp between an absorber and a fog bank", LampBetweenAnAbsorberAndAFogBank,
+                           std::exp(-0.5f)},
+                          {"thin slab between two lamps", ThinSlabBetweenTwoLamps, 1.0f}};
+    for (const Case &c : cases) {
+        const RenderSetup setup = MakeSetup(GetParam(), c.build, 16, 8);
+        const BlockSeries blocks = MediaSeries(setup, 8, 8);
+        ASSERT_EQ(blocks.size(), 4u) << c.name;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            ExpectBlockNear(blocks, b, c.expected, std::string{NameOf(GetParam())} + ", " + c.name, 2e-3);
+    }
+}
+
+// A ball that absorbs nothing gives the sky's light back whatever its phase
+// function: the frame reads 1. Light sampling alone at the scatter points
+// of a strongly forward or backward medium makes rare estimates of up to
+// 4 pi times the phase function (about 190 at g = 0.9), which the default
+// firefly clamp cut: under the path tracers this ball read 0.97 at g = 0.7,
+// 0.64 at g = 0.9 and 0.78 at g = -0.9 (GI caching, which has no clamp,
+// read 1 with twenty times the spread). Each value of the series is the
+// frame's mean over one batch (one pass for GI caching); the bound is
+// Student's t at the series' spread (a false failure about once in 10^5
+// checks), small enough at the full path budget that a loss of 1 % exceeds
+// it (0.2 to 0.8 %, the widest at g = 0).
+TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
+    // 128 values of 1,024 paths each: 4 samples of 16 x 16 pixels, or for
+    // GI caching, whose pixels hold their latest sample alone, one pass of
+    // 32 x 32.
+    const bool passes = GetParam() == INTEGRATOR_GI_CACHING;
+    const uint32_t side = passes ? 32 : 16;
+    const uint32_t values = static_cast<uint32_t>(DividedSamples(128));
+    for (const float g : kPhaseAnisotropies) {
+        const RenderSetup setup =
+            MakeSetup(GetParam(), [g](MegaKernelRender &render) { PhaseBall(render, g); }, side, passes ? 1 : 4);
+        const BlockSeries frame = MediaBatchSeries(setup, side, values);
+        ASSERT_EQ(frame.size(), 1u) << "g " << g;
+        const double sigmas = StudentCritical(1e-5, double(frame[0].size()) - 1.0);
+        for (int ch = 0; ch < 3; ++ch) {
+            const BlockMean m = MeanOf(frame[0], ch);
+            const double bound = sigmas * std::sqrt(m.variance);
+            EXPECT_LE(std::abs(m.mean - 1.0), bound + 1e-4)
+                << NameOf(GetParam()) << " g " << g << " channel " << ch << ": " << m.mean << " +- "
+                << std::sqrt(m.variance);
+            // With fewer values (the sanitizer builds) the bound is wider
+            // than the spread alone widens it: Student's t grows too.
+            if (PathDivisor() == 1)
+                EXPECT_LT(bound, 0.01) << NameOf(GetParam()) << " g " << g << ": the estimate tells a loss of 1 %";
+        }
+    }
 }
 
 TEST_P(MediaUnderEveryIntegrator, AnAbsorbingMeshBoundedBallReadsItsChordsTransmittance) {
@@ -173,7 +311,8 @@ TEST_P(MediaUnderEveryIntegrator, AnAbsorbingMeshBoundedBallReadsItsChordsTransm
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrators, MediaUnderEveryIntegrator,
-                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_GI_CACHING),
+                         ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE,
+                                           INTEGRATOR_GI_CACHING),
                          [](const auto &info) { return std::string{NameOf(info.param)}; });
 
 // ---- lens cameras ----
@@ -348,3 +487,5 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRe
 
 } // namespace
 } // namespace orvane::test
+
+

@@ -46,8 +46,9 @@ public:
     compute::uint FillLightShape(compute::uint i, const DeviceResource *r, LightShapeClosure &c) const override {
         return table.FillLightShape(tableIndex[i], r, c);
     }
-    compute::float3 EvaluateLightEmission(const DeviceResource *r, compute::uint i, compute::float2 uv) const override {
-        return table.EvaluateLightEmission(r, tableIndex[i], uv);
+    compute::float3 EvaluateLightEmission(const DeviceResource *r, compute::uint i, compute::float2 uv,
+                                          const compute::float3 &towardLight) const override {
+        return table.EvaluateLightEmission(r, tableIndex[i], uv, towardLight);
     }
     void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const compute::float3 &,
                               const compute::float3 &, float, float, ScatterLightCallback, compute::uint,

@@ -1,5 +1,6 @@
 // What the light table's emission plans give a user: a diffuse plane under an
-// IES point light receives I(theta) cos / d^2, and a dome driven by a texture
+// IES point light receives I(theta) cos / d^2, photons of a shaped light
+// carry its shaping in their direction, and a dome driven by a texture
 // gives the same irradiance sampled through its importance map as sampled
 // uniformly, with less variance.
 
@@ -76,6 +77,35 @@ TEST(LightUniformSamplerEmission, DiffusePlaneUnderAnIesPointLight) {
         const double nee = test::NeeIrradiance(sampler, p, float3{0, 0, 1}, 16, 5u);
         EXPECT_NEAR(nee, expected, 0.01 * expected) << "point (" << xy.x << ", " << xy.y << "), theta " << theta;
     }
+}
+
+// Photons read a shaped light's emission in their own direction: the reverse
+// of it is the direction toward the light that the shaping weighs, so that a
+// spot's photons leave within its cone as its light does.
+TEST(LightUniformSamplerEmission, PhotonsReadAShapedLightInTheirDirection) {
+    auto l = test::MakeTestLight("spot", Light::POINT, float3{0.0f, 0.0f, 2.0f}, float3{0, 0, -1}, float3{0, 0, 0}, 3.0f);
+    l->color = float4{1.0f, 0.5f, 0.25f, 0.0f};
+    const auto &shaping = l->CreateNode("light_shaping", "shaping");
+    ASSERT_TRUE(shaping);
+    shaping->SetValue("color", float3{1.0f, 0.5f, 0.25f}, false);
+    shaping->SetValue("cone_angle", 30.0f, false);
+    shaping->SetValue("focus", 2.0f, false);
+    l->ConnectNodes("shaping", "out", "spot", "emission");
+    DeviceResource resource;
+    LightUniformSampler sampler;
+    sampler.BuildFromLights({l}, &resource);
+    ASSERT_EQ(sampler.LightCount(), 1u);
+    // Photons leaving straight down, 20 degrees off the axis, and 40.
+    const auto photon = [&](float degrees) {
+        const float a = degrees * kDeg;
+        return sampler.EvaluateLightEmission(&resource, 0u, float2{}, -float3{std::sin(a), 0.0f, -std::cos(a)});
+    };
+    const float3 axis = photon(0.0f), inside = photon(20.0f), outside = photon(40.0f);
+    EXPECT_NEAR(axis.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(axis.z, 0.75f, 1e-5f);
+    const float focus = std::cos(20.0f * kDeg) * std::cos(20.0f * kDeg);
+    EXPECT_NEAR(inside.y, 1.5f * focus, 1e-5f);
+    EXPECT_EQ(outside.x + outside.y + outside.z, 0.0f);
 }
 
 // A dome emission with a bright patch: 1 + 40 exp(-|uv - (0.3, 0.4)|^2 / 0.004).

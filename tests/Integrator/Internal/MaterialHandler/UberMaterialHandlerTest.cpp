@@ -13,6 +13,7 @@
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/NodeRegistry.h"
 #include "Internal/Support/LogCapture.h"
+#include "Internal/Utility/ColorTransform.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
@@ -232,6 +233,55 @@ TEST_P(UberMaterialHandlerTest, TextureSlotsAndUdimTables) {
         uber->FillSurfaceClosure(0u, sg, float2{}, c);
         ExpectNear(c.baseColor, float3{linearHalf}, "texture replaces the base colour");
         ExpectNear(c.specularRoughness, k.roughness < 0.0f ? stored : k.roughness, "roughness");
+    }
+}
+
+// The uber path places a texture's uv (0, 0) where the texture node does: at
+// the image's lower-left corner, or at its top row for a node that carries
+// "uv_origin" 1 (a scene file of format version 1); the same uv reads the
+// same corner through the record and through the material's own plan.
+TEST_P(UberMaterialHandlerTest, TexturesReadTheCornerTheTextureNodeReads) {
+    for (int origin : {0, 1}) {
+        GraphMaterial &m = table.AddStandard(origin);
+        GraphNode &texture = *m.CreateNode("tex2d", "base");
+        texture.SetValue("texture", std::string{"corners.png"}, false);
+        texture.SetValue("space", std::string{"sRGB"}, false);
+        texture.SetValue("uv_origin", origin, false);
+        m.RootNode()->Connect("base_color", "base", "out");
+    }
+    table.Instantiate();
+    // Stored from the top row: red, green over blue, white.
+    const float4 corners[2][2] = {{{1, 0, 0, 1}, {0, 1, 0, 1}}, {{0, 0, 1, 1}, {1, 1, 1, 1}}};
+    table.resource.textures.textureBindless = std::make_shared<compute::BindlessArray>(4);
+    compute::Image<float> image(compute::PixelStorage::FLOAT4, 2u, 2u);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 2; ++x) image.view().write(compute::uint2{x, y}, corners[y][x]);
+    table.resource.textures.textureBindless->emplace_on_update(1, image, compute::TextureSampler::point_repeat());
+    table.resource.textures.textureSlots["corners.png"] = 1;
+    compute::Stream stream;
+    stream << table.resource.textures.textureBindless->update();
+
+    const auto uber = table.Build<UberMaterialHandler>();
+    const auto jit = table.Build<DefaultJITMaterialHandler>();
+    for (uint tag = 0; tag < 2; ++tag) {
+        std::vector<int> indices;
+        std::vector<UberPrimvarBinding> faceIds, uvs;
+        const auto *instance = dynamic_cast<const GraphMaterialInstance *>((*table.resource.shading.materials)[tag]);
+        ExpectSlot(GetUberMaterialData(&table.resource, *instance, indices, faceIds, uvs).textureIdx[0],
+                   compute::int2{tag == 1 ? 512 : 0, 1});
+        for (const float2 uv : {float2{0.25f, 0.25f}, float2{0.75f, 0.25f}, float2{0.25f, 0.75f}, float2{1.75f, -0.25f}}) {
+            SCOPED_TRACE(testing::Message() << "origin " << tag << " at " << uv.x << ", " << uv.y);
+            const float fu = uv.x - std::floor(uv.x), fv = uv.y - std::floor(uv.y);
+            const int row = tag == 1 ? (fv < 0.5f ? 0 : 1) : (fv < 0.5f ? 1 : 0);
+            const float3 expected = TransformColorSRGBToLinear(corners[row][fu < 0.5f ? 0 : 1].xyz());
+            ShaderGlobals sg = test::Hit();
+            sg.uv = uv;
+            SurfaceClosure a = test::JunkClosure(), b = test::JunkClosure();
+            uber->FillSurfaceClosure(tag, sg, float2{}, b);
+            jit->FillSurfaceClosure(float2{}, sg, tag, &a);
+            ExpectNear(b.baseColor, expected, "uber");
+            ExpectNear(a.baseColor, expected, "material plan");
+        }
     }
 }
 

@@ -104,7 +104,9 @@ public:
         c.position = where;
         return LIGHT_POINT;
     }
-    float3 EvaluateLightEmission(const DeviceResource *, uint, float2) const override { return float3{0.0f}; }
+    float3 EvaluateLightEmission(const DeviceResource *, uint, float2, const float3 &) const override {
+        return float3{0.0f};
+    }
     void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const float3 &, const float3 &, float,
                               float, ScatterLightCallback, uint, uint, bool, bool) const override {}
     mutable int samples = 0;

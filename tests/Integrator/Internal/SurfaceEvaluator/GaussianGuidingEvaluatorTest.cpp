@@ -14,6 +14,7 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Utility/Distributions/Gaussian3DDirectional.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
@@ -277,6 +278,60 @@ TEST_F(GaussianHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
                 e->InKernelFinalize(guidePath);
             }
         }
+    }
+}
+
+// The focal guide's one-sample mixture estimates what BSDF sampling alone
+// estimates, whatever the scale of the scene: a hit's sample weight
+// (value / pdf) averages to the same reflected fraction with the guide at
+// its full share as without it. At scene scale 1 the guide's lobes are broad
+// and close; at 500 (a scene in millimetres, as the sample box is) the same
+// parameters make lobes of a fraction of a unit seen from hundreds of units,
+// whose densities are sharp peaks. Five standard errors of the difference,
+// which the hit counts keep below 1 % (a loss of 1 % shows); the guided
+// estimate, which spends three quarters of its draws on the peaks, gets four
+// times the hits. Fewer under the sanitizers (PathBudget.h).
+TEST_F(GaussianHit, FocalSampleWeightsAverageToWhatBSDFSamplingGivesAtAnyScale) {
+    const int hits = test::DividedSamples(500000);
+    for (const float scale : {1.0f, 500.0f}) {
+        SCOPED_TRACE(scale);
+        FocalGuidingEvaluator focal{device};
+        focal.PrepareRecording(&resource);
+        // The initial parameters lie in [0, 0.825]: lobes around the cube's
+        // corner, all above a hit below them.
+        ShaderGlobals at = sg;
+        at.position = float3{0.4f, 0.4f, -0.5f} * scale;
+        const auto average = [&](uint32_t frame, int count, double &mean, double &variance) {
+            EvaluatorPathState path;
+            double sum = 0.0, squares = 0.0;
+            for (int k = 0; k < count; ++k) {
+                focal.InKernelInitialize(frame, compute::uint2{0u}, path);
+                SamplerState lcg{LCGGenerator{LCGGenerator::Seed(compute::uint2{uint32_t(k), 7u}, frame), {}}};
+                SamplerState pcg{PCG32Generator{PCG32Generator::Seed(compute::uint2{uint32_t(k), 3u}, frame), {}}};
+                SubsurfaceProfile profile;
+                SurfaceSample sample;
+                SurfaceEvaluation evaluation;
+                focal.EvaluateSurface(&resource, closure, at, light, wo, lcg, pcg, 0u, profile, sample, evaluation,
+                                      path);
+                double w = 0.0;
+                if (sample.pdf > 0.0f) {
+                    const float3 v = (sample.diffuse_value + sample.glossy_value) / sample.pdf;
+                    w = (double(v.x) + v.y + v.z) / 3.0;
+                }
+                ASSERT_TRUE(std::isfinite(w)) << k;
+                sum += w;
+                squares += w * w;
+            }
+            mean = sum / count;
+            variance = (squares / count - mean * mean) / count;
+        };
+        double bsdfMean = 0.0, bsdfVariance = 0.0, guidedMean = 0.0, guidedVariance = 0.0;
+        average(20u, hits, bsdfMean, bsdfVariance);          // before guiding starts
+        average(500u, 4 * hits, guidedMean, guidedVariance); // the guide's full share, 0.75
+        const double error = std::sqrt(bsdfVariance + guidedVariance);
+        ASSERT_GT(bsdfMean, 0.1);
+        if (test::PathDivisor() == 1) EXPECT_LT(5.0 * error / bsdfMean, 0.01);
+        EXPECT_NEAR(guidedMean, bsdfMean, 5.0 * error) << "relative " << guidedMean / bsdfMean - 1.0;
     }
 }
 

@@ -1,7 +1,8 @@
 // Guiding changes how paths are drawn, never what they estimate: a closed,
 // lit box rendered past the passes where every mixing schedule has reached
 // its cap agrees block by block with BSDF sampling alone, within the noise
-// that two renders of each kind show. The polynomial evaluator's film decay
+// that two renders of each kind show, in a unit box and (the focal guide)
+// in a box of the sample scene's millimetres. The polynomial evaluator's film decay
 // rescales the accumulated film during the render and must leave the
 // normalised image as it is; "debug" shows the focal guide's density at
 // first hits.
@@ -45,13 +46,23 @@ uint32_t BlockOf(uint32_t x, uint32_t y) {
     return (y / side) * kBlocks + x / side;
 }
 
-void BuildBox(MegaKernelRender &render) {
+// The scene's size: the unit box [-1, 1]^3, or the box [0, 550]^3 of a
+// scene in millimetres (the sample scene's size and place). The guides'
+// initial parameters lie in [0, 0.825], so in the millimetre box the focal
+// guide's lobes are fractions of a unit at the box's corner, seen from
+// hundreds of units: sharp peaks, as in the sample scene.
+enum class Scale { Unit, Millimetres };
+
+void BuildBox(MegaKernelRender &render, Scale scale) {
     render.Settings().depth = 4;
     render.AddMaterial("grey", {float3{0.6f}, float3{0.0f}, 1.0f});
-    render.AddClosedBox("grey");
-    render.AddRectLight("lamp", float3{0.0f, 0.95f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
-                        0.6f, 0.6f, float3{6.0f});
-    render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.6f);
+    const float s = scale == Scale::Unit ? 1.0f : 275.0f;
+    const float3 shift = scale == Scale::Unit ? float3{0.0f} : float3{1.0f};
+    const auto at = [&](const float3 &unit) { return (unit + shift) * s; };
+    render.AddClosedBox("grey", {}, 0, shift * s, s);
+    render.AddRectLight("lamp", at(float3{0.0f, 0.95f, 0.0f}), float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
+                        0.6f * s, 0.6f * s, float3{6.0f});
+    render.SetCamera(at(float3{0.0f, 0.0f, -0.9f}), float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.6f);
 }
 
 // With `debug` set also the "debug" AOV, the first hits' ray directions
@@ -61,11 +72,12 @@ struct DebugImage {
     G3DMixture<4> mixture;
 };
 
-BlockImage RenderBlocks(const std::string &evaluator, DebugImage *debug = nullptr) {
-    const uint32_t samples = debug ? kSamples : static_cast<uint32_t>(DividedSamples(kSamples));
+BlockImage RenderBlocks(const std::string &evaluator, DebugImage *debug = nullptr, Scale scale = Scale::Unit,
+                        uint32_t fullSamples = kSamples) {
+    const uint32_t samples = debug ? fullSamples : static_cast<uint32_t>(DividedSamples(int(fullSamples)));
     MegaKernelRender render;
     if (!evaluator.empty()) render.Settings().setString("SurfaceEvaluator", evaluator);
-    BuildBox(render);
+    BuildBox(render, scale);
     BlockImage blocks;
     std::vector<std::string> aovs;
     if (debug) aovs = {"debug", "rayDir"};
@@ -116,11 +128,13 @@ Blocks RelativeBlockVariance(const BlockImage &a, const BlockImage &b) {
     return variance;
 }
 
-void ExpectAgreementBlockByBlock(std::initializer_list<const char *> evaluators) {
-    const BlockImage u1 = RenderBlocks(""), u2 = RenderBlocks("");
+void ExpectAgreementBlockByBlock(std::initializer_list<const char *> evaluators, Scale scale = Scale::Unit,
+                                 uint32_t samples = kSamples) {
+    const BlockImage u1 = RenderBlocks("", nullptr, scale, samples), u2 = RenderBlocks("", nullptr, scale, samples);
     const Blocks uniformVariance = RelativeBlockVariance(u1, u2);
     for (const char *evaluator : evaluators) {
-        const BlockImage g1 = RenderBlocks(evaluator), g2 = RenderBlocks(evaluator);
+        const BlockImage g1 = RenderBlocks(evaluator, nullptr, scale, samples),
+                         g2 = RenderBlocks(evaluator, nullptr, scale, samples);
         const Blocks guidedVariance = RelativeBlockVariance(g1, g2);
         double uniformSum = 0.0, guidedSum = 0.0, sumVariance = 0.0;
         for (size_t i = 0; i < u1.means.size(); ++i) {
@@ -137,15 +151,24 @@ void ExpectAgreementBlockByBlock(std::initializer_list<const char *> evaluators)
             guidedSum += g;
             sumVariance += variance * u * u;
         }
-        // The whole image: its blocks' noise adds.
-        EXPECT_NEAR(guidedSum / uniformSum, 1.0, std::max(0.003, 5.0 * std::sqrt(sumVariance) / uniformSum))
-            << evaluator;
+        // The whole image: its blocks' noise adds. Five of its standard
+        // deviations stay below 1 %, so a loss of 1 % shows.
+        const double tolerance = std::max(0.003, 5.0 * std::sqrt(sumVariance) / uniformSum);
+        EXPECT_NEAR(guidedSum / uniformSum, 1.0, tolerance) << evaluator;
+        if (PathDivisor() == 1) EXPECT_LT(tolerance, 0.01) << evaluator;
     }
 }
 
 TEST(GuidingRender, EveryEvaluatorAgreesWithBSDFSamplingBlockByBlock) { ExpectAgreementBlockByBlock({"Guiding", "Focal"}); }
 
 TEST(GuidingRender, G3DAgreesWithBSDFSamplingBlockByBlock) { ExpectAgreementBlockByBlock({"G3D"}); }
+
+// The sample scene's size, where the focal guide's lobes are sharp peaks
+// at the box's corner and three quarters of its draws go to them: twice the
+// samples keep five standard deviations of the image below 1 %.
+TEST(GuidingRender, FocalAgreesWithBSDFSamplingInAMillimetreScene) {
+    ExpectAgreementBlockByBlock({"Focal"}, Scale::Millimetres, 2 * kSamples);
+}
 
 TEST(GuidingRender, DebugShowsTheFocalDensityAtFirstHits) {
     DebugImage image;

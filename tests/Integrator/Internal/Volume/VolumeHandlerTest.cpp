@@ -313,7 +313,8 @@ public:
     compute::uint FillLightShape(compute::uint, const DeviceResource *, LightShapeClosure &) const override {
         return 0u;
     }
-    float3 EvaluateLightEmission(const DeviceResource *, compute::uint, compute::float2) const override {
+    float3 EvaluateLightEmission(const DeviceResource *, compute::uint, compute::float2,
+                                 const compute::float3 &) const override {
         return float3{0.0f};
     }
     void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const float3 &, const float3 &, float,

@@ -7,6 +7,7 @@
 #include <orvane/compute/Accel.h>
 
 #include "RenderCore/BuildResult.h"
+#include "RenderCore/Internal/DeviceBuild/MeshResource.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
@@ -148,6 +149,77 @@ TEST_F(FullyRebuildTest, SubdividedMeshesAreChargedTheirRefinement) {
         }
         cores.clear();
     }
+}
+
+// A mesh the budget leaves out is an error of the build: the log names it
+// and says why, and the render core lists it as missing until a geometry
+// build uploads it (a rebuild of the lights alone leaves it missing).
+TEST_F(FullyRebuildTest, AMeshLeftOutIsLoggedAndListedUntilAGeometryBuildTakesIt) {
+    RenderCore &core = MakeCore();
+    auto quad = MakeMesh("quad", {{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}}, {4}, {0, 1, 2, 3});
+    {
+        auto guard = core.GetScene()->BeginEditing();
+        core.GetScene()->AddMesh(quad);
+    }
+    EXPECT_TRUE(core.MissingAssets().empty());
+    OverrideDeviceFreeMemory("10");
+    {
+        LogCapture log;
+        EXPECT_FALSE(core.FullyRebuild().success);
+        EXPECT_NE(log.Text().find("Geometry 'quad' is not uploaded: it needs about " +
+                                  std::to_string(ApproximateMeshMemory(*quad)) +
+                                  " bytes of device memory and 10 of the rebuild's 10 bytes are left."),
+                  std::string::npos)
+            << log.Text();
+    }
+    EXPECT_EQ(core.MissingAssets(), std::vector<std::string>{"quad"});
+    {
+        auto guard = core.GetScene()->BeginEditing();
+        core.GetScene()->AddLight(Light::CreateLight("lamp"));
+    }
+    EXPECT_TRUE(core.FullyRebuild().success) << "nothing was charged";
+    EXPECT_EQ(core.MissingAssets(), std::vector<std::string>{"quad"});
+    OverrideDeviceFreeMemory(std::nullopt);
+    {
+        auto guard = core.GetScene()->BeginEditing();
+        core.GetScene()->MarkGeometryModified("quad", Scene::GEOM_DATA);
+    }
+    EXPECT_TRUE(core.FullyRebuild().success);
+    EXPECT_TRUE(core.MissingAssets().empty());
+}
+
+// The subdivision budget counts what the upload holds for the refined mesh
+// (its buffers and acceleration structure), which outweighs the refinement
+// itself: a budget that the refinement alone fits lowers the level, and the
+// level it admits is built.
+TEST_F(FullyRebuildTest, TheSubdivisionBudgetCountsTheUploadOfTheRefinedMesh) {
+    auto cage = MakeMesh("cage", {{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}}, {4}, {0, 1, 2, 3});
+    cage->subdivisionLevel = 6;
+    const Mesh::RefinedUseCost upload = RefinedUploadCost(*cage, false);
+    EXPECT_GT(upload.perFace, 2.0 * 96.0) << "the acceleration structure and the corners' attributes";
+    const uint64_t budget = cage->EstimateSubdivisionBytes(6);
+    ASSERT_GT(cage->EstimateSubdivisionBytes(6, upload), budget);
+    int expected = 6;
+    while (expected > 0 && cage->EstimateSubdivisionBytes(expected, upload) > budget) --expected;
+    ASSERT_GT(expected, 0);
+    Mesh::SetSubdivisionBudget(budget);
+    RenderCore &core = MakeCore();
+    {
+        auto guard = core.GetScene()->BeginEditing();
+        core.GetScene()->AddMesh(cage);
+    }
+    LogCapture log;
+    const BuildResult result = core.FullyRebuild();
+    Mesh::SetSubdivisionBudget(0);
+    EXPECT_TRUE(result.success);
+    EXPECT_NE(log.Text().find("Mesh 'cage': subdivision level 6 lowered to level " + std::to_string(expected)),
+              std::string::npos)
+        << log.Text();
+    const DeviceResource *resource = core.GetDeviceResource();
+    ASSERT_EQ(resource->geometry.meshTriangles.count("cage"), 1u);
+    EXPECT_EQ(resource->geometry.meshTriangles.at("cage")->size(), size_t{2} << (2 * expected));
+    ASSERT_EQ(resource->geometry.meshes.count("cage"), 1u);
+    EXPECT_TRUE(resource->geometry.meshes.at("cage")->built());
 }
 
 TEST_F(FullyRebuildTest, BuildsTheLightsSamplingData) {

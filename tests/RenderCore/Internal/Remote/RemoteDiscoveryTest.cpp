@@ -75,7 +75,7 @@ TEST(RemoteDiscovery, RefusedConnectionGivesAnInvalidSocket) {
     RemoteOptions options;
     options.connectTimeout = 200ms;
     EXPECT_FALSE(try_connect({"127.0.0.1", ntohs(address.sin_port)}, options).valid());
-    EXPECT_TRUE(log.Has("[remote][ERROR] connect exception: ")) << log.Text();
+    EXPECT_TRUE(log.Has("error: [remote] connect exception: ")) << log.Text();
     ::close(fd);
 }
 

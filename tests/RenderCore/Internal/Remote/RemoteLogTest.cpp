@@ -1,24 +1,33 @@
+// The remote client's lines go through the core's logger at their levels,
+// so a host's log level (orvane-render's --quiet: errors only) applies to
+// them as to the core's other messages.
 #include "RenderCore/Internal/Remote/RemoteLog.h"
 
 #include "RenderCore/Support/RemoteFakeNode.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace orvane::remote {
 namespace {
 
-TEST(RemoteLog, LineFormat) {
-    EXPECT_EQ(FormatLogTime(14, 3, 7, 125), "[14:03:07.125] ");
-    EXPECT_EQ(FormatLogTime(0, 0, 0, 5), "[00:00:00.005] ");
+TEST(RemoteLog, LinesGoThroughTheLoggerAtTheirLevels) {
+    {
+        test::RemoteLogCapture log;
+        remote_log("node locked");
+        remote_log_warning("no node list");
+        remote_log_error("heartbeat send failed");
+        EXPECT_EQ(log.Text(), "info: [remote] node locked\n"
+                              "warning: [remote] no node list\n"
+                              "error: [remote] heartbeat send failed\n");
+    }
     test::RemoteLogCapture log;
-    remote_log("node locked");
-    remote_log_error("heartbeat send failed");
-    EXPECT_TRUE(std::regex_match(log.Text(), std::regex{"\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[remote\\] node locked\n"
-                                                        "\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[remote\\]\\[ERROR\\] "
-                                                        "heartbeat send failed\n"}))
-        << log.Text();
+    {
+        test::LogLevelScope errorsOnly{spdlog::level::err};
+        remote_log("node locked");
+        remote_log_warning("no node list");
+        remote_log_error("heartbeat send failed");
+    }
+    EXPECT_EQ(log.Text(), "error: [remote] heartbeat send failed\n");
 }
 
 } // namespace

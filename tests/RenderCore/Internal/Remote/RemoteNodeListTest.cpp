@@ -69,7 +69,7 @@ TEST(RemoteNodeList, UnreadableFileGivesNothing) {
     test::RemoteLogCapture log;
     const std::string missing = folder.Path("render_nodes.txt");
     EXPECT_FALSE(ParseNodeListFile(missing).has_value());
-    EXPECT_TRUE(log.Has("[remote][ERROR] failed to open " + missing)) << log.Text();
+    EXPECT_TRUE(log.Has("error: [remote] failed to open " + missing)) << log.Text();
     // A folder of that name is no list either (and not an empty one).
     std::filesystem::create_directory(missing);
     EXPECT_FALSE(ParseNodeListFile(missing).has_value());

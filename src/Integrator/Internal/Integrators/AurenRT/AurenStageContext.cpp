@@ -35,10 +35,6 @@ constexpr float kInvPi = 0.31830987f;
 // 3.038 there and darkens every probe term by 3.3 %).
 constexpr float kDiffuseLobeSharpness = 2.133f;
 constexpr float kDiffuseLobeAmplitude = 1.2098439f;
-// A camera ray's direction has no density a light sample competes with:
-// the path tracers start their paths with this pdf. The rays a delta or
-// unsampled dielectric sends on keep it: nothing samples lights there.
-constexpr float kCameraRayPdf = 100000.0f;
 
 } // namespace
 
@@ -144,13 +140,16 @@ float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
     return direct * 0.25f;
 }
 
-float3 LightsSeen(const AurenStageContext &context, const Ray &ray, float tHit, bool background) {
-    if (!context.lightingAvailable || context.lightSampler == nullptr) return float3{0.0f};
+float3 LightsSeen(const AurenStageContext &context, const Ray &ray, float tHit, bool background, float pdf) {
+    if (!context.lightingAvailable || context.lightSampler == nullptr || !(pdf > 0.0f)) return float3{0.0f};
     float3 seen{0.0f};
     const auto add = [&seen](const float3 &diffuse, const float3 &, uint32_t) { seen = seen + diffuse; };
     const ShaderGlobals origin{};
+    // The rays no light sample competes with see the lights as the camera
+    // does; those a medium scattered see them as from a bounce.
+    const bool asTheCamera = !background && pdf == kCameraRayPdf;
     context.lightSampler->EvaluateScatterLight(origin, context.resource, ray_origin(ray), ray_direction(ray), tHit,
-                                               kCameraRayPdf, add, 0u, 0u, background, !background);
+                                               pdf, add, 0u, 0u, background, asTheCamera);
     return seen;
 }
 
@@ -212,7 +211,7 @@ float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &me
     const float3 surfaces = SurfaceVisibility(context, medium.position, ls.direction, ls.distance, depthRecord,
                                               miss_instance, miss_instance, sampler, time);
     const float3 media = MediaTransmittance(context, medium.position, ls.direction, ls.distance, sampler);
-    return InScatteredSample(medium, ls.radiance, surfaces, media, ls.pdf);
+    return InScatteredSample(medium, ls, direction, surfaces, media);
 }
 
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept {

@@ -181,11 +181,13 @@ compute::float3 EstimateDirectLighting(const AurenStageContext &context, HitShad
                                        const compute::float3 &d, const compute::CommittedHit &committed,
                                        SamplerState &lcg, SamplerState &pmj, bool recordResults, float time);
 
-// The lights (the dome among them) that a ray from the camera sees before
-// tHit, each in full: nothing else samples them for this ray. With
-// `background` the dome alone, unweighted by the lights' multipliers, as the
-// path tracers write "background".
-compute::float3 LightsSeen(const AurenStageContext &context, const compute::Ray &ray, float tHit, bool background);
+// The lights (the dome among them) that a ray of the camera chain sees
+// before tHit, weighted against the lights sampled where the ray started by
+// the density `pdf` of its direction (CameraChain::lightsPdf; kCameraRayPdf:
+// each in full, 0: none). With `background` the dome alone, unweighted by
+// the lights' multipliers, as the path tracers write "background".
+compute::float3 LightsSeen(const AurenStageContext &context, const compute::Ray &ray, float tHit, bool background,
+                           float pdf);
 
 // The closest surface along `ray` (skipping the given hit) and, when the
 // scene has media, the walk through them up to it into `medium` (left zero
@@ -220,7 +222,9 @@ compute::float3 MediaTransmittance(const AurenStageContext &context, const compu
 // Next-event estimation at the point where a walk scattered in a medium,
 // for a path that travelled along `direction`: one light sample of the
 // light sampler's choice, weighted by the medium's phase function and
-// albedo, shadowed by the surfaces and media on its way.
+// albedo, shadowed by the surfaces and media on its way, and weighted
+// against the phase-drawn direction, which counts the lights it meets
+// (InScatteredSample).
 compute::float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &medium,
                                  const compute::float3 &direction, const compute::uint4 &depthRecord,
                                  SamplerState &sampler, float time);

@@ -13,6 +13,11 @@
 
 namespace orvane {
 
+// The density of a direction that no light sample competes with (the
+// camera's, or one a dielectric or a subsurface entry sends on, where
+// nothing samples lights): the lights it meets count in full.
+inline constexpr float kCameraRayPdf = 100000.0f;
+
 // Kernel record; the field order is fixed.
 struct alignas(16) CameraChain {
     compute::Ray cameraRay{};
@@ -21,11 +26,13 @@ struct alignas(16) CameraChain {
     float weight = 0.0f;              // the camera sample's weight
     float firstDistance = 0.0f;       // to the camera ray's first hit; 0 when it has none
     uint32_t passed = 0;              // dielectric and subsurface hits passed through or off
-    // The weight of the lights the shaded segment meets: 1 when a surface's
-    // BSDF sample or the camera chose its direction, 0 when a medium's phase
-    // function did or a subsurface walk left through it (light sampling at
-    // the scatter point or inside the walk took those lights).
-    float lightsWeight = 1.0f;
+    // The density of the shaded segment's direction, against which the
+    // lights it meets are weighted: kCameraRayPdf when a surface's BSDF
+    // sample or the camera chose it, the phase function's density when a
+    // medium scattered it (the light sampled at the scatter point shares
+    // those lights), 0 when a subsurface walk left through it (light
+    // sampling inside the walk took them).
+    float lightsPdf = kCameraRayPdf;
     // The sample's shutter time in [0, 1) (0 without motion blur): the
     // stages that shade its hits see the scene at that time.
     float time = 0.0f;

@@ -155,15 +155,19 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
             if (medium.scattered) {
                 // A bounce in the medium, short of the surface: the lights
                 // passed before it, the light sampled there, then on along
-                // the phase function.
+                // the phase function, whose direction shares that light
+                // (its lights count next): the bounce limit ends the path
+                // where it arrives, before either.
                 if (lastPdf > 0.0f) L = L + scatterLight(medium.ScatterDistance(origin, direction));
+                if ((depth.x & 255u) >= ctx.depthLimit) break;
                 L = L + beta * InScatteredLight(ctx, medium, direction, depth, lcg, time);
                 beta = beta * medium.weight;
                 depth.x += 1u;
-                if ((depth.x & 255u) >= ctx.depthLimit) break;
-                direction = SamplePhaseDirection(medium, direction, lcg);
+                const PhaseSample next = SamplePhaseDirection(medium, direction, lcg);
+                direction = next.direction;
                 origin = medium.position;
-                lastPdf = 0.0f;
+                lastPdf = next.pdf;
+                lightingSet = kMediumLightingSet;
                 passed = 0.0f;
                 previous = CommittedHit{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
                 continue;

@@ -122,7 +122,8 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
     // none. Only a shaded surface has an albedo and indirect light.
     const auto background = [&](bool transparent) {
         if (transparent)
-            WriteSampleAOV(ctx, ctx.background, i, LightsSeen(ctx, cameraRay, kEscapeLength, true), 1.0f, w);
+            WriteSampleAOV(ctx, ctx.background, i, LightsSeen(ctx, cameraRay, kEscapeLength, true, kCameraRayPdf),
+                           1.0f, w);
         else ClearSampleAOV(ctx, ctx.background, i);
     };
     const auto noSurface = [&] {
@@ -142,7 +143,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
             return;
         }
     }
-    const float3 seen = chain.seen + chain.throughput * chain.lightsWeight * LightsSeen(ctx, ray, tHit, false);
+    const float3 seen = chain.seen + chain.throughput * LightsSeen(ctx, ray, tHit, false, chain.lightsPdf);
     background(!cameraRayHits);
     if (hit.miss()) {
         // Past the glass the pixel is opaque, as the path tracers have it.

@@ -111,7 +111,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             chain.seen = chain.seen + chain.throughput * e;
             chain.throughput = chain.throughput * w;
             ray = make_ray(o, d);
-            chain.lightsWeight = 0.0f;
+            chain.lightsPdf = 0.0f;
         } else {
             VolumeSample medium{};
             hit = TraceSegment(ctx, ray, skipInstance, skipPrimitive, kCameraMask, uint4{0u}, components.volume,
@@ -124,22 +124,26 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
                 // light sampled there, then on along the phase function, up
                 // to the bounce limit (as a path tracer's medium bounce).
                 // The lights passed before the scatter point count first,
-                // as those before a surface do.
+                // as those before a surface do; the light sampled there
+                // shares the scatter point's light with the lights the drawn
+                // direction meets, so the limit ends the chain where it
+                // arrives, before either.
                 const float3 d = ray_direction(ray);
-                chain.seen = chain.seen + chain.throughput * chain.lightsWeight *
-                                              LightsSeen(ctx, ray, medium.ScatterDistance(ray_origin(ray), d), false);
-                chain.seen =
-                    chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler, time);
-                chain.throughput = chain.throughput * medium.weight;
-                if (++scatters >= ctx.depthLimit) {
+                const float reached = medium.ScatterDistance(ray_origin(ray), d);
+                chain.seen = chain.seen + chain.throughput * LightsSeen(ctx, ray, reached, false, chain.lightsPdf);
+                if (scatters >= ctx.depthLimit) {
                     chain.throughput = float3{0.0f};
                     hit = kMiss;
                     break;
                 }
-                ray = make_ray(medium.position, SamplePhaseDirection(medium, d, sampler));
+                ++scatters;
+                chain.seen = chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler, time);
+                chain.throughput = chain.throughput * medium.weight;
+                const PhaseSample next = SamplePhaseDirection(medium, d, sampler);
+                ray = make_ray(medium.position, next.direction);
                 skipInstance = kNoSkip;
                 skipPrimitive = kNoSkip;
-                chain.lightsWeight = 0.0f;
+                chain.lightsPdf = next.pdf;
                 continue;
             }
         }
@@ -169,8 +173,8 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             const float3 d = ray_direction(ray);
             const bool inside = profile.active;
             const SurfaceSample S = bsdf->SampleClosure(pmj, sampler, -d, &transformed, &sg, profile, false);
-            chain.seen = chain.seen + chain.throughput * chain.lightsWeight *
-                                          LightsSeen(ctx, ray, hit.committed_ray_t, false);
+            chain.seen =
+                chain.seen + chain.throughput * LightsSeen(ctx, ray, hit.committed_ray_t, false, chain.lightsPdf);
             if (!inside && !any(isnan(transformed.emission)))
                 chain.seen = chain.seen + chain.throughput * transformed.emission;
             const float3 value = (S.diffuse_value + S.glossy_value) * transformed.weight;
@@ -185,7 +189,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             const float3 side = dot(next, sg.geometricNormal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;
             const float3 from = S.position_moved ? S.new_position : sg.position;
             ray = make_ray(kernel_math::offset_ray(from, side), next);
-            chain.lightsWeight = 1.0f;
+            chain.lightsPdf = kCameraRayPdf;
             continue;
         }
         PixelClosure pc{};

@@ -94,7 +94,7 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
     const PathConfig &config = context.config;
     ShaderGlobals &sg = state.shaderGlobals;
 
-    if (state.lastPdf > 0.0f && !caustic.Carried(state.lastPdf)) {
+    if (state.lastPdf > 0.0f) {
         const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
                                       state.Depth().scattered_light_indirect(), state.confidence,
                                       state.diffuseType, state.specularType, state.lastPdf,
@@ -188,11 +188,22 @@ void RunCameraPath(const PassContext &pass, uint4 frame, const KernelCamera &cam
         if (state.subsurface.active && context.subsurfaceWalker == nullptr) break;
         state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
         state.ray.tMin = 0.0f;
+        // The photons carry the lights this segment meets: none counts on
+        // it, where it ends on a surface, leaves the scene or scatters in a
+        // medium short of either (the lights passed before the scatter
+        // point), as after a subsurface exit.
+        if (caustic.Carried(state.lastPdf)) state.lastPdf = 0.0f;
         const StepOutcome traced = TraceNextEvent(context, state);
         if (traced == StepOutcome::EndPath) break;
-        if (traced == StepOutcome::NextIteration) continue;
+        if (traced == StepOutcome::NextIteration) {
+            // The path scattered in a medium, which no photon passes: the
+            // light it finds from there on is the camera pass's own until
+            // it meets a receiver and a caster anew.
+            caustic = CausticState{};
+            continue;
+        }
         if (state.hit.miss()) {
-            if (!caustic.Carried(state.lastPdf)) ShadeMiss(context, state);
+            ShadeMiss(context, state);
             break;
         }
         if (ShadeSurface(pass, state, caustic, camera, photonRange) == StepOutcome::EndPath) break;

@@ -9,11 +9,7 @@ using namespace compute;
 std::vector<ResetRegion> CollectResetRegions(const DeviceFilm &film, uint2 resolution) {
     std::vector<ResetRegion> regions;
     regions.reserve(film.aovs.size());
-    const uint64_t pixels = uint64_t{resolution.x} * resolution.y;
-    for (const auto &[name, aov] : film.aovs) {
-        const bool ownSize = aov.width != 0u && aov.height != 0u;
-        regions.push_back({aov.offset, ownSize ? uint64_t{aov.width} * aov.height : pixels});
-    }
+    for (const auto &[name, aov] : film.aovs) regions.push_back({aov.offset, aov.PixelCount(resolution.x, resolution.y)});
     std::sort(regions.begin(), regions.end(),
               [](const ResetRegion &a, const ResetRegion &b) { return a.offset < b.offset; });
     return regions;

@@ -26,7 +26,7 @@ void RecordSurfaceEmission(const PathContext &context, PathState &state, const f
             LightShapeClosure shape{};
             const uint type = lights.FillLightShape(i, context.resource, shape);
             if (!found && type == LIGHT_MESH && shape.dataIndex == static_cast<int32_t>(sg.instanceIndex)) {
-                e = e * lights.EvaluateLightEmission(context.resource, i, sg.uv);
+                e = e * lights.EvaluateLightEmission(context.resource, i, sg.uv, float3{0.0f, 1.0f, 0.0f});
                 lightGroup = shape.lightGroup;
                 found = true;
             }

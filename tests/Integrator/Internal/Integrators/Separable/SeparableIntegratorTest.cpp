@@ -6,6 +6,9 @@
 //   blocks off the caustic's edges (4 standard errors, estimated from the
 //   passes) and on the caustic's energy (5 %); pass 0 shows no caustic,
 //   pass 1 does;
+// - a floor lit through an upright mirror by a lamp with fog past the lamp:
+//   camera paths that reach the lamp through the mirror and scatter in the
+//   fog count it once, and the floor agrees per quarter;
 // - a lit plane in half the frame under a dome with "background"
 //   registered: the plane's mean agrees, and beside it beauty = background
 //   = the dome's radiance, after 1, 2 and 8 passes (images stay sums);
@@ -28,6 +31,7 @@
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableKernel.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Integrator/Internal/Support/RenderAgreement.h"
 #include "Scene/Geometry.h"
 #include "Support/PathBudget.h"
 
@@ -322,6 +326,47 @@ TEST(SeparableIntegrator, OBBMapperCausticsAgreeWithTheMegaKernel) {
 // Photons drawn from the learned directions carry the mixture's densities.
 TEST(SeparableIntegrator, VMFMapperCausticsAgreeWithTheMegaKernel) {
     ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<vmfPhotonMapper>(device); });
+}
+
+// The floor and upright mirror, a lamp facing the mirror, and fog past the
+// lamp above its top edge: there the lamp's light never passes on its way
+// from the mirror to the floor (it leaves the mirror downward, below the
+// lamp's top), and the lamp, facing away, does not light it directly. A
+// camera path from the floor that reaches the lamp by way of the mirror
+// meets the lamp and then, mostly, a scatter point in the fog; the lamp on
+// that segment is the photons' light. The camera looks down on the floor
+// around the lamp, inside the floor's and the caustic's edges.
+void BuildMirrorFloorUnderFog(MegaKernelRender &r) {
+    r.Settings().depth = 8;
+    r.Settings().glossyFilter = 0.0f;
+    r.Settings().setInt("photonsPerPass", 1 << 16);
+    test::AddFloorAndUprightMirror(r);
+    r.AddRectLight("lamp", float3{0.4f, 0.0f, 1.0f}, float3{1.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f, 0.5f,
+                   float3{10.0f});
+    test::AddVolumeMaterial(r, "fog", float3{0.8f}, 3.0f);
+    test::AddVolumeBox(r, "fog", float3{-3.0f, -3.0f, 1.35f}, float3{0.35f, 3.0f, 3.0f}, "fog");
+    r.SetCamera(float3{0.3f, 0.0f, 1.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.8f);
+}
+
+// The camera pass leaves the lights on a segment that the photons carry (one
+// from a receiver through a caster) to the photons also where the segment
+// ends at a scatter point in a medium short of a surface, as where it ends
+// on one, and takes back the lights found after a scatter point, which no
+// photon passes: the floor reads as under the mega-kernel, per quarter of
+// the frame, within 2 % (the photons' gather) and the bound of the two
+// series' spread. Counted again at the scatter point, the caustic the mirror
+// throws onto the floor, about half the floor's light, read 1.6 to 1.9
+// times the mega-kernel's floor; left to photons after a scatter point, the
+// lamp seen through the mirror from the fog was lost, 3 to 7 % of the floor.
+TEST(SeparableIntegrator, ACausticPathScatteringInFogCountsItsLampOnce) {
+    if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
+    const test::BlockSeries mega =
+        test::RenderBatchSeries(test::MakeSetup(INTEGRATOR_MEGA_KERNEL, BuildMirrorFloorUnderFog, 16, 32), 8, 64);
+    // A unit of the separable estimate is a pair of passes (Sample draws
+    // them in turn: without and with twice the photons).
+    const test::BlockSeries separable =
+        test::RenderBatchSeries(test::MakeSetup(INTEGRATOR_SEPARABLE, BuildMirrorFloorUnderFog, 16, 2), 8, 32);
+    test::ExpectBlockSeriesAgreeAtRate(mega, separable, "fog past the lamp", 1e-6, 0.02);
 }
 
 // A diffuse plane filling the lower half of the frame, lit by a dome of

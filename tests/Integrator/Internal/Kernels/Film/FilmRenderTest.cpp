@@ -7,13 +7,7 @@
 
 #include "Internal/Utility/CryptomatteHash.h"
 #include "RenderCore/ExrExport.h"
-
-#include <OpenEXR/ImfChannelList.h>
-#include <OpenEXR/ImfFrameBuffer.h>
-#include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfInputPart.h>
-#include <OpenEXR/ImfMultiPartInputFile.h>
-#include <OpenEXR/ImfStringAttribute.h>
+#include "Support/ExrParts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,36 +69,6 @@ TEST(FilmRender, LightPathAOVsSumToTheBeauty) {
             EXPECT_NEAR(sum[i][c], beauty[i][c], 1e-4f + 1e-3f * std::abs(beauty[i][c])) << "pixel " << i << " c " << c;
 }
 
-struct ExrPart {
-    int width = 0, height = 0;
-    std::map<std::string, std::vector<float>> channels;
-};
-
-std::map<std::string, ExrPart> ReadExr(const std::string &path, std::map<std::string, std::string> &attributes) {
-    Imf::MultiPartInputFile file(path.c_str());
-    std::map<std::string, ExrPart> parts;
-    for (int i = 0; i < file.parts(); ++i) {
-        const Imf::Header &header = file.header(i);
-        for (auto a = header.begin(); a != header.end(); ++a)
-            if (const auto *s = dynamic_cast<const Imf::StringAttribute *>(&a.attribute())) attributes[a.name()] = s->value();
-        ExrPart &p = parts[header.name()];
-        const Imath::Box2i window = header.dataWindow();
-        p.width = window.max.x - window.min.x + 1;
-        p.height = window.max.y - window.min.y + 1;
-        Imf::FrameBuffer frame;
-        for (auto c = header.channels().begin(); c != header.channels().end(); ++c) {
-            auto &values = p.channels[c.name()];
-            values.resize(size_t(p.width) * p.height);
-            frame.insert(c.name(), Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(values.data()), sizeof(float),
-                                              sizeof(float) * p.width));
-        }
-        Imf::InputPart reader(file, i);
-        reader.setFrameBuffer(frame);
-        reader.readPixels(window.min.y, window.max.y);
-    }
-    return parts;
-}
-
 // Name of the manifest entry whose id has the stored float's bit pattern.
 std::string Decode(const nlohmann::json &manifest, float stored) {
     for (const auto &[name, hex] : manifest.items()) {
@@ -133,8 +97,9 @@ TEST(FilmRender, CryptomatteLayersDecodeToTheObjectsAndMaterialsSeen) {
     const std::string path = folder.Path("crypto.exr");
     ASSERT_TRUE(render.core->ExportExr(path, {}));
 
+    const std::map<std::string, ExrPart> parts = ReadExrParts(path);
     std::map<std::string, std::string> attributes;
-    const std::map<std::string, ExrPart> parts = ReadExr(path, attributes);
+    for (const auto &[name, part] : parts) attributes.insert(part.strings.begin(), part.strings.end());
     ASSERT_EQ(attributes["cryptomatte/00000000/name"], "CryptoPrim");
     ASSERT_EQ(attributes["cryptomatte/00000001/name"], "CryptoMaterial");
     const nlohmann::json prims = nlohmann::json::parse(attributes["cryptomatte/00000000/manifest"]);

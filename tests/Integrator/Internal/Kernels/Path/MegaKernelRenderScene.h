@@ -147,9 +147,11 @@ public:
                 facing, material, flags);
     }
 
-    // The cube [-1, 1]^3 seen from inside; the floor (y = -1) takes
-    // `floorMaterial` when one is named; every wall gets `flags`.
-    void AddClosedBox(const std::string &material, const std::string &floorMaterial = {}, uint32_t flags = 0) {
+    // The cube [-1, 1]^3 seen from inside (or the cube of that half side
+    // about that centre); the floor (y = -1) takes `floorMaterial` when one
+    // is named; every wall gets `flags`.
+    void AddClosedBox(const std::string &material, const std::string &floorMaterial = {}, uint32_t flags = 0,
+                      const float3 &centre = float3{0.0f}, float halfSide = 1.0f) {
         for (int axis = 0; axis < 3; ++axis)
             for (float side : {-1.0f, 1.0f}) {
                 std::array<float3, 4> c;
@@ -159,7 +161,7 @@ public:
                     p[axis] = side;
                     p[(axis + 1) % 3] = uv[i][0];
                     p[(axis + 2) % 3] = uv[i][1];
-                    c[i] = p;
+                    c[i] = centre + p * halfSide;
                 }
                 float3 inward{0.0f};
                 inward[axis] = -side;

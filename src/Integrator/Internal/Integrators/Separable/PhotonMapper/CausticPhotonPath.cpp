@@ -70,7 +70,7 @@ void SampleChainPhotonEmission(const CausticPathScene &scene, SamplerState &firs
     s.position = e.position;
     s.direction = e.direction;
     s.pdf = e.pdf / static_cast<float>(n);
-    s.power = e.power * scene.lightSampler->EvaluateLightEmission(scene.resource, light, emitter.uv) *
+    s.power = e.power * scene.lightSampler->EvaluateLightEmission(scene.resource, light, emitter.uv, -e.direction) *
               emitter.multiplier;
     s.lightIndex = light;
     s.lightMask = c.linkMask;

@@ -166,7 +166,8 @@ void PhotonMapper::FinishLightPhoton(PhotonSample &s, uint32_t light, float ligh
     s.lightIndex = light;
     s.lightMask = c.linkMask;
     if (s.pdf > 0.0f)
-        s.power = s.power * lightSampler->EvaluateLightEmission(resource, light, emitter.uv) * emitter.multiplier;
+        s.power = s.power * lightSampler->EvaluateLightEmission(resource, light, emitter.uv, -s.direction) *
+                  emitter.multiplier;
 }
 
 void PhotonMapper::RebuildLightGrid(Stream &stream) {

@@ -1,0 +1,402 @@
+// USD lights emit what UsdLux defines, through real Hydra: a lambert ground
+// facing each light reads albedo x irradiance / pi, where the irradiance
+// follows from the schema's definitions (intensity and exposure scale the
+// radiance of the light's surface, or of a distant light's disc; normalize
+// divides the power by the area, or by the disc's solid angle; colour
+// temperature is UsdLux's blackbody; shaping cones, softness and focus
+// shape it), worked out here in closed form, or by numerical integration
+// over the tube for cylinder lights. Domes are seen by camera rays unless
+// the render setting "domeLightVisible" hides them; other lights are not.
+
+#include "Support/HydraSession.h"
+
+#include "Internal/RenderSettingNames.h"
+
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/usd/sdf/types.h>
+#include <pxr/usd/usd/attribute.h>
+#include <pxr/usd/usd/prim.h>
+#include <pxr/usd/usdLux/blackbody.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+using Rgb = std::array<double, 3>;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double albedo = 0.5;
+constexpr uint32_t film = 16;
+// 2^8 = 256 samples a pixel: a mean over 16 x 16 pixels with a standard
+// error of at most 0.06 % (the tubes': 2^10, for 0.07 %).
+constexpr int sampleExponent = 8, tubeSampleExponent = 10;
+
+std::string Vec(double x, double y, double z) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
+}
+
+// A light prim of `type` named "light" with `inputs` (attribute lines),
+// moved to `at` and turned by `rotate` (degrees about X, Y, Z).
+std::string LightPrim(const std::string &type, const std::string &inputs, const std::array<double, 3> &at = {0, 0, 0},
+                      const std::array<double, 3> &rotate = {0, 0, 0}, const std::string &schemas = {}) {
+    std::string text = "def " + type + " \"light\"";
+    if (!schemas.empty()) text += " (\n    prepend apiSchemas = [" + schemas + "]\n)";
+    return text + "\n{\n" + inputs + "    double3 xformOp:translate = " + Vec(at[0], at[1], at[2]) +
+           "\n    float3 xformOp:rotateXYZ = " + Vec(rotate[0], rotate[1], rotate[2]) +
+           "\n    uniform token[] xformOpOrder = [\"xformOp:translate\", \"xformOp:rotateXYZ\"]\n}\n";
+}
+
+// A Z-up stage: a lambert ground of `albedo` at z = 0 facing +z, `light`,
+// and a camera at height 3 above (x, y) looking straight down, its film
+// 0.003 wide on the ground, so that the picture is the irradiance there.
+std::string Stage(const std::string &light, double x, double y) {
+    return "#usda 1.0\n(\n    upAxis = \"Z\"\n    metersPerUnit = 1\n)\ndef Xform \"World\"\n{\n"
+           "def Mesh \"ground\" (\n    prepend apiSchemas = [\"MaterialBindingAPI\"]\n)\n{\n"
+           "    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n"
+           "    point3f[] points = [(-50, -50, 0), (50, -50, 0), (50, 50, 0), (-50, 50, 0)]\n"
+           "    rel material:binding = </World/lambert>\n}\n"
+           "def Material \"lambert\"\n{\n"
+           "    token outputs:surface.connect = </World/lambert/surface.outputs:surface>\n"
+           "    def Shader \"surface\"\n    {\n"
+           "        uniform token info:id = \"arnold:standard_surface\"\n"
+           "        float inputs:base = 1\n"
+           "        color3f inputs:base_color = " + Vec(albedo, albedo, albedo) + "\n"
+           "        float inputs:specular = 0\n"
+           "        token outputs:surface\n    }\n}\n" +
+           light +
+           "def Camera \"camera\"\n{\n"
+           "    float focalLength = 1000\n    float horizontalAperture = 1\n    float verticalAperture = 1\n"
+           "    float2 clippingRange = (0.01, 1000)\n"
+           "    double3 xformOp:translate = " + Vec(x, y, 3) + "\n"
+           "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n}\n";
+}
+
+// The mean of a rendered picture's channels and the standard error of
+// each, from the spread of its pixels.
+struct Reading {
+    Rgb mean{}, error{};
+};
+
+Reading Render(const std::string &stage, usd::Population population, int samples = sampleExponent,
+               const std::vector<std::pair<const char *, bool>> &settings = {}) {
+    HydraSession session(StageFromText(stage), population);
+    session.Setting("filterType", PXR_NS::VtValue(0));
+    session.Setting("directClamp", PXR_NS::VtValue(0.0f));
+    session.Setting("indirectClamp", PXR_NS::VtValue(0.0f));
+    session.Setting("sampleCount", PXR_NS::VtValue(samples));
+    for (const auto &[key, value] : settings) session.Setting(key, PXR_NS::VtValue(value));
+    const std::vector<compute::float4> pixels = session.Render(film, film);
+    Reading r;
+    for (int c = 0; c < 3; ++c) {
+        double sum = 0.0, squares = 0.0;
+        for (const compute::float4 &p : pixels) {
+            sum += p[c];
+            squares += double(p[c]) * p[c];
+        }
+        const double n = double(pixels.size());
+        r.mean[c] = sum / n;
+        r.error[c] = std::sqrt(std::max(0.0, squares / n - r.mean[c] * r.mean[c]) / (n - 1.0));
+    }
+    return r;
+}
+
+// The solid angle of a disc of full angular diameter `degrees`, and the
+// irradiance at normal incidence from such a disc of radiance 1 (its
+// projected solid angle, pi sin^2 of the half-angle).
+double DiscSolidAngle(double degrees) { return 2.0 * pi * (1.0 - std::cos(degrees * pi / 360.0)); }
+double DiscIrradiance(double degrees) {
+    const double s = std::sin(degrees * pi / 360.0);
+    return pi * s * s;
+}
+
+// Irradiance at a point on the axis of a rectangle of radiance 1, w x h, at
+// distance d: four times the corner's (the parallel-rectangle form factor,
+// times pi).
+double RectIrradiance(double w, double h, double d) {
+    const double a = 0.5 * w / d, b = 0.5 * h / d;
+    const double sa = std::sqrt(1.0 + a * a), sb = std::sqrt(1.0 + b * b);
+    return 4.0 * 0.5 * (a / sa * std::atan(b / sa) + b / sb * std::atan(a / sb));
+}
+
+// Irradiance at a point on the axis of a disc of radiance 1, radius r, at
+// distance d.
+double DiskIrradiance(double r, double d) { return pi * r * r / (r * r + d * d); }
+
+// Irradiance from a sphere of radiance 1, radius r, its centre at distance d
+// straight above the point.
+double SphereIrradiance(double r, double d) { return pi * r * r / (d * d); }
+
+// Irradiance at ground point (px, py) from a tube of radiance 1 along x,
+// length `length`, radius r, its axis at height h over the origin: the
+// integral over its outer surface of cos cos / d^2 (midpoint rule).
+double TubeIrradiance(double length, double r, double h, double px, double py) {
+    constexpr int nx = 2000, nphi = 2000;
+    double sum = 0.0;
+    for (int i = 0; i < nx; ++i) {
+        const double x = -0.5 * length + (i + 0.5) * length / nx;
+        for (int j = 0; j < nphi; ++j) {
+            const double phi = (j + 0.5) * 2.0 * pi / nphi;
+            const double ny = std::cos(phi), nz = std::sin(phi);
+            const double qx = x, qy = r * ny, qz = h + r * nz;
+            const double vx = px - qx, vy = py - qy, vz = -qz; // surface point -> ground point
+            const double d2 = vx * vx + vy * vy + vz * vz, d = std::sqrt(d2);
+            const double cosSurface = (ny * vy + nz * vz) / d, cosGround = qz / d;
+            if (cosSurface > 0.0 && cosGround > 0.0) sum += cosSurface * cosGround / d2;
+        }
+    }
+    return sum * (length / nx) * (r * 2.0 * pi / nphi);
+}
+
+// The same tube as a line of the same power: each length element of
+// radiant intensity 2 r sin(angle to the axis) (the radiance times its
+// projected width).
+double LineIrradiance(double length, double r, double h, double px, double py) {
+    constexpr int n = 200000;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double x = -0.5 * length + (i + 0.5) * length / n;
+        const double vx = px - x, vy = py, vz = -h;
+        const double d2 = vx * vx + vy * vy + vz * vz, d = std::sqrt(d2);
+        const double sinAxis = std::sqrt(vy * vy + vz * vz) / d;
+        sum += 2.0 * r * sinAxis * (h / d) / d2;
+    }
+    return sum * length / n;
+}
+
+Rgb Grey(double e) { return {e, e, e}; }
+Rgb Times(const Rgb &a, const Rgb &b) { return {a[0] * b[0], a[1] * b[1], a[2] * b[2]}; }
+Rgb Blackbody(float kelvin) {
+    const PXR_NS::GfVec3f c = PXR_NS::UsdLuxBlackbodyTemperatureAsRgb(kelvin);
+    return {c[0], c[1], c[2]};
+}
+
+// UsdLux's shaping of light leaving `offAxis` degrees off the light's axis:
+// the cone's soft edge by angle, and the focus with its tint.
+double ConeFactor(double offAxis, double cone, double softness) {
+    if (offAxis > cone) return 0.0;
+    const double start = cone * (1.0 - softness);
+    if (offAxis <= start) return 1.0;
+    const double t = (offAxis - start) / (cone - start);
+    return 1.0 - t * t * (3.0 - 2.0 * t);
+}
+Rgb FocusFactor(double offAxis, double focus, const Rgb &tint) {
+    const double g = std::pow(std::cos(offAxis * pi / 180.0), focus);
+    return {tint[0] + (1.0 - tint[0]) * g, tint[1] + (1.0 - tint[1]) * g, tint[2] + (1.0 - tint[2]) * g};
+}
+
+struct LightCase {
+    const char *what;
+    std::string light;    // the light prim
+    double x = 0, y = 0;  // the ground point read
+    Rgb irradiance;       // there, by the schema's definitions
+    int samples = sampleExponent;
+};
+
+std::vector<LightCase> Cases() {
+    std::vector<LightCase> cases;
+    const auto f = [](const char *name, double v) { return "    float inputs:" + std::string(name) + " = " + std::to_string(v) + "\n"; };
+    const auto b = [](const char *name) { return "    bool inputs:" + std::string(name) + " = 1\n"; };
+
+    // Distant lights: radiance of a disc of `angle` degrees.
+    cases.push_back({"distant light, schema defaults (intensity 50000, angle 0.53)", LightPrim("DistantLight", ""), 0, 0,
+                     Grey(50000.0 * DiscIrradiance(0.53))});
+    cases.push_back({"distant light of 5 degrees, exposure -2",
+                     LightPrim("DistantLight", f("intensity", 400) + f("angle", 5) + f("exposure", -2)), 0, 0,
+                     Grey(100.0 * DiscIrradiance(5))});
+    cases.push_back({"distant light normalized: the radiance is the intensity over the disc's solid angle",
+                     LightPrim("DistantLight", f("intensity", 2.5) + f("angle", 10) + b("normalize")), 0, 0,
+                     Grey(2.5 / DiscSolidAngle(10) * DiscIrradiance(10))});
+    cases.push_back({"distant light of no angle: the intensity is the irradiance, as normalized",
+                     LightPrim("DistantLight", f("intensity", 1.5) + f("angle", 0)), 0, 0, Grey(1.5)});
+    cases.push_back({"distant light 60 degrees off the ground's normal, coloured",
+                     LightPrim("DistantLight",
+                               f("intensity", 3) + b("normalize") + "    color3f inputs:color = (1, 0.5, 0.25)\n", {0, 0, 0},
+                               {60, 0, 0}),
+                     0, 0, Times(Grey(3.0 / DiscSolidAngle(0.53) * DiscIrradiance(0.53) * 0.5), Rgb{1, 0.5, 0.25})});
+    cases.push_back({"distant light at 3000 K",
+                     LightPrim("DistantLight", f("intensity", 2) + b("normalize") + b("enableColorTemperature") +
+                                                   f("colorTemperature", 3000) +
+                                                   "    color3f inputs:color = (1, 0.8, 0.6)\n"),
+                     0, 0, Times(Grey(2.0 / DiscSolidAngle(0.53) * DiscIrradiance(0.53)), Times(Blackbody(3000), Rgb{1, 0.8, 0.6}))});
+
+    // Rectangle and disk lights facing the ground from height 1.5.
+    cases.push_back({"rect light 2 x 1", LightPrim("RectLight", f("intensity", 3) + f("width", 2) + f("height", 1), {0, 0, 1.5}),
+                     0, 0, Grey(3.0 * RectIrradiance(2, 1, 1.5))});
+    cases.push_back({"rect light normalized, scaled by its transform",
+                     "def Xform \"big\"\n{\n    double3 xformOp:scale = (2, 1, 1)\n"
+                     "    uniform token[] xformOpOrder = [\"xformOp:scale\"]\n" +
+                         LightPrim("RectLight", f("intensity", 6) + f("width", 0.5) + f("height", 0.5) + b("normalize"),
+                                   {0, 0, 1.5}) +
+                         "}\n",
+                     0, 0, Grey(6.0 / 0.5 * RectIrradiance(1, 0.5, 1.5))});
+    cases.push_back({"disk light", LightPrim("DiskLight", f("intensity", 2) + f("radius", 0.6) + f("exposure", 1), {0, 0, 1.5}),
+                     0, 0, Grey(4.0 * DiskIrradiance(0.6, 1.5))});
+    cases.push_back({"disk light normalized",
+                     LightPrim("DiskLight", f("intensity", 5) + f("radius", 0.4) + b("normalize"), {0, 0, 1.5}), 0, 0,
+                     Grey(5.0 / (pi * 0.16) * DiskIrradiance(0.4, 1.5))});
+
+    // Sphere lights at height 1.2.
+    cases.push_back({"sphere light", LightPrim("SphereLight", f("intensity", 4) + f("radius", 0.3), {0, 0, 1.2}), 0, 0,
+                     Grey(4.0 * SphereIrradiance(0.3, 1.2))});
+    cases.push_back({"sphere light normalized",
+                     LightPrim("SphereLight", f("intensity", 40) + f("radius", 0.3) + b("normalize"), {0, 0, 1.2}), 0, 0,
+                     Grey(40.0 / (4.0 * pi * 0.09) * SphereIrradiance(0.3, 1.2))});
+    cases.push_back({"sphere light treated as a point: the sphere's power",
+                     LightPrim("SphereLight", f("intensity", 4) + f("radius", 0.3) + "    bool treatAsPoint = 1\n",
+                               {0, 0, 1.2}),
+                     0, 0, Grey(4.0 * SphereIrradiance(0.3, 1.2))});
+    cases.push_back({"sphere light treated as a point, normalized",
+                     LightPrim("SphereLight", f("intensity", 40) + f("radius", 0.3) + b("normalize") +
+                                                  "    bool treatAsPoint = 1\n",
+                               {0, 0, 1.2}),
+                     0, 0, Grey(40.0 / 4.0 / (1.2 * 1.2))});
+
+    // Cylinder lights along x at height 1, read beside the tube's middle
+    // and under one of its ends (which a tube along y would not light so).
+    cases.push_back({"cylinder light", LightPrim("CylinderLight", f("intensity", 3) + f("length", 2) + f("radius", 0.1), {0, 0, 1}),
+                     0.3, 0.2, Grey(3.0 * TubeIrradiance(2, 0.1, 1, 0.3, 0.2)), tubeSampleExponent});
+    cases.push_back({"cylinder light, under its end",
+                     LightPrim("CylinderLight", f("intensity", 3) + f("length", 2) + f("radius", 0.1), {0, 0, 1}), 1.0, 0,
+                     Grey(3.0 * TubeIrradiance(2, 0.1, 1, 1.0, 0)), tubeSampleExponent});
+    cases.push_back({"cylinder light normalized",
+                     LightPrim("CylinderLight", f("intensity", 10) + f("length", 2) + f("radius", 0.1) + b("normalize"),
+                               {0, 0, 1}),
+                     0.3, 0.2, Grey(10.0 / (2.0 * pi * 0.1 * 2.0) * TubeIrradiance(2, 0.1, 1, 0.3, 0.2)), tubeSampleExponent});
+    cases.push_back({"cylinder light treated as a line: the tube's power",
+                     LightPrim("CylinderLight", f("intensity", 3) + f("length", 2) + f("radius", 0.1) +
+                                                    "    bool treatAsLine = 1\n",
+                               {0, 0, 1}),
+                     0.3, 0.2, Grey(3.0 * LineIrradiance(2, 0.1, 1, 0.3, 0.2)), tubeSampleExponent});
+
+    // Shaping of a point light at height 1 facing down, read 20 degrees off
+    // its axis: irradiance I cos^3 / h^2 times the shaping.
+    const double off = 20.0, c = std::cos(off * pi / 180.0), x = std::tan(off * pi / 180.0);
+    const double point = 2.0 * pi * 0.01 * c * c * c; // I = intensity x pi r^2
+    const std::string spot = f("intensity", 2) + f("radius", 0.1) + "    bool treatAsPoint = 1\n";
+    const std::string shaping = "\"ShapingAPI\"";
+    cases.push_back({"cone of 30 degrees, hard edge, inside",
+                     LightPrim("SphereLight", spot + f("shaping:cone:angle", 30), {0, 0, 1}, {0, 0, 0}, shaping), x, 0,
+                     Grey(point)});
+    cases.push_back({"cone of 15 degrees, outside", LightPrim("SphereLight", spot + f("shaping:cone:angle", 15), {0, 0, 1}, {0, 0, 0}, shaping),
+                     x, 0, Grey(0.0)});
+    cases.push_back({"cone of 30 degrees, softness 0.5",
+                     LightPrim("SphereLight", spot + f("shaping:cone:angle", 30) + f("shaping:cone:softness", 0.5),
+                               {0, 0, 1}, {0, 0, 0}, shaping),
+                     x, 0, Grey(point * ConeFactor(off, 30, 0.5))});
+    cases.push_back({"focus 8 with a tint",
+                     LightPrim("SphereLight", spot + f("shaping:focus", 8) +
+                                                  "    color3f inputs:shaping:focusTint = (0.2, 0.5, 0)\n",
+                               {0, 0, 1}, {0, 0, 0}, shaping),
+                     x, 0, Times(Grey(point), FocusFactor(off, 8, {0.2, 0.5, 0}))});
+    cases.push_back({"rect light of focus 4",
+                     LightPrim("RectLight", f("intensity", 3000) + f("width", 0.02) + f("height", 0.02) + f("shaping:focus", 4),
+                               {0, 0, 1}, {0, 0, 0}, shaping),
+                     x, 0, Grey(3000.0 * 4e-4 * c * c * c * c * FocusFactor(off, 4, {0, 0, 0})[0])});
+
+    // A dome of one colour: radiance over the upper hemisphere, pi L.
+    cases.push_back({"dome light", LightPrim("DomeLight", f("intensity", 0.5) + f("exposure", 1) +
+                                                              "    color3f inputs:color = (1, 0.5, 0.25)\n"),
+                     0, 0, Times(Grey(pi), Rgb{1, 0.5, 0.25})});
+    return cases;
+}
+
+class UsdLuxLight : public HydraPopulationTest {};
+
+// Reads albedo x E / pi within 0.5 % plus four standard errors, and the
+// noise is small enough (four standard errors below 0.35 %) that a 1 % loss
+// fails.
+TEST_P(UsdLuxLight, GroundReadsTheIrradianceTheSchemaDefines) {
+    for (const LightCase &c : Cases()) {
+        SCOPED_TRACE(c.what);
+        const Reading r = Render(Stage(c.light, c.x, c.y), GetParam(), c.samples);
+        for (int k = 0; k < 3; ++k) {
+            const double expected = albedo * c.irradiance[k] / pi;
+            const double bound = 0.005 * expected + 4.0 * r.error[k] + 1e-6;
+            EXPECT_NEAR(r.mean[k], expected, bound) << "channel " << k << ", standard error " << r.error[k];
+            EXPECT_LT(4.0 * r.error[k], 0.0035 * expected + 1e-6) << "channel " << k << ": too noisy to show 1 %";
+        }
+    }
+}
+
+// Edits of a synced light reach it: a focus taken away leaves the plain
+// point light, and normalize turned on divides by the sphere's area.
+TEST_P(UsdLuxLight, EditsOfTheLightReachIt) {
+    const std::string light = LightPrim("SphereLight",
+                                        "    float inputs:intensity = 2\n    float inputs:radius = 0.1\n"
+                                        "    bool treatAsPoint = 1\n    float inputs:shaping:focus = 8\n",
+                                        {0, 0, 1}, {0, 0, 0}, "\"ShapingAPI\"");
+    const double c = std::cos(20.0 * pi / 180.0);
+    HydraSession session(StageFromText(Stage(light, std::tan(20.0 * pi / 180.0), 0)), GetParam());
+    session.Setting("sampleCount", PXR_NS::VtValue(2));
+    const auto mean = [&session] {
+        double sum = 0.0;
+        const std::vector<compute::float4> pixels = session.Render(4, 4);
+        for (const compute::float4 &p : pixels) sum += p.x;
+        return sum / double(pixels.size());
+    };
+    const double point = albedo * 2.0 * pi * 0.01 * c * c * c / pi;
+    EXPECT_NEAR(mean(), point * std::pow(c, 8.0), 2e-3 * point);
+    const PXR_NS::UsdPrim prim = session.Stage()->GetPrimAtPath(PXR_NS::SdfPath("/World/light"));
+    ASSERT_TRUE(prim.GetAttribute(PXR_NS::TfToken("inputs:shaping:focus")).Set(0.0f));
+    EXPECT_NEAR(mean(), point, 2e-3 * point);
+    ASSERT_TRUE(prim.CreateAttribute(PXR_NS::TfToken("inputs:normalize"), PXR_NS::SdfValueTypeNames->Bool).Set(true));
+    EXPECT_NEAR(mean(), point / (4.0 * pi * 0.01), 2e-3 * point / (4.0 * pi * 0.01));
+}
+
+// The camera looking up into a dome of one colour, with nothing in view.
+std::string SkyStage(const std::string &light) {
+    return "#usda 1.0\n(\n    upAxis = \"Z\"\n)\ndef Xform \"World\"\n{\n"
+           "def Mesh \"floor\"\n{\n    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n"
+           "    point3f[] points = [(-1, -1, -5), (1, -1, -5), (1, 1, -5), (-1, 1, -5)]\n}\n" +
+           light +
+           "def Camera \"camera\"\n{\n    float focalLength = 50\n    float horizontalAperture = 20\n"
+           "    float verticalAperture = 20\n    float2 clippingRange = (0.01, 1000)\n"
+           "    double3 xformOp:translate = (0, 0, 0)\n    float3 xformOp:rotateXYZ = (180, 0, 0)\n"
+           "    uniform token[] xformOpOrder = [\"xformOp:translate\", \"xformOp:rotateXYZ\"]\n}\n}\n";
+}
+
+TEST_P(UsdLuxLight, CameraRaysSeeTheDomeUnlessTheSettingHidesIt) {
+    const std::string dome = SkyStage(LightPrim("DomeLight", "    float inputs:intensity = 0.8\n"
+                                                             "    color3f inputs:color = (1, 0.5, 0.25)\n"));
+    const Reading seen = Render(dome, GetParam(), 4);
+    const Rgb color{0.8, 0.4, 0.2};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen.mean[k], color[k], 1e-3 * color[k]) << "channel " << k;
+    const Reading hidden = Render(dome, GetParam(), 4, {{"domeLightVisible", false}});
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(hidden.mean[k], 0.0) << "channel " << k;
+}
+
+// The setting as orvane-usd's --set gives it: through the core's settings
+// by name.
+TEST_P(UsdLuxLight, TheDomeSettingIsTheCoresSettingOfThatName) {
+    HydraSession session(StageFromText(SkyStage(LightPrim("DomeLight", ""))), GetParam());
+    session.Setting("sampleCount", PXR_NS::VtValue(2));
+    SetRenderSetting(session.Core().GetRenderSettingInterface(), "domeLightVisible", "false");
+    for (const compute::float4 &p : session.Render(8, 8)) EXPECT_EQ(p.x + p.y + p.z, 0.0f);
+}
+
+// A rect light facing the camera fills its view, a sphere light nearly
+// does, and a wide distant light shines straight at it: none is seen.
+TEST_P(UsdLuxLight, CameraRaysDoNotSeeOtherLights) {
+    for (const std::string &light :
+         {LightPrim("RectLight", "    float inputs:width = 50\n    float inputs:height = 50\n", {0, 0, 2}),
+          LightPrim("SphereLight", "    float inputs:radius = 4\n", {0, 0, 10}),
+          LightPrim("DistantLight", "    float inputs:angle = 30\n")}) {
+        SCOPED_TRACE(light);
+        HydraSession session(StageFromText(SkyStage(light)), GetParam());
+        session.Setting("sampleCount", PXR_NS::VtValue(2));
+        for (const compute::float4 &p : session.Render(8, 8)) EXPECT_EQ(p.x + p.y + p.z, 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Population, UsdLuxLight,
+                         ::testing::Values(usd::Population::SceneIndices, usd::Population::LegacyDelegate),
+                         PopulationName);
+
+} // namespace
+} // namespace orvane::test
