@@ -5,8 +5,9 @@
 // camera model's rays (the scene's thin lens, lens system or learning
 // camera, as the other integrators make them, placed in the pixel by the
 // scene's pixel filter, at a shutter time of their own with motion blur,
-// through the scene's media, glass and subsurface walks) with one
-// mirror-reflected secondary ray per pixel; a 32 x 32 x 32 grid of probes
+// through the scene's media, glass and subsurface walks, passing cut-outs
+// as the path tracers do) with one mirror-reflected secondary ray per
+// pixel; a 32 x 32 x 32 grid of probes
 // (four spherical-Gaussian lobes each) is claimed where the camera sees
 // geometry and fitted by Adam every sample; direct lighting with probe
 // lighting at the secondary hits, a roughness-driven blur of that reflection

@@ -5,6 +5,7 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
+#include "Integrator/Internal/Kernels/Path/StochasticOpacity.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -95,8 +96,8 @@ void ShadeHit(const AurenStageContext &context, const CommittedHit &hit, const R
     out.normal = out.closure.normal;
     out.roughness = out.closure.specularRoughness;
     out.bsdf = context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[out.bsdfId] : nullptr;
-    out.diffuseAlbedo = out.closure.baseColor;
     if (out.bsdf != nullptr) out.bsdf->TransformClosure(&out.sg, &out.closure);
+    out.diffuseAlbedo = out.closure.baseColor;
 }
 
 float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit, const float3 &d,
@@ -169,6 +170,38 @@ CommittedHit TraceClosest(const AurenStageContext &context, const Ray &ray, uint
     if (context.motionBlur)
         return context.rayTracer->TraceTemporal(context.resource, traced, skipInstance, skipPrimitive, mask, time);
     return context.rayTracer->Trace(context.resource, traced, skipInstance, skipPrimitive, mask);
+}
+
+bool PassesThroughSurface(const AurenStageContext &context, uint32_t materialIndex, const ShaderGlobals &sg,
+                          SamplerState &sampler, float3 &weight) {
+    weight = float3{1.0f};
+    if (context.resource->shading.opacityMaterials.count(materialIndex) == 0u) return false;
+    const float2 u = sampler.get2D();
+    const float3 opacity = clamp(context.materials->EvaluateOpacity(materialIndex, sg, u), 0.0f, 1.0f);
+    return PassesThroughOpacity(opacity, u.y, weight);
+}
+
+CommittedHit TraceThroughCutOuts(const AurenStageContext &context, Ray &ray, uint32_t skipInstance,
+                                 uint32_t skipPrimitive, uint32_t mask, float time, SamplerState &sampler,
+                                 float3 &weight) {
+    CommittedHit hit = TraceClosest(context, ray, skipInstance, skipPrimitive, mask, time);
+    if (context.resource->shading.opacityMaterials.empty()) return hit;
+    for (uint32_t passed = 0; passed < kCutOutLimit && !hit.miss(); ++passed) {
+        ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
+        uint32_t materialIndex = 0;
+        FillShading(context, sg, hit, materialIndex, ray, uint4{0u}, 0u, 0u, time);
+        float3 w{1.0f};
+        const bool passes = PassesThroughSurface(context, materialIndex, sg, sampler, w);
+        weight = weight * w;
+        if (!passes) break;
+        const float3 d = ray_direction(ray);
+        weight = weight * MediaTransmittance(context, ray_origin(ray), d, hit.committed_ray_t, sampler);
+        // The geometric normal faces the incoming ray: -Ng points past the
+        // surface.
+        ray = make_ray(kernel_math::offset_ray(sg.position, -sg.geometricNormal), d);
+        hit = TraceClosest(context, ray, hit.inst, hit.prim, mask, time);
+    }
+    return hit;
 }
 
 float3 SurfaceVisibility(const AurenStageContext &context, const float3 &origin, const float3 &direction,

@@ -202,6 +202,25 @@ compute::CommittedHit TraceSegment(const AurenStageContext &context, const compu
 compute::CommittedHit TraceClosest(const AurenStageContext &context, const compute::Ray &ray,
                                    uint32_t skipInstance, uint32_t skipPrimitive, uint32_t mask, float time);
 
+// The stochastic opacity of a shaded hit, as the path tracers take it
+// (StochasticOpacity.h): for a material with an opacity shader (a cut-out's
+// threshold, a standard surface's partial opacity), one get2D of `sampler`
+// decides whether the path passes through the surface (true) or stops at it
+// (false), and `weight` is what the choice weighs the path by; a surface
+// without one stands, weight 1, and draws nothing.
+bool PassesThroughSurface(const AurenStageContext &context, uint32_t materialIndex, const ShaderGlobals &sg,
+                          SamplerState &sampler, compute::float3 &weight);
+
+// The first surface along `ray` at `time` that the ray does not pass
+// through by its opacity (PassesThroughSurface); `ray` comes back as the
+// last segment's, from just past the last surface passed, and `weight` is
+// multiplied by the choices' weights and the media's transmittance along
+// the segments before it. At most kCutOutLimit surfaces are passed.
+compute::CommittedHit TraceThroughCutOuts(const AurenStageContext &context, compute::Ray &ray,
+                                          uint32_t skipInstance, uint32_t skipPrimitive, uint32_t mask, float time,
+                                          SamplerState &sampler, compute::float3 &weight);
+inline constexpr uint32_t kCutOutLimit = 16u;
+
 // What the surfaces between origin and origin + distance * direction let
 // through at `time`, leaving the surface (instance, primitive).
 compute::float3 SurfaceVisibility(const AurenStageContext &context, const compute::float3 &origin,

@@ -36,6 +36,9 @@ struct alignas(16) CameraChain {
     // The sample's shutter time in [0, 1) (0 without motion blur): the
     // stages that shade its hits see the scene at that time.
     float time = 0.0f;
+    // What the cut-outs and media the mirror ray passed let through of the
+    // radiance at its hit.
+    compute::float3 secondaryWeight{1.0f};
 };
 
 } // namespace orvane

@@ -183,27 +183,18 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         uint32_t materialIndex = 0;
         sg = ShaderGlobals{SHADER_GLOBAL_SURFACE};
         FillShading(ctx, sg, hit, materialIndex, ray, depth, kTrainingMask, frame, time);
-        if (opacity) {
-            const float2 u = lcg.get2D();
-            float3 o{1.0f};
-            if (ctx.resource->shading.opacityMaterials.count(materialIndex) != 0u) {
-                const float3 e = ctx.materials->EvaluateOpacity(materialIndex, sg, u);
-                o = float3{std::clamp(e.x, 0.0f, 1.0f), std::clamp(e.y, 0.0f, 1.0f), std::clamp(e.z, 0.0f, 1.0f)};
-            }
-            float t = 1.0f - (o.x + o.y + o.z) / 3.0f;
-            if (t > 0.999f) t = 1.0f;
-            if (t > 0.001f && (t >= 0.999f || u.y <= t)) {
-                beta = beta * (float3{1.0f} - o) / t;
-                const float3 next =
-                    kernel_math::offset_ray(origin + direction * hit.committed_ray_t, -sg.geometricNormal);
-                passed += length(next - origin);
-                origin = next;
-                continue;
-            }
-            const float3 w = o / (1.0f - t);
-            if (AnyNaN(w)) break;
+        // A cut-out or a partly opaque surface, as the path tracers take it
+        // (a walk's exit always stands).
+        float3 w{1.0f};
+        if (opacity && !profile.active && PassesThroughSurface(ctx, materialIndex, sg, lcg, w)) {
             beta = beta * w;
+            const float3 next = kernel_math::offset_ray(origin + direction * hit.committed_ray_t, -sg.geometricNormal);
+            passed += length(next - origin);
+            origin = next;
+            continue;
         }
+        if (AnyNaN(w)) break;
+        beta = beta * w;
         if ((depth.y & 255u) + depth.z + depth.w >= kAuxiliaryBounceLimit || (depth.x & 255u) >= ctx.depthLimit)
             break;
         const float2 uClosure = pmj.get2D();

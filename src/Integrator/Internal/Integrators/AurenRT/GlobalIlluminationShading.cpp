@@ -62,7 +62,8 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
     const Ray ray = ctx.secondaryRays[i];
     const float3 d = ray_direction(ray);
-    const float time = ctx.cameraChains[i].time;
+    const CameraChain &chain = ctx.cameraChains[i];
+    const float time = chain.time;
     HitShading shading;
     ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, time, shading);
     const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, false, time);
@@ -71,9 +72,11 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     float3 diffuseP{0.0f}, specularP{0.0f};
     LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
                         specularP);
-    // What the media between the two hits let through of it.
-    const float3 total =
-        (direct + diffuseP + specularP) * MediaTransmittance(ctx, ray_origin(ray), d, hit.committed_ray_t, lcg);
+    // What the hit emits, as the camera's hit counts its own. What the
+    // cut-outs passed and the media between the two hits let through of it.
+    const float3 emission = any(isnan(shading.closure.emission)) ? float3{0.0f} : shading.closure.emission;
+    const float3 total = (emission + direct + diffuseP + specularP) * chain.secondaryWeight *
+                         MediaTransmittance(ctx, ray_origin(ray), d, hit.committed_ray_t, lcg);
     ctx.secondaryRadiance[i] = float4{total.x, total.y, total.z, 1.0f};
 }
 

@@ -6,7 +6,9 @@
 // shaded hit; there the pixel's closure summary and one secondary ray, the
 // mirror reflection of the ray about the shading normal, with its closest
 // hit; and the distance to the first hit (GI shading writes it to
-// "depth"). Along every segment the ray
+// "depth"). Surfaces with an opacity shader (cut-outs, partial opacity) are
+// passed or stand by the path tracers' stochastic choice, along the camera
+// chain and the mirror ray alike. Along every segment the ray
 // walks the scene's media: where it scatters, a light sample there and the
 // phase function's direction carry it on; at a subsurface medium's surface
 // the BSDF's sample and the walker's walk do. The stage starts the pixel's
@@ -98,8 +100,12 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     CommittedHit secondaryHit = kMiss;
     SubsurfaceProfile profile{};
     uint32_t skipInstance = kNoSkip, skipPrimitive = kNoSkip;
+    uint32_t cutOuts = 0;
     uint32_t scatters = 0;
-    bool traced = false;
+    // The first hit the camera ray does not pass by opacity is its first
+    // hit: its distance from the lens, what the surfaces passed add to it.
+    bool traced = false, onCameraRay = true;
+    float cutAway = 0.0f;
     // A sample of weight 0 (the lens blocked it) sees nothing.
     while (chain.weight > 0.0f) {
         if (profile.active && ctx.walker != nullptr) {
@@ -112,11 +118,12 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             chain.throughput = chain.throughput * w;
             ray = make_ray(o, d);
             chain.lightsPdf = 0.0f;
+            onCameraRay = false;
         } else {
             VolumeSample medium{};
             hit = TraceSegment(ctx, ray, skipInstance, skipPrimitive, kCameraMask, uint4{0u}, components.volume,
                                sampler, medium, time);
-            if (!traced) chain.firstDistance = hit.miss() ? 0.0f : hit.committed_ray_t;
+            if (!traced) chain.firstDistance = hit.miss() ? 0.0f : cutAway + hit.committed_ray_t;
             traced = true;
             chain.seen = chain.seen + chain.throughput * medium.emission;
             if (medium.scattered) {
@@ -137,6 +144,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
                     break;
                 }
                 ++scatters;
+                onCameraRay = false;
                 chain.seen = chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler, time);
                 chain.throughput = chain.throughput * medium.weight;
                 const PhaseSample next = SamplePhaseDirection(medium, d, sampler);
@@ -153,6 +161,33 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
         uint32_t materialIndex = 0;
         FillShading(ctx, sg, hit, materialIndex, ray, uint4{0u}, 0u, 0u, time);
+        // A cut-out or a partly opaque surface is passed or stands as the
+        // path tracers choose (a walk's exit always stands); the lights
+        // before it count first, and the ray goes on past it unturned.
+        float3 opacityWeight{1.0f};
+        const bool cutOut = !profile.active && PassesThroughSurface(ctx, materialIndex, sg, sampler, opacityWeight);
+        if (cutOut) {
+            chain.seen =
+                chain.seen + chain.throughput * LightsSeen(ctx, ray, hit.committed_ray_t, false, chain.lightsPdf);
+            chain.throughput = chain.throughput * opacityWeight;
+            ray = make_ray(kernel_math::offset_ray(sg.position, -sg.geometricNormal), ray_direction(ray));
+            if (onCameraRay) {
+                traced = false;
+                cutAway = length(ray_origin(ray) - ray_origin(chain.cameraRay));
+            }
+            if (++cutOuts > kCutOutLimit) {
+                chain.throughput = float3{0.0f};
+                hit = kMiss;
+                break;
+            }
+            continue;
+        }
+        chain.throughput = chain.throughput * opacityWeight;
+        if (any(isnan(chain.throughput))) {
+            chain.throughput = float3{0.0f};
+            hit = kMiss;
+            break;
+        }
         SurfaceClosure closure{};
         closure.weight = 1.0f;
         const uint32_t bsdfId = ctx.materials->FillSurfaceClosure(float2{0.0f}, sg, materialIndex, &closure);
@@ -190,6 +225,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             const float3 from = S.position_moved ? S.new_position : sg.position;
             ray = make_ray(kernel_math::offset_ray(from, side), next);
             chain.lightsPdf = kCameraRayPdf;
+            onCameraRay = false;
             continue;
         }
         PixelClosure pc{};
@@ -203,8 +239,10 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         const float3 d = ray_direction(ray);
         const float3 n = sg.normal;
         const float3 reflected = d - 2.0f * dot(n, d) * n;
-        const Ray secondary = make_ray(kernel_math::offset_ray(sg.position, sg.geometricNormal), reflected);
-        secondaryHit = TraceClosest(ctx, secondary, hit.inst, hit.prim, kCameraMask, time);
+        // The mirror ray passes cut-outs as the camera ray does.
+        Ray secondary = make_ray(kernel_math::offset_ray(sg.position, sg.geometricNormal), reflected);
+        secondaryHit =
+            TraceThroughCutOuts(ctx, secondary, hit.inst, hit.prim, kCameraMask, time, sampler, chain.secondaryWeight);
         ctx.secondaryRays[i] = secondary;
         break;
     }

@@ -578,9 +578,12 @@ namespace {
 // lid as the mega-kernel's paths do: the floor's light relative to the room
 // without a lid agrees between the two integrators for a lid of opacity 0
 // and 0.5, and an opaque lid takes most of it away. The relative values
-// cancel the GI-caching integrator's bias. Training paths that pass the lid
-// without the 1 / t weight (-50 % at opacity 0.5), or that never pass it
-// (-95 %), leave the band.
+// cancel the GI-caching integrator's bias. The walls are lambert: the
+// floor's picture is then the probes' diffuse term, with no mirror term
+// (whose rays pass the lid as the camera's do, and whose filtered light
+// from a ceiling without probes does not cancel: a standard floor read
+// 12 % low). Training paths that pass the lid without the 1 / t weight
+// (-50 % at opacity 0.5), or that never pass it (-95 %), leave the band.
 TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
     constexpr uint32_t kSize = 32, kReferenceSamples = 256;
     constexpr uint32_t kPasses = 150;
@@ -591,7 +594,7 @@ TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
         std::optional<MegaKernelRender> megaRender;
         MegaKernelRender &render = gi ? static_cast<MegaKernelRender &>(giRender.emplace()) : megaRender.emplace();
         render.Settings().depth = 6;
-        render.AddMaterial("walls", SurfaceSpec{float3{0.6f}});
+        render.AddLambert("walls", float3{0.6f});
         render.AddClosedBox("walls");
         render.AddRectLight("up", float3{0.0f, 0.8f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
                             0.8f, 0.8f, float3{8.0f});
