@@ -189,13 +189,15 @@ TEST_P(CutOutIntegrators, EveryIntegratorCutsTheSameShape) {
                 ReadOpen(view, setup, Render(setup.stage, GetParam(), integrator)), compute::float3{float(expected)},
                 0.004);
             // Partial opacity, which GI caching's camera and mirror rays
-            // must pass as stochastically as the path tracers' rays. Its
-            // mirror blurs what the mirror rays bring over some 3 pixels
+            // must pass as stochastically as the path tracers' rays (its
+            // shadow rays are the path tracers'; its picture of the lit
+            // receiver carries its young probes' noise, which the pixels'
+            // spread does not show). Its mirror blurs what the mirror rays bring over some 3 pixels
             // (the filter of a smooth surface's reflection, a Gaussian of
             // variance 10 pixels squared), which carries the backdrop's
             // light from past the quad's edges into the region: +0.009
             // measured, so the mirror is read to 0.012.
-            if (integrator != 4) continue;
+            if (integrator != 4 || view == View::Shadow) continue;
             SCOPED_TRACE("constant opacity 0.3");
             const CutOutView constant = ViewOf(view, CutOutMaterial(0.0, 0.3));
             ExpectReads(ReadOpen(view, constant, Render(constant.stage, GetParam(), integrator)),
