@@ -248,6 +248,7 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->depthLimit = static_cast<uint32_t>(std::max(0, options.depth));
     ctx->glossyFilter = options.glossyFilter;
     ctx->motionBlur = options.motionBlur;
+    ctx->sampleSeed = options.seed.value_or(0u);
     ctx->pixelFilter = PixelFilterSampler{options.filterType, options.filterSize};
     ctx->lightSampler = lightSampler.get();
     ctx->lcgSampler = lcgSampler.get();

@@ -75,6 +75,9 @@ struct AurenStageContext {
     uint32_t depthLimit = 3;
     float glossyFilter = 1.0f;
     bool motionBlur = false;
+    // The render's seed (0 without one): it moves the camera samples'
+    // stream, so that another seed renders other samples.
+    uint32_t sampleSeed = 0;
     // Where in its pixel a camera sample goes (the scene's pixel filter).
     PixelFilterSampler pixelFilter{FILM_FILTER_GAUSSIAN, 1.0f};
     uint32_t width = 0, height = 0;

@@ -64,7 +64,8 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     const uint2 p = dispatch_id().xy();
     const uint2 size = dispatch_size().xy();
     const uint32_t i = p.y * size.x + p.x;
-    SamplerState sampler = ctx.lcgSampler->init(p, frame, kCameraSeed);
+    // The render's seed moves the stream (the generator's own index).
+    SamplerState sampler = ctx.lcgSampler->init(p, frame + ctx.sampleSeed * 0x9E3779B9u, kCameraSeed);
     // The sample's place in the pixel: where the pixel filter puts it, as
     // the path tracers place theirs, so that the average over the samples
     // is filtered as theirs is; under DLSS, which wants one sub-pixel
