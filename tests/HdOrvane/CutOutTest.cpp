@@ -173,14 +173,14 @@ TEST_P(CutOut, PartialOpacityWithoutAThresholdLetsItsComplementThrough) {
 // through both).
 INSTANTIATE_TEST_SUITE_P(Population, CutOut, ::testing::Values(usd::Population::SceneIndices), PopulationName);
 
-// The cut-out is the core's opacity, so the other path tracers (wavefront,
-// separable) show it as the mega-kernel above does. (The caching
-// integrator's camera rays and their mirror rays pass no opacity at all,
-// partial or cut.)
+// The cut-out is the core's opacity, so the other integrators (wavefront,
+// separable, GI caching) show it as the mega-kernel above does. (GI
+// caching's camera rays and mirror rays passed no opacity at all, partial
+// or cut, and its mirror showed no emitting surface.)
 class CutOutIntegrators : public HydraPopulationTest {};
 
-TEST_P(CutOutIntegrators, EveryPathTracerCutsTheSameShape) {
-    for (int integrator : {1, 3})
+TEST_P(CutOutIntegrators, EveryIntegratorCutsTheSameShape) {
+    for (int integrator : {1, 3, 4})
         for (View view : {View::Camera, View::Mirror, View::Shadow}) {
             SCOPED_TRACE("integrator " + std::to_string(integrator) + ", " + Name(view));
             const CutOutView setup = ViewOf(view, CutOutMaterial(0.5));
@@ -188,6 +188,20 @@ TEST_P(CutOutIntegrators, EveryPathTracerCutsTheSameShape) {
             ExpectReads(
                 ReadOpen(view, setup, Render(setup.stage, GetParam(), integrator)), compute::float3{float(expected)},
                 0.004);
+            // Partial opacity, which GI caching's camera and mirror rays
+            // must pass as stochastically as the path tracers' rays (its
+            // shadow rays are the path tracers'; its picture of the lit
+            // receiver carries its young probes' noise, which the pixels'
+            // spread does not show). Its mirror blurs what the mirror rays bring over some 3 pixels
+            // (the filter of a smooth surface's reflection, a Gaussian of
+            // variance 10 pixels squared), which carries the backdrop's
+            // light from past the quad's edges into the region: +0.009
+            // measured, so the mirror is read to 0.012.
+            if (integrator != 4 || view == View::Shadow) continue;
+            SCOPED_TRACE("constant opacity 0.3");
+            const CutOutView constant = ViewOf(view, CutOutMaterial(0.0, 0.3));
+            ExpectReads(ReadOpen(view, constant, Render(constant.stage, GetParam(), integrator)),
+                        compute::float3{0.7f}, view == View::Mirror ? 0.012 : 0.002);
         }
 }
 

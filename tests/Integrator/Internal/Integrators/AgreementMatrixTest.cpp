@@ -17,20 +17,21 @@
 //   scene has caustic casters the bound is 5 % of the block mean (the
 //   caustic tests of the separable integrator measure 1-3 % on their box);
 // - the GI-caching integrator fits a 32 x 32 x 32 grid of probes of four
-//   spherical Gaussians each to the radiance: a probe stands for the light
-//   of its whole cell (an eighth of the box's width here) and four lobes
-//   smooth its angular detail. After its 200 warm-up passes at 64 x 64 the
-//   box's blocks are within 25 % of the block mean, its bound. Through
-//   media and subsurface walks its camera paths are traced as a path
-//   tracer traces them (delta tracking, a light sample at every scatter
-//   point, the walker's walk) up to the first surface they do not pass, so
-//   the probes behind them are the only bias there too and the same bound
-//   holds: the three medium cells read within 2 % of the mega-kernel's
-//   image mean, the subsurface ones within 3-7 %, each worst block at a
-//   quarter to a third of its bound. Its image is the latest sample, not an
-//   average: the passes after its warm-up are the units. Its camera rays'
-//   footprint is the central half of a pixel (the jitter its upscaler
-//   wants), so a light at a pixel's edge may not show.
+//   spherical Gaussians each to the indirect light: its direct light is a
+//   path tracer's, and its probes promise the indirect light within 10 %
+//   over a block of several cells a side (AurenIntegratorTest.cpp derives
+//   the band), so its bound is 10 % of the block mean; after its 200
+//   warm-up passes at 64 x 64 the cells read within 1 % of the
+//   mega-kernel's image mean and their worst blocks at a third of that
+//   bound at most. Through media and subsurface walks its camera paths are
+//   traced as a path tracer traces them (delta tracking, a light sample at
+//   every scatter point, the walker's walk) up to the first surface they do
+//   not pass, so the probes behind them are the only bias there too. A
+//   caustic is a spike of light that four smooth lobes a probe cannot
+//   hold: where a scene has caustic casters its bound is 25 % (the floor
+//   under the glass ball reads 20 % low). Its picture averages its samples
+//   with weights that grow as its probes learn: each pass's own image
+//   (from what it added to the sums and the weights) is a unit.
 //
 // The scenes: a diffuse Cornell-like box (walls caustic receivers), a glass
 // ball in it (a caustic caster), a scattering sphere bounded by a mesh, a
@@ -76,7 +77,6 @@ namespace {
 // 80-90 %.
 constexpr uint32_t kSide = 16, kGICachingSide = 64;
 constexpr uint32_t kBlocksPerRow = 2, kBlocks = kBlocksPerRow * kBlocksPerRow;
-constexpr float kWalls = 0.6f;
 
 // ---- scenes ----
 
@@ -88,13 +88,7 @@ struct Scene {
     bool casters = false;
 };
 
-void Box(MegaKernelRender &r) {
-    r.AddMaterial("wall", {float3{kWalls, 0.5f, 0.4f}});
-    r.AddClosedBox("wall", {}, GEOMETRY_FLAG_CAUSTIC_RECEIVER);
-    r.AddRectLight("lamp", float3{0.0f, 0.95f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.8f,
-                   0.8f, float3{6.0f}, true);
-    r.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.5f);
-}
+void Box(MegaKernelRender &r) { LampLitBox(r, GEOMETRY_FLAG_CAUSTIC_RECEIVER); }
 
 void Glass(MegaKernelRender &r) {
     Box(r);
@@ -270,9 +264,9 @@ const std::vector<Subject> &Subjects() {
 
 using Image = std::vector<float4>;
 
-// The per-pass images of `passes` passes (for an accumulating integrator
-// the differences of successive means, scaled back to sums).
-std::vector<Image> RenderPasses(MegaKernelRender &r, uint32_t side, uint32_t passes, bool accumulates) {
+// The per-pass images of `passes` passes of an integrator whose samples
+// weigh the same: the differences of successive means, scaled back to sums.
+std::vector<Image> RenderPasses(MegaKernelRender &r, uint32_t side, uint32_t passes) {
     std::vector<Image> out;
     if (!r.Render(side, side, 1)) return out;
     Image previous = r.Download("beauty");
@@ -280,10 +274,6 @@ std::vector<Image> RenderPasses(MegaKernelRender &r, uint32_t side, uint32_t pas
     for (uint32_t k = 2; k <= passes; ++k) {
         r.core->Sample(1, passes);
         const Image now = r.Download("beauty");
-        if (!accumulates) {
-            out.push_back(now);
-            continue;
-        }
         Image pass(now.size());
         for (size_t i = 0; i < now.size(); ++i)
             pass[i] = now[i] * static_cast<float>(k) - previous[i] * static_cast<float>(k - 1);
@@ -329,7 +319,7 @@ std::vector<Estimate> Reference(const Scene &scene, uint32_t side) {
     MegaKernelRender r{INTEGRATOR_MEGA_KERNEL};
     r.Settings().depth = scene.depth;
     scene.build(r);
-    return BlockEstimates(RenderPasses(r, side, 64, true), side);
+    return BlockEstimates(RenderPasses(r, side, 64), side);
 }
 
 std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
@@ -338,7 +328,7 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
         MegaKernelRender r{INTEGRATOR_WAVEFRONT};
         r.Settings().depth = scene.depth;
         scene.build(r);
-        return BlockEstimates(RenderPasses(r, kSide, 32, true), kSide);
+        return BlockEstimates(RenderPasses(r, kSide, 32), kSide);
     }
     case Kind::Separable: {
         SeparableIntegrator::OverridePhotonMapperFactory(subject.small);
@@ -352,7 +342,7 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
         // so the bound, from the spread between them, widens with the noise.
         r.Settings().setInt("photonsPerPass", DividedSamples(1 << 16));
         scene.build(r);
-        const std::vector<Image> passes = RenderPasses(r, kSide, 32, true);
+        const std::vector<Image> passes = RenderPasses(r, kSide, 32);
         // The setting reached the integrator: its mapper is the one named.
         const auto *separable = dynamic_cast<const SeparableIntegrator *>(r.core->GetIntegrator());
         EXPECT_NE(separable, nullptr);
@@ -378,8 +368,9 @@ std::vector<Estimate> UnderTest(const Subject &subject, const Scene &scene) {
         scene.build(r);
         EXPECT_NE(dynamic_cast<const AurenIntegrator *>(r.core->GetIntegrator()), nullptr);
         constexpr uint32_t kWarmUp = 200, kUnits = 24;
-        std::vector<Image> all = RenderPasses(r, kGICachingSide, kWarmUp + kUnits, false);
-        if (all.size() < kWarmUp) return {};
+        if (!r.Render(kGICachingSide, kGICachingSide, 1)) return {};
+        // Its samples weigh more as it learns: each pass's own image.
+        std::vector<Image> all = PassImages(r, kWarmUp + kUnits);
         return BlockEstimates(std::vector<Image>(all.begin() + kWarmUp, all.end()), kGICachingSide);
     }
     }
@@ -409,7 +400,9 @@ TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
         Reference(scene, subject.kind == Kind::GICaching ? kGICachingSide : kSide);
     const std::vector<Estimate> other = UnderTest(subject, scene);
     ASSERT_EQ(other.size(), reference.size());
-    const double bias = subject.kind == Kind::GICaching ? 0.25 : subject.kind == Kind::Separable && scene.casters ? 0.05 : 0.0;
+    const double bias = subject.kind == Kind::GICaching ? (scene.casters ? 0.25 : 0.10)
+                        : subject.kind == Kind::Separable && scene.casters ? 0.05
+                                                                           : 0.0;
     double worst = 0.0;
     for (size_t k = 0; k < reference.size(); ++k) {
         const Estimate &a = reference[k], &b = other[k];

@@ -15,6 +15,7 @@
 // paths as under the mega-kernel.
 
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Support/RenderAgreement.h"
 #include "Integrator/Internal/SubsurfaceWalker/GuidedSubsurfaceWalker.h"
 #include "Integrator/Internal/SurfaceEvaluator/GaussianGuidingEvaluator.h"
@@ -334,7 +335,7 @@ class LensCamerasUnderEveryIntegrator : public ::testing::TestWithParam<LensCase
 // model that met another path's record at the end of its path would count
 // blocked samples or drop clear ones. (The separable pass composites the
 // sky through the "background" AOV, which is registered. The GI-caching
-// integrator's pixels hold its latest sample alone, of weight at most 1.)
+// integrator weighs its n-th sample AccumulationWeight(n).)
 TEST_P(LensCamerasUnderEveryIntegrator, AUniformSkyReadsItsRadianceInEveryPixel) {
     const LensCase c = GetParam();
     MegaKernelRender render{c.integrator};
@@ -350,7 +351,11 @@ TEST_P(LensCamerasUnderEveryIntegrator, AUniformSkyReadsItsRadianceInEveryPixel)
     ASSERT_TRUE(render.Render(side, side, spp, {"background"}));
     const std::vector<float4> beauty = render.Download("beauty");
     const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
-    const float full = c.integrator == INTEGRATOR_GI_CACHING ? 1.0f : static_cast<float>(spp);
+    float full = static_cast<float>(spp);
+    if (c.integrator == INTEGRATOR_GI_CACHING) {
+        full = 0.0f;
+        for (uint32_t n = 1; n <= spp; ++n) full += AurenIntegrator::AccumulationWeight(n, n);
+    }
     int counted = 0, blocked = 0;
     for (uint32_t i = 0; i < side * side; ++i) {
         const float w = weights.read(i);

@@ -13,7 +13,7 @@
 // The scene pieces below are those several render tests share: media (a box
 // volume read from a NanoVDB grid, a mesh-bounded volume), a subsurface
 // material, a surface out of view, which a render needs for its kernels to
-// run, a translation keyframe and a moving occluder.
+// run, a lamp-lit box, a translation keyframe and a moving occluder.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Records/DeviceResource.h"
@@ -27,6 +27,7 @@
 #include <nanovdb/util/GridBuilder.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -89,22 +90,57 @@ inline BlockSeries RenderBlockSeries(const RenderSetup &setup, uint32_t block, u
     return blocks;
 }
 
-// For an integrator whose pixels hold its latest sample alone (the
-// GI-caching one), whose renders repeat their numbers pass for pass: per
-// block, one value per pass of one render of `passes` passes.
+// The image of each pass of a render continued pass by pass (the render
+// has made its first pass; `passes` in all): per pixel, what the pass added
+// to the accumulated beauty (the downloaded mean times the pixel weight)
+// over what it added to the pixel weight, whatever weight the integrator
+// gives each pass in its average (the GI-caching integrator's grow with the
+// pass index); where the pass added no weight (a lens blocked its sample),
+// the pixel's mean after it, which leaves the mean over the passes where it
+// is. `each` (optional) is called with the pass index after each pass.
+inline std::vector<std::vector<float4>> PassImages(MegaKernelRender &render, uint32_t passes,
+                                                   const std::function<void(uint32_t)> &each = {}) {
+    const compute::Buffer<float> &weights = *render.core->GetDeviceResource()->film.pixelWeights;
+    std::vector<std::vector<float4>> images;
+    std::vector<double> previousWeight;
+    std::vector<std::array<double, 4>> previousSum;
+    for (uint32_t k = 0; k < passes; ++k) {
+        if (k > 0) {
+            EXPECT_TRUE(render.core->Sample(1, passes));
+        }
+        if (each) each(k);
+        const std::vector<float4> mean = render.Download("beauty");
+        previousWeight.resize(mean.size(), 0.0);
+        previousSum.resize(mean.size(), std::array<double, 4>{});
+        std::vector<float4> pass(mean.size(), float4{0.0f});
+        for (size_t i = 0; i < mean.size(); ++i) {
+            const double w = weights.read(i), added = w - previousWeight[i];
+            for (int c = 0; c < 4; ++c) {
+                const double sum = double{mean[i][c]} * w;
+                pass[i][c] = added > 0.0 ? static_cast<float>((sum - previousSum[i][c]) / added) : mean[i][c];
+                previousSum[i][c] = sum;
+            }
+            previousWeight[i] = w;
+        }
+        images.push_back(std::move(pass));
+    }
+    return images;
+}
+
+// For an integrator whose renders repeat their numbers pass for pass (the
+// GI-caching one): per block, one value per pass of one render of `passes`
+// passes.
 inline BlockSeries RenderPassSeries(const RenderSetup &setup, uint32_t block, uint32_t passes) {
     const uint32_t perRow = setup.side / block;
     BlockSeries blocks(size_t{perRow} * perRow);
     MegaKernelRender render{setup.integrator};
     setup.build(render);
     if (!render.Render(setup.side, setup.side, 1, setup.aovs)) return {};
-    for (uint32_t k = 0; k < passes; ++k) {
-        if (k > 0) {
-            EXPECT_TRUE(render.core->Sample(1, passes));
-        }
+    const auto inspect = [&](uint32_t k) {
         if (setup.inspect) setup.inspect(render, k);
-        AppendBlockMeans(render.Download("beauty"), setup.side, block, blocks);
-    }
+    };
+    for (const std::vector<float4> &pass : PassImages(render, passes, inspect))
+        AppendBlockMeans(pass, setup.side, block, blocks);
     return blocks;
 }
 
@@ -330,6 +366,20 @@ inline TransformMatrix Translation(float x) {
     m.matrix[3] = float4{x, 0.0f, 0.0f, 1.0f};
     m.translation = float3{x, 0.0f, 0.0f};
     return m;
+}
+
+// The closed box [-1, 1]^3 of walls of albedo (0.6, 0.5, 0.4) (of
+// `wallFlags`; standard surfaces, or lambert ones as the sample scene's)
+// seen from inside, lit by a 0.8 x 0.8 lamp of radiance 6 just under the
+// ceiling, facing down, which the camera sees.
+inline void LampLitBox(MegaKernelRender &render, uint32_t wallFlags = 0, bool lambert = false) {
+    const float3 albedo{0.6f, 0.5f, 0.4f};
+    if (lambert) render.AddLambert("wall", albedo);
+    else render.AddMaterial("wall", {albedo});
+    render.AddClosedBox("wall", {}, wallFlags);
+    render.AddRectLight("lamp", float3{0.0f, 0.95f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.8f,
+                        0.8f, float3{6.0f}, true);
+    render.SetCamera(float3{0.0f, 0.0f, -0.9f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.5f);
 }
 
 // A black card between a small light and a lit floor (of `floorFlags`),

@@ -8,6 +8,7 @@
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStreamlinePlugins.h"
 #include "Integrator/Internal/Integrators/AurenRT/SecondaryRayFiltering.h"
+#include "Integrator/Internal/Kernels/Film/ResetKernels.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace orvane {
 
@@ -37,6 +40,15 @@ using namespace compute;
 namespace {
 
 constexpr int32_t kAdaptiveLightSampler = 2;
+// The optimiser's rate over the first training steps and from step 200 on.
+constexpr float kStartLearningRate = 0.05f;
+constexpr float kStartSteps = 32.0f;
+constexpr float kSettledLearningRate = 0.02f;
+// Training steps after which the probes have come within a few per cent of
+// the light they fit (some 2.5 / rate steps of Adam), and the weight of the
+// samples taken before, relative to later ones.
+constexpr uint32_t kSettleSteps = 128u;
+constexpr float kYoungCacheShare = 1e-3f;
 
 // DLSS wants even render sizes; rounding up must not pass the display size,
 // or the stages would write past the AOVs sized for it.
@@ -52,13 +64,28 @@ AurenIntegrator::AurenIntegrator()
 
 AurenIntegrator::~AurenIntegrator() = default;
 
-float AurenIntegrator::LearningRate(uint32_t) noexcept {
-    // The rate stays at its start. Falling to a tenth over the first 100
-    // steps stopped the probes short of the radiance they fit (a few dozen
-    // training paths per probe and step): the indirect light came out about
-    // 30 % low; at this rate it agrees with the mega-kernel within what the
-    // probe grid resolves.
-    return 0.01f;
+float AurenIntegrator::LearningRate(uint32_t frames) noexcept {
+    // Adam moves every parameter by about the rate a step. The probes start
+    // dark, so the first 32 steps take 0.05 to bring them to the light they
+    // fit; the rate then eases (as 1 / sqrt(steps)) to 0.02 by step 200 and
+    // stays: a rate that kept falling stopped the probes short of that light
+    // (to 0.001, as the schedule once did: the indirect light came out about
+    // 30 % low) and slowed their settling. What noise a constant rate leaves
+    // in the parameters averages out in the picture (AccumulationWeight).
+    const float steps = static_cast<float>(frames) + 1.0f;
+    return std::max(kSettledLearningRate, kStartLearningRate * std::min(1.0f, std::sqrt(kStartSteps / steps)));
+}
+
+float AurenIntegrator::AccumulationWeight(uint32_t n, uint32_t trainingSteps) noexcept {
+    // n^2: the first half of n samples holds 1/8 of the average, the first
+    // quarter 1/64, so the picture follows the probes as they learn, at the
+    // cost of an average worth 5/9 of n equal samples. The samples of a
+    // cache that has not yet made kSettleSteps training steps (whose probes
+    // are still on their way to the light they fit, up to 30 % short of it)
+    // count a thousandth: once the settled cache's samples come, the
+    // picture starts again from them.
+    const float v = static_cast<float>(n);
+    return v * v * (trainingSteps > kSettleSteps ? 1.0f : kYoungCacheShare);
 }
 
 float AurenIntegrator::MeanTrainingLoss() const {
@@ -122,6 +149,7 @@ void AurenIntegrator::AllocatePixelBuffers(Device *device, uint2 size) {
     primaryRays = device->create_buffer<Ray>(pixels);
     secondaryHits = device->create_buffer<CommittedHit>(pixels);
     secondaryRays = device->create_buffer<Ray>(pixels);
+    secondaryRadiance = device->create_buffer<float4>(pixels);
     filterScratch = device->create_buffer<float4>(pixels);
     filteredRadiance = device->create_buffer<float4>(pixels);
     trainingLoss = device->create_buffer<float>(pixels);
@@ -198,6 +226,11 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
         // Volume lights emit what their volume's material emits.
         if (lightSampler) lightSampler->SetVolumeLightEmission(volumeHandler ? &volumeHandler->Materials() : nullptr);
     }
+    // A fresh optimiser: its step count restarts with the probes, which the
+    // first sample initialises again (Adam's bias correction counts from the
+    // moments' last reset; an old count made the first steps three times too
+    // long).
+    if (probeParameters) optimizer = std::make_unique<AdamOptimizer>(probeParameters, &device, false);
     boundResource = resource;
     if (dlssActive && !TakeDLSSViews(resource)) DropDLSS(&device);
     if (dlssActive) outputResampleShader = BuildOutputResampleShader(device);
@@ -214,6 +247,9 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->shadowBias = options.shadowBias;
     ctx->depthLimit = static_cast<uint32_t>(std::max(0, options.depth));
     ctx->glossyFilter = options.glossyFilter;
+    ctx->motionBlur = options.motionBlur;
+    ctx->sampleSeed = options.seed.value_or(0u);
+    ctx->pixelFilter = PixelFilterSampler{options.filterType, options.filterSize};
     ctx->lightSampler = lightSampler.get();
     ctx->lcgSampler = lcgSampler.get();
     ctx->pmjSampler = pmjSampler.get();
@@ -232,6 +268,7 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->probeParameters = probeParameters.data();
     ctx->cellClaims = cellClaims.data();
     ctx->probePositions = probePositions.data();
+    ctx->secondaryRadiance = secondaryRadiance.data();
     ctx->filteredRadiance = filteredRadiance.data();
     ctx->filterScratch = filterScratch.data();
     ctx->activeProbes = activeProbes.data();
@@ -243,6 +280,15 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->coefficientInBeauty = dlssActive;
     context = ctx;
 
+    if (resource != nullptr) {
+        // The film has the requested size (the display size under DLSS).
+        ResetKernel reset = BuildResetKernel(device, &resource->film, dlssActive ? outputResolution : renderResolution);
+        resetShader = std::move(reset.shader);
+        resetDispatchSize = reset.dispatchSize;
+    } else {
+        resetShader = {};
+        resetDispatchSize = 0;
+    }
     CompilePrimaryHit(&device, resource, options);
     CompileDirectLighting(&device, resource, options);
     CompileProbeInitialization(&device, resource, options);
@@ -251,6 +297,16 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     CompileSecondaryFilter(&device, resource, options);
     compiled = true;
     frameCount = 0;
+}
+
+void AurenIntegrator::Reset(Stream &stream, const DeviceResource *) {
+    if (!resetShader || resetDispatchSize == 0) return;
+    if (resetDispatchSize > std::numeric_limits<uint32_t>::max()) {
+        logger::error("GI caching: cannot clear {} AOV elements in one dispatch", resetDispatchSize);
+        return;
+    }
+    stream << resetShader().dispatch(static_cast<uint32_t>(resetDispatchSize));
+    stream.synchronize();
 }
 
 void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, Device &, Stream &stream,
@@ -284,14 +340,19 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
         list << directLightingShader(f).dispatch(size);
         list << secondaryFilterPass1Shader(size).dispatch(SecondaryFilterDispatchSize(size, true));
         list << secondaryFilterPass2Shader(size).dispatch(SecondaryFilterDispatchSize(size, false));
-        list << giShadingShader(f, *camera).dispatch(size);
-        // Every stage overwrites its AOVs, so each pixel holds one sample:
-        // its weight is that sample's camera coefficient (under DLSS, 1 per
-        // display pixel, the coefficient being in the beauty already).
+        // The f-th sample since the last Reset is the (f + 1)-th of the
+        // average, taken with a cache of frameCount steps.
+        const float weight = AccumulationWeight(f + 1u, frameCount);
+        list << giShadingShader(f, *camera, weight).dispatch(size);
+        // Each pixel's weight gathers its samples' camera coefficients,
+        // weighted as their AOV values are (under DLSS, where each sample
+        // replaces the AOVs, 1 per display pixel, the coefficient being in
+        // the beauty already).
         const bool perPixel = !dlssActive;
-        list << Command{[weights, weightCount, coefficients, perPixel] {
-                            if (perPixel) std::copy(coefficients, coefficients + weightCount, weights);
-                            else std::fill(weights, weights + weightCount, 1.0f);
+        list << Command{[weights, weightCount, coefficients, perPixel, weight] {
+                            if (!perPixel) std::fill(weights, weights + weightCount, 1.0f);
+                            else
+                                for (size_t i = 0; i < weightCount; ++i) weights[i] += weight * coefficients[i];
                         },
                         "pixel weights"};
         // Whatever the light sampler enqueues reaches the stream ahead of

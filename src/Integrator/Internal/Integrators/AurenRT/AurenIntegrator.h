@@ -3,9 +3,11 @@
 // sample runs a fixed chain of screen-space stages around a cache of
 // radiance probes. A primary-hit stage writes a per-pixel G-buffer from the
 // camera model's rays (the scene's thin lens, lens system or learning
-// camera, as the other integrators make them, through the scene's media,
-// glass and subsurface walks) with one mirror-reflected
-// secondary ray per pixel; a 32 x 32 x 32 grid of probes
+// camera, as the other integrators make them, placed in the pixel by the
+// scene's pixel filter, at a shutter time of their own with motion blur,
+// through the scene's media, glass and subsurface walks, passing cut-outs
+// as the path tracers do) with one mirror-reflected secondary ray per
+// pixel; a 32 x 32 x 32 grid of probes
 // (four spherical-Gaussian lobes each) is claimed where the camera sees
 // geometry and fitted by Adam every sample; direct lighting with probe
 // lighting at the secondary hits, a roughness-driven blur of that reflection
@@ -14,13 +16,17 @@
 //
 // It owns its components (samplers, light sampler, ray tracer, material
 // handler, visibility tester, volume handler, subsurface walker), its shaders and every per-pixel and probe
-// buffer. Every sample overwrites its AOVs and sets the pixel weights to
-// the camera model's coefficient of the pixel's sample (1 for the thin
-// lens), so "beauty" downloads as the latest sample, not an average.
+// buffer. Its AOVs average the camera samples since the last Reset, the
+// n-th of them weighing AccumulationWeight (n^2, and next to nothing while
+// the probes are young): the picture follows the probes while they learn,
+// the samples of a young cache fading from it, and still averages the
+// camera's pixel-filter, lens and shutter samples, so edges are
+// anti-aliased and the noise falls as more samples come.
 //
 // On the "dx" backend, once Streamline has taken the device, it renders at
 // the size DLSS asks for and a second command list per sample has DLSS
-// upscale "beauty" to the display size; "depth", "albedo", the two
+// upscale "beauty" to the display size (DLSS gathers the jittered samples
+// over time itself, so there every sample replaces the AOVs); "depth", "albedo", the two
 // indirect AOVs and "background" are resampled bilinearly to it, so that
 // every AOV downloads in the display layout. Anywhere else it renders at the
 // requested size.
@@ -79,8 +85,8 @@ public:
                         const IntegratorOptions &options) override;
     // 0 standard surface, 1 smooth glass, 2 hair, 3 gem; empty otherwise.
     std::shared_ptr<bsdf::BSDF> CreateBSDF(BSDF_TYPE type) override;
-    // Nothing to clear: every sample overwrites the AOVs it writes.
-    void Reset(compute::Stream &, const DeviceResource *) override {}
+    // Clears the AOVs and the pixel weights: the average starts again.
+    void Reset(compute::Stream &stream, const DeviceResource *resource) override;
     void Resize(compute::Device *device, compute::uint2 resolution, bool varianceNeeded) override;
     void Sample(uint32_t firstSample, const KernelCamera *camera, compute::Device &device, compute::Stream &stream,
                 uint32_t count, uint32_t targetSamples, PostProcessor *progressiveProcessor) override;
@@ -101,6 +107,10 @@ public:
     float MeanTrainingLoss() const;
     // The learning rate of the optimiser step after `frames` training steps.
     static float LearningRate(uint32_t frames) noexcept;
+    // The weight in the AOVs' average of the n-th sample since the last
+    // Reset (n from 1), taken after `trainingSteps` training steps of the
+    // probes (that sample's own included).
+    static float AccumulationWeight(uint32_t n, uint32_t trainingSteps) noexcept;
 
     using PassShader = compute::Shader<2, uint32_t>;
 
@@ -135,7 +145,8 @@ private:
     compute::float2 jitter{0.0f, 0.0f};
     compute::Shader<2, uint32_t, KernelCamera, compute::float2> primaryHitShader;
     PassShader directLightingShader;
-    compute::Shader<2, uint32_t, KernelCamera> giShadingShader;
+    // Frame index, camera, the sample's accumulation weight.
+    compute::Shader<2, uint32_t, KernelCamera, float> giShadingShader;
     compute::Shader<1> probeAllocationShader;
     compute::Shader<1> probeInitializationShader;
     PassShader probeTrainingShader;
@@ -149,6 +160,9 @@ private:
     compute::Buffer<float> probeParameters;
     compute::Buffer<uint32_t> cellClaims;
     compute::Buffer<compute::float3> probePositions;
+    // Per pixel, the radiance arriving along the secondary ray (the direct
+    // lighting stage's result, the filter's input).
+    compute::Buffer<compute::float4> secondaryRadiance;
     compute::Buffer<compute::float4> filteredRadiance;
     compute::Buffer<compute::float4> filterScratch;
     compute::Buffer<uint32_t> activeProbes;
@@ -194,6 +208,9 @@ private:
     // What every stage kernel reads; rebuilt by CompileShaders.
     std::shared_ptr<const AurenStageContext> context;
     const DeviceResource *boundResource = nullptr;
+    // Clears the film for Reset; built with the kernels.
+    compute::Shader<1> resetShader;
+    uint64_t resetDispatchSize = 0;
     // Sub-pixel jitter, private so that the C library's generator is left
     // alone; seeded once per integrator.
     std::minstd_rand jitterGenerator;

@@ -5,10 +5,12 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
+#include "Integrator/Internal/Kernels/Path/StochasticOpacity.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 #include "Integrator/Internal/Volume/PhaseSampling.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
@@ -27,6 +29,13 @@ namespace {
 // Geometry flag: the object receives no shadow rays.
 constexpr uint32_t kNoShadowReceiverFlag = 32u;
 constexpr float kInvPi = 0.31830987f;
+// The clamped cosine as a spherical Gaussian about the normal: the usual
+// sharpness, and the amplitude that makes its integral over the hemisphere
+// pi, lambda / (2 (1 - e^-lambda)), so that a surface under even light
+// reflects its albedo (the least-squares amplitude 1.17 integrates to
+// 3.038 there and darkens every probe term by 3.3 %).
+constexpr float kDiffuseLobeSharpness = 2.133f;
+constexpr float kDiffuseLobeAmplitude = 1.2098439f;
 
 } // namespace
 
@@ -42,6 +51,16 @@ AurenStageContext::AurenStageContext(const DeviceResource *r, uint32_t w, uint32
     if (r != nullptr) grid = ProbeGrid::FromBox(r->geometry.sceneLower, r->geometry.sceneUpper);
 }
 
+void WriteSampleAOV(const AurenStageContext &context, const AOVAccessor::Slot &slot, uint32_t pixel,
+                    const float3 &value, float alpha, float weight) {
+    if (context.coefficientInBeauty) context.aov.SetValue(slot, pixel, float4{value.x, value.y, value.z, alpha});
+    else context.aov.AddValue(slot, pixel, value * weight, alpha * weight);
+}
+
+void ClearSampleAOV(const AurenStageContext &context, const AOVAccessor::Slot &slot, uint32_t pixel) {
+    if (context.coefficientInBeauty) context.aov.SetValue(slot, pixel, float4{0.0f});
+}
+
 float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept {
     const float ior = closure.specularIOR;
     const float f = (ior - 1.0f) / (ior + 1.0f);
@@ -49,27 +68,41 @@ float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept {
     return lerp(dielectric, closure.baseColor, closure.metalnessTransmissionSheen.x);
 }
 
+void FillShading(const AurenStageContext &context, ShaderGlobals &sg, const CommittedHit &hit,
+                 uint32_t &materialIndex, const Ray &ray, const uint4 &depthRecord, uint32_t rayType, uint32_t frame,
+                 float time) {
+    if (context.motionBlur)
+        FillShaderGlobal(context.resource, sg, hit, materialIndex, ray, depthRecord, rayType, frame, time,
+                         0xFFFFFFFFu, &context.shadingTable);
+    else
+        FillShaderGlobal(context.resource, sg, hit, materialIndex, ray, depthRecord, rayType, frame, 0xFFFFFFFFu,
+                         &context.shadingTable);
+}
+
 void ShadeHit(const AurenStageContext &context, const CommittedHit &hit, const Ray &ray, uint4 depthRecord,
-              uint32_t rayType, uint32_t frame, float2 u, HitShading &out) {
+              uint32_t rayType, uint32_t frame, float2 u, float time, HitShading &out) {
     out.sg = ShaderGlobals{SHADER_GLOBAL_SURFACE};
-    FillShaderGlobal(context.resource, out.sg, hit, out.materialIndex, ray, depthRecord, rayType, frame, 0xFFFFFFFFu,
-                     &context.shadingTable);
+    FillShading(context, out.sg, hit, out.materialIndex, ray, depthRecord, rayType, frame, time);
     out.closure = SurfaceClosure{};
     out.closure.weight = 1.0f;
     out.bsdfId = context.materials->FillSurfaceClosure(u, out.sg, out.materialIndex, &out.closure);
-    // The lobes use the material's own parameters, which the transform
-    // rewrites into lobe weights.
-    out.baseColor = out.closure.baseColor;
+    // The specular lobe uses the material's own parameters, which the
+    // transform rewrites into lobe weights; the diffuse lobe the diffuse
+    // weight the transform makes of them. (The base colour alone is not
+    // what the surface reflects: a lambert closure holds its colour scaled
+    // to a largest channel of 1 and the scale as its base weight, and a
+    // standard surface's base weight and layers dim it.)
     out.specularColor = SpecularLobeColor(out.closure);
     out.normal = out.closure.normal;
     out.roughness = out.closure.specularRoughness;
     out.bsdf = context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[out.bsdfId] : nullptr;
     if (out.bsdf != nullptr) out.bsdf->TransformClosure(&out.sg, &out.closure);
+    out.diffuseAlbedo = out.closure.baseColor;
 }
 
 float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit, const float3 &d,
                               const CommittedHit &committed, SamplerState &lcg, SamplerState &pmj,
-                              bool recordResults) {
+                              bool recordResults, float time) {
     float3 direct{0.0f};
     if (context.lightingAvailable && hit.bsdf != nullptr) {
         const ShaderGlobals &sg = hit.sg;
@@ -90,9 +123,8 @@ float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
             float3 origin = committed.is_procedural() ? sg.position : sg.position + nl * context.shadowBias;
             origin = kernel_math::offset_ray(origin, nl);
             if ((sg.objectFlags & kNoShadowReceiverFlag) == 0u)
-                ls.transmittance = context.visibility->Visibility(origin, ls.direction, ls.distance, depthRecord,
-                                                                  committed.inst, committed.prim, lcg,
-                                                                  context.rayTracer);
+                ls.transmittance = SurfaceVisibility(context, origin, ls.direction, ls.distance, depthRecord,
+                                                     committed.inst, committed.prim, lcg, time);
             ls.transmittance =
                 ls.transmittance * MediaTransmittance(context, origin, ls.direction, ls.distance, lcg);
             const float3 &t = ls.transmittance;
@@ -124,12 +156,74 @@ float3 LightsSeen(const AurenStageContext &context, const Ray &ray, float tHit, 
 
 CommittedHit TraceSegment(const AurenStageContext &context, const Ray &ray, uint32_t skipInstance,
                           uint32_t skipPrimitive, uint32_t mask, const uint4 &depthRecord, RayVolumeState &volume,
-                          SamplerState &sampler, VolumeSample &medium) {
+                          SamplerState &sampler, VolumeSample &medium, float time) {
+    if (context.volumes == nullptr) return TraceClosest(context, ray, skipInstance, skipPrimitive, mask, time);
+    // Through media the geometry stands as it is, as in the path tracers.
     Ray traced = ray;
-    if (context.volumes == nullptr)
-        return context.rayTracer->Trace(context.resource, traced, skipInstance, skipPrimitive, mask);
     return context.rayTracer->TraceVolumetric(context.resource, traced, skipInstance, skipPrimitive, mask,
                                               depthRecord, context.volumes, volume, sampler, medium);
+}
+
+CommittedHit TraceClosest(const AurenStageContext &context, const Ray &ray, uint32_t skipInstance,
+                          uint32_t skipPrimitive, uint32_t mask, float time) {
+    Ray traced = ray;
+    if (context.motionBlur)
+        return context.rayTracer->TraceTemporal(context.resource, traced, skipInstance, skipPrimitive, mask, time);
+    return context.rayTracer->Trace(context.resource, traced, skipInstance, skipPrimitive, mask);
+}
+
+bool PassesThroughSurface(const AurenStageContext &context, uint32_t materialIndex, const ShaderGlobals &sg,
+                          SamplerState &sampler, float3 &weight) {
+    weight = float3{1.0f};
+    if (context.resource->shading.opacityMaterials.count(materialIndex) == 0u) return false;
+    const float2 u = sampler.get2D();
+    const float3 opacity = clamp(context.materials->EvaluateOpacity(materialIndex, sg, u), 0.0f, 1.0f);
+    return PassesThroughOpacity(opacity, u.y, weight);
+}
+
+CommittedHit TraceThroughCutOuts(const AurenStageContext &context, Ray &ray, uint32_t skipInstance,
+                                 uint32_t skipPrimitive, uint32_t mask, float time, SamplerState &sampler,
+                                 float3 &weight) {
+    CommittedHit hit = TraceClosest(context, ray, skipInstance, skipPrimitive, mask, time);
+    if (context.resource->shading.opacityMaterials.empty()) return hit;
+    for (uint32_t passed = 0; passed < kCutOutLimit && !hit.miss(); ++passed) {
+        ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
+        uint32_t materialIndex = 0;
+        FillShading(context, sg, hit, materialIndex, ray, uint4{0u}, 0u, 0u, time);
+        float3 w{1.0f};
+        const bool passes = PassesThroughSurface(context, materialIndex, sg, sampler, w);
+        weight = weight * w;
+        if (!passes) break;
+        const float3 d = ray_direction(ray);
+        weight = weight * MediaTransmittance(context, ray_origin(ray), d, hit.committed_ray_t, sampler);
+        // The geometric normal faces the incoming ray: -Ng points past the
+        // surface.
+        ray = make_ray(kernel_math::offset_ray(sg.position, -sg.geometricNormal), d);
+        hit = TraceClosest(context, ray, hit.inst, hit.prim, mask, time);
+    }
+    return hit;
+}
+
+float3 SurfaceVisibility(const AurenStageContext &context, const float3 &origin, const float3 &direction,
+                         float distance, const uint4 &depthRecord, uint32_t instance, uint32_t primitive,
+                         SamplerState &sampler, float time) {
+    if (context.motionBlur)
+        return context.visibility->Visibility(origin, direction, distance, depthRecord, instance, primitive, time,
+                                              sampler, context.rayTracer);
+    return context.visibility->Visibility(origin, direction, distance, depthRecord, instance, primitive, sampler,
+                                          context.rayTracer);
+}
+
+CommittedHit WalkSubsurface(const AurenStageContext &context, SamplerState &sampler, SubsurfaceProfile &profile,
+                            float3 &origin, float3 &direction, const float3 &throughput, float3 &weight,
+                            float3 &emission, WalkerPathState &path, float time) {
+    if (context.motionBlur)
+        return context.walker->RandomWalk(time, context.resource, context.lightSampler, sampler, context.rayTracer,
+                                          context.visibility, profile, origin, direction, throughput, weight,
+                                          emission, path);
+    return context.walker->RandomWalk(context.resource, context.lightSampler, sampler, context.rayTracer,
+                                      context.visibility, profile, origin, direction, throughput, weight, emission,
+                                      path);
 }
 
 float3 MediaTransmittance(const AurenStageContext &context, const float3 &origin, const float3 &direction,
@@ -141,14 +235,14 @@ float3 MediaTransmittance(const AurenStageContext &context, const float3 &origin
 }
 
 float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &medium, const float3 &direction,
-                        const uint4 &depthRecord, SamplerState &sampler) {
+                        const uint4 &depthRecord, SamplerState &sampler, float time) {
     if (!context.lightingAvailable || context.volumes == nullptr) return float3{0.0f};
     const LightSample ls = context.volumes->SampleVolumeLighting(context.resource, sampler, context.lightSampler,
                                                                  medium.position, direction, medium.Closure(), true);
     if (!(ls.pdf > 0.0f && medium.lightDenominator > 0.0f)) return float3{0.0f};
     // The shadow ray starts at the scatter point, which no surface holds.
-    const float3 surfaces = context.visibility->Visibility(medium.position, ls.direction, ls.distance, depthRecord,
-                                                           miss_instance, miss_instance, sampler, context.rayTracer);
+    const float3 surfaces = SurfaceVisibility(context, medium.position, ls.direction, ls.distance, depthRecord,
+                                              miss_instance, miss_instance, sampler, time);
     const float3 media = MediaTransmittance(context, medium.position, ls.direction, ls.distance, sampler);
     return InScatteredSample(medium, ls, direction, surfaces, media);
 }
@@ -156,9 +250,9 @@ float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &me
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept {
     SphericalGaussian D;
     D.axis = hit.normal;
-    D.color = hit.baseColor * kInvPi;
-    D.lambda = 2.133f;
-    D.alpha = 1.17f;
+    D.color = hit.diffuseAlbedo * kInvPi;
+    D.lambda = kDiffuseLobeSharpness;
+    D.alpha = kDiffuseLobeAmplitude;
     return D;
 }
 

@@ -11,12 +11,22 @@
 // path through participating media (the volume handler's walk along a
 // traced segment, the light sampled at a scatter point, the transmittance
 // of a shadow segment).
+//
+// With motion blur every camera path and every training path has a shutter
+// time in [0, 1), drawn as the path tracers draw theirs; the pieces that
+// trace, shade, shadow or walk take it (and ignore it without motion blur)
+// and see the moving instances and deforming meshes where they are at that
+// time. The media are walked as they stand, as in the path tracers. The
+// probes, trained at times spread over the shutter, hold the light of the
+// whole shutter at each cell.
 
 #include "Integrator/Internal/Integrators/AurenRT/CameraChain.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
 #include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
 #include "Integrator/Internal/Integrators/AurenRT/SphericalGaussian.h"
+#include "Integrator/Internal/Kernels/Film/PixelFilter.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
+#include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Utility/AOVAccessor.h"
@@ -42,6 +52,7 @@ class SubsurfaceWalker;
 class VisibilityTester;
 class VolumeHandler;
 struct RayVolumeState;
+struct SubsurfaceProfile;
 struct VolumeSample;
 namespace bsdf {
 class BSDF;
@@ -63,6 +74,12 @@ struct AurenStageContext {
     float shadowBias = 1e-4f;
     uint32_t depthLimit = 3;
     float glossyFilter = 1.0f;
+    bool motionBlur = false;
+    // The render's seed (0 without one): it moves the camera samples'
+    // stream, so that another seed renders other samples.
+    uint32_t sampleSeed = 0;
+    // Where in its pixel a camera sample goes (the scene's pixel filter).
+    PixelFilterSampler pixelFilter{FILM_FILTER_GAUSSIAN, 1.0f};
     uint32_t width = 0, height = 0;
 
     // Components (owned by the integrator).
@@ -94,6 +111,7 @@ struct AurenStageContext {
     float *probeParameters = nullptr;         // 28 per probe
     uint32_t *cellClaims = nullptr;           // per cell
     compute::float3 *probePositions = nullptr; // per cell
+    compute::float4 *secondaryRadiance = nullptr;
     compute::float4 *filteredRadiance = nullptr;
     compute::float4 *filterScratch = nullptr;
     uint32_t *activeProbes = nullptr;         // count, then cells
@@ -109,29 +127,51 @@ struct AurenStageContext {
     std::byte *cameraPaths = nullptr;
     uint32_t cameraPathBytes = 0;
     float *cameraCoefficients = nullptr;
-    // Under DLSS every display pixel weighs 1: the beauty is divided by the
-    // coefficient before the upscale instead.
+    // Under DLSS every sample replaces the AOVs (DLSS gathers the samples
+    // over time itself) and every display pixel weighs 1: the beauty is
+    // divided by the coefficient before the upscale instead. Otherwise every
+    // sample adds to the AOVs' weighted average.
     bool coefficientInBeauty = false;
 };
 
+// One sample's value of an AOV at a pixel: added to the average as
+// (value, alpha) times `weight` (the sample's accumulation weight times its
+// camera weight), or, when samples replace the AOVs, written as (value,
+// alpha).
+void WriteSampleAOV(const AurenStageContext &context, const AOVAccessor::Slot &slot, uint32_t pixel,
+                    const compute::float3 &value, float alpha, float weight);
+// What a sample with no value for the AOV at the pixel leaves: nothing in
+// the average, (0, 0, 0, 0) when samples replace the AOVs.
+void ClearSampleAOV(const AurenStageContext &context, const AOVAccessor::Slot &slot, uint32_t pixel);
+
 // Shading record, closure and BSDF of one hit, with the closure values the
-// probe lobes use taken before the BSDF's closure transform rewrites them.
+// probe lobes use: the specular ones taken before the BSDF's closure
+// transform rewrites them, the diffuse albedo after it.
 struct HitShading {
     ShaderGlobals sg{};
     SurfaceClosure closure{};
     uint32_t materialIndex = 0;
     uint32_t bsdfId = 0;
     const bsdf::BSDF *bsdf = nullptr; // null: the hit shades to zero
-    compute::float3 baseColor{0.0f};
+    // What the diffuse lobe reflects: the base colour times the base weight
+    // and what the layers above it (coat, metal, specular, transmission,
+    // sheen) let through, as the BSDF weighs its diffuse lobe.
+    compute::float3 diffuseAlbedo{0.0f};
     compute::float3 specularColor{0.0f}; // the colour of the specular lobe
     compute::float3 normal{0.0f};
     float roughness = 0.0f;
 };
 
-// Fills the shading record of the hit, the material's closure (from the
-// material sample u) and the BSDF transform of it.
+// Fills the shading record of the hit (at `time`).
+void FillShading(const AurenStageContext &context, ShaderGlobals &sg, const compute::CommittedHit &hit,
+                 uint32_t &materialIndex, const compute::Ray &ray, const compute::uint4 &depthRecord,
+                 uint32_t rayType, uint32_t frame, float time);
+
+// Fills the shading record of the hit (at `time`), the material's closure
+// (from the material sample u) and the BSDF transform of it.
 void ShadeHit(const AurenStageContext &context, const compute::CommittedHit &hit, const compute::Ray &ray,
-              compute::uint4 depthRecord, uint32_t rayType, uint32_t frame, compute::float2 u, HitShading &out);
+              compute::uint4 depthRecord, uint32_t rayType, uint32_t frame, compute::float2 u, float time,
+              HitShading &out);
 
 // The reflectance at normal incidence of the closure as filled: the
 // dielectric Fresnel of the specular IOR times the specular weight and
@@ -142,7 +182,7 @@ compute::float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept;
 // along -d; recordResults reports each kept sample to the light sampler.
 compute::float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
                                        const compute::float3 &d, const compute::CommittedHit &committed,
-                                       SamplerState &lcg, SamplerState &pmj, bool recordResults);
+                                       SamplerState &lcg, SamplerState &pmj, bool recordResults, float time);
 
 // The lights (the dome among them) that a ray of the camera chain sees
 // before tHit, weighted against the lights sampled where the ray started by
@@ -159,7 +199,43 @@ compute::float3 LightsSeen(const AurenStageContext &context, const compute::Ray 
 compute::CommittedHit TraceSegment(const AurenStageContext &context, const compute::Ray &ray,
                                    uint32_t skipInstance, uint32_t skipPrimitive, uint32_t mask,
                                    const compute::uint4 &depthRecord, RayVolumeState &volume, SamplerState &sampler,
-                                   VolumeSample &medium);
+                                   VolumeSample &medium, float time);
+
+// The closest surface along `ray` at `time`, media ignored.
+compute::CommittedHit TraceClosest(const AurenStageContext &context, const compute::Ray &ray,
+                                   uint32_t skipInstance, uint32_t skipPrimitive, uint32_t mask, float time);
+
+// The stochastic opacity of a shaded hit, as the path tracers take it
+// (StochasticOpacity.h): for a material with an opacity shader (a cut-out's
+// threshold, a standard surface's partial opacity), one get2D of `sampler`
+// decides whether the path passes through the surface (true) or stops at it
+// (false), and `weight` is what the choice weighs the path by; a surface
+// without one stands, weight 1, and draws nothing.
+bool PassesThroughSurface(const AurenStageContext &context, uint32_t materialIndex, const ShaderGlobals &sg,
+                          SamplerState &sampler, compute::float3 &weight);
+
+// The first surface along `ray` at `time` that the ray does not pass
+// through by its opacity (PassesThroughSurface); `ray` comes back as the
+// last segment's, from just past the last surface passed, and `weight` is
+// multiplied by the choices' weights and the media's transmittance along
+// the segments before it. At most kCutOutLimit surfaces are passed.
+compute::CommittedHit TraceThroughCutOuts(const AurenStageContext &context, compute::Ray &ray,
+                                          uint32_t skipInstance, uint32_t skipPrimitive, uint32_t mask, float time,
+                                          SamplerState &sampler, compute::float3 &weight);
+inline constexpr uint32_t kCutOutLimit = 16u;
+
+// What the surfaces between origin and origin + distance * direction let
+// through at `time`, leaving the surface (instance, primitive).
+compute::float3 SurfaceVisibility(const AurenStageContext &context, const compute::float3 &origin,
+                                  const compute::float3 &direction, float distance, const compute::uint4 &depthRecord,
+                                  uint32_t instance, uint32_t primitive, SamplerState &sampler, float time);
+
+// The subsurface walker's walk at `time` (the walker must exist).
+compute::CommittedHit WalkSubsurface(const AurenStageContext &context, SamplerState &sampler,
+                                     SubsurfaceProfile &profile, compute::float3 &origin,
+                                     compute::float3 &direction, const compute::float3 &throughput,
+                                     compute::float3 &weight, compute::float3 &emission, WalkerPathState &path,
+                                     float time);
 
 // The transmittance of the media along a shadow segment; 1 without media.
 compute::float3 MediaTransmittance(const AurenStageContext &context, const compute::float3 &origin,
@@ -173,7 +249,7 @@ compute::float3 MediaTransmittance(const AurenStageContext &context, const compu
 // (InScatteredSample).
 compute::float3 InScatteredLight(const AurenStageContext &context, const VolumeSample &medium,
                                  const compute::float3 &direction, const compute::uint4 &depthRecord,
-                                 SamplerState &sampler);
+                                 SamplerState &sampler, float time);
 
 // The diffuse lobe of a hit: a clamped-cosine fit about the normal.
 SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept;

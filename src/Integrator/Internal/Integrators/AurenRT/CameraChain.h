@@ -33,6 +33,12 @@ struct alignas(16) CameraChain {
     // those lights), 0 when a subsurface walk left through it (light
     // sampling inside the walk took them).
     float lightsPdf = kCameraRayPdf;
+    // The sample's shutter time in [0, 1) (0 without motion blur): the
+    // stages that shade its hits see the scene at that time.
+    float time = 0.0f;
+    // What the cut-outs and media the mirror ray passed let through of the
+    // radiance at its hit.
+    compute::float3 secondaryWeight{1.0f};
 };
 
 } // namespace orvane

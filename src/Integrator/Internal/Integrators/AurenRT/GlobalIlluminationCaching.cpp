@@ -58,6 +58,8 @@ constexpr uint32_t kNoShadowReceiverFlag = 32u;
 constexpr uint32_t kAuxiliaryBounceLimit = 16u;
 constexpr float kEscapeDistance = 1e13f;
 constexpr float kDeltaPdf = 100000.0f;
+// Training paths per claimed probe and step, at the least.
+constexpr uint32_t kPathsPerProbe = 16u;
 
 bool AnyNaN(const float3 &v) noexcept { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
@@ -97,9 +99,10 @@ void InitializeThread(float *parameters) {
     }
 }
 
-// The radiance of one path from the probe along omega.
+// The radiance of one path from the probe along omega, at shutter time
+// `time`.
 float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &pmj, float3 origin,
-                 float3 direction, uint32_t frame, bool opacity, ComponentPathState &components) {
+                 float3 direction, uint32_t frame, bool opacity, float time, ComponentPathState &components) {
     float3 L{0.0f}, beta{1.0f};
     float lastPdf = 0.0f;
     // How far the ray's origin lies beyond the vertex that sampled its
@@ -107,20 +110,29 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
     // vertex, where light sampling weighted them.
     float passed = 0.0f;
     uint32_t lightingSet = 0;
-    uint4 depth{0u};
+    // The path continues a camera path from the surface the probe stands
+    // for, whose bounce it counts first: with the depth limit D the light a
+    // probe holds has made at most D - 1 more rough bounces, so that the
+    // picture's paths end where the path tracers' do (at D rough vertices).
+    uint4 depth{1u, 0u, 0u, 0u};
     SubsurfaceProfile profile{};
     ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
     CommittedHit previous{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
+    // The lights the segment meets. The light sampler hands each light's
+    // emission twice, as diffuse paths and as specular paths see it (each
+    // with the light's own multiplier); a path tracer counts the first on
+    // the paths its camera bounce made diffuse and the second on the
+    // others. The probes feed the shading point's diffuse term (and stand
+    // in for the rest), so they hold the first: the sum counted the light
+    // twice, a bias as large as the share of its light that BSDF samples
+    // find (+35 % in a room lit by a lamp just under its ceiling).
     const auto scatterLight = [&](float distance) {
         if (!ctx.lightingAvailable) return float3{0.0f};
-        float3 diffuse{0.0f}, specular{0.0f};
-        const auto add = [&](const float3 &d, const float3 &s, uint32_t) {
-            diffuse = diffuse + d;
-            specular = specular + s;
-        };
+        float3 diffuse{0.0f};
+        const auto add = [&](const float3 &d, const float3 &, uint32_t) { diffuse = diffuse + d; };
         ctx.lightSampler->EvaluateScatterSegment(sg, ctx.resource, origin - direction * passed, direction, passed,
                                                  passed + distance, lastPdf, add, lightingSet, 0u, false, false);
-        return beta * (diffuse + specular);
+        return beta * diffuse;
     };
     for (;;) {
         CommittedHit hit;
@@ -129,8 +141,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
             // the light its own samples find counts, lights its exit ray
             // meets do not.
             float3 w{1.0f}, e{0.0f};
-            hit = ctx.walker->RandomWalk(ctx.resource, ctx.lightSampler, lcg, ctx.rayTracer, ctx.visibility, profile,
-                                         origin, direction, beta, w, e, components.walker);
+            hit = WalkSubsurface(ctx, lcg, profile, origin, direction, beta, w, e, components.walker, time);
             L = L + beta * e;
             beta = beta * w;
             lastPdf = 0.0f;
@@ -139,7 +150,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         } else {
             VolumeSample medium{};
             hit = TraceSegment(ctx, make_ray(origin, direction), previous.inst, previous.prim, kTrainingMask, depth,
-                               components.volume, lcg, medium);
+                               components.volume, lcg, medium, time);
             L = L + beta * medium.emission;
             if (medium.scattered) {
                 // A bounce in the medium, short of the surface: the lights
@@ -149,7 +160,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
                 // where it arrives, before either.
                 if (lastPdf > 0.0f) L = L + scatterLight(medium.ScatterDistance(origin, direction));
                 if ((depth.x & 255u) >= ctx.depthLimit) break;
-                L = L + beta * InScatteredLight(ctx, medium, direction, depth, lcg);
+                L = L + beta * InScatteredLight(ctx, medium, direction, depth, lcg, time);
                 beta = beta * medium.weight;
                 depth.x += 1u;
                 const PhaseSample next = SamplePhaseDirection(medium, direction, lcg);
@@ -171,29 +182,19 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         previous = hit;
         uint32_t materialIndex = 0;
         sg = ShaderGlobals{SHADER_GLOBAL_SURFACE};
-        FillShaderGlobal(ctx.resource, sg, hit, materialIndex, ray, depth, kTrainingMask, frame, 0xFFFFFFFFu,
-                         &ctx.shadingTable);
-        if (opacity) {
-            const float2 u = lcg.get2D();
-            float3 o{1.0f};
-            if (ctx.resource->shading.opacityMaterials.count(materialIndex) != 0u) {
-                const float3 e = ctx.materials->EvaluateOpacity(materialIndex, sg, u);
-                o = float3{std::clamp(e.x, 0.0f, 1.0f), std::clamp(e.y, 0.0f, 1.0f), std::clamp(e.z, 0.0f, 1.0f)};
-            }
-            float t = 1.0f - (o.x + o.y + o.z) / 3.0f;
-            if (t > 0.999f) t = 1.0f;
-            if (t > 0.001f && (t >= 0.999f || u.y <= t)) {
-                beta = beta * (float3{1.0f} - o) / t;
-                const float3 next =
-                    kernel_math::offset_ray(origin + direction * hit.committed_ray_t, -sg.geometricNormal);
-                passed += length(next - origin);
-                origin = next;
-                continue;
-            }
-            const float3 w = o / (1.0f - t);
-            if (AnyNaN(w)) break;
+        FillShading(ctx, sg, hit, materialIndex, ray, depth, kTrainingMask, frame, time);
+        // A cut-out or a partly opaque surface, as the path tracers take it
+        // (a walk's exit always stands).
+        float3 w{1.0f};
+        if (opacity && !profile.active && PassesThroughSurface(ctx, materialIndex, sg, lcg, w)) {
             beta = beta * w;
+            const float3 next = kernel_math::offset_ray(origin + direction * hit.committed_ray_t, -sg.geometricNormal);
+            passed += length(next - origin);
+            origin = next;
+            continue;
         }
+        if (AnyNaN(w)) break;
+        beta = beta * w;
         if ((depth.y & 255u) + depth.z + depth.w >= kAuxiliaryBounceLimit || (depth.x & 255u) >= ctx.depthLimit)
             break;
         const float2 uClosure = pmj.get2D();
@@ -212,8 +213,8 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
                 const float3 base = hit.is_procedural() ? sg.position : sg.position + ctx.shadowBias * n;
                 const float3 shadowOrigin = kernel_math::offset_ray(base, n);
                 if ((sg.objectFlags & kNoShadowReceiverFlag) == 0u)
-                    ls.transmittance = ctx.visibility->Visibility(shadowOrigin, ls.direction, ls.distance, depth,
-                                                                  hit.inst, hit.prim, lcg, ctx.rayTracer);
+                    ls.transmittance = SurfaceVisibility(ctx, shadowOrigin, ls.direction, ls.distance, depth,
+                                                         hit.inst, hit.prim, lcg, time);
                 ls.transmittance =
                     ls.transmittance * MediaTransmittance(ctx, shadowOrigin, ls.direction, ls.distance, lcg);
                 const float3 &t = ls.transmittance;
@@ -258,20 +259,18 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
     return L;
 }
 
-void TrainingThread(const AurenStageContext &ctx, uint32_t frame, bool opacity) {
-    const uint2 pixel = dispatch_id().xy();
-    const uint32_t pixelIndex = pixel.y * dispatch_size_x() + pixel.x;
-    SamplerState pmj = ctx.pmjSampler->init(pixel, frame, kPmjSeed);
-    SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
-    const uint32_t N = ctx.activeProbes[0];
+// One training path: a random active probe, a uniform direction and (with
+// motion blur) a shutter time; its gradient goes into the optimiser's.
+// Returns the path's loss.
+float TrainProbe(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &pmj, uint32_t frame, bool opacity,
+                 uint32_t N) {
     const float u = lcg.get1D();
     // A draw of exactly 1 would reach past the list.
-    const uint32_t slot = std::min(static_cast<uint32_t>(u * static_cast<float>(N)) + 1u, std::max(N, 1u));
+    const uint32_t slot = std::min(static_cast<uint32_t>(u * static_cast<float>(N)) + 1u, N);
     const float3 omega = kernel_math::UniformSampleSphere(pmj.get2D());
-    if (N == 0u) {
-        ctx.trainingLoss[pixelIndex] = 0.0f;
-        return;
-    }
+    // Spread over the shutter, the paths teach the probes the light of the
+    // whole exposure.
+    const float time = ctx.motionBlur ? lcg.get1D() : 0.0f;
     const uint32_t probe = ctx.activeProbes[slot];
     const float3 origin = ctx.probePositions[probe] + 0.001f * omega;
     // The training path's own record: the media it is inside and the
@@ -279,15 +278,37 @@ void TrainingThread(const AurenStageContext &ctx, uint32_t frame, bool opacity) 
     ComponentPathState components;
     if (ctx.volumes != nullptr) ctx.volumes->Initialize(components.volume);
     if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
-    const float3 L = TracePath(ctx, lcg, pmj, origin, omega, frame, opacity, components);
+    const float3 L = TracePath(ctx, lcg, pmj, origin, omega, frame, opacity, time, components);
     if (ctx.walker != nullptr) ctx.walker->InKernelFinalize(components.walker);
     float params[PROBE_PARAMETER_COUNT];
     const float *stored = ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT;
     for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) params[i] = stored[i];
     float grads[PROBE_PARAMETER_COUNT];
-    ctx.trainingLoss[pixelIndex] = ProbeLossGradient(params, omega, L, grads);
+    const float loss = ProbeLossGradient(params, omega, L, grads);
     for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i)
         ctx.optimizer->InKernelAccumulateGradient(probe * PROBE_PARAMETER_COUNT + i, grads[i]);
+    return loss;
+}
+
+void TrainingThread(const AurenStageContext &ctx, uint32_t frame, bool opacity) {
+    const uint2 pixel = dispatch_id().xy();
+    const uint32_t threads = dispatch_size_x() * dispatch_size().y;
+    const uint32_t pixelIndex = pixel.y * dispatch_size_x() + pixel.x;
+    SamplerState pmj = ctx.pmjSampler->init(pixel, frame, kPmjSeed);
+    SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
+    const uint32_t N = ctx.activeProbes[0];
+    if (N == 0u) {
+        ctx.trainingLoss[pixelIndex] = 0.0f;
+        return;
+    }
+    // One path per pixel, and at least kPathsPerProbe per claimed probe:
+    // fewer would leave each probe's step to the noise of one or two paths,
+    // which the fit turns into a bias (it settles below the light it fits)
+    // and a slow start.
+    const uint32_t paths = std::max(1u, (kPathsPerProbe * N + threads - 1u) / threads);
+    float loss = 0.0f;
+    for (uint32_t k = 0; k < paths; ++k) loss += TrainProbe(ctx, lcg, pmj, frame, opacity, N);
+    ctx.trainingLoss[pixelIndex] = loss / static_cast<float>(paths);
 }
 
 } // namespace

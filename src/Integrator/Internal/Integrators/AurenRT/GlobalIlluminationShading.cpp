@@ -1,9 +1,9 @@
 // The two shading stages of the GI-caching integrator.
 //
 // Direct lighting shades the hit of every pixel's secondary ray: four light
-// samples plus the probe grid's diffuse and specular terms, written to
-// "specular indirect" as the radiance arriving along the reflected ray
-// (what the media on the way let through of it).
+// samples plus the probe grid's diffuse and specular terms, kept per pixel
+// as the radiance arriving along the reflected ray (what the media on the
+// way let through of it) for the filter.
 //
 // GI shading shades the primary hit: what the camera ray sees on its way
 // (the lights and the dome, in full; splats in front of the hit take the
@@ -11,12 +11,13 @@
 // four light samples (reported to the
 // light sampler), the probes' diffuse term, and a reflection term that
 // blends the filtered secondary radiance, Fresnel-weighted, with the probes'
-// specular term by roughness. It writes "beauty", "diffuse indirect",
-// "specular indirect" and "albedo" (the surface's albedo, as the path
-// tracers write it for the denoiser). It ends the pixel's camera path: the
-// beauty is the radiance times the camera sample's weight, the pixel weight
-// the camera model's accumulation coefficient, and the model sees the
-// path's weighted radiance.
+// specular term by roughness. It writes the sample into "beauty", "depth",
+// "diffuse indirect", "specular indirect", "albedo" (the surface's albedo,
+// as the path tracers write it for the denoiser) and "background", each
+// weighted by the sample's accumulation weight (AurenIntegrator.h). It ends
+// the pixel's camera path: the beauty is the radiance times the camera
+// sample's weight, the pixel weight the camera model's accumulation
+// coefficient, and the model sees the path's weighted radiance.
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
@@ -54,31 +55,36 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     const uint32_t i = pixel.y * dispatch_size_x() + pixel.x;
     const CommittedHit hit = ctx.secondaryHits[i];
     if (hit.miss()) {
-        ctx.aov.SetValue(ctx.specularIndirect, i, float4{0.0f});
+        ctx.secondaryRadiance[i] = float4{0.0f};
         return;
     }
     SamplerState pmj = ctx.pmjSampler->init(pixel, frame, kPmjSeed);
     SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
     const Ray ray = ctx.secondaryRays[i];
     const float3 d = ray_direction(ray);
+    const CameraChain &chain = ctx.cameraChains[i];
+    const float time = chain.time;
     HitShading shading;
-    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, shading);
-    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, false);
+    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, time, shading);
+    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, false, time);
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kUncappedLambda);
     float3 diffuseP{0.0f}, specularP{0.0f};
     LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
                         specularP);
-    // What the media between the two hits let through of it.
-    const float3 total =
-        (direct + diffuseP + specularP) * MediaTransmittance(ctx, ray_origin(ray), d, hit.committed_ray_t, lcg);
-    ctx.aov.SetValue(ctx.specularIndirect, i, float4{total.x, total.y, total.z, 1.0f});
+    // What the hit emits, as the camera's hit counts its own. What the
+    // cut-outs passed and the media between the two hits let through of it.
+    const float3 emission = any(isnan(shading.closure.emission)) ? float3{0.0f} : shading.closure.emission;
+    const float3 total = (emission + direct + diffuseP + specularP) * chain.secondaryWeight *
+                         MediaTransmittance(ctx, ray_origin(ray), d, hit.committed_ray_t, lcg);
+    ctx.secondaryRadiance[i] = float4{total.x, total.y, total.z, 1.0f};
 }
 
 // The end of the pixel's camera path: "beauty" gets the radiance (and
-// alpha) of the camera sample, weighted as the camera model weighs it.
+// alpha) of the camera sample, weighted as the camera model weighs it and
+// by the sample's accumulation weight.
 void FinishCameraPath(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera, uint32_t i,
-                      const float3 &radiance, float alpha) {
+                      const float3 &radiance, float alpha, float sampleWeight) {
     CameraPathState path;
     if (ctx.cameraPaths != nullptr)
         std::memcpy(path.bytes, ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, ctx.cameraPathBytes);
@@ -88,13 +94,13 @@ void FinishCameraPath(const AurenStageContext &ctx, uint32_t frame, const Kernel
         const float3 v = coefficient > 0.0f ? weighted / coefficient : float3{0.0f};
         ctx.aov.SetValue(ctx.beauty, i, float4{v.x, v.y, v.z, coefficient > 0.0f ? alpha : 0.0f});
     } else {
-        ctx.aov.SetValue(ctx.beauty, i, float4{weighted.x, weighted.y, weighted.z, alpha * coefficient});
+        ctx.aov.AddValue(ctx.beauty, i, weighted * sampleWeight, alpha * coefficient * sampleWeight);
     }
     ctx.cameraCoefficients[i] = coefficient;
     ctx.cameraModel->InKernelFinalize(frame, camera, weighted, path);
 }
 
-void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera) {
+void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera, float sampleWeight) {
     const uint2 pixel = dispatch_id().xy();
     const uint32_t i = pixel.y * dispatch_size_x() + pixel.x;
     // The shaded segment: the camera ray's, or the last past the glass the
@@ -105,14 +111,28 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
     const CameraChain &chain = ctx.cameraChains[i];
     const Ray &cameraRay = chain.cameraRay;
     const bool cameraRayHits = chain.firstDistance > 0.0f;
+    // The feature and component AOVs weigh the sample as the beauty does.
+    const float w = sampleWeight * chain.weight;
+    // The distance to the camera ray's first hit (measured along the
+    // normalised ray: Euclidean from the camera), in every channel when
+    // samples replace the AOVs (DLSS reads it so).
+    const float depth = chain.firstDistance;
+    if (cameraRayHits)
+        WriteSampleAOV(ctx, ctx.depth, i, float3{depth}, ctx.coefficientInBeauty ? depth : 1.0f, w);
+    else ClearSampleAOV(ctx, ctx.depth, i);
     // A pixel the camera ray leaves transparent (past the splats or out of
     // the scene) has the dome behind it in "background", an opaque one
-    // none; a transparent one has no surface albedo either (every AOV here
-    // holds this sample alone: none may keep an earlier one's).
+    // none. Only a shaded surface has an albedo and indirect light.
     const auto background = [&](bool transparent) {
-        const float3 b = transparent ? LightsSeen(ctx, cameraRay, kEscapeLength, true, kCameraRayPdf) : float3{0.0f};
-        ctx.aov.SetValue(ctx.background, i, float4{b.x, b.y, b.z, 1.0f});
-        if (transparent) ctx.aov.SetValue(ctx.albedo, i, float4{0.0f, 0.0f, 0.0f, 1.0f});
+        if (transparent)
+            WriteSampleAOV(ctx, ctx.background, i, LightsSeen(ctx, cameraRay, kEscapeLength, true, kCameraRayPdf),
+                           1.0f, w);
+        else ClearSampleAOV(ctx, ctx.background, i);
+    };
+    const auto noSurface = [&] {
+        ClearSampleAOV(ctx, ctx.albedo, i);
+        ClearSampleAOV(ctx, ctx.diffuseIndirect, i);
+        ClearSampleAOV(ctx, ctx.specularIndirect, i);
     };
     // Splats in front of the first surface take the pixel, which stays
     // transparent, as in the path tracers; what lies behind them is hidden.
@@ -120,8 +140,8 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
         float distance = 0.0f;
         const float3 s = ctx.splats->Along(ray_origin(cameraRay), ray_direction(cameraRay), distance);
         if (CameraRaySplats::Hide(distance, cameraRayHits ? chain.firstDistance : kEscapeLength)) {
-            FinishCameraPath(ctx, frame, camera, i, s, 0.0f);
-            ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
+            FinishCameraPath(ctx, frame, camera, i, s, 0.0f, sampleWeight);
+            noSurface();
             background(true);
             return;
         }
@@ -130,27 +150,27 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
     background(!cameraRayHits);
     if (hit.miss()) {
         // Past the glass the pixel is opaque, as the path tracers have it.
-        FinishCameraPath(ctx, frame, camera, i, seen, cameraRayHits ? 1.0f : 0.0f);
-        ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{0.0f});
+        FinishCameraPath(ctx, frame, camera, i, seen, cameraRayHits ? 1.0f : 0.0f, sampleWeight);
+        noSurface();
         return;
     }
     SamplerState pmj = ctx.pmjSampler->init(pixel, frame, kPmjSeed);
     SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
     const float3 d = ray_direction(ray);
     HitShading shading;
-    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, shading);
-    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true);
+    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, chain.time, shading);
+    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true, chain.time);
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kPrimaryMaxLambda);
     // The surface's albedo, as the other integrators give the denoiser.
     const float3 albedo = ClosureAlbedo(shading.closure, shading.sg.rayDirection, shading.sg.normal);
-    ctx.aov.SetValue(ctx.albedo, i, float4{albedo.x, albedo.y, albedo.z, 1.0f});
+    WriteSampleAOV(ctx, ctx.albedo, i, albedo, 1.0f, w);
     float3 diffuseP{0.0f}, specularP{0.0f};
     LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
                         specularP);
-    ctx.aov.SetValue(ctx.diffuseIndirect, i, float4{diffuseP.x, diffuseP.y, diffuseP.z, 1.0f});
+    WriteSampleAOV(ctx, ctx.diffuseIndirect, i, diffuseP, 1.0f, w);
     float3 R = ctx.filteredRadiance[i].xyz();
-    ctx.aov.SetValue(ctx.specularIndirect, i, float4{R.x, R.y, R.z, 1.0f});
+    WriteSampleAOV(ctx, ctx.specularIndirect, i, R, 1.0f, w);
     // Schlick's Fresnel about the view angle.
     const float c = std::abs(dot(d, shading.normal));
     const float t = 1.0f - c;
@@ -161,7 +181,7 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
     const float3 reflection = R + r * (specularP - R);
     const float3 result =
         seen + chain.throughput * (shading.closure.emission + direct + diffuseP + reflection);
-    FinishCameraPath(ctx, frame, camera, i, result, 1.0f);
+    FinishCameraPath(ctx, frame, camera, i, result, 1.0f, sampleWeight);
 }
 
 } // namespace
@@ -172,8 +192,9 @@ void AurenIntegrator::CompileDirectLighting(Device *device, const DeviceResource
 }
 
 void AurenIntegrator::CompileGIShading(Device *device, const DeviceResource *, const IntegratorOptions &) {
-    giShadingShader = device->compile<2>(
-        [ctx = context](uint32_t frame, KernelCamera camera) { GIShadingThread(*ctx, frame, camera); });
+    giShadingShader = device->compile<2>([ctx = context](uint32_t frame, KernelCamera camera, float weight) {
+        GIShadingThread(*ctx, frame, camera, weight);
+    });
 }
 
 } // namespace orvane

@@ -1,10 +1,14 @@
 // The primary-hit stage: per pixel, the camera model's ray through the
-// jittered pixel position and its closest hit; through dielectrics (glass,
+// position the pixel filter draws in the pixel (the frame's jitter under
+// DLSS), at the sample's shutter time with motion blur, and its closest hit; through dielectrics (glass,
 // smooth or rough) one sample of their BSDF at each hit carries the ray on,
 // up to kDielectricChainLimit hits, and the first other hit is the pixel's
 // shaded hit; there the pixel's closure summary and one secondary ray, the
 // mirror reflection of the ray about the shading normal, with its closest
-// hit; and the "depth" AOV of the first hit. Along every segment the ray
+// hit; and the distance to the first hit (GI shading writes it to
+// "depth"). Surfaces with an opacity shader (cut-outs, partial opacity) are
+// passed or stand by the path tracers' stochastic choice, along the camera
+// chain and the mirror ray alike. Along every segment the ray
 // walks the scene's media: where it scatters, a light sample there and the
 // phase function's direction carry it on; at a subsurface medium's surface
 // the BSDF's sample and the walker's walk do. The stage starts the pixel's
@@ -60,17 +64,30 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     const uint2 p = dispatch_id().xy();
     const uint2 size = dispatch_size().xy();
     const uint32_t i = p.y * size.x + p.x;
-    const float2 film = (float2{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f} + jitter) /
+    // The render's seed moves the stream (the generator's own index).
+    SamplerState sampler = ctx.lcgSampler->init(p, frame + ctx.sampleSeed * 0x9E3779B9u, kCameraSeed);
+    // The sample's place in the pixel: where the pixel filter puts it, as
+    // the path tracers place theirs, so that the average over the samples
+    // is filtered as theirs is; under DLSS, which wants one sub-pixel
+    // offset for the whole frame, the sample's jitter.
+    const float3 filter = ctx.coefficientInBeauty ? float3{jitter.x, jitter.y, 1.0f}
+                                                  : ctx.pixelFilter.Sample(sampler.get2D());
+    const float2 film = (float2{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f} + filter.xy()) /
                         float2{static_cast<float>(size.x), static_cast<float>(size.y)};
-    SamplerState sampler = ctx.lcgSampler->init(p, frame, kCameraSeed);
     // The camera path's own record: the camera model's, the media it is
     // inside and the walker's, started here; the camera's travels on to GI
     // shading, which ends the path.
     ComponentPathState components;
     float3 origin{0.0f}, direction{0.0f};
     CameraChain chain{};
-    chain.weight =
-        ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film, origin, direction, components.camera);
+    if (ctx.motionBlur) chain.time = sampler.get1D();
+    const float time = chain.time;
+    chain.weight = filter.z * (ctx.motionBlur ? ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film,
+                                                                                   origin, direction, time,
+                                                                                   components.camera)
+                                              : ctx.cameraModel->GenerateCameraRay(frame, size, camera, sampler, film,
+                                                                                   origin, direction,
+                                                                                   components.camera));
     if (ctx.volumes != nullptr) ctx.volumes->Initialize(components.volume);
     if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
     // The ray starts on the near clipping plane, not at the lens; its
@@ -84,8 +101,12 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     CommittedHit secondaryHit = kMiss;
     SubsurfaceProfile profile{};
     uint32_t skipInstance = kNoSkip, skipPrimitive = kNoSkip;
+    uint32_t cutOuts = 0;
     uint32_t scatters = 0;
-    bool traced = false;
+    // The first hit the camera ray does not pass by opacity is its first
+    // hit: its distance from the lens, what the surfaces passed add to it.
+    bool traced = false, onCameraRay = true;
+    float cutAway = 0.0f;
     // A sample of weight 0 (the lens blocked it) sees nothing.
     while (chain.weight > 0.0f) {
         if (profile.active && ctx.walker != nullptr) {
@@ -93,17 +114,17 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             // leaves it; the light its own light samples find is added, and
             // lights its exit ray meets are not.
             float3 o = ray_origin(ray), d = ray_direction(ray), w{1.0f}, e{0.0f};
-            hit = ctx.walker->RandomWalk(ctx.resource, ctx.lightSampler, sampler, ctx.rayTracer, ctx.visibility,
-                                         profile, o, d, chain.throughput, w, e, components.walker);
+            hit = WalkSubsurface(ctx, sampler, profile, o, d, chain.throughput, w, e, components.walker, time);
             chain.seen = chain.seen + chain.throughput * e;
             chain.throughput = chain.throughput * w;
             ray = make_ray(o, d);
             chain.lightsPdf = 0.0f;
+            onCameraRay = false;
         } else {
             VolumeSample medium{};
             hit = TraceSegment(ctx, ray, skipInstance, skipPrimitive, kCameraMask, uint4{0u}, components.volume,
-                               sampler, medium);
-            if (!traced) chain.firstDistance = hit.miss() ? 0.0f : hit.committed_ray_t;
+                               sampler, medium, time);
+            if (!traced) chain.firstDistance = hit.miss() ? 0.0f : cutAway + hit.committed_ray_t;
             traced = true;
             chain.seen = chain.seen + chain.throughput * medium.emission;
             if (medium.scattered) {
@@ -124,7 +145,8 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
                     break;
                 }
                 ++scatters;
-                chain.seen = chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler);
+                onCameraRay = false;
+                chain.seen = chain.seen + chain.throughput * InScatteredLight(ctx, medium, d, uint4{0u}, sampler, time);
                 chain.throughput = chain.throughput * medium.weight;
                 const PhaseSample next = SamplePhaseDirection(medium, d, sampler);
                 ray = make_ray(medium.position, next.direction);
@@ -139,8 +161,34 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         skipPrimitive = hit.prim;
         ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
         uint32_t materialIndex = 0;
-        FillShaderGlobal(ctx.resource, sg, hit, materialIndex, ray, uint4{0u}, 0u, 0u, 0xFFFFFFFFu,
-                         &ctx.shadingTable);
+        FillShading(ctx, sg, hit, materialIndex, ray, uint4{0u}, 0u, 0u, time);
+        // A cut-out or a partly opaque surface is passed or stands as the
+        // path tracers choose (a walk's exit always stands); the lights
+        // before it count first, and the ray goes on past it unturned.
+        float3 opacityWeight{1.0f};
+        const bool cutOut = !profile.active && PassesThroughSurface(ctx, materialIndex, sg, sampler, opacityWeight);
+        if (cutOut) {
+            chain.seen =
+                chain.seen + chain.throughput * LightsSeen(ctx, ray, hit.committed_ray_t, false, chain.lightsPdf);
+            chain.throughput = chain.throughput * opacityWeight;
+            ray = make_ray(kernel_math::offset_ray(sg.position, -sg.geometricNormal), ray_direction(ray));
+            if (onCameraRay) {
+                traced = false;
+                cutAway = length(ray_origin(ray) - ray_origin(chain.cameraRay));
+            }
+            if (++cutOuts > kCutOutLimit) {
+                chain.throughput = float3{0.0f};
+                hit = kMiss;
+                break;
+            }
+            continue;
+        }
+        chain.throughput = chain.throughput * opacityWeight;
+        if (any(isnan(chain.throughput))) {
+            chain.throughput = float3{0.0f};
+            hit = kMiss;
+            break;
+        }
         SurfaceClosure closure{};
         closure.weight = 1.0f;
         const uint32_t bsdfId = ctx.materials->FillSurfaceClosure(float2{0.0f}, sg, materialIndex, &closure);
@@ -178,6 +226,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             const float3 from = S.position_moved ? S.new_position : sg.position;
             ray = make_ray(kernel_math::offset_ray(from, side), next);
             chain.lightsPdf = kCameraRayPdf;
+            onCameraRay = false;
             continue;
         }
         PixelClosure pc{};
@@ -191,9 +240,10 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         const float3 d = ray_direction(ray);
         const float3 n = sg.normal;
         const float3 reflected = d - 2.0f * dot(n, d) * n;
-        const Ray secondary = make_ray(kernel_math::offset_ray(sg.position, sg.geometricNormal), reflected);
-        Ray tracedSecondary = secondary;
-        secondaryHit = ctx.rayTracer->Trace(ctx.resource, tracedSecondary, hit.inst, hit.prim, kCameraMask);
+        // The mirror ray passes cut-outs as the camera ray does.
+        Ray secondary = make_ray(kernel_math::offset_ray(sg.position, sg.geometricNormal), reflected);
+        secondaryHit =
+            TraceThroughCutOuts(ctx, secondary, hit.inst, hit.prim, kCameraMask, time, sampler, chain.secondaryWeight);
         ctx.secondaryRays[i] = secondary;
         break;
     }
@@ -206,8 +256,6 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     ctx.cameraChains[i] = chain;
     if (ctx.cameraPaths != nullptr)
         std::memcpy(ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, components.camera.bytes, ctx.cameraPathBytes);
-    // The distance along the normalised ray: Euclidean from the camera.
-    ctx.aov.SetValue(ctx.depth, i, float4{chain.firstDistance});
 }
 
 } // namespace

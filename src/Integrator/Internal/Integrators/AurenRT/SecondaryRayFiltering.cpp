@@ -1,7 +1,7 @@
 // The screen-space blur of the secondary-ray radiance: a separable 33-tap
 // filter whose width grows with the primary hit's roughness (a Gaussian of
 // variance 10 on a mirror, a box on a fully rough surface), run vertically
-// from "specular indirect" into the scratch buffer and then horizontally
+// from the secondary radiance into the scratch buffer and then horizontally
 // into the filtered radiance. Each block of 32 pixels along the filtered
 // axis stages its 64-entry tile (the block plus 16 pixels on either side)
 // once, so every tap reads the tile instead of the image. Pixels past the
@@ -27,7 +27,8 @@ constexpr uint32_t kBlockLength = 32;
 constexpr int32_t kRadius = 16;
 constexpr uint32_t kTileLength = kBlockLength + 2 * kRadius;
 
-// vertical: pass 1 (along y, from the AOV, clamped to [0, 5]); otherwise
+// vertical: pass 1 (along y, from the secondary radiance, clamped to
+// [0, 5]); otherwise
 // pass 2 (along x, from the scratch buffer).
 template <bool vertical>
 void FilterBlock(const AurenStageContext &ctx, const BlockContext &block, uint2 size) {
@@ -43,7 +44,7 @@ void FilterBlock(const AurenStageContext &ctx, const BlockContext &block, uint2 
         float3 v{0.0f};
         if (x >= 0 && y >= 0 && x < static_cast<int32_t>(size.x) && y < static_cast<int32_t>(size.y)) {
             const uint32_t j = static_cast<uint32_t>(y) * size.x + static_cast<uint32_t>(x);
-            if constexpr (vertical) v = clamp(ctx.aov.GetValue(ctx.specularIndirect, j).xyz(), 0.0f, 5.0f);
+            if constexpr (vertical) v = clamp(ctx.secondaryRadiance[j].xyz(), 0.0f, 5.0f);
             else v = ctx.filterScratch[j].xyz();
         }
         tile[s] = v;

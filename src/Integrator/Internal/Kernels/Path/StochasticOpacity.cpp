@@ -17,9 +17,8 @@ StepOutcome StochasticOpacity(const PathContext &context, PathState &state, uint
                         1.0f);
     // The exit of a subsurface walk is never passed through.
     if (state.subsurface.active) opacity = float3{1.0f};
-    const float t = PassThroughProbability(opacity);
-    if (t > 0.001f && (u.y <= t || t >= 0.999f)) {
-        const float3 w = (float3{1.0f} - opacity) / t;
+    float3 w{1.0f};
+    if (PassesThroughOpacity(opacity, u.y, w)) {
         state.throughputDiffuse = state.throughputDiffuse * w;
         state.throughputSpecular = state.throughputSpecular * w;
         // The geometric normal faces the incoming ray: -Ng points past the surface.
@@ -29,7 +28,6 @@ StepOutcome StochasticOpacity(const PathContext &context, PathState &state, uint
         state.ray.tMin = 1e-5f;
         return StepOutcome::NextIteration;
     }
-    const float3 w = opacity / (1.0f - t);
     if (any(isnan(w))) return StepOutcome::EndPath;
     state.throughputDiffuse = state.throughputDiffuse * w;
     state.throughputSpecular = state.throughputSpecular * w;

@@ -24,4 +24,18 @@ inline float PassThroughProbability(const compute::float3 &opacity) noexcept {
     return t > 0.999f ? 1.0f : t;
 }
 
+// The choice at a surface of opacity `opacity` (clamped to [0, 1]) for the
+// draw u in [0, 1): true when the path passes through, `weight` then
+// (1 - opacity) / t; false when the surface stands, `weight` then
+// opacity / (1 - t) (NaN-free unless the opacity is).
+inline bool PassesThroughOpacity(const compute::float3 &opacity, float u, compute::float3 &weight) noexcept {
+    const float t = PassThroughProbability(opacity);
+    if (t > 0.001f && (u <= t || t >= 0.999f)) {
+        weight = (compute::float3{1.0f} - opacity) / t;
+        return true;
+    }
+    weight = opacity / (1.0f - t);
+    return false;
+}
+
 } // namespace orvane

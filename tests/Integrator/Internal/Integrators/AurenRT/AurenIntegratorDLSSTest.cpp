@@ -6,6 +6,7 @@
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/GIRender.h"
+#include "Integrator/Internal/Support/RenderAgreement.h"
 
 #include "Internal/Support/LogCapture.h"
 
@@ -261,18 +262,19 @@ TEST(AurenIntegratorDLSS, WithoutStreamlineADxRenderIsACpuRender) {
     for (int b = 0; b < 2; ++b) {
         GIRender render{backends[b]};
         BuildHalfQuad(render);
+        // A box filter of no width: every camera ray leaves through its
+        // pixel's centre (without DLSS the pixel filter places the rays).
+        render.Settings().filterSizeFloat = 0.0f;
         ASSERT_TRUE(render.Render(W, H, 1, {"depth"}));
         const AurenIntegrator &gi = *GIRender::integrator;
         EXPECT_FALSE(gi.DLSSActive()) << backends[b];
         EXPECT_EQ(Size(gi.RenderResolution()), Size(uint2{W, H})) << backends[b];
-        for (uint32_t s = 0; s < kSamples; ++s) {
-            if (s > 0) render.core->Sample(1, kSamples);
-            means[b].push_back(MegaKernelRender::Mean(render.Download("beauty")).x);
-        }
+        for (const std::vector<float4> &pass : PassImages(render, kSamples))
+            means[b].push_back(MegaKernelRender::Mean(pass).x);
         const std::vector<float4> depth = render.Download("depth");
         for (uint32_t y = 0; y < H; ++y)
             for (uint32_t x = 0; x < W / 2; ++x)
-                EXPECT_NEAR(depth[y * W + x].x, QuadDistance(x, y, W, H, gi.Jitter()), 1e-3f) << backends[b];
+                EXPECT_NEAR(depth[y * W + x].x, QuadDistance(x, y, W, H, float2{0.0f, 0.0f}), 1e-3f) << backends[b];
     }
     const auto stats = [](const std::vector<double> &v) {
         double m = 0.0, var = 0.0;

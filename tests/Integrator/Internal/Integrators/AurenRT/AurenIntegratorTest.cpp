@@ -7,6 +7,8 @@
 #include "Integrator/Internal/Integrators/AurenRT/GIRender.h"
 #include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
+#include "Integrator/Internal/Support/RenderAgreement.h"
+#include "Support/PathBudget.h"
 
 #include "Integrator/Internal/BSDF/Gem.h"
 #include "Integrator/Internal/BSDF/Glass.h"
@@ -31,29 +33,6 @@ namespace {
 
 using compute::float3;
 using compute::float4;
-
-// Samples one at a time, collecting each sample's image of the AOV (the
-// GI-caching integrator shows the latest sample; the mega-kernel's running
-// mean is turned back into per-sample images).
-std::vector<std::vector<float4>> PerSampleImages(MegaKernelRender &render, uint32_t samples, bool accumulating,
-                                                 const std::string &aov = "beauty") {
-    std::vector<std::vector<float4>> images;
-    std::vector<float4> previous;
-    for (uint32_t s = 0; s < samples; ++s) {
-        if (s > 0) render.core->Sample(1, samples);
-        std::vector<float4> mean = render.Download(aov);
-        if (accumulating && s > 0) {
-            std::vector<float4> sample(mean.size());
-            for (size_t i = 0; i < mean.size(); ++i)
-                sample[i] = mean[i] * static_cast<float>(s + 1) - previous[i] * static_cast<float>(s);
-            images.push_back(sample);
-        } else {
-            images.push_back(mean);
-        }
-        previous = mean;
-    }
-    return images;
-}
 
 struct BlockStatistics {
     std::vector<double> mean, standardError;
@@ -109,13 +88,13 @@ TEST(AurenIntegrator, DirectLightMatchesTheMegaKernelPerBlock) {
         GIRender render;
         BuildLitFloorRoom(render, 0.8f);
         ASSERT_TRUE(render.Render(kSize, kSize, 1));
-        gi = PerSampleImages(render, kSamples, false);
+        gi = PassImages(render, kSamples);
     }
     {
         MegaKernelRender render;
         BuildLitFloorRoom(render, 0.8f);
         ASSERT_TRUE(render.Render(kSize, kSize, 1));
-        mega = PerSampleImages(render, kSamples, true);
+        mega = PassImages(render, kSamples);
     }
     const BlockStatistics a = Blocks(gi, kSize, kSize, kBlock);
     const BlockStatistics b = Blocks(mega, kSize, kSize, kBlock);
@@ -157,20 +136,21 @@ TEST(AurenIntegrator, DepthIsTheDistanceAndMissesAreBlack) {
     render.AddRectLight("light", float3{0.5f, 0.0f, 0.5f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.5f,
                         0.5f, float3{3.0f});
     render.SetCamera(float3{0.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+    // A box filter of no width: every camera ray leaves through its pixel's
+    // centre.
+    render.Settings().filterSizeFloat = 0.0f;
     ASSERT_TRUE(render.Render(kW, kH, 1, {"depth", "diffuse_i_*"}));
     const std::vector<float4> depth = render.Download("depth");
     const std::vector<float4> beauty = render.Download("beauty");
     const std::vector<float4> diffuse = render.Download("diffuse_i_*");
-    // The film (1 x 1 at focal length 1) is fitted to the 4:3 image; the
-    // ray leaves through the pixel centre moved by the sample's jitter.
+    // The film (1 x 1 at focal length 1) is fitted to the 4:3 image.
     const float filmW = 1.0f * kW / kH, filmH = 1.0f;
-    const compute::float2 shift = GIRender::integrator->Jitter();
     for (uint32_t y = 0; y < kH; ++y)
         for (uint32_t x = 0; x < kW; ++x) {
             const size_t i = size_t{y} * kW + x;
             if (x < kW / 2) {
-                const float sx = ((x + 0.5f + shift.x) / kW - 0.5f) * filmW;
-                const float sy = ((y + 0.5f + shift.y) / kH - 0.5f) * filmH;
+                const float sx = ((x + 0.5f) / kW - 0.5f) * filmW;
+                const float sy = ((y + 0.5f) / kH - 0.5f) * filmH;
                 const float expected = 2.0f * std::sqrt(1.0f + sx * sx + sy * sy);
                 EXPECT_NEAR(depth[i].x, expected, 1e-3f) << x << "," << y;
                 EXPECT_GT(beauty[i].x, 0.0f) << x << "," << y;
@@ -184,16 +164,15 @@ TEST(AurenIntegrator, DepthIsTheDistanceAndMissesAreBlack) {
         }
 
     // The claimed cells are exactly the distinct cells of the hit points,
-    // rebuilt from the sample's jitter and depth.
+    // rebuilt from the pixel centres and depth.
     const AurenIntegrator &gi = *GIRender::integrator;
     const DeviceResource &resource = *render.core->GetDeviceResource();
     const ProbeGrid grid = ProbeGrid::FromBox(resource.geometry.sceneLower, resource.geometry.sceneUpper);
-    const compute::float2 jitter = gi.Jitter();
     std::set<uint32_t> cells;
     for (uint32_t y = 0; y < kH; ++y)
         for (uint32_t x = 0; x < kW / 2; ++x) {
-            const float sx = ((x + 0.5f + jitter.x) / kW - 0.5f) * filmW;
-            const float sy = ((y + 0.5f + jitter.y) / kH - 0.5f) * filmH;
+            const float sx = ((x + 0.5f) / kW - 0.5f) * filmW;
+            const float sy = ((y + 0.5f) / kH - 0.5f) * filmH;
             const float3 d = compute::normalize(float3{-sx, sy, 1.0f});
             cells.insert(grid.CellIndex(d * depth[size_t{y} * kW + x].x));
         }
@@ -240,11 +219,19 @@ TEST(AurenIntegrator, CreatesTheBSDFsOfItsOwnTable) {
         EXPECT_EQ(gi.CreateBSDF(t), nullptr) << t;
 }
 
-// The rate does not fall: a falling rate left the probes short of the
-// radiance they fit (IndirectLightMatchesTheMegaKernelWithinItsBound).
-TEST(AurenIntegrator, LearningRateStaysAtItsStart) {
-    for (uint32_t frames : {0u, 10u, 50u, 100u, 250u, 10000u})
-        EXPECT_EQ(AurenIntegrator::LearningRate(frames), 0.01f) << frames;
+// The rate starts high, for the dark probes to reach their light, and
+// eases to a floor it keeps: a rate that went on falling left the probes
+// short of the radiance they fit (ImageSettlesCloseToTheMegaKernel).
+TEST(AurenIntegrator, LearningRateEasesToAFloor) {
+    struct Case {
+        uint32_t frames;
+        float rate;
+    };
+    for (const Case c : {Case{0u, 0.05f}, Case{31u, 0.05f}, Case{127u, 0.025f}, Case{199u, 0.02f},
+                         Case{250u, 0.02f}, Case{100000u, 0.02f}})
+        EXPECT_NEAR(AurenIntegrator::LearningRate(c.frames), c.rate, 1e-6f) << c.frames;
+    for (uint32_t f = 1; f < 300; ++f)
+        EXPECT_LE(AurenIntegrator::LearningRate(f), AurenIntegrator::LearningRate(f - 1)) << f;
 }
 
 // "albedo" is the surface's albedo, as the mega-kernel writes it for the
@@ -326,63 +313,258 @@ void BuildBoxRoom(MegaKernelRender &render) {
     render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f);
 }
 
-std::vector<double> BlockMeans(const std::vector<float4> &image, uint32_t size, uint32_t block) {
-    std::vector<double> out;
-    for (uint32_t j = 0; j < size / block; ++j)
-        for (uint32_t i = 0; i < size / block; ++i) {
+// What the GI-caching integrator promises, from how its probes hold the
+// light: the direct light of a shading point is the path tracers' estimate;
+// the indirect light I comes from probes of four spherical Gaussians on a
+// 32 x 32 x 32 grid over the scene, interpolated between the claimed
+// corners around the point, and is off by
+// - the shape of the clamped cosine as a lobe (normalised to integrate to
+//   pi over the hemisphere): it weighs light near the normal up to 1.21
+//   times, light at 60 degrees 0.84 times, so light from overhead reads up
+//   to some 7 % high, light from low angles low;
+// - the fit of four lobes to a probe's sphere of light, half of it the dark
+//   back of the probe's surface: the lobes leak some of the light behind
+//   the surface, 2-6 % of the cosine-weighted light at the probes;
+// - the grid: a probe stands for its cell (1/31 of the box a side), so where
+//   the indirect light changes within a cell (contact shadows, corners, a
+//   face that sees a narrow bright patch) a small block reads up to 30 % of
+//   its indirect light off; over a block of several cells a side these
+//   errors average out.
+// A 16 x 16 block of these 32 x 32 images spans 16 cells a side: it must
+// read within 10 % of its indirect light (the mega-kernel's "diffuse
+// indirect") of the mega-kernel's beauty, the image within 8 %; both plus
+// the noise of the two estimates. The blocks measure 0-4 % of I.
+constexpr double kImageBand = 0.08, kBlockBand = 0.10;
+
+// A series of pass images as the integrator averages them: pass n (from 1),
+// of a cache trained n steps, weighs AccumulationWeight(n, n).
+struct WeightedPasses {
+    std::vector<std::vector<float4>> images;
+
+    static double Weight(size_t n) {
+        return AurenIntegrator::AccumulationWeight(static_cast<uint32_t>(n), static_cast<uint32_t>(n));
+    }
+    // The weighted mean of the value over passes 1 .. n.
+    template <typename Value>
+    double Mean(size_t n, const Value &value) const {
+        double sum = 0.0, weights = 0.0;
+        for (size_t k = 0; k < n; ++k) sum += Weight(k + 1) * value(images[k]), weights += Weight(k + 1);
+        return sum / weights;
+    }
+    // The variance of one pass's value about its long-run mean, as the
+    // means of batches of `batch` passes from `first` to the end show it (a
+    // probe's error lasts a few passes, so passes are not independent); the
+    // batches' count comes back in `batches`.
+    template <typename Value>
+    double PassVariance(size_t first, size_t batch, const Value &value, size_t &batches) const {
+        std::vector<double> means;
+        for (size_t b = first; b + batch <= images.size(); b += batch) {
             double sum = 0.0;
-            for (uint32_t y = j * block; y < (j + 1) * block; ++y)
-                for (uint32_t x = i * block; x < (i + 1) * block; ++x) sum += image[y * size + x].x;
-            out.push_back(sum / (block * block));
+            for (size_t k = b; k < b + batch; ++k) sum += value(images[k]);
+            means.push_back(sum / static_cast<double>(batch));
         }
-    return out;
+        batches = means.size();
+        double m = 0.0, v = 0.0;
+        for (double x : means) m += x / static_cast<double>(means.size());
+        for (double x : means) v += (x - m) * (x - m);
+        return v / static_cast<double>(means.size() - 1) * static_cast<double>(batch);
+    }
+    // The sum of w^2 over passes a + 1 .. b over (the sum of w over 1 ..
+    // b)^2: what the mean of b passes keeps of one pass's variance from
+    // those passes.
+    static double Share(size_t a, size_t b) {
+        double w2 = 0.0, w = 0.0;
+        for (size_t k = 1; k <= b; ++k) w += Weight(k);
+        for (size_t k = a + 1; k <= b; ++k) w2 += Weight(k) * Weight(k);
+        return w2 / (w * w);
+    }
+    // The mean of b passes' share of the mean of its first a.
+    static double FirstShare(size_t a, size_t b) {
+        double first = 0.0, all = 0.0;
+        for (size_t k = 1; k <= b; ++k) (k <= a ? first : all) += Weight(k);
+        return first / (first + all);
+    }
+};
+
+// A block's mean of one channel.
+auto BlockValue(uint32_t side, uint32_t block, uint32_t b, int channel) {
+    return [=](const std::vector<float4> &image) {
+        const uint32_t perRow = side / block, bx = b % perRow, by = b / perRow;
+        double sum = 0.0;
+        for (uint32_t y = 0; y < block; ++y)
+            for (uint32_t x = 0; x < block; ++x) sum += image[size_t{by * block + y} * side + bx * block + x][channel];
+        return sum / (block * block);
+    };
 }
 
-// The GI-caching estimate is biased by its probes: a 32 x 32 x 32 grid over
-// the scene (cells of 1/16 of this room's width) of four spherical
-// Gaussians each holds the indirect light as a smooth field, so what varies
-// within a cell (the falloff near the walls) is lost and the blocks agree
-// only to what that smoothing removes. At the learning rate the probes
-// train with (it stays at 0.01) the room's "beauty" agrees with the
-// mega-kernel's to a few per cent (measured +2.7 %; a falling rate left it
-// 31 % low, lobe axes that all started on one side of the sphere 9 % low), and a 16 x 16 block to what the cells smooth away (measured
-// up to +13 %, in a corner block). The bands below are 8 % for the image
-// and 20 % for a block, either way; each of a halved probe term (-55%),
-// probe terms without the 2 pi of the inner product (-71%), no direct term
-// (-52%) and the falling rate (-31 %) leaves them.
-TEST(AurenIntegrator, IndirectLightMatchesTheMegaKernelWithinItsBound) {
-    constexpr uint32_t kSize = 64, kBlock = 16, kWarmUp = 150, kAveraged = 50;
-    constexpr double kImageBand = 0.08, kBlockBand = 0.20;
-    std::vector<float4> gi(kSize * kSize, float4{0.0f});
+// The lamp-lit box of lambert walls, as the sample scene's, 32 x 32: the
+// GI-caching picture after N = 160 samples (past the 128 training steps
+// of a young cache) and after 4N agree per 16 x 16 block within their
+// noise (it has settled: the young cache's samples have faded from it),
+// and after 4N it agrees
+// with the mega-kernel's within the promised band; the pixels on the
+// lamp's edge, which only the average over the pixel filter's samples gets
+// right, agree with the mega-kernel's within their noise. The noise of a
+// weighted mean of passes comes from the spread of batches of 32 passes of
+// the settled cache's (a probe's error outlives a pass by dozens); bounds
+// are Student's t at the batches' degrees of freedom for a false failure in
+// 1e6. Before, the picture ran from -32 % at 16 samples to +15 % at 512 (a
+// diffuse term of the normalised base colour, a bounce too many in the
+// probes' paths, lights met by their BSDF samples counted twice; a lambert
+// wall's diffuse term that of its colour scaled to a largest channel of 1,
+// here 1.7 times its light) and each
+// sample replaced it: its lamp's edge pixels read 0 or the lamp.
+TEST(AurenIntegrator, ImageSettlesCloseToTheMegaKernelPerBlock) {
+    constexpr uint32_t kSide = 32, kBlock = 16, kBlocks = 4, kN = 160, kSettled = 128, kBatch = 32;
+    const uint32_t referencePasses = static_cast<uint32_t>(DividedSamples(512));
+    constexpr float kLamp = 6.0f;
+    WeightedPasses gi;
+    {
+        GIRender render;
+        LampLitBox(render, 0, true);
+        ASSERT_TRUE(render.Render(kSide, kSide, 1));
+        gi.images = PassImages(render, 4 * kN);
+    }
+    std::vector<std::vector<float4>> mega;
+    std::vector<float4> megaIndirect;
+    {
+        MegaKernelRender render;
+        LampLitBox(render, 0, true);
+        ASSERT_TRUE(render.Render(kSide, kSide, 1, {"diffuse_i_*"}));
+        mega = PassImages(render, referencePasses);
+        megaIndirect = render.Download("diffuse_i_*");
+    }
+    const auto megaMean = [&](const auto &value, double &variance) {
+        double m = 0.0, v = 0.0;
+        for (const auto &image : mega) m += value(image) / mega.size();
+        for (const auto &image : mega) v += (value(image) - m) * (value(image) - m);
+        variance = v / (mega.size() - 1) / mega.size();
+        return m;
+    };
+    double image[2] = {0.0, 0.0}, reference = 0.0, indirect = 0.0;
+    for (uint32_t b = 0; b < kBlocks; ++b)
+        for (int ch = 0; ch < 3; ++ch) {
+            const auto value = BlockValue(kSide, kBlock, b, ch);
+            size_t batches = 0;
+            const double s2 = gi.PassVariance(kSettled, kBatch, value, batches);
+            const double t = StudentCritical(1e-6, static_cast<double>(batches) - 1.0);
+            const double atN = gi.Mean(kN, value), at4N = gi.Mean(4 * kN, value);
+            // The two averages share the first N passes.
+            const double wN = WeightedPasses::FirstShare(kN, 4 * kN);
+            const double settleVariance = (1.0 - wN) * (1.0 - wN) * s2 * WeightedPasses::Share(0, kN) +
+                                          s2 * WeightedPasses::Share(kN, 4 * kN);
+            EXPECT_LE(std::abs(atN - at4N), t * std::sqrt(settleVariance) + 1e-4 * std::abs(at4N))
+                << "block " << b << " channel " << ch << ": " << atN << " after " << kN << " samples, " << at4N
+                << " after " << 4 * kN;
+            double megaVariance = 0.0;
+            const double m = megaMean(value, megaVariance);
+            const double I = BlockValue(kSide, kBlock, b, ch)(megaIndirect);
+            const double v4N = s2 * WeightedPasses::Share(0, 4 * kN);
+            const double noise = WelchCritical(1e-6, v4N, batches, megaVariance, mega.size()) *
+                                 std::sqrt(v4N + megaVariance);
+            EXPECT_LE(std::abs(at4N - m), kBlockBand * I + noise)
+                << "block " << b << " channel " << ch << ": GI caching " << at4N << ", mega-kernel " << m
+                << " of which indirect " << I;
+            std::printf("block %u channel %d: after N %.4f, 4N %.4f (+- %.4f; %.2f of the bound), mega-kernel %.4f "
+                        "(indirect %.4f): %+.1f %% of the indirect (%.2f of the bound)\n",
+                        b, ch, atN, at4N, std::sqrt(v4N), std::abs(atN - at4N) / (t * std::sqrt(settleVariance)), m,
+                        I, 100.0 * (at4N - m) / I, std::abs(at4N - m) / (kBlockBand * I + noise));
+            image[0] += atN, image[1] += at4N, reference += m, indirect += I;
+        }
+    EXPECT_LE(std::abs(image[1] - reference), kImageBand * indirect)
+        << "image " << image[1] / (3 * kBlocks) << " against " << reference / (3 * kBlocks);
+    std::printf("image: %.4f after %u samples, %.4f after %u; mega-kernel %.4f, indirect %.4f\n",
+                image[0] / (3 * kBlocks), kN, image[1] / (3 * kBlocks), 4 * kN, reference / (3 * kBlocks),
+                indirect / (3 * kBlocks));
+
+    // The lamp's edge pixels: partly lamp, partly ceiling.
+    int edges = 0;
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        const auto value = [i](const std::vector<float4> &im) { return double{im[i].x}; };
+        double megaVariance = 0.0;
+        const double m = megaMean(value, megaVariance);
+        if (!(m > 0.15 * kLamp && m < 0.85 * kLamp)) continue;
+        ++edges;
+        // A pixel's samples are independent (its noise is the filter's
+        // placing), whole passes the batches.
+        size_t batches = 0;
+        const double s2 = gi.PassVariance(kSettled, 1, value, batches);
+        const double v = s2 * WeightedPasses::Share(0, 4 * kN);
+        const double g = gi.Mean(4 * kN, value);
+        const double bound = WelchCritical(1e-6, v, batches, megaVariance, mega.size()) * std::sqrt(v + megaVariance);
+        EXPECT_LE(std::abs(g - m), bound) << "edge pixel " << i % kSide << "," << i / kSide << ": GI caching " << g
+                                          << ", mega-kernel " << m;
+    }
+    EXPECT_GE(edges, 8) << "the lamp's edge crosses pixels";
+}
+
+// A black card crosses the light over a lit floor during the shutter: under
+// motion blur the GI-caching integrator shows the card and its shadow
+// smeared along their path as the mega-kernel does (it showed them at one
+// instant). Per 8 x 8 block the pass images of the two agree within their
+// noise (Student's t for a false failure in 1e6); the mega-kernel's still
+// picture, which the GI-caching one was, does not.
+TEST(AurenIntegrator, AMovingCardBlursAsUnderTheMegaKernel) {
+    constexpr uint32_t kSide = 32, kBlock = 8;
+    const uint32_t passes = static_cast<uint32_t>(DividedSamples(64));
+    const auto setup = [](INTEGRATOR_TYPE integrator, bool blur) {
+        return MakeSetup(integrator,
+                         [blur](MegaKernelRender &render) {
+                             render.Settings().depth = 2;
+                             render.Settings().setBool("motionBlur", blur);
+                             MovingOccluder(render);
+                         },
+                         kSide, 1);
+    };
+    const BlockSeries gi = RenderPassSeries(setup(INTEGRATOR_GI_CACHING, true), kBlock, passes);
+    const BlockSeries blurred = RenderPassSeries(setup(INTEGRATOR_MEGA_KERNEL, true), kBlock, passes);
+    const BlockSeries still = RenderPassSeries(setup(INTEGRATOR_MEGA_KERNEL, false), kBlock, passes);
+    ExpectBlockSeriesAgreeAtRate(blurred, gi, "GI caching under motion blur", 1e-6);
+    // The blur shows: some block of the still picture lies far outside the
+    // bound.
+    double farthest = 0.0;
+    for (size_t b = 0; b < blurred.size(); ++b) {
+        const BlockMean m = MeanOf(blurred[b], 0), s = MeanOf(still[b], 0);
+        const double bound = WelchCritical(1e-6, m.variance, blurred[b].size(), s.variance, still[b].size()) *
+                             std::sqrt(m.variance + s.variance);
+        farthest = std::max(farthest, std::abs(m.mean - s.mean) / std::max(bound, 1e-12));
+    }
+    EXPECT_GT(farthest, 3.0) << "the moving card's blur is no wider than the noise";
+}
+
+// The room's floor takes its light from a ceiling that a lamp just under it
+// lights: the light a probe's paths meet as their BSDF samples reach that
+// lamp must count once (it counted twice, +26 % on this picture), and the
+// paths must end where the path tracers' do (a bounce more read +8 %). The
+// picture after 384 samples agrees with the mega-kernel's within the band of
+// its indirect light and the noise.
+TEST(AurenIntegrator, IndirectLightFromALampUnderTheCeilingAgreesWithinTheBand) {
+    constexpr uint32_t kSide = 32, kPasses = 384, kBatch = 16;
+    WeightedPasses gi;
     {
         GIRender render;
         BuildBoxRoom(render);
-        ASSERT_TRUE(render.Render(kSize, kSize, 1));
-        // By the end of the warm-up the rate has been at its floor for 50
-        // steps and the loss has levelled off.
-        for (uint32_t s = 1; s < kWarmUp; ++s) render.core->Sample(1, kWarmUp + kAveraged);
-        for (uint32_t s = 0; s < kAveraged; ++s) {
-            render.core->Sample(1, kWarmUp + kAveraged);
-            const std::vector<float4> image = render.Download("beauty");
-            for (size_t i = 0; i < image.size(); ++i) gi[i] = gi[i] + image[i] / static_cast<float>(kAveraged);
-        }
+        ASSERT_TRUE(render.Render(kSide, kSide, 1));
+        gi.images = PassImages(render, kPasses);
     }
-    std::vector<float4> reference;
+    std::vector<float4> reference, indirect;
     {
         MegaKernelRender render;
         BuildBoxRoom(render);
-        ASSERT_TRUE(render.Render(kSize, kSize, 128));
+        ASSERT_TRUE(render.Render(kSide, kSide, static_cast<uint32_t>(DividedSamples(512)), {"diffuse_i_*"}));
         reference = render.Download("beauty");
+        indirect = render.Download("diffuse_i_*");
     }
-    const double a = MegaKernelRender::Mean(gi).x, b = MegaKernelRender::Mean(reference).x;
-    ASSERT_GT(b, 0.0);
-    EXPECT_LT(std::abs((a - b) / b), kImageBand) << "mean " << a << " against " << b;
-    std::printf("GI caching mean %.4f, mega-kernel %.4f (%+.1f %%)\n", a, b, 100.0 * (a - b) / b);
-    const std::vector<double> ga = BlockMeans(gi, kSize, kBlock), gb = BlockMeans(reference, kSize, kBlock);
-    for (size_t k = 0; k < ga.size(); ++k) {
-        const double relative = (ga[k] - gb[k]) / gb[k];
-        EXPECT_LT(std::abs(relative), kBlockBand) << "block " << k << ": " << ga[k] << " against " << gb[k];
-    }
+    const auto mean = [](const std::vector<float4> &image) { return double{MegaKernelRender::Mean(image).x}; };
+    size_t batches = 0;
+    const double s2 = gi.PassVariance(kPasses / 2, kBatch, mean, batches);
+    const double g = gi.Mean(kPasses, mean), m = mean(reference), I = mean(indirect);
+    const double noise = StudentCritical(1e-6, static_cast<double>(batches) - 1.0) *
+                         std::sqrt(s2 * WeightedPasses::Share(0, kPasses)) * NoiseWidening(512);
+    EXPECT_LE(std::abs(g - m), kImageBand * I + noise)
+        << "GI caching " << g << ", mega-kernel " << m << " of which indirect " << I;
+    std::printf("GI caching %.4f, mega-kernel %.4f: %+.1f %% of its indirect light %.4f\n", g, m,
+                100.0 * (g - m) / I, I);
 }
 
 } // namespace
@@ -401,7 +583,11 @@ namespace {
 // without the 1 / t weight (-50 % at opacity 0.5), or that never pass it
 // (-95 %), leave the band.
 TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
-    constexpr uint32_t kSize = 32, kWarmUp = 120, kAveraged = 30, kReferenceSamples = 256;
+    constexpr uint32_t kSize = 32, kReferenceSamples = 256;
+    // Through the half-open lid the training paths are noisier and the
+    // probes settle later: 150 passes read 12 % low, 300 passes 10 %, at
+    // the band's edge.
+    constexpr uint32_t kPasses = 300;
     // Each render is its own object: a GI render must end (taking its
     // factory out) before the mega-kernel's render is made.
     const auto floorLight = [&](bool gi, bool lid, float opacity) {
@@ -426,14 +612,10 @@ TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
             EXPECT_TRUE(render.Render(kSize, kSize, kReferenceSamples));
             return double{MegaKernelRender::Mean(render.Download("beauty")).x};
         }
-        EXPECT_TRUE(render.Render(kSize, kSize, 1));
-        for (uint32_t s = 1; s < kWarmUp; ++s) render.core->Sample(1, kWarmUp + kAveraged);
-        double sum = 0.0;
-        for (uint32_t s = 0; s < kAveraged; ++s) {
-            render.core->Sample(1, kWarmUp + kAveraged);
-            sum += MegaKernelRender::Mean(render.Download("beauty")).x;
-        }
-        return sum / kAveraged;
+        // The picture's average, in which the young cache's samples have
+        // faded.
+        EXPECT_TRUE(render.Render(kSize, kSize, kPasses));
+        return double{MegaKernelRender::Mean(render.Download("beauty")).x};
     };
     const double giOpen = floorLight(true, false, 1.0f), megaOpen = floorLight(false, false, 1.0f);
     ASSERT_GT(giOpen, 0.0);
@@ -443,6 +625,7 @@ TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
         const double mega = floorLight(false, true, opacity) / megaOpen;
         EXPECT_NEAR(gi / mega, 1.0, 0.1) << "opacity " << opacity << ": GI caching " << gi << ", mega-kernel " << mega
                                          << " of the room without a lid";
+        std::printf("opacity %.1f: GI caching %.4f, mega-kernel %.4f of the room without a lid\n", opacity, gi, mega);
         // A clear lid is no lid at all, for either integrator.
         if (opacity == 0.0f) {
             EXPECT_NEAR(gi, 1.0, 0.06) << "GI caching, clear lid";

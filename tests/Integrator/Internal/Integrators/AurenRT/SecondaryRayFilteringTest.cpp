@@ -52,17 +52,18 @@ TEST(SecondaryRayFiltering, DispatchesCoverWholeBlocksAlongTheFilteredAxis) {
 class Filter {
 public:
     Filter(uint32_t w, uint32_t h, float roughness) : layout{w, h}, size{w, h} {
-        layout.Register("specular indirect");
         resource = layout.Finish();
         closures.assign(size_t{w} * h, PixelClosure{});
         for (PixelClosure &c : closures) c.roughness = roughness;
+        input.assign(closures.size(), float4{0.0f});
         scratch.assign(closures.size(), float4{-1.0f});
         filtered.assign(closures.size(), float4{-1.0f});
     }
-    float4 &Input(uint32_t x, uint32_t y) { return layout.At("specular indirect", size_t{y} * size.x + x); }
+    float4 &Input(uint32_t x, uint32_t y) { return input[size_t{y} * size.x + x]; }
     std::vector<float4> Run() {
         auto ctx = std::make_shared<AurenStageContext>(resource, size.x, size.y);
         ctx->pixelClosures = closures.data();
+        ctx->secondaryRadiance = input.data();
         ctx->filterScratch = scratch.data();
         ctx->filteredRadiance = filtered.data();
         compute::Device &device = IntegratorTestDevice();
@@ -78,7 +79,7 @@ public:
     uint2 size;
     DeviceResource *resource = nullptr;
     std::vector<PixelClosure> closures;
-    std::vector<float4> scratch, filtered;
+    std::vector<float4> input, scratch, filtered;
 };
 
 float TapSum(float r) {

@@ -109,6 +109,20 @@ public:
         GetScene().AddMaterial(std::move(material));
     }
 
+    // A lambert surface of diffuse reflectance `colour` (the sample scene's
+    // walls; its closure holds the colour scaled to a largest channel of 1
+    // and that channel as its diffuse weight).
+    void AddLambert(const std::string &name, const float3 &colour) {
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
+        const auto &node = material->CreateNode("lambert", name + "_lambert");
+        ASSERT_TRUE(node) << "lambert is not registered";
+        node->SetValue("color", colour, false);
+        node->SetValue("diffuse_weight", 1.0f, false);
+        material->SetRoot(name + "_lambert");
+        auto guard = GetScene().BeginEditing();
+        GetScene().AddMaterial(std::move(material));
+    }
+
     // A quad whose visible (front) side faces `facing`.
     void AddQuad(const std::string &name, std::array<float3, 4> corners, const float3 &facing,
                  const std::string &material, uint32_t flags = 0) {
