@@ -12,8 +12,11 @@
 // scattered rays gather (EvaluateScatterLight) over the rectangle scenes of
 // 1 to 100,000 lights, for rays leaving the ground upwards; LightBoxQuery
 // the box search alone, through the hierarchy (bvh:1) and by testing every
-// box (bvh:0).
+// box (bvh:0). RISCandidates times the BVH-RIS choice over 1, 10 and 1,000
+// of those rectangle lights at each candidate count (candidates:0 the
+// sampler's own rule, which takes fewer where one light is all there is).
 
+#include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/LightBoxBVH.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
@@ -75,6 +78,7 @@ void LightSamples(benchmark::State &state) {
     const int lights = static_cast<int>(state.range(1));
     const DeviceResource &resource = Scene(lights, state.range(2) != 0);
     const std::unique_ptr<LightSampler> sampler = LightSampler::GetSampler(&BenchDevice(), &resource, type);
+    if (state.range(3) >= 0) dynamic_cast<LightBVHRISSampler &>(*sampler).SetCandidateCount(state.range(3));
     const auto generator = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &BenchDevice(), nullptr);
     SamplerState s1 = generator->init(uint2{1u, 2u}, 0u, 1u);
     SamplerState s2 = generator->init(uint2{3u, 4u}, 1u, 1u);
@@ -266,15 +270,26 @@ void LightBoxQuery(benchmark::State &state) {
 }
 
 void Arguments(benchmark::internal::Benchmark *b) {
-    b->ArgNames({"type", "lights", "rects"});
+    // candidates -1: the sampler as the factory makes it.
+    b->ArgNames({"type", "lights", "rects", "candidates"});
     for (int type : {LIGHT_SAMPLER_UNIFORM, LIGHT_SAMPLER_ADAPTIVE, LIGHT_SAMPLER_BVH, LIGHT_SAMPLER_BVH_RIS})
-        for (int lights : {1, 10, 1000, 100000}) b->Args({type, lights, 0});
-    for (int lights : {10, 1000}) b->Args({LIGHT_SAMPLER_BVH_RIS, lights, 1});
+        for (int lights : {1, 10, 1000, 100000}) b->Args({type, lights, 0, -1});
+    for (int lights : {10, 1000}) b->Args({LIGHT_SAMPLER_BVH_RIS, lights, 1, -1});
+}
+
+void CandidateArguments(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"type", "lights", "rects", "candidates"});
+    for (int lights : {1, 10, 1000})
+        for (int candidates : {0, 1, 4, 8, 16, 32}) b->Args({LIGHT_SAMPLER_BVH_RIS, lights, 1, candidates});
 }
 
 } // namespace
 
 BENCHMARK(LightSamples)->Apply(Arguments);
+const bool kCandidatesRegistered = [] {
+    benchmark::RegisterBenchmark("RISCandidates", LightSamples)->Apply(CandidateArguments);
+    return true;
+}();
 BENCHMARK(ScatterLightEmission)->ArgName("lights")->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(LightBoxQuery)->ArgNames({"lights", "bvh"})->ArgsProduct({{1, 10, 1000, 100000}, {0, 1}});
 BENCHMARK(LightTreeShape)->ArgName("lights")->Arg(1)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -289,8 +304,8 @@ const bool kFixedCountsRegistered = [] {
     const std::pair<int, int> runs[] = {{1, 1000000}, {10, 500000}, {1000, 80000}, {100000, 25000}};
     for (const auto &[lights, iterations] : runs)
         benchmark::RegisterBenchmark("LightSamplesFixed", LightSamples)
-            ->ArgNames({"type", "lights", "rects"})
-            ->Args({LIGHT_SAMPLER_BVH_RIS, lights, 0})
+            ->ArgNames({"type", "lights", "rects", "candidates"})
+            ->Args({LIGHT_SAMPLER_BVH_RIS, lights, 0, -1})
             ->Iterations(iterations);
     return true;
 }();

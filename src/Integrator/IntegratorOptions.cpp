@@ -2,6 +2,8 @@
 
 #include "Internal/SettingReads.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
@@ -34,6 +36,7 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.photonMapper = SettingString(settings, "PhotonMapper", "");
     o.photonsPerPass = SettingInt(settings, "photonsPerPass", 1 << 20);
     o.domeLightVisible = SettingBool(settings, "domeLightVisible", true);
+    o.lightCandidates = std::clamp(SettingInt(settings, "lightCandidates", 0), 0, 32);
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there.
     if (o.adaptiveSampling) {

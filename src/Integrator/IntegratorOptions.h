@@ -52,6 +52,9 @@ struct IntegratorOptions {
     std::string photonMapper;     // "PhotonMapper", "" (Guided, GuidedMCMC, MCMC, OBB, VMF; else H2D)
     int32_t photonsPerPass = 1 << 20; // "photonsPerPass", 2^20 (the store's size and the most it takes)
     bool domeLightVisible = true;     // "domeLightVisible", true (false: camera rays do not see domes)
+    // The resampled light choice's candidates a shading point: 0 by the
+    // sampler's rule, 1-32 that many everywhere (32: the fixed count).
+    int32_t lightCandidates = 0;      // "lightCandidates", 0 (clamped to 0-32)
     // "seed", none: the seed of the render's random numbers. With one, equal
     // settings and scenes render equal pictures, bit for bit with one thread
     // (and with any number where no step sums in thread order); without one,

@@ -139,6 +139,10 @@ const std::vector<Entry> &Table() {
         add("time", Kind::Float, "frame time", Key("time", Kind::Float));
         add("domeLightVisible", Kind::Bool, "camera rays see dome lights (false: they only light the scene)",
             Key("domeLightVisible", Kind::Bool));
+        add("lightCandidates", Kind::Int,
+            "candidates of the resampled light choice at a point (0: by the lights that can be chosen there; 32: "
+            "32 everywhere)",
+            Key("lightCandidates", Kind::Int), 0, 32);
         add("DenoiserX", Kind::Bool, "the denoiser's extra guide AOVs", Key("DenoiserX", Kind::Bool));
         add("seed", Kind::Int, "seed of the random numbers: equal seeds render equal pictures (-1: from the clock)",
             Key("seed", Kind::Int), -1, INT_MAX);

@@ -64,6 +64,10 @@ TEST(IntegratorOptions, FromTakesEveryFieldAndKeyWithItsDefault) {
              s.setFloat("errorThreshold", 0.25f);
          },
          [](O o) { return o.errorThreshold; }, 0.01f, 0.25f},
+        {"lightCandidates", [](RenderSettings &s) { s.setInt("lightCandidates", 32); },
+         [](O o) { return o.lightCandidates; }, 0, 32},
+        {"lightCandidates beyond 32", [](RenderSettings &s) { s.setInt("lightCandidates", 500); },
+         [](O o) { return o.lightCandidates; }, 0, 32},
         // Not read without adaptive sampling, so a value of another kind does not throw.
         {"minimumSample unused", [](RenderSettings &s) { s.setString("minimumSample", "many"); },
          [](O o) { return o.minimumSample; }, 256, 256},

@@ -9,6 +9,7 @@
 #include "Integrator/Internal/Kernels/Film/NormalizationKernels.h"
 #include "Integrator/Internal/Kernels/Film/ResetKernels.h"
 #include "Integrator/Internal/Kernels/Film/VarianceKernels.h"
+#include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -103,6 +104,8 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     pathSampler = Sampler::GetSampler(options.usePCG32Sampler ? SAMPLER_TYPE_PCG32 : SAMPLER_TYPE_PMJ02, 0u, device,
                                       &stream);
     lightSampler = LightSampler::GetSampler(device, resource, options.lightSamplerType);
+    if (auto *ris = dynamic_cast<LightBVHRISSampler *>(lightSampler.get()))
+        ris->SetCandidateCount(static_cast<uint32_t>(options.lightCandidates));
 
     // A choice the settings make wins over the one of "renderer.ini".
     ConfigFile config{"renderer.ini"};

@@ -105,6 +105,7 @@ const std::vector<WrongKind> &WrongKinds() {
          [](const IntegratorOptions &o) { EXPECT_EQ(o.photonsPerPass, 1 << 20); }},
         {"domeLightVisible", "0", "true or false", "",
          [](const IntegratorOptions &o) { EXPECT_TRUE(o.domeLightVisible); }},
+        {"lightCandidates", "few", "a number", "", [](const IntegratorOptions &o) { EXPECT_EQ(o.lightCandidates, 0); }},
     };
     return rows;
 }

@@ -78,6 +78,61 @@ inline uint32_t ChooseVisibleCandidate(const LightVisibilityCache &cache, LightS
     return ChooseInReservoir<Count>(targets, weights, reservoirU, usable, weightSum, chosenTarget);
 }
 
+// The numbers of `drawn` candidates of one rectangle: each draws its 2-D
+// number and, when the rectangle faces the point, its reservoir number.
+// Returns the candidates with a sample (drawn, or 0). Flattened: the
+// draws inlined whatever the generator (with a count that is not a
+// constant the compiler leaves the sampler's dispatch out of line).
+template <typename Draw>
+[[gnu::flatten]] inline uint32_t DrawRectCandidates(Draw &draw, bool front, uint32_t drawn, RectLightBatch &batch,
+                                   float *reservoirU) {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < drawn; ++i) {
+        const compute::float2 u = draw.get2D();
+        if (!front) continue;
+        batch.ux[count] = u.x;
+        batch.uy[count] = u.y;
+        reservoirU[count] = draw.get1D();
+        ++count;
+    }
+    return count;
+}
+
+// The LCG's numbers of `drawn` candidates in one batch: x and y of the 2-D
+// number (the LCG draws x first), then the reservoir's, per candidate. The
+// counts the rule takes (Fixed) are constants to the compiler, which then
+// spreads the numbers over the arrays in vector lanes.
+template <uint32_t Fixed>
+inline void DrawLCGCandidates(LCGGenerator &lcg, uint32_t drawn, RectLightBatch &batch, float *reservoirU) {
+    const uint32_t n = Fixed != 0u ? Fixed : drawn;
+    float u[3u * LightBVHRISSampler::kCandidates];
+    lcg.getMany(u, 3u * n);
+    for (uint32_t i = 0; i < n; ++i) {
+        batch.ux[i] = u[3u * i];
+        batch.uy[i] = u[3u * i + 1u];
+        reservoirU[i] = u[3u * i + 2u];
+    }
+}
+
+// Lanes [first, end) of a one-rectangle batch into the key batch, keyed,
+// their table entries' fetches started; false when one of them is
+// unusable. A whole chunk (Fixed) goes by lengths the compiler knows, a
+// short last one lane by lane count.
+template <uint32_t Fixed>
+inline bool KeyRectChunk(const LightVisibilityCache &cache, const RectLightBatch &batch, LightSegmentKeys &segments,
+                         uint32_t first, uint32_t end) {
+    const uint32_t last = Fixed != 0u ? first + Fixed : end;
+    for (uint32_t k = first; k < last; ++k)
+        if (batch.usable[k] == 0.0f) return false;
+    std::copy(batch.dx + first, batch.dx + last, segments.dx + first);
+    std::copy(batch.dy + first, batch.dy + last, segments.dy + first);
+    std::copy(batch.dz + first, batch.dz + last, segments.dz + first);
+    std::copy(batch.distance + first, batch.distance + last, segments.distance + first);
+    segments.KeyChunk(cache, first, last);
+    for (uint32_t k = first; k < last; ++k) cache.Prefetch(segments.keys[k]);
+    return true;
+}
+
 } // namespace
 
 using namespace compute;
@@ -254,7 +309,7 @@ LightSample LightBVHRISSampler::RectLaneSample(uint32_t light, float selectionPd
     return c;
 }
 
-bool LightBVHRISSampler::BeginOneRectLight(uint32_t light, PendingLightSample::OneRectLight &pending,
+bool LightBVHRISSampler::BeginOneRectLight(uint32_t light, uint32_t drawn, PendingLightSample::OneRectLight &pending,
                                            const ShaderGlobals &globals, SamplerState &s) const {
     // The general pass for a one-leaf tree of a batched rectangle: each
     // candidate is `light` with selection probability 1, draws its 2-D
@@ -273,23 +328,12 @@ bool LightBVHRISSampler::BeginOneRectLight(uint32_t light, PendingLightSample::O
         // (the LCG draws x first), then the reservoir's, per candidate.
         static_assert(3u * kCandidates <= LCGGenerator::kMaxMany);
         static_assert(kCandidates <= LightVisibilityCache::kBatch);
-        float u[3u * kCandidates];
-        lcg->getMany(u, 3u * kCandidates);
-        for (uint32_t i = 0; i < kCandidates; ++i) {
-            batch.ux[i] = u[3u * i];
-            batch.uy[i] = u[3u * i + 1u];
-            reservoirU[i] = u[3u * i + 2u];
-        }
-        count = kCandidates;
+        if (drawn == kCandidates) DrawLCGCandidates<kCandidates>(*lcg, drawn, batch, reservoirU);
+        else if (drawn == kOneLightCandidates) DrawLCGCandidates<kOneLightCandidates>(*lcg, drawn, batch, reservoirU);
+        else DrawLCGCandidates<0>(*lcg, drawn, batch, reservoirU);
+        count = drawn;
     } else {
-        for (uint32_t i = 0; i < kCandidates; ++i) {
-            const float2 u = s.get2D();
-            if (!front) continue;
-            batch.ux[count] = u.x;
-            batch.uy[count] = u.y;
-            reservoirU[count] = s.get1D();
-            ++count;
-        }
+        count = DrawRectCandidates(s, front, drawn, batch, reservoirU);
     }
     // The candidates in chunks (count is all of them or none): each chunk's
     // table entries start coming in while the next chunk is sampled, and a
@@ -298,20 +342,17 @@ bool LightBVHRISSampler::BeginOneRectLight(uint32_t light, PendingLightSample::O
     LightSegmentKeys segments;
     segments.Prepare(cache, globals.position);
     for (uint32_t first = 0; first < count; first += RectLightBatch::kChunk) {
-        const uint32_t end = first + RectLightBatch::kChunk;
-        SampleOneRectLightChunk(batch, rect, entry.closure, first);
-        for (uint32_t k = first; k < end; ++k)
-            if (batch.usable[k] == 0.0f) return false;
-        std::copy(batch.dx + first, batch.dx + end, segments.dx + first);
-        std::copy(batch.dy + first, batch.dy + end, segments.dy + first);
-        std::copy(batch.dz + first, batch.dz + end, segments.dz + first);
-        std::copy(batch.distance + first, batch.distance + end, segments.distance + first);
-        segments.KeyChunk(cache, first);
-        for (uint32_t k = first; k < end; ++k) cache.Prefetch(segments.keys[k]);
+        const uint32_t end = std::min(first + RectLightBatch::kChunk, count);
+        SampleOneRectLightChunk(batch, rect, entry.closure, first, end - first);
+        const bool usable = end - first == RectLightBatch::kChunk
+                                ? KeyRectChunk<RectLightBatch::kChunk>(cache, batch, segments, first, end)
+                                : KeyRectChunk<0>(cache, batch, segments, first, end);
+        if (!usable) return false;
     }
     std::copy(segments.keys, segments.keys + count, pending.keys);
     pending.light = light;
     pending.count = count;
+    pending.drawn = drawn;
     pending.selectionScale = 1.0f;
     pending.density = orvane::detail::RectDensity(rect);
     pending.X = rect.X;
@@ -344,7 +385,7 @@ void LightBVHRISSampler::FinishOneRectLight(PendingLightSample::OneRectLight &pe
     const uint32_t chosen =
         ChooseInReservoir<kCandidates>(targets, weights, pending.reservoirU, count, weightSum, chosenTarget);
     if (chosen < kCandidates) sample = RectLaneSample(pending.light, 1.0f, density, pending.X, batch, chosen, globals);
-    FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
+    FinishReservoir(sample, weightSum, chosenTarget, pending.drawn);
     sample.selectionPdf *= pending.selectionScale;
 }
 
@@ -375,6 +416,7 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
         : tree.lightIndices != nullptr ? tree.lightIndices[tree.lightOffset + nodes[tree.nodeOffset].childOrLightIndex]
                                        : nodes[tree.nodeOffset].childOrLightIndex;
     setup.rc = MakeLightBVHReceiver(globals.position, globals.normal);
+    setup.candidates = CandidateCount(setup);
     if (!candidateBatches) {
         RISSampleStreaming(resource, sample, globals, s, setup);
         return;
@@ -383,7 +425,7 @@ void LightBVHRISSampler::RISSamplePositionalLightEmission(const DeviceResource *
     if (setup.oneLeaf && leafLight < batchedKinds.size() && batchedKinds[leafLight] == kBatchedRect &&
         Linked(entries[leafLight].closure, globals.lightingSet)) {
         const SamplerState first = s;
-        if (BeginOneRectLight(leafLight, pending.oneRect, globals, s)) {
+        if (BeginOneRectLight(leafLight, setup.candidates, pending.oneRect, globals, s)) {
             pending.finished = false;
             return;
         }
@@ -461,7 +503,8 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
     // which sends the choice to the streaming pass as above.
     RectLightBatch batch;
 
-    for (uint32_t i = 0; i < kCandidates; ++i) {
+    const uint32_t drawn = setup.candidates;
+    for (uint32_t i = 0; i < drawn; ++i) {
         uint32_t light = 0u;
         float selectionPdf = 0.0f;
         if (setup.oneLeaf) {
@@ -586,7 +629,7 @@ void LightBVHRISSampler::RISSampleBatched(const DeviceResource *resource, LightS
             sample = c;
         }
     }
-    FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
+    FinishReservoir(sample, weightSum, chosenTarget, drawn);
 }
 
 void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, LightSample &sample,
@@ -610,8 +653,9 @@ void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, Ligh
     float density[kCandidates];
     float reservoirU[kCandidates];
     const float bare = BareReceiverTerm(globals.normal);
+    const uint32_t drawn = setup.candidates;
     uint32_t usable = 0;
-    for (uint32_t i = 0; i < kCandidates; ++i) {
+    for (uint32_t i = 0; i < drawn; ++i) {
         LightSample &c = *new (&candidates[usable]) LightSample;
         if (setup.oneLeaf) {
             c.selectionPdf = 1.0f;
@@ -645,7 +689,7 @@ void LightBVHRISSampler::RISSampleStreaming(const DeviceResource *resource, Ligh
     const uint32_t chosen = ChooseVisibleCandidate<kCandidates>(cache, segments, globals.position, usable, cosRadiance,
                                                                 density, reservoirU, weightSum, chosenTarget);
     if (chosen < kCandidates) sample = candidates[chosen];
-    FinishReservoir(sample, weightSum, chosenTarget, kCandidates);
+    FinishReservoir(sample, weightSum, chosenTarget, drawn);
 }
 
 } // namespace orvane

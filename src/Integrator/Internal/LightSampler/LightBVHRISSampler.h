@@ -1,6 +1,7 @@
 #pragma once
 // The BVH-RIS light sampler, the default whenever the scene has a light:
-// resampled importance sampling over 32 candidates drawn from the light BVH.
+// resampled importance sampling over up to 32 candidates drawn from the
+// light BVH (how many: CandidateCount).
 // Each candidate is sampled on its light's shape and weighted by a cheap
 // estimate of its unshadowed contribution, |N . w| x max(radiance) (the
 // cosine 1 at a point without a normal, ResamplingTarget.h), times a
@@ -8,9 +9,10 @@
 // Infinite lights are not in the tree: they are chosen uniformly, and mixed
 // with the resampled positional lights 30/70 when both kinds exist.
 //
-// The kept sample's selectionPdf is (32 p^ / sum of weights) / pdf, so that
-// radiance / (selectionPdf x pdf) is the resampling estimate
-// radiance x sum / (32 p^). The visibility cache learns from the shadow-ray
+// The kept sample's selectionPdf is (M p^ / sum of weights) / pdf, M the
+// candidates drawn (usable or not), so that radiance / (selectionPdf x pdf)
+// is the resampling estimate radiance x sum / (M p^), unbiased for any M
+// that depends on the shading point alone. The visibility cache learns from the shadow-ray
 // outcomes the integrator reports through RecordSampleResult; it is the
 // only state that changes after Build.
 
@@ -18,15 +20,19 @@
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
 #include "Integrator/Internal/LightSampler/PendingLightSample.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace orvane {
 
 class LightBVHRISSampler : public LightBVHSampler {
 public:
+    // The most candidates a choice draws, and the count where one light
+    // alone can be chosen (CandidateCount).
     static constexpr uint32_t kCandidates = 32;
+    static constexpr uint32_t kOneLightCandidates = 8;
     static constexpr float kPositionalShare = 0.7f;
 
     LightBVHRISSampler() { sampleInfiniteLights = false; }
@@ -53,6 +59,10 @@ public:
     // of the tree first and samples the point and rectangle lights'
     // candidates in batches, with the same draws and results.
     void SetCandidateBatches(bool on) noexcept { candidateBatches = on; }
+    // The candidates of every choice: 0 (the default) by CandidateCount's
+    // rule, else that many (at most kCandidates; kCandidates is the fixed
+    // count of earlier versions). The render setting "lightCandidates".
+    void SetCandidateCount(uint32_t count) noexcept { fixedCandidates = std::min(count, kCandidates); }
 
 protected:
     void Build(compute::Device *device, const DeviceResource *resource) override;
@@ -69,7 +79,18 @@ private:
         uint32_t leafLight = 0;
         bool hasTree = false;
         bool oneLeaf = false;
+        uint32_t candidates = kCandidates; // CandidateCount
     };
+    // How many candidates the choice at a shading point draws: what a
+    // render setting fixes, else kOneLightCandidates where the tree is one
+    // light (the candidates differ only in their point on it: a few already
+    // weigh the cosine and the visibility across it; 32 cost more time than
+    // the noise they take away, see the measurements in the change that
+    // made this rule) and kCandidates where several lights compete.
+    uint32_t CandidateCount(const PositionalSetup &setup) const noexcept {
+        if (fixedCandidates != 0u) return fixedCandidates;
+        return setup.oneLeaf ? kOneLightCandidates : kCandidates;
+    }
     // The visibility table's leading cells: those the bounded lights' boxes
     // cover.
     std::vector<uint32_t> LightCells() const;
@@ -96,16 +117,17 @@ private:
     // The streaming pass, every candidate sampled where it is drawn.
     void RISSampleStreaming(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
                             SamplerState &s, const PositionalSetup &setup) const;
-    // The resampling when every candidate is one batched rectangle light
-    // (a tree of one leaf): the same draws and result as the general pass,
-    // without choosing or recording each candidate. The start draws,
+    // The resampling of `drawn` candidates when every candidate is one
+    // batched rectangle light (a tree of one leaf): the same draws and
+    // result as the general pass, without choosing or recording each
+    // candidate. The start draws,
     // samples and keys the candidates and starts their table reads; the
     // finish reads them and keeps one through the reservoir. False, with
     // `sample` untouched and s advanced, when a sample turned out unusable
     // after its reservoir number was drawn: the caller starts again from
     // its state.
-    bool BeginOneRectLight(uint32_t light, PendingLightSample::OneRectLight &pending, const ShaderGlobals &globals,
-                           SamplerState &s) const;
+    bool BeginOneRectLight(uint32_t light, uint32_t drawn, PendingLightSample::OneRectLight &pending,
+                           const ShaderGlobals &globals, SamplerState &s) const;
     void FinishOneRectLight(PendingLightSample::OneRectLight &pending, LightSample &sample,
                             const ShaderGlobals &globals) const;
     // The sample SampleLightShape and EvaluateLightNodeEmission give a
@@ -139,6 +161,7 @@ private:
     std::array<uint32_t, kMaxLightSets> octetFirst{};
     std::array<uint32_t, kMaxLightSets> octetCount{};
     bool candidateBatches = true;
+    uint32_t fixedCandidates = 0; // SetCandidateCount
 };
 
 } // namespace orvane

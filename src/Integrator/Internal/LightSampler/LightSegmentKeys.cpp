@@ -22,8 +22,10 @@ void LightSegmentKeys::Run(const LightVisibilityCache &cache, const compute::flo
     if (n > 0u) KeysIn<0>(cache, 0u, n);
 }
 
-void LightSegmentKeys::KeyChunk(const LightVisibilityCache &cache, uint32_t first) noexcept {
-    KeysIn<kChunk>(cache, first, first + kChunk);
+void LightSegmentKeys::KeyChunk(const LightVisibilityCache &cache, uint32_t first, uint32_t end) noexcept {
+    // A whole chunk as whole vectors; a short last one lane by lane count.
+    if (end - first == kChunk) KeysIn<kChunk>(cache, first, end);
+    else if (end > first) KeysIn<0>(cache, first, end);
 }
 
 template <uint32_t Fixed>

@@ -31,13 +31,13 @@ struct LightSegmentKeys {
     // Keys lanes [0, count) for segments from p.
     void Run(const LightVisibilityCache &cache, const compute::float3 &p, uint32_t count) noexcept;
 
-    // The same in steps: the point's part once, then lanes [first, first +
-    // kChunk) (first + kChunk <= kLanes) at a time, so that a caller can
+    // The same in steps: the point's part once, then lanes [first, end)
+    // (end - first <= kChunk, end <= kLanes) at a time, so that a caller can
     // start fetching the first keys' table entries while it samples the
     // next segments.
     static constexpr uint32_t kChunk = 16;
     void Prepare(const LightVisibilityCache &cache, const compute::float3 &p) noexcept;
-    void KeyChunk(const LightVisibilityCache &cache, uint32_t first) noexcept;
+    void KeyChunk(const LightVisibilityCache &cache, uint32_t first, uint32_t end) noexcept;
 
 private:
     template <uint32_t Fixed>

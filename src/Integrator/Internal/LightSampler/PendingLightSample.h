@@ -23,8 +23,9 @@ struct PendingLightSample {
     struct OneRectLight {
         static constexpr uint32_t kCandidates = 32;
         uint32_t light = 0;
-        // Candidates with a sample: all of them, or none when the rectangle
-        // does not face the point.
+        // Candidates drawn, and those with a sample: all of them, or none
+        // when the rectangle does not face the point.
+        uint32_t drawn = 0;
         uint32_t count = 0;
         // Multiplies the kept sample's selection probability last (the
         // positional lights' share when infinite lights are mixed in).

@@ -227,11 +227,13 @@ TEST(LightBVHImportance, BVHSamplerEqualsThePlainDescent) {
     }
 }
 
-// The resampling as one plain streaming pass over 32 plain descents.
-void PlainRIS(const LightBVHRISSampler &ris, LightSample &sample, const ShaderGlobals &g, SamplerState &s) {
+// The resampling as one plain streaming pass over `candidates` plain
+// descents.
+void PlainRIS(const LightBVHRISSampler &ris, LightSample &sample, const ShaderGlobals &g, SamplerState &s,
+              uint32_t candidates) {
     const bool hasTree = ris.BoundedLightCount() > 0u && PlainTree(ris, g).nodeOffset != LightBVHSampler::kNoTree;
     float weightSum = 0.0f, chosenTarget = 0.0f;
-    for (uint32_t i = 0; i < LightBVHRISSampler::kCandidates; ++i) {
+    for (uint32_t i = 0; i < candidates; ++i) {
         LightSample c;
         c.selectionPdf = hasTree ? 1.0f : 0.0f;
         c.lightIndex = hasTree ? DescendLightBVH(PlainTree(ris, g), g.position, g.normal, s, c.selectionPdf) : 0u;
@@ -253,7 +255,7 @@ void PlainRIS(const LightBVHRISSampler &ris, LightSample &sample, const ShaderGl
         }
     }
     if (weightSum > 0.0f) {
-        sample.selectionPdf = ((32.0f * chosenTarget) / weightSum) / sample.pdf;
+        sample.selectionPdf = ((static_cast<float>(candidates) * chosenTarget) / weightSum) / sample.pdf;
     } else {
         sample.pdf = 0.0f;
         sample.selectionPdf = 0.0f;
@@ -281,13 +283,16 @@ TEST(LightBVHImportance, RISSamplerEqualsThePlainReservoir) {
                 const uint32_t key = ris.VisibilityCache().SegmentKey(points[i].position, d / dist, dist);
                 for (int k = 0; k < 40; ++k) ris.VisibilityCache().Record(key, k % 4 == 0);
             }
+        // The sampler's rule: one light alone, kOneLightCandidates.
+        const uint32_t candidates =
+            c.lights == 1 ? LightBVHRISSampler::kOneLightCandidates : LightBVHRISSampler::kCandidates;
         test::SamplerPair fast(11u), plain(11u);
         int kept = 0;
         for (const ShaderGlobals &g : points) {
             for (int k = 0; k < 4; ++k) {
                 LightSample a, b;
                 ris.SampleLightEmission(nullptr, a, g, fast.s1, fast.s2);
-                PlainRIS(ris, b, g, plain.s2);
+                PlainRIS(ris, b, g, plain.s2, candidates);
                 ASSERT_EQ(a.lightIndex, b.lightIndex);
                 ExpectSameFloat(a.selectionPdf, b.selectionPdf);
                 ExpectSameFloat(a.pdf, b.pdf);

@@ -4,7 +4,9 @@
 // batched and two-step choices against the streaming pass; and,
 // on a scene of a thousand small lights, irradiance by next-event
 // estimation that converges to the closed form for the uniform, BVH and
-// BVH-RIS samplers, with lower variance for the two that use the tree.
+// BVH-RIS samplers, with lower variance for the two that use the tree;
+// and irradiance at every candidate count, the default rule's included,
+// against the closed forms.
 
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
@@ -12,9 +14,12 @@
 #include "Integrator/Internal/LightSampler/Lights/RectLight.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
+#include "Support/PathBudget.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -452,6 +457,108 @@ TEST(LightBVHRISSampler, ManyLightsConvergeWithLowerVariance) {
         EXPECT_LT(mr.variance, mb.variance);
         std::cout << "irradiance " << exact << ": variance uniform " << mu.variance << ", BVH " << mb.variance
                   << ", BVH-RIS " << mr.variance << "\n";
+    }
+}
+
+// Irradiance at p (normal n) from a one-sided rectangle of radiance L whose
+// corners all lie above p's tangent plane: Lambert's polygon formula,
+// (L / 2) sum over edges of the edge's angle times n . the unit normal of
+// the plane through p and the edge.
+double RectIrradiance(const std::array<float3, 4> &corners, const float3 &p, const float3 &n, double L) {
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const float3 a = corners[i] - p, b = corners[(i + 1) % 4] - p;
+        const double ax = a.x, ay = a.y, az = a.z, bx = b.x, by = b.y, bz = b.z;
+        const double la = std::sqrt(ax * ax + ay * ay + az * az), lb = std::sqrt(bx * bx + by * by + bz * bz);
+        const double cosAngle = (ax * bx + ay * by + az * bz) / (la * lb);
+        const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+        const double lc = std::sqrt(cx * cx + cy * cy + cz * cz);
+        sum += std::acos(std::clamp(cosAngle, -1.0, 1.0)) * (n.x * cx + n.y * cy + n.z * cz) / lc;
+    }
+    return 0.5 * L * std::abs(sum);
+}
+
+// The resampled choice is unbiased at any number of candidates, and its
+// selection weight counts the candidates drawn: irradiance by next-event
+// estimation (no shadows; the visibility table fed random outcomes, so that
+// the targets differ from segment to segment) agrees with the closed form
+// at 1, 3, 17 and 32 candidates and at the default rule, on one lamp (a tree
+// of one leaf: the one-rectangle pass) and on two rectangles and two point
+// lights (the general pass). The sample counts give each mean a standard
+// error of at most about 0.1 % (checked), so that a bias of 0.5 % fails;
+// counting 32 candidates where fewer were drawn would be off by 32 / M.
+TEST(LightBVHRISSampler, EveryCandidateCountConvergesToTheClosedForm) {
+    struct Rect {
+        float3 centre;
+        float w, h, L;
+    };
+    struct Point {
+        float3 position;
+        float I;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Rect> rects;
+        std::vector<Point> points;
+    };
+    const std::vector<Case> cases = {
+        {"one lamp", {{{0, 1.99f, 0}, 0.5f, 0.4f, 10.0f}}, {}},
+        {"two rectangles and two points",
+         {{{0, 1.99f, 0}, 0.5f, 0.4f, 10.0f}, {{1.2f, 1.5f, -0.8f}, 0.3f, 0.6f, 4.0f}},
+         {{{-1.0f, 1.2f, 0.5f}, 3.0f}, {{0.7f, 0.8f, 1.1f}, 1.0f}}},
+    };
+    const float3 shadingPoints[][2] = {{{0.1f, 0.0f, 0.2f}, {0, 1, 0}},
+                                       {{-0.4f, 0.3f, -0.3f}, {0.25f, 0.95f, 0.1f}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<Light>> lights;
+        for (size_t i = 0; i < c.rects.size(); ++i)
+            lights.push_back(DownRect("r" + std::to_string(i), c.rects[i].centre, c.rects[i].w, c.rects[i].h,
+                                      c.rects[i].L));
+        for (size_t i = 0; i < c.points.size(); ++i)
+            lights.push_back(MakeTestLight("p" + std::to_string(i), Light::POINT, c.points[i].position, {0, -1, 0},
+                                           {0, 0, 0}, c.points[i].I));
+        test::LightScene scene(lights, {-2, 0, -2}, {2, 2, 2});
+        auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH_RIS);
+        auto &ris = dynamic_cast<LightBVHRISSampler &>(*sampler);
+        for (const auto &[p, n0] : shadingPoints) {
+            const float3 n = compute::normalize(n0);
+            const ShaderGlobals g = test::SurfacePoint(p, n);
+            // Random outcomes: about one in a hundred is recorded.
+            test::SamplerPair learn(9u);
+            for (int i = 0; i < 20000; ++i) {
+                LightSample seen;
+                ris.SampleLightEmission(nullptr, seen, g, learn.s1, learn.s2);
+                if (i % 3 == 0) seen.pdf = 0.0f;
+                ris.RecordSampleResult(g, seen, 1.0f, learn.s1);
+            }
+            double exact = 0.0;
+            for (const Rect &r : c.rects) {
+                // DownRect: width along -x (cross(direction, up)), height along z.
+                const float3 x{0.5f * r.w, 0, 0}, z{0, 0, 0.5f * r.h};
+                const std::array<float3, 4> corners = {r.centre - x - z, r.centre + x - z, r.centre + x + z,
+                                                       r.centre - x + z};
+                for (const float3 &k : corners) ASSERT_GT(compute::dot(k - p, n), 0.0f) << "a corner below the horizon";
+                exact += RectIrradiance(corners, p, n, r.L);
+            }
+            for (const Point &l : c.points) {
+                const float3 d = l.position - p;
+                const double d2 = compute::dot(d, d);
+                exact += l.I * std::max(0.0, compute::dot(d, n) / std::sqrt(d2)) / d2;
+            }
+            for (const uint32_t count : {1u, 3u, 17u, 32u, 0u}) {
+                SCOPED_TRACE(testing::Message() << "point " << p.x << ", candidates " << count);
+                ris.SetCandidateCount(count);
+                // Fewer candidates, more noise: more samples.
+                const int full = count == 1u ? 1200000 : count == 3u ? 480000 : 80000;
+                const int samples = test::DividedSamples(full);
+                const Moments m = NEEIrradiance(ris, g, samples, 100u + count);
+                const double error = std::sqrt(m.variance / samples);
+                EXPECT_LT(error, 0.0011 * exact * test::NoiseWidening(full)) << "too few samples to see 0.5 %";
+                EXPECT_NEAR(m.mean, exact, 4.5 * error);
+            }
+            ris.SetCandidateCount(0u);
+        }
     }
 }
 

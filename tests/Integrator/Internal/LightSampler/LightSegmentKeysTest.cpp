@@ -79,7 +79,7 @@ TEST(LightSegmentKeys, LanesAreSegmentKey) {
             batch.Run(cache, p, count);
             chunked.Prepare(cache, p);
             for (uint32_t first = 0; first < LightSegmentKeys::kLanes; first += LightSegmentKeys::kChunk)
-                chunked.KeyChunk(cache, first);
+                chunked.KeyChunk(cache, first, first + LightSegmentKeys::kChunk);
             for (uint32_t i = 0; i < count; ++i) {
                 SCOPED_TRACE(testing::Message() << "round " << round << " lane " << i);
                 EXPECT_EQ(batch.keys[i], cache.SegmentKey(p, d[i], batch.distance[i]));

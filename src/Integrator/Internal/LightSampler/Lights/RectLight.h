@@ -144,19 +144,23 @@ inline compute::float2 RectUV(const LightShapeClosure &c, const compute::float3 
 }
 
 // The point of the spherical rectangle for (u0, u1); returns the offset
-// from p to it.
+// from p to it. The parametrization's fu = (cos(au) b0 - b1) / sin(au)
+// enters only as cu = -sign(fu) / sqrt(fu^2 + b0^2), which is formed with
+// both terms multiplied by sin(au): one division for two.
 inline compute::float3 SampleSphericalRect(const SphericalRect &r, const compute::float2 &u) noexcept {
     const float au = u.x * r.S + r.k;
     float sinAu = 0.0f, cosAu = 0.0f;
     SinCos(au, sinAu, cosAu);
-    const float fu = (cosAu * r.b0 - r.b1) / sinAu;
-    float cu = (1.0f / std::sqrt(fu * fu + r.b0 * r.b0)) * (fu < 0.0f ? 1.0f : -1.0f);
+    const float t = cosAu * r.b0 - r.b1;
+    const float bs = r.b0 * sinAu;
+    float cu = (t < 0.0f ? sinAu : -sinAu) / std::sqrt(t * t + bs * bs);
     cu = std::clamp(cu, -1.0f, 1.0f);
     float xu = -(cu * r.z0) / std::max(std::sqrt(1.0f - cu * cu), 1e-7f);
     xu = std::clamp(xu, r.x0, r.x1);
-    const float e = std::sqrt(xu * xu + r.z0 * r.z0);
-    const float h0 = r.y0 / std::sqrt(e * e + r.y0 * r.y0);
-    const float h1 = r.y1 / std::sqrt(e * e + r.y1 * r.y1);
+    const float ee = xu * xu + r.z0 * r.z0;
+    const float e = std::sqrt(ee);
+    const float h0 = r.y0 / std::sqrt(ee + r.y0 * r.y0);
+    const float h1 = r.y1 / std::sqrt(ee + r.y1 * r.y1);
     const float hv = h0 + u.y * (h1 - h0);
     const float yv = hv * hv < 0.999999f ? hv * e / std::sqrt(1.0f - hv * hv) : r.y1;
     return xu * r.X + yv * r.Y + r.z0 * r.Z;
@@ -226,10 +230,11 @@ inline void SampleRectLight(LightSample &sample, const LightShapeClosure &closur
     sample.pdf = detail::RectDensity(r);
     if (r.S == 0.0f) return;
     const compute::float3 o = detail::SampleSphericalRect(r, u);
-    // compute::length, spelled out so that it is inlined in this hot path.
+    // compute::length, spelled out so that it is inlined in this hot path;
+    // the direction by one reciprocal of it.
     const float distance = std::sqrt(compute::dot(o, o));
-    FinishRectLightSample(sample, closure, r.X, compute::dot(r.d, closure.direction) > 0.0f, p, o, o / distance,
-                          distance);
+    FinishRectLightSample(sample, closure, r.X, compute::dot(r.d, closure.direction) > 0.0f, p, o,
+                          o * (1.0f / distance), distance);
 }
 
 namespace detail {

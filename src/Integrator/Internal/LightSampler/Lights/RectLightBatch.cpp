@@ -67,7 +67,8 @@ struct SharedRect {
     float front(size_t) const noexcept { return 1.0f; }
 };
 
-// detail::SampleSphericalRect and the end of SampleRectLight, with
+// detail::SampleSphericalRect and the end of SampleRectLight (the
+// direction as the offset times one reciprocal of its length), with
 // std::clamp and std::max spelled as the selects they are (a clamp is the
 // upper bound's select, then the lower bound's), every operand of a select
 // computed first, so that the loop has no branch. Both kinds of rectangle
@@ -82,9 +83,9 @@ inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t first, uint3
         const float b0 = r.b0(i), z0 = r.z0(i);
         float sinA = 0.0f, cosA = 0.0f;
         SinCos(b.ux[i] * r.S(i) + r.k(i), sinA, cosA);
-        const float fu = (cosA * b0 - r.b1(i)) / sinA;
-        const float sign = fu < 0.0f ? 1.0f : -1.0f;
-        const float cu0 = (1.0f / std::sqrt(fu * fu + b0 * b0)) * sign;
+        const float t = cosA * b0 - r.b1(i);
+        const float bs = b0 * sinA;
+        const float cu0 = (t < 0.0f ? sinA : -sinA) / std::sqrt(t * t + bs * bs);
         const float cu1 = 1.0f < cu0 ? 1.0f : cu0;
         const float cu = cu0 < -1.0f ? -1.0f : cu1;
         const float sq = std::sqrt(1.0f - cu * cu);
@@ -93,10 +94,11 @@ inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t first, uint3
         const float x0 = r.x0(i), x1 = r.x1(i);
         const float xu1 = x1 < xu0 ? x1 : xu0;
         const float xu = xu0 < x0 ? x0 : xu1;
-        const float e = std::sqrt(xu * xu + z0 * z0);
+        const float ee = xu * xu + z0 * z0;
+        const float e = std::sqrt(ee);
         const float y0 = r.y0(i), y1 = r.y1(i);
-        const float h0 = y0 / std::sqrt(e * e + y0 * y0);
-        const float h1 = y1 / std::sqrt(e * e + y1 * y1);
+        const float h0 = y0 / std::sqrt(ee + y0 * y0);
+        const float h1 = y1 / std::sqrt(ee + y1 * y1);
         const float hv = h0 + b.uy[i] * (h1 - h0);
         const float yInside = hv * e / std::sqrt(1.0f - hv * hv);
         const float yv = hv * hv < 0.999999f ? yInside : y1;
@@ -104,7 +106,8 @@ inline void SampleLanes(RectLightBatch &b, const Rects &r, uint32_t first, uint3
         const float oy = xu * r.Xy(i) + yv * r.Yy(i) + z0 * r.Zy(i);
         const float oz = xu * r.Xz(i) + yv * r.Yz(i) + z0 * r.Zz(i);
         const float d = std::sqrt(ox * ox + oy * oy + oz * oz);
-        const float dx = ox / d, dy = oy / d, dz = oz / d;
+        const float inv = 1.0f / d;
+        const float dx = ox * inv, dy = oy * inv, dz = oz * inv;
         b.ox[i] = ox;
         b.oy[i] = oy;
         b.oz[i] = oz;
@@ -188,11 +191,11 @@ void SampleRectLightBatch(RectLightBatch &b, uint32_t count) noexcept {
 }
 
 void SampleOneRectLightChunk(RectLightBatch &b, const detail::SphericalRect &r, const LightShapeClosure &c,
-                             uint32_t first) noexcept {
+                             uint32_t first, uint32_t count) noexcept {
     // The count hidden from the optimizer: a known count of 8 gets the loop
     // unrolled whole before it is vectorized, and the unrolled lanes no
     // longer vectorize.
-    uint32_t m = RectLightBatch::kChunk;
+    uint32_t m = count < RectLightBatch::kChunk ? count : RectLightBatch::kChunk;
     asm("" : "+r"(m));
     SampleLanes(b, SharedRect{r, c.direction}, first, m);
 }

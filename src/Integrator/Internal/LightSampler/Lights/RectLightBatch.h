@@ -91,12 +91,13 @@ struct RectLightBatch {
 // the processor's wider vector units).
 void SampleRectLightBatch(RectLightBatch &batch, uint32_t count) noexcept;
 
-// Lanes [first, first + kChunk) (first + kChunk <= kLanes) that all sample
-// one rectangle `r` of light `c`, seen from a point in front of it (Front):
-// only ux and uy are read, the set-up is not copied into the lanes, and the
-// outputs are those that SetLane with r and Run would give, bit for bit.
+// Lanes [first, first + count) (count <= kChunk, first + count <= kLanes)
+// that all sample one rectangle `r` of light `c`, seen from a point in front
+// of it (Front): only ux and uy are read, the set-up is not copied into the
+// lanes, and the outputs are those that SetLane with r and Run would give,
+// bit for bit.
 void SampleOneRectLightChunk(RectLightBatch &batch, const detail::SphericalRect &r, const LightShapeClosure &c,
-                             uint32_t first) noexcept;
+                             uint32_t first, uint32_t count = RectLightBatch::kChunk) noexcept;
 
 inline void RectLightBatch::Run(uint32_t count) noexcept { SampleRectLightBatch(*this, count); }
 

@@ -2,12 +2,14 @@
 // lane, on random rectangles, shading points (in front, behind, in the
 // plane and grazing it) and 2-D numbers: the same direction, distance and
 // density, and usable exactly when the one-sample function leaves a
-// positive pdf; and the set-ups made in the lanes are MakeSphericalRect's.
+// positive pdf (and a usable lane's point on the rectangle, its direction
+// of unit length); and the set-ups made in the lanes are MakeSphericalRect's.
 
 #include "Integrator/Internal/LightSampler/Lights/RectLightBatch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -87,8 +89,26 @@ TEST(RectLightBatch, LanesAreSampleRectLight) {
             for (int k = 0; k < 7; ++k)
                 EXPECT_TRUE(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))
                     << k << ": " << got[k] << " against " << want[k];
-            if (s.pdf > 0.0f) ++usable;
-            else ++grazingRejected;
+            if (!(s.pdf > 0.0f)) {
+                ++grazingRejected;
+                continue;
+            }
+            ++usable;
+            // Sound, whatever the floats: a unit direction along the offset,
+            // the offset's length, and a point of the rectangle.
+            const float3 d{batch.dx[i], batch.dy[i], batch.dz[i]}, offset{batch.ox[i], batch.oy[i], batch.oz[i]};
+            const float along = compute::length(offset);
+            EXPECT_NEAR(compute::length(d), 1.0f, 1e-6f);
+            EXPECT_NEAR(batch.distance[i], along, 1e-6f * along);
+            EXPECT_GT(compute::dot(d, offset), (1.0f - 1e-6f) * along);
+            // (A rough frame tilts the rectangle sampled out of the light's
+            // plane by its rounding error times its size.)
+            if (rough) continue;
+            float up = 0.0f, vp = 0.0f;
+            detail::RectUV(laneRect[i], p + offset, up, vp);
+            EXPECT_LE(std::max(std::abs(up), std::abs(vp)), 0.5f + 1e-3f);
+            EXPECT_LE(std::abs(compute::dot(p + offset - laneRect[i].position, laneRect[i].direction)),
+                      1e-3f * (1.0f + along));
         }
     }
     // Every branch was taken.
