@@ -172,7 +172,7 @@ std::string RenderUsage(const RenderUsageHost &host) {
            "  0  mega-kernel path tracer: one kernel follows each path from the camera to its end\n"
            "  1  wavefront path tracer: the same paths, stage by stage over blocks of pixels\n"
            "  3  separable photon mapping: path tracing with caustics from photons of casters onto receivers\n"
-           "  4  GI caching: a cache of radiance probes for indirect light; each sample replaces the image\n"
+           "  4  GI caching: a cache of radiance probes for indirect light; the image averages its samples as the cache settles\n"
            "photon mappers of integrator 3 (--set PhotonMapper=NAME):\n"
            "  H2D         photons guided by per-light direction histograms of what the camera used (default)\n"
            "  Guided      photons guided by per-light Gaussian mixtures trained on what the camera used\n"
