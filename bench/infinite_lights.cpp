@@ -7,6 +7,8 @@
 // end at a surface (escape:0, where no light can lie). The sun alone (sky:0)
 // and the sky alone (sun:0) show each light's share.
 
+#include "Support/FloorLightSamples.h"
+
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/Records/DeviceResource.h"
@@ -65,22 +67,7 @@ void InfiniteLightSamples(benchmark::State &state) {
     const DeviceResource &resource = Courtyard(state.range(0) != 0, state.range(1) != 0);
     const std::unique_ptr<LightSampler> sampler =
         LightSampler::GetSampler(&BenchDevice(), &resource, LIGHT_SAMPLER_AUTO);
-    const auto generator = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &BenchDevice(), nullptr);
-    SamplerState s1 = generator->init(uint2{1u, 2u}, 0u, 1u);
-    SamplerState s2 = generator->init(uint2{3u, 4u}, 1u, 1u);
-    std::mt19937 rng(5u);
-    std::uniform_real_distribution<float> x(-20.0f, 20.0f);
-    ShaderGlobals g;
-    g.normal = g.geometricNormal = float3{0.0f, 1.0f, 0.0f};
-    float sink = 0.0f;
-    for (auto _ : state) {
-        g.position = float3{x(rng), 0.0f, x(rng)};
-        LightSample sample;
-        sampler->SampleLightEmission(&resource, sample, g, s1, s2);
-        sink += sample.pdf;
-    }
-    benchmark::DoNotOptimize(sink);
-    state.SetItemsProcessed(state.iterations());
+    bench::SampleLightsOverTheFloor(state, BenchDevice(), *sampler, &resource, 20.0f);
 }
 
 void InfiniteScatterLight(benchmark::State &state) {

@@ -16,6 +16,8 @@
 // of those rectangle lights at each candidate count (candidates:0 the
 // sampler's own rule, which takes fewer where one light is all there is).
 
+#include "Support/FloorLightSamples.h"
+
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/LightBoxBVH.h"
@@ -79,22 +81,7 @@ void LightSamples(benchmark::State &state) {
     const DeviceResource &resource = Scene(lights, state.range(2) != 0);
     const std::unique_ptr<LightSampler> sampler = LightSampler::GetSampler(&BenchDevice(), &resource, type);
     if (state.range(3) >= 0) dynamic_cast<LightBVHRISSampler &>(*sampler).SetCandidateCount(state.range(3));
-    const auto generator = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &BenchDevice(), nullptr);
-    SamplerState s1 = generator->init(uint2{1u, 2u}, 0u, 1u);
-    SamplerState s2 = generator->init(uint2{3u, 4u}, 1u, 1u);
-    std::mt19937 rng(5u);
-    std::uniform_real_distribution<float> x(-50.0f, 50.0f);
-    ShaderGlobals g;
-    g.normal = g.geometricNormal = float3{0.0f, 1.0f, 0.0f};
-    float sink = 0.0f;
-    for (auto _ : state) {
-        g.position = float3{x(rng), 0.0f, x(rng)};
-        LightSample sample;
-        sampler->SampleLightEmission(nullptr, sample, g, s1, s2);
-        sink += sample.pdf;
-    }
-    benchmark::DoNotOptimize(sink);
-    state.SetItemsProcessed(state.iterations());
+    bench::SampleLightsOverTheFloor(state, BenchDevice(), *sampler, nullptr, 50.0f);
 }
 
 // What one light tree costs a descent, from the shading points of
