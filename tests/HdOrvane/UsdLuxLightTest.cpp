@@ -34,8 +34,10 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double albedo = 0.5;
 constexpr uint32_t film = 16;
 // 2^8 = 256 samples a pixel: a mean over 16 x 16 pixels with a standard
-// error of at most 0.06 % (the tubes': 2^10, for 0.07 %).
-constexpr int sampleExponent = 8, tubeSampleExponent = 10;
+// error of at most 0.06 % (the tubes': 2^12, for 0.05 %: where a tube is the
+// only light the light choice draws fewer candidates, and each sample of it is
+// noisier than a rectangle's).
+constexpr int sampleExponent = 8, tubeSampleExponent = 12;
 
 std::string Vec(double x, double y, double z) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
