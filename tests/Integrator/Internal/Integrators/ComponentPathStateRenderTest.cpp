@@ -291,6 +291,21 @@ TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
     }
 }
 
+// A path counts its rough bounces in 8 bits: a depth limit above 255 was
+// never reached, and a path in a medium that absorbs nothing, too deep to
+// leave it, scattered for ever. The limit is held to 255, so such a render
+// ends, with a finite picture.
+TEST(MediaDepth, ALimitAboveWhatAPathCountsStillEndsItsPaths) {
+    MegaKernelRender render;
+    render.Settings().depth = 1000;
+    AddVolumeMaterial(render, "medium", float3{1.0f}, 4.0f, 0.0f);
+    AddMeshVolume(render, "fog", float3{0.0f}, 1000.0f, "medium");
+    render.AddDomeLight("sky", float3{1.0f});
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+    ASSERT_TRUE(render.Render(4, 4, 1));
+    for (const float4 &p : render.Download("beauty")) EXPECT_TRUE(std::isfinite(p.x) && p.x >= 0.0f);
+}
+
 TEST_P(MediaUnderEveryIntegrator, AnAbsorbingMeshBoundedBallReadsItsChordsTransmittance) {
     const BlockSeries blocks = MediaSeries(MakeSetup(GetParam(), AbsorbingBall, 16, 4), 4, 16);
     ASSERT_EQ(blocks.size(), 16u);

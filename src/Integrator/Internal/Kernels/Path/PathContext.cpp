@@ -3,6 +3,7 @@
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
+#include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -99,8 +100,11 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     c.lightCount = lightSampler != nullptr ? lightSampler->LightCount() : 0u;
     c.lightChoiceAroundFill = c.lightingAvailable && materialHandler != nullptr && !materialHandler->ReadsLightSample();
     c.overwriteRay = rayTracer != nullptr && rayTracer->OverwriteRay();
-    // A negative depth from a host counts as 0: every path ends at its first hit.
-    c.depth = static_cast<uint32_t>(std::max(options.depth, 0));
+    // A negative depth from a host counts as 0: every path ends at its first
+    // hit. A path counts its rough bounces in 8 bits (DepthRecord), so 255 is
+    // the deepest it can be held to: a larger limit would never be reached,
+    // and a path in a medium that absorbs nothing would scatter for ever.
+    c.depth = std::min(static_cast<uint32_t>(std::max(options.depth, 0)), DepthRecord<compute::uint4>::kCountMask);
     c.auxLimit = std::max(c.depth, 16u);
     c.glossyFilter = options.glossyFilter;
     c.shadowBias = options.shadowBias;
