@@ -58,7 +58,18 @@ TEST(GaussianSplatting, TestSetIsFixedAndDeterministic) {
     EXPECT_EQ(a->id, "test_gs");
     ASSERT_EQ(a->splats.size(), 256u);
     ASSERT_EQ(b->splats.size(), 256u);
-    EXPECT_EQ(std::memcmp(a->splats.data(), b->splats.data(), 256 * sizeof(SplatGaussian)), 0);
+    // Value by value: the unused fourth lane of a float3 holds whatever the
+    // stack held.
+    const auto same3 = [](const compute::float3 &x, const compute::float3 &y) { return x.x == y.x && x.y == y.y && x.z == y.z; };
+    const auto same4 = [](const compute::float4 &x, const compute::float4 &y) {
+        return x.x == y.x && x.y == y.y && x.z == y.z && x.w == y.w;
+    };
+    for (size_t i = 0; i < 256; ++i) {
+        const SplatGaussian &p = a->splats[i], &q = b->splats[i];
+        EXPECT_TRUE(same3(p.position, q.position) && same3(p.scale, q.scale) && same4(p.quat, q.quat) &&
+                    same4(p.radiance, q.radiance))
+            << "splat " << i;
+    }
     for (size_t i = 0; i < 256; ++i) {
         const SplatGaussian &s = a->splats[i];
         const bool first = i < 128;
