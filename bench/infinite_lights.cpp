@@ -7,6 +7,7 @@
 // end at a surface (escape:0, where no light can lie). The sun alone (sky:0)
 // and the sky alone (sun:0) show each light's share.
 
+#include "Support/BenchDevice.h"
 #include "Support/FloorLightSamples.h"
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
@@ -30,10 +31,7 @@ using namespace orvane::compute;
 
 namespace {
 
-compute::Device &BenchDevice() {
-    static compute::Device device{"cpu", compute::DeviceConfig{}};
-    return device;
-}
+using bench::BenchDevice;
 
 // The courtyard's lights (sun_sky.json), built once per combination.
 const DeviceResource &Courtyard(bool sun, bool sky) {

@@ -16,6 +16,7 @@
 // of those rectangle lights at each candidate count (candidates:0 the
 // sampler's own rule, which takes fewer where one light is all there is).
 
+#include "Support/BenchDevice.h"
 #include "Support/FloorLightSamples.h"
 
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
@@ -44,10 +45,7 @@ using namespace orvane::compute;
 
 namespace {
 
-compute::Device &BenchDevice() {
-    static compute::Device device{"cpu", compute::DeviceConfig{}};
-    return device;
-}
+using bench::BenchDevice;
 
 // One scene per light count and kind, built once.
 const DeviceResource &Scene(int lightCount, bool rects = false) {
