@@ -40,7 +40,7 @@ constexpr float kDiffuseLobeAmplitude = 1.2098439f;
 } // namespace
 
 AurenStageContext::AurenStageContext(const DeviceResource *r, uint32_t w, uint32_t h)
-    : resource{r}, aov{r}, shadingTable{r ? &r->geometry : nullptr}, width{w}, height{h} {
+    : resource{r}, aov{r}, shadingTable{r ? &r->geometry : nullptr}, opacityMaterials{r}, width{w}, height{h} {
     beauty = aov.Find("beauty");
     depth = aov.Find("depth");
     splats = CameraRaySplats::Create(r);
@@ -175,7 +175,7 @@ CommittedHit TraceClosest(const AurenStageContext &context, const Ray &ray, uint
 bool PassesThroughSurface(const AurenStageContext &context, uint32_t materialIndex, const ShaderGlobals &sg,
                           SamplerState &sampler, float3 &weight) {
     weight = float3{1.0f};
-    if (context.resource->shading.opacityMaterials.count(materialIndex) == 0u) return false;
+    if (!context.opacityMaterials.Has(materialIndex)) return false;
     const float2 u = sampler.get2D();
     const float3 opacity = clamp(context.materials->EvaluateOpacity(materialIndex, sg, u), 0.0f, 1.0f);
     return PassesThroughOpacity(opacity, u.y, weight);
@@ -185,7 +185,7 @@ CommittedHit TraceThroughCutOuts(const AurenStageContext &context, Ray &ray, uin
                                  uint32_t skipPrimitive, uint32_t mask, float time, SamplerState &sampler,
                                  float3 &weight) {
     CommittedHit hit = TraceClosest(context, ray, skipInstance, skipPrimitive, mask, time);
-    if (context.resource->shading.opacityMaterials.empty()) return hit;
+    if (!context.opacityMaterials.Any()) return hit;
     for (uint32_t passed = 0; passed < kCutOutLimit && !hit.miss(); ++passed) {
         ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
         uint32_t materialIndex = 0;

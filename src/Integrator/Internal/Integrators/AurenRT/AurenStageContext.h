@@ -20,6 +20,7 @@
 // probes, trained at times spread over the shutter, hold the light of the
 // whole shutter at each cell.
 
+#include "Integrator/Internal/Kernels/Path/OpacityMaterials.h"
 #include "Integrator/Internal/Integrators/AurenRT/CameraChain.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
 #include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
@@ -67,6 +68,7 @@ struct AurenStageContext {
     AOVAccessor aov;
     AOVAccessor::Slot beauty, depth, albedo, diffuseIndirect, specularIndirect, background;
     ShadingRecordTable shadingTable;
+    OpacityMaterials opacityMaterials;
     ProbeGrid grid;
 
     // Host decisions.

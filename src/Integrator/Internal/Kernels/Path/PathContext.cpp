@@ -110,13 +110,8 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     c.shadowBias = options.shadowBias;
     c.filterType = options.filterType;
     c.filterSize = options.filterSize;
-    if (resource != nullptr) {
-        for (uint32_t id : resource->shading.opacityMaterials) {
-            if (id >= opacityMaterial.size()) opacityMaterial.resize(size_t{id} + 1, false);
-            opacityMaterial[id] = true;
-        }
-        c.opacity = !resource->shading.opacityMaterials.empty() && materialHandler != nullptr;
-    }
+    opacityMaterials = OpacityMaterials{resource};
+    c.opacity = opacityMaterials.Any() && materialHandler != nullptr;
     c.shadowRaysDrawNothing = visibilityTester != nullptr && visibilityTester->DrawsNothing() && volumeHandler == nullptr;
     aovSlots = FindSlots(recorder.Accessor());
     c.recordParts = RecordPartsRead(*this);

@@ -10,6 +10,7 @@
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
+#include "Integrator/Internal/Kernels/Path/OpacityMaterials.h"
 #include "Internal/Records/ShadingRecordParts.h"
 #include "Internal/Utility/AOVAccessor.h"
 
@@ -101,7 +102,7 @@ struct PathContext {
 
     // True when the material has an opacity shader (the opacity-material set).
     bool HasOpacityShader(compute::uint materialIndex) const noexcept {
-        return materialIndex < opacityMaterial.size() && opacityMaterial[materialIndex];
+        return opacityMaterials.Has(materialIndex);
     }
     // First-hit bounce limits reached: the path ends before shading.
     template <typename Depth>
@@ -114,8 +115,7 @@ struct PathContext {
     PathConfig config;
     PathAOVSlots aovSlots;
     RadianceRecorder recorder;
-    // Per material index: whether the material is in the opacity set.
-    std::vector<bool> opacityMaterial;
+    OpacityMaterials opacityMaterials;
     HairContinuationBuffers hair;
     // The splat objects along the camera ray; null when the scene has none.
     // Every integrator's paths gather them at their start and record them
