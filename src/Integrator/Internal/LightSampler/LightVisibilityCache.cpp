@@ -33,6 +33,10 @@ float LightVisibilityCache::CellSizeFor(float diagonal) noexcept {
     return std::pow(10.0f, k * 0.5f);
 }
 
+void LightVisibilityCache::SetIdentitySlots() noexcept {
+    for (uint32_t cell = 0; cell < kCells; ++cell) slots[cell] = cell;
+}
+
 void LightVisibilityCache::SetLeadingCells(const std::vector<uint32_t> &leading) {
     std::array<bool, kCells> placed{};
     uint32_t next = 0;
@@ -47,7 +51,7 @@ void LightVisibilityCache::SetLeadingCells(const std::vector<uint32_t> &leading)
 
 void LightVisibilityCache::Reset(const compute::float3 &sceneLower, const compute::float3 &sceneUpper) {
     counts = AllocateCounts();
-    slots = IdentitySlots();
+    SetIdentitySlots();
     const float D = compute::length(sceneUpper - sceneLower);
     sceneDiagonal = std::isfinite(D) ? D : 1.0f;
     sceneCenter = (sceneLower + sceneUpper) * 0.5f;
@@ -57,7 +61,7 @@ void LightVisibilityCache::Reset(const compute::float3 &sceneLower, const comput
 
 void LightVisibilityCache::Reset(const compute::float3 &centre, float diagonal, float cell) {
     counts = AllocateCounts();
-    slots = IdentitySlots();
+    SetIdentitySlots();
     sceneCenter = centre;
     sceneDiagonal = diagonal;
     cellSize = cell;

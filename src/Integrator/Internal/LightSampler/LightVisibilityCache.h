@@ -35,6 +35,7 @@ namespace orvane {
 
 class LightVisibilityCache {
 public:
+    LightVisibilityCache() noexcept { SetIdentitySlots(); }
     static constexpr uint32_t kCells = 4096;
     static constexpr uint32_t kPairs = kCells * (kCells + 1u) / 2u; // 8,390,656
 
@@ -139,13 +140,13 @@ private:
     // Allocates kPairs zeroed (x, y) entries.
     static std::unique_ptr<uint32_t[], FreeCounts> AllocateCounts();
 
+    // Every cell in its own slot. Filled by a loop out of line: a constant
+    // 4096-entry initializer inlined at every construction cost the compiler
+    // gigabytes in each translation unit that makes a cache.
+    void SetIdentitySlots() noexcept;
+
     std::unique_ptr<uint32_t[], FreeCounts> counts; // .x, .y per pair
-    std::array<uint32_t, kCells> slots = IdentitySlots();
-    static constexpr std::array<uint32_t, kCells> IdentitySlots() noexcept {
-        std::array<uint32_t, kCells> a{};
-        for (uint32_t i = 0; i < kCells; ++i) a[i] = i;
-        return a;
-    }
+    std::array<uint32_t, kCells> slots;
     float cellSize = 1.0f;
     float invCellSize = 1.0f;
     compute::float3 sceneCenter{0.0f, 0.0f, 0.0f};
