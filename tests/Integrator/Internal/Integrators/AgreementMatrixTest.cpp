@@ -396,6 +396,15 @@ class AgreementMatrix : public ::testing::TestWithParam<Cell> {};
 TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
     const Subject &subject = *GetParam().subject;
     const Scene &scene = *GetParam().scene;
+    // GI caching's cells cannot divide their passes (the cache needs its
+    // warm-up to settle into the bound), and under the sanitizers each takes
+    // 600 to 1,200 processor-seconds: there only the Cornell box cell runs.
+    // Its code under the other scenes' features (media, lens cameras,
+    // motion blur) runs under the sanitizers in its own tests
+    // (AurenIntegratorTest, MediaUnderEveryIntegrator,
+    // LensCamerasUnderEveryIntegrator).
+    if (subject.kind == Kind::GICaching && PathDivisor() > 1 && scene.name != "CornellBox")
+        GTEST_SKIP() << "GI caching's agreement runs on the Cornell box alone under the sanitizers";
     const std::vector<Estimate> reference =
         Reference(scene, subject.kind == Kind::GICaching ? kGICachingSide : kSide);
     const std::vector<Estimate> other = UnderTest(subject, scene);

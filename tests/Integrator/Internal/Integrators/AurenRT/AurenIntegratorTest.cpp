@@ -415,6 +415,10 @@ auto BlockValue(uint32_t side, uint32_t block, uint32_t b, int channel) {
 // here 1.7 times its light) and each
 // sample replaced it: its lamp's edge pixels read 0 or the lamp.
 TEST(AurenIntegrator, ImageSettlesCloseToTheMegaKernelPerBlock) {
+    // Its 640 passes cannot be divided (the settling is what it measures),
+    // and under the sanitizers they take some 1,000 processor-seconds; the
+    // same stages run there in the lamp-under-the-ceiling band below.
+    if (PathDivisor() > 1) GTEST_SKIP() << "the settling is measured in the checked build";
     constexpr uint32_t kSide = 32, kBlock = 16, kBlocks = 4, kN = 160, kSettled = 128, kBatch = 32;
     const uint32_t referencePasses = static_cast<uint32_t>(DividedSamples(512));
     constexpr float kLamp = 6.0f;
