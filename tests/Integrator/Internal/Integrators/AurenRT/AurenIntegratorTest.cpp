@@ -324,12 +324,20 @@ void BuildBoxRoom(MegaKernelRender &render) {
 //   to some 7 % high, light from low angles low;
 // - the fit of four lobes to a probe's sphere of light, half of it the dark
 //   back of the probe's surface: the lobes leak some of the light behind
-//   the surface, 2-6 % of the cosine-weighted light at the probes;
+//   the surface, 2-6 % of the cosine-weighted light at the probes; where the
+//   lit part is a narrower wedge (a ceiling by an open side) the fit, from
+//   the noise of 16 training paths per probe and step, settles some 10 %
+//   below the light those paths bring, whatever the cell size (on the
+//   Cornell box's ceiling by its open front: 10-12 % low with 16 paths, 4 %
+//   with 64, 9-10 % with eight lobes);
 // - the grid: a probe stands for its cell (1/31 of the box a side), so where
 //   the indirect light changes within a cell (contact shadows, corners, a
 //   face that sees a narrow bright patch) a small block reads up to 30 % of
 //   its indirect light off; over a block of several cells a side these
-//   errors average out.
+//   errors average out (the Cornell box at 256 x 256, where a 16 x 16
+//   block spans 2-5 cells a side: its darkest face, the short box's front,
+//   reads +35 %, +15 % and +8 % in its worst block with 16, 32 and 64 cells
+//   a side).
 // A 16 x 16 block of these 32 x 32 images spans 16 cells a side: it must
 // read within 10 % of its indirect light (the mega-kernel's "diffuse
 // indirect") of the mega-kernel's beauty, the image within 8 %; both plus
