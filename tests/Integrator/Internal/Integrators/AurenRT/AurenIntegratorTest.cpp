@@ -597,13 +597,16 @@ namespace {
 // (-95 %), leave the band.
 TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
     constexpr uint32_t kSize = 32, kReferenceSamples = 256;
-    // Through the half-open lid the training paths are noisier and the
-    // probes settle later and low: 150 passes read 0.87-0.88 of the
-    // mega-kernel's light, 300 passes 0.90-0.92. That is outside the 10 %
-    // the cache holds to on open surfaces; until the fit through partial
-    // opacity is mended the half-open lid is held to 15 %, the clear lid to
-    // 10 %. The sanitizers take the shorter warm-up (each pass costs them
-    // ten times as much).
+    // Through the half-open lid the training paths are noisier (each passes
+    // the lid or stops at it) and the probes settle later and low: 150
+    // passes read 0.87-0.88 of the mega-kernel's light, 300 passes
+    // 0.90-0.92. The paths carry the lid's light as the mega-kernel's do;
+    // the shortfall is the fit's, which settles low by an amount that grows
+    // with its targets' noise, as on an open ceiling (the list above): with
+    // 64 training paths per probe and step in place of 16, 300 passes read
+    // 0.957. So the half-open lid is held to 15 %, the clear lid to the
+    // 10 % of open surfaces. The sanitizers take the shorter warm-up (each
+    // pass costs them ten times as much).
     const uint32_t kPasses = PathDivisor() == 1 ? 300u : 150u;
     // Each render is its own object: a GI render must end (taking its
     // factory out) before the mega-kernel's render is made.
