@@ -102,6 +102,20 @@ inline bool DrawLoneSample(SamplerState &sampler, compute::float2 &u2, SurfaceSa
     return u < 1.0f;
 }
 
+// The sampled direction w (wi_l in the closure frame) with the lobe's values
+// f_d and f_g (no cosine) and its density: the values take the cosine and
+// the terminator term, as the mixture's sample does.
+inline void FinishLoneSample(const compute::float3 &w, const compute::float3 &wi_l, const compute::float3 &f_d,
+                             const compute::float3 &f_g, float pdf, const SurfaceClosure &c, const ShaderGlobals &sg,
+                             SurfaceSample &s) noexcept {
+    s.wi = compute::normalize(w);
+    const float cosine = std::abs(wi_l.z);
+    const float G = normal_g_term_vray(sg.normal, c.normal, s.wi);
+    s.diffuse_value = f_d * cosine * G;
+    s.glossy_value = f_g * cosine * G;
+    s.pdf = pdf;
+}
+
 // A cosine-weighted direction.
 inline void SampleLoneDiffuse(SamplerState &sampler, const compute::float3 &wo_l, const Onb &onb,
                               const SurfaceClosure &c, const ShaderGlobals &sg, SurfaceSample &s) noexcept {
@@ -110,14 +124,10 @@ inline void SampleLoneDiffuse(SamplerState &sampler, const compute::float3 &wo_l
     const compute::float3 wi_l = CosineSampleHemisphere(u2);
     const compute::float3 w = onb.GetInverseTransform(wi_l);
     // Below either normal the lobe reflects nothing: a failed sample.
-    if (compute::dot(c.normal, w) < 0.0f || compute::dot(sg.normal, w) < 0.0f) return;
+    if (BelowEitherNormal(c, sg, w)) return;
     s.diffuse_event = LIGHT_PATH_DIFFUSE;
-    s.wi = compute::normalize(w);
-    const float cosine = std::abs(wi_l.z);
-    const float G = normal_g_term_vray(sg.normal, c.normal, s.wi);
-    s.diffuse_value = (compute::float3{0.0f} + DiffuseLobeValue(wi_l, wo_l, c)) * cosine * G;
-    s.glossy_value = compute::float3{0.0f} * cosine * G;
-    s.pdf = std::abs(wi_l.z) * kInvPi;
+    FinishLoneSample(w, wi_l, compute::float3{0.0f} + DiffuseLobeValue(wi_l, wo_l, c), compute::float3{0.0f},
+                     std::abs(wi_l.z) * kInvPi, c, sg, s);
 }
 
 // The specular lobe needs a view above 1e-5 in the closure frame; below it
@@ -145,18 +155,13 @@ inline void SampleLoneSpecular(SamplerState &sampler, const compute::float3 &wo_
     if (!acc.alone) {
         // A rough reflection below either normal is a failed sample; its
         // value and density are the lobe's evaluation of the direction.
-        if (compute::dot(c.normal, w) < 0.0f || compute::dot(sg.normal, w) < 0.0f) {
+        if (BelowEitherNormal(c, sg, w)) {
             s = SurfaceSample{};
             return;
         }
         AccumulateSpecularSample(wo_l, c, sg, 1.0f, acc, s.glossy_event);
     }
-    s.wi = compute::normalize(w);
-    const float cosine = std::abs(acc.wi_l.z);
-    const float G = normal_g_term_vray(sg.normal, c.normal, s.wi);
-    s.diffuse_value = acc.f_d * cosine * G;
-    s.glossy_value = acc.f_g * cosine * G;
-    s.pdf = acc.p;
+    FinishLoneSample(w, acc.wi_l, acc.f_d, acc.f_g, acc.p, c, sg, s);
 }
 
 } // namespace orvane::bsdf

@@ -135,7 +135,7 @@ void SampleInFrame(SamplerState &sampler, const float3 &wo, const ClosureFrame &
     const float3 &wi_l = acc.wi_l;
     const float3 w = onb.GetInverseTransform(wi_l);
     if (!acc.alone && s.diffuse_event != 3u) {
-        if (compute::dot(c.normal, w) < 0.0f || compute::dot(sg->normal, w) < 0.0f) {
+        if (BelowEitherNormal(c, *sg, w)) {
             s = SurfaceSample{};
             return;
         }

@@ -138,6 +138,13 @@ inline LobeProbabilities LobeProbabilitiesOf(const ClosureLobeWeights &w, const 
     return p;
 }
 
+// A direction below the closure's normal or the shading normal: no
+// reflecting lobe gives it a value or a density, and a reflection sampled
+// there is a failed sample.
+inline bool BelowEitherNormal(const SurfaceClosure &c, const ShaderGlobals &sg, const compute::float3 &w) noexcept {
+    return compute::dot(c.normal, w) < 0.0f || compute::dot(sg.normal, w) < 0.0f;
+}
+
 // LobeProbabilitiesOf the closure's own weights.
 inline LobeProbabilities ComputeLobeProbabilities(const SurfaceClosure &c, const ShaderGlobals &sg,
                                                   const SubsurfaceProfile &profile, const compute::float3 &wo,

@@ -73,9 +73,9 @@ void FillShading(const AurenStageContext &context, ShaderGlobals &sg, const Comm
                  float time) {
     if (context.motionBlur)
         FillShaderGlobal(context.resource, sg, hit, materialIndex, ray, depthRecord, rayType, frame, time,
-                         0xFFFFFFFFu, &context.shadingTable);
+                         kRecordAll, &context.shadingTable);
     else
-        FillShaderGlobal(context.resource, sg, hit, materialIndex, ray, depthRecord, rayType, frame, 0xFFFFFFFFu,
+        FillShaderGlobal(context.resource, sg, hit, materialIndex, ray, depthRecord, rayType, frame, kRecordAll,
                          &context.shadingTable);
 }
 
