@@ -232,12 +232,9 @@ void FinishPreviewTexture(GraphNode &texture, const HdMaterialNode &source, cons
         name != texture.Inputs().end() && !name->second.stringValue.empty())
         file = InspectTextureFile(name->second.stringValue, prim);
 
-    // A named space ("raw", "sRGB") as it stands; "auto" as USD reads the
-    // file (8-bit colour images are sRGB, the rest raw), and where USD's
-    // readers cannot open it, the core's own "auto".
-    const std::string space = StagesChoice(source, "sourceColorSpace", "auto");
+    // Where USD's readers cannot open the file, the core's own "auto".
+    const std::string space = TextureColorSpace(TextOf(FindParameter(source, "sourceColorSpace")), file);
     if (!space.empty()) texture.SetValue("space", space, false);
-    else if (file.srgb) texture.SetValue("space", std::string(*file.srgb ? "sRGB" : "raw"), false);
 
     // "useMetadata": the file's own modes, black without them.
     const auto wrap = [&](const char *input, const std::optional<std::string> &fromFile) {

@@ -49,3 +49,9 @@ HdKsTextureFile InspectTextureFile(const std::string &path, const std::string &p
     facts.wrapV = WrapName(image, HioAddressDimensionV);
     return facts;
 }
+
+std::string TextureColorSpace(const std::string &stageChoice, const HdKsTextureFile &file) {
+    if (!stageChoice.empty() && stageChoice != "auto") return stageChoice;
+    if (!file.srgb) return {};
+    return *file.srgb ? "sRGB" : "raw";
+}
