@@ -127,15 +127,6 @@ void TranslateSurface(const NodeTranslation &record) {
     node->SetValue("opacity", compute::float3{opacity, opacity, opacity}, false);
 }
 
-// The name under which the delegate's meshes store a primvar USD names
-// `name`: texture coordinates of the primary set as "uv", normals as
-// "normal" (HdKsPrimvars.h).
-std::string StoredPrimvarName(const std::string &name) {
-    if (name == "st" || name == "uv" || name == UsdUtilsGetPrimaryUVSetName().GetString()) return "uv";
-    if (name == "normals") return "normal";
-    return name;
-}
-
 void TranslateReader(const NodeTranslation &record) {
     GraphNode *node = record.node;
     const HdMaterialNode &source = *record.source;
@@ -171,6 +162,31 @@ void TranslateTexture(const NodeTranslation &record) {
 float Max3(const GfVec4f &v) { return std::max({v[0], v[1], v[2]}); }
 
 } // namespace
+
+std::string StoredPrimvarName(const std::string &name) {
+    if (name == "st" || name == "uv" || name == UsdUtilsGetPrimaryUVSetName().GetString()) return "uv";
+    if (name == "normals") return "normal";
+    return name;
+}
+
+bool ReadsPrimaryUV(const HdMaterialNode &node) {
+    return node.identifier.GetString().rfind(kReaderPrefix, 0) == 0 &&
+           StoredPrimvarName(TextOf(FindParameter(node, "varname"))) == "uv";
+}
+
+HdKsTransform2d ReadTransform2d(const HdMaterialNode &node) {
+    HdKsTransform2d t;
+    const GfVec4f in = VectorOf(FindParameter(node, "in"), GfVec4f(0.0f));
+    const GfVec4f scale = VectorOf(FindParameter(node, "scale"), GfVec4f(1.0f));
+    const GfVec4f translation = VectorOf(FindParameter(node, "translation"), GfVec4f(0.0f));
+    for (int k = 0; k < 2; ++k) {
+        t.in[k] = in[k];
+        t.scale[k] = scale[k];
+        t.translation[k] = translation[k];
+    }
+    t.rotation = FloatOf(FindParameter(node, "rotation"), 0.0f);
+    return t;
+}
 
 bool IsPreviewShader(const std::string &identifier) {
     return identifier == kSurface || identifier == kTexture || identifier.rfind(kReaderPrefix, 0) == 0;
