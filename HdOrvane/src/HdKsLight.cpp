@@ -15,6 +15,7 @@
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/gf/vec4d.h>
+#include <pxr/imaging/hd/material.h>
 #include <pxr/imaging/hd/sceneDelegate.h>
 #include <pxr/imaging/hd/tokens.h>
 #include <pxr/usd/sdf/assetPath.h>
@@ -120,15 +121,31 @@ std::optional<HdKsLightShaping> Shaping(const Param &param) {
     return shaping;
 }
 
-// The light's texture file, with the colour space USD reads it in (a
-// warning names the file and the light when it cannot be read).
-// A dome's sky goes round; a rect light's face shows the image as USD puts
-// it there.
-HdKsLightTexture Texture(const std::string &file, const std::string &light, bool dome) {
+// The colour space the metadata of the light's texture file names, as the
+// light's own network carries it (both of UsdImaging's paths hand it over
+// there, as the "colorSpace:" parameter of the input); empty without one.
+std::string MetadataColorSpace(HdSceneDelegate *delegate, const SdfPath &id) {
+    const VtValue resource = delegate->GetMaterialResource(id);
+    if (!resource.IsHolding<HdMaterialNetworkMap>()) return {};
+    const TfToken key("colorSpace:" + HdLightTokens->textureFile.GetString());
+    for (const auto &[terminal, network] : resource.UncheckedGet<HdMaterialNetworkMap>().map)
+        for (const HdMaterialNode &node : network.nodes) {
+            const auto it = node.parameters.find(key);
+            if (it == node.parameters.end()) continue;
+            if (it->second.IsHolding<TfToken>()) return it->second.UncheckedGet<TfToken>().GetString();
+            if (it->second.IsHolding<std::string>()) return it->second.UncheckedGet<std::string>();
+        }
+    return {};
+}
+
+// The light's texture, read in the colour space USD reads it in; a dome's
+// sky goes round, a rect light's face shows the image as USD puts it there.
+HdKsLightTexture Texture(HdSceneDelegate *delegate, const SdfPath &id, const std::string &file, bool dome) {
     HdKsLightTexture texture;
     if (file.empty()) return texture;
     texture.file = file;
-    texture.space = TextureColorSpace(std::string(), InspectTextureFile(file, light));
+    texture.space =
+        TextureColorSpace(std::string(), MetadataColorSpace(delegate, id), InspectTextureFile(file, id.GetString()));
     texture.mirrorU = !dome;
     texture.wrapU = dome;
     return texture;
@@ -236,7 +253,7 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
                 l.up = Normalized(GfVec4d(0, 1, 0, 0) * dome);
             }
             l.sourceId = Resolved(param(HdLightTokens->textureFile));
-            texture = Texture(l.sourceId, l.name, true);
+            texture = Texture(delegate, id, l.sourceId, true);
             l.intensity = emission.scalar;
             shapeable = false;
         } else if (sprimType == HdPrimTypeTokens->sphereLight) {
@@ -259,7 +276,7 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
             l.size.x = TransformedLength(transform, std::fabs(Or(param(HdLightTokens->width), 0.0f)), 0);
             l.size.y = TransformedLength(transform, 0, std::fabs(Or(param(HdLightTokens->height), 0.0f)));
             l.sourceId = Resolved(param(HdLightTokens->textureFile));
-            texture = Texture(l.sourceId, l.name, false);
+            texture = Texture(delegate, id, l.sourceId, false);
             l.intensity = emission.Radiance(double(l.size.x) * l.size.y);
         } else if (sprimType == HdPrimTypeTokens->cylinderLight) {
             // UsdLux's tube lies along the light's X axis.

@@ -249,7 +249,8 @@ void FinishPreviewTexture(GraphNode &texture, const HdMaterialNode &source, cons
         file = InspectTextureFile(name->second.stringValue, prim);
 
     // Where USD's readers cannot open the file, the core's own "auto".
-    const std::string space = TextureColorSpace(TextOf(FindParameter(source, "sourceColorSpace")), file);
+    const std::string space = TextureColorSpace(TextOf(FindParameter(source, "sourceColorSpace")),
+                                                TextOf(FindParameter(source, "colorSpace:file")), file);
     if (!space.empty()) texture.SetValue("space", space, false);
 
     // "useMetadata": the file's own modes, black without them.

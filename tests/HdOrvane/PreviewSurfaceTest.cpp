@@ -336,15 +336,18 @@ const Images &TestImages() {
 }
 
 // A material whose diffuse colour (or `input`) is output `output` of a
-// UsdUVTexture of `file` with `inputs`.
+// UsdUVTexture of `file` with `inputs`, the file's colour space named in its
+// metadata when `colorSpace` is.
 std::string TextureMaterial(const std::string &file, const std::string &inputs, const std::string &output = "rgb",
                             const std::string &type = "color3f", const std::string &input = "diffuseColor",
-                            const std::string &surface = {}) {
+                            const std::string &surface = {}, const std::string &colorSpace = {}) {
     const std::string outputType = output == "rgb" ? "float3" : "float";
+    const std::string metadata =
+        colorSpace.empty() ? "" : " (\n            colorSpace = \"" + colorSpace + "\"\n        )";
     return Material("look", Lambert(Connect(type, input, "look", "texture", output) + surface),
                     Shader("texture", "UsdUVTexture",
-                           "        asset inputs:file = @" + file + "@\n" + inputs + "        " + outputType +
-                               " outputs:" + output + "\n"));
+                           "        asset inputs:file = @" + file + "@" + metadata + "\n" + inputs + "        " +
+                               outputType + " outputs:" + output + "\n"));
 }
 
 struct TextureCase {
@@ -375,6 +378,13 @@ TEST_P(PreviewSurface, ATexturesScaleBiasFallbackColourSpaceAndChannelsReadAsDef
          {decoded, decoded, decoded}},
         {"an 8-bit one-channel image is raw when left to the file", TextureMaterial(images.greyOne, ""),
          {float(grey), float(grey), float(grey)}},
+        {"an 8-bit colour image whose file's metadata says raw",
+         TextureMaterial(images.grey, "", "rgb", "color3f", "diffuseColor", {}, "raw"),
+         {float(grey), float(grey), float(grey)}},
+        {"the source colour space before the file's metadata",
+         TextureMaterial(images.grey, "        token inputs:sourceColorSpace = \"sRGB\"\n", "rgb", "color3f",
+                         "diffuseColor", {}, "raw"),
+         {decoded, decoded, decoded}},
         {"the red channel, raw", TextureMaterial(images.channels, raw, "r"),
          {200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f}},
         {"the green channel, sRGB",

@@ -10,7 +10,8 @@
 // places it (the image's first texel at the light's +X, +Y corner), which a
 // ground under an image of two halves reads as the sum of each half's
 // closed-form irradiance in its colour; a dome's 8-bit image is sRGB and a
-// float one raw, as USD reads an image whose colour space is not given; an
+// float one raw, as USD reads an image whose colour space is not given, and
+// raw where the file's metadata says so; an
 // IES profile of one value reads as no profile, and a profile falling
 // linearly with the vertical angle reads its value at the angle the angle
 // scale makes of the direction's, and with normalize that over its mean over
@@ -449,6 +450,10 @@ std::vector<LightCase> Cases() {
     cases.push_back({"dome light of an 8-bit grey 128 image",
                      LightPrim("DomeLight", "    asset inputs:texture:file = @" + files.grey + "@\n"), 0, 0,
                      Grey(pi * SrgbToLinear(128.0 / 255.0))});
+    cases.push_back({"dome light of an 8-bit grey 128 image whose metadata says raw",
+                     LightPrim("DomeLight", "    asset inputs:texture:file = @" + files.grey +
+                                                "@ (\n        colorSpace = \"raw\"\n    )\n"),
+                     0, 0, Grey(pi * 128.0 / 255.0)});
     cases.push_back({"dome light of a float image of 0.5, coloured",
                      LightPrim("DomeLight", rgb + "    asset inputs:texture:file = @" + files.half + "@\n"), 0, 0,
                      Times(Grey(pi * 0.5), Rgb{1, 0.5, 0.25})});
