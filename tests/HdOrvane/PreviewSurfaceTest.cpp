@@ -618,6 +618,9 @@ TEST_P(PreviewSurface, ATextureFileThatCannotBeReadIsReportedWithItsPrim) {
     const std::string text = log.Text();
     EXPECT_NE(text.find(missing), std::string::npos) << text;
     EXPECT_NE(text.find("/World/look/texture"), std::string::npos) << text;
+    // The material, still waiting for the render thread when the prims go,
+    // leaves with them without an error.
+    EXPECT_EQ(text.find("to remove"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Population, PreviewSurface,
