@@ -194,6 +194,12 @@ VtArray<GfMatrix4d> HdKsInstancer::GetEndInstanceTransforms(const SdfPath &proto
     return Compose(prototype, true);
 }
 
+VtArray<GfMatrix4d> HdKsInstancer::GetPlacements(const SdfPath &prototype, const GfMatrix4d &prim) {
+    VtArray<GfMatrix4d> placements = GetInstanceTransforms(prototype);
+    for (GfMatrix4d &m : placements) m = prim * m;
+    return placements;
+}
+
 void HdKsInstancer::CopyInstancePrimvars(const SdfPath &, std::map<std::string, Primvar> &primvars) {
     HdSceneDelegate *delegate = GetDelegate();
     for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(GetId(), HdInterpolationInstance)) {

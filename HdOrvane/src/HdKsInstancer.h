@@ -37,6 +37,9 @@ public:
     // sample, composed with the parent instancer's.
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetInstanceTransforms(const PXR_NS::SdfPath &prototype);
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetEndInstanceTransforms(const PXR_NS::SdfPath &prototype);
+    // Where the instances of a prototype prim of transform `prim` go: prim
+    // times each instance transform (the prim's own transform first).
+    PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetPlacements(const PXR_NS::SdfPath &prototype, const PXR_NS::GfMatrix4d &prim);
     // Adds the per-instance float, float2, float3 and float4 arrays to the map.
     void CopyInstancePrimvars(const PXR_NS::SdfPath &prototype, std::map<std::string, orvane::Primvar> &primvars);
     // The material of the prototype the first instance index names.

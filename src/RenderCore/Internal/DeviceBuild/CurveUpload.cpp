@@ -1,5 +1,7 @@
 #include "RenderCore/Internal/DeviceBuild/CurveUpload.h"
 
+#include "RenderCore/Internal/DeviceBuild/GeometryPrimvars.h"
+
 #include "Internal/Logger.h"
 #include "Internal/Utility/MurmurHash3.h"
 #include "RenderCore/Internal/DeviceBuild/MeshResource.h"
@@ -118,6 +120,20 @@ void AppendExtendedStrand(std::vector<float4> &out, size_t first, uint32_t m, Po
     out.push_back(float4{2.0f * q0.x - q1.x, 2.0f * q0.y - q1.y, 2.0f * q0.z - q1.z, q0.w});
 }
 
+// A curve set's constant primvars and those of a value per strand.
+void BindCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
+                       uint32_t firstInstance, uint32_t endInstance) {
+    const uint32_t strands = static_cast<uint32_t>(curve.strandSizes.size());
+    BindGeometryPrimvars(target, curve, "curve", names, firstInstance, endInstance,
+                         [&](const Primvar &primvar) -> std::optional<PrimvarLayout> {
+                             if (primvar.varyingType == PrimvarVaryingType::Constant)
+                                 return PrimvarLayout{PrimvarVaryingType::Constant, 1u};
+                             if (primvar.varyingType == PrimvarVaryingType::Uniform)
+                                 return PrimvarLayout{PrimvarVaryingType::Uniform, strands};
+                             return std::nullopt;
+                         });
+}
+
 // Builds and uploads one curve set; true when it was placed.
 class CurveSetUpload {
 public:
@@ -189,7 +205,7 @@ public:
         }
 
         const uint32_t count = static_cast<uint32_t>(std::max<size_t>(1u, curve.instanceTransforms.size()));
-        BuildCurvePrimvars(target, curve, names, next, next + count);
+        BindCurvePrimvars(target, curve, names, next, next + count);
 
         const uint32_t position = static_cast<uint32_t>(records.size());
         records.push_back(record);
@@ -348,51 +364,6 @@ uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double fact
     if (!motionBlur && hasEnd) bytes += 12u * points;
     for (const auto &[name, primvar] : curve.primvars) bytes += primvar.data.size();
     return static_cast<uint64_t>(static_cast<double>(bytes) * factor);
-}
-
-compute::ByteBuffer LoadCurveUniformPrimvar(compute::Device &device, compute::Stream &stream, const Primvar &primvar,
-                                            uint32_t count) {
-    const size_t element = primvar.dataType == PrimvarDataType::Float2                                    ? 8u
-                           : primvar.dataType == PrimvarDataType::Float3 || primvar.dataType == PrimvarDataType::Float4 ? 16u
-                                                                                                                         : 4u;
-    const size_t bytes = std::max<size_t>(element, size_t{count} * element);
-    std::vector<uint8_t> host(bytes, 0u);
-    std::memcpy(host.data(), primvar.data.data(), std::min(bytes, primvar.data.size()));
-    compute::ByteBuffer buffer = device.create_byte_buffer(bytes);
-    stream << buffer.copy_from(host.data());
-    stream.synchronize();
-    return buffer;
-}
-
-void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
-                        uint32_t firstInstance, uint32_t endInstance) {
-    const auto *graph = dynamic_cast<const GraphMaterial *>(target.scene.GetMaterial(curve.materialId));
-    if (!graph) return;
-    std::unordered_set<std::string> required;
-    graph->RequiredPrimvars(required);
-    DeviceResource &r = target.resource;
-    BindlessArray &bindless = *r.geometry.geometryBindless;
-    const uint32_t strands = static_cast<uint32_t>(curve.strandSizes.size());
-    for (const std::string &name : names) {
-        if (!required.count(name)) continue;
-        const auto it = curve.primvars.find(name);
-        if (it == curve.primvars.end()) continue;
-        const Primvar &primvar = it->second;
-        if (primvar.varyingType != PrimvarVaryingType::Uniform) {
-            logger::warning("unsupported curve primvar varying: {}", name);
-            continue;
-        }
-        const uint32_t k = static_cast<uint32_t>(r.geometry.primvarBuffers.size());
-        if (size_t{k} + kPrimvarTopSlot >= bindless.size()) {
-            logger::error("Curve '{}': no geometry bindless slot is left for primvar '{}'.", curve.id, name);
-            continue;
-        }
-        r.geometry.primvarBuffers.push_back(LoadCurveUniformPrimvar(target.device, target.stream, primvar, strands));
-        bindless.emplace_on_update(PrimvarBufferSlot(bindless.size(), k), r.geometry.primvarBuffers.back());
-        target.meshData.primvarBindings[graph->Name()][name].push_back(
-            PrimvarBinding{static_cast<int32_t>(primvar.varyingType), static_cast<int32_t>(primvar.dataType),
-                           firstInstance, endInstance, k});
-    }
 }
 
 void RebuildCubicCurves(GeometryBuildTarget &target) {

@@ -83,19 +83,9 @@ CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys);
 // they exist), plus every primvar's data bytes; all times `factor`, truncated.
 uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double factor);
 
-// Copies one per-strand primitive variable into a new byte buffer of `count`
-// elements of its element size and waits for the stream (a primvar holding
-// fewer bytes fills the rest with zero).
-compute::ByteBuffer LoadCurveUniformPrimvar(compute::Device &device, compute::Stream &stream, const Primvar &primvar,
-                                            uint32_t count);
-
-// Uploads the per-strand primvars among `names` that the curve's graph
-// material requires, each into the next primvar buffer k (geometry bindless
-// slot PrimvarBufferSlot), and binds it for global instances [first, end) under
-// (material id, primvar name). Primvars of another interpolation are
-// reported ("unsupported curve primvar varying: {}") and left out.
-void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
-                        uint32_t firstInstance, uint32_t endInstance);
+// A set's primvars the material reads are bound as GeometryPrimvars.h says:
+// constant ones, and those of a value per strand (Uniform), whose buffer
+// holds one element per strand.
 
 // The cubic upload. Does nothing on the "dx" backend, which has no cubic
 // curve primitive. A set that does not fit the budget is named in it and
