@@ -137,9 +137,10 @@ void BindCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const st
 // Builds and uploads one curve set; true when it was placed.
 class CurveSetUpload {
 public:
-    CurveSetUpload(GeometryBuildTarget &target, CurveBasis basis, std::vector<uint32_t> &instanceTable,
+    // `strandBasis`: the primitive basis of sets of the Strand basis.
+    CurveSetUpload(GeometryBuildTarget &target, CurveBasis strandBasis, std::vector<uint32_t> &instanceTable,
                    std::vector<CurveInstance> &records, uint32_t &next)
-        : target{target}, basis{basis}, instanceTable{instanceTable}, records{records}, next{next} {}
+        : target{target}, strandBasis{strandBasis}, instanceTable{instanceTable}, records{records}, next{next} {}
 
     void Run(const Curve &curve) {
         DeviceResource &r = target.resource;
@@ -164,16 +165,32 @@ public:
 
         const bool hasEnd = UsableEndPositions(curve);
         const bool motionKeys = motionBlur && hasEnd;
+        const CurveBasis basis = curve.basis == Curve::Basis::Linear   ? CurveBasis::PIECEWISE_LINEAR
+                                 : curve.basis == Curve::Basis::Bezier ? CurveBasis::BEZIER
+                                                                       : strandBasis;
         CurveDeviceArrays arrays = basis == CurveBasis::PIECEWISE_LINEAR ? BuildLinearCurveArrays(curve, motionKeys)
+                                   : basis == CurveBasis::BEZIER         ? BuildBezierCurveArrays(curve, motionKeys)
                                                                          : BuildCubicCurveArrays(curve, motionKeys);
-        if (arrays.skippedStrands != 0u)
+        if (arrays.skippedStrands != 0u && basis == CurveBasis::BEZIER)
+            logger::warning("Curve '{}': {} strands that are no whole number of Bezier segments are not drawn.", id,
+                            arrays.skippedStrands);
+        else if (arrays.skippedStrands != 0u)
             logger::warning("Curve '{}': {} strands of fewer than two points are not drawn.", id,
                             arrays.skippedStrands);
+        if (arrays.segmentStarts.empty()) {
+            logger::warning("Curve '{}' is not uploaded: none of its strands can be drawn.", id);
+            return;
+        }
 
         CurveInstance record;
         record.dataIdx = dataIdx;
         record.idHash = MurmurHash3_x86_32(id.data(), static_cast<int>(id.size()), 0u);
-        record.flags = (curve.GetFlags() & 0xFFFFu) | (LightLinkSetOf(r, curve.auxiliaryName) << 16u);
+        // The basis bits are the upload's alone.
+        const uint32_t own = curve.GetFlags() & 0xFFFFu & ~uint32_t{CURVE_ATTRIBUTE_LINEAR | CURVE_ATTRIBUTE_BEZIER};
+        record.flags = own | (LightLinkSetOf(r, curve.auxiliaryName) << 16u);
+        if (curve.basis == Curve::Basis::Linear) record.flags |= CURVE_ATTRIBUTE_LINEAR;
+        if (curve.basis == Curve::Basis::Bezier) record.flags |= CURVE_ATTRIBUTE_BEZIER;
+        if (basis != strandBasis) r.geometry.curveBases.mark(basis);
 
         auto segments = std::make_shared<Buffer<uint32_t>>(device.create_buffer<uint32_t>(arrays.segmentStarts.size()));
         auto segmentRecords = std::make_shared<Buffer<float4>>(device.create_buffer<float4>(arrays.records.size()));
@@ -228,13 +245,13 @@ public:
 
 private:
     GeometryBuildTarget &target;
-    CurveBasis basis;
+    CurveBasis strandBasis;
     std::vector<uint32_t> &instanceTable;
     std::vector<CurveInstance> &records;
     uint32_t &next;
 };
 
-void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
+void UploadCurves(GeometryBuildTarget &target, CurveBasis strandBasis) {
     DeviceResource &r = target.resource;
     compute::Device &device = target.device;
     if (!r.geometry.geometryBindless)
@@ -250,6 +267,7 @@ void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
     r.geometry.curveControlPoints.clear();
     r.geometry.curveSegments.clear();
     r.geometry.curveInstanceIds.clear();
+    r.geometry.curveBases = compute::CurveBasisSet::make_none();
 
     std::vector<const Curve *> curves;
     target.scene.GetAllCurves(curves);
@@ -272,7 +290,7 @@ void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
     std::vector<uint32_t> instanceTable(std::max<size_t>(1u, tableSize), 0u);
     std::vector<CurveInstance> records;
     uint32_t next = first;
-    CurveSetUpload upload{target, basis, instanceTable, records, next};
+    CurveSetUpload upload{target, strandBasis, instanceTable, records, next};
     for (const Curve *curve : usable) upload.Run(*curve);
 
     const std::vector<CurveInstance> stored = records.empty() ? std::vector<CurveInstance>(1u) : records;
@@ -341,6 +359,32 @@ CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys) {
             const float end = span > 0.0f ? Clamp01(static_cast<float>(i) / span) : 0.0f;
             out.records[first + i] = MakeRecord(start, end, s, uv);
             if (i + 1u < m) out.segmentStarts.push_back(static_cast<uint32_t>(first + i));
+        }
+        first += m;
+    }
+    out.pointsPerKey = static_cast<uint32_t>(curve.controlPoints.size());
+    if (motionKeys) {
+        for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
+        out.keyframes = 2u;
+    }
+    return out;
+}
+
+CurveDeviceArrays BuildBezierCurveArrays(const Curve &curve, bool motionKeys) {
+    CurveDeviceArrays out;
+    out.controlPoints = curve.controlPoints;
+    out.records.resize(curve.controlPoints.size());
+    size_t first = 0;
+    for (uint32_t s = 0; s < curve.strandSizes.size(); ++s) {
+        const uint32_t m = curve.strandSizes[s];
+        const uint32_t segments = m >= 4u && (m - 1u) % 3u == 0u ? (m - 1u) / 3u : 0u;
+        if (segments == 0u && m != 0u) ++out.skippedStrands;
+        const float2 uv = StrandUv(curve, s);
+        for (uint32_t j = 0; j < segments; ++j) {
+            const float k = static_cast<float>(segments);
+            out.segmentStarts.push_back(static_cast<uint32_t>(first + 3u * j));
+            out.records[first + 3u * j] =
+                MakeRecord(static_cast<float>(j) / k, static_cast<float>(j + 1u) / k, s, uv);
         }
         first += m;
     }
