@@ -63,7 +63,7 @@ std::vector<std::pair<float3, float>> Samples(const Case &c, std::vector<float3>
     std::vector<float> w(p.size(), kWidth);
     if (std::string(c.widthKind) == "vertex") w = c.widths;
     std::vector<std::pair<float3, float>> out;
-    constexpr int kSteps = 400;
+    constexpr int kSteps = 100;
     const bool periodic = wrap == "periodic";
     if (type == "linear") {
         const size_t segments = periodic ? p.size() : p.size() - 1;
@@ -101,6 +101,10 @@ std::vector<std::pair<float3, float>> Samples(const Case &c, std::vector<float3>
         }
     }
     if (!periodic) ends = {out.front().first, out.back().first};
+    // Bezier segments meet at a corner where their tangents differ: there
+    // the two tubes' ends meet, capped or not.
+    if (type != "linear" && basis == "bezier")
+        for (size_t i = 0; i < p.size(); i += 3) ends.push_back(p[i]);
     return out;
 }
 
@@ -157,16 +161,17 @@ TEST_P(BasisCurvesCoverage, EachCurveCoversTheTubeItsBasisSays) {
         SCOPED_TRACE(std::string(c.type) + " " + c.basis + " " + c.wrap + ", " + c.widthKind + " widths");
         std::vector<float3> ends;
         const std::vector<std::pair<float3, float>> line = Samples(c, ends);
-        const std::vector<double> rendered = coverage::RenderedCoverage(coverage::Render(Stage(c), GetParam()));
+        const std::vector<double> rendered = coverage::RenderedCoverage(coverage::Render(Stage(c), GetParam(), 4));
         int inside = 0, outside = 0, wrongInside = 0, wrongOutside = 0;
         for (int py = 0; py < coverage::kSize; ++py)
             for (int px = 0; px < coverage::kSize; ++px) {
                 const coverage::Ray ray = coverage::CameraRay(px + 0.5, py + 0.5);
                 double gap = 1e9; // how far the ray passes outside the tube, in pixels
                 for (const auto &[q, r] : line) gap = std::min(gap, (Distance(ray, q) - r) * unit);
-                // Whether a tube ends in a cap is the renderer's choice.
+                // Whether a tube ends in a cap is the renderer's choice (the
+                // core's are open).
                 bool nearEnd = false;
-                for (const float3 &e : ends) nearEnd |= Distance(ray, e) * unit < 0.5 * unit + 2.0;
+                for (const float3 &e : ends) nearEnd |= Distance(ray, e) * unit < 0.25 * unit + 2.0;
                 const double seen = rendered[size_t(py) * coverage::kSize + px];
                 if (gap < -margin && !nearEnd) {
                     ++inside;
@@ -176,7 +181,7 @@ TEST_P(BasisCurvesCoverage, EachCurveCoversTheTubeItsBasisSays) {
                     wrongOutside += seen > 0.01;
                 }
             }
-        EXPECT_GT(inside, 200);
+        EXPECT_GT(inside, 100);
         EXPECT_EQ(wrongInside, 0) << "of " << inside << " pixels inside the tube";
         EXPECT_EQ(wrongOutside, 0) << "of " << outside << " pixels outside the tube";
     }

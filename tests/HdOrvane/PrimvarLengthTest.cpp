@@ -20,7 +20,7 @@ namespace {
 
 // A cube of side 0.8 about the origin, six faces, with `extra` inside it.
 std::string Cube(const std::string &extra) {
-    return "def Mesh \"cube\"\n{\n    int[] faceVertexCounts = [4, 4, 4, 4, 4, 4]\n"
+    return "def Mesh \"cube\"\n{\n    uniform token subdivisionScheme = \"none\"\n    int[] faceVertexCounts = [4, 4, 4, 4, 4, 4]\n"
            "    int[] faceVertexIndices = [0, 1, 3, 2, 2, 3, 5, 4, 4, 5, 7, 6, 6, 7, 1, 0, 1, 7, 5, 3, 6, 0, 2, 4]\n"
            "    point3f[] points = [(-0.4, -0.4, 0.4), (0.4, -0.4, 0.4), (-0.4, 0.4, 0.4), (0.4, 0.4, 0.4), "
            "(-0.4, 0.4, -0.4), (0.4, 0.4, -0.4), (-0.4, -0.4, -0.4), (0.4, -0.4, -0.4)]\n" +

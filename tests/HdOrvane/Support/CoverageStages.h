@@ -60,13 +60,13 @@ inline std::vector<double> ExpectedCoverage(const std::function<bool(const Ray &
     return c;
 }
 
-// The stage rendered at 256 samples a pixel (box filter, no clamps).
-inline std::vector<compute::float4> Render(const std::string &stage, usd::Population population) {
+// The stage rendered at 2^exponent samples a pixel (box filter, no clamps).
+inline std::vector<compute::float4> Render(const std::string &stage, usd::Population population, int exponent = 8) {
     HydraSession session(StageFromText(stage), population);
     hydra_scene::UseReferenceSettings(session);
-    session.Setting("sampleCount", PXR_NS::VtValue(8));
+    session.Setting("sampleCount", PXR_NS::VtValue(exponent));
     return session.Render(kSize, kSize);
 }
-constexpr int kSamples = 256;
+constexpr int kSamples = 256; // of the default exponent
 
 } // namespace orvane::test::coverage

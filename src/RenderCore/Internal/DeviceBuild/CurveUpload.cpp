@@ -111,6 +111,15 @@ float4 AtEnd(const Curve &curve, size_t i) {
     return float4{p.x, p.y, p.z, curve.controlPoints[i].w};
 }
 
+// The key frame of the points unchanged: one, or a second one of the end
+// positions with `motionKeys`.
+void AppendEndKey(CurveDeviceArrays &out, const Curve &curve, bool motionKeys) {
+    out.pointsPerKey = static_cast<uint32_t>(curve.controlPoints.size());
+    if (!motionKeys) return;
+    for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
+    out.keyframes = 2u;
+}
+
 template <typename PointOf>
 void AppendExtendedStrand(std::vector<float4> &out, size_t first, uint32_t m, PointOf point) {
     const float4 p0 = point(first), p1 = point(first + 1u);
@@ -362,11 +371,7 @@ CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys) {
         }
         first += m;
     }
-    out.pointsPerKey = static_cast<uint32_t>(curve.controlPoints.size());
-    if (motionKeys) {
-        for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
-        out.keyframes = 2u;
-    }
+    AppendEndKey(out, curve, motionKeys);
     return out;
 }
 
@@ -388,11 +393,7 @@ CurveDeviceArrays BuildBezierCurveArrays(const Curve &curve, bool motionKeys) {
         }
         first += m;
     }
-    out.pointsPerKey = static_cast<uint32_t>(curve.controlPoints.size());
-    if (motionKeys) {
-        for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
-        out.keyframes = 2u;
-    }
+    AppendEndKey(out, curve, motionKeys);
     return out;
 }
 
