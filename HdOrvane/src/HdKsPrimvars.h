@@ -1,8 +1,9 @@
 #pragma once
-// Turns a Hydra mesh's primvars into entries of the core mesh's primvar map:
-// which primvars are read, the core varying type of each interpolation, the
-// names of texture-coordinate sets ("uv", "uv0", "uv1", ...) and normals
-// ("normal"), and the packing of five value types.
+// Turns a Hydra prim's primvars (of a mesh, a point set or curves) into
+// entries of its core geometry's primvar map: which primvars are read, the
+// core varying type of each interpolation, the names of texture-coordinate
+// sets ("uv", "uv0", "uv1", ...) and normals ("normal"), the packing of five
+// value types, and the lengths each interpolation must have.
 
 #include "Scene/Primvar.h"
 

@@ -43,7 +43,8 @@ void BindGeometryPrimvars(GeometryBuildTarget &target, const Geometry &geometry,
         const Primvar &primvar = it->second;
         const std::optional<PrimvarLayout> bound = layout(primvar);
         if (!bound) {
-            logger::warning("unsupported {} primvar varying: {}", kind, name);
+            logger::warning("unsupported {} primvar varying: {} ({} '{}': its material reads it, but it is not bound)",
+                            kind, name, kind, geometry.id);
             continue;
         }
         const uint32_t k = static_cast<uint32_t>(r.geometry.primvarBuffers.size());

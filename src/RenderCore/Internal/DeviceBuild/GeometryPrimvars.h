@@ -6,7 +6,7 @@
 // How many elements the buffer holds and by which varying class the kernels
 // read it is the geometry kind's choice (PrimvarLayout); a primvar of an
 // interpolation the kind cannot carry is reported ("unsupported {kind}
-// primvar varying: {name}") and left out.
+// primvar varying: {name}", with the geometry's id) and left out.
 
 #include "RenderCore/Internal/DeviceBuild/MeshUpload.h"
 #include "Scene/Primvar.h"
