@@ -177,14 +177,17 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
                                 shape.type == UsdCurveShape::Type::Linear ? std::string("linear")
                                                                           : topology.GetCurveBasis().GetString());
 
+    auto *instancer = instancerId.IsEmpty()
+                          ? nullptr
+                          : dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(instancerId));
+
     HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
     curve->motionTransforms.clear();
     curve->instanceTransforms.clear();
     if (instancerId.IsEmpty()) {
         curve->motionTransforms.emplace(0.0f, ToTransformMatrix(prim));
-    } else if (auto *instancer =
-                   dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(instancerId))) {
+    } else if (instancer) {
         const VtArray<GfMatrix4d> placements = instancer->GetPlacements(id, prim);
         if (placements.size() > 1) {
             for (const GfMatrix4d &a : placements) curve->instanceTransforms.push_back(ToTransformMatrix(a));
@@ -206,6 +209,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     }
     curve->primvars = std::move(primvars);
     curve->primvars.erase("uv");
+    if (instancer) instancer->CopyInstancePrimvars(id, curve->primvars);
     const size_t strands = curve->strandSizes.size();
     if (const std::vector<GfVec2f> uvs = StrandUvs(uv, curveCounts, counts.vertex); !uvs.empty()) {
         orvane::Primvar primvar(orvane::PrimvarVaryingType::Uniform, orvane::PrimvarDataType::Float2, uint32_t(strands));

@@ -73,6 +73,7 @@ void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     if (!GetInstancerId().IsEmpty()) {
         auto *instancer = dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(GetInstancerId()));
         placements = instancer ? instancer->GetPlacements(id, prim) : VtArray<GfMatrix4d>();
+        if (instancer) instancer->CopyInstancePrimvars(id, primvars);
     }
 
     HdKsSceneLock lock(state);

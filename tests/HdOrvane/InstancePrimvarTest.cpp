@@ -2,11 +2,12 @@
 // paths: every instance of a prototype shows the displayColor its prototype
 // authors; per-instance values (primvars:* of a point instancer's instance
 // interpolation, a native instance root's own primvar, single or array)
-// override it for their instance; point-instancer prototypes kept under an
-// invisible scope draw; an instance primvar of the wrong length is left out
-// with a warning. Three quads in a row under a white dome of radiance 1,
-// each read over its middle: a diffuse quad lit by the whole dome reads its
-// albedo.
+// override it for their instance (of meshes and point sets alike);
+// point-instancer prototypes kept under an invisible scope draw; an instance primvar of the wrong length is left out
+// with a warning. Three quads (or spheres) in a row under a white dome of
+// radiance 1, each read over its middle (where a sphere's neighbours hide
+// none of the dome): a diffuse quad or sphere lit by the whole dome reads
+// its albedo.
 
 #include "Support/HydraSession.h"
 #include "Support/PreviewStages.h"
@@ -91,6 +92,12 @@ std::vector<Case> Cases() {
          PointInstancer({1, 0, 1}, redPrototype + QuadMesh("p1", ConstantColour(kGrey)), "",
                         InstanceColours(Colour(kGreen) + ", " + Colour(kBlue) + ", " + Colour(kSand)), 2),
          {kGreen, kBlue, kSand}},
+        {"per-instance colours reach a point set's instances too",
+         PointInstancer({0, 0, 0},
+                        "def Points \"p0\"\n{\n    point3f[] points = [(0, 0, 0)]\n    float[] widths = [0.6]\n" +
+                            ConstantColour(kRed) + "}\n",
+                        "", InstanceColours(Colour(kGreen) + ", " + Colour(kBlue) + ", " + Colour(kSand))),
+         {kGreen, kBlue, kSand}},
         {"prototypes under an invisible scope draw", PointInstancer({0, 0, 0}, redPrototype, "        token visibility = \"invisible\"\n", ""),
          {kRed, kRed, kRed}},
         {"an instance colour array of the wrong length is left out",
@@ -117,7 +124,7 @@ TEST_P(InstancePrimvars, EachInstanceReadsItsResolvedColour) {
         const std::vector<compute::float4> picture = preview::Render(preview::Stage(preview::Dome() + c.prims), GetParam());
         for (size_t i = 0; i < 3; ++i) {
             SCOPED_TRACE("instance at x = " + std::to_string(kX[i]));
-            ExpectReads(Measure(picture, hydra_scene::cameraZ, kX[i] - 0.2, kX[i] + 0.2, -0.2, 0.2), c.expected[i],
+            ExpectReads(Measure(picture, hydra_scene::cameraZ, kX[i] - 0.1, kX[i] + 0.1, -0.1, 0.1), c.expected[i],
                         0.002);
         }
         if (c.warning) EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();

@@ -129,14 +129,12 @@ void AppendExtendedStrand(std::vector<float4> &out, size_t first, uint32_t m, Po
     out.push_back(float4{2.0f * q0.x - q1.x, 2.0f * q0.y - q1.y, 2.0f * q0.z - q1.z, q0.w});
 }
 
-// A curve set's constant primvars and those of a value per strand.
+// A curve set's primvars: constant, per instance, and of a value per strand.
 void BindCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
                        uint32_t firstInstance, uint32_t endInstance) {
     const uint32_t strands = static_cast<uint32_t>(curve.strandSizes.size());
     BindGeometryPrimvars(target, curve, "curve", names, firstInstance, endInstance,
                          [&](const Primvar &primvar) -> std::optional<PrimvarLayout> {
-                             if (primvar.varyingType == PrimvarVaryingType::Constant)
-                                 return PrimvarLayout{PrimvarVaryingType::Constant, 1u};
                              if (primvar.varyingType == PrimvarVaryingType::Uniform)
                                  return PrimvarLayout{PrimvarVaryingType::Uniform, strands};
                              return std::nullopt;

@@ -93,8 +93,8 @@ CurveDeviceArrays BuildBezierCurveArrays(const Curve &curve, bool motionKeys);
 uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double factor);
 
 // A set's primvars the material reads are bound as GeometryPrimvars.h says:
-// constant ones, and those of a value per strand (Uniform), whose buffer
-// holds one element per strand.
+// constant ones, those of a value per instance, and those of a value per
+// strand (Uniform), whose buffer holds one element per strand.
 
 // The cubic upload (Strand sets as B-splines). Does nothing on the "dx"
 // backend, which has no cubic curve primitive. A set that does not fit the budget is named in it and

@@ -41,7 +41,12 @@ void BindGeometryPrimvars(GeometryBuildTarget &target, const Geometry &geometry,
         const auto it = geometry.primvars.find(name);
         if (it == geometry.primvars.end()) continue;
         const Primvar &primvar = it->second;
-        const std::optional<PrimvarLayout> bound = layout(primvar);
+        // Every kind carries a constant and a value per instance.
+        std::optional<PrimvarLayout> bound;
+        if (primvar.varyingType == PrimvarVaryingType::Constant) bound = PrimvarLayout{PrimvarVaryingType::Constant, 1u};
+        else if (primvar.varyingType == PrimvarVaryingType::Instance)
+            bound = PrimvarLayout{PrimvarVaryingType::Instance, endInstance - firstInstance};
+        else bound = layout(primvar);
         if (!bound) {
             logger::warning("unsupported {} primvar varying: {} ({} '{}': its material reads it, but it is not bound)",
                             kind, name, kind, geometry.id);

@@ -3,8 +3,10 @@
 // geometry's graph material reads goes into the next primvar buffer k
 // (geometry bindless slot PrimvarBufferSlot) and is bound for the
 // geometry's global instances [first, end) under (material, primvar name).
-// How many elements the buffer holds and by which varying class the kernels
-// read it is the geometry kind's choice (PrimvarLayout); a primvar of an
+// A constant primvar is read as element 0, one of Instance interpolation by
+// the instance's offset from the first; for the other interpolations how
+// many elements the buffer holds and by which varying class the kernels read
+// it is the geometry kind's choice (PrimvarLayout); a primvar of an
 // interpolation the kind cannot carry is reported ("unsupported {kind}
 // primvar varying: {name}", with the geometry's id) and left out.
 
@@ -24,8 +26,8 @@ namespace orvane {
 class Geometry;
 
 // The buffer of one bound primvar: `count` elements read by varying class
-// `varying` (PrimvarVaryingType: 0 element 0, 2 the element of the hit's
-// primitive index).
+// `varying` (PrimvarVaryingType: Constant element 0, Instance the element of
+// the instance, Uniform the element of the hit's primitive index).
 struct PrimvarLayout {
     PrimvarVaryingType varying = PrimvarVaryingType::Constant;
     uint32_t count = 1;
@@ -38,7 +40,8 @@ using PrimvarLayoutOf = std::function<std::optional<PrimvarLayout>(const Primvar
 compute::ByteBuffer LoadPrimvarElements(compute::Device &device, compute::Stream &stream, const Primvar &primvar,
                                         uint32_t count);
 
-// Binds the primvars among `names` that the geometry's material reads.
+// Binds the primvars among `names` that the geometry's material reads;
+// `layout` is asked about those neither constant nor per instance.
 void BindGeometryPrimvars(GeometryBuildTarget &target, const Geometry &geometry, const char *kind,
                           const std::unordered_set<std::string> &names, uint32_t firstInstance, uint32_t endInstance,
                           const PrimvarLayoutOf &layout);

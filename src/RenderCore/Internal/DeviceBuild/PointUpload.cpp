@@ -36,16 +36,14 @@ AccelOption PointsOption() {
     return option;
 }
 
-// A point set's constant primvars and those of a value per point, read by
-// the hit point's index.
+// A point set's primvars: constant, per instance, and of a value per point,
+// read by the hit point's index.
 void BindPointPrimvars(GeometryBuildTarget &target, const Points &set, uint32_t firstInstance, uint32_t endInstance) {
     std::unordered_set<std::string> names;
     for (const auto &[name, primvar] : set.primvars) names.insert(name);
     const uint32_t points = static_cast<uint32_t>(set.points.size());
     BindGeometryPrimvars(target, set, "point set", names, firstInstance, endInstance,
                          [&](const Primvar &primvar) -> std::optional<PrimvarLayout> {
-                             if (primvar.varyingType == PrimvarVaryingType::Constant)
-                                 return PrimvarLayout{PrimvarVaryingType::Constant, 1u};
                              if (primvar.varyingType == PrimvarVaryingType::PerVertex)
                                  return PrimvarLayout{PrimvarVaryingType::Uniform, points};
                              return std::nullopt;

@@ -10,7 +10,8 @@
 // the radius), the box index of a hit being the point's index within its
 // set. A ray query decides the sphere inside each box. The primvars the
 // set's material reads are bound for its instances (GeometryPrimvars.h):
-// constant ones, and those of a value per point, read by the point's index.
+// constant ones, those of a value per instance, and those of a value per
+// point, read by the point's index.
 // There is no budget check for points.
 
 #include "RenderCore/Internal/DeviceBuild/MeshUpload.h"
