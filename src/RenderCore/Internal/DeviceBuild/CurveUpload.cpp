@@ -111,13 +111,27 @@ float4 AtEnd(const Curve &curve, size_t i) {
     return float4{p.x, p.y, p.z, curve.controlPoints[i].w};
 }
 
-// The key frame of the points unchanged: one, or a second one of the end
-// positions with `motionKeys`.
-void AppendEndKey(CurveDeviceArrays &out, const Curve &curve, bool motionKeys) {
+// The arrays of a layout that keeps the points as they are (a second key
+// frame of the end positions with `motionKeys`): `strand(out, s, first, m,
+// uv)` writes the segment starts and records of strand s, of m points from
+// point `first`.
+template <typename PerStrand>
+CurveDeviceArrays PointsAsGiven(const Curve &curve, bool motionKeys, PerStrand strand) {
+    CurveDeviceArrays out;
+    out.controlPoints = curve.controlPoints;
+    out.records.resize(curve.controlPoints.size());
+    size_t first = 0;
+    for (uint32_t s = 0; s < curve.strandSizes.size(); ++s) {
+        const uint32_t m = curve.strandSizes[s];
+        strand(out, s, first, m, StrandUv(curve, s));
+        first += m;
+    }
     out.pointsPerKey = static_cast<uint32_t>(curve.controlPoints.size());
-    if (!motionKeys) return;
-    for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
-    out.keyframes = 2u;
+    if (motionKeys) {
+        for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
+        out.keyframes = 2u;
+    }
+    return out;
 }
 
 template <typename PointOf>
@@ -352,13 +366,7 @@ CurveDeviceArrays BuildCubicCurveArrays(const Curve &curve, bool motionKeys) {
 }
 
 CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys) {
-    CurveDeviceArrays out;
-    out.controlPoints = curve.controlPoints;
-    out.records.resize(curve.controlPoints.size());
-    size_t first = 0;
-    for (uint32_t s = 0; s < curve.strandSizes.size(); ++s) {
-        const uint32_t m = curve.strandSizes[s];
-        const float2 uv = StrandUv(curve, s);
+    return PointsAsGiven(curve, motionKeys, [](CurveDeviceArrays &out, uint32_t s, size_t first, uint32_t m, float2 uv) {
         if (m == 1u) ++out.skippedStrands;
         const float span = static_cast<float>(m) - 1.0f;
         for (uint32_t i = 0; i < m; ++i) {
@@ -367,32 +375,19 @@ CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys) {
             out.records[first + i] = MakeRecord(start, end, s, uv);
             if (i + 1u < m) out.segmentStarts.push_back(static_cast<uint32_t>(first + i));
         }
-        first += m;
-    }
-    AppendEndKey(out, curve, motionKeys);
-    return out;
+    });
 }
 
 CurveDeviceArrays BuildBezierCurveArrays(const Curve &curve, bool motionKeys) {
-    CurveDeviceArrays out;
-    out.controlPoints = curve.controlPoints;
-    out.records.resize(curve.controlPoints.size());
-    size_t first = 0;
-    for (uint32_t s = 0; s < curve.strandSizes.size(); ++s) {
-        const uint32_t m = curve.strandSizes[s];
+    return PointsAsGiven(curve, motionKeys, [](CurveDeviceArrays &out, uint32_t s, size_t first, uint32_t m, float2 uv) {
         const uint32_t segments = m >= 4u && (m - 1u) % 3u == 0u ? (m - 1u) / 3u : 0u;
         if (segments == 0u && m != 0u) ++out.skippedStrands;
-        const float2 uv = StrandUv(curve, s);
+        const float k = static_cast<float>(segments);
         for (uint32_t j = 0; j < segments; ++j) {
-            const float k = static_cast<float>(segments);
             out.segmentStarts.push_back(static_cast<uint32_t>(first + 3u * j));
-            out.records[first + 3u * j] =
-                MakeRecord(static_cast<float>(j) / k, static_cast<float>(j + 1u) / k, s, uv);
+            out.records[first + 3u * j] = MakeRecord(static_cast<float>(j) / k, static_cast<float>(j + 1u) / k, s, uv);
         }
-        first += m;
-    }
-    AppendEndKey(out, curve, motionKeys);
-    return out;
+    });
 }
 
 uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double factor) {
