@@ -1,7 +1,10 @@
 #include "HdKsBasisCurves.h"
 
 #include "HdKsConvert.h"
+#include "HdKsCurveBases.h"
+#include "HdKsFallbackMaterial.h"
 #include "HdKsInstancer.h"
+#include "HdKsPrimvars.h"
 #include "HdKsRenderState.h"
 
 #include "Scene/Curve.h"
@@ -16,11 +19,71 @@
 #include <pxr/imaging/hd/tokens.h>
 
 #include "Internal/Logger.h"
+#include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
 using HdKsConvert::ToTransformMatrix;
+
+namespace {
+
+UsdCurveShape ShapeOf(const HdBasisCurvesTopology &topology) {
+    UsdCurveShape shape;
+    if (topology.GetCurveType() == HdTokens->linear) shape.type = UsdCurveShape::Type::Linear;
+    if (topology.GetCurveBasis() == HdTokens->bSpline) shape.basis = UsdCurveShape::Basis::BSpline;
+    else if (topology.GetCurveBasis() == HdTokens->catmullRom) shape.basis = UsdCurveShape::Basis::CatmullRom;
+    if (topology.GetCurveWrap() == HdTokens->periodic) shape.wrap = UsdCurveShape::Wrap::Periodic;
+    else if (topology.GetCurveWrap() == HdTokens->pinned) shape.wrap = UsdCurveShape::Wrap::Pinned;
+    return shape;
+}
+
+// The widths as their interpolation gives them (one for every curve when
+// there is one value, the schema's vertex interpolation when the prim names
+// none); those of another count than the interpolation needs are dropped
+// with a warning for the width a prim without widths has.
+CurveWidths WidthsOf(HdSceneDelegate *delegate, const SdfPath &id, const PrimvarCounts &counts) {
+    CurveWidths widths;
+    widths.values.push_back(HdKsBasisCurves::kDefaultWidth);
+    const VtFloatArray values = delegate->Get(id, HdTokens->widths).GetWithDefault<VtFloatArray>();
+    if (values.empty()) return widths;
+    HdInterpolation interpolation = HdKsPrimvars::InterpolationOf(delegate, id, HdTokens->widths, HdInterpolationVertex);
+    if (values.size() == 1) interpolation = HdInterpolationConstant;
+    if (!HdKsPrimvars::CountFits(id, HdTokens->widths, interpolation, values.size(), counts)) return widths;
+    switch (interpolation) {
+    case HdInterpolationUniform: widths.kind = CurveWidthsKind::Uniform; break;
+    case HdInterpolationVertex: widths.kind = CurveWidthsKind::Vertex; break;
+    case HdInterpolationVarying: widths.kind = CurveWidthsKind::Varying; break;
+    default: widths.kind = CurveWidthsKind::Constant; break;
+    }
+    widths.values.assign(values.begin(), values.end());
+    return widths;
+}
+
+// One uv per curve: the "uv" (else "st") values given per curve, or those
+// of each curve's first vertex when given per vertex; none otherwise.
+std::vector<GfVec2f> StrandUvs(const VtValue &value, const VtIntArray &curveCounts, size_t vertices) {
+    std::vector<GfVec2f> uvs;
+    if (value.IsHolding<VtVec2fArray>()) {
+        const VtVec2fArray &a = value.UncheckedGet<VtVec2fArray>();
+        uvs.assign(a.begin(), a.end());
+    } else if (value.IsHolding<VtVec3fArray>()) {
+        for (const GfVec3f &v : value.UncheckedGet<VtVec3fArray>()) uvs.emplace_back(v[0], v[1]);
+    }
+    if (uvs.size() == curveCounts.size()) return uvs;
+    if (uvs.empty() || uvs.size() != vertices) return {};
+    std::vector<GfVec2f> perCurve;
+    size_t first = 0;
+    for (int n : curveCounts) {
+        perCurve.push_back(first < uvs.size() ? uvs[first] : GfVec2f(0.5f));
+        first += size_t(std::max(0, n));
+    }
+    return perCurve;
+}
+
+} // namespace
 
 HdKsBasisCurves::HdKsBasisCurves(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
     : HdBasisCurves(id), scene(scene), state(state) {
@@ -43,9 +106,11 @@ const TfTokenVector &HdKsBasisCurves::GetBuiltinPrimvarNames() const {
 
 void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
     const SdfPath &id = GetId();
+    const HdDirtyBits bits = *dirtyBits;
     _UpdateInstancer(delegate, dirtyBits);
     HdInstancer::_SyncInstancerAndParents(delegate->GetRenderIndex(), GetInstancerId());
-    if (*dirtyBits & HdChangeTracker::DirtyCategories) {
+    if (HdChangeTracker::IsVisibilityDirty(bits, id)) _UpdateVisibility(delegate, dirtyBits);
+    if (bits & HdChangeTracker::DirtyCategories) {
         const VtArray<TfToken> categories = delegate->GetCategories(id);
         HdKsSceneLock lock(state);
         std::vector<std::string> &names = state.geometryCategories[id.GetString()];
@@ -55,19 +120,21 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     }
     // A filled curve is filled again when what it is made of changed (its
     // points at a new frame, its transform, widths, topology, primvars,
-    // material or instancing); visibility or categories alone leave it.
+    // material, visibility or instancing); categories alone leave it.
     constexpr HdDirtyBits refill = HdChangeTracker::DirtyPoints | HdChangeTracker::DirtyWidths |
                                    HdChangeTracker::DirtyTopology | HdChangeTracker::DirtyTransform |
                                    HdChangeTracker::DirtyPrimvar | HdChangeTracker::DirtyMaterialId |
-                                   HdChangeTracker::DirtyInstancer | HdChangeTracker::DirtyInstanceIndex;
+                                   HdChangeTracker::DirtyInstancer | HdChangeTracker::DirtyInstanceIndex |
+                                   HdChangeTracker::DirtyVisibility;
     {
         HdKsSceneLock lock(state);
-        if (!curve->controlPoints.empty() && !(*dirtyBits & refill)) {
+        if (!curve->controlPoints.empty() && !(bits & refill)) {
             *dirtyBits = 0;
             return;
         }
     }
     const HdBasisCurvesTopology topology = delegate->GetBasisCurvesTopology(id);
+    const UsdCurveShape shape = ShapeOf(topology);
     // Room for two samples, and for all of them when there are more (as
     // Hydra's sample arrays grow).
     std::vector<float> times(2);
@@ -82,8 +149,18 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     for (size_t i = 0; i < count; ++i)
         if (times[i] == 0.0f) chosen = samples[i];
     const VtVec3fArray points = chosen.GetWithDefault<VtVec3fArray>();
-    const VtFloatArray widths = delegate->Get(id, HdTokens->widths).GetWithDefault<VtFloatArray>();
-    const float defaultWidth = widths.empty() ? 0.0017f : widths[0];
+    const VtIntArray &curveCounts = topology.GetCurveVertexCounts();
+    PrimvarCounts counts;
+    counts.uniform = curveCounts.size();
+    for (int n : curveCounts) {
+        counts.vertex += size_t(std::max(0, n));
+        counts.varying += HdKsCurveBases::VaryingCount(shape, size_t(std::max(0, n)));
+    }
+    // Indexed curves give their vertex values per point.
+    if (topology.HasIndices()) counts.vertex = points.size();
+    const CurveWidths widths = WidthsOf(delegate, id, counts);
+    std::map<std::string, orvane::Primvar> primvars;
+    HdKsPrimvars::ConvertPrimvars(delegate, id, primvars, counts);
     const GfMatrix4d prim = delegate->GetTransform(id);
     SdfPath instancerId = GetInstancerId();
     if (instancerId.IsEmpty()) instancerId = delegate->GetInstancerId(id);
@@ -91,79 +168,62 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     VtValue uv = delegate->Get(id, TfToken("uv"));
     if (uv.IsEmpty()) uv = delegate->Get(id, TfToken("st"));
 
+    ConvertedCurves converted =
+        HdKsCurveBases::Convert(shape, curveCounts, topology.GetCurveIndices(), points, widths);
+    for (size_t c : converted.refusedCurves)
+        orvane::logger::warning("HdOrvane: curve {} of {} ({} vertices) is not drawn: a {} {} curve cannot have that "
+                                "many, or it names a point or width it does not have",
+                                c, id.GetString(), curveCounts[c], topology.GetCurveWrap().GetString(),
+                                shape.type == UsdCurveShape::Type::Linear ? std::string("linear")
+                                                                          : topology.GetCurveBasis().GetString());
+
+    auto *instancer = instancerId.IsEmpty()
+                          ? nullptr
+                          : dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(instancerId));
+
     HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
     curve->motionTransforms.clear();
     curve->instanceTransforms.clear();
     if (instancerId.IsEmpty()) {
         curve->motionTransforms.emplace(0.0f, ToTransformMatrix(prim));
-    } else if (auto *instancer =
-                   dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(instancerId))) {
-        const VtArray<GfMatrix4d> placements = instancer->GetInstanceTransforms(id);
+    } else if (instancer) {
+        const VtArray<GfMatrix4d> placements = instancer->GetPlacements(id, prim);
         if (placements.size() > 1) {
-            for (const GfMatrix4d &a : placements) curve->instanceTransforms.push_back(ToTransformMatrix(prim * a));
+            for (const GfMatrix4d &a : placements) curve->instanceTransforms.push_back(ToTransformMatrix(a));
         } else if (placements.size() == 1) {
-            curve->motionTransforms.emplace(0.0f, ToTransformMatrix(prim * placements[0]));
+            curve->motionTransforms.emplace(0.0f, ToTransformMatrix(placements[0]));
         }
     }
-    curve->controlPoints.clear();
+    curve->basis = converted.basis;
+    curve->controlPoints = std::move(converted.controlPoints);
+    curve->strandSizes = std::move(converted.strandSizes);
     curve->endPositions.clear();
-    curve->strandSizes.clear();
-    curve->primvars.erase("uv");
-    curve->materialId = material.GetString();
-    const VtIntArray &counts = topology.GetCurveVertexCounts();
-    const VtIntArray &indices = topology.GetCurveIndices();
-    const bool perPointWidths = widths.size() == points.size();
-    // The point index of every control point, in strand order; an index
-    // outside the points read ends the conversion of the strands.
-    std::vector<size_t> used;
-    size_t k = 0;
-    for (int strand : counts) {
-        if (strand < 1) continue;
-        size_t added = 0;
-        for (int i = 0; i < strand; ++i, ++k) {
-            const size_t index = topology.HasIndices() ? (k < indices.size() ? size_t(std::max(0, indices[k])) : points.size())
-                                                       : k;
-            if (index >= points.size()) break;
-            const float width = perPointWidths ? widths[index] : defaultWidth;
-            const GfVec3f &p = points[index];
-            curve->controlPoints.push_back({p[0], p[1], p[2], width * 0.5f});
-            used.push_back(index);
-            ++added;
-        }
-        if (added == 0) continue;
-        curve->strandSizes.push_back(uint32_t(added));
-    }
     if (count > 1) {
         orvane::logger::debug("HdOrvane: the curves {} have motion samples", GetId().GetString());
         const VtVec3fArray last = samples[count - 1].GetWithDefault<VtVec3fArray>();
-        for (size_t index : used) {
-            const GfVec3f p = index < last.size() ? last[index] : points[index];
-            curve->endPositions.push_back({p[0], p[1], p[2]});
-        }
+        const ConvertedCurves end = HdKsCurveBases::Convert(shape, curveCounts, topology.GetCurveIndices(),
+                                                            last.size() == points.size() ? last : points, widths);
+        if (end.controlPoints.size() == curve->controlPoints.size())
+            for (const orvane::compute::float4 &p : end.controlPoints) curve->endPositions.push_back(p.xyz());
     }
-    std::vector<GfVec2f> uvs;
-    if (uv.IsHolding<VtVec2fArray>()) {
-        const VtVec2fArray &a = uv.UncheckedGet<VtVec2fArray>();
-        uvs.assign(a.begin(), a.end());
-    } else if (uv.IsHolding<VtVec3fArray>()) {
-        for (const GfVec3f &v : uv.UncheckedGet<VtVec3fArray>()) uvs.emplace_back(v[0], v[1]);
-    }
+    curve->primvars = std::move(primvars);
+    curve->primvars.erase("uv");
+    if (instancer) instancer->CopyInstancePrimvars(id, curve->primvars);
     const size_t strands = curve->strandSizes.size();
-    if (!uvs.empty() && (uvs.size() == strands || uvs.size() == curve->controlPoints.size())) {
+    if (const std::vector<GfVec2f> uvs = StrandUvs(uv, curveCounts, counts.vertex); !uvs.empty()) {
         orvane::Primvar primvar(orvane::PrimvarVaryingType::Uniform, orvane::PrimvarDataType::Float2, uint32_t(strands));
         auto *out = primvar.Elements<float>();
-        size_t first = 0;
         for (size_t j = 0; j < strands; ++j) {
-            const GfVec2f &value = uvs.size() == strands ? uvs[j] : uvs[first];
-            out[2 * j] = value[0];
-            out[2 * j + 1] = value[1];
-            first += curve->strandSizes[j];
+            out[2 * j] = uvs[j][0];
+            out[2 * j + 1] = uvs[j][1];
         }
         curve->primvars["uv"] = std::move(primvar);
     }
+    curve->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, material.GetString(),
+                                                          curve->primvars.count("displayOpacity") != 0);
+    curve->SetVisibilityMask(IsVisible() ? orvane::RAY_MASK_ALL : orvane::RAY_MASK_NONE);
     scene->MarkGeometryModified(id.GetString(), orvane::Scene::GEOM_ALL);
-    curve->Resample(8);
     state.Raise(HdKsRenderState::DirtyCurves);
     *dirtyBits = 0;
 }

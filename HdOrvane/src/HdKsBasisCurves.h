@@ -1,10 +1,15 @@
 #pragma once
-// The delegate's basis curves: one core Curve (control points with half the
-// widths as radii, strand counts, second-sample positions, a per-strand
-// "uv", material and placement), limited to eight control points per strand,
-// converted again whenever its points, widths, topology, transform,
-// primvars, material or instancing change (a frame of a time-sampled curve,
-// an edit); a change of visibility or categories alone leaves it.
+// The delegate's basis curves: one core Curve of the prim as
+// UsdGeomBasisCurves defines it (HdKsCurveBases.h: linear curves as
+// polylines, cubic ones of each basis and wrap as the Bezier segments of the
+// same cubics, radii half the constant, uniform, vertex or varying widths, 1
+// wide when none are authored), with second-sample positions, a per-strand
+// "uv", its primvars (displayColor and displayOpacity constant or per curve
+// reach its material, the displayColor fallback when it binds none) and its
+// placement; an invisible prim is hit by no ray. Converted again whenever
+// its points, widths, topology, transform, primvars, material, visibility or
+// instancing change (a frame of a time-sampled curve, an edit); a change of
+// categories alone leaves it.
 
 #include <pxr/imaging/hd/basisCurves.h>
 
@@ -28,6 +33,9 @@ public:
     const PXR_NS::TfTokenVector &GetBuiltinPrimvarNames() const override;
 
     const std::shared_ptr<orvane::Curve> &CoreCurve() const { return curve; }
+
+    // The width of a curve when the prim authors none.
+    static constexpr float kDefaultWidth = 1.0f;
 
 protected:
     PXR_NS::HdDirtyBits _PropagateDirtyBits(PXR_NS::HdDirtyBits bits) const override { return bits; }

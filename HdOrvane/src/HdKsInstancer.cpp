@@ -11,10 +11,12 @@
 #include <pxr/imaging/hd/sceneDelegate.h>
 #include <pxr/imaging/hd/tokens.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -83,23 +85,28 @@ GfMatrix4d Rotate(const GfQuath &q) {
     return m;
 }
 
+// The per-instance values of `value` for the placements, placement j
+// taking the value of instance order[j]; false when the value is no array of
+// T.
 template <class T>
-bool CopyArray(const VtValue &value, PrimvarDataType type, const std::string &name,
+bool CopyArray(const VtValue &value, PrimvarDataType type, const std::string &name, const std::vector<size_t> &order,
                std::map<std::string, Primvar> &primvars) {
     if (!value.IsHolding<VtArray<T>>()) return false;
     const VtArray<T> &array = value.UncheckedGet<VtArray<T>>();
-    auto [it, inserted] = primvars.emplace(name, Primvar(PrimvarVaryingType::Instance, type, uint32_t(array.size())));
-    // A varying primvar of the mesh's own under that name stays; a constant
-    // one gives way, as per-instance values override a prototype's constant.
-    if (!inserted && it->second.varyingType == PrimvarVaryingType::Constant) {
-        it->second = Primvar(PrimvarVaryingType::Instance, type, uint32_t(array.size()));
-        inserted = true;
+    Primvar primvar(PrimvarVaryingType::Instance, type, uint32_t(order.size()));
+    for (size_t j = 0; j < order.size(); ++j) {
+        if (order[j] >= array.size()) continue;
+        uint8_t *element = primvar.data.data() + j * primvar.ElementSize();
+        if constexpr (std::is_same_v<T, GfVec3f>) HdKsPrimvars::PackVec3Slots(array[order[j]].data(), element, 1);
+        else std::memcpy(element, &array[order[j]], sizeof(T));
     }
-    if (!inserted || array.empty()) return true;
-    if constexpr (std::is_same_v<T, GfVec3f>)
-        HdKsPrimvars::PackVec3Slots(array[0].data(), it->second.data.data(), array.size());
-    else
-        std::memcpy(it->second.data.data(), array.data(), array.size() * sizeof(T));
+    // A varying primvar of the mesh's own under that name stays; a constant
+    // one gives way, as per-instance values override a prototype's constant,
+    // and an earlier sync's instance values are replaced.
+    auto [it, inserted] = primvars.emplace(name, Primvar());
+    if (inserted || it->second.varyingType == PrimvarVaryingType::Constant ||
+        it->second.varyingType == PrimvarVaryingType::Instance)
+        it->second = std::move(primvar);
     return true;
 }
 } // namespace
@@ -152,6 +159,16 @@ const InstanceSample *HdKsInstancer::FindInstanceSample(float t) const {
     return (t - before->first) <= (after->first - t) ? &before->second : &after->second;
 }
 
+std::vector<size_t> HdKsInstancer::InstancesOf(const SdfPath &prototype, const InstanceSample &sample) const {
+    std::vector<size_t> instances;
+    const VtIntArray indices = GetDelegate()->GetInstanceIndices(GetId(), prototype);
+    for (int i : indices)
+        if (i >= 0) instances.push_back(size_t(i));
+    if (indices.empty())
+        for (size_t i = 0; i < sample.transforms.size(); ++i) instances.push_back(i);
+    return instances;
+}
+
 VtArray<GfMatrix4d> HdKsInstancer::Compose(const SdfPath &prototype, bool end) {
     HdSceneDelegate *delegate = GetDelegate();
     VtArray<GfMatrix4d> result;
@@ -161,12 +178,7 @@ VtArray<GfMatrix4d> HdKsInstancer::Compose(const SdfPath &prototype, bool end) {
             end ? (samples.empty() ? nullptr : &samples.rbegin()->second) : FindInstanceSample(0.0f);
         if (!sample) return result;
         const GfMatrix4d instancer = delegate->GetInstancerTransform(GetId());
-        VtIntArray indices = delegate->GetInstanceIndices(GetId(), prototype);
-        if (indices.empty())
-            for (size_t i = 0; i < sample->transforms.size(); ++i) indices.push_back(int(i));
-        for (int i : indices) {
-            if (i < 0) continue;
-            const size_t k = size_t(i);
+        for (size_t k : InstancesOf(prototype, *sample)) {
             // An index past one of the arrays takes the identity for it.
             GfMatrix4d m = k < sample->transforms.size() ? sample->transforms[k] : GfMatrix4d(1.0);
             if (k < sample->scales.size()) m = m * Scale(sample->scales[k]);
@@ -194,17 +206,48 @@ VtArray<GfMatrix4d> HdKsInstancer::GetEndInstanceTransforms(const SdfPath &proto
     return Compose(prototype, true);
 }
 
-void HdKsInstancer::CopyInstancePrimvars(const SdfPath &, std::map<std::string, Primvar> &primvars) {
+VtArray<GfMatrix4d> HdKsInstancer::GetPlacements(const SdfPath &prototype, const GfMatrix4d &prim) {
+    VtArray<GfMatrix4d> placements = GetInstanceTransforms(prototype);
+    for (GfMatrix4d &m : placements) m = prim * m;
+    return placements;
+}
+
+void HdKsInstancer::CopyInstancePrimvars(const SdfPath &prototype, std::map<std::string, Primvar> &primvars) {
     HdSceneDelegate *delegate = GetDelegate();
+    // The instance each placement of the prototype is, in placement order:
+    // this instancer's instances, once for each instance of its parent.
+    std::vector<size_t> order;
+    size_t instances = 0;
+    {
+        std::lock_guard<std::mutex> lock(instancerMutex);
+        const InstanceSample *sample = FindInstanceSample(0.0f);
+        if (!sample) return;
+        order = InstancesOf(prototype, *sample);
+        instances = std::max({sample->transforms.size(), sample->translations.size(), sample->rotations.size(),
+                              sample->scales.size()});
+    }
+    if (!GetParentId().IsEmpty())
+        if (auto *parent = dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(GetParentId()))) {
+            const size_t outer = parent->GetInstanceTransforms(GetId()).size(), own = order.size();
+            order.resize(own * outer);
+            for (size_t p = 1; p < outer; ++p) std::copy_n(order.begin(), own, order.begin() + p * own);
+        }
     for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(GetId(), HdInterpolationInstance)) {
         if (d.role == HdPrimvarRoleTokens->textureCoordinate || NeverCopied().count(d.name.GetString())) continue;
         const VtValue value = delegate->Get(GetId(), d.name);
         if (value.IsEmpty()) continue;
+        const size_t count = HdKsPrimvars::ValueCount(value);
+        if (instances != 0 && count != instances) {
+            orvane::logger::warning("HdOrvane: the instance primvar \"{}\" of {} holds {} values for {} instances; it "
+                                    "is not used",
+                                    d.name.GetString(), GetId().GetString(), count, instances);
+            continue;
+        }
         const std::string &name = d.name.GetString();
-        CopyArray<float>(value, PrimvarDataType::Float, name, primvars) ||
-            CopyArray<GfVec2f>(value, PrimvarDataType::Float2, name, primvars) ||
-            CopyArray<GfVec3f>(value, PrimvarDataType::Float3, name, primvars) ||
-            CopyArray<GfVec4f>(value, PrimvarDataType::Float4, name, primvars);
+        CopyArray<float>(value, PrimvarDataType::Float, name, order, primvars) ||
+            CopyArray<GfVec2f>(value, PrimvarDataType::Float2, name, order, primvars) ||
+            CopyArray<GfVec3f>(value, PrimvarDataType::Float3, name, order, primvars) ||
+            CopyArray<GfVec4f>(value, PrimvarDataType::Float4, name, order, primvars);
     }
 }
 

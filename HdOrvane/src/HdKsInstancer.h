@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct InstanceSample {
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> transforms;
@@ -37,7 +38,13 @@ public:
     // sample, composed with the parent instancer's.
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetInstanceTransforms(const PXR_NS::SdfPath &prototype);
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetEndInstanceTransforms(const PXR_NS::SdfPath &prototype);
-    // Adds the per-instance float, float2, float3 and float4 arrays to the map.
+    // Where the instances of a prototype prim of transform `prim` go: prim
+    // times each instance transform (the prim's own transform first).
+    PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetPlacements(const PXR_NS::SdfPath &prototype, const PXR_NS::GfMatrix4d &prim);
+    // Adds the per-instance float, float2, float3 and float4 arrays to the
+    // map, one value per placement of the prototype (the value of the
+    // instance it is); an array of another length than the instancer's
+    // instances is left out with a warning.
     void CopyInstancePrimvars(const PXR_NS::SdfPath &prototype, std::map<std::string, orvane::Primvar> &primvars);
     // The material of the prototype the first instance index names.
     PXR_NS::SdfPath GetPrototypeMaterialId(const PXR_NS::SdfPath &prototype);
@@ -46,6 +53,10 @@ public:
     const InstanceSample *FindInstanceSample(float t) const;
 
 private:
+    // The instances of the prototype, in placement order (every instance of
+    // the sample's transforms when the delegate names none). The caller
+    // holds the instancer mutex.
+    std::vector<size_t> InstancesOf(const PXR_NS::SdfPath &prototype, const InstanceSample &sample) const;
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> Compose(const PXR_NS::SdfPath &prototype, bool end);
     std::map<float, InstanceSample> samples;
 };

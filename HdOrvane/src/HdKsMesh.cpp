@@ -233,15 +233,19 @@ void HdKsMesh::SyncPoints(HdSceneDelegate *delegate, bool motionBlur) {
 
 void HdKsMesh::SyncPrimvars(HdSceneDelegate *delegate, bool normalsOnly) {
     facetedNormals = false;
+    PrimvarCounts counts;
+    counts.uniform = mesh->faceVertexCounts.size();
+    counts.vertex = counts.varying = mesh->vertices.size();
+    counts.faceVarying = mesh->faceVertexIndices.size();
     if (normalsOnly) {
         mesh->primvars.erase("normal");
-        HdKsPrimvars::ConvertMeshPrimvars(delegate, GetId(), mesh->primvars, HdTokens->normals);
+        HdKsPrimvars::ConvertPrimvars(delegate, GetId(), mesh->primvars, counts, HdTokens->normals);
         return;
     }
     mesh->primvars.clear();
     std::vector<std::string> &varying = mesh->subdivisionTags.linearPrimvars;
     varying.clear();
-    HdKsPrimvars::ConvertMeshPrimvars(delegate, GetId(), mesh->primvars, {}, &varying);
+    HdKsPrimvars::ConvertPrimvars(delegate, GetId(), mesh->primvars, counts, {}, &varying);
     const HdGeomSubsets &subsets = topology.GetGeomSubsets();
     if (subsets.empty()) return;
     const size_t faces = mesh->faceVertexCounts.size();

@@ -1,5 +1,9 @@
 #include "HdKsPoints.h"
 
+#include "HdKsConvert.h"
+#include "HdKsFallbackMaterial.h"
+#include "HdKsInstancer.h"
+#include "HdKsPrimvars.h"
 #include "HdKsRenderState.h"
 
 #include "Scene/Points.h"
@@ -8,10 +12,17 @@
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/base/vt/types.h>
+#include <pxr/imaging/hd/renderIndex.h>
 #include <pxr/imaging/hd/sceneDelegate.h>
 #include <pxr/imaging/hd/tokens.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 PXR_NAMESPACE_USING_DIRECTIVE
+
+using HdKsConvert::ToTransformMatrix;
 
 HdKsPoints::HdKsPoints(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
     : HdPoints(id), scene(scene), state(state) {
@@ -30,11 +41,40 @@ const TfTokenVector &HdKsPoints::GetBuiltinPrimvarNames() const {
 
 void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits, const TfToken &) {
     const SdfPath &id = GetId();
-    const bool widthsDirty = HdChangeTracker::IsPrimvarDirty(*dirtyBits, id, HdTokens->widths);
-    const bool pointsDirty = HdChangeTracker::IsPrimvarDirty(*dirtyBits, id, HdTokens->points);
-    const VtValue widths = widthsDirty ? delegate->Get(id, HdTokens->widths) : VtValue();
-    const VtValue positions = pointsDirty ? delegate->Get(id, HdTokens->points) : VtValue();
-    const SdfPath material = (*dirtyBits & HdChangeTracker::DirtyMaterialId) ? delegate->GetMaterialId(id) : SdfPath();
+    _UpdateInstancer(delegate, dirtyBits);
+    HdInstancer::_SyncInstancerAndParents(delegate->GetRenderIndex(), GetInstancerId());
+    if (HdChangeTracker::IsVisibilityDirty(*dirtyBits, id)) _UpdateVisibility(delegate, dirtyBits);
+
+    const VtVec3fArray positions = delegate->Get(id, HdTokens->points).GetWithDefault<VtVec3fArray>();
+    PrimvarCounts counts;
+    counts.uniform = 1;
+    counts.vertex = counts.varying = positions.size();
+    // Widths: one per point, or one for every point.
+    float radius = 0.5f * kDefaultWidth;
+    std::vector<float> radii;
+    const VtFloatArray widths = delegate->Get(id, HdTokens->widths).GetWithDefault<VtFloatArray>();
+    const HdInterpolation widthsInterpolation =
+        HdKsPrimvars::InterpolationOf(delegate, id, HdTokens->widths, HdInterpolationVertex);
+    if (widthsInterpolation == HdInterpolationConstant || widthsInterpolation == HdInterpolationUniform) {
+        if (!widths.empty()) radius = 0.5f * widths[0];
+    } else if (!widths.empty() &&
+               HdKsPrimvars::CountFits(id, HdTokens->widths, widthsInterpolation, widths.size(), counts)) {
+        for (float w : widths) radii.push_back(0.5f * w);
+    }
+    // A point set has one uniform value, as it has one primitive.
+    std::map<std::string, orvane::Primvar> primvars;
+    HdKsPrimvars::ConvertPrimvars(delegate, id, primvars, counts);
+    for (auto &[name, primvar] : primvars)
+        if (primvar.varyingType == orvane::PrimvarVaryingType::Uniform)
+            primvar.varyingType = orvane::PrimvarVaryingType::Constant;
+    const std::string material = delegate->GetMaterialId(id).GetString();
+    const GfMatrix4d prim = delegate->GetTransform(id);
+    VtArray<GfMatrix4d> placements{prim};
+    if (!GetInstancerId().IsEmpty()) {
+        auto *instancer = dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(GetInstancerId()));
+        placements = instancer ? instancer->GetPlacements(id, prim) : VtArray<GfMatrix4d>();
+        if (instancer) instancer->CopyInstancePrimvars(id, primvars);
+    }
 
     HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
@@ -43,15 +83,19 @@ void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
         points = created.get();
         scene->AddPoints(std::move(created));
     }
-    if (widthsDirty && widths.IsHolding<VtFloatArray>() && !widths.UncheckedGet<VtFloatArray>().empty())
-        points->radius = widths.UncheckedGet<VtFloatArray>()[0] * 0.5f;
-    if (*dirtyBits & HdChangeTracker::DirtyMaterialId) points->materialId = material.GetString();
-    if (pointsDirty) {
-        points->points.clear();
-        if (positions.IsHolding<VtVec3fArray>())
-            for (const GfVec3f &p : positions.UncheckedGet<VtVec3fArray>()) points->points.push_back({p[0], p[1], p[2], 0.0f});
-    }
-    // The set changed: the next step rebuilds it.
+    points->points.clear();
+    for (const GfVec3f &p : positions) points->points.push_back({p[0], p[1], p[2], 0.0f});
+    points->radius = radius;
+    points->radii = std::move(radii);
+    points->primvars = std::move(primvars);
+    points->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, material,
+                                                           points->primvars.count("displayOpacity") != 0);
+    points->instanceTransforms.clear();
+    for (const GfMatrix4d &m : placements) points->instanceTransforms.push_back(ToTransformMatrix(m));
+    // An invisible prim, or one whose instancer places it nowhere, is hit by
+    // no ray.
+    const bool placed = IsVisible() && !placements.empty();
+    points->SetVisibilityMask(placed ? orvane::RAY_MASK_ALL : orvane::RAY_MASK_NONE);
     scene->MarkGeometryModified(id.GetString(), orvane::Scene::GEOM_ALL);
     state.Raise(HdKsRenderState::DirtyMeshes);
     *dirtyBits = 0;

@@ -24,12 +24,12 @@ using orvane::PrimvarVaryingType;
 
 namespace {
 
-// The points, and the renderer's own attributes (HdKsRendererAttributes.h),
+// The points, the widths of points and curves, and the renderer's own attributes (HdKsRendererAttributes.h),
 // which reach a prim as constant primvars when authored as such, and on the
 // scene-index path also when authored as plain attributes.
 const std::unordered_set<std::string> &ExcludedMeshPrimvars() {
     static const std::unordered_set<std::string> names = [] {
-        std::unordered_set<std::string> excluded{"points"};
+        std::unordered_set<std::string> excluded{"points", "widths"};
         for (const TfToken &name : HdKsTokens().rendererAttributes) excluded.insert(name.GetString());
         return excluded;
     }();
@@ -129,8 +129,39 @@ bool ConvertPrimvar(PrimvarConversionContext &c) {
            Convert<GfVec4f>(c, PrimvarDataType::Float4, "GfVec4f") || Convert<int>(c, PrimvarDataType::UInt, "int");
 }
 
-void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars,
-                         const TfToken &only, std::vector<std::string> *varying) {
+HdInterpolation InterpolationOf(HdSceneDelegate *delegate, const SdfPath &id, const TfToken &name,
+                                HdInterpolation fallback) {
+    for (int i = 0; i < HdInterpolationCount; ++i)
+        for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(id, HdInterpolation(i)))
+            if (d.name == name) return HdInterpolation(i);
+    return fallback;
+}
+
+size_t ValueCount(const VtValue &value) {
+    if (value.IsEmpty()) return 0;
+    return value.IsArrayValued() ? value.GetArraySize() : 1;
+}
+
+bool CountFits(const SdfPath &id, const TfToken &name, HdInterpolation interpolation, size_t count,
+               const PrimvarCounts &counts) {
+    size_t needed = 0;
+    const char *what = "";
+    switch (interpolation) {
+    case HdInterpolationUniform: needed = counts.uniform, what = "uniform"; break;
+    case HdInterpolationVertex: needed = counts.vertex, what = "vertex"; break;
+    case HdInterpolationVarying: needed = counts.varying, what = "varying"; break;
+    case HdInterpolationFaceVarying: needed = counts.faceVarying, what = "faceVarying"; break;
+    default: return count > 0;
+    }
+    if (needed == 0 || count == needed) return true;
+    orvane::logger::warning("HdOrvane: the {} primvar \"{}\" of {} holds {} values where the prim has {}; it is "
+                            "not used",
+                            what, name.GetString(), id.GetString(), count, needed);
+    return false;
+}
+
+void ConvertPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars,
+                     const PrimvarCounts &counts, const TfToken &only, std::vector<std::string> *varying) {
     PrimvarConversionContext context;
     context.primvars = &primvars;
     std::vector<HdPrimvarDescriptor> work;
@@ -162,6 +193,7 @@ void ConvertMeshPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<
         if (!only.IsEmpty() && d.name != only) continue;
         context.value = delegate->Get(id, d.name);
         if (context.value.IsEmpty()) continue;
+        if (!CountFits(id, d.name, d.interpolation, ValueCount(context.value), counts)) continue;
         context.descriptor = d;
         context.interpolation = VaryingTypeOf(d.interpolation);
         if (ConvertPrimvar(context) && varying && d.interpolation == HdInterpolationVarying)

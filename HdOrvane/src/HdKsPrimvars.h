@@ -1,8 +1,9 @@
 #pragma once
-// Turns a Hydra mesh's primvars into entries of the core mesh's primvar map:
-// which primvars are read, the core varying type of each interpolation, the
-// names of texture-coordinate sets ("uv", "uv0", "uv1", ...) and normals
-// ("normal"), and the packing of five value types.
+// Turns a Hydra prim's primvars (of a mesh, a point set or curves) into
+// entries of its core geometry's primvar map: which primvars are read, the
+// core varying type of each interpolation, the names of texture-coordinate
+// sets ("uv", "uv0", "uv1", ...) and normals ("normal"), the packing of five
+// value types, and the lengths each interpolation must have.
 
 #include "Scene/Primvar.h"
 
@@ -23,6 +24,16 @@ struct PrimvarConversionContext {
     std::string storedName; // the name the last converted value was stored under
 };
 
+// How many values a prim's primvars of each interpolation must hold (0:
+// any number). USD's renderers drop a primvar of another count, as does the
+// conversion, with a warning that names the prim and the primvar.
+struct PrimvarCounts {
+    size_t uniform = 0;     // faces of a mesh, curves of a curves prim, 1 for points
+    size_t vertex = 0;      // points
+    size_t varying = 0;     // points of a mesh or point set, segment ends of curves
+    size_t faceVarying = 0; // face corners of a mesh
+};
+
 namespace HdKsPrimvars {
 // The core varying type of a Hydra interpolation. Varying values are given
 // per vertex, as vertex values are (they differ only in how a subdivided
@@ -31,12 +42,24 @@ orvane::PrimvarVaryingType VaryingTypeOf(PXR_NS::HdInterpolation interpolation);
 // Converts the prim's primvars into `primvars` (constant ones too, for the
 // materials that read them, but for constant texture coordinates and
 // normals); only the one named `only` when that is not empty (its uv-set
-// naming as among all). A constant given as an array is its first element.
-// The stored names of varying primvars (linear over a subdivided surface)
-// are added to `varying` when given.
-void ConvertMeshPrimvars(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id,
-                         std::map<std::string, orvane::Primvar> &primvars, const PXR_NS::TfToken &only = {},
-                         std::vector<std::string> *varying = nullptr);
+// naming as among all). A constant given as an array is its first element;
+// an array of another length than `counts` gives its interpolation is left
+// out with a warning. The stored names of varying primvars (linear over a
+// subdivided surface) are added to `varying` when given.
+void ConvertPrimvars(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id,
+                     std::map<std::string, orvane::Primvar> &primvars, const PrimvarCounts &counts,
+                     const PXR_NS::TfToken &only = {}, std::vector<std::string> *varying = nullptr);
+// The interpolation the prim's primvar descriptors give `name`; `fallback`
+// when none names it.
+PXR_NS::HdInterpolation InterpolationOf(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id,
+                                        const PXR_NS::TfToken &name, PXR_NS::HdInterpolation fallback);
+// The number of values of an array value (1 for a single value, 0 for an
+// empty one).
+size_t ValueCount(const PXR_NS::VtValue &value);
+// Whether `count` values are what an interpolation of `counts` needs; false
+// after a warning naming the prim and the primvar otherwise.
+bool CountFits(const PXR_NS::SdfPath &id, const PXR_NS::TfToken &name, PXR_NS::HdInterpolation interpolation,
+               size_t count, const PrimvarCounts &counts);
 // Tries the five value types in order; true when one took the value.
 bool ConvertPrimvar(PrimvarConversionContext &context);
 // Copies count three-float vectors into 16-byte slots, leaving each slot's

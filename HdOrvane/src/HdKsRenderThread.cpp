@@ -7,7 +7,10 @@
 #include "Internal/Logger.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Camera.h"
+#include "Scene/Curve.h"
 #include "Scene/Light.h"
+#include "Scene/Mesh.h"
+#include "Scene/Points.h"
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/ShaderGraph/Material.h"
@@ -18,6 +21,27 @@
 
 namespace {
 int64_t Now() { return HdKsRenderThread::Clock::now().time_since_epoch().count(); }
+
+// Meshes, curves and point sets are what the device scene is built of.
+bool HoldsGeometry(const orvane::Scene &scene) { return scene.HasMesh() || scene.HasCurve() || scene.HasPoints(); }
+
+// The ids of the scene's meshes, curves and point sets, in that order.
+std::vector<std::string> GeometryIds(const orvane::Scene &scene) {
+    std::vector<std::string> ids;
+    std::vector<const orvane::Mesh *> meshes;
+    std::vector<const orvane::Curve *> curves;
+    std::vector<const orvane::Points *> points;
+    scene.GetAllMeshes(meshes);
+    scene.GetAllCurves(curves);
+    scene.GetAllPoints(points);
+    for (const orvane::Mesh *m : meshes)
+        if (m) ids.push_back(m->id);
+    for (const orvane::Curve *c : curves)
+        if (c) ids.push_back(c->id);
+    for (const orvane::Points *p : points)
+        if (p) ids.push_back(p->id);
+    return ids;
+}
 } // namespace
 
 HdKsRenderThread::HdKsRenderThread(orvane::RenderCore *core, HdKsRenderState &state) : core(core), state(state) {}
@@ -85,15 +109,26 @@ bool HdKsRenderThread::RenderStep() {
         EditPath();
         return true;
     }
-    if (!core->GetScene()->HasMesh()) {
+    if (!HoldsGeometry(*core->GetScene())) {
         ShowEmptyScene();
         return false;
     }
     return SamplingPath();
 }
 
+std::vector<std::string> HdKsRenderThread::RefusedGeometry() const {
+    std::lock_guard<std::mutex> lock(refusedMutex);
+    return refused;
+}
+
 void HdKsRenderThread::ShowEmptyScene() {
-    orvane::logger::message("HdOrvane: the scene holds no mesh; the image is empty");
+    orvane::logger::message("HdOrvane: no geometry of the scene is rendered; the image is empty");
+    {
+        HdKsSceneLock sceneLock(state);
+        std::vector<std::string> ids = GeometryIds(*core->GetScene());
+        std::lock_guard<std::mutex> lock(refusedMutex);
+        refused = std::move(ids);
+    }
     std::lock_guard<std::mutex> lock(state.bufferMutex);
     for (const auto &[name, buffer] : state.aovBuffers) {
         if (!buffer || buffer->StoreBytes() == 0) continue;
@@ -163,9 +198,9 @@ void HdKsRenderThread::EditPath() {
         handled = true;
     }
     const uint32_t now = PendingFlags();
-    // Without a mesh there is nothing to build; the first mesh added
-    // rebuilds everything.
-    if (scene.HasMesh() &&
+    // Without geometry there is nothing to build; the first mesh, curve or
+    // point set added rebuilds everything.
+    if (HoldsGeometry(scene) &&
         (handled || (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves |
                             HdKsRenderState::DirtyVolumes | HdKsRenderState::DirtyLightLinks)))) {
         SetCoreCamera();
@@ -212,7 +247,7 @@ bool HdKsRenderThread::SamplingPath() {
             waitingForCore = true;
             return true;
         }
-        orvane::logger::warning("HdOrvane: no mesh of the scene reached the device; nothing is sampled");
+        orvane::logger::warning("HdOrvane: no geometry of the scene reached the device; nothing is sampled");
         ShowEmptyScene();
         return false;
     }

@@ -5,11 +5,12 @@
 // interactively, all remaining ones when the core setting "jit" is on, as
 // in batch renders), refreshes the bound render buffers on a schedule of
 // sample counts, and at the end of a batch run writes the image next to the
-// output file named on the command line. A scene without a mesh has nothing
-// to sample: once its edits are applied the buffers are cleared and count
-// as complete, so that no earlier picture stays on show as the current one.
-// So has a scene without a camera, and one whose meshes the core refused
-// every one of: the same empty, complete picture, not a run that never ends.
+// output file named on the command line. A scene without geometry (meshes,
+// curves, point sets) has nothing to sample: once its edits are applied the
+// buffers are cleared and count as complete, so that no earlier picture
+// stays on show as the current one. So has a scene without a camera, and
+// one whose geometry the core refused every piece of: the same empty,
+// complete picture, not a run that never ends.
 
 #include <orvane/compute/Vector.h>
 
@@ -50,10 +51,14 @@ public:
     // One step of the worker; false when the worker is done: without a
     // core, or once the buffers show the empty picture.
     bool RenderStep();
-    // Whether the bound buffers show the empty picture of a scene without a
-    // mesh, a camera or a mesh the core took (the render is then complete
-    // although nothing was sampled).
+    // Whether the bound buffers show the empty picture of a scene without
+    // geometry, a camera or geometry the core took (the render is then
+    // complete although nothing was sampled).
     bool ShowsEmptyScene() const { return emptyShown.load(); }
+    // The ids of the meshes, curves and point sets the scene held when the
+    // empty picture was last shown: none reached the picture, so the core
+    // refused each (and said why); empty for a scene without geometry.
+    std::vector<std::string> RefusedGeometry() const;
     // Copies the bound AOVs into their render buffers, each converted to its
     // buffer's format; the caller holds the render state's bufferMutex.
     void UpdateImage();
@@ -78,8 +83,8 @@ public:
 private:
     void Run();
     void EditPath();
-    // False when nothing can be sampled (no camera, or no mesh reached the
-    // device): the buffers then show the empty picture and the worker ends.
+    // False when nothing can be sampled (no camera, or no geometry reached
+    // the device): the buffers then show the empty picture and the worker ends.
     bool SamplingPath();
     // Sets the core camera from the scene; false (one warning per worker)
     // when the scene holds no camera. The caller holds the scene mutex.
@@ -100,6 +105,8 @@ private:
     bool waitingForCore = false;
     bool warnedNoCamera = false;
     std::atomic<bool> emptyShown{false};
+    mutable std::mutex refusedMutex;
+    std::vector<std::string> refused; // under refusedMutex
     // Core AOV names the core lacked at a refresh since its last Resize
     // (which alone builds its AOVs): asked for once and then skipped, so a
     // missing AOV is reported once rather than at every refresh. Used under

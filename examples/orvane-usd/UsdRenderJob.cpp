@@ -25,6 +25,7 @@
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdLux/lightAPI.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -122,6 +123,17 @@ bool HasVisibleLight(const UsdStageRefPtr &stage, UsdTimeCode time) {
         if (!imageable || imageable.ComputeVisibility(time) != UsdGeomTokens->invisible) return true;
     }
     return false;
+}
+
+// Why a stage rendered nothing: it held no geometry, or the renderer
+// refused every mesh, curve and point set of it (each named, the first ten).
+std::string EmptyStageMessage(const std::vector<std::string> &refused) {
+    if (refused.empty()) return "the stage holds no visible mesh, curves or points to render";
+    std::string names;
+    const size_t shown = std::min<size_t>(refused.size(), 10u);
+    for (size_t i = 0; i < shown; ++i) names += (i ? ", " : "") + refused[i];
+    if (refused.size() > shown) names += " and " + std::to_string(refused.size() - shown) + " more";
+    return "the stage holds no geometry the renderer can render: it refused " + names + " (see why above)";
 }
 
 // The render setting whose value the host sets itself; refused from the
@@ -330,7 +342,7 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         CheckMissingAssets(core, options);
         WarnMissingAssets(core, options, kProgram, err);
         if (delegate->GetRenderThread()->ShowsEmptyScene())
-            throw RenderError("the stage holds no mesh the renderer can render (it names any it refused above)" +
+            throw RenderError(EmptyStageMessage(delegate->GetRenderThread()->RefusedGeometry()) +
                               (usdOptions.frames.timeCodes.empty() ? std::string() : " at frame " + number));
         if (core.AccumulatedSamples() < options.samples)
             throw RenderError("the render stopped after " + std::to_string(core.AccumulatedSamples()) + " of " +

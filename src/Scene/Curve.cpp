@@ -34,7 +34,7 @@ float3 Lerp(const float3 &a, const float3 &b, float t) {
 Curve::Curve(std::string id) : Geometry(std::move(id)) {}
 
 void Curve::Resample(uint32_t n) {
-    if (n == 0) return;
+    if (n == 0 || basis == Basis::Bezier) return;
     const bool withEnds = !endPositions.empty();
     size_t total = 0;
     for (uint32_t size : strandSizes) total += size;

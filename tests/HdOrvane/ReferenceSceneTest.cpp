@@ -79,8 +79,8 @@ const std::string &HalvesTexture() {
 }
 
 // Three straight strands across the quad, in front of it, 0.1 wide: as USD
-// basis curves and as the core curve the delegate makes of them (control
-// points with the radius in w, resampled to at most 8 per strand).
+// linear basis curves and as the core curve the delegate makes of them
+// (polylines of the points, the radius in w).
 constexpr float strandYs[] = {-0.5f, 0.0f, 0.5f};
 constexpr float strandZ = 0.3f, strandWidth = 0.1f;
 
@@ -104,7 +104,7 @@ void AddReferenceCurves(MegaKernelRender &render) {
         curve->strandSizes.push_back(4u);
     }
     curve->motionTransforms.emplace(0.0f, TransformMatrix{});
-    curve->Resample(8);
+    curve->basis = Curve::Basis::Linear;
     auto guard = render.GetScene().BeginEditing();
     render.GetScene().AddCurve(std::move(curve));
 }

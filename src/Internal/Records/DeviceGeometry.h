@@ -74,7 +74,9 @@ struct DeviceGeometry {
 
     // ---- per-geometry device data ----
     Map<std::shared_ptr<compute::Mesh>> meshes;
-    bool linearCurveMode = false;
+    bool linearCurveMode = false; // the segments of curve sets of the Strand basis
+    // The bases of the uploaded curve primitives beside the mode's.
+    compute::CurveBasisSet curveBases = compute::CurveBasisSet::make_none();
     Map<std::shared_ptr<compute::Curve>> curves;
     Map<SharedBuffer<compute::float4>> curvePoints;
     Map<SharedBuffer<compute::float3>> curveVectors;

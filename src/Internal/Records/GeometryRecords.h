@@ -31,6 +31,11 @@ enum MESH_ATTRIBUTE_FLAG : uint32_t {
 // Bits of CurveInstance::flags set by the curve uploads.
 enum CURVE_ATTRIBUTE_FLAG : uint32_t {
     CURVE_ATTRIBUTE_UV = 0x1,
+    // The set's segments, when not those the build's "linearCurve" mode gives
+    // (DeviceGeometry::linearCurveMode): two points, piecewise linear, or
+    // four, cubic Bezier.
+    CURVE_ATTRIBUTE_LINEAR = 0x2,
+    CURVE_ATTRIBUTE_BEZIER = 0x4,
     CURVE_ATTRIBUTE_VELOCITY = 0x8,      // second samples in a buffer of their own (motion blur off)
     CURVE_ATTRIBUTE_MOTION_KEYS = 0x10,  // control points uploaded as two key frames
 };

@@ -2,7 +2,8 @@
 // rendered by the USD command-line client through Hydra, agrees with the
 // scene file's render of the same box. And the client's command line: a
 // camera that is not one, a stage that cannot be read, or one UsdImaging
-// cannot take, is an error.
+// cannot take, is an error; a stage of only points or curves renders, and
+// one that renders nothing says what it refused.
 
 #include "CornellBoxScene.h"
 #include "RenderJob.h"
@@ -128,6 +129,55 @@ TEST(UsdRender, BadCameraAndUnreadableStageAreErrors) {
         EXPECT_EQ(UsdRenderMain(int(argv.size()), argv.data(), out, err), c.status) << err.str();
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
+    }
+}
+
+// Points and curves are geometry: a stage of only one of them renders (the
+// red sphere or tube over the camera's axis, under a white dome); a stage
+// that renders nothing fails, naming every prim the renderer refused, or
+// saying that it holds nothing to render.
+TEST(UsdRender, AStageOfPointsOrCurvesRendersAndAnEmptyOneSaysWhy) {
+    const std::string around = "def DomeLight \"dome\"\n{\n}\ndef Camera \"camera\"\n{\n"
+                               "    double3 xformOp:translate = (0, 0, 10)\n    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
+    const std::string red = "    color3f[] primvars:displayColor = [(0.9, 0, 0)]\n";
+    const struct {
+        const char *what;
+        std::string prims;
+        int status;
+        const char *message; // in the error output when the run fails
+    } cases[] = {
+        {"points", "def Points \"p\"\n{\n    point3f[] points = [(0, 0, 0)]\n    float[] widths = [2]\n" + red + "}\n", 0,
+         nullptr},
+        {"curves",
+         "def BasisCurves \"c\"\n{\n    uniform token type = \"linear\"\n    int[] curveVertexCounts = [2]\n"
+         "    point3f[] points = [(-3, 0, 0), (3, 0, 0)]\n    float[] widths = [1]\n" + red + "}\n",
+         0, nullptr},
+        {"a mesh the renderer refuses",
+         "def Mesh \"m\"\n{\n    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 7]\n"
+         "    point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n}\n",
+         1, "the stage holds no geometry the renderer can render: it refused /m (see why above)"},
+        {"nothing to render", "def Xform \"x\"\n{\n}\n", 1, "the stage holds no visible mesh, curves or points to render"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stage = TempPrefix("geometry.usda");
+        std::ofstream(stage) << "#usda 1.0\n" << c.prims << around;
+        const std::string prefix = TempPrefix("geometry");
+        std::filesystem::remove(prefix + ".exr");
+        const char *argv[] = {"orvane-usd", stage.c_str(), "--width", "16", "--height", "16", "--spp", "4",
+                              "--aovs", "", "--quiet", "--out", prefix.c_str()};
+        std::ostringstream out, err;
+        ASSERT_EQ(UsdRenderMain(int(std::size(argv)), argv, out, err), c.status) << err.str();
+        if (c.message) {
+            EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+            continue;
+        }
+        // The middle pixels show the red of the prim, not the white dome.
+        const std::vector<compute::float4> beauty = ReadBeautyPixels(prefix + ".exr");
+        ASSERT_EQ(beauty.size(), 256u);
+        const compute::float4 middle = beauty[8 * 16 + 8];
+        EXPECT_GT(middle.x, 0.5f);
+        EXPECT_LT(middle.y, 0.05f);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "RenderCore/Internal/DeviceBuild/CurveUpload.h"
 
+#include "RenderCore/Internal/DeviceBuild/GeometryPrimvars.h"
+
 #include "Internal/Logger.h"
 #include "Internal/Utility/MurmurHash3.h"
 #include "RenderCore/Internal/DeviceBuild/MeshResource.h"
@@ -109,6 +111,29 @@ float4 AtEnd(const Curve &curve, size_t i) {
     return float4{p.x, p.y, p.z, curve.controlPoints[i].w};
 }
 
+// The arrays of a layout that keeps the points as they are (a second key
+// frame of the end positions with `motionKeys`): `strand(out, s, first, m,
+// uv)` writes the segment starts and records of strand s, of m points from
+// point `first`.
+template <typename PerStrand>
+CurveDeviceArrays PointsAsGiven(const Curve &curve, bool motionKeys, PerStrand strand) {
+    CurveDeviceArrays out;
+    out.controlPoints = curve.controlPoints;
+    out.records.resize(curve.controlPoints.size());
+    size_t first = 0;
+    for (uint32_t s = 0; s < curve.strandSizes.size(); ++s) {
+        const uint32_t m = curve.strandSizes[s];
+        strand(out, s, first, m, StrandUv(curve, s));
+        first += m;
+    }
+    out.pointsPerKey = static_cast<uint32_t>(curve.controlPoints.size());
+    if (motionKeys) {
+        for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
+        out.keyframes = 2u;
+    }
+    return out;
+}
+
 template <typename PointOf>
 void AppendExtendedStrand(std::vector<float4> &out, size_t first, uint32_t m, PointOf point) {
     const float4 p0 = point(first), p1 = point(first + 1u);
@@ -118,12 +143,25 @@ void AppendExtendedStrand(std::vector<float4> &out, size_t first, uint32_t m, Po
     out.push_back(float4{2.0f * q0.x - q1.x, 2.0f * q0.y - q1.y, 2.0f * q0.z - q1.z, q0.w});
 }
 
+// A curve set's primvars: constant, per instance, and of a value per strand.
+void BindCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
+                       uint32_t firstInstance, uint32_t endInstance) {
+    const uint32_t strands = static_cast<uint32_t>(curve.strandSizes.size());
+    BindGeometryPrimvars(target, curve, "curve", names, firstInstance, endInstance,
+                         [&](const Primvar &primvar) -> std::optional<PrimvarLayout> {
+                             if (primvar.varyingType == PrimvarVaryingType::Uniform)
+                                 return PrimvarLayout{PrimvarVaryingType::Uniform, strands};
+                             return std::nullopt;
+                         });
+}
+
 // Builds and uploads one curve set; true when it was placed.
 class CurveSetUpload {
 public:
-    CurveSetUpload(GeometryBuildTarget &target, CurveBasis basis, std::vector<uint32_t> &instanceTable,
+    // `strandBasis`: the primitive basis of sets of the Strand basis.
+    CurveSetUpload(GeometryBuildTarget &target, CurveBasis strandBasis, std::vector<uint32_t> &instanceTable,
                    std::vector<CurveInstance> &records, uint32_t &next)
-        : target{target}, basis{basis}, instanceTable{instanceTable}, records{records}, next{next} {}
+        : target{target}, strandBasis{strandBasis}, instanceTable{instanceTable}, records{records}, next{next} {}
 
     void Run(const Curve &curve) {
         DeviceResource &r = target.resource;
@@ -148,16 +186,32 @@ public:
 
         const bool hasEnd = UsableEndPositions(curve);
         const bool motionKeys = motionBlur && hasEnd;
+        const CurveBasis basis = curve.basis == Curve::Basis::Linear   ? CurveBasis::PIECEWISE_LINEAR
+                                 : curve.basis == Curve::Basis::Bezier ? CurveBasis::BEZIER
+                                                                       : strandBasis;
         CurveDeviceArrays arrays = basis == CurveBasis::PIECEWISE_LINEAR ? BuildLinearCurveArrays(curve, motionKeys)
+                                   : basis == CurveBasis::BEZIER         ? BuildBezierCurveArrays(curve, motionKeys)
                                                                          : BuildCubicCurveArrays(curve, motionKeys);
-        if (arrays.skippedStrands != 0u)
+        if (arrays.skippedStrands != 0u && basis == CurveBasis::BEZIER)
+            logger::warning("Curve '{}': {} strands that are no whole number of Bezier segments are not drawn.", id,
+                            arrays.skippedStrands);
+        else if (arrays.skippedStrands != 0u)
             logger::warning("Curve '{}': {} strands of fewer than two points are not drawn.", id,
                             arrays.skippedStrands);
+        if (arrays.segmentStarts.empty()) {
+            logger::warning("Curve '{}' is not uploaded: none of its strands can be drawn.", id);
+            return;
+        }
 
         CurveInstance record;
         record.dataIdx = dataIdx;
         record.idHash = MurmurHash3_x86_32(id.data(), static_cast<int>(id.size()), 0u);
-        record.flags = (curve.GetFlags() & 0xFFFFu) | (LightLinkSetOf(r, curve.auxiliaryName) << 16u);
+        // The basis bits are the upload's alone.
+        const uint32_t own = curve.GetFlags() & 0xFFFFu & ~uint32_t{CURVE_ATTRIBUTE_LINEAR | CURVE_ATTRIBUTE_BEZIER};
+        record.flags = own | (LightLinkSetOf(r, curve.auxiliaryName) << 16u);
+        if (curve.basis == Curve::Basis::Linear) record.flags |= CURVE_ATTRIBUTE_LINEAR;
+        if (curve.basis == Curve::Basis::Bezier) record.flags |= CURVE_ATTRIBUTE_BEZIER;
+        if (basis != strandBasis) r.geometry.curveBases.mark(basis);
 
         auto segments = std::make_shared<Buffer<uint32_t>>(device.create_buffer<uint32_t>(arrays.segmentStarts.size()));
         auto segmentRecords = std::make_shared<Buffer<float4>>(device.create_buffer<float4>(arrays.records.size()));
@@ -189,7 +243,7 @@ public:
         }
 
         const uint32_t count = static_cast<uint32_t>(std::max<size_t>(1u, curve.instanceTransforms.size()));
-        BuildCurvePrimvars(target, curve, names, next, next + count);
+        BindCurvePrimvars(target, curve, names, next, next + count);
 
         const uint32_t position = static_cast<uint32_t>(records.size());
         records.push_back(record);
@@ -212,13 +266,13 @@ public:
 
 private:
     GeometryBuildTarget &target;
-    CurveBasis basis;
+    CurveBasis strandBasis;
     std::vector<uint32_t> &instanceTable;
     std::vector<CurveInstance> &records;
     uint32_t &next;
 };
 
-void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
+void UploadCurves(GeometryBuildTarget &target, CurveBasis strandBasis) {
     DeviceResource &r = target.resource;
     compute::Device &device = target.device;
     if (!r.geometry.geometryBindless)
@@ -234,6 +288,7 @@ void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
     r.geometry.curveControlPoints.clear();
     r.geometry.curveSegments.clear();
     r.geometry.curveInstanceIds.clear();
+    r.geometry.curveBases = compute::CurveBasisSet::make_none();
 
     std::vector<const Curve *> curves;
     target.scene.GetAllCurves(curves);
@@ -256,7 +311,7 @@ void UploadCurves(GeometryBuildTarget &target, CurveBasis basis) {
     std::vector<uint32_t> instanceTable(std::max<size_t>(1u, tableSize), 0u);
     std::vector<CurveInstance> records;
     uint32_t next = first;
-    CurveSetUpload upload{target, basis, instanceTable, records, next};
+    CurveSetUpload upload{target, strandBasis, instanceTable, records, next};
     for (const Curve *curve : usable) upload.Run(*curve);
 
     const std::vector<CurveInstance> stored = records.empty() ? std::vector<CurveInstance>(1u) : records;
@@ -311,13 +366,7 @@ CurveDeviceArrays BuildCubicCurveArrays(const Curve &curve, bool motionKeys) {
 }
 
 CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys) {
-    CurveDeviceArrays out;
-    out.controlPoints = curve.controlPoints;
-    out.records.resize(curve.controlPoints.size());
-    size_t first = 0;
-    for (uint32_t s = 0; s < curve.strandSizes.size(); ++s) {
-        const uint32_t m = curve.strandSizes[s];
-        const float2 uv = StrandUv(curve, s);
+    return PointsAsGiven(curve, motionKeys, [](CurveDeviceArrays &out, uint32_t s, size_t first, uint32_t m, float2 uv) {
         if (m == 1u) ++out.skippedStrands;
         const float span = static_cast<float>(m) - 1.0f;
         for (uint32_t i = 0; i < m; ++i) {
@@ -326,14 +375,19 @@ CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys) {
             out.records[first + i] = MakeRecord(start, end, s, uv);
             if (i + 1u < m) out.segmentStarts.push_back(static_cast<uint32_t>(first + i));
         }
-        first += m;
-    }
-    out.pointsPerKey = static_cast<uint32_t>(curve.controlPoints.size());
-    if (motionKeys) {
-        for (size_t i = 0; i < curve.controlPoints.size(); ++i) out.controlPoints.push_back(AtEnd(curve, i));
-        out.keyframes = 2u;
-    }
-    return out;
+    });
+}
+
+CurveDeviceArrays BuildBezierCurveArrays(const Curve &curve, bool motionKeys) {
+    return PointsAsGiven(curve, motionKeys, [](CurveDeviceArrays &out, uint32_t s, size_t first, uint32_t m, float2 uv) {
+        const uint32_t segments = m >= 4u && (m - 1u) % 3u == 0u ? (m - 1u) / 3u : 0u;
+        if (segments == 0u && m != 0u) ++out.skippedStrands;
+        const float k = static_cast<float>(segments);
+        for (uint32_t j = 0; j < segments; ++j) {
+            out.segmentStarts.push_back(static_cast<uint32_t>(first + 3u * j));
+            out.records[first + 3u * j] = MakeRecord(static_cast<float>(j) / k, static_cast<float>(j + 1u) / k, s, uv);
+        }
+    });
 }
 
 uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double factor) {
@@ -348,51 +402,6 @@ uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double fact
     if (!motionBlur && hasEnd) bytes += 12u * points;
     for (const auto &[name, primvar] : curve.primvars) bytes += primvar.data.size();
     return static_cast<uint64_t>(static_cast<double>(bytes) * factor);
-}
-
-compute::ByteBuffer LoadCurveUniformPrimvar(compute::Device &device, compute::Stream &stream, const Primvar &primvar,
-                                            uint32_t count) {
-    const size_t element = primvar.dataType == PrimvarDataType::Float2                                    ? 8u
-                           : primvar.dataType == PrimvarDataType::Float3 || primvar.dataType == PrimvarDataType::Float4 ? 16u
-                                                                                                                         : 4u;
-    const size_t bytes = std::max<size_t>(element, size_t{count} * element);
-    std::vector<uint8_t> host(bytes, 0u);
-    std::memcpy(host.data(), primvar.data.data(), std::min(bytes, primvar.data.size()));
-    compute::ByteBuffer buffer = device.create_byte_buffer(bytes);
-    stream << buffer.copy_from(host.data());
-    stream.synchronize();
-    return buffer;
-}
-
-void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
-                        uint32_t firstInstance, uint32_t endInstance) {
-    const auto *graph = dynamic_cast<const GraphMaterial *>(target.scene.GetMaterial(curve.materialId));
-    if (!graph) return;
-    std::unordered_set<std::string> required;
-    graph->RequiredPrimvars(required);
-    DeviceResource &r = target.resource;
-    BindlessArray &bindless = *r.geometry.geometryBindless;
-    const uint32_t strands = static_cast<uint32_t>(curve.strandSizes.size());
-    for (const std::string &name : names) {
-        if (!required.count(name)) continue;
-        const auto it = curve.primvars.find(name);
-        if (it == curve.primvars.end()) continue;
-        const Primvar &primvar = it->second;
-        if (primvar.varyingType != PrimvarVaryingType::Uniform) {
-            logger::warning("unsupported curve primvar varying: {}", name);
-            continue;
-        }
-        const uint32_t k = static_cast<uint32_t>(r.geometry.primvarBuffers.size());
-        if (size_t{k} + kPrimvarTopSlot >= bindless.size()) {
-            logger::error("Curve '{}': no geometry bindless slot is left for primvar '{}'.", curve.id, name);
-            continue;
-        }
-        r.geometry.primvarBuffers.push_back(LoadCurveUniformPrimvar(target.device, target.stream, primvar, strands));
-        bindless.emplace_on_update(PrimvarBufferSlot(bindless.size(), k), r.geometry.primvarBuffers.back());
-        target.meshData.primvarBindings[graph->Name()][name].push_back(
-            PrimvarBinding{static_cast<int32_t>(primvar.varyingType), static_cast<int32_t>(primvar.dataType),
-                           firstInstance, endInstance, k});
-    }
 }
 
 void RebuildCubicCurves(GeometryBuildTarget &target) {

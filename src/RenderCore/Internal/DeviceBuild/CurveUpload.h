@@ -1,8 +1,11 @@
 #pragma once
 // The curve uploads of a geometry rebuild: every curve set of the scene, in
 // ascending byte order of its id, is charged against the rebuild's memory
-// budget, turned into one curve primitive (uniform cubic B-spline or
-// piecewise linear, chosen by the render setting "linearCurve"), given a
+// budget, turned into one curve primitive (a set of the Strand basis:
+// uniform cubic B-spline, or piecewise linear under the render setting
+// "linearCurve"; a Linear set: piecewise linear; a Bezier set: cubic
+// Bezier, its record flagged with CURVE_ATTRIBUTE_LINEAR or
+// CURVE_ATTRIBUTE_BEZIER and its basis marked in curveBases), given a
 // CurveInstance record and placed as one instance per instance transform (or
 // one instance) after the instances that already exist.
 //
@@ -76,6 +79,12 @@ CurveDeviceArrays BuildCubicCurveArrays(const Curve &curve, bool motionKeys);
 // (clamp((i-1)/(m-1)), clamp(i/(m-1))); a single point holds (0, 0).
 CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys);
 
+// Cubic Bezier layout: the points unchanged, (m - 1) / 3 segments per strand
+// of m = 3k + 1 >= 4 points, segment j starting at the strand's point 3j
+// with the record (j / k, (j + 1) / k) there; other records stay zero. A
+// strand of another count is left out (its strand index is still counted).
+CurveDeviceArrays BuildBezierCurveArrays(const Curve &curve, bool motionKeys);
+
 // Estimated device bytes of a curve set: with P points, E' = sum(c + 2) over
 // strands of c >= 1 points and G = sum(c - 1) over strands of c >= 2,
 // 4G + 64E' with motion keys (motion blur on and end positions), else
@@ -83,27 +92,17 @@ CurveDeviceArrays BuildLinearCurveArrays(const Curve &curve, bool motionKeys);
 // they exist), plus every primvar's data bytes; all times `factor`, truncated.
 uint64_t ApproximateCurveMemory(const Curve &curve, bool motionBlur, double factor);
 
-// Copies one per-strand primitive variable into a new byte buffer of `count`
-// elements of its element size and waits for the stream (a primvar holding
-// fewer bytes fills the rest with zero).
-compute::ByteBuffer LoadCurveUniformPrimvar(compute::Device &device, compute::Stream &stream, const Primvar &primvar,
-                                            uint32_t count);
+// A set's primvars the material reads are bound as GeometryPrimvars.h says:
+// constant ones, those of a value per instance, and those of a value per
+// strand (Uniform), whose buffer holds one element per strand.
 
-// Uploads the per-strand primvars among `names` that the curve's graph
-// material requires, each into the next primvar buffer k (geometry bindless
-// slot PrimvarBufferSlot), and binds it for global instances [first, end) under
-// (material id, primvar name). Primvars of another interpolation are
-// reported ("unsupported curve primvar varying: {}") and left out.
-void BuildCurvePrimvars(GeometryBuildTarget &target, const Curve &curve, const std::unordered_set<std::string> &names,
-                        uint32_t firstInstance, uint32_t endInstance);
-
-// The cubic upload. Does nothing on the "dx" backend, which has no cubic
-// curve primitive. A set that does not fit the budget is named in it and
+// The cubic upload (Strand sets as B-splines). Does nothing on the "dx"
+// backend, which has no cubic curve primitive. A set that does not fit the budget is named in it and
 // skipped; a set without points, with strand sizes that do not add up to its
 // points, or without a strand of two points, is skipped with a warning.
 void RebuildCubicCurves(GeometryBuildTarget &target);
 
-// The linear upload, on every backend; instances carry the number of control
+// The linear upload (Strand sets as polylines), on every backend; instances carry the number of control
 // points of a key frame as their user id, as the cubic ones do.
 void RebuildLinearCurves(GeometryBuildTarget &target);
 

@@ -168,6 +168,16 @@ void ForgetMesh(GeometryBuildTarget &target, const std::string &id, uint32_t fir
             std::erase_if(bindings, [&](const PrimvarBinding &b) { return b.firstInstance == firstInstance; });
 }
 
+// A mesh placed once although it has instance transforms (a moving mesh
+// under motion blur): its bindings end after its one instance, so that the
+// next mesh's instances do not read them.
+void LimitBindings(GeometryBuildTarget &target, uint32_t firstInstance, uint32_t endInstance) {
+    for (auto &[material, byName] : target.meshData.primvarBindings)
+        for (auto &[name, bindings] : byName)
+            for (PrimvarBinding &b : bindings)
+                if (b.firstInstance == firstInstance) b.endInstance = endInstance;
+}
+
 } // namespace
 
 uint64_t ApproximateMeshMemory(const Mesh &mesh) noexcept {
@@ -275,8 +285,11 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
             continue;
         faceTotal += faces;
 
+        // The primvars are bound for every instance the mesh is placed as;
+        // the placement below says how many that was.
         const uint32_t firstInstance = placer.next;
-        resource.geometry.meshInstanceIds[id] = uint2{firstInstance, 1u};
+        const uint32_t instances = static_cast<uint32_t>(std::max<size_t>(1u, mesh->instanceTransforms.size()));
+        resource.geometry.meshInstanceIds[id] = uint2{firstInstance, instances};
         MeshEntity entity;
         entity.dataIdx = meshCount;
         entity.idHash = MurmurHash3_x86_32(id.data(), static_cast<int>(id.size()), 0u);
@@ -313,6 +326,7 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
         }
         const uint32_t placed = placer.Place(*mesh, *resource.geometry.meshes.at(id), entity.dataIdx, mask);
         resource.geometry.meshInstanceIds[id] = uint2{firstInstance, placed};
+        if (placed != instances) LimitBindings(target, firstInstance, firstInstance + placed);
     }
     resource.geometry.meshEntityCount = meshCount;
 

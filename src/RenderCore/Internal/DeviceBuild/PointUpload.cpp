@@ -1,5 +1,7 @@
 #include "RenderCore/Internal/DeviceBuild/PointUpload.h"
 
+#include "RenderCore/Internal/DeviceBuild/GeometryPrimvars.h"
+
 #include "Internal/Logger.h"
 #include "RenderCore/Internal/DeviceBuild/MeshResource.h"
 #include "Scene/Points.h"
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 namespace orvane {
 
@@ -19,6 +23,7 @@ using compute::AccelOption;
 using compute::AccelUsageHint;
 using compute::Buffer;
 using compute::float4;
+using compute::float4x4;
 
 namespace {
 
@@ -31,14 +36,30 @@ AccelOption PointsOption() {
     return option;
 }
 
+// A point set's primvars: constant, per instance, and of a value per point,
+// read by the hit point's index.
+void BindPointPrimvars(GeometryBuildTarget &target, const Points &set, uint32_t firstInstance, uint32_t endInstance) {
+    std::unordered_set<std::string> names;
+    for (const auto &[name, primvar] : set.primvars) names.insert(name);
+    const uint32_t points = static_cast<uint32_t>(set.points.size());
+    BindGeometryPrimvars(target, set, "point set", names, firstInstance, endInstance,
+                         [&](const Primvar &primvar) -> std::optional<PrimvarLayout> {
+                             if (primvar.varyingType == PrimvarVaryingType::PerVertex)
+                                 return PrimvarLayout{PrimvarVaryingType::Uniform, points};
+                             return std::nullopt;
+                         });
+}
+
 } // namespace
 
 std::vector<AABB> PointBounds(const Points &points) {
     std::vector<AABB> boxes;
     boxes.reserve(points.points.size());
-    const float r = points.radius;
-    for (const float4 &p : points.points)
+    for (size_t i = 0; i < points.points.size(); ++i) {
+        const float4 &p = points.points[i];
+        const float r = points.RadiusOf(i);
         boxes.push_back(AABB{{p.x - r, p.y - r, p.z - r}, {p.x + r, p.y + r, p.z + r}});
+    }
     return boxes;
 }
 
@@ -68,7 +89,10 @@ void RebuildPoints(GeometryBuildTarget &target) {
         record.materialIdx = MaterialIndexOf(r, set->materialId);
         record.flags = 0u;
         record.pointStart = static_cast<uint32_t>(positions.size());
-        for (const float4 &p : set->points) positions.push_back(float4{p.x, p.y, p.z, 0.0f});
+        for (size_t i = 0; i < set->points.size(); ++i) {
+            const float4 &p = set->points[i];
+            positions.push_back(float4{p.x, p.y, p.z, set->RadiusOf(i)});
+        }
 
         const std::vector<AABB> bounds = PointBounds(*set);
         auto boxes = std::make_shared<Buffer<AABB>>(device.create_buffer<AABB>(bounds.size()));
@@ -78,10 +102,18 @@ void RebuildPoints(GeometryBuildTarget &target) {
             device.create_procedural_primitive(*boxes, PointsOption(), compute::ProceduralKind::sphere));
         stream << primitive->build(AccelBuildRequest::FORCE_BUILD);
 
+        // One record per instance, so that an instance's record is found at
+        // its offset from the first point instance.
         const uint32_t instance = first + static_cast<uint32_t>(records.size());
-        AccelForInstance(r, device, instance)
-            .emplace_back(*primitive, compute::make_float4x4(1.0f), set->GetVisibilityMask(), true, 1u);
-        records.push_back(record);
+        const size_t count = std::max<size_t>(1u, set->instanceTransforms.size());
+        for (size_t k = 0; k < count; ++k) {
+            const float4x4 matrix =
+                set->instanceTransforms.empty() ? compute::make_float4x4(1.0f) : set->instanceTransforms[k].matrix;
+            AccelForInstance(r, device, instance + static_cast<uint32_t>(k))
+                .emplace_back(*primitive, matrix, set->GetVisibilityMask(), true, 1u);
+            records.push_back(record);
+        }
+        BindPointPrimvars(target, *set, instance, instance + static_cast<uint32_t>(count));
         r.geometry.pointsBoxes[set->id] = std::move(boxes);
         r.geometry.pointsPrimitives[set->id] = std::move(primitive);
     }
@@ -95,6 +127,7 @@ void RebuildPoints(GeometryBuildTarget &target) {
     r.geometry.pointData = std::make_shared<Buffer<float4>>(device.create_buffer<float4>(positions.size()));
     stream << r.geometry.pointsInstances->copy_from(records.data())
            << r.geometry.pointData->copy_from(positions.data());
+    if (r.geometry.geometryBindless) stream << r.geometry.geometryBindless->update(); // the primvar buffers
     for (const auto &accel : r.geometry.accels)
         if (accel) stream << accel->build(AccelBuildRequest::FORCE_BUILD);
     stream.synchronize();

@@ -1,13 +1,18 @@
 #pragma once
 // The point upload of a geometry rebuild, after the curves: every point set
-// becomes one procedural primitive of the boxes point +- radius, placed once
-// (identity transform, the set's visibility mask, user id 1) after the
-// instances that already exist. The instance of the k-th uploaded set has
-// global instance id pointsInstanceBase + k and reads its PointsInstance at
-// position k of resource.pointsInstances; its points are resource.pointData
-// from the record's pointStart on (x, y, z the world position, w 0), the box
-// index of a hit being the point's index within its set. A ray query decides
-// the sphere inside each box. There is no budget check for points.
+// becomes one procedural primitive of the boxes point +- its radius, placed
+// once per instance transform of the set (once, untransformed, without one;
+// the set's visibility mask, user id 1) after the instances that already
+// exist. Global instance id pointsInstanceBase + k reads its PointsInstance
+// at position k of resource.pointsInstances (a set's record repeated for
+// each of its instances); its points are resource.pointData from the
+// record's pointStart on (x, y, z the position in the set's own space, w
+// the radius), the box index of a hit being the point's index within its
+// set. A ray query decides the sphere inside each box. The primvars the
+// set's material reads are bound for its instances (GeometryPrimvars.h):
+// constant ones, those of a value per instance, and those of a value per
+// point, read by the point's index.
+// There is no budget check for points.
 
 #include "RenderCore/Internal/DeviceBuild/MeshUpload.h"
 

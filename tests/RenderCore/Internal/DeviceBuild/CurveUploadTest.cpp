@@ -88,6 +88,50 @@ TEST_F(CurveUploadTest, LinearArraysAndMotionKeys) {
     EXPECT_EQ(a.skippedStrands, 1u);
 }
 
+// A Bezier set keeps its points: a strand of 3k + 1 points has k segments,
+// starting every third point, whose records span the strand in equal parts;
+// a strand of another count is left out but keeps its number.
+TEST_F(CurveUploadTest, BezierArraysTakeEveryThirdPointAsASegmentStart) {
+    auto curve = StraightCurve("c", 0.0f, {7, 5, 4});
+    curve->basis = Curve::Basis::Bezier;
+    const CurveDeviceArrays a = BuildBezierCurveArrays(*curve, false);
+    EXPECT_EQ(a.segmentStarts, (std::vector<uint32_t>{0, 3, 12}));
+    EXPECT_EQ(a.controlPoints.size(), 16u);
+    const struct {
+        size_t at;
+        float start, end;
+        uint32_t strand;
+    } records[] = {{0, 0.0f, 0.5f, 0}, {3, 0.5f, 1.0f, 0}, {12, 0.0f, 1.0f, 2}};
+    for (const auto &r : records) {
+        EXPECT_EQ(HalfValue(a.records[r.at].start), r.start) << r.at;
+        EXPECT_EQ(HalfValue(a.records[r.at].end), r.end) << r.at;
+        EXPECT_EQ(a.records[r.at].strand, r.strand) << r.at;
+    }
+    EXPECT_EQ(a.skippedStrands, 1u);
+}
+
+// Bezier and linear sets keep their own segments under either mode of the
+// Strand sets, their records say so, and a query finds them: a Bezier strand
+// of points along x is the straight segment between its ends.
+TEST_F(CurveUploadTest, SetsOfTheirOwnBasisAreDrawnInEitherMode) {
+    for (const bool linearMode : {true, false})
+        for (const Curve::Basis basis : {Curve::Basis::Bezier, Curve::Basis::Linear}) {
+            SCOPED_TRACE(std::string(linearMode ? "linear" : "cubic") + " mode, " +
+                         (basis == Curve::Basis::Bezier ? "Bezier set" : "linear set"));
+            scene.RemoveCurve("s");
+            auto curve = StraightCurve("s", 0.0f, {4});
+            curve->basis = basis;
+            scene.AddCurve(curve);
+            Upload(linearMode);
+            ASSERT_EQ(resource.geometry.curves.size(), 1u);
+            for (const float x : {0.0f, 0.9f, -0.9f}) EXPECT_TRUE(Shoot(x, 0.0f).is_curve()) << x;
+            EXPECT_TRUE(Shoot(0.0f, 0.3f).miss());
+            const uint32_t flags = resource.geometry.curveInstances->read(0).flags;
+            EXPECT_EQ((flags & CURVE_ATTRIBUTE_BEZIER) != 0u, basis == Curve::Basis::Bezier);
+            EXPECT_EQ((flags & CURVE_ATTRIBUTE_LINEAR) != 0u, basis == Curve::Basis::Linear);
+        }
+}
+
 TEST_F(CurveUploadTest, EstimateFollowsTheCountsAndPrimvars) {
     auto curve = StraightCurve("c", 0.0f, {3, 1}); // P 4, E' 8, G 2
     EXPECT_EQ(ApproximateCurveMemory(*curve, false, 1.0), 4u * 2u + 32u * 8u);

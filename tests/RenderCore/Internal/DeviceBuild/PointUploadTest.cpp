@@ -43,7 +43,8 @@ protected:
     }
 
     // The closest sphere along the ray, as a kernel finds it: the hit box's
-    // point from the set's record, the sphere's entry distance committed.
+    // point (its radius in w) from the set's record, the sphere's entry
+    // distance committed.
     compute::CommittedHit Shoot(float3 origin, float3 direction) const {
         const compute::Ray ray = compute::make_ray(origin, direction);
         return resource.geometry.accels.at(0)
@@ -51,10 +52,10 @@ protected:
             .on_procedural_candidate([&](compute::ProceduralCandidate &c) {
                 const PointsInstance record =
                     resource.geometry.pointsInstances->read(c.hit().inst - resource.geometry.pointsInstanceBase);
-                const float3 centre = resource.geometry.pointData->read(record.pointStart + c.hit().prim).xyz();
-                const float3 o = compute::ray_origin(c.object_ray()) - centre;
+                const float4 point = resource.geometry.pointData->read(record.pointStart + c.hit().prim);
+                const float3 o = compute::ray_origin(c.object_ray()) - point.xyz();
                 const float3 d = compute::ray_direction(c.object_ray());
-                const float b = compute::dot(o, d), cc = compute::dot(o, o) - record.radius * record.radius;
+                const float b = compute::dot(o, d), cc = compute::dot(o, o) - point.w * point.w;
                 const float disc = b * b - cc;
                 if (disc >= 0.0f) c.commit(-b - std::sqrt(disc));
             })
@@ -114,6 +115,41 @@ TEST_F(PointUploadTest, SetsFollowTheMeshInstancesAndAreHitAsSpheres) {
     EXPECT_EQ(hit.inst, instanceOfB);
     EXPECT_EQ(hit.prim, 3u);
     EXPECT_NEAR(hit.committed_ray_t, 9.75f, 1e-5f);
+}
+
+// A set of a radius per point placed twice: each instance has its record
+// (the same points), and each point is the sphere of its own radius where
+// the instance puts it.
+TEST_F(PointUploadTest, EachPointHasItsRadiusAndEachInstanceItsPlace) {
+    auto set = MakePoints("p", {{0, 0, 0, 0}, {2, 0, 0, 0}}, 0.01f);
+    set->radii = {0.2f, 0.5f};
+    TransformMatrix moved;
+    moved.matrix[3] = float4{0.0f, 5.0f, 0.0f, 1.0f};
+    set->instanceTransforms = {TransformMatrix{}, moved};
+    scene.AddPoints(set);
+    Upload();
+    ASSERT_EQ(resource.geometry.pointsInstances->size(), 2u);
+    EXPECT_EQ(resource.geometry.pointsInstances->read(1).pointStart, 0u);
+    EXPECT_EQ(resource.geometry.pointData->read(1).w, 0.5f);
+    const struct {
+        float3 origin;
+        uint32_t inst, prim;
+        float t; // 0: a miss
+    } rays[] = {{{0.1f, 0.0f, 10.0f}, 0u, 0u, 10.0f - std::sqrt(0.03f)},
+                {{0.3f, 0.0f, 10.0f}, 0u, 0u, 0.0f},
+                {{2.3f, 5.0f, 10.0f}, 1u, 1u, 10.0f - 0.4f},
+                {{0.1f, 5.0f, 10.0f}, 1u, 0u, 10.0f - std::sqrt(0.03f)}};
+    for (const auto &r : rays) {
+        const compute::CommittedHit hit = Shoot(r.origin, float3{0, 0, -1});
+        if (r.t == 0.0f) {
+            EXPECT_TRUE(hit.miss()) << r.origin.x << ", " << r.origin.y;
+            continue;
+        }
+        ASSERT_TRUE(hit.is_procedural()) << r.origin.x << ", " << r.origin.y;
+        EXPECT_EQ(hit.inst, r.inst);
+        EXPECT_EQ(hit.prim, r.prim);
+        EXPECT_NEAR(hit.committed_ray_t, r.t, 1e-5f);
+    }
 }
 
 TEST_F(PointUploadTest, AnEmptySetIsSkipped) {

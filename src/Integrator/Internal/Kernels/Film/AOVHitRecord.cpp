@@ -2,7 +2,7 @@
 
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 
-#include "Integrator/Internal/Kernels/Hit/CurveEvaluator.h"
+#include "Integrator/Internal/Kernels/Hit/CurveShadingRecord.h"
 #include "Integrator/Internal/Kernels/Hit/InstanceTransform.h"
 #include "Internal/Records/VolumeInstance.h"
 #include "Internal/Utility/Onb.h"
@@ -134,17 +134,16 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
 
 // The segment through `count` points of `points` from `first`, the reads
 // kept inside the buffer.
-CurveEvaluator SegmentEvaluator(const compute::BufferView<float4> &points, size_t first, bool linear,
+CurveEvaluator SegmentEvaluator(const compute::BufferView<float4> &points, size_t first, CurveSegmentKind kind,
                                 const float3x3 *m3, const float3 &t, float radiusScale) {
     float4 c[4];
-    const size_t count = linear ? 2u : 4u;
+    const size_t count = SegmentPointCount(kind);
     const size_t last = points.size() - 1u;
     for (size_t k = 0; k < count; ++k) {
         c[k] = points.read(std::min(first + k, last));
         if (m3) c[k] = float4{*m3 * c[k].xyz() + t, c[k].w * radiusScale};
     }
-    return linear ? CurveEvaluator::create(PiecewiseLinearCurve{c[0], c[1]})
-                  : CurveEvaluator::create(CubicBSplineCurve{c[0], c[1], c[2], c[3]});
+    return CurveEvaluator::create(kind, c);
 }
 
 void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const CommittedHit &hit, uint &material,
@@ -173,9 +172,9 @@ void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const Committe
     const float4x4 m = AccelInstanceTransform(&resource, inst);
     const float3x3 m3 = compute::make_float3x3(m);
     const float3 t = m[3].xyz();
-    const bool linear = resource.geometry.linearCurveMode;
+    const CurveSegmentKind kind = SegmentKindOf(resource, ci.flags);
     const CurveEvaluator evaluator =
-        SegmentEvaluator(bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS)), first, linear, &m3,
+        SegmentEvaluator(bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS)), first, kind, &m3,
                          t, compute::length(m3[0]));
     const CurveEvaluation e = evaluator.evaluate(u, hitPoint);
     sg.position = e.position;
@@ -199,13 +198,12 @@ void FillCurve(const DeviceResource &resource, ShaderGlobals &sg, const Committe
         const compute::BufferView<float3> ends =
             bindless.buffer<float3>(CurveSlot(ci.dataIdx, CURVE_SLOT_END_POSITIONS));
         float4 c4[4];
-        const size_t count = linear ? 2u : 4u;
+        const size_t count = SegmentPointCount(kind);
         for (size_t k = 0; k < count; ++k) {
             const float3 p = ends.read(std::min<size_t>(first + k, ends.size() - 1u));
             c4[k] = float4{p.x, p.y, p.z, 0.0f};
         }
-        const CurveEvaluator end = linear ? CurveEvaluator::create(PiecewiseLinearCurve{c4[0], c4[1]})
-                                          : CurveEvaluator::create(CubicBSplineCurve{c4[0], c4[1], c4[2], c4[3]});
+        const CurveEvaluator end = CurveEvaluator::create(kind, c4);
         posB = end.position(u).xyz();
     } else {
         posB = sg.position;

@@ -4,10 +4,13 @@
 // point, normal and unit tangent at a hit point.
 //
 // Control points are float4 (xyz position, w radius), as the curve
-// primitives take them. Two segment kinds:
+// primitives take them. Three segment kinds:
 // - PiecewiseLinearCurve: c(u) = (1 - u) p0 + u p1;
 // - CubicBSplineCurve: the uniform cubic B-spline of four points,
-//   c(u) = ((1-u)^3 p0 + (3u^3 - 6u^2 + 4) p1 + (-3u^3 + 3u^2 + 3u + 1) p2 + u^3 p3) / 6.
+//   c(u) = ((1-u)^3 p0 + (3u^3 - 6u^2 + 4) p1 + (-3u^3 + 3u^2 + 3u + 1) p2 + u^3 p3) / 6;
+// - CubicBezierCurve: the cubic Bezier segment of four points, evaluated as
+//   the B-spline segment of the same cubic (q0 = 6 b0 - 7 b1 + 2 b2,
+//   q1 = 2 b1 - b2, q2 = 2 b2 - b1, q3 = 2 b1 - 7 b2 + 6 b3).
 //
 // evaluate(u, hit): tangent = the unit derivative of the centre line at u;
 // normal = the unit part of (hit - centre) perpendicular to the tangent (the
@@ -30,6 +33,16 @@ struct CubicBSplineCurve {
     compute::float4 p0, p1, p2, p3;
 };
 
+struct CubicBezierCurve {
+    compute::float4 p0, p1, p2, p3;
+};
+
+// The segments of a curve set: how many control points one reads and how.
+enum class CurveSegmentKind : uint8_t { Linear, BSpline, Bezier };
+inline constexpr unsigned SegmentPointCount(CurveSegmentKind kind) noexcept {
+    return kind == CurveSegmentKind::Linear ? 2u : 4u;
+}
+
 struct CurveEvaluation {
     compute::float3 position;
     compute::float3 normal;
@@ -44,6 +57,19 @@ public:
         e.points[1] = c.p1;
         e.cubic = false;
         return e;
+    }
+    static CurveEvaluator create(const CubicBezierCurve &b) noexcept {
+        return create(CubicBSplineCurve{b.p0 * 6.0f - b.p1 * 7.0f + b.p2 * 2.0f, b.p1 * 2.0f - b.p2,
+                                        b.p2 * 2.0f - b.p1, b.p1 * 2.0f - b.p2 * 7.0f + b.p3 * 6.0f});
+    }
+    // The segment of that kind through c[0] to c[SegmentPointCount - 1].
+    static CurveEvaluator create(CurveSegmentKind kind, const compute::float4 *c) noexcept {
+        switch (kind) {
+        case CurveSegmentKind::Linear: return create(PiecewiseLinearCurve{c[0], c[1]});
+        case CurveSegmentKind::Bezier: return create(CubicBezierCurve{c[0], c[1], c[2], c[3]});
+        case CurveSegmentKind::BSpline: break;
+        }
+        return create(CubicBSplineCurve{c[0], c[1], c[2], c[3]});
     }
     static CurveEvaluator create(const CubicBSplineCurve &c) noexcept {
         CurveEvaluator e;

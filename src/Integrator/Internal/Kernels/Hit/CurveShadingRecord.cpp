@@ -1,6 +1,5 @@
 #include "Integrator/Internal/Kernels/Hit/CurveShadingRecord.h"
 
-#include "Integrator/Internal/Kernels/Hit/CurveEvaluator.h"
 #include "Integrator/Internal/Kernels/Hit/InstanceTransform.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Internal/Records/DeviceResource.h"
@@ -22,6 +21,12 @@ float CurveFibrePosition(const float3 &incident, const float3 &tangent, const fl
     const float c = std::clamp(compute::dot(w, normal), 0.0f, 1.0f);
     const float h = std::sqrt(1.0f - c * c) * (compute::dot(b, normal) > 0.0f ? 1.0f : -1.0f);
     return 0.5f + 0.5f * h;
+}
+
+CurveSegmentKind SegmentKindOf(const DeviceResource &resource, uint flags) noexcept {
+    if ((flags & CURVE_ATTRIBUTE_BEZIER) != 0u) return CurveSegmentKind::Bezier;
+    if ((flags & CURVE_ATTRIBUTE_LINEAR) != 0u || resource.geometry.linearCurveMode) return CurveSegmentKind::Linear;
+    return CurveSegmentKind::BSpline;
 }
 
 void FillCurveShaderGlobal(const DeviceResource &resource, ShaderGlobals &sg, const compute::CommittedHit &hit,
@@ -62,7 +67,8 @@ void FillCurveShaderGlobal(const DeviceResource &resource, ShaderGlobals &sg, co
 
     const compute::BufferView<float4> points =
         bindless.buffer<float4>(CurveSlot(ci.dataIdx, CURVE_SLOT_CONTROL_POINTS));
-    const uint count = resource.geometry.linearCurveMode ? 2u : 4u;
+    const CurveSegmentKind kind = SegmentKindOf(resource, ci.flags);
+    const uint count = SegmentPointCount(kind);
     float4 c[4];
     for (uint k = 0; k < count; ++k) c[k] = points.read(u + k);
     if (timed && (ci.flags & CURVE_ATTRIBUTE_MOTION_KEYS) != 0u) {
@@ -71,9 +77,7 @@ void FillCurveShaderGlobal(const DeviceResource &resource, ShaderGlobals &sg, co
     }
     for (uint k = 0; k < count; ++k) c[k] = float4{m3 * c[k].xyz() + t, c[k].w * radiusScale};
 
-    const CurveEvaluator evaluator = resource.geometry.linearCurveMode
-                                         ? CurveEvaluator::create(PiecewiseLinearCurve{c[0], c[1]})
-                                         : CurveEvaluator::create(CubicBSplineCurve{c[0], c[1], c[2], c[3]});
+    const CurveEvaluator evaluator = CurveEvaluator::create(kind, c);
     const CurveEvaluation e = evaluator.evaluate(uHit, hitPoint);
     sg.tangent = e.tangent;
     sg.position = e.position;

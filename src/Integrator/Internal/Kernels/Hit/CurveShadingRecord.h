@@ -19,11 +19,12 @@
 // control points (all key frames) and the segment records. With two key frames (CURVE_ATTRIBUTE_MOTION_KEYS) the
 // second key of control point i is at i + the instance's user id.
 //
-// Segments are evaluated with the basis the device scene was built with
-// (DeviceGeometry::linearCurveMode): two points, piecewise linear, or four,
-// uniform cubic B-spline. Points go to world space with the instance
-// transform, radii scale by the length of its first column.
+// Segments are evaluated with the basis of their set (SegmentKindOf): two
+// points, piecewise linear, or four, uniform cubic B-spline or cubic Bezier.
+// Points go to world space with the instance transform, radii scale by the
+// length of its first column.
 
+#include "Integrator/Internal/Kernels/Hit/CurveEvaluator.h"
 #include "Internal/Records/ShaderGlobals.h"
 
 #include <orvane/compute/Math.h>
@@ -32,6 +33,11 @@
 namespace orvane {
 
 class DeviceResource;
+
+// The segments of a curve set of record flags `flags`: its own basis
+// (CURVE_ATTRIBUTE_LINEAR, CURVE_ATTRIBUTE_BEZIER), else the one the device
+// scene was built with for strands (DeviceGeometry::linearCurveMode).
+CurveSegmentKind SegmentKindOf(const DeviceResource &resource, compute::uint flags) noexcept;
 
 // Fills `sg` for a curve hit; `time` is read (key frames blended) only when
 // `timed` is set. Does nothing when the device scene holds no curves.

@@ -217,8 +217,17 @@ void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const C
     sg.objectFlags = pi.flags & 0xFFFFu;
     materialIdx = pi.materialIdx;
     sg.backFacing = false;
+    sg.instanceIndex = hit.inst;
+    sg.primitiveIndex = hit.prim; // the point, which per-point primvars are read by
+    // The sphere lies in the set's own space; its instance transform places
+    // it (an ellipsoid under a non-uniform scale, whose normal the inverse
+    // transpose carries).
+    const float4x4 m = AccelInstanceTransform(&resource, hit.inst);
+    const compute::float3x3 m3 = compute::make_float3x3(m);
     const float3 centre = resource.geometry.pointData->read(size_t{pi.pointStart} + hit.prim).xyz();
-    sg.geometricNormal = compute::normalize(sg.position - centre);
+    const float3 local = compute::inverse(m3) * (sg.position - m[3].xyz());
+    sg.objectPosition = local;
+    sg.geometricNormal = compute::normalize(compute::transpose(compute::inverse(m3)) * (local - centre));
     sg.normal = sg.geometricNormal;
     sg.tangent = OnbTangent(sg.normal);
 }

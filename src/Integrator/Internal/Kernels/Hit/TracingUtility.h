@@ -53,13 +53,16 @@ inline float SkipPastHit(float t) noexcept {
 }
 
 // The curve bases a query of the resource must intersect: none without
-// curves, else the one the curves were built with (piecewise linear when the
-// resource's linear-curve flag is set, cubic B-spline otherwise).
+// curves, else the one the Strand sets were built with (piecewise linear when
+// the resource's linear-curve flag is set, cubic B-spline otherwise) and
+// those of the sets of a basis of their own.
 inline compute::CurveBasisSet TraceCurveBases(const DeviceResource *resource) noexcept {
     compute::CurveBasisSet bases = compute::CurveBasisSet::make_none();
-    if (resource != nullptr && !resource->geometry.curves.empty())
+    if (resource != nullptr && !resource->geometry.curves.empty()) {
+        bases = resource->geometry.curveBases;
         bases.mark(resource->geometry.linearCurveMode ? compute::CurveBasis::PIECEWISE_LINEAR
                                              : compute::CurveBasis::CUBIC_BSPLINE);
+    }
     return bases;
 }
 

@@ -38,6 +38,22 @@ TEST(CurveEvaluator, CubicBSplineEndsAndDerivative) {
     }
 }
 
+// A Bezier segment is the cubic of Bernstein weights (1-u)^3, 3u(1-u)^2,
+// 3u^2(1-u), u^3 of its points, radius included, and its derivative that
+// cubic's.
+TEST(CurveEvaluator, CubicBezierIsTheBernsteinCubic) {
+    const CubicBezierCurve b{{0, 0, 0, 0.1f}, {1, 2, 0, 0.4f}, {3, 1, 1, 0.2f}, {4, 4, 2, 0.3f}};
+    const CurveEvaluator e = CurveEvaluator::create(b);
+    for (const float u : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f}) {
+        const float s = 1.0f - u;
+        const float4 expected = b.p0 * (s * s * s) + b.p1 * (3 * u * s * s) + b.p2 * (3 * u * u * s) + b.p3 * (u * u * u);
+        const float4 slope = (b.p1 - b.p0) * (3 * s * s) + (b.p2 - b.p1) * (6 * u * s) + (b.p3 - b.p2) * (3 * u * u);
+        ExpectNear(e.position(u).xyz(), expected.xyz(), 1e-5f, "position");
+        EXPECT_NEAR(e.position(u).w, expected.w, 1e-5f);
+        ExpectNear(e.derivative(u).xyz(), slope.xyz(), 1e-4f, "derivative");
+    }
+}
+
 TEST(CurveEvaluator, EvaluationLiesOnTheTube) {
     // A linear segment along +y whose radius grows from 0.1 to 0.3.
     const CurveEvaluator e = CurveEvaluator::create(PiecewiseLinearCurve{{0, 0, 0, 0.1f}, {0, 2, 0, 0.3f}});
