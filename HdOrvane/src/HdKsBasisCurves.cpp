@@ -220,7 +220,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
         }
         curve->primvars["uv"] = std::move(primvar);
     }
-    curve->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, material.GetString(),
+    curve->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(), id, material,
                                                           curve->primvars.count("displayOpacity") != 0);
     curve->SetVisibilityMask(IsVisible() ? orvane::RAY_MASK_ALL : orvane::RAY_MASK_NONE);
     scene->MarkGeometryModified(id.GetString(), orvane::Scene::GEOM_ALL);

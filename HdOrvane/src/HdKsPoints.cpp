@@ -67,7 +67,7 @@ void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     for (auto &[name, primvar] : primvars)
         if (primvar.varyingType == orvane::PrimvarVaryingType::Uniform)
             primvar.varyingType = orvane::PrimvarVaryingType::Constant;
-    const std::string material = delegate->GetMaterialId(id).GetString();
+    const SdfPath material = delegate->GetMaterialId(id);
     const GfMatrix4d prim = delegate->GetTransform(id);
     VtArray<GfMatrix4d> placements{prim};
     if (!GetInstancerId().IsEmpty()) {
@@ -88,7 +88,7 @@ void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     points->radius = radius;
     points->radii = std::move(radii);
     points->primvars = std::move(primvars);
-    points->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, material,
+    points->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(), id, material,
                                                            points->primvars.count("displayOpacity") != 0);
     points->instanceTransforms.clear();
     for (const GfMatrix4d &m : placements) points->instanceTransforms.push_back(ToTransformMatrix(m));
