@@ -125,6 +125,22 @@ TriangulationShader EarClippingTriangulationKernel(const Device &device) {
                 }
                 if (!progress) break;
             }
+            // Corners left without an ear (two corners at one place, as at a
+            // cone's apex, make every corner fail the test) are fanned from
+            // the first of them rather than dropped: what the face covers is
+            // theirs.
+            uint start = 0;
+            while (remaining >= 3u && ring[start].x == kClipped) ++start;
+            for (uint b = ring[start].z; remaining >= 3u; b = ring[b].z, --remaining, ++clipped) {
+                const uint c = ring[b].z;
+                if (winding) {
+                    found[clipped] = Triangle{ring[c].x, ring[b].x, ring[start].x};
+                    foundCorners[clipped] = Triangle{c0 + c, c0 + b, c0 + start};
+                } else {
+                    found[clipped] = Triangle{ring[start].x, ring[b].x, ring[c].x};
+                    foundCorners[clipped] = Triangle{c0 + start, c0 + b, c0 + c};
+                }
+            }
             for (uint t = 0; t + 2u < count; ++t) {
                 triangles.write(first + t, found[t]);
                 cornerTriangles.write(first + t, foundCorners[t]);
