@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,25 +40,6 @@ private:
     cpu_set_t saved;
 };
 
-struct ProgramRun {
-    int status = -1;
-    std::string output; // standard output and error
-};
-
-ProgramRun RunProgram(const std::vector<std::string> &args, const test::TempFolder &folder) {
-    const std::string log = folder.Path("run.log");
-    ProgramRun run;
-    const pid_t pid = StartProgram(args, log, log + ".err");
-    if (pid < 0) return run;
-    const int wait = WaitForProgram(pid);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-    for (const std::string &file : {log, log + ".err"}) {
-        std::ifstream in(file);
-        run.output.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return run;
-}
-
 TEST(ProcessorMask, ProgramsUnderANarrowMaskKeepToItQuietly) {
     const test::TempFolder folder;
     const NarrowedMask mask(2);
@@ -84,7 +62,7 @@ TEST(ProcessorMask, ProgramsUnderANarrowMaskKeepToItQuietly) {
             args.insert(args.end(), c.threads.begin(), c.threads.end());
             args.push_back("--verbose");
             SCOPED_TRACE(args.front() + (c.threads.empty() ? "" : " --threads " + c.threads[1]));
-            const ProgramRun run = RunProgram(args, folder);
+            const ProgramRun run = RunProgram(args, folder.Path("run.log"));
             EXPECT_EQ(run.status, 0) << run.output;
             EXPECT_EQ(run.output.find("number of workers"), std::string::npos) << run.output;
             const std::string used = std::to_string(c.used) + (c.used == 1 ? " worker thread" : " worker threads");
@@ -93,7 +71,7 @@ TEST(ProcessorMask, ProgramsUnderANarrowMaskKeepToItQuietly) {
         // Quiet, a good run prints nothing at all.
         std::vector<std::string> quiet = program;
         quiet.push_back("--quiet");
-        const ProgramRun run = RunProgram(quiet, folder);
+        const ProgramRun run = RunProgram(quiet, folder.Path("run.log"));
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output, "") << quiet.front();
     }
