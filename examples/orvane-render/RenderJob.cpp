@@ -146,7 +146,17 @@ void ApplySettings(const RenderOptions &options, RenderSettings &settings) {
                           std::to_string(settings.dataFormat));
 }
 
-ThreadLimit::ThreadLimit(int threads) { compute::set_thread_limit(threads); }
+ThreadLimit::ThreadLimit(int threads) {
+    compute::set_thread_limit(threads);
+    const int used = compute::thread_limit(), processors = compute::processor_count();
+    std::string line = std::to_string(used) + (used == 1 ? " worker thread" : " worker threads");
+    if (threads == 0) line += ", one per processor the process may run on";
+    else if (threads > processors)
+        line += ": --threads " + std::to_string(threads) + " asks for more than the " + std::to_string(processors) +
+                " processors the process may run on";
+    else line += " (--threads " + std::to_string(threads) + ")";
+    RenderCore::LogMessage(line);
+}
 ThreadLimit::~ThreadLimit() { compute::set_thread_limit(0); }
 
 std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
@@ -208,6 +218,7 @@ void WarnMissingAssets(const RenderCore &core, const RenderOptions &options, con
 RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err, bool terminal) {
     const bool quiet = options.verbosity == RenderOptions::Verbosity::Quiet;
     const std::string prefix = OutputPrefix(options);
+    RenderCore::SetLogLevel(LogLevel(options.verbosity));
     const ThreadLimit threads{options.threads};
     const std::unique_ptr<RenderCore> core = PrepareRender(options);
     WarnMissingAssets(*core, options, "orvane-render", err);

@@ -54,9 +54,10 @@ void CheckOutputPrefix(const std::string &prefix);
 // for a "dataFormat" other than 16 or 32 (the EXR's halves or floats).
 void ApplySettings(const RenderOptions &options, RenderSettings &settings);
 
-// Caps the worker threads for a run and lifts the cap when the run ends, so
-// that a host running several renders in one process gets its own choice
-// each time.
+// Caps the worker threads for a run (at the processors the process may run
+// on, whatever --threads asks) and lifts the cap when the run ends, so that a
+// host running several renders in one process gets its own choice each time.
+// The count used is an information line of the log (--verbose).
 class ThreadLimit {
 public:
     explicit ThreadLimit(int threads);

@@ -31,7 +31,7 @@ struct RenderOptions {
     // AOVs besides "beauty", which is always rendered.
     std::vector<std::string> aovs{"albedo", "normal", "depth"};
     bool help = false;                  // --help / -h: print the usage and do nothing else
-    int threads = 0;                    // worker threads; 0: every hardware thread
+    int threads = 0;                    // worker threads; 0: one per processor it may run on
     // Render settings, applied in command-line order after "renderer.ini"
     // and before --depth: a settings file (`file` set) or one --set.
     struct Setting {

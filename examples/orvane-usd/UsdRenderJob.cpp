@@ -257,6 +257,9 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
     const bool quiet = options.verbosity == RenderOptions::Verbosity::Quiet;
     RenderCore::SetLogLevel(LogLevel(options.verbosity));
     CheckSceneFile(options.scenePath);
+    // From here on, USD's work (the stage's composition among it) keeps to
+    // the cap as well.
+    const ThreadLimit threads{options.threads};
     const std::string prefix = OutputPrefix(options);
     CheckOutputPrefix(prefix);
     {
@@ -277,7 +280,6 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
     if (!quiet && !HasVisibleLight(stage, frames.front().time))
         err << kProgram << ": warning: the stage holds no light; the picture is black unless a surface emits"
             << std::endl;
-    const ThreadLimit threads{options.threads};
 
     usd::HydraClientOptions clientOptions;
     clientOptions.rendererPlugin = kRendererPlugin;

@@ -3,7 +3,6 @@
 #include "Internal/Utility/FileUtils.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace orvane {
 
@@ -17,7 +16,7 @@ int TextureLoadingConcurrency(unsigned hardwareThreads) noexcept {
     return std::max(1, static_cast<int>(hardwareThreads / 2));
 }
 
-compute::TaskArena textureLoadingArena{TextureLoadingConcurrency(std::thread::hardware_concurrency()), 1};
+compute::TaskArena textureLoadingArena{TextureLoadingConcurrency(unsigned(compute::processor_count())), 1};
 compute::TaskGroup textureLoadingGroup;
 
 std::mutex textureLoadLogLock;

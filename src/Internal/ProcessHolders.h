@@ -26,8 +26,9 @@ std::string MaterialArchiveDirectory();
 extern std::unordered_map<std::string, std::string> alternativeAssetPaths;
 
 // Texture loading runs as tasks of this group inside this arena: half the
-// hardware threads, one slot kept for the calling thread, normal priority. The
-// arena is constructed at load but initialized by its user before each use.
+// processors the process may run on (within the thread cap when it starts),
+// one slot kept for the calling thread, normal priority. The arena is
+// constructed at load but initialized by its user before each use.
 extern compute::TaskArena textureLoadingArena;
 extern compute::TaskGroup textureLoadingGroup;
 // Half the hardware threads, but at least one: an arena needs a slot for the

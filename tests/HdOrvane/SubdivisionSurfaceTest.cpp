@@ -8,8 +8,8 @@
 // the cube, a hole takes its face's area, a grid without boundary
 // interpolation keeps only its inner face), by the limit surface evaluated
 // independently with OpenSubdiv's patch tables, and by renders: every face
-// of a faceted cube reads its own lambert cosine, and a USD sphere's
-// silhouette is a disc's.
+// of a faceted cube reads its own lambert cosine, and a USD sphere handed
+// over by the legacy delegate has its cage's limit surface's silhouette.
 
 #include "Support/HydraSession.h"
 #include "Support/PathBudget.h"
@@ -385,12 +385,6 @@ TEST_P(SubdivisionSurface, AMeshTheSchemeCannotRefineIsReportedAndRenderedAsItsC
                                                "as its control cage"));
 }
 
-// The delegate's settings for the renders: a box filter, `samples` a pixel.
-void UseRenderSettings(HydraSession &session, int samples) {
-    session.Setting("filterType", PXR_NS::VtValue(0));
-    session.Setting("sampleCount", PXR_NS::VtValue(static_cast<int>(std::log2(DividedSamples(samples)))));
-}
-
 // The rows of a 4 x 4 matrix whose third row is `z` (a light's local +z,
 // the opposite of the way it shines), as USD writes a transform.
 std::string FrameAlong(const float3 &z) {
@@ -504,13 +498,16 @@ double OutlineArea(const CatmullClarkLimit &surface, double distance) {
 }
 
 TEST_P(SubdivisionSurface, AUsdSphereRendersAsTheSurfaceItsMeshDefines) {
-    // UsdImaging hands a Sphere over as a coarse Catmull-Clark mesh whose
-    // points lie on the sphere. Refined, its silhouette seen from far must
-    // be the silhouette of that mesh's limit surface, evaluated here on its
-    // own; the faceted cage's silhouette is smaller than a disc of the
-    // radius and differs. The albedo buffer reads the surface's albedo times
-    // the pixel's covered share, so its sum over the interior's value is the
-    // covered area in pixels.
+    // UsdImaging's legacy delegate hands a Sphere over as a coarse
+    // Catmull-Clark mesh whose points lie on the sphere. Refined, its
+    // silhouette seen from far must be the silhouette of that mesh's limit
+    // surface, evaluated here on its own; the faceted cage's silhouette is
+    // smaller than a disc of the radius and differs. The albedo buffer reads
+    // the surface's albedo times the pixel's covered share, so its sum over
+    // the interior's value is the covered area in pixels. (On the
+    // scene-index path the delegate makes the sphere's own surface instead:
+    // ImplicitShapeTest.cpp.)
+    if (GetParam() == usd::Population::SceneIndices) GTEST_SKIP() << "the sphere's own surface: ImplicitShapeTest";
     constexpr int size = 96, samples = 16;
     constexpr float width = 2.4f;
     for (const int level : {4, 0}) {

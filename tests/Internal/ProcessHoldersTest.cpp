@@ -28,7 +28,7 @@ TEST(ProcessHolders, TextureTasksRunInTheArena) {
     });
     textureLoadingArena.execute([&] { textureLoadingGroup.wait(); });
     EXPECT_EQ(done.load(), 32);
-    EXPECT_LE(textureLoadingArena.max_concurrency(), TextureLoadingConcurrency(std::thread::hardware_concurrency()));
+    EXPECT_LE(textureLoadingArena.max_concurrency(), TextureLoadingConcurrency(unsigned(compute::processor_count())));
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // says how it keeps what Tasks.h promises). Tasks.cpp is the oneTBB twin.
 #include <orvane/compute/Tasks.h>
 
+#include "ArenaConcurrency.h"
 #include "threads/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -15,14 +17,19 @@ using threads::WorkerPool;
 // The arena's state exists from the first initialize or execute on, so that
 // an arena built while the library loads starts no thread.
 struct TaskArena::Impl {
-    int concurrency;
+    int requested;
     unsigned reserved;
     std::once_flag started;
     std::shared_ptr<threads::ArenaState> state;
+    std::atomic<int> concurrency{0}; // once started
 
-    Impl(int c, unsigned r) : concurrency{c > 0 ? c : static_cast<int>(std::thread::hardware_concurrency())}, reserved{r} {}
+    Impl(int c, unsigned r) : requested{c}, reserved{r} {}
     threads::ArenaState &get() {
-        std::call_once(started, [this] { state = WorkerPool::get().make_arena(concurrency, reserved); });
+        std::call_once(started, [this] {
+            const int slots = ArenaConcurrency(requested);
+            state = WorkerPool::get().make_arena(slots, reserved);
+            concurrency.store(slots);
+        });
         return *state;
     }
 };
@@ -35,7 +42,10 @@ TaskArena::~TaskArena() {
 }
 
 void TaskArena::initialize() { impl->get(); }
-int TaskArena::max_concurrency() const { return impl->concurrency; }
+int TaskArena::max_concurrency() const {
+    const int started = impl->concurrency.load();
+    return started > 0 ? started : ArenaConcurrency(impl->requested);
+}
 
 void TaskArena::execute(const std::function<void()> &f) {
     threads::ArenaState &arena = impl->get();
@@ -72,13 +82,13 @@ void TaskGroup::wait() {
 
 bool set_thread_limit(int threads) {
     if (threads < 0) return false;
-    threads::set_limit(threads);
+    threads::set_limit(threads > 0 ? std::min(threads, processor_count()) : 0);
     return true;
 }
 
 int thread_limit() {
     const int limit = threads::limit();
-    return limit > 0 ? limit : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return limit > 0 ? limit : processor_count();
 }
 
 // Every wait of the pool runs only its own work already.

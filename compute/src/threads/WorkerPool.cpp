@@ -1,5 +1,7 @@
 #include "threads/WorkerPool.h"
 
+#include <orvane/compute/Tasks.h>
+
 #include <algorithm>
 
 namespace orvane::compute::threads {
@@ -47,9 +49,9 @@ WorkerPool &WorkerPool::get() {
 }
 
 WorkerPool::WorkerPool() {
-    const unsigned hardware = std::thread::hardware_concurrency();
+    const unsigned hardware = static_cast<unsigned>(processor_count());
     defaultArena = std::make_shared<ArenaState>();
-    defaultArena->max_concurrency = static_cast<int>(std::max(1u, hardware));
+    defaultArena->max_concurrency = static_cast<int>(hardware);
     defaultArena->worker_slots = defaultArena->max_concurrency - 1;
     arenas.push_back(defaultArena);
     for (unsigned i = 0; i + 1 < hardware; ++i) workers.emplace_back([this, i] { work(i); });

@@ -12,6 +12,7 @@
 #include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
 #include "HydraClient.h"
+#include "Support/PathBudget.h"
 
 #include "Internal/Support/TempFolder.h"
 #include "Internal/Utility/FileUtils.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -157,5 +159,12 @@ public:
 
     usd::HydraClient client;
 };
+
+// The delegate's settings for a session's renders: a box filter, `samples`
+// a pixel (a power of two), divided under the sanitizers.
+inline void UseRenderSettings(HydraSession &session, int samples) {
+    session.Setting("filterType", PXR_NS::VtValue(0));
+    session.Setting("sampleCount", PXR_NS::VtValue(static_cast<int>(std::log2(DividedSamples(samples)))));
+}
 
 } // namespace orvane::test

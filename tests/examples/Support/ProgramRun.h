@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,13 @@
 extern char **environ;
 
 namespace orvane::examples {
+
+// A run's end: its exit status (128 plus the signal when one ended it) and
+// what it printed, standard output then standard error.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
 
 // Starts args[0] with the arguments after it; -1 (a test failure) when it
 // cannot be started.
@@ -42,6 +51,20 @@ inline int WaitForProgram(pid_t pid) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+// Runs the program to its end, its output kept in `log` and `log`.err.
+inline ProgramRun RunProgram(const std::vector<std::string> &args, const std::string &log) {
+    ProgramRun run;
+    const pid_t pid = StartProgram(args, log, log + ".err");
+    if (pid < 0) return run;
+    const int wait = WaitForProgram(pid);
+    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    for (const std::string &file : {log, log + ".err"}) {
+        std::ifstream in(file);
+        run.output.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return run;
 }
 
 } // namespace orvane::examples

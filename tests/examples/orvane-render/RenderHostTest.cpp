@@ -77,7 +77,7 @@ TEST(RenderOptions, ParsesEveryOption) {
     EXPECT_TRUE(Parse({"a.kss", "--aovs="}).aovs.empty());
     EXPECT_TRUE(Parse({"--help"}).help);
 
-    EXPECT_EQ(defaults.threads, 0) << "every hardware thread";
+    EXPECT_EQ(defaults.threads, 0) << "one per processor the process may run on";
     EXPECT_EQ(defaults.verbosity, RenderOptions::Verbosity::Normal);
     const RenderOptions more = Parse({"a.kss", "--threads", "2", "--set", "lightSamplerType=1", "--settings", "s.ini",
                                       "--set=adaptiveSampling=true", "--verbose"});

@@ -116,9 +116,7 @@ Reading QuadAt(const std::vector<compute::float4> &pixels, double x) {
     return r;
 }
 
-struct ProgramOutcome {
-    int status = -1;
-    std::string output; // standard output and error
+struct ProgramOutcome : ProgramRun {
     std::vector<compute::float4> pixels;
 };
 
@@ -128,15 +126,7 @@ ProgramOutcome RenderStage(const std::string &stage, const std::string &name, co
                                   std::to_string(kSize), "--spp", std::to_string(test::DividedSamples(16)),
                                   "--aovs", "", "--threads", "4", "--out", prefix};
     args.insert(args.end(), more.begin(), more.end());
-    ProgramOutcome run;
-    const pid_t pid = StartProgram(args, log, log + ".err");
-    if (pid < 0) return run;
-    const int wait = WaitForProgram(pid);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-    for (const std::string &file : {log, log + ".err"}) {
-        std::ifstream in(file);
-        run.output.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    ProgramOutcome run{RunProgram(args, log), {}};
     if (run.status == 0) run.pixels = ReadBeautyPixels(prefix + ".exr");
     return run;
 }

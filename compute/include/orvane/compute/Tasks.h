@@ -18,7 +18,10 @@ namespace orvane::compute {
 // max_concurrency threads, `reserved_for_callers` of which are kept for the
 // threads that call execute (an arena needs one for the thread that waits in
 // it). Construction does not start threads; initialize (or the first
-// execute) does, and a second initialize is a no-op.
+// execute) does, and a second initialize is a no-op. The arena takes no more
+// slots than the threads parallel loops may use when it starts
+// (thread_limit()): oneTBB cannot start more, and a request for more only
+// makes it print a warning.
 class TaskArena {
 public:
     explicit TaskArena(int max_concurrency, unsigned reserved_for_callers = 1);
@@ -61,10 +64,16 @@ private:
 // otherwise deadlock with itself.
 void isolate(const std::function<void()> &f);
 
+// The processors the process may run on: those of its affinity mask (as
+// `taskset` or a batch system sets it), at least 1; fewer than the machine's
+// when the mask leaves some out.
+int processor_count();
+
 // Caps the worker threads of every parallel loop and kernel dispatch of the
-// process at `threads` (the calling thread among them); 0 lifts the cap, so
-// every processor the process may run on works. A negative count is refused (false, nothing
-// changes). Task arenas of their own (texture loading) stay within the cap.
+// process at `threads` (the calling thread among them), and never above
+// processor_count(); 0 lifts the cap, so every processor the process may run
+// on works. A negative count is refused (false, nothing changes). Task arenas
+// of their own (texture loading) stay within the cap.
 bool set_thread_limit(int threads);
 // The threads a parallel loop may use now: the cap, or when no cap is set
 // the processors the process may run on.

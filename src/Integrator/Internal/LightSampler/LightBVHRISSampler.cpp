@@ -141,14 +141,14 @@ void LightBVHRISSampler::Build(compute::Device *device, const DeviceResource *re
     LightBVHSampler::Build(device, resource);
     // The lights whose samples the resampling takes in batches: rectangles
     // sampled by solid angle alone (no spread cone, hence no extra draw),
-    // with an emission that is the same for every query (no emission plan).
+    // with an emission that is the same for every query (no emission plan, no shaping).
     // Point lights (not spheres) with such an emission draw nothing beyond
     // their 2-D number either, and always have a sample.
     batchedKinds.assign(entries.size(), 0u);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry &e = entries[i];
         const bool portal = AnyPortalLight() && e.closure.portal != 0u;
-        if (e.emissionPlan || portal) continue;
+        if (e.EmissionPerQuery() || portal) continue;
         if (e.type == LIGHT_RECT && !shapeContext.spread) batchedKinds[i] = kBatchedRect;
         if (e.type == LIGHT_POINT && e.closure.size.x == 0.0f) batchedKinds[i] = kBatchedPoint;
     }

@@ -6,11 +6,13 @@
 #include "Integrator/Internal/LightSampler/Lights/MeshLightGeometry.h"
 #include "Internal/Records/LightShape.h"
 #include "Internal/Records/VolumeInstance.h"
+#include "Scene/Internal/LightNodes/LightShaping.h"
 #include "Scene/ShaderGraph/ShaderPlan.h"
 
 #include <orvane/compute/Math.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvane {
@@ -25,8 +27,11 @@ struct LightTableEntry {
     // The light's radiance: the plan of its root node's EvaluateEmission,
     // run per query; null when the radiance is the same for every query (a
     // root with nothing linked into it and no spot cone), which is then
-    // `emission`, evaluated once when the table was built.
+    // `emission`, evaluated once when the table was built, or when it is a
+    // shaping of constant inputs, evaluated per query as `shapedEmission`
+    // without a plan (the same floats as the plan's; ShapedRadiance).
     std::shared_ptr<const ShaderPlan> emissionPlan;
+    std::optional<ShapedEmission> shapedEmission;
     compute::float3 emission{};
     compute::float3 boxLower{}, boxUpper{}; // finite lights; a mesh light's box is unreachable
     std::vector<MeshLightTriangle> triangles; // mesh lights
@@ -34,6 +39,9 @@ struct LightTableEntry {
     std::shared_ptr<const Distribution2D> domeImage; // dome lights; null: uniform
     std::vector<float> shapeData; // Gaussian-splat lobe table, volume-light mixture
     VolumeInstance volume{};      // volume lights
+
+    // Whether the radiance depends on the query (a plan or a shaping).
+    bool EmissionPerQuery() const noexcept { return emissionPlan != nullptr || shapedEmission.has_value(); }
 };
 
 } // namespace orvane

@@ -135,10 +135,10 @@ LightEmitter LightUniformSampler::EmitLight(uint lightIndex, const float2 &u) co
     return EmitEntryShape(entries[lightIndex], shapeContext, u);
 }
 
-float3 LightUniformSampler::NodeEmission(const Entry &entry, const float3 &point, const float3 &rayDirection,
-                                         float distance, const float2 &uv) const noexcept {
-    if (!entry.emissionPlan) return entry.emission;
+float3 LightUniformSampler::QueryEmission(const Entry &entry, const float3 &point, const float3 &rayDirection,
+                                          float distance, const float2 &uv) const noexcept {
     const LightShapeClosure &c = entry.closure;
+    if (!entry.emissionPlan) return ShapedRadiance(*entry.shapedEmission, c.direction, rayDirection);
     const ShaderGlobals query = MakeLightQuery(point, rayDirection, distance, uv, c.direction, c.up);
     ShadingPoint run;
     run.globals = &query;

@@ -130,7 +130,13 @@ protected:
     // The light's emission toward `point`, seen along rayDirection (towards
     // the light) at `distance`, where the light's sample has coordinates uv.
     compute::float3 NodeEmission(const Entry &entry, const compute::float3 &point, const compute::float3 &rayDirection,
-                                 float distance, const compute::float2 &uv) const noexcept;
+                                 float distance, const compute::float2 &uv) const noexcept {
+        if (!entry.EmissionPerQuery()) return entry.emission;
+        return QueryEmission(entry, point, rayDirection, distance, uv);
+    }
+    // NodeEmission of a light whose emission depends on the query.
+    compute::float3 QueryEmission(const Entry &entry, const compute::float3 &point, const compute::float3 &rayDirection,
+                                  float distance, const compute::float2 &uv) const noexcept;
     static bool Linked(const LightShapeClosure &closure, compute::uint set) noexcept {
         return LightReachesSet(closure.linkMask, set);
     }

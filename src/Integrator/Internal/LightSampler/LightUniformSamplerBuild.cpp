@@ -121,8 +121,10 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         if (!kept) continue;
 
         // A radiance that no query changes (nothing linked into the root, no
-        // cone) is evaluated here once; the others run their plan per query.
+        // cone) is evaluated here once; a shaping of constants per query
+        // without a plan; the others run their plan per query.
         ShaderPlan plan = BuildLightEmissionPlan(*root, light->Nodes(), resource);
+        std::optional<ShapedEmission> shaped = light->spot ? std::nullopt : root->ConstantShapedEmission(light->Nodes());
         if (light->Nodes().size() == 1 && root->InputLinks().empty() && !light->spot) {
             const std::vector<uint8_t> &block = ShaderNode::ParametersOf(resource).Data();
             ShadingPoint once;
@@ -132,6 +134,8 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
             once.parameters = block.data();
             once.parameterBytes = block.size();
             e.emission = plan.Run(once).xyz();
+        } else if (plan.Valid() && shaped) {
+            e.shapedEmission = shaped;
         } else {
             e.emissionPlan = std::make_shared<const ShaderPlan>(std::move(plan));
         }

@@ -86,6 +86,14 @@ TriangulationShader EarClippingTriangulationKernel(const Device &device) {
             for (uint k = 0; k < count; ++k) points[k] = frame.GetTransform(points[k]);
 
             uint clipped = 0;
+            // Records the triangle of the ring's corners (p, q, r), turned
+            // under the winding flag.
+            const auto record = [&](uint p, uint q, uint r) {
+                if (winding) std::swap(p, r);
+                found[clipped] = Triangle{ring[p].x, ring[q].x, ring[r].x};
+                foundCorners[clipped] = Triangle{c0 + p, c0 + q, c0 + r};
+                ++clipped;
+            };
             while (remaining >= 3u) {
                 bool progress = false;
                 for (uint i = 0; i < count; ++i) {
@@ -108,14 +116,7 @@ TriangulationShader EarClippingTriangulationKernel(const Device &device) {
                         }
                     }
                     if (!ear) continue;
-                    if (winding) {
-                        found[clipped] = Triangle{ring[next].x, ring[i].x, ring[prev].x};
-                        foundCorners[clipped] = Triangle{c0 + next, c0 + i, c0 + prev};
-                    } else {
-                        found[clipped] = Triangle{ring[prev].x, ring[i].x, ring[next].x};
-                        foundCorners[clipped] = Triangle{c0 + prev, c0 + i, c0 + next};
-                    }
-                    ++clipped;
+                    record(prev, i, next);
                     ring[i].x = kClipped;
                     ring[prev].z = next;
                     ring[next].y = prev;
@@ -125,6 +126,13 @@ TriangulationShader EarClippingTriangulationKernel(const Device &device) {
                 }
                 if (!progress) break;
             }
+            // Corners left without an ear (two corners at one place, as at a
+            // cone's apex, make every corner fail the test) are fanned from
+            // the first of them rather than dropped: what the face covers is
+            // theirs.
+            uint start = 0;
+            while (remaining >= 3u && ring[start].x == kClipped) ++start;
+            for (uint b = ring[start].z; remaining >= 3u; b = ring[b].z, --remaining) record(start, b, ring[b].z);
             for (uint t = 0; t + 2u < count; ++t) {
                 triangles.write(first + t, found[t]);
                 cornerTriangles.write(first + t, foundCorners[t]);

@@ -6,6 +6,8 @@ LightNode::LightNode(std::string name) : ExecutableNode{std::move(name)} {}
 
 LightNode::~LightNode() = default;
 
+std::optional<ShapedEmission> LightNode::ConstantShapedEmission(const NodeMap &) const { return std::nullopt; }
+
 ShaderPlan BuildLightEmissionPlan(const LightNode &root, const NodeMap &nodes, const DeviceResource *resource,
                                   ShaderDiagnostics *diagnostics) {
     PlanBuilder plan{root.Id() + ".emission", diagnostics, resource};

@@ -11,9 +11,11 @@
 // sampled point, tangent (T) the light's direction and geometricNormal (Ng)
 // its up vector.
 
+#include "Scene/Internal/LightNodes/LightShaping.h"
 #include "Scene/ShaderGraph/ExecutableNode.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orvane {
@@ -36,6 +38,11 @@ public:
     // appends the emission steps; returns the radiance register.
     virtual Var<float3> EvaluateEmission(PlanBuilder &plan, GlobalsRef sg, const DeviceResource *resource,
                                          const NodeMap &nodes) const = 0;
+
+    // The radiance, when it is the intensity times a shaping of constant
+    // inputs and nothing else: what the plan of EvaluateEmission computes
+    // per query then (ShapedRadiance) needs no plan. Nothing by default.
+    virtual std::optional<ShapedEmission> ConstantShapedEmission(const NodeMap &nodes) const;
 };
 
 // The plan of a light's radiance: root.EvaluateEmission over the graph's

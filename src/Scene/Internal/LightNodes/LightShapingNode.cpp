@@ -15,11 +15,12 @@ const node_registry::AutoRegister lightShapingNodeRegistration{
 // ops: color, globals, cone angle, softness, focus, focus tint, out
 void Shape(const uint32_t *ops, const PlanLane &lane) {
     const ShaderGlobals &g = lane.Globals(ops[1]);
-    const float3 factor =
-        LightShapingFactor(g.tangent, -g.rayDirection, lane.Read<float>(ops[2]), lane.Read<float>(ops[3]),
-                           lane.Read<float>(ops[4]), lane.Read<float3>(ops[5]));
-    lane.Store(ops[6], lane.Read<float3>(ops[0]) * factor);
+    const LightShaping shaping{lane.Read<float3>(ops[0]), lane.Read<float>(ops[2]), lane.Read<float>(ops[3]),
+                               lane.Read<float>(ops[4]), lane.Read<float3>(ops[5])};
+    lane.Store(ops[6], ShapedColor(shaping, g.tangent, -g.rayDirection));
 }
+
+const char *const kInputs[] = {"color", "cone_angle", "cone_softness", "focus", "focus_tint"};
 
 } // namespace
 
@@ -54,6 +55,16 @@ LightShapingNode::LightShapingNode(std::string name) : ExecutableNode{std::move(
     AddInput("focus", 0.0f);
     AddInput("focus_tint", float3{0.0f, 0.0f, 0.0f});
     AddOutput("out", float3{1.0f, 1.0f, 1.0f});
+}
+
+std::optional<LightShaping> LightShapingNode::ConstantInputs() const {
+    for (const char *name : kInputs)
+        if (InputLinks().count(name) || IsAnimated(name)) return std::nullopt;
+    // As the plan reads them (ExecutableNode::GetParam).
+    const auto value = [this](const char *name) -> const NodeParam & { return Inputs().at(name); };
+    return LightShaping{value("color").vectorValue.xyz(), value("cone_angle").floatValue,
+                        value("cone_softness").floatValue, value("focus").floatValue,
+                        value("focus_tint").vectorValue.xyz()};
 }
 
 const std::string &LightShapingNode::TypeToken() const {

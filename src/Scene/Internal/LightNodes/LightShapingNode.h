@@ -6,7 +6,10 @@
 // "emission" with their colour in "color"; directions that the shaping
 // leaves alone read the colour unchanged.
 
+#include "Scene/Internal/LightNodes/LightShaping.h"
 #include "Scene/ShaderGraph/ExecutableNode.h"
+
+#include <optional>
 
 namespace orvane {
 
@@ -18,16 +21,9 @@ public:
     void Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, ExecutedSet &executed,
                  VariableMap &variables, const std::string &label) const override;
     using ExecutableNode::Execute;
-};
 
-// The factor on the colour of light leaving along the unit `w` from a light
-// of unit `axis`:
-//  - focus f > 0: g = |dot(axis, w)|^f, factor tint + (1 - tint) g (the
-//    tint is the colour left off the axis; black gives g itself);
-//  - cone of `coneAngle` degrees off the axis (180 or more: no cone): 0
-//    beyond it; within it 1 - smoothstep(a (1 - s), a, off-axis angle) for
-//    the softness s clamped to [0, 1], a hard edge at s = 0.
-compute::float3 LightShapingFactor(const compute::float3 &axis, const compute::float3 &w, float coneAngle,
-                                   float softness, float focus, const compute::float3 &focusTint) noexcept;
+    // The inputs, when every one is a constant: none linked, none animated.
+    std::optional<LightShaping> ConstantInputs() const;
+};
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "Internal/NodeRegistry.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/LightShape.h"
+#include "Scene/Internal/LightNodes/LightShapingNode.h"
 #include "Scene/Internal/LightNodes/SpotFactor.h"
 
 #include <string_view>
@@ -151,6 +152,17 @@ uint32_t StandardLightNode::FillShape(LightShapeClosure &c, const DeviceResource
                              Id(), part);
     }
     return static_cast<uint32_t>(type);
+}
+
+std::optional<ShapedEmission> StandardLightNode::ConstantShapedEmission(const NodeMap &nodes) const {
+    if (StoredInt("spot") != 0 || InputLinks().size() != 1 || IsAnimated("intensity")) return std::nullopt;
+    const auto link = InputLinks().find("emission");
+    if (link == InputLinks().end() || link->second.otherParam != "out") return std::nullopt;
+    const auto node = nodes.find(link->second.otherNode);
+    const auto *shaping = node == nodes.end() ? nullptr : dynamic_cast<const LightShapingNode *>(node->second.get());
+    const std::optional<LightShaping> inputs = shaping ? shaping->ConstantInputs() : std::nullopt;
+    if (!inputs) return std::nullopt;
+    return ShapedEmission{*inputs, Inputs().at("intensity").floatValue};
 }
 
 Var<float3> StandardLightNode::EvaluateEmission(PlanBuilder &plan, GlobalsRef sg, const DeviceResource *,

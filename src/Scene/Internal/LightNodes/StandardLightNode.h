@@ -19,6 +19,10 @@ public:
     uint32_t FillShape(LightShapeClosure &closure, const DeviceResource *resource) const override;
     Var<float3> EvaluateEmission(PlanBuilder &plan, GlobalsRef sg, const DeviceResource *resource,
                                  const NodeMap &nodes) const override;
+    // With no spot cone, when the only link is "emission" from the output of
+    // a "light_shaping" whose inputs are constants, and "intensity" is not
+    // animated.
+    std::optional<ShapedEmission> ConstantShapedEmission(const NodeMap &nodes) const override;
 
 private:
     // The stored value of an input, zero when the input is linked (the shape

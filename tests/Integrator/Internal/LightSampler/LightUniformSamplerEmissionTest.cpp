@@ -108,6 +108,57 @@ TEST(LightUniformSamplerEmission, PhotonsReadAShapedLightInTheirDirection) {
     EXPECT_EQ(outside.x + outside.y + outside.z, 0.0f);
 }
 
+// A shaping of constant inputs is evaluated without the light's plan; the
+// same light read through its plan (an input marked animated keeps it
+// there) gives the same floats in every direction, for a cone with a soft
+// edge, a tinted focus and both, on each kind of light that takes shaping.
+TEST(LightUniformSamplerEmission, AConstantShapingReadsAsItsPlanDoes) {
+    struct Shaping {
+        float cone, softness, focus;
+        float3 tint;
+    };
+    const Shaping shapings[] = {{30.0f, 0.3f, 0.0f, float3{0.0f}},
+                                {180.0f, 0.0f, 2.0f, float3{0.2f, 0.1f, 0.0f}},
+                                {45.0f, 0.5f, 1.5f, float3{0.0f, 0.3f, 0.6f}}};
+    const Light::TYPE types[] = {Light::POINT, Light::RECT, Light::DISK, Light::CYLINDER};
+    for (const Light::TYPE type : types)
+        for (const Shaping &shaping : shapings) {
+            const auto make = [&](bool animated) {
+                auto l = test::MakeTestLight("lamp", type, float3{0.0f, 0.0f, 2.0f}, float3{0.2f, 0.1f, -1.0f},
+                                             float3{0.5f, 0.5f, 0.0f}, 3.0f);
+                const auto &node = l->CreateNode("light_shaping", "shaping");
+                node->SetValue("color", float3{1.0f, 0.5f, 0.25f}, false);
+                node->SetValue("cone_angle", shaping.cone, false);
+                node->SetValue("cone_softness", shaping.softness, false);
+                node->SetValue("focus", shaping.focus, false);
+                node->SetValue("focus_tint", shaping.tint, false);
+                node->MarkAnimated("focus", animated);
+                l->ConnectNodes("shaping", "out", "lamp", "emission");
+                return l;
+            };
+            DeviceResource resource;
+            LightUniformSampler direct, planned;
+            direct.BuildFromLights({make(false)}, &resource);
+            planned.BuildFromLights({make(true)}, &resource);
+            ASSERT_EQ(direct.LightCount(), 1u);
+            ASSERT_EQ(planned.LightCount(), 1u);
+            // Directions over the whole sphere (a Fibonacci spiral).
+            int lit = 0;
+            for (int k = 0; k < 2000; ++k) {
+                const float z = 1.0f - (2.0f * k + 1.0f) / 2000.0f, r = std::sqrt(1.0f - z * z);
+                const float phi = 2.39996323f * static_cast<float>(k);
+                const float3 w{r * std::cos(phi), r * std::sin(phi), z};
+                const float3 a = direct.EvaluateLightEmission(&resource, 0u, float2{}, w);
+                const float3 b = planned.EvaluateLightEmission(&resource, 0u, float2{}, w);
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z)
+                    << "type " << type << ", cone " << shaping.cone << ", direction " << k << ": (" << a.x << ", "
+                    << a.y << ", " << a.z << ") against the plan's (" << b.x << ", " << b.y << ", " << b.z << ")";
+                lit += a.x > 0.0f;
+            }
+            EXPECT_GT(lit, 50) << "the shaping lets light through";
+        }
+}
+
 // A dome emission with a bright patch: 1 + 40 exp(-|uv - (0.3, 0.4)|^2 / 0.004).
 float3 Patch(const float2 &uv) {
     const float du = uv.x - 0.3f, dv = uv.y - 0.4f;

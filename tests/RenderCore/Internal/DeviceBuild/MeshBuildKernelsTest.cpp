@@ -149,6 +149,25 @@ TEST_F(TriangulationTest, LargestEarClippedFaceAndDegenerateFaces) {
     EXPECT_TRUE(d.vertices[2] == (Triangle{0, 1, 4}));
 }
 
+// A quad whose last two corners are one point, as the side of a cone meets
+// its apex: no corner is an ear by the test (the twin point lies on each
+// candidate), and the face still covers its triangle, turned as its corners
+// run, in both windings.
+TEST_F(TriangulationTest, AQuadWithTwoCornersAtOnePointCoversItsTriangle) {
+    const std::vector<float3> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}};
+    for (const bool winding : {false, true}) {
+        const Triangulation t = Triangulate(ear, winding, {4}, {0, 1, 2, 3}, p);
+        ASSERT_EQ(t.vertices.size(), 2u);
+        float sum = 0.0f;
+        for (const Triangle &tri : t.vertices) {
+            const float a = SignedArea(p, tri, float3{0, 0, winding ? -1.0f : 1.0f});
+            EXPECT_GE(a, 0.0f) << "winding " << winding;
+            sum += a;
+        }
+        EXPECT_NEAR(sum, 0.5f, 1e-6f) << "winding " << winding;
+    }
+}
+
 TEST(PointInTriangle2DTest, BoundaryCountsAsInsideInEitherOrientation) {
     const float3 a{0, 0, 0}, b{2, 0, 0}, c{0, 2, 0};
     struct Case {

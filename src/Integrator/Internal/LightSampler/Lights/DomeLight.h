@@ -129,8 +129,8 @@ struct DomeLightShape : LightShapeDefaults {
 
     static bool Snapshot(LightTableEntry &e, const DeviceResource *resource);
 
-    // A dome of one radiance (no emission plan) reads no (u, v).
-    static bool NeedsUv(const LightTableEntry &e) noexcept { return e.emissionPlan != nullptr; }
+    // A dome of one radiance (no emission per query) reads no (u, v).
+    static bool NeedsUv(const LightTableEntry &e) noexcept { return e.EmissionPerQuery(); }
 
     template <typename SamplerT>
     static void Sample(const LightTableEntry &e, const LightShapeContext &, LightSample &sample,
