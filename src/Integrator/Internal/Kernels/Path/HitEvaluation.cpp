@@ -7,6 +7,7 @@
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
+#include "Integrator/Internal/Kernels/Path/PathShape.h"
 #include "Integrator/Internal/Kernels/Path/PathStages.h"
 #include "Integrator/Internal/Kernels/Path/NextBounce.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
@@ -57,9 +58,12 @@ inline void GuardNaN(SurfaceSample &sample, SurfaceEvaluation &evaluation) {
 
 } // namespace
 
-template <bool kProfiled>
+template <bool kProfiled, unsigned kShape>
 StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera,
                                DeferredShadow *deferred) {
+    constexpr bool kMedia = ShapeKeeps<kShape>(kShapeMedia);
+    constexpr bool kAOVs = ShapeKeeps<kShape>(kShapeAOVs);
+    constexpr bool kLightChoice = ShapeKeeps<kShape>(kShapeLightChoice);
     const PathConfig &config = context.config;
     ShaderGlobals &sg = state.shaderGlobals;
     EnterStage<kProfiled>(context, PathStage::HitEvaluation);
@@ -94,8 +98,9 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     EnterStage<kProfiled>(context, PathStage::LightChoice);
     LightSample light{};
     PendingLightSample pending;
-    const bool choiceAroundFill = config.lightChoiceAroundFill;
-    if (choiceAroundFill) BeginSurfaceLight(context, state, light, pending);
+    const bool choiceAroundFill = kLightChoice && config.lightChoiceAroundFill;
+    if constexpr (!kLightChoice) SampleLoneLight(context, state, light);
+    else if (choiceAroundFill) BeginSurfaceLight(context, state, light, pending);
     else SampleSurfaceLight(context, state, light);
     LightSampleScope lightScope{sg};
     if (!choiceAroundFill) lightScope.Set(light);
@@ -122,7 +127,8 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     }
 
     // 13. First-hit feature AOVs.
-    if (!state.Depth().ever_hit()) WriteFirstHitAOVs(context, state, closure, camera);
+    if constexpr (kAOVs)
+        if (!state.Depth().ever_hit()) WriteFirstHitAOVs(context, state, closure, camera);
 
     if (choiceAroundFill) {
         EnterStage<kProfiled>(context, PathStage::LightChoice);
@@ -144,16 +150,18 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     // A sample the light sampler learns from is tested here: the record below
     // reads its outcome.
     const bool defer = deferred != nullptr && (sg.objectFlags & kShadowMatteFlag) == 0u &&
-                       !(light.pdf > 0.0f && context.lightSampler != nullptr &&
+                       !(kLightChoice && light.pdf > 0.0f && context.lightSampler != nullptr &&
                          context.lightSampler->KeepsSampleOutcome(light, state.sampler0));
     ShadowSegment segment{};
     if (light.pdf > 0.0f) {
         if (defer) {
             segment = ShadowSegmentOf(context, state, light, evaluation);
-            light.transmittance = MediaTransmission(context, state, segment);
-            ApplyTransmission(light);
-        } else if (ShadowAnswerRead(context, state, light, evaluation)) {
-            ShadowStep(context, state, light, evaluation);
+            if constexpr (kMedia) {
+                light.transmittance = MediaTransmission(context, state, segment);
+                ApplyTransmission(light);
+            }
+        } else if (ShadowAnswerRead<kLightChoice>(context, state, light, evaluation)) {
+            ShadowStep<kMedia>(context, state, light, evaluation);
         }
     }
     EnterStage<kProfiled>(context, PathStage::Recording);
@@ -174,7 +182,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     GuardNaN(sample, evaluation);
 
     // 22-23. Direct light.
-    if (context.lightSampler != nullptr) {
+    if (kLightChoice && context.lightSampler != nullptr) {
         EnterStage<kProfiled>(context, PathStage::LightChoice);
         context.lightSampler->RecordSampleResult(sg, light, 1.0f, state.sampler0);
         EnterStage<kProfiled>(context, PathStage::Recording);
@@ -191,9 +199,10 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     return NextBounce(context, state, closure, sample, bsdfTag, entering, config.arnoldStyle);
 }
 
-template StepOutcome EvaluateSurfaceHit<false>(const PathContext &, PathState &, const KernelCamera &,
-                                               DeferredShadow *);
-template StepOutcome EvaluateSurfaceHit<true>(const PathContext &, PathState &, const KernelCamera &,
-                                              DeferredShadow *);
+SurfaceHitStep SurfaceHitStepOf(unsigned shape, bool profiled) {
+    return WithPathShape(shape, [profiled]<unsigned kShape>() -> SurfaceHitStep {
+        return profiled ? &EvaluateSurfaceHit<true, kShape> : &EvaluateSurfaceHit<false, kShape>;
+    });
+}
 
 } // namespace orvane
