@@ -18,6 +18,7 @@
 #include "Integrator/Internal/Kernels/Path/SurfaceEmission.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/PendingLightSample.h"
+#include "Integrator/Internal/MaterialHandler/BakedClosures.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/Records/DeviceResource.h"
@@ -64,6 +65,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     constexpr bool kMedia = ShapeKeeps<kShape>(kShapeMedia);
     constexpr bool kAOVs = ShapeKeeps<kShape>(kShapeAOVs);
     constexpr bool kLightChoice = ShapeKeeps<kShape>(kShapeLightChoice);
+    constexpr bool kMaterialPlans = ShapeKeeps<kShape>(kShapeMaterialPlans);
     const PathConfig &config = context.config;
     ShaderGlobals &sg = state.shaderGlobals;
     EnterStage<kProfiled>(context, PathStage::HitEvaluation);
@@ -107,10 +109,12 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
 
     // 9-12. Closure.
     EnterStage<kProfiled>(context, PathStage::BSDF);
-    const float2 u = state.sampler1.get2D();
+    [[maybe_unused]] const float2 u = state.sampler1.get2D(); // drawn whether a plan reads it or not
     SurfaceClosure closure{};
     closure.weight = 1.0f;
-    const uint bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
+    uint bsdfTag = 0;
+    if (kMaterialPlans || !context.bakedClosures->Fill(materialIndex, sg, closure, bsdfTag))
+        bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
     if (state.subsurface.active) closure.emission = float3{0.0f};
     const bsdf::BSDF *bsdfObject =
         context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[bsdfTag] : nullptr;

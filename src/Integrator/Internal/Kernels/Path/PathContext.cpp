@@ -6,6 +6,7 @@
 #include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/MaterialHandler/BakedClosures.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
@@ -85,6 +86,7 @@ unsigned ShapeOf(const PathContext &c, const IntegratorOptions &options) {
     if (c.volumeHandler == nullptr) shape &= ~unsigned{kShapeMedia};
     if (!aovs) shape &= ~unsigned{kShapeAOVs};
     if (c.config.loneLight != kNoLoneLight) shape &= ~unsigned{kShapeLightChoice};
+    if (c.bakedClosures != nullptr && c.bakedClosures->AnyBaked()) shape &= ~unsigned{kShapeMaterialPlans};
     return shape;
 }
 
@@ -134,6 +136,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     componentLayout = LayoutOf(*this);
     // The lone light is sampled directly only by kernels built for it.
     if (options.leanPaths && c.lightingAvailable) c.loneLight = lightSampler->LoneLight();
+    bakedClosures = materialHandler != nullptr ? materialHandler->Baked() : nullptr;
     shape = ShapeOf(*this, options);
 }
 

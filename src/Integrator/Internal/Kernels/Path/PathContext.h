@@ -24,6 +24,7 @@
 
 namespace orvane {
 
+class BakedClosures;
 class CameraModel;
 class CameraRaySplats;
 class DeviceResource;
@@ -147,6 +148,8 @@ struct PathContext {
     const RayTracer *rayTracer;
     const SubsurfaceWalker *subsurfaceWalker; // may be null
     const MaterialHandler *materialHandler;
+    // The handler's closures filled without a plan; null without any.
+    const BakedClosures *bakedClosures = nullptr;
     const VisibilityTester *visibilityTester;
 };
 

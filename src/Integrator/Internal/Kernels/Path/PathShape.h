@@ -12,9 +12,10 @@
 //   light choice      the light sampler chooses each light sample; without
 //                     it the scene's lone light (LightSampler::LoneLight) is
 //                     sampled directly and the sampler learns nothing
-//   material plans    some material's closure is filled by its shader plan
-//                     at every hit; without it every closure is the baked
-//                     constant of its material (BakedClosures.h)
+//   material plans    every hit's closure is filled by its material's
+//                     shader plan; without it the closures of the materials
+//                     baked when the plans were built (BakedClosures.h) are
+//                     copied, and only the other materials run their plans
 //
 // A kernel takes its instantiation through WithPathShape, the one place that
 // turns the decided shape into a template argument.
