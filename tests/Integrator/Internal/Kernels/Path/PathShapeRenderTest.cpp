@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,9 +101,9 @@ TEST(PathShapeRender, LeavingOutStagesThatChangeNothingChangesNoPixel) {
 
 // One lamp: the lean kernel samples it by its own density where the
 // general kernel resamples candidates on it; the images agree within noise
-// in every 4 x 4 block and channel, and they differ (the lean kernel was
-// taken). 48 renders of 8 samples a side: a block mean's standard error is
-// about 0.4 % of it, so an estimate 2 % off fails.
+// in every 4 x 4 block and channel (48 renders of 8 samples: a lit block's
+// mean to 0.2 %, the whole image's to 0.2-0.4 % a channel), and they differ
+// (the lean kernel was taken).
 TEST(PathShapeRender, ALoneLightSampledDirectlyAgreesWithItsResampling) {
     const uint32_t renders = static_cast<uint32_t>(DividedSamples(48) < 8 ? 8 : DividedSamples(48));
     for (const INTEGRATOR_TYPE integrator : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT}) {
@@ -142,6 +143,44 @@ TEST(PathShapeRender, ALoneLightSampledDirectlyAgreesWithItsResampling) {
     ASSERT_EQ(lean.size(), 1u);
     ASSERT_EQ(general.size(), 1u);
     EXPECT_NE(std::memcmp(lean[0].data(), general[0].data(), lean[0].size() * sizeof(float4)), 0);
+}
+
+// The form factor of a point to a parallel rectangle whose corner lies above
+// it at height 1, with sides x and y (Siegel and Howell).
+double CornerFormFactor(double x, double y) {
+    const double a = std::sqrt(1.0 + x * x), b = std::sqrt(1.0 + y * y);
+    return (x / a * std::atan(y / a) + y / b * std::atan(x / b)) / (2.0 * std::numbers::pi);
+}
+
+// A lambert floor under a square lamp, seen straight down below the lamp's
+// centre at one bounce: albedo x L x F, F the point's form factor to the
+// lamp, through the lone light's direct sample and through its resampling,
+// under both kernels. 4 x 4 pixels of 4,096 samples hold the mean to about
+// 0.1 %: a bound of 0.5 % sees an estimate 1 % off.
+TEST(PathShapeRender, ALoneLightSampledDirectlyMeetsTheClosedForm) {
+    const float albedo = 0.6f, half = 0.75f;
+    const float3 radiance{2.0f, 1.0f, 0.5f};
+    const double f = 4.0 * CornerFormFactor(half, half);
+    const int samples = DividedSamples(4096);
+    for (const INTEGRATOR_TYPE integrator : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT})
+        for (const bool lean : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "integrator " << integrator << (lean ? ", lean" : ", general"));
+            MegaKernelRender render{integrator};
+            render.Settings().setBool("leanPaths", lean);
+            render.Settings().depth = 1;
+            render.AddLambert("floor", float3{albedo});
+            render.AddSquareZ("floor", 0.0f, 5.0f, float3{0.0f, 0.0f, 1.0f}, "floor");
+            render.AddRectLight("lamp", float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f},
+                                2.0f * half, 2.0f * half, radiance);
+            render.SetCamera(float3{0.0f, 0.0f, 0.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.02f);
+            ASSERT_TRUE(render.Render(4, 4, static_cast<uint32_t>(samples)));
+            const float4 mean = MegaKernelRender::Mean(render.Download("beauty"));
+            const double bound = 0.005 * NoiseWidening(4096);
+            for (int ch = 0; ch < 3; ++ch) {
+                const double expected = double(radiance[ch]) * albedo * f;
+                EXPECT_NEAR(mean[ch] / expected, 1.0, bound) << "channel " << ch;
+            }
+        }
 }
 
 } // namespace
