@@ -37,6 +37,7 @@ IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     o.photonsPerPass = SettingInt(settings, "photonsPerPass", 1 << 20);
     o.domeLightVisible = SettingBool(settings, "domeLightVisible", true);
     o.lightCandidates = std::clamp(SettingInt(settings, "lightCandidates", 0), 0, 32);
+    o.leanPaths = SettingBool(settings, "leanPaths", true);
     // Without adaptive sampling nothing uses them, and a host may leave
     // anything there.
     if (o.adaptiveSampling) {

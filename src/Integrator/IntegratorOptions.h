@@ -55,6 +55,10 @@ struct IntegratorOptions {
     // The resampled light choice's candidates a shading point: 0 by the
     // sampler's rule, 1-32 that many everywhere (32: the fixed count).
     int32_t lightCandidates = 0;      // "lightCandidates", 0 (clamped to 0-32)
+    // Paths run the lean kernel their scene and settings allow, with the
+    // stages they do not need compiled out (PathShape.h); false: every path
+    // runs the general kernel.
+    bool leanPaths = true;            // "leanPaths", true
     // "seed", none: the seed of the render's random numbers. With one, equal
     // settings and scenes render equal pictures, bit for bit with one thread
     // (and with any number where no step sums in thread order); without one,

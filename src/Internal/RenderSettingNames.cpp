@@ -143,6 +143,9 @@ const std::vector<Entry> &Table() {
             "candidates of the resampled light choice at a point (0: by the lights that can be chosen there; 32: "
             "32 everywhere)",
             Key("lightCandidates", Kind::Int), 0, 32);
+        add("leanPaths", Kind::Bool,
+            "paths skip the stages the scene does not need (false: every path takes the general kernel)",
+            Key("leanPaths", Kind::Bool));
         add("DenoiserX", Kind::Bool, "the denoiser's extra guide AOVs", Key("DenoiserX", Kind::Bool));
         add("seed", Kind::Int, "seed of the random numbers: equal seeds render equal pictures (-1: from the clock)",
             Key("seed", Kind::Int), -1, INT_MAX);

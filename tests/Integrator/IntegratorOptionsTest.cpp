@@ -68,6 +68,8 @@ TEST(IntegratorOptions, FromTakesEveryFieldAndKeyWithItsDefault) {
          [](O o) { return o.lightCandidates; }, 0, 32},
         {"lightCandidates beyond 32", [](RenderSettings &s) { s.setInt("lightCandidates", 500); },
          [](O o) { return o.lightCandidates; }, 0, 32},
+        {"leanPaths", [](RenderSettings &s) { s.setBool("leanPaths", false); }, [](O o) { return o.leanPaths; },
+         true, false},
         // Not read without adaptive sampling, so a value of another kind does not throw.
         {"minimumSample unused", [](RenderSettings &s) { s.setString("minimumSample", "many"); },
          [](O o) { return o.minimumSample; }, 256, 256},

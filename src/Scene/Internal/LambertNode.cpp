@@ -76,6 +76,9 @@ Var<uint> LambertNode::FillClosure(PlanBuilder &plan, Var<float2>, GlobalsRef sg
     const Var<float> weight = GetParam<float>("diffuse_weight", plan, variables, label);
     const Var<float3> color = GetParam<float3>("color", plan, variables, label);
     plan.Emit<&FillStep>({sg, weight, color});
+    // Unlinked, its inputs are the same at every hit, and the step reads
+    // nothing else of the hit than the normal and the facing it copies.
+    if (!weight.IsRegister() && !color.IsRegister()) plan.NoteFrameOnlyClosureStep();
     return plan.Constant<uint>(BSDF_STANDARD_SURFACE);
 }
 

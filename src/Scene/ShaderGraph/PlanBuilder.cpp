@@ -272,6 +272,8 @@ ShaderPlan PlanBuilder::Finish() {
     if (failed) return plan;
     plan.readsLightSample = readsLightSample;
     plan.recordReads = recordReads;
+    plan.frameOnlyClosure = !steps.empty() && frameOnlyClosureSteps == steps.size() && hasResult &&
+                            Var<uint>{result}.IsConstant();
 
     for (const PendingSwitch &s : switches) {
         steps[s.step].ops = static_cast<uint32_t>(pool.size());

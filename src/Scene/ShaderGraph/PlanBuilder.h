@@ -163,6 +163,13 @@ public:
     // (ShadingRecordPart bits): a hit the plan shades must have them filled.
     // A node whose step reads such a part notes it where it emits the step.
     void NoteReadsRecord(unsigned parts) { recordReads |= parts; }
+    // The step just emitted writes closure members from operands that are
+    // the same at every hit (constants and parameters) and, of the shading
+    // record, reads at most the shading normal and the back-facing flag,
+    // which it copies into the closure's members of those names. A plan
+    // whose every step is noted so, with a constant result, fills one closure
+    // for every hit but those two members (ShaderPlan::FillsFrameOnlyClosure).
+    void NoteFrameOnlyClosureStep() { ++frameOnlyClosureSteps; }
 
     // The finished plan. A plan that cannot be built (too many registers or
     // globals, unbalanced control flow, an earlier PlanError) is reported to
@@ -220,6 +227,7 @@ private:
     bool failed = false;
     bool readsLightSample = false;
     unsigned recordReads = 0;
+    uint32_t frameOnlyClosureSteps = 0;
 };
 
 template <typename T>

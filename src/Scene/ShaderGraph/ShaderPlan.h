@@ -291,6 +291,11 @@ public:
     // The optional parts of the shading record (ShadingRecordParts.h) that
     // some step reads; a plan that failed to build reads nothing.
     unsigned RecordReads() const { return recordReads; }
+    // The plan fills one surface closure for every hit but its shading normal
+    // and back-facing flag, which are the shading record's, and returns one
+    // result (PlanBuilder::NoteFrameOnlyClosure): its closure can be filled
+    // once and copied.
+    bool FillsFrameOnlyClosure() const { return frameOnlyClosure; }
 
 private:
     friend class PlanBuilder;
@@ -314,6 +319,7 @@ private:
     bool valid = false;
     bool readsLightSample = false;
     unsigned recordReads = 0;
+    bool frameOnlyClosure = false;
 };
 
 } // namespace orvane

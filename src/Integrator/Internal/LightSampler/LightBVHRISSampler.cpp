@@ -229,6 +229,20 @@ bool LightBVHRISSampler::KeepsSampleOutcome(const LightSample &sample, const Sam
     return PositionalLightCount() != 0u && RecordsVisibilityOutcome(reduce_max(sample.radiance), copy.get1D());
 }
 
+uint32_t LightBVHRISSampler::LoneLight() const {
+    if (fixedCandidates != 0u || LightCount() != 1u || PositionalLightCount() != 1u || BoundedLightCount() != 1u)
+        return kNoLoneLight;
+    const Entry &entry = entries.front();
+    if (AnyPortalLight() && entry.closure.portal != 0u) return kNoLoneLight;
+    switch (entry.type) {
+    case LIGHT_POINT:
+    case LIGHT_RECT:
+    case LIGHT_DISK:
+    case LIGHT_CYLINDER: return 0u;
+    default: return kNoLoneLight;
+    }
+}
+
 void LightBVHRISSampler::SampleLightEmission(const DeviceResource *resource, LightSample &sample,
                                              const ShaderGlobals &globals, SamplerState &s1,
                                              SamplerState &s2) const {

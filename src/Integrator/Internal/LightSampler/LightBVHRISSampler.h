@@ -44,6 +44,11 @@ public:
     void RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float weight,
                             SamplerState &sampler) const override;
     bool KeepsSampleOutcome(const LightSample &sample, const SamplerState &sampler) const override;
+    // The scene's one light, where it is bounded and of an analytic shape
+    // (point, sphere, rectangle, disk, cylinder) and no candidate count is
+    // fixed: a lone light's resampling only moves its samples over the one
+    // shape, and sampling the shape alone is the cheaper estimate of the two.
+    uint32_t LoneLight() const override;
     using LightBVHSampler::SampleLightEmission;
     void SampleLightEmission(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
                              SamplerState &s1, SamplerState &s2) const override;

@@ -40,6 +40,9 @@ struct VolumeInstance;
 
 // The factory's selector is LIGHT_SAMPLER_TYPE of the render settings.
 
+// LightSampler::LoneLight where no light is sampled alone.
+inline constexpr uint32_t kNoLoneLight = 0xFFFFFFFFu;
+
 
 // A non-owning reference to the caller's per-contribution function of
 // EvaluateScatterLight: (diffuse part, specular part, light group). It
@@ -126,6 +129,14 @@ public:
     // deliver (count pointers, which must outlive the sampler's kernels;
     // none: the lights deliver 0); host side, before kernels run.
     virtual void SetGaussianSplatRadiance(const GaussianSplatRadiance *const *objects, uint32_t count) {}
+    // The light that every shading point of the scene samples alone, where
+    // the sampler lets a kernel sample it directly: through
+    // SampleLightEmission(resource, index, ...), by the light's own density
+    // with selection probability 1, the sampler learning nothing from it. The
+    // estimate keeps the sampler's expectation; only its noise changes.
+    // kNoLoneLight (the default) where the sampler's own choice must be
+    // taken.
+    virtual uint32_t LoneLight() const { return kNoLoneLight; }
 
     // ---- kernel side ----
     // Lets a learning sampler record the outcome of a sample; nothing here.

@@ -14,9 +14,13 @@ namespace orvane {
 void DefaultJITMaterialHandler::Build(compute::Device &, compute::Stream &, const DeviceResource *resource_) {
     resource = resource_;
     std::shared_ptr<const Polymorphic<MaterialInstance>> table = resource ? resource->shading.materials : nullptr;
-    if (table && table == builtTable && plans.size() == table->size()) return;
+    if (table && table == builtTable && plans.size() == table->size()) {
+        baked.Bake(plans, resource);
+        return;
+    }
     plans.clear();
     builtTable = std::move(table);
+    baked.Bake(plans, resource);
     if (!builtTable) return;
     const Polymorphic<MaterialInstance> *const materials = builtTable.get();
     plans.reserve(materials->size());
@@ -30,6 +34,13 @@ void DefaultJITMaterialHandler::Build(compute::Device &, compute::Stream &, cons
         ShaderDiagnostics diagnostics{MaterialNameOf(*resource, i)};
         plans.push_back(BuildSurfacePlans(*instance, diagnostics, resource));
     }
+    baked.Bake(plans, resource);
+}
+
+bool DefaultJITMaterialHandler::RefreshParameters(compute::Stream &stream) const {
+    const bool uploaded = MaterialHandler::RefreshParameters(stream);
+    baked.Bake(plans, resource);
+    return uploaded;
 }
 
 const SurfacePlans *DefaultJITMaterialHandler::Plans(uint materialIndex) const {

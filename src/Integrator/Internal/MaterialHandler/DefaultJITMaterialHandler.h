@@ -5,6 +5,7 @@
 // material index. A table of one material shades every hit with that
 // material, whatever index the hit carries.
 
+#include "Integrator/Internal/MaterialHandler/BakedClosures.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Scene/ShaderGraph/MaterialInstance.h"
 
@@ -36,6 +37,10 @@ public:
     bool ReadsLightSample() const override { return ClosureReadsLightSample(plans); }
     // Only what the plans' steps read: every read of this handler is a plan's.
     unsigned RecordReads() const override { return PlansRecordReads(plans); }
+    // The materials whose plan fills one closure for every hit, filled at
+    // Build and at every parameter refresh.
+    const BakedClosures *Baked() const override { return &baked; }
+    bool RefreshParameters(compute::Stream &stream) const override;
 
     // The plans of a material, or null for an index the handler does not serve.
     const SurfacePlans *Plans(uint materialIndex) const;
@@ -51,6 +56,8 @@ private:
     // so the graph inputs the parameter block refreshes from) while the plans
     // are in use.
     std::shared_ptr<const Polymorphic<MaterialInstance>> builtTable;
+    // Refilled from the parameter block when the parameters are refreshed.
+    mutable BakedClosures baked;
 };
 
 } // namespace orvane

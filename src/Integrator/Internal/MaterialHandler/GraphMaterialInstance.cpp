@@ -94,6 +94,7 @@ Var<uint> GraphMaterialInstance::FillClosure(PlanBuilder &plan, Var<float2> u, G
     const BSDFNode *root = graph ? graph->SurfaceRoot() : nullptr;
     if (!root) return plan.Constant<uint>(0u);
     plan.Emit<&UnitClosureWeight>({});
+    plan.NoteFrameOnlyClosureStep();
     const Var<uint> type = root->FillClosure(plan, u, sg, graph->Nodes());
     if (bumpNode) {
         const GraphGeometryMaterial *displacement = graph->AttachedGeometryMaterial();

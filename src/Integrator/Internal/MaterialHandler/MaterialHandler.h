@@ -31,6 +31,7 @@ class Stream;
 
 namespace orvane {
 
+class BakedClosures;
 class DeviceResource;
 
 // Hits of one material, shaded together: per-hit tables of `count` entries.
@@ -86,6 +87,11 @@ public:
     // kernel's fill leaves out the others. A handler that cannot tell says
     // kRecordAll.
     virtual unsigned RecordReads() const { return kRecordAll; }
+    // The closures the handler fills without running a plan
+    // (BakedClosures.h), for a kernel to copy them itself; null (the default)
+    // where every closure runs its material's plan. The table lives as long
+    // as the handler.
+    virtual const BakedClosures *Baked() const { return nullptr; }
 
     // After parameter value edits: refreshes the process-wide parameter block
     // and uploads it to the resource's device block (without one the plans

@@ -6,6 +6,7 @@
 #include "Scene/Internal/SurfaceNodeTestSupport.h"
 
 #include "Internal/Records/BSDFType.h"
+#include "Integrator/Internal/MaterialHandler/BakedClosures.h"
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Internal/Records/DeviceResource.h"
@@ -238,6 +239,52 @@ TEST_P(MaterialHandlerTest, BuildAgain) {
     ASSERT_EQ(handler->MaterialCount(), 1u);
     SurfaceClosure c;
     EXPECT_EQ(handler->FillSurfaceClosure(0u, sg, float2{}, c), BSDF_MULTISCATTER_DIELECTRIC);
+}
+
+// The closures filled once for every hit: the lambert of unlinked inputs is
+// baked, and its copy for a hit is what its plan fills for that hit from a
+// fresh closure (as the kernels hand one over), in any facing and frame; a
+// lambert whose colour reads the hit, the standard surface and the
+// dielectric run their plans. A parameter edit reaches the copy through the
+// refresh as it reaches the plan.
+TEST_P(MaterialHandlerTest, BakesOnlyTheClosuresThatAreTheSameAtEveryHit) {
+    std::shared_ptr<GraphMaterial> graph = GraphMaterial::Create("uv_lambert");
+    graph->CreateNode("shader_globals", "g")->SetValue("type", 0, false);
+    const auto handler = CreateWithReader("g", graph);
+    const BakedClosures *baked = handler->Baked();
+    ASSERT_NE(baked, nullptr);
+    EXPECT_TRUE(baked->AnyBaked());
+    std::vector<ShaderGlobals> hits{test::Hit(), test::Hit(0, 2, true)};
+    hits[1].normal = normalize(float3{0.3f, -0.8f, 0.5f});
+    hits[1].uv = float2{0.9f, 0.1f};
+    auto expectCopies = [&](const char *when) {
+        for (uint m = 0; m < 4u; ++m)
+            for (size_t h = 0; h < hits.size(); ++h) {
+                SCOPED_TRACE(testing::Message() << when << ", material " << m << ", hit " << h);
+                SurfaceClosure planned{}, copied{};
+                planned.weight = copied.weight = 1.0f;
+                const uint type = handler->FillSurfaceClosure(m, hits[h], float2{0.4f, 0.6f}, planned);
+                uint copiedType = 77u;
+                const bool isBaked = baked->Fill(m, hits[h], copied, copiedType);
+                EXPECT_EQ(isBaked, m == 0u);
+                if (!isBaked) {
+                    EXPECT_EQ(copiedType, 77u) << "untouched";
+                    continue;
+                }
+                EXPECT_EQ(copiedType, type);
+                test::ExpectClosure(copied, planned);
+            }
+    };
+    expectCopies("as built");
+    lambert->SetValue("color", float3{0.1f, 0.2f, 0.4f}, false);
+    compute::Stream stream;
+    EXPECT_TRUE(handler->RefreshParameters(stream));
+    expectCopies("after an edit");
+    SurfaceClosure c{};
+    uint type = 0;
+    ASSERT_TRUE(baked->Fill(0u, sg, c, type));
+    ExpectNear(c.baseColor, GetParam() ? float3{1.0f, 0.5f, 0.0f} : float3{0.25f, 0.5f, 1.0f},
+               GetParam() ? "jit keeps the built colour" : "the edited colour");
 }
 
 TEST_P(MaterialHandlerTest, EmptyTable) {

@@ -85,6 +85,7 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     auto context = std::make_shared<StageContext>();
     context->kinds = HitKindTable{resource};
     context->mediaStage = path->volumeHandler != nullptr;
+    context->surfaceHit = SurfaceHitStepOf(path->shape);
     context->walkStage = WalksSubsurface(*path, resource);
     context->bounceLimit = std::max(maxDepth, 16u) + 1u;
     context->resolution = uint2{std::max(1u, resolution.x), std::max(1u, resolution.y)};

@@ -49,6 +49,18 @@ void FinishSurfaceLight(const PathContext &context, PathState &state, LightSampl
     NormalizeSurfaceLight(light);
 }
 
+void SampleLoneLight(const PathContext &context, PathState &state, LightSample &light) {
+    light.lightIndex = context.config.loneLight;
+    light.selectionPdf = 1.0f;
+    light.pdf = 0.0f;
+    light.radiance = float3{0.0f};
+    // The shape's 2-D number from the path sampler, as the light choice of
+    // the other samplers draws it.
+    context.lightSampler->SampleLightEmission(context.resource, light.lightIndex, light, state.shaderGlobals,
+                                              state.sampler1, state.sampler0);
+    NormalizeSurfaceLight(light);
+}
+
 float3 QueryShadowTransmission(const PathContext &context, PathState &state, const float3 &origin,
                                const float3 &direction, float distance) {
     const VisibilityTester &tester = *context.visibilityTester;
@@ -92,13 +104,21 @@ void ApplyTransmission(LightSample &light) {
     else light.radiance = light.radiance * t;
 }
 
+template <bool kLightChoice>
 bool ShadowAnswerRead(const PathContext &context, const PathState &state, const LightSample &light,
                       const SurfaceEvaluation &evaluation) {
     if (evaluation.pdf > 0.0f || !context.config.shadowRaysDrawNothing) return true;
     if ((state.shaderGlobals.objectFlags & kShadowMatteFlag) != 0u) return true;
+    if constexpr (!kLightChoice) return false;
     return context.lightSampler != nullptr && context.lightSampler->KeepsSampleOutcome(light, state.sampler0);
 }
 
+template bool ShadowAnswerRead<false>(const PathContext &, const PathState &, const LightSample &,
+                                      const SurfaceEvaluation &);
+template bool ShadowAnswerRead<true>(const PathContext &, const PathState &, const LightSample &,
+                                     const SurfaceEvaluation &);
+
+template <bool kMedia>
 void ShadowStep(const PathContext &context, PathState &state, LightSample &light,
                 const SurfaceEvaluation &evaluation) {
     light.transmittance = float3{1.0f};
@@ -106,9 +126,14 @@ void ShadowStep(const PathContext &context, PathState &state, LightSample &light
     if (segment.queried)
         light.transmittance =
             QueryShadowTransmission(context, state, segment.origin, segment.direction, segment.distance);
-    light.transmittance = light.transmittance * MediaTransmission(context, state, segment);
+    // Without media the transmission is (1, 1, 1): the product would change
+    // no float.
+    if constexpr (kMedia) light.transmittance = light.transmittance * MediaTransmission(context, state, segment);
     ApplyTransmission(light);
 }
+
+template void ShadowStep<false>(const PathContext &, PathState &, LightSample &, const SurfaceEvaluation &);
+template void ShadowStep<true>(const PathContext &, PathState &, LightSample &, const SurfaceEvaluation &);
 
 void DirectLightTerms(const PathState &state, const LightSample &light, const SurfaceEvaluation &evaluation,
                       bool pathWeighted, float3 &diffuse, float3 &specular) {

@@ -24,6 +24,11 @@ void SampleSurfaceLight(const PathContext &context, PathState &state, LightSampl
 // normalizes the sample.
 void BeginSurfaceLight(const PathContext &context, PathState &state, LightSample &light, PendingLightSample &pending);
 void FinishSurfaceLight(const PathContext &context, PathState &state, LightSample &light, PendingLightSample &pending);
+// The sample of the context's lone light (PathConfig::loneLight) for the hit
+// of `state`, by its own density with selection probability 1, normalized
+// as SampleSurfaceLight normalizes: the light choice of a path shape without
+// the sampler's choice.
+void SampleLoneLight(const PathContext &context, PathState &state, LightSample &light);
 
 // Transmission of the shadow segment from origin along direction over
 // distance, leaving the path's current hit.
@@ -86,8 +91,13 @@ void ApplyTransmission(LightSample &light);
 // walk draws nothing (leaving it out moves no later draw), the point is no
 // shadow matte (whose alpha reads the answer) and the light sampler would not
 // learn from the outcome.
+// Without `kLightChoice` (a path shape whose light sampler learns nothing)
+// the sampler is not asked.
+template <bool kLightChoice = true>
 bool ShadowAnswerRead(const PathContext &context, const PathState &state, const LightSample &light,
                       const SurfaceEvaluation &evaluation);
+// Without `kMedia` (a path shape without media) no medium is walked.
+template <bool kMedia = true>
 void ShadowStep(const PathContext &context, PathState &state, LightSample &light,
                 const SurfaceEvaluation &evaluation);
 

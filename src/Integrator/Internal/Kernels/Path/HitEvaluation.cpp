@@ -7,6 +7,7 @@
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
+#include "Integrator/Internal/Kernels/Path/PathShape.h"
 #include "Integrator/Internal/Kernels/Path/PathStages.h"
 #include "Integrator/Internal/Kernels/Path/NextBounce.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
@@ -17,6 +18,7 @@
 #include "Integrator/Internal/Kernels/Path/SurfaceEmission.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/PendingLightSample.h"
+#include "Integrator/Internal/MaterialHandler/BakedClosures.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
 #include "Internal/Records/DeviceResource.h"
@@ -57,9 +59,13 @@ inline void GuardNaN(SurfaceSample &sample, SurfaceEvaluation &evaluation) {
 
 } // namespace
 
-template <bool kProfiled>
+template <bool kProfiled, unsigned kShape>
 StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera,
                                DeferredShadow *deferred) {
+    constexpr bool kMedia = ShapeKeeps<kShape>(kShapeMedia);
+    constexpr bool kAOVs = ShapeKeeps<kShape>(kShapeAOVs);
+    constexpr bool kLightChoice = ShapeKeeps<kShape>(kShapeLightChoice);
+    constexpr bool kMaterialPlans = ShapeKeeps<kShape>(kShapeMaterialPlans);
     const PathConfig &config = context.config;
     ShaderGlobals &sg = state.shaderGlobals;
     EnterStage<kProfiled>(context, PathStage::HitEvaluation);
@@ -94,18 +100,21 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     EnterStage<kProfiled>(context, PathStage::LightChoice);
     LightSample light{};
     PendingLightSample pending;
-    const bool choiceAroundFill = config.lightChoiceAroundFill;
-    if (choiceAroundFill) BeginSurfaceLight(context, state, light, pending);
+    const bool choiceAroundFill = kLightChoice && config.lightChoiceAroundFill;
+    if constexpr (!kLightChoice) SampleLoneLight(context, state, light);
+    else if (choiceAroundFill) BeginSurfaceLight(context, state, light, pending);
     else SampleSurfaceLight(context, state, light);
     LightSampleScope lightScope{sg};
     if (!choiceAroundFill) lightScope.Set(light);
 
     // 9-12. Closure.
     EnterStage<kProfiled>(context, PathStage::BSDF);
-    const float2 u = state.sampler1.get2D();
+    [[maybe_unused]] const float2 u = state.sampler1.get2D(); // drawn whether a plan reads it or not
     SurfaceClosure closure{};
     closure.weight = 1.0f;
-    const uint bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
+    uint bsdfTag = 0;
+    if (kMaterialPlans || !context.bakedClosures->Fill(materialIndex, sg, closure, bsdfTag))
+        bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
     if (state.subsurface.active) closure.emission = float3{0.0f};
     const bsdf::BSDF *bsdfObject =
         context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[bsdfTag] : nullptr;
@@ -122,7 +131,8 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     }
 
     // 13. First-hit feature AOVs.
-    if (!state.Depth().ever_hit()) WriteFirstHitAOVs(context, state, closure, camera);
+    if constexpr (kAOVs)
+        if (!state.Depth().ever_hit()) WriteFirstHitAOVs(context, state, closure, camera);
 
     if (choiceAroundFill) {
         EnterStage<kProfiled>(context, PathStage::LightChoice);
@@ -144,16 +154,18 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     // A sample the light sampler learns from is tested here: the record below
     // reads its outcome.
     const bool defer = deferred != nullptr && (sg.objectFlags & kShadowMatteFlag) == 0u &&
-                       !(light.pdf > 0.0f && context.lightSampler != nullptr &&
+                       !(kLightChoice && light.pdf > 0.0f && context.lightSampler != nullptr &&
                          context.lightSampler->KeepsSampleOutcome(light, state.sampler0));
     ShadowSegment segment{};
     if (light.pdf > 0.0f) {
         if (defer) {
             segment = ShadowSegmentOf(context, state, light, evaluation);
-            light.transmittance = MediaTransmission(context, state, segment);
-            ApplyTransmission(light);
-        } else if (ShadowAnswerRead(context, state, light, evaluation)) {
-            ShadowStep(context, state, light, evaluation);
+            if constexpr (kMedia) {
+                light.transmittance = MediaTransmission(context, state, segment);
+                ApplyTransmission(light);
+            }
+        } else if (ShadowAnswerRead<kLightChoice>(context, state, light, evaluation)) {
+            ShadowStep<kMedia>(context, state, light, evaluation);
         }
     }
     EnterStage<kProfiled>(context, PathStage::Recording);
@@ -174,7 +186,7 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     GuardNaN(sample, evaluation);
 
     // 22-23. Direct light.
-    if (context.lightSampler != nullptr) {
+    if (kLightChoice && context.lightSampler != nullptr) {
         EnterStage<kProfiled>(context, PathStage::LightChoice);
         context.lightSampler->RecordSampleResult(sg, light, 1.0f, state.sampler0);
         EnterStage<kProfiled>(context, PathStage::Recording);
@@ -191,9 +203,10 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     return NextBounce(context, state, closure, sample, bsdfTag, entering, config.arnoldStyle);
 }
 
-template StepOutcome EvaluateSurfaceHit<false>(const PathContext &, PathState &, const KernelCamera &,
-                                               DeferredShadow *);
-template StepOutcome EvaluateSurfaceHit<true>(const PathContext &, PathState &, const KernelCamera &,
-                                              DeferredShadow *);
+SurfaceHitStep SurfaceHitStepOf(unsigned shape, bool profiled) {
+    return WithPathShape(shape, [profiled]<unsigned kShape>() -> SurfaceHitStep {
+        return profiled ? &EvaluateSurfaceHit<true, kShape> : &EvaluateSurfaceHit<false, kShape>;
+    });
+}
 
 } // namespace orvane

@@ -20,15 +20,14 @@ enum class StepOutcome;
 // traced here: a sample that needs one is left in `deferred` (pending)
 // instead of being recorded. Shadow-matte objects, whose alpha depends on
 // the shadow, always trace here.
-// With `kProfiled` (a kernel built to split its time into stages, see
-// PathStages.h) the step marks where each stage begins; it returns in the
-// stage it was in.
-template <bool kProfiled = false>
-StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, const KernelCamera &camera,
-                               DeferredShadow *deferred = nullptr);
-extern template StepOutcome EvaluateSurfaceHit<false>(const PathContext &, PathState &, const KernelCamera &,
-                                                      DeferredShadow *);
-extern template StepOutcome EvaluateSurfaceHit<true>(const PathContext &, PathState &, const KernelCamera &,
-                                                     DeferredShadow *);
+// The step runs the stages of the context's shape (PathShape.h) and no
+// other. With `profiled` (a kernel built to split its time into stages, see
+// PathStages.h) it marks where each stage begins; it returns in the stage it
+// was in.
+using SurfaceHitStep = StepOutcome (*)(const PathContext &context, PathState &state, const KernelCamera &camera,
+                                       DeferredShadow *deferred);
+// The step's instantiation for `shape`: kernels take it once, when they are
+// built, and call it at every hit.
+SurfaceHitStep SurfaceHitStepOf(unsigned shape, bool profiled = false);
 
 } // namespace orvane

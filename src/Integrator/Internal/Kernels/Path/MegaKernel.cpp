@@ -7,6 +7,7 @@
 #include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
+#include "Integrator/Internal/Kernels/Path/PathShape.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/PathStages.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
@@ -39,12 +40,14 @@ bool HasInstances(const DeviceResource *resource) {
            resource->geometry.accels.front()->size() > 0;
 }
 
-// One path of one pixel: start-up, the bounce loop and the pixel's records.
+// One path of one pixel: start-up, the bounce loop and the pixel's records,
+// with the stages of the context's shape `kShape` (PathShape.h), whose
+// surface step is `surfaceHit`.
 // With `kProfiled` every stage of the path is timed on `stages`, registered
 // with the stage names when the kernel was built.
-template <bool kProfiled>
-void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask, uint4 frame,
-             const KernelCamera &camera, const InKernelClockBasedProfiler::Sections *stages) {
+template <bool kProfiled, unsigned kShape>
+void RunPath(const PathContext &context, SurfaceHitStep surfaceHit, const Buffer<int32_t> *convergenceMask,
+             uint4 frame, const KernelCamera &camera, const InKernelClockBasedProfiler::Sections *stages) {
     if constexpr (kProfiled) {
         context.stageProfiler->InKernelStart(*stages);
         EnterStage<kProfiled>(context, PathStage::Camera);
@@ -61,7 +64,7 @@ void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask,
         state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
         state.ray.tMin = 0.0f;
         EnterStage<kProfiled>(context, PathStage::Trace);
-        const StepOutcome traced = TraceNextEvent(context, state);
+        const StepOutcome traced = TraceNextEvent<ShapeKeeps<kShape>(kShapeMedia)>(context, state);
         if (traced == StepOutcome::EndPath) break;
         if (traced == StepOutcome::NextIteration) continue;
         if (state.hit.miss()) {
@@ -69,7 +72,7 @@ void RunPath(const PathContext &context, const Buffer<int32_t> *convergenceMask,
             ShadeMiss(context, state);
             break;
         }
-        if (EvaluateSurfaceHit<kProfiled>(context, state, camera) == StepOutcome::EndPath) break;
+        if (surfaceHit(context, state, camera, nullptr) == StepOutcome::EndPath) break;
     }
     EnterStage<kProfiled>(context, PathStage::Recording);
     FinishPath(context, state, camera);
@@ -105,16 +108,21 @@ public:
         if (!HasInstances(resource)) return;
         const Buffer<int32_t> *mask =
             context->config.adaptiveSampling ? &integrator.ConvergenceMask() : nullptr;
-        if (stages == nullptr) {
-            shader = device.compile<2>([ctx = context, mask](uint4 frame, KernelCamera camera) {
-                RunPath<false>(*ctx, mask, frame, camera, nullptr);
-            });
-        } else {
-            const InKernelClockBasedProfiler::Sections *table = &stages->Register(PathStageNames());
-            shader = device.compile<2>([ctx = context, mask, table](uint4 frame, KernelCamera camera) {
-                RunPath<true>(*ctx, mask, frame, camera, table);
-            });
-        }
+        // The path's shape was decided with the context: the kernel runs its
+        // instantiation.
+        const SurfaceHitStep hit = SurfaceHitStepOf(context->shape, stages != nullptr);
+        WithPathShape(context->shape, [&]<unsigned kShape>() {
+            if (stages == nullptr) {
+                shader = device.compile<2>([ctx = context, hit, mask](uint4 frame, KernelCamera camera) {
+                    RunPath<false, kShape>(*ctx, hit, mask, frame, camera, nullptr);
+                });
+            } else {
+                const InKernelClockBasedProfiler::Sections *table = &stages->Register(PathStageNames());
+                shader = device.compile<2>([ctx = context, hit, mask, table](uint4 frame, KernelCamera camera) {
+                    RunPath<true, kShape>(*ctx, hit, mask, frame, camera, table);
+                });
+            }
+        });
     }
 
     void Run(Stream &stream, uint4 frame, const KernelCamera &camera) override {

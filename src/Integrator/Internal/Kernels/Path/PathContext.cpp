@@ -4,7 +4,9 @@
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/Kernels/Path/DepthRecord.h"
+#include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/MaterialHandler/BakedClosures.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/SubsurfaceWalker/SubsurfaceWalker.h"
@@ -73,6 +75,21 @@ ComponentPathLayout LayoutOf(const PathContext &c) {
     return layout;
 }
 
+// The stages the paths of this context need (PathShape.h).
+unsigned ShapeOf(const PathContext &c, const IntegratorOptions &options) {
+    if (!options.leanPaths) return kGeneralPathShape;
+    const PathAOVSlots &a = c.aovSlots;
+    const bool aovs = a.albedo || a.background || a.diffuseEmission || a.specularEmission || a.depth.slot ||
+                      a.albedoFeature.slot || a.tangent.slot || a.uv.slot || a.bary.slot || a.rayDir.slot ||
+                      a.facing.slot || a.p.slot || a.roughness.slot || a.normal.slot;
+    unsigned shape = kGeneralPathShape;
+    if (c.volumeHandler == nullptr) shape &= ~unsigned{kShapeMedia};
+    if (!aovs) shape &= ~unsigned{kShapeAOVs};
+    if (c.config.loneLight != kNoLoneLight) shape &= ~unsigned{kShapeLightChoice};
+    if (c.bakedClosures != nullptr && c.bakedClosures->AnyBaked()) shape &= ~unsigned{kShapeMaterialPlans};
+    return shape;
+}
+
 } // namespace
 
 PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource *resource,
@@ -117,6 +134,10 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     c.recordParts = RecordPartsRead(*this);
     splats = CameraRaySplats::Create(resource);
     componentLayout = LayoutOf(*this);
+    // The lone light is sampled directly only by kernels built for it.
+    if (options.leanPaths && c.lightingAvailable) c.loneLight = lightSampler->LoneLight();
+    bakedClosures = materialHandler != nullptr ? materialHandler->Baked() : nullptr;
+    shape = ShapeOf(*this, options);
 }
 
 } // namespace orvane

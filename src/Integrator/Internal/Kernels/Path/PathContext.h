@@ -11,6 +11,7 @@
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/Kernels/Path/OpacityMaterials.h"
+#include "Integrator/Internal/Kernels/Path/PathShape.h"
 #include "Internal/Records/ShadingRecordParts.h"
 #include "Internal/Utility/AOVAccessor.h"
 
@@ -23,6 +24,7 @@
 
 namespace orvane {
 
+class BakedClosures;
 class CameraModel;
 class CameraRaySplats;
 class DeviceResource;
@@ -71,6 +73,9 @@ struct PathConfig {
     // (ShadingRecordParts.h): what the materials and the path's own steps
     // read.
     unsigned recordParts = kRecordAll;
+    // The light sampled directly by a path of a shape without the light
+    // choice (LightSampler::LoneLight); kNoLoneLight otherwise.
+    uint32_t loneLight = 0xFFFFFFFFu;
 };
 
 // The AOV slots the kernel writes, looked up once.
@@ -113,6 +118,9 @@ struct PathContext {
 
     const DeviceResource *resource;
     PathConfig config;
+    // The stages the scene and the settings need (PathShape.h): kernels
+    // built from this context run the instantiation of this shape.
+    unsigned shape = kGeneralPathShape;
     PathAOVSlots aovSlots;
     RadianceRecorder recorder;
     OpacityMaterials opacityMaterials;
@@ -140,6 +148,8 @@ struct PathContext {
     const RayTracer *rayTracer;
     const SubsurfaceWalker *subsurfaceWalker; // may be null
     const MaterialHandler *materialHandler;
+    // The handler's closures filled without a plan; null without any.
+    const BakedClosures *bakedClosures = nullptr;
     const VisibilityTester *visibilityTester;
 };
 

@@ -42,8 +42,12 @@ float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals 
                                                  path.shadowSet, skip, cameraRay);
     diffuseSum = diffuseSum * path.throughputDiffuse;
     specularSum = specularSum * throughputSpecular;
-    result = result + context.recorder.Record(weight, pixelIndex, diffuseSum, specularSum, path.indirect,
-                                              path.confidence, path.diffuseType, path.specularType, 0u, false);
+    // A segment that meets no light (most of them) has nothing to record: the
+    // recorder would return zero and write nothing. (NaN is recorded.)
+    const bool none = all(diffuseSum == float3{0.0f}) && all(specularSum == float3{0.0f});
+    if (!none)
+        result = result + context.recorder.Record(weight, pixelIndex, diffuseSum, specularSum, path.indirect,
+                                                  path.confidence, path.diffuseType, path.specularType, 0u, false);
     if (!skip && path.evaluator != nullptr)
         context.surfaceEvaluator->RecordRadiance(diffuseSum, specularSum, *path.evaluator);
     return result;

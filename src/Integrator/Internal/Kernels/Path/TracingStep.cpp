@@ -158,9 +158,11 @@ StepOutcome TraceThroughMedia(const PathContext &context, PathState &state) {
 
 namespace {
 
+template <bool kMedia>
 StepOutcome TraceScene(const PathContext &context, PathState &state) {
     const RayTracer &tracer = *context.rayTracer;
-    if (context.volumeHandler != nullptr) return TraceThroughMedia(context, state);
+    if constexpr (kMedia)
+        if (context.volumeHandler != nullptr) return TraceThroughMedia(context, state);
     if (context.config.motionBlur) {
         state.hit = tracer.TraceTemporal(context.resource, state.traced, state.hit.inst, state.hit.prim,
                                          state.visibilityMask, state.time);
@@ -176,9 +178,13 @@ StepOutcome TraceScene(const PathContext &context, PathState &state) {
 
 } // namespace
 
+template <bool kMedia>
 StepOutcome TraceNextEvent(const PathContext &context, PathState &state) {
     if (state.subsurface.active) return WalkSubsurface(context, state);
-    return TraceScene(context, state);
+    return TraceScene<kMedia>(context, state);
 }
+
+template StepOutcome TraceNextEvent<false>(const PathContext &, PathState &);
+template StepOutcome TraceNextEvent<true>(const PathContext &, PathState &);
 
 } // namespace orvane

@@ -15,6 +15,9 @@ enum class StepOutcome;
 // Proceed with state.hit holding the next hit (a miss included), NextIteration
 // after a volume scatter, EndPath when the walk leaves into nothing or a
 // scatter passes the bounce limits.
+// Without `kMedia` (a path shape without media, PathShape.h) no medium is
+// walked.
+template <bool kMedia = true>
 StepOutcome TraceNextEvent(const PathContext &context, PathState &state);
 
 // Its two halves, for kernels that run them apart. The walk of a pending

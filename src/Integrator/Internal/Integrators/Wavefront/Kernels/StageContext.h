@@ -8,6 +8,7 @@
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/HitKind.h"
 #include "Integrator/Internal/Integrators/Wavefront/WavefrontBuffers.h"
+#include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 
 #include <orvane/compute/Buffer.h>
@@ -18,6 +19,8 @@ namespace orvane::wavefront {
 
 struct StageContext {
     std::shared_ptr<const PathContext> path;
+    // The surface step of the path context's shape (PathShape.h).
+    SurfaceHitStep surfaceHit = nullptr;
     WavefrontBuffers *buffers = nullptr;
     const compute::Buffer<int32_t> *convergenceMask = nullptr;
     HitKindTable kinds;

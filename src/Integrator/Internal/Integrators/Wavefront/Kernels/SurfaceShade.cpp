@@ -15,7 +15,7 @@ void SurfaceShade(const StageContext &stage, orvane::PathState &state, uint32_t 
     WavefrontBuffers &buffers = *stage.buffers;
     ShadowPayload &shadow = buffers.ShadowPayloads()[p];
     shadow.pending = false;
-    const StepOutcome outcome = EvaluateSurfaceHit(*stage.path, state, camera, &shadow);
+    const StepOutcome outcome = stage.surfaceHit(*stage.path, state, camera, &shadow);
     // A path that ends here with a light sample waiting is finished by the
     // shadow stage, once the sample's light is in its radiance.
     if (outcome == StepOutcome::EndPath) state.alive = false;

@@ -25,7 +25,7 @@ uint32_t TraceToSurface(const StageContext &stage, orvane::PathState &state, uin
         StepOutcome traced;
         if (state.subsurface.active) traced = WalkSubsurface(*stage.path, state);
         else if (stage.mediaStage) return kMediumTag;
-        else traced = TraceNextEvent(*stage.path, state);
+        else traced = TraceNextEvent<false>(*stage.path, state);
         if (traced == StepOutcome::NextIteration) continue;
         if (traced == StepOutcome::EndPath) {
             state.alive = false;
