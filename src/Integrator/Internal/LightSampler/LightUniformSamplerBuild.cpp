@@ -79,8 +79,8 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         // share of the light choice), its bit in the type mask and a box from
         // its position and size, but no sampling or evaluation case exists
         // for it.
-        const bool shaped = HasLightShape(static_cast<uint32_t>(type));
-        if (!shaped)
+        const bool hasShape = HasLightShape(static_cast<uint32_t>(type));
+        if (!hasShape)
             logger::warning("light '{}': light type {} has no shape; it stays in the light table as a finite "
                             "light, but emits nothing",
                             light->name, type);
@@ -154,7 +154,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         const float shapeHalf =
             VisitLightShape(e.type, [&](auto shape) { return decltype(shape)::BoxHalfSize(c); });
         float half = std::max(kSqrt3 * std::max(c.size.x, c.size.y), shapeHalf);
-        if ((shaped && !ReachedByBox(e.type)) || c.castShadow == 0u) {
+        if ((hasShape && !ReachedByBox(e.type)) || c.castShadow == 0u) {
             centre = float3{9e12f, 9e12f, 9e12f};
             half = 1e-7f;
         }
