@@ -3,7 +3,8 @@
 // energy into the share the path carries as its diffuse part and the share
 // it carries as its glossy (specular) part, and tag each with a light-path
 // component code: 0 none, 1 diffuse, 2 specular, 3 transmission, 4 sss,
-// 5 emission, 6 volume. Kernel records: a declared record is all zero.
+// 5 emission, 6 volume. Kernel records: a declared record is all zero, but
+// for a sample's densityRatio (1).
 
 #include <orvane/compute/Math.h>
 
@@ -35,6 +36,10 @@ struct SurfaceSample {
     // light sampling never finds this path, so the integrator must not weigh
     // it against light sampling, as for a delta lobe.
     bool unevaluated = false;
+    // pdf over the density that sampling the BSDF alone gives wi: 1 for a
+    // BSDF's own sample; a guiding evaluator's mixture sets it. The firefly
+    // clamps weigh a path's light as BSDF sampling would have (PathState).
+    float densityRatio = 1.0f;
 };
 
 // Result of BSDF::EvaluateClosure.

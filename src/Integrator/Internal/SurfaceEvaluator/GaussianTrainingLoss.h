@@ -67,8 +67,10 @@ inline T DirectionalDensity(const T *m, T sigma, const T *w, T *dm, T &dsigma) n
     const T s2 = sigma * sigma;
     const T b = w[0] * m[0] + w[1] * m[1] + w[2] * m[2];
     const T m2 = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
-    const T P = std::max(T(0), m2 - b * b);
-    const T pSlope = m2 - b * b > T(0) ? T(1) : T(0);
+    // |m|^2 - b^2 as |w x m|^2, as the kernels' density takes it: the same
+    // number, which keeps its precision for a far, narrow lobe.
+    const T cx = w[1] * m[2] - w[2] * m[1], cy = w[2] * m[0] - w[0] * m[2], cz = w[0] * m[1] - w[1] * m[0];
+    const T P = cx * cx + cy * cy + cz * cz;
     const T ePerp = std::exp(-P / (T(2) * s2));
     const T u = -b / (sigma * kSqrt2);
     const T er = std::erfc(u);
@@ -85,8 +87,8 @@ inline T DirectionalDensity(const T *m, T sigma, const T *w, T *dm, T &dsigma) n
     }
     const T dEr_db = kTwoOverSqrtPi * eu / (sigma * kSqrt2);
     const T dEr_dsigma = -kTwoOverSqrtPi * eu * b / (s2 * kSqrt2);
-    const T dAlong_db = along * pSlope * b / s2 + ePerp * sigma * kSqrtHalfPi * (T(2) * b * er + Q * dEr_db);
-    const T dAlong_dm2 = -along * pSlope / (T(2) * s2);
+    const T dAlong_db = along * b / s2 + ePerp * sigma * kSqrtHalfPi * (T(2) * b * er + Q * dEr_db);
+    const T dAlong_dm2 = -along / (T(2) * s2);
     const T dAlong_dsigma = kSqrtHalfPi * ePerp *
                             (P / (s2 * sigma) * sigma * Q * er + Q * er + T(2) * s2 * er + sigma * Q * dEr_dsigma);
     const T dOrigin_db = s2 * e0;

@@ -12,6 +12,14 @@
 // densities of one strategy for the two weights to sum to one. Delta lobes
 // and lobes that EvaluateClosure leaves out are found by the BSDF branch
 // only, with probability (1 - alpha) times the BSDF's own.
+//
+// The sample also says how its density compares with BSDF sampling's own for
+// the same direction (densityRatio = q / p_bsdf, 1 - alpha for a delta or
+// unevaluated lobe). A guide that covers little of the sphere raises the
+// weights of the BSDF's draws by up to 1 / (1 - alpha); the firefly clamps
+// scale a path's light by the product of these ratios before they compare it
+// with their limit, so they cut what they would cut under BSDF sampling and
+// guiding leaves the clamped picture as it is.
 
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
@@ -22,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <typeinfo>
 
 namespace orvane {
@@ -89,6 +98,8 @@ void SampleMixture(const bsdf::BSDF &b, const SurfaceClosure &closure, const Sha
         SubsurfaceProfile empty{};
         const SurfaceEvaluation e = b.EvaluateClosure(&closure, d, wo, freshProfile ? empty : profile, &sg);
         sample.pdf = lerp(e.pdf, g, alpha);
+        // A direction BSDF sampling never draws: no finite ratio.
+        sample.densityRatio = e.pdf > 0.0f ? sample.pdf / e.pdf : std::numeric_limits<float>::infinity();
         sample.delta = false;
         sample.unevaluated = false;
         profile.active = false;
@@ -103,8 +114,10 @@ void SampleMixture(const bsdf::BSDF &b, const SurfaceClosure &closure, const Sha
         // A failed BSDF draw (pdf 0) has no direction to weigh: it stays
         // failed rather than take the guide's density of a zero vector.
         if (alpha > 0.0f && sample.pdf > 0.0f) {
-            if (sample.delta || sample.unevaluated) sample.pdf = (1.0f - alpha) * sample.pdf;
-            else sample.pdf = lerp(sample.pdf, guide.Pdf(sample.wi), alpha);
+            const float own = sample.pdf;
+            if (sample.delta || sample.unevaluated) sample.pdf = (1.0f - alpha) * own;
+            else sample.pdf = lerp(own, guide.Pdf(sample.wi), alpha);
+            sample.densityRatio = sample.pdf / own;
         }
     }
     if (alpha > 0.0f && evaluation.pdf > 0.0f) evaluation.pdf = lerp(evaluation.pdf, guide.Pdf(lightDirection), alpha);

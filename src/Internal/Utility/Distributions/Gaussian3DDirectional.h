@@ -13,7 +13,11 @@
 //   p(w) = (2 pi s^2)^-1.5 [ exp(-(|m|^2 - b^2) / 2s^2) s sqrt(pi/2)
 //          (s^2 + b^2) (1 + erf(b / (s sqrt 2))) + b s^2 exp(-|m|^2 / 2s^2) ].
 // b is taken as dot(w, m) rather than |m| dot(normalize(m), w), which is the
-// same number but stays defined when the lobe sits at the reference point.
+// same number but stays defined when the lobe sits at the reference point;
+// |m|^2 - b^2 as |w x m|^2, the same number for a unit w, which keeps its
+// precision where the lobe is far and narrow: there the difference of the
+// two squares cancels every bit the exponent reads (a lobe 0.1 wide seen
+// from 500 away would integrate to 3 over the sphere, 0.01 wide to 17).
 //
 // Samplers are a template parameter: anything with get1D() and get2D().
 
@@ -35,7 +39,8 @@ inline float pdf_directional(const Gaussian3D &g, const compute::float3 &directi
     const float s = g.sigma, s2 = s * s;
     const float b = compute::dot(direction, m);
     const float m2 = compute::dot(m, m);
-    const float perpendicular = std::max(0.0f, m2 - b * b);
+    const compute::float3 across = compute::cross(direction, m);
+    const float perpendicular = compute::dot(across, across);
     const float along = 1.2533141f * s * std::exp(-perpendicular / (2.0f * s2)) * (s2 + b * b) *
                         (1.0f + Gaussian3D::erf_approx(b / (1.4142135f * s)));
     const float atOrigin = s2 * std::exp(-m2 / (2.0f * s2)) * b;

@@ -272,6 +272,11 @@ TEST_F(GaussianHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
                                            ? (1 - alpha) * bsdfPdf + alpha * pdf_directional(m, sample.wi)
                                            : 0.0f;
                 ASSERT_NEAR(sample.pdf, expected, 1e-4f * (1 + sample.pdf));
+                // Over what BSDF sampling alone gives the direction, for the
+                // clamps (1 without the guide's share).
+                if (sample.pdf > 0.0f && bsdfPdf > 0.0f) {
+                    ASSERT_NEAR(sample.densityRatio, sample.pdf / bsdfPdf, 1e-4f * sample.densityRatio);
+                }
                 const float lightBsdf = b.EvaluateClosure(&closure, light, wo, none, &sg).pdf;
                 ASSERT_NEAR(evaluation.pdf, (1 - alpha) * lightBsdf + alpha * pdf_directional(m, light),
                             1e-4f * (1 + evaluation.pdf));

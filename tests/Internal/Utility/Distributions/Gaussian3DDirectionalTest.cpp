@@ -102,14 +102,39 @@ TEST(Gaussian3D, DirectionalDensityIsNeverNegativeAndPeaksTowardsAFarLobe) {
     }
     // Far away (R = 100 sigma) the density is that of a narrow cone around
     // the centre's direction: nearly all its mass lies within 0.05 rad (five
-    // angular deviations). Single precision resolves |m|^2 - b^2 to about
-    // 1e-3 of its value there, hence the tolerance.
+    // angular deviations).
     const Gaussian3D far = Lobe({0.0f, 0.0f, 10.0f}, 0.1f);
     double inside = 0.0;
     const double dc = 1e-6;
     for (double c = std::cos(0.05); c < 1.0; c += dc) inside += pdf_directional(far, Direction(c, 0.0)) * dc * 2.0 * kPi;
     EXPECT_NEAR(inside, 1.0, 5e-3);
     EXPECT_EQ(pdf_directional(far, {0.0f, 0.0f, -1.0f}), 0.0f);
+}
+
+// A lobe far away compared with its width (a fraction of a millimetre seen
+// from hundreds of millimetres, as a guide's lobes in a scene in millimetres)
+// is a density too: its mass within six angular deviations of the centre's
+// direction, which is all of it, is 1, seen along an axis of no symmetry.
+TEST(Gaussian3D, DirectionalDensityOfAFarNarrowLobeIntegratesToOne) {
+    const float3 axis = compute::normalize(float3{1.0f, 2.0f, 3.0f});
+    const float3 t = compute::normalize(compute::cross(axis, float3{0.0f, 0.0f, 1.0f}));
+    const float3 b = compute::cross(axis, t);
+    const struct {
+        float distance, sigma;
+    } cases[] = {{10.0f, 0.1f}, {500.0f, 1.0f}, {500.0f, 0.1f}, {500.0f, 0.01f}, {800.0f, 0.003f}};
+    for (const auto &c : cases) {
+        const Gaussian3D g = Lobe(axis * c.distance, c.sigma);
+        const double top = 6.0 * c.sigma / c.distance, dTheta = top / 600, dPhi = 2.0 * kPi / 24;
+        double mass = 0.0;
+        for (int i = 0; i < 600; ++i)
+            for (int j = 0; j < 24; ++j) {
+                const double theta = (i + 0.5) * dTheta, phi = (j + 0.5) * dPhi;
+                const float3 across = t * float(std::cos(phi)) + b * float(std::sin(phi));
+                const float3 w = compute::normalize(axis * float(std::cos(theta)) + across * float(std::sin(theta)));
+                mass += pdf_directional(g, w) * std::sin(theta) * dTheta * dPhi;
+            }
+        EXPECT_NEAR(mass, 1.0, 1e-3) << c.distance << " " << c.sigma;
+    }
 }
 
 TEST(Gaussian3D, MixtureSamplesFollowItsDensity) {

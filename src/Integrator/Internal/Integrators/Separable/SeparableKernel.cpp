@@ -80,7 +80,8 @@ void GatherPhotons(const PassContext &pass, PathState &state, const SurfaceClosu
                      2.0f;
     const float3 w = state.Typed() ? state.throughputDiffuse + state.throughputSpecular : float3{1.0f};
     const float3 recorded = context.recorder.Record(state.weight, state.pixelIndex, l * w, float3{0.0f}, false,
-                                                    state.confidence, LIGHT_PATH_EMISSION, LIGHT_PATH_NONE, 0u, false);
+                                                    state.confidence, LIGHT_PATH_EMISSION, LIGHT_PATH_NONE, 0u, false,
+                                                    state.densityRatio);
     state.radiance = state.radiance + recorded;
     if (pass.gatherImage != nullptr && state.pixelIndex < pass.gatherImage->size()) {
         float4 &pixel = pass.gatherImage->data()[state.pixelIndex];
@@ -98,7 +99,8 @@ StepOutcome ShadeSurface(const PassContext &pass, PathState &state, CausticState
         const ScatterPathWeights path{state.throughputDiffuse, state.throughputSpecular,
                                       state.Depth().scattered_light_indirect(), state.confidence,
                                       state.diffuseType, state.specularType, state.lastPdf,
-                                      state.lastLightingSet, state.lastShadowSet, state.passedDistance};
+                                      state.lastLightingSet, state.lastShadowSet, state.passedDistance,
+                                      state.densityRatio};
         state.radiance = state.radiance + AccumulateScatteredLight(context, sg, state.ray.origin, state.ray.direction,
                                                                    state.hit.committed_ray_t, path, state.weight,
                                                                    state.pixelIndex, false,

@@ -14,11 +14,12 @@ RadianceRecorder::RadianceRecorder(const DeviceResource *resource, const Integra
       lightPaths{aovs.HasLPE()} {}
 
 float3 RadianceRecorder::Record(float weight, uint pixel, float3 radianceA, float3 radianceB, bool indirect,
-                                float confidence, uint codeA, uint codeB, uint lightGroup, bool addToBeauty) const {
+                                float confidence, uint codeA, uint codeB, uint lightGroup, bool addToBeauty,
+                                float densityRatio) const {
     (void)confidence;
     // Which clamp acts depends on the indirect flag alone; the two never both
     // act on one contribution.
-    ClampByLuminance(radianceA, radianceB, indirect ? indirectClamp : directClamp);
+    ClampByLuminance(radianceA, radianceB, indirect ? indirectClamp : directClamp, densityRatio);
     const float3 sum = radianceA + radianceB;
     // Beauty's fourth channel is the path's own business (alpha).
     if (addToBeauty) aovs.AddValue(beauty, pixel, sum * weight, 0.0f);

@@ -53,7 +53,7 @@ void RecordCameraRaySplats(const PathContext &context, PathState &state) {
     state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, s * throughput,
                                                               float3{0.0f}, state.Depth().scattered_light_indirect(),
                                                               state.confidence, LIGHT_PATH_EMISSION,
-                                                              LIGHT_PATH_NONE, 0u, false);
+                                                              LIGHT_PATH_NONE, 0u, false, state.densityRatio);
 }
 
 } // namespace orvane

@@ -158,7 +158,7 @@ void RecordDirectLight(const PathContext &context, PathState &state, LightSample
     state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, diffuse, specular,
                                                               state.Depth().indirect(), confidence,
                                                               evaluation.diffuse_event, evaluation.glossy_event,
-                                                              light.lightGroup, false);
+                                                              light.lightGroup, false, state.densityRatio);
     context.surfaceEvaluator->RecordRadiance(diffuse, specular, state.components.evaluator);
 }
 
@@ -177,6 +177,7 @@ void DeferDirectLight(const PathContext &context, PathState &state, const LightS
     deferred.specularCode = evaluation.glossy_event;
     deferred.lightGroup = light.lightGroup;
     deferred.confidence = std::min(1.0f, light.pdf) * state.confidence;
+    deferred.densityRatio = state.densityRatio;
     deferred.indirect = state.Depth().indirect();
     deferred.pending = true;
 }
@@ -187,7 +188,7 @@ void RecordDeferredLight(const PathContext &context, const DeferredShadow &defer
     state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, diffuse, specular,
                                                               deferred.indirect, deferred.confidence,
                                                               deferred.diffuseCode, deferred.specularCode,
-                                                              deferred.lightGroup, false);
+                                                              deferred.lightGroup, false, deferred.densityRatio);
     if (context.subsurfaceWalker != nullptr)
         context.subsurfaceWalker->RecordRadiance(deferred.radiance * transmission, state.components.walker);
     context.surfaceEvaluator->RecordRadiance(diffuse, specular, state.components.evaluator);

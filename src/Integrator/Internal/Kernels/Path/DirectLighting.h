@@ -62,6 +62,7 @@ struct DeferredShadow {
     compute::uint specularCode = 0;
     compute::uint lightGroup = 0;
     float confidence = 0.0f;
+    float densityRatio = 1.0f; // the path's at the hit (PathState)
     bool indirect = false;
     // Set when the surface step left a sample here.
     bool pending = false;

@@ -25,6 +25,7 @@ StepOutcome NextBounce(const PathContext &context, PathState &state, const Surfa
         state.throughputSpecular = state.throughputSpecular * ws;
     }
     state.lastPdf = sample.delta ? kDeltaPdf : sample.pdf;
+    state.densityRatio = state.densityRatio * sample.densityRatio;
     ShaderGlobals &sg = state.shaderGlobals;
     state.lastLightingSet = sg.lightingSet;
     if (state.lastPdf > 0.0f) state.confidence = state.confidence * std::min(1.0f, state.lastPdf);

@@ -67,6 +67,9 @@ struct PathState {
     compute::CommittedHit hit{compute::miss_instance, compute::miss_instance, {0.0f, 0.0f}, compute::HitType::miss,
                               0.0f};
     float confidence = 1.0f;
+    // The product of the path's samples' densityRatio (SurfaceSample.h): its
+    // light over what BSDF sampling would weigh it, which the clamps undo.
+    float densityRatio = 1.0f;
     compute::uint visibilityMask = 1;
     compute::float3 radiance{0.0f};
     ShaderGlobals shaderGlobals{};

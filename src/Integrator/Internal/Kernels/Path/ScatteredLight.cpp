@@ -26,7 +26,8 @@ float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals 
             const float3 d = diffuse * path.throughputDiffuse;
             const float3 s = specular * throughputSpecular;
             result = result + context.recorder.Record(weight, pixelIndex, d, s, path.indirect, path.confidence,
-                                                      path.diffuseType, path.specularType, group, false);
+                                                      path.diffuseType, path.specularType, group, false,
+                                                      path.densityRatio);
             if (!skip && path.evaluator != nullptr) context.surfaceEvaluator->RecordRadiance(d, s, *path.evaluator);
         } else {
             diffuseSum = diffuseSum + diffuse;
@@ -47,7 +48,8 @@ float3 AccumulateScatteredLight(const PathContext &context, const ShaderGlobals 
     const bool none = all(diffuseSum == float3{0.0f}) && all(specularSum == float3{0.0f});
     if (!none)
         result = result + context.recorder.Record(weight, pixelIndex, diffuseSum, specularSum, path.indirect,
-                                                  path.confidence, path.diffuseType, path.specularType, 0u, false);
+                                                  path.confidence, path.diffuseType, path.specularType, 0u, false,
+                                                  path.densityRatio);
     if (!skip && path.evaluator != nullptr)
         context.surfaceEvaluator->RecordRadiance(diffuseSum, specularSum, *path.evaluator);
     return result;
@@ -58,7 +60,7 @@ float3 AddSegmentLight(const PathContext &context, PathState &state, float lengt
                                   state.Depth().scattered_light_indirect(), state.confidence,
                                   state.diffuseType, state.specularType, state.lastPdf,
                                   state.lastLightingSet, state.lastShadowSet, state.passedDistance,
-                                  &state.components.evaluator};
+                                  state.densityRatio, &state.components.evaluator};
     const float3 added = AccumulateScatteredLight(context, state.shaderGlobals, state.ray.origin, state.ray.direction,
                                                   length, path, state.weight, state.pixelIndex, false,
                                                   state.visibilityMask == 1u);

@@ -31,6 +31,8 @@ struct ScatterPathWeights {
     // How far the segment's origin lies beyond the vertex that sampled its
     // direction: the surfaces passed through on the way (PathState).
     float passedDistance = 0.0f;
+    // The path's (PathState), for the clamps.
+    float densityRatio = 1.0f;
     // The path's evaluator slot, which the surface evaluator tells of the
     // light found; null: the evaluator is not told.
     EvaluatorPathState *evaluator = nullptr;

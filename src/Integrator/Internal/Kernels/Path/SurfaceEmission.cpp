@@ -38,7 +38,7 @@ void RecordSurfaceEmission(const PathContext &context, PathState &state, const f
                                                                   e * (state.throughputDiffuse + state.throughputSpecular),
                                                                   float3{0.0f}, indirect, state.confidence,
                                                                   LIGHT_PATH_EMISSION, LIGHT_PATH_NONE, lightGroup,
-                                                                  false);
+                                                                  false, state.densityRatio);
         const AOVAccessor &aovs = context.recorder.Accessor();
         aovs.AddValue(context.aovSlots.specularEmission, state.pixelIndex, e * state.throughputSpecular * state.weight,
                       0.0f);
@@ -51,7 +51,7 @@ void RecordSurfaceEmission(const PathContext &context, PathState &state, const f
         state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex,
                                                                   e * state.throughputDiffuse, float3{0.0f}, indirect,
                                                                   state.confidence, LIGHT_PATH_EMISSION,
-                                                                  LIGHT_PATH_NONE, group, false);
+                                                                  LIGHT_PATH_NONE, group, false, state.densityRatio);
         context.surfaceEvaluator->RecordRadiance(e * state.throughputDiffuse, float3{0.0f},
                                                  state.components.evaluator);
     }

@@ -30,7 +30,7 @@ float3 RecordMediumEmission(const PathContext &context, PathState &state, const 
     state.radiance = state.radiance + context.recorder.Record(state.weight, state.pixelIndex, le * t, float3{0.0f},
                                                               state.Depth().scattered_light_indirect(),
                                                               state.confidence, LIGHT_PATH_VOLUME, LIGHT_PATH_NONE,
-                                                              0u, false);
+                                                              0u, false, state.densityRatio);
     return le * t;
 }
 

@@ -60,6 +60,7 @@ orvane::PathState LoadPath(const StageContext &stage, uint32_t p) {
     s.lastPdf = r.lastPdf;
     s.hit = r.hit;
     s.confidence = r.confidence;
+    s.densityRatio = r.densityRatio;
     s.visibilityMask = r.visibilityMask;
     s.radiance = Load3(r.radiance);
     if (buffers.HasShading()) s.shaderGlobals = buffers.Shading()[p];
@@ -103,6 +104,7 @@ void StorePath(const StageContext &stage, uint32_t p, const orvane::PathState &s
     r.lastPdf = s.lastPdf;
     r.hit = s.hit;
     r.confidence = s.confidence;
+    r.densityRatio = s.densityRatio;
     r.visibilityMask = s.visibilityMask;
     Store3(r.radiance, s.radiance);
     if (buffers.HasShading()) buffers.Shading()[p] = s.shaderGlobals;

@@ -50,6 +50,7 @@ struct PathState {
     float filterOffset[2]{};
     uint32_t pixelIndex = 0, visibilityMask = 1;
     uint32_t diffuseType = 0, specularType = 0, lastLightingSet = 0, lastShadowSet = 0;
+    float densityRatio = 1.0f; // what the clamps undo of guided weights (orvane::PathState)
     // False once the path has ended; a path that ended at the hit which left
     // a light sample waiting for its shadow ray is finished by the shadow
     // stage, which completes its radiance first.
@@ -58,7 +59,8 @@ struct PathState {
     // activated once); otherwise it is the inactive default.
     bool profileKept = false;
 };
-static_assert(sizeof(PathState) == 304, "every stage reads the path record: keep it compact");
+// Five cache lines, as the 304 bytes before densityRatio took.
+static_assert(sizeof(PathState) == 320, "every stage reads the path record: keep it compact");
 
 // One light sample waiting for its shadow ray, kept per path slot (a path
 // leaves at most one per bounce): the shared surface step's deferred sample.

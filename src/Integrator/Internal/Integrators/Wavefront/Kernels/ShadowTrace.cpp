@@ -42,7 +42,8 @@ void TraceShadowOf(const StageContext &stage, uint32_t p, const KernelCamera &ca
     }
     const float3 light = context.recorder.Record(record.weight, record.pixelIndex, shadow.diffuse * transmission,
                                                  shadow.specular * transmission, shadow.indirect, shadow.confidence,
-                                                 shadow.diffuseCode, shadow.specularCode, shadow.lightGroup, false);
+                                                 shadow.diffuseCode, shadow.specularCode, shadow.lightGroup, false,
+                                                 shadow.densityRatio);
     for (int k = 0; k < 3; ++k) record.radiance[k] += light[k];
 }
 
