@@ -160,11 +160,12 @@ inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, fl
 }
 
 // The standard-surface layer transform (see the file comment for the member
-// roles). With compensatedDiffuse (the "QVM_COMP" render setting, fixed when
-// the kernel is built) the diffuse color is min(base_color * base, 1 - S)
-// instead of base_color * (1 - subsurface) * base.
-inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
-                                            bool compensatedDiffuse) noexcept {
+// roles), every layer computed. With compensatedDiffuse (the "QVM_COMP"
+// render setting, fixed when the kernel is built) the diffuse color is
+// min(base_color * base, 1 - S) instead of base_color * (1 - subsurface) *
+// base. TransformStandardSurfaceClosure below gives the same floats.
+inline void TransformLayeredStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
+                                                   bool compensatedDiffuse) noexcept {
     // The entry values that the steps read, taken before any is overwritten:
     // these, not a copy of the whole record, which the surface node has just
     // written member by member (a block copy of it waits for those stores).
@@ -245,6 +246,61 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     float3 sss = S * T4;
     float3 diffuse = D * T4;
     SplitZeroRadiusSubsurface(in.subsurfaceRadius, T4, sss, diffuse, closure);
+    closure.subsurfaceColor = sss;
+    closure.subsurfaceFlag = false;
+    closure.baseColor = diffuse;
+}
+
+// Whether the standard surface's entry closure has nothing above its base (a
+// lambert): no coat, metal, dielectric specular (zero specular tint),
+// transmission or sheen, and layer albedos that would be finite, so that
+// every layer above the base passes all of the light down (each share is 1,
+// exactly, as the layered transform computes it). mu is LayerCosine of the
+// view and the shading normal.
+inline bool IsBaseOnlyClosure(const SurfaceClosure &c, float mu, const float3 &specTint) noexcept {
+    return c.coat == 0.0f && c.metalnessTransmissionSheen.x == 0.0f && c.metalnessTransmissionSheen.y == 0.0f &&
+           c.metalnessTransmissionSheen.z == 0.0f && specTint.x == 0.0f && specTint.y == 0.0f &&
+           specTint.z == 0.0f && LayerAlbedoIsFinite(mu, 1.5f, c.coatRoughness) &&
+           LayerAlbedoIsFinite(mu, c.specularIOR, c.specularRoughness);
+}
+
+// The standard-surface layer transform. A closure with nothing above its
+// base (IsBaseOnlyClosure, the common lambert) takes the layers' results
+// directly: with every share above the base 1, each member is its entry
+// value times 1 (the same value) or the base's own product, the floats the
+// layered transform writes, without its albedo tests and share products.
+inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
+                                            bool compensatedDiffuse) noexcept {
+    const float mu = LayerCosine(sg.rayDirection, sg.normal);
+    const float3 specTint = closure.specularBaseSubsurface.x * closure.specularColor;
+    if (!IsBaseOnlyClosure(closure, mu, specTint)) {
+        TransformLayeredStandardSurfaceClosure(sg, closure, compensatedDiffuse);
+        return;
+    }
+    const float base = closure.specularBaseSubsurface.y;
+    const float subsurface = closure.specularBaseSubsurface.z;
+    const float metalness = closure.metalnessTransmissionSheen.x;
+    const float transmission = closure.metalnessTransmissionSheen.y;
+    const float sheen = closure.metalnessTransmissionSheen.z;
+    const float3 one{1.0f};
+    const float3 baseColor = closure.baseColor;
+    const float3 subsurfaceColor = closure.subsurfaceColor;
+    // The emission passes the coat's share of 1 unchanged.
+    closure.metalnessTransmissionSheen = float3{metalness};
+    closure.specularColor = baseColor;
+    closure.mediumScatter = closure.transmissionScatter;
+    closure.transmissionScatter = specTint;
+    closure.reflectionColor = specTint;
+    closure.specularBaseSubsurface = one;
+    closure.extraRoughness = compute::clamp(closure.specularRoughness + closure.extraRoughness, 0.0f, 1.0f);
+    closure.transmissionIOR = closure.specularIOR;
+    closure.transmissionColor = closure.transmissionColor * transmission;
+    closure.sheenColor = closure.sheenColor * sheen;
+    const float3 S = subsurfaceColor * subsurface;
+    const float3 D = compensatedDiffuse ? compute::min(baseColor * base, one - S) : baseColor * (1.0f - subsurface) * base;
+    float3 sss = S;
+    float3 diffuse = D;
+    SplitZeroRadiusSubsurface(closure.subsurfaceRadius, one, sss, diffuse, closure);
     closure.subsurfaceColor = sss;
     closure.subsurfaceFlag = false;
     closure.baseColor = diffuse;
