@@ -21,6 +21,7 @@
 //   mediumScatter               (unused) -> interior scattering color
 //   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
 
+#include "Integrator/Internal/BSDF/Fresnel.h"
 #include "Integrator/Internal/BSDF/LayerAlbedo.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Integrator/Internal/BSDF/SheenAlbedo.h"
@@ -159,6 +160,29 @@ inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, fl
     }
 }
 
+// The metal lobe's complex index of a transformed closure, and its setting
+// from the lobe's color and edge tint (specularColor, transmissionScatter)
+// once the transform has written them: derived once for the closure, not in
+// each of its Fresnel evaluations. Where the metal lobe weighs nothing (its
+// weight metalnessTransmissionSheen is zero) its Fresnel term is multiplied
+// by that zero, so any index whose term is finite gives the lobe the same
+// value: that of a dielectric of IOR 1.5 (finite at every cosine) is kept
+// there instead of deriving one.
+inline ConductorIndex ClosureConductor(const SurfaceClosure &c) noexcept {
+    return {c.conductorIndex, c.conductorExtinction};
+}
+inline void SetClosureConductor(SurfaceClosure &c) noexcept {
+    const float3 &w = c.metalnessTransmissionSheen;
+    if (w.x == 0.0f && w.y == 0.0f && w.z == 0.0f) {
+        c.conductorIndex = float3{1.5f};
+        c.conductorExtinction = float3{0.0f};
+        return;
+    }
+    const ConductorIndex index = ConductorIndexOf(c.specularColor, c.transmissionScatter);
+    c.conductorIndex = index.n;
+    c.conductorExtinction = index.k;
+}
+
 // The standard-surface layer transform (see the file comment for the member
 // roles), every layer computed. With compensatedDiffuse (the "QVM_COMP"
 // render setting, fixed when the kernel is built) the diffuse color is
@@ -249,6 +273,7 @@ inline void TransformLayeredStandardSurfaceClosure(const ShaderGlobals &sg, Surf
     closure.subsurfaceColor = sss;
     closure.subsurfaceFlag = false;
     closure.baseColor = diffuse;
+    SetClosureConductor(closure);
 }
 
 // Whether the standard surface's entry closure has nothing above its base (a
@@ -304,6 +329,7 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     closure.subsurfaceColor = sss;
     closure.subsurfaceFlag = false;
     closure.baseColor = diffuse;
+    SetClosureConductor(closure); // no metal lobe: the index of no weight
 }
 
 // The V-Ray-style layer transform. Entry convention of the vray_mat node:
@@ -375,6 +401,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     closure.baseColor = diffuse;
     closure.subsurfaceColor = sss;
     closure.subsurfaceFlag = false;
+    SetClosureConductor(closure);
 }
 
 } // namespace orvane::bsdf

@@ -312,6 +312,8 @@ TEST(StandardSurfaceTransform, BaseOnlyClosuresTakeTheLayeredFloats) {
         TransformLayeredStandardSurfaceClosure(sg, layered, compensated);
         const std::string what = "case " + std::to_string(i);
         for (const auto member : vectors) ASSERT_TRUE(SameBits(routed.*member, layered.*member)) << what;
+        ASSERT_TRUE(SameBits(routed.conductorIndex, layered.conductorIndex)) << what;
+        ASSERT_TRUE(SameBits(routed.conductorExtinction, layered.conductorExtinction)) << what;
         for (const auto member : scalars) ASSERT_EQ(Bits(routed.*member), Bits(layered.*member)) << what;
         ASSERT_EQ(routed.backFacing, layered.backFacing) << what;
         ASSERT_EQ(routed.solid, layered.solid) << what;
@@ -320,6 +322,45 @@ TEST(StandardSurfaceTransform, BaseOnlyClosuresTakeTheLayeredFloats) {
     // Both routes are taken often.
     EXPECT_GT(direct, cases / 4);
     EXPECT_LT(direct, 3 * cases / 4);
+}
+
+// Both transforms leave the metal lobe's complex index derived from the
+// lobe's color and edge tint (a fixed one where the lobe weighs nothing), and
+// the lobe evaluated with it is the lobe evaluated from the two colors, bit
+// for bit.
+TEST(LayerTransforms, KeepTheMetalsIndexForItsFresnelEvaluations) {
+    using namespace orvane::bsdf::testing;
+    ClosureDraw draw{43u};
+    for (int i = 0; i < 2000; ++i) {
+        float3 wo;
+        const ShaderGlobals sg = draw.ShadingPoint(3u, wo);
+        SurfaceClosure c = draw.Parameters(sg.normal);
+        if (i % 2 == 0) {
+            c.reflectionColor = float3{draw.Uniform()};
+            TransformVRayClosure(sg, c);
+        } else {
+            TransformLayeredStandardSurfaceClosure(sg, c, false);
+        }
+        const std::string what = "case " + std::to_string(i);
+        const float3 &metal = c.metalnessTransmissionSheen;
+        if (metal.x != 0.0f || metal.y != 0.0f || metal.z != 0.0f) {
+            const ConductorIndex expected = ConductorIndexOf(c.specularColor, c.transmissionScatter);
+            ASSERT_TRUE(SameBits(c.conductorIndex, expected.n)) << what;
+            ASSERT_TRUE(SameBits(c.conductorExtinction, expected.k)) << what;
+        }
+        const float3 wi = draw.Direction(), w = draw.Direction();
+        const float3 wi_l{wi.x, wi.y, std::abs(wi.z)}, wo_l{w.x, w.y, std::abs(w.z)};
+        float3 stored, derived;
+        float storedPdf = 0.0f, derivedPdf = 0.0f;
+        EvaluateMicrofacet(wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
+                           c.specularIOR, ClosureConductor(c), c.reflectionColor, c.specularAnisotropy,
+                           c.specularRotation, stored, storedPdf);
+        EvaluateMicrofacet(wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
+                           c.specularIOR, c.specularColor, c.reflectionColor, c.transmissionScatter,
+                           c.specularAnisotropy, c.specularRotation, derived, derivedPdf);
+        ASSERT_TRUE(SameBits(stored, derived)) << what;
+        ASSERT_EQ(Bits(storedPdf), Bits(derivedPdf)) << what;
+    }
 }
 
 TEST(VRayTransform, ReflectionSwitch) {
