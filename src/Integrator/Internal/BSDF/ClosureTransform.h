@@ -160,6 +160,16 @@ inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, fl
     }
 }
 
+// The layer amounts of an entry closure, from its two packed vectors.
+struct LayerAmounts {
+    float specular, base, subsurface, metalness, transmission, sheen;
+};
+inline LayerAmounts LayerAmountsOf(const float3 &specularBaseSubsurface,
+                                   const float3 &metalnessTransmissionSheen) noexcept {
+    return {specularBaseSubsurface.x,     specularBaseSubsurface.y,     specularBaseSubsurface.z,
+            metalnessTransmissionSheen.x, metalnessTransmissionSheen.y, metalnessTransmissionSheen.z};
+}
+
 // The metal lobe's complex index of a transformed closure, and its setting
 // from the lobe's color and edge tint (specularColor, transmissionScatter)
 // once the transform has written them: derived once for the closure, not in
@@ -215,12 +225,8 @@ inline void TransformLayeredStandardSurfaceClosure(const ShaderGlobals &sg, Surf
                          closure.extraRoughness,
                          closure.transmissionDepth,
                          closure.sheenRoughness};
-    const float specular = in.specularBaseSubsurface.x;
-    const float base = in.specularBaseSubsurface.y;
-    const float subsurface = in.specularBaseSubsurface.z;
-    const float metalness = in.metalnessTransmissionSheen.x;
-    const float transmission = in.metalnessTransmissionSheen.y;
-    const float sheen = in.metalnessTransmissionSheen.z;
+    const auto [specular, base, subsurface, metalness, transmission, sheen] =
+        LayerAmountsOf(in.specularBaseSubsurface, in.metalnessTransmissionSheen);
     const float3 one{1.0f};
     const float mu = LayerCosine(sg.rayDirection, sg.normal);
 
@@ -302,11 +308,9 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
         TransformLayeredStandardSurfaceClosure(sg, closure, compensatedDiffuse);
         return;
     }
-    const float base = closure.specularBaseSubsurface.y;
-    const float subsurface = closure.specularBaseSubsurface.z;
-    const float metalness = closure.metalnessTransmissionSheen.x;
-    const float transmission = closure.metalnessTransmissionSheen.y;
-    const float sheen = closure.metalnessTransmissionSheen.z;
+    const auto [specular, base, subsurface, metalness, transmission, sheen] =
+        LayerAmountsOf(closure.specularBaseSubsurface, closure.metalnessTransmissionSheen);
+    (void)specular; // its tint is specTint
     const float3 one{1.0f};
     const float3 baseColor = closure.baseColor;
     const float3 subsurfaceColor = closure.subsurfaceColor;

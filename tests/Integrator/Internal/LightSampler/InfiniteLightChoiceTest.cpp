@@ -12,6 +12,7 @@
 // one half) wherever that ray finds the light.
 
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
+#include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Internal/Utility/Onb.h"
@@ -138,9 +139,8 @@ PerLight Estimate(const LightSampler &sampler, int count, uint32_t seed,
             }
         }
         // A cosine-distributed scattered ray that leaves the scene.
-        const float a = std::sqrt(uni(rng)), phi = 2.0f * static_cast<float>(kPi) * uni(rng);
-        const float3 w = frame.GetInverseTransform(
-            float3{a * std::cos(phi), a * std::sin(phi), std::sqrt(std::max(0.0f, 1.0f - a * a))});
+        const float u1 = uni(rng), u2 = uni(rng);
+        const float3 w = test::CosineDirection(frame, u1, u2);
         const float cosB = compute::dot(w, n);
         if (!(cosB > 0.0f)) continue;
         const float bsdfPdf = cosB / static_cast<float>(kPi);
