@@ -51,12 +51,24 @@ endif()
 # tests and the USD command-line client. pxr_DIR names the install (the
 # folder of pxrConfig.cmake); scripts/setup.sh passes the prebuilt archive it
 # unpacks into the build folder. Without one those parts are left out and
-# everything else builds.
+# everything else builds, unless ORVANE_REQUIRE_USD is on (CI's checked
+# build, through scripts/test.sh): then their absence fails the configure
+# step, so that a run cannot pass without them.
+option(ORVANE_REQUIRE_USD "Fail the configure step when the Hydra parts cannot be built" OFF)
 find_package(pxr CONFIG QUIET)
 if(pxr_FOUND)
   set(ORVANE_WITH_USD ON)
   message(STATUS "OpenUSD ${PXR_MAJOR_VERSION}.${PXR_MINOR_VERSION}.${PXR_PATCH_VERSION} (${pxr_DIR}): "
     "building the Hydra delegate")
+elseif(ORVANE_REQUIRE_USD)
+  if(CMAKE_DISABLE_FIND_PACKAGE_pxr)
+    set(orvane_usd_why "the search for it is switched off (CMAKE_DISABLE_FIND_PACKAGE_pxr)")
+  else()
+    set(orvane_usd_why "pxr_DIR names no folder holding pxrConfig.cmake (scripts/setup.sh sets it to the archive it unpacks from ../shared/thirdparty/openusd, where that exists)")
+  endif()
+  message(FATAL_ERROR "OpenUSD not found: ${orvane_usd_why}. ORVANE_REQUIRE_USD is on, so the build must "
+    "include the Hydra delegate (HdOrvane), its tests and orvane-usd; set pxr_DIR to an OpenUSD install (the "
+    "folder of pxrConfig.cmake), or configure without ORVANE_REQUIRE_USD to leave them out")
 else()
   set(ORVANE_WITH_USD OFF)
   message(NOTICE "OpenUSD not found: the Hydra delegate (HdOrvane), its tests and orvane-usd are left out; "

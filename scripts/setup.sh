@@ -4,7 +4,10 @@
 # Usage: scripts/setup.sh [build-dir] [build-type] [CMake arguments...]
 # Arguments after the build type go to CMake as they are (after the script's
 # own, so they win), for instance -Dpxr_DIR=/opt/usd/lib/cmake/pxr or
-# -DORVANE_BUILD_BENCH=OFF.
+# -DORVANE_BUILD_BENCH=OFF. Without OpenUSD the Hydra parts are left out
+# with a notice; -DORVANE_REQUIRE_USD=ON makes that an error of the
+# configure step (scripts/test.sh passes it when ORVANE_REQUIRE_USD is set
+# in its environment, as .ci/run does).
 # Build types: Release, Checked (what the tests run), Sanitize (address and
 # undefined-behaviour sanitizers, with the fuzz targets) and ThreadSanitize;
 # the sanitizer types are built with clang, which the script installs too.

@@ -48,6 +48,7 @@ set(ORVANE_PUBLIC_HEADERS
   Scene/ShaderGraph/ShaderGraph.h
   Scene/ShaderGraph/ShaderNode.h
   Scene/ShaderGraph/ShaderSettings.h
+  Scene/Textures/IESProfile.h
 
   Integrator/DataHub.h
   Integrator/Integrator.h

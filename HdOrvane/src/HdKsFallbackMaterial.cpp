@@ -2,10 +2,17 @@
 
 #include "HdKsRenderState.h"
 
+#include "Internal/Logger.h"
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 
+#include <pxr/imaging/hd/renderIndex.h>
+#include <pxr/imaging/hd/tokens.h>
+
 #include <memory>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 namespace compute = orvane::compute;
 
@@ -36,6 +43,15 @@ std::shared_ptr<orvane::Material> MakeFallback(const std::string &name, bool opa
     return material;
 }
 
+// Whether the missing binding of `prim` to `bound` has not been warned
+// about for this delegate (its render state) yet.
+bool FirstTime(const HdKsRenderState &state, const PXR_NS::SdfPath &prim, const PXR_NS::SdfPath &bound) {
+    static std::mutex mutex;
+    static std::set<std::tuple<const HdKsRenderState *, std::string, std::string>> told;
+    std::lock_guard<std::mutex> lock(mutex);
+    return told.emplace(&state, prim.GetString(), bound.GetString()).second;
+}
+
 bool Queued(const HdKsRenderState &state, const std::string &name) {
     for (const std::shared_ptr<orvane::Material> &material : state.pendingMaterials)
         if (material && material->Name() == name) return true;
@@ -46,8 +62,15 @@ bool Queued(const HdKsRenderState &state, const std::string &name) {
 
 namespace HdKsFallbackMaterial {
 
-std::string MaterialFor(orvane::Scene &scene, HdKsRenderState &state, const std::string &bound, bool opacity) {
-    if (!bound.empty()) return bound;
+std::string MaterialFor(orvane::Scene &scene, HdKsRenderState &state, const PXR_NS::HdRenderIndex &index,
+                        const PXR_NS::SdfPath &prim, const PXR_NS::SdfPath &bound, bool opacity) {
+    if (!bound.IsEmpty()) {
+        if (index.GetSprim(PXR_NS::HdPrimTypeTokens->material, bound)) return bound.GetString();
+        if (FirstTime(state, prim, bound))
+            orvane::logger::warning("HdOrvane: {} binds the material {}, which is not there; it shows its display "
+                                    "colour",
+                                    prim.GetString(), bound.GetString());
+    }
     const std::string name = opacity ? kWithOpacity : kOpaque;
     if (!scene.GetMaterial(name) && !Queued(state, name)) state.AddMaterialNetwork(MakeFallback(name, opacity));
     return name;

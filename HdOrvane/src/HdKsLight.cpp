@@ -1,17 +1,21 @@
 #include "HdKsLight.h"
 
 #include "HdKsConvert.h"
+#include "HdKsLightEmission.h"
 #include "HdKsRenderState.h"
 #include "HdKsRendererAttributes.h"
+#include "HdKsTextureFile.h"
 #include "HdKsTokens.h"
 
 #include "Internal/Logger.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.h"
+#include "Scene/Textures/IESProfile.h"
 
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/gf/vec4d.h>
+#include <pxr/imaging/hd/material.h>
 #include <pxr/imaging/hd/sceneDelegate.h>
 #include <pxr/imaging/hd/tokens.h>
 #include <pxr/usd/sdf/assetPath.h>
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -48,8 +53,6 @@ std::string Resolved(const VtValue &value) {
 constexpr double kPi = 3.14159265358979323846;
 // The radius of the tube that draws a line light, per unit of its length.
 constexpr float kLineRadius = 1e-3f;
-// The node of a light's graph that shapes its emission.
-const char *const kShapingNode = "shaping";
 
 // The solid angle of a disc of full angular diameter `angle` degrees,
 // 2 pi (1 - cos(angle / 2)), in a form that keeps its digits for small discs.
@@ -104,29 +107,73 @@ float3 EmittedColor(const Param &param) {
     return color;
 }
 
-// UsdLux's shaping (a cone with a soft edge, a focus with its tint) as a
-// "light_shaping" node in front of the light's emission, of the light's
-// colour; a cone of 180 degrees or more and no focus shape nothing, and a
-// light shaped before emits its plain colour again.
+// UsdLux's shaping of a light that takes it: the cone and its soft edge,
+// the focus and its tint; none where a cone of 180 degrees or more and no
+// focus leave the light alone.
 template <class Param>
-void ApplyShaping(orvane::Light &l, const float3 &color, const Param &param) {
-    const float cone = Or(param(HdLightTokens->shapingConeAngle), 180.0f);
-    const float focus = Or(param(HdLightTokens->shapingFocus), 0.0f);
-    if (!(cone < 180.0f) && !(focus > 0.0f)) {
-        orvane::GraphNode *root = l.RootNode().get();
-        if (root == nullptr) return;
-        const auto link = root->InputLinks().find("emission");
-        if (link != root->InputLinks().end() && link->second.otherNode == kShapingNode) root->Disconnect("emission");
-        return;
+std::optional<HdKsLightShaping> Shaping(const Param &param) {
+    HdKsLightShaping shaping;
+    shaping.cone = Or(param(HdLightTokens->shapingConeAngle), 180.0f);
+    shaping.focus = Or(param(HdLightTokens->shapingFocus), 0.0f);
+    if (!(shaping.cone < 180.0f) && !(shaping.focus > 0.0f)) return std::nullopt;
+    shaping.softness = Or(param(HdLightTokens->shapingConeSoftness), 0.0f);
+    shaping.focusTint = Color3(param(HdLightTokens->shapingFocusTint), float3{0.0f, 0.0f, 0.0f});
+    return shaping;
+}
+
+// The colour space the metadata of the light's texture file names, as the
+// light's own network carries it (both of UsdImaging's paths hand it over
+// there, as the "colorSpace:" parameter of the input); empty without one.
+std::string MetadataColorSpace(HdSceneDelegate *delegate, const SdfPath &id) {
+    const VtValue resource = delegate->GetMaterialResource(id);
+    if (!resource.IsHolding<HdMaterialNetworkMap>()) return {};
+    const TfToken key("colorSpace:" + HdLightTokens->textureFile.GetString());
+    for (const auto &[terminal, network] : resource.UncheckedGet<HdMaterialNetworkMap>().map)
+        for (const HdMaterialNode &node : network.nodes) {
+            const auto it = node.parameters.find(key);
+            if (it == node.parameters.end()) continue;
+            if (it->second.IsHolding<TfToken>()) return it->second.UncheckedGet<TfToken>().GetString();
+            if (it->second.IsHolding<std::string>()) return it->second.UncheckedGet<std::string>();
+        }
+    return {};
+}
+
+// The light's texture, read in the colour space USD reads it in; a dome's
+// sky goes round, a rect light's face shows the image as USD puts it there.
+HdKsLightTexture Texture(HdSceneDelegate *delegate, const SdfPath &id, const std::string &file, bool dome) {
+    HdKsLightTexture texture;
+    if (file.empty()) return texture;
+    texture.file = file;
+    texture.space =
+        TextureColorSpace(std::string(), MetadataColorSpace(delegate, id), InspectTextureFile(file, id.GetString()));
+    texture.mirrorU = !dome;
+    texture.wrapU = dome;
+    return texture;
+}
+
+// The light's IES profile and the factor its intensity takes: with
+// normalize, one over the profile's mean over the sphere, so that the shaped
+// light emits the power it would without the profile. A file that holds no
+// profile is left out, with a warning.
+template <class Param>
+HdKsLightProfile Profile(const Param &param, const std::string &light, float &factor) {
+    HdKsLightProfile profile;
+    factor = 1.0f;
+    const std::string file = Resolved(param(HdLightTokens->shapingIesFile));
+    if (file.empty()) return profile;
+    const orvane::IESProfile parsed = orvane::ParseIESFile(file);
+    const float mean = orvane::IESSphereMean(parsed);
+    if (!(mean > 0.0f)) {
+        orvane::logger::warning("HdOrvane: the IES profile \"{}\" of light '{}' cannot be read or emits nothing; the "
+                                "light is not shaped by it",
+                                file, light);
+        return profile;
     }
-    const auto &node = l.CreateNode("light_shaping", kShapingNode);
-    if (!node) return;
-    node->SetValue("color", color, false);
-    node->SetValue("cone_angle", cone, false);
-    node->SetValue("cone_softness", Or(param(HdLightTokens->shapingConeSoftness), 0.0f), false);
-    node->SetValue("focus", focus, false);
-    node->SetValue("focus_tint", Color3(param(HdLightTokens->shapingFocusTint), float3{0.0f, 0.0f, 0.0f}), false);
-    l.ConnectNodes(kShapingNode, "out", l.name, "emission");
+    profile.file = file;
+    const float scale = Or(param(HdLightTokens->shapingIesAngleScale), 0.0f);
+    profile.angleScale = std::isfinite(scale) ? scale : 0.0f;
+    if (Or(param(HdLightTokens->shapingIesNormalize), false)) factor = 1.0f / mean;
+    return profile;
 }
 } // namespace
 
@@ -189,6 +236,7 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
         l.spot = false;
         const UsdLuxEmission emission{Intensity(delegate), Or(param(HdLightTokens->normalize), false)};
         bool shapeable = true;
+        HdKsLightTexture texture;
         if (sprimType == HdPrimTypeTokens->distantLight) {
             l.type = orvane::Light::DIRECTIONAL;
             l.size.x = std::fabs(Or(param(HdLightTokens->angle), 0.53f));
@@ -205,11 +253,7 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
                 l.up = Normalized(GfVec4d(0, 1, 0, 0) * dome);
             }
             l.sourceId = Resolved(param(HdLightTokens->textureFile));
-            if (!l.sourceId.empty()) {
-                const auto &tex = l.CreateNode("tex2d", "tex");
-                if (tex) tex->SetValue("texture", l.sourceId, false);
-                l.ConnectNodes("tex", "out", l.name, "emission");
-            }
+            texture = Texture(delegate, id, l.sourceId, true);
             l.intensity = emission.scalar;
             shapeable = false;
         } else if (sprimType == HdPrimTypeTokens->sphereLight) {
@@ -232,6 +276,7 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
             l.size.x = TransformedLength(transform, std::fabs(Or(param(HdLightTokens->width), 0.0f)), 0);
             l.size.y = TransformedLength(transform, 0, std::fabs(Or(param(HdLightTokens->height), 0.0f)));
             l.sourceId = Resolved(param(HdLightTokens->textureFile));
+            texture = Texture(delegate, id, l.sourceId, false);
             l.intensity = emission.Radiance(double(l.size.x) * l.size.y);
         } else if (sprimType == HdPrimTypeTokens->cylinderLight) {
             // UsdLux's tube lies along the light's X axis.
@@ -269,7 +314,13 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
         } else {
             l.intensity = emission.scalar;
         }
-        if (shapeable) ApplyShaping(l, color, param);
+        // The physical sky is a graph of its own.
+        if (sprimType != karmaSkyDomeLight) {
+            float factor = 1.0f;
+            const HdKsLightProfile profile = shapeable ? Profile(param, l.name, factor) : HdKsLightProfile{};
+            l.intensity *= factor;
+            BuildLightEmission(l, color, texture, shapeable ? Shaping(param) : std::nullopt, profile);
+        }
     }
     l.spareColor = Color3(param(HdLightTokens->shadowColor), float3{0.0f, 0.0f, 0.0f});
     const VtValue distance = param(HdLightTokens->shadowDistance);

@@ -5,10 +5,12 @@
 // emits what UsdLux defines: intensity x 2^exposure is the radiance of the
 // light's surface (of a distant light's disc), normalize divides the power
 // by the area (the disc's solid angle), the colour temperature is UsdLux's
-// blackbody, and the shaping cone and focus become a "light_shaping" node in
-// front of the emission; the core's intensity is that radiance, or for a
-// point the radiant intensity and for a distant light the irradiance it
-// delivers. Domes are seen by camera rays (the core's "domeLightVisible"
+// blackbody; a dome's or rect light's texture (read in the colour space
+// USD reads it in), the shaping cone and focus and an IES profile (its angle
+// scale, and normalize dividing by its mean over the sphere) multiply the
+// colour through nodes in front of the emission (HdKsLightEmission.h); the
+// core's intensity is that radiance, or for a point the radiant intensity
+// and for a distant light the irradiance it delivers. Domes are seen by camera rays (the core's "domeLightVisible"
 // setting may hide them), the other lights are not. Sync hands the light to
 // the render thread, which adds it to the scene.
 

@@ -103,9 +103,12 @@ void HdKsMaterial::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits 
 void HdKsMaterial::Finalize(HdRenderParam *renderParam) {
     if (surface) {
         // The render thread holds the scene mutex while it adds materials
-        // and rebuilds, so the removal never races its use of them.
+        // and rebuilds, so the removal never races its use of them. A
+        // surface still waiting for the render thread goes with the prim
+        // too, or the render thread would add it after the prim is gone.
         HdKsSceneLock lock(state);
-        scene->RemoveMaterial(surface->Name());
+        state.pendingMaterials.erase(surface);
+        if (scene->GetMaterial(surface->Name())) scene->RemoveMaterial(surface->Name());
     }
     HdMaterial::Finalize(renderParam);
 }

@@ -144,7 +144,8 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         } else {
             mesh->motionTransforms.emplace(0.0f, ToTransformMatrix(delegate->GetTransform(id)));
         }
-        mesh->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetMaterialId(id).GetString(),
+        mesh->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(), id,
+                                                             delegate->GetMaterialId(id),
                                                              mesh->primvars.count("displayOpacity") != 0);
     } else {
         const GfMatrix4d prim = delegate->GetTransform(id);
@@ -159,10 +160,10 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
                 for (const GfMatrix4d &b : end) mesh->instanceMotionTransforms.push_back(ToTransformMatrix(prim * b));
             }
         }
-        std::string material = delegate->GetMaterialId(id).GetString();
-        if (material.empty() && instancer) material = instancer->GetPrototypeMaterialId(id).GetString();
-        mesh->materialId =
-            HdKsFallbackMaterial::MaterialFor(*scene, state, material, mesh->primvars.count("displayOpacity") != 0);
+        SdfPath material = delegate->GetMaterialId(id);
+        if (material.IsEmpty() && instancer) material = instancer->GetPrototypeMaterialId(id);
+        mesh->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(), id, material,
+                                                             mesh->primvars.count("displayOpacity") != 0);
         if (instancer) instancer->CopyInstancePrimvars(id, mesh->primvars);
     }
 

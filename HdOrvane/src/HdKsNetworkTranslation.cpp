@@ -4,12 +4,15 @@
 #include "HdKsMaterial.h"
 #include "HdKsNodeParameters.h"
 #include "HdKsPreviewTranslation.h"
+#include "HdKsTextureCoordinates.h"
 
+#include "Internal/Logger.h"
 #include "shadermapping/ShaderMapping.h"
 
 #include "Scene/ShaderGraph/ShaderGraph.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -73,9 +76,12 @@ public:
             if (!core) continue;
             if (node.identifier == "UsdPreviewSurface") FinishPreviewSurface(*core, node);
             // Scene indices name a material's nodes relative to it.
-            if (node.identifier == "UsdUVTexture")
-                FinishPreviewTexture(*core, node,
-                                     (node.path.IsAbsolutePath() ? node.path : materialId.AppendPath(node.path)).GetString());
+            if (node.identifier == "UsdUVTexture") {
+                FinishPreviewTexture(*core, node, PrimPath(node));
+                ConnectTextureCoordinate(
+                    network, node, *graph, [this](const SdfPath &path) { return Lookup(nodeNames, path.GetString()); },
+                    [this](const SdfPath &path) { return Relative(path); });
+            }
         }
     }
 
@@ -88,6 +94,25 @@ public:
 
 private:
     std::string Relative(const SdfPath &path) const { return path.MakeRelativePath(materialId).GetString(); }
+
+    // The node's prim: scene indices name a material's nodes relative to it.
+    std::string PrimPath(const HdMaterialNode &node) const {
+        return (node.path.IsAbsolutePath() ? node.path : materialId.AppendPath(node.path)).GetString();
+    }
+
+    // A node the renderer has nothing for is left out, and so are its links;
+    // said once for each kind of node, naming the first prim of that kind.
+    void LeaveOut(const HdMaterialNode &node, const char *why) const {
+        static std::mutex mutex;
+        static std::unordered_set<std::string> told;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!told.insert(node.identifier.GetString()).second) return;
+        }
+        orvane::logger::warning("HdOrvane: the shader {} ({}) {}; it is left out, with its links (said once for "
+                                "each kind of shader)",
+                                PrimPath(node), node.identifier.GetString(), why);
+    }
 
     const HdMaterialNode *Source(const SdfPath &path) const {
         const auto it = sources.find(path);
@@ -124,7 +149,19 @@ private:
             TranslateNodeSpecials(TranslateNodeParameters(record, identifier, core, node));
         } else if (orvane::IsMappedNodeType(identifier)) {
             TranslateMapped(node);
+        } else if (!HandledElsewhere(identifier)) {
+            LeaveOut(node, "is of a kind the renderer cannot translate");
         }
+    }
+
+    // Nodes that make no core node of their own but are translated all the
+    // same: texture transforms (on the textures they feed), a Houdini ramp's
+    // key node (with its value node), a MaterialX surface (the shader on its
+    // "bsdf" is the root) and the string reader (its fallback, with a
+    // warning of its own).
+    static bool HandledElsewhere(const std::string &identifier) {
+        return identifier == "UsdTransform2d" || identifier == "ND_hinvlinear_float" || identifier == "ND_surface" ||
+               identifier == "surface" || identifier == "UsdPrimvarReader_string";
     }
 
     void TranslateRamp(const HdMaterialNode &valueNode) {
@@ -144,6 +181,7 @@ private:
             TranslateHoudiniRamp(ramp, keyNode, valueNode);
             return;
         }
+        LeaveOut(valueNode, "is a ramp without its key node beside it");
     }
 
     void TranslateMapped(const HdMaterialNode &node) {
@@ -161,7 +199,11 @@ private:
             core = orvane::CreateMappedNode(graph, identifier, name);
         }
         nodeNames[node.path.GetString()] = name;
-        if (!core) return;
+        if (!core) {
+            LeaveOut(node, nested ? "adjusts a node the renderer has nothing for"
+                                  : "maps to a node type the renderer does not have");
+            return;
+        }
         nodeTypes[name] = identifier;
         NodeTranslation record;
         if (identifier == "arnold:layer_rgba" || identifier == "ARNOLD_ND_layer_rgba")

@@ -4,9 +4,11 @@
 // tables; Houdini ramp subnets, Arnold mix and state-vector nodes and nested
 // Arnold colour corrects, which no single table row expresses, are handled
 // here. Every node of the network is translated, whether it feeds the root
-// or not; unmapped nodes are left out without a report, and links to them
-// connect nothing. USD's preview nodes are finished after the links
-// (HdKsPreviewTranslation.h), which also decide which of their links carry.
+// or not; a node the renderer has nothing for is left out with a warning
+// (once for each kind of node), and links to it connect nothing. USD's
+// preview nodes are finished after the links (HdKsPreviewTranslation.h),
+// which also decide which of their links carry, and a texture's coordinate
+// follows its "st" through texture transforms (HdKsTextureCoordinates.h).
 
 #include <pxr/imaging/hd/material.h>
 

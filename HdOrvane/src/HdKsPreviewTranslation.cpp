@@ -127,15 +127,6 @@ void TranslateSurface(const NodeTranslation &record) {
     node->SetValue("opacity", compute::float3{opacity, opacity, opacity}, false);
 }
 
-// The name under which the delegate's meshes store a primvar USD names
-// `name`: texture coordinates of the primary set as "uv", normals as
-// "normal" (HdKsPrimvars.h).
-std::string StoredPrimvarName(const std::string &name) {
-    if (name == "st" || name == "uv" || name == UsdUtilsGetPrimaryUVSetName().GetString()) return "uv";
-    if (name == "normals") return "normal";
-    return name;
-}
-
 void TranslateReader(const NodeTranslation &record) {
     GraphNode *node = record.node;
     const HdMaterialNode &source = *record.source;
@@ -171,6 +162,31 @@ void TranslateTexture(const NodeTranslation &record) {
 float Max3(const GfVec4f &v) { return std::max({v[0], v[1], v[2]}); }
 
 } // namespace
+
+std::string StoredPrimvarName(const std::string &name) {
+    if (name == "st" || name == "uv" || name == UsdUtilsGetPrimaryUVSetName().GetString()) return "uv";
+    if (name == "normals") return "normal";
+    return name;
+}
+
+bool ReadsPrimaryUV(const HdMaterialNode &node) {
+    return node.identifier.GetString().rfind(kReaderPrefix, 0) == 0 &&
+           StoredPrimvarName(TextOf(FindParameter(node, "varname"))) == "uv";
+}
+
+HdKsTransform2d ReadTransform2d(const HdMaterialNode &node) {
+    HdKsTransform2d t;
+    const GfVec4f in = VectorOf(FindParameter(node, "in"), GfVec4f(0.0f));
+    const GfVec4f scale = VectorOf(FindParameter(node, "scale"), GfVec4f(1.0f));
+    const GfVec4f translation = VectorOf(FindParameter(node, "translation"), GfVec4f(0.0f));
+    for (int k = 0; k < 2; ++k) {
+        t.in[k] = in[k];
+        t.scale[k] = scale[k];
+        t.translation[k] = translation[k];
+    }
+    t.rotation = FloatOf(FindParameter(node, "rotation"), 0.0f);
+    return t;
+}
 
 bool IsPreviewShader(const std::string &identifier) {
     return identifier == kSurface || identifier == kTexture || identifier.rfind(kReaderPrefix, 0) == 0;
@@ -232,12 +248,10 @@ void FinishPreviewTexture(GraphNode &texture, const HdMaterialNode &source, cons
         name != texture.Inputs().end() && !name->second.stringValue.empty())
         file = InspectTextureFile(name->second.stringValue, prim);
 
-    // A named space ("raw", "sRGB") as it stands; "auto" as USD reads the
-    // file (8-bit colour images are sRGB, the rest raw), and where USD's
-    // readers cannot open it, the core's own "auto".
-    const std::string space = StagesChoice(source, "sourceColorSpace", "auto");
+    // Where USD's readers cannot open the file, the core's own "auto".
+    const std::string space = TextureColorSpace(TextOf(FindParameter(source, "sourceColorSpace")),
+                                                TextOf(FindParameter(source, "colorSpace:file")), file);
     if (!space.empty()) texture.SetValue("space", space, false);
-    else if (file.srgb) texture.SetValue("space", std::string(*file.srgb ? "sRGB" : "raw"), false);
 
     // "useMetadata": the file's own modes, black without them.
     const auto wrap = [&](const char *input, const std::optional<std::string> &fromFile) {

@@ -20,6 +20,26 @@ class GraphNode;
 // Whether the identifier is one of the nodes above.
 bool IsPreviewShader(const std::string &identifier);
 
+// The name under which the delegate's meshes store a primvar USD names
+// `name`: texture coordinates of the primary set as "uv", normals as
+// "normal" (HdKsPrimvars.h).
+std::string StoredPrimvarName(const std::string &name);
+
+// Whether the node is a primvar reader of the mesh's primary texture
+// coordinates: what a hit's uv is.
+bool ReadsPrimaryUV(const PXR_NS::HdMaterialNode &node);
+
+// A UsdTransform2d's inputs, the definition's defaults where unauthored:
+// result = rotate(in x scale) + translation, the rotation counter-clockwise
+// in degrees.
+struct HdKsTransform2d {
+    float in[2] = {0.0f, 0.0f};
+    float scale[2] = {1.0f, 1.0f};
+    float rotation = 0.0f;
+    float translation[2] = {0.0f, 0.0f};
+};
+HdKsTransform2d ReadTransform2d(const PXR_NS::HdMaterialNode &node);
+
 // Finishes the core node of such a node, after the property transfer.
 void TranslatePreviewShader(const NodeTranslation &record);
 

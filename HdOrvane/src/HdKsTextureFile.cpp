@@ -6,6 +6,7 @@
 #include <pxr/imaging/hio/image.h>
 
 #include <fstream>
+#include <unordered_map>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -24,6 +25,20 @@ std::optional<std::string> WrapName(const HioImageSharedPtr &image, HioAddressDi
     case HioAddressModeMirrorClampToEdge: return std::string("clamp");
     }
     return std::nullopt;
+}
+
+// The core's name of a colour space that metadata names, or empty.
+std::string MetadataColorSpace(const std::string &name) {
+    static const std::unordered_map<std::string, std::string> names{
+        {"raw", "raw"},           {"Raw", "raw"},           {"data", "raw"},
+        {"sRGB", "sRGB"},         {"srgb", "sRGB"},         {"srgb_texture", "sRGB"},
+        {"srgb_rec709_scene", "sRGB"}, {"linear", "linear"}, {"Linear", "linear"},
+        {"lin_rec709", "linear"}, {"lin_srgb", "linear"},   {"lin_rec709_scene", "linear"},
+        {"ACEScg", "ACEScg"},     {"acescg", "ACEScg"},     {"lin_ap1", "ACEScg"},
+        {"lin_ap1_scene", "ACEScg"},
+    };
+    const auto it = names.find(name);
+    return it == names.end() ? std::string() : it->second;
 }
 
 } // namespace
@@ -48,4 +63,12 @@ HdKsTextureFile InspectTextureFile(const std::string &path, const std::string &p
     facts.wrapU = WrapName(image, HioAddressDimensionU);
     facts.wrapV = WrapName(image, HioAddressDimensionV);
     return facts;
+}
+
+std::string TextureColorSpace(const std::string &sourceColorSpace, const std::string &metadata,
+                              const HdKsTextureFile &file) {
+    if (!sourceColorSpace.empty() && sourceColorSpace != "auto") return sourceColorSpace;
+    if (const std::string named = MetadataColorSpace(metadata); !named.empty()) return named;
+    if (!file.srgb) return {};
+    return *file.srgb ? "sRGB" : "raw";
 }

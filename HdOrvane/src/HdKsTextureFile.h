@@ -25,3 +25,15 @@ struct HdKsTextureFile {
 // Looks at the file of texture prim `prim` (the path as the core will
 // resolve it); warns, naming both, when it cannot be read.
 HdKsTextureFile InspectTextureFile(const std::string &path, const std::string &prim);
+
+// The colour space a texture file is read in, as a core "space" name, by the
+// one rule USD applies to every texture it reads (a UsdUVTexture's, a dome's,
+// a rect light's): a UsdUVTexture's sourceColorSpace when it names one
+// ("raw" or "sRGB"; empty or "auto" pass on), else the colour space the file
+// input's metadata names (`metadata`, as the "colorSpace:" parameter of the
+// input carries it: "raw", "sRGB", "linear" or "ACEScg" in any of their
+// usual spellings; another name passes on), else USD's reading of the file
+// (8-bit images of three or four channels are sRGB, the rest raw). Empty
+// where USD's readers cannot open the file: the core's "auto" decides.
+std::string TextureColorSpace(const std::string &sourceColorSpace, const std::string &metadata,
+                              const HdKsTextureFile &file);

@@ -107,7 +107,7 @@ public:
     int32_t subdivisionLevel = 0;    // 0: no subdivision; 1 to 15
     int32_t reservedInt = 0;
     std::array<uint8_t, 3> fvarBoundary{0, 0, 0};
-    SubdivisionTags subdivisionTags; // not saved in scene files
+    SubdivisionTags subdivisionTags; // saved in scene files from version 3 on
     bool treatAsVolume = false;
     std::vector<std::string> materialIds; // indexed by the "material_id" primvar
     std::vector<compute::float3> vertices;

@@ -9,7 +9,8 @@
 //
 // Indices are checked when a mesh is refined (MeshSubdivision.cpp): a tag
 // that names a vertex or face the mesh does not have is reported and left out.
-// Scene files do not store the tags; a mesh read from one has the defaults.
+// Scene files store the tags from version 3 on (and the remote client's scene
+// payloads with them); a mesh read from an older file has the defaults.
 
 #include <cstdint>
 #include <string>

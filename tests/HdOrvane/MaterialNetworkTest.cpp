@@ -1,7 +1,8 @@
 // Material networks built in the test, translated into core shader graphs
 // without a render index: node dispatch and naming, links, the normal-map
 // insertion, Houdini ramps, nested colour corrects, the held-type transfer
-// with its adjustments, and layered composites.
+// with its adjustments, layered composites, and the warning for a node the
+// renderer has nothing for.
 
 #include "HdKsMaterial.h"
 #include "HdKsRenderState.h"
@@ -13,6 +14,7 @@
 #include <pxr/imaging/hd/material.h>
 #include <pxr/usd/sdf/assetPath.h>
 
+#include "Internal/Support/LogCapture.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -244,6 +246,38 @@ TEST_F(MaterialNetwork, FloatArrayOfAColourNameFillsGreyRampColours) {
         EXPECT_FLOAT_EQ(color.vectorValue.y, grey) << input;
         EXPECT_FLOAT_EQ(color.vectorValue.z, grey) << input;
     }
+}
+
+// A node the renderer has no node for is left out with a warning that names
+// its prim and its kind, once for each kind however often it comes; nodes
+// translated without a core node of their own are not reported.
+TEST_F(MaterialNetwork, AShaderTheRendererCannotTranslateIsReportedOncePerKind) {
+    const auto count = [](const std::string &text, const std::string &part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    LogCapture log;
+    for (int pass = 0; pass < 2; ++pass) {
+        NetworkBuilder b;
+        b.Node("surface", "UsdPreviewSurface");
+        b.Node("first", "NetworkTestUnknownShader");
+        b.Node("second", "NetworkTestUnknownShader");
+        b.Node("other", "NetworkTestOtherShader");
+        b.Node("transform", "UsdTransform2d");
+        b.Node("wrapper", "ND_surface");
+        b.Node("name", "UsdPrimvarReader_string");
+        const auto graph = Translate(b.network, "surface");
+        EXPECT_EQ(TypeOf(*graph, "surface"), "standard_surface");
+        EXPECT_FALSE(graph->Node("first") || graph->Node("second") || graph->Node("other"));
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(count(text, "NetworkTestUnknownShader"), 1u) << text;
+    EXPECT_EQ(count(text, "/m/first"), 1u) << text;
+    EXPECT_EQ(count(text, "/m/second"), 0u) << text;
+    EXPECT_EQ(count(text, "/m/other (NetworkTestOtherShader)"), 1u) << text;
+    for (const char *quiet : {"UsdTransform2d", "ND_surface", "UsdPrimvarReader_string", "UsdPreviewSurface"})
+        EXPECT_EQ(count(text, quiet), 0u) << quiet << ": " << text;
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -290,6 +291,25 @@ TEST_P(PreviewSurface, AMeshWithoutAMaterialShowsItsDisplayColourAndOpacity) {
     ExpectReads(FurnaceQuad(Render(Stage(Dome() + Quad({})), GetParam())), compute::float3{0.5f});
 }
 
+// A binding to a material that is not there (no prim, or a prim that is no
+// material) leaves the mesh its display colour, with a warning that names
+// the mesh and the binding's target where the binding reaches the delegate
+// (the legacy scene delegate resolves it to no material itself).
+TEST_P(PreviewSurface, ABindingToAMaterialThatIsNotThereShowsTheDisplayColour) {
+    const std::string colour = "    color3f[] primvars:displayColor = [(0.2, 0.6, 0.3)]\n";
+    for (const char *target : {"missing", "group"}) {
+        SCOPED_TRACE(target);
+        LogCapture log;
+        const std::string stage = Stage(Dome() + Quad({.material = target, .extra = colour}) + "def Xform \"group\"\n{\n}\n");
+        ExpectReads(FurnaceQuad(Render(stage, GetParam())), compute::float3{0.2f, 0.6f, 0.3f});
+        const std::string text = log.Text();
+        if (GetParam() == usd::Population::SceneIndices)
+            EXPECT_NE(text.find("/World/quad binds the material /World/" + std::string(target) + ", which is not there"),
+                      std::string::npos)
+                << text;
+    }
+}
+
 // ---- textures ----------------------------------------------------------------------------
 
 // The test's images, written once per program.
@@ -316,15 +336,18 @@ const Images &TestImages() {
 }
 
 // A material whose diffuse colour (or `input`) is output `output` of a
-// UsdUVTexture of `file` with `inputs`.
+// UsdUVTexture of `file` with `inputs`, the file's colour space named in its
+// metadata when `colorSpace` is.
 std::string TextureMaterial(const std::string &file, const std::string &inputs, const std::string &output = "rgb",
                             const std::string &type = "color3f", const std::string &input = "diffuseColor",
-                            const std::string &surface = {}) {
+                            const std::string &surface = {}, const std::string &colorSpace = {}) {
     const std::string outputType = output == "rgb" ? "float3" : "float";
+    const std::string metadata =
+        colorSpace.empty() ? "" : " (\n            colorSpace = \"" + colorSpace + "\"\n        )";
     return Material("look", Lambert(Connect(type, input, "look", "texture", output) + surface),
                     Shader("texture", "UsdUVTexture",
-                           "        asset inputs:file = @" + file + "@\n" + inputs + "        " + outputType +
-                               " outputs:" + output + "\n"));
+                           "        asset inputs:file = @" + file + "@" + metadata + "\n" + inputs + "        " +
+                               outputType + " outputs:" + output + "\n"));
 }
 
 struct TextureCase {
@@ -355,6 +378,13 @@ TEST_P(PreviewSurface, ATexturesScaleBiasFallbackColourSpaceAndChannelsReadAsDef
          {decoded, decoded, decoded}},
         {"an 8-bit one-channel image is raw when left to the file", TextureMaterial(images.greyOne, ""),
          {float(grey), float(grey), float(grey)}},
+        {"an 8-bit colour image whose file's metadata says raw",
+         TextureMaterial(images.grey, "", "rgb", "color3f", "diffuseColor", {}, "raw"),
+         {float(grey), float(grey), float(grey)}},
+        {"the source colour space before the file's metadata",
+         TextureMaterial(images.grey, "        token inputs:sourceColorSpace = \"sRGB\"\n", "rgb", "color3f",
+                         "diffuseColor", {}, "raw"),
+         {decoded, decoded, decoded}},
         {"the red channel, raw", TextureMaterial(images.channels, raw, "r"),
          {200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f}},
         {"the green channel, sRGB",
@@ -477,6 +507,106 @@ TEST_P(PreviewSurface, ManyMaterialsReadAsFew) {
     }
 }
 
+// ---- texture transforms ------------------------------------------------------------------
+
+// An image of four quadrants of colour, and the colour it holds at st (t up,
+// the image's top row at t = 1), repeated outside [0, 1].
+constexpr std::array<uint8_t, 3> kTopLeft{200, 40, 40}, kTopRight{40, 200, 40}, kBottomLeft{40, 40, 200},
+    kBottomRight{200, 200, 40};
+
+const std::string &QuadrantsImage() {
+    static const std::string path = WriteImage(TestImages().folder, "quadrants.png", 3, [](uint32_t x, uint32_t y) {
+        const std::array<uint8_t, 3> &c = y < 4 ? (x < 4 ? kTopLeft : kTopRight) : (x < 4 ? kBottomLeft : kBottomRight);
+        return std::vector<uint8_t>{c[0], c[1], c[2]};
+    });
+    return path;
+}
+
+compute::float3 QuadrantAt(double s, double t) {
+    s -= std::floor(s);
+    t -= std::floor(t);
+    const std::array<uint8_t, 3> &c = t >= 0.5 ? (s < 0.5 ? kTopLeft : kTopRight) : (s < 0.5 ? kBottomLeft : kBottomRight);
+    return compute::float3{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
+}
+
+// A UsdTransform2d's inputs.
+struct Transform2d {
+    double scale[2] = {1, 1};
+    double rotation = 0;
+    double translation[2] = {0, 0};
+
+    // USD's definition: rotate(st x scale) + translation.
+    void Apply(double &s, double &t) const {
+        const double a = rotation * 3.14159265358979323846 / 180.0;
+        const double x = s * scale[0], y = t * scale[1];
+        s = std::cos(a) * x - std::sin(a) * y + translation[0];
+        t = std::sin(a) * x + std::cos(a) * y + translation[1];
+    }
+    std::string Inputs() const {
+        return "        float2 inputs:scale = (" + Num(scale[0]) + ", " + Num(scale[1]) + ")\n"
+               "        float inputs:rotation = " + Num(rotation) + "\n"
+               "        float2 inputs:translation = (" + Num(translation[0]) + ", " + Num(translation[1]) + ")\n";
+    }
+};
+
+// The diffuse colour read from the quadrants at the quad's st through the
+// transforms, applied first to last (each one's "in" the one before).
+std::string TransformedMaterial(const std::vector<Transform2d> &transforms) {
+    std::string shaders = Shader("reader", "UsdPrimvarReader_float2",
+                                 "        string inputs:varname = \"st\"\n        float2 outputs:result\n");
+    std::string previous = "reader";
+    for (size_t k = 0; k < transforms.size(); ++k) {
+        const std::string name = "transform" + std::to_string(k);
+        shaders += Shader(name, "UsdTransform2d",
+                          Connect("float2", "in", "look", previous, "result") + transforms[k].Inputs() +
+                              "        float2 outputs:result\n");
+        previous = name;
+    }
+    shaders += Shader("texture", "UsdUVTexture",
+                      "        asset inputs:file = @" + QuadrantsImage() + "@\n"
+                      "        token inputs:sourceColorSpace = \"raw\"\n"
+                      "        token inputs:wrapS = \"repeat\"\n        token inputs:wrapT = \"repeat\"\n" +
+                          Connect("float2", "st", "look", previous, "result") + "        float3 outputs:rgb\n");
+    return Material("look", Lambert(Connect("color3f", "diffuseColor", "look", "texture", "rgb")), shaders);
+}
+
+struct TransformCase {
+    const char *what;
+    std::vector<Transform2d> transforms;
+};
+
+// Around the middle of each quarter of the quad (st 0.25 or 0.75 each way,
+// 0.1 across) the quad shows the colour the transformed st finds in the
+// image: a quarter turn takes each corner's colour to the next corner
+// counter-clockwise, a scale and a translation move them as they say. One
+// transform of the quad's st is the texture's own lookup; two in a row (the
+// quarter turn as two eighths) go through nodes of their own.
+TEST_P(PreviewSurface, ATextureTransformMovesTheImageAsDefined) {
+    const std::vector<TransformCase> cases = {
+        {"a quarter turn", {{.rotation = 90}}},
+        {"a scale", {{.scale = {3, -1}}}},
+        {"a translation", {{.translation = {1.5, 0.5}}}},
+        {"scale, then turn, then translate", {{.scale = {1, 2}, .rotation = 90, .translation = {0.25, 0.5}}}},
+        {"a quarter turn as two eighths", {{.rotation = 45}, {.rotation = 45}}},
+        {"a scale, then a turn and a translation", {{.scale = {3, 1}}, {.rotation = -90, .translation = {0.5, 0}}}},
+    };
+    for (const TransformCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<compute::float4> picture =
+            Render(Stage(Dome() + Quad({.material = "look"}) + TransformedMaterial(c.transforms)), GetParam());
+        for (const double s : {0.25, 0.75})
+            for (const double t : {0.25, 0.75}) {
+                SCOPED_TRACE("st (" + Num(s) + ", " + Num(t) + ")");
+                double u = s, v = t;
+                for (const Transform2d &transform : c.transforms) transform.Apply(u, v);
+                // st runs over the quad [-1, 1]^2 from its lower-left corner.
+                const double x = 2 * s - 1, y = 2 * t - 1;
+                ExpectReads(Measure(picture, furnaceDistance, x - 0.1, x + 0.1, y - 0.1, y + 0.1), QuadrantAt(u, v),
+                            0.002);
+            }
+    }
+}
+
 TEST_P(PreviewSurface, ATextureFileThatCannotBeReadIsReportedWithItsPrim) {
     const std::string missing = TestImages().folder.Path("not-there.png");
     LogCapture log;
@@ -488,6 +618,9 @@ TEST_P(PreviewSurface, ATextureFileThatCannotBeReadIsReportedWithItsPrim) {
     const std::string text = log.Text();
     EXPECT_NE(text.find(missing), std::string::npos) << text;
     EXPECT_NE(text.find("/World/look/texture"), std::string::npos) << text;
+    // The material, still waiting for the render thread when the prims go,
+    // leaves with them without an error.
+    EXPECT_EQ(text.find("to remove"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Population, PreviewSurface,

@@ -5,10 +5,23 @@
 // divides the power by the area, or by the disc's solid angle; colour
 // temperature is UsdLux's blackbody; shaping cones, softness and focus
 // shape it), worked out here in closed form, or by numerical integration
-// over the tube for cylinder lights. Domes are seen by camera rays unless
-// the render setting "domeLightVisible" hides them; other lights are not.
+// over the tube for cylinder lights. Light textures and IES profiles
+// multiply the colour: a rect light's face shows its image as the schema
+// places it (the image's first texel at the light's +X, +Y corner), which a
+// ground under an image of two halves reads as the sum of each half's
+// closed-form irradiance in its colour; a dome's 8-bit image is sRGB and a
+// float one raw, as USD reads an image whose colour space is not given, and
+// raw where the file's metadata says so; an
+// IES profile of one value reads as no profile, and a profile falling
+// linearly with the vertical angle reads its value at the angle the angle
+// scale makes of the direction's, and with normalize that over its mean over
+// the sphere, 1/2. Domes are seen by camera rays unless the render setting
+// "domeLightVisible" hides them; other lights are not.
 
 #include "Support/HydraSession.h"
+#include "Support/PreviewStages.h"
+
+#include "Internal/Support/TempFolder.h"
 
 #include "Internal/RenderSettingNames.h"
 
@@ -22,6 +35,7 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,8 +50,9 @@ constexpr uint32_t film = 16;
 // 2^8 = 256 samples a pixel: a mean over 16 x 16 pixels with a standard
 // error of at most 0.06 % (the tubes': 2^12, for 0.05 %: where a tube is the
 // only light the light choice draws fewer candidates, and each sample of it is
-// noisier than a rectangle's).
-constexpr int sampleExponent = 8, tubeSampleExponent = 12;
+// noisier than a rectangle's; a two-coloured rectangle's: 2^10, each of its
+// samples takes one of its halves' colours).
+constexpr int sampleExponent = 8, tubeSampleExponent = 12, textureSampleExponent = 10;
 
 std::string Vec(double x, double y, double z) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
@@ -135,6 +150,20 @@ double RectIrradiance(double w, double h, double d) {
     return 4.0 * 0.5 * (a / sa * std::atan(b / sa) + b / sb * std::atan(a / sb));
 }
 
+// Irradiance at ground point (px, py) from the rectangle [x0, x1] x [y0, y1]
+// of radiance 1 facing down at height h: the signed sum over its corners of
+// the irradiance of the rectangle between the point's foot and each corner.
+double RectIrradianceAt(double x0, double x1, double y0, double y1, double h, double px, double py) {
+    const auto corner = [h](double a, double b) {
+        const double sa = std::sqrt(a * a + h * h), sb = std::sqrt(b * b + h * h);
+        const double value = 0.5 * (std::fabs(a) / sa * std::atan(std::fabs(b) / sa) +
+                                    std::fabs(b) / sb * std::atan(std::fabs(a) / sb));
+        return (a < 0) != (b < 0) ? -value : value;
+    };
+    return corner(x1 - px, y1 - py) - corner(x0 - px, y1 - py) - corner(x1 - px, y0 - py) +
+           corner(x0 - px, y0 - py);
+}
+
 // Irradiance at a point on the axis of a disc of radiance 1, radius r, at
 // distance d.
 double DiskIrradiance(double r, double d) { return pi * r * r / (r * r + d * d); }
@@ -199,6 +228,60 @@ double ConeFactor(double offAxis, double cone, double softness) {
 Rgb FocusFactor(double offAxis, double focus, const Rgb &tint) {
     const double g = std::pow(std::cos(offAxis * pi / 180.0), focus);
     return {tint[0] + (1.0 - tint[0]) * g, tint[1] + (1.0 - tint[1]) * g, tint[2] + (1.0 - tint[2]) * g};
+}
+
+// The sRGB transfer curve, decoded.
+double SrgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+// The halves of the two-colour textures, as 8-bit sRGB.
+using Texel = std::array<uint8_t, 3>;
+constexpr Texel kLeft{255, 230, 242}, kRight{230, 255, 242}, kTop{242, 255, 230}, kBottom{242, 230, 255};
+std::vector<uint8_t> Bytes(const Texel &t) { return {t[0], t[1], t[2]}; }
+// What such a texel gives times the light's colour `c`, scaled by `k`.
+Rgb Decoded(const Texel &t, const Rgb &c, double k) {
+    return {k * c[0] * SrgbToLinear(t[0] / 255.0), k * c[1] * SrgbToLinear(t[1] / 255.0),
+            k * c[2] * SrgbToLinear(t[2] / 255.0)};
+}
+Rgb Plus(const Rgb &a, const Rgb &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// The test's images and profiles, written once per program.
+struct LightFiles {
+    TempFolder folder;
+    // 256 texels wide, so that the filtered seam between the halves is a
+    // negligible strip: the left half of the columns kLeft, the right kRight;
+    // the top half of the rows (the file's first) kTop, the bottom kBottom.
+    // Each channel differs between the halves by a fifth of its value (by
+    // 230 and 255 of 255), which a half in the wrong place shows and which
+    // does not make the light's samples, each from one half, too noisy.
+    std::string leftRight = preview::WriteImage(
+        folder, "left-right.png", 3, [](uint32_t x, uint32_t) { return x < 128 ? Bytes(kLeft) : Bytes(kRight); }, 256);
+    std::string topBottom = preview::WriteImage(
+        folder, "top-bottom.png", 3, [](uint32_t, uint32_t y) { return y < 128 ? Bytes(kTop) : Bytes(kBottom); }, 256);
+    // Grey 128 as 8-bit RGB, and 0.5 as floats.
+    std::string grey = preview::WriteImage(folder, "grey.png", 3,
+                                           [](uint32_t, uint32_t) { return std::vector<uint8_t>{128, 128, 128}; });
+    std::string half = preview::WriteFloatImage(folder, "half.exr", 3,
+                                                [](uint32_t, uint32_t) { return std::vector<float>{0.5f, 0.5f, 0.5f}; });
+    // IES profiles with one horizontal angle (the same all round the axis):
+    // 400 candela at every vertical angle, and falling linearly from 900 at
+    // the axis to 0 straight up.
+    std::string flat = Profile("flat.ies", [](double) { return 400.0; });
+    std::string falling = Profile("falling.ies", [](double v) { return 900.0 * (1.0 - v / 180.0); });
+
+    std::string Profile(const std::string &name, double (*candela)(double)) const {
+        const std::string path = folder.Path(name);
+        std::ofstream out(path);
+        out << "IESNA:LM-63-2002\n[TEST] light test\nTILT=NONE\n1 1000 1 19 1 1 2 0 0 0\n1 1 100\n";
+        for (int k = 0; k <= 18; ++k) out << 10 * k << (k < 18 ? " " : "\n");
+        out << "0\n";
+        for (int k = 0; k <= 18; ++k) out << candela(10.0 * k) << (k < 18 ? " " : "\n");
+        return path;
+    }
+};
+
+const LightFiles &Files() {
+    static const LightFiles files;
+    return files;
 }
 
 struct LightCase {
@@ -310,10 +393,70 @@ std::vector<LightCase> Cases() {
                                {0, 0, 1}, {0, 0, 0}, shaping),
                      x, 0, Grey(3000.0 * 4e-4 * c * c * c * c * FocusFactor(off, 4, {0, 0, 0})[0])});
 
-    // A dome of one colour: radiance over the upper hemisphere, pi L.
+    // Profiles on the same point light, read 20 and 50 degrees off its
+    // axis: the flat one is no profile; the falling one reads 1 - theta /
+    // 180 (theta the angle in degrees the angle scale makes), over its mean
+    // 1/2 when normalized.
+    const LightFiles &files = Files();
+    const auto ies = [&](const std::string &file, const std::string &more = {}) {
+        return LightPrim("SphereLight", spot + "    asset inputs:shaping:ies:file = @" + file + "@\n" + more, {0, 0, 1},
+                         {0, 0, 0}, shaping);
+    };
+    const auto cos3 = [](double degrees) { return std::pow(std::cos(degrees * pi / 180.0), 3.0); };
+    const double pointAxis = 2.0 * pi * 0.01; // the point light's intensity
+    const auto at = [](double degrees) { return std::tan(degrees * pi / 180.0); };
+    const auto falling = [](double degrees) { return 1.0 - std::min(degrees, 180.0) / 180.0; };
+    cases.push_back({"an IES profile of one value is no profile", ies(files.flat), at(20), 0, Grey(point)});
+    cases.push_back({"an IES profile of one value normalized is no profile", ies(files.flat, b("shaping:ies:normalize")),
+                     at(50), 0, Grey(pointAxis * cos3(50))});
+    cases.push_back({"an IES profile falling with the angle", ies(files.falling), at(50), 0,
+                     Grey(pointAxis * cos3(50) * falling(50))});
+    cases.push_back({"an IES profile drawn in by angle scale 0.5", ies(files.falling, f("shaping:ies:angleScale", 0.5)),
+                     at(50), 0, Grey(pointAxis * cos3(50) * falling(50 * 1.5))});
+    cases.push_back({"an IES profile spread by angle scale -1", ies(files.falling, f("shaping:ies:angleScale", -1)),
+                     at(50), 0, Grey(pointAxis * cos3(50) * falling(50 / 2.0))});
+    cases.push_back({"an IES profile normalized: over its mean, 1/2",
+                     ies(files.falling, b("shaping:ies:normalize")), at(20), 0,
+                     Grey(pointAxis * cos3(20) * falling(20) / 0.5)});
+
+    // A rect light 2 x 1 at height 1.5 facing down whose texture is two
+    // halves: the image's left half lies over the light's +X, its top half
+    // over +Y; the ground reads each half's irradiance in its colour times
+    // the light's.
+    const Rgb tint{1, 0.5, 0.25};
+    const std::string rgb = "    color3f inputs:color = (1, 0.5, 0.25)\n";
+    const auto textured = [&](const std::string &file) {
+        return LightPrim("RectLight", f("intensity", 3) + f("width", 2) + f("height", 1) + rgb +
+                                          "    asset inputs:texture:file = @" + file + "@\n",
+                         {0, 0, 1.5});
+    };
+    for (const auto &[x, y] : {std::pair{0.5, 0.2}, std::pair{-0.8, -0.3}}) {
+        cases.push_back({"rect light of a left-and-right texture", textured(files.leftRight), x, y,
+                         Plus(Decoded(kLeft, tint, 3.0 * RectIrradianceAt(0, 1, -0.5, 0.5, 1.5, x, y)),
+                              Decoded(kRight, tint, 3.0 * RectIrradianceAt(-1, 0, -0.5, 0.5, 1.5, x, y))),
+                         textureSampleExponent});
+        cases.push_back({"rect light of a top-and-bottom texture", textured(files.topBottom), y, x,
+                         Plus(Decoded(kTop, tint, 3.0 * RectIrradianceAt(-1, 1, 0, 0.5, 1.5, y, x)),
+                              Decoded(kBottom, tint, 3.0 * RectIrradianceAt(-1, 1, -0.5, 0, 1.5, y, x))),
+                         textureSampleExponent});
+    }
+
+    // A dome of one colour: radiance over the upper hemisphere, pi L; of an
+    // image, pi times the colour times the image's value: an 8-bit image's
+    // sRGB decoding, a float image's value as it stands.
     cases.push_back({"dome light", LightPrim("DomeLight", f("intensity", 0.5) + f("exposure", 1) +
                                                               "    color3f inputs:color = (1, 0.5, 0.25)\n"),
                      0, 0, Times(Grey(pi), Rgb{1, 0.5, 0.25})});
+    cases.push_back({"dome light of an 8-bit grey 128 image",
+                     LightPrim("DomeLight", "    asset inputs:texture:file = @" + files.grey + "@\n"), 0, 0,
+                     Grey(pi * SrgbToLinear(128.0 / 255.0))});
+    cases.push_back({"dome light of an 8-bit grey 128 image whose metadata says raw",
+                     LightPrim("DomeLight", "    asset inputs:texture:file = @" + files.grey +
+                                                "@ (\n        colorSpace = \"raw\"\n    )\n"),
+                     0, 0, Grey(pi * 128.0 / 255.0)});
+    cases.push_back({"dome light of a float image of 0.5, coloured",
+                     LightPrim("DomeLight", rgb + "    asset inputs:texture:file = @" + files.half + "@\n"), 0, 0,
+                     Times(Grey(pi * 0.5), Rgb{1, 0.5, 0.25})});
     return cases;
 }
 

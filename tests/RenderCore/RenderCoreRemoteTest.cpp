@@ -5,6 +5,7 @@
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 #include "Scene/Files/SceneDescription.h"
+#include "Scene/Support/SurfaceMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,9 @@ TEST_F(RenderCoreRemoteTest, SampleBeforeTheSceneStopsTheHeartbeatToo) {
 
 // ---- frames ----
 
+// The scene goes to the node whole, in one frame: a creased cube among it
+// keeps its tags and subdivides there to the same surface as here, the cube
+// itself (area 24), vertex for vertex.
 TEST_F(RenderCoreRemoteTest, SceneTravelsAsOneFrame) {
     NodeLink::Frame frame;
     FakeNode node{[&](NodeLink &link, int) {
@@ -310,6 +314,11 @@ TEST_F(RenderCoreRemoteTest, SceneTravelsAsOneFrame) {
     mesh->faceVertexCounts = {3};
     mesh->faceVertexIndices = {0, 1, 2};
     core->GetScene()->AddMesh(mesh);
+    auto cube = std::make_shared<Mesh>("cube");
+    test::MakeSharpCubeCage(*cube);
+    cube->subdivisionLevel = 2;
+    core->GetScene()->AddMesh(cube);
+    const std::unique_ptr<Mesh> here = cube->GenerateSubdividedMesh();
     const BuildResult result = core->FullyRebuild();
     EXPECT_TRUE(result.success);
     EXPECT_TRUE(result.failedAssets.empty());
@@ -324,6 +333,18 @@ TEST_F(RenderCoreRemoteTest, SceneTravelsAsOneFrame) {
         Parse(frame.payload, +[](std::shared_ptr<IDataStream> s) { return SceneDescription::DeserializeScene("n", s); })};
     ASSERT_TRUE(received);
     EXPECT_TRUE(received->GetMesh("tri"));
+    const std::shared_ptr<Mesh> sent = received->GetMesh("cube");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->subdivisionTags.creaseVertexPairs, cube->subdivisionTags.creaseVertexPairs);
+    EXPECT_EQ(sent->subdivisionTags.creaseSharpness, cube->subdivisionTags.creaseSharpness);
+    const std::unique_ptr<Mesh> there = sent->GenerateSubdividedMesh();
+    EXPECT_NEAR(test::SurfaceArea(*there), 24.0, 24.0 * 1e-6);
+    ASSERT_EQ(there->vertices.size(), here->vertices.size());
+    for (size_t i = 0; i < here->vertices.size(); ++i) {
+        EXPECT_EQ(there->vertices[i].x, here->vertices[i].x) << i;
+        EXPECT_EQ(there->vertices[i].y, here->vertices[i].y) << i;
+        EXPECT_EQ(there->vertices[i].z, here->vertices[i].z) << i;
+    }
 }
 
 TEST_F(RenderCoreRemoteTest, SyncFrameBringsTheImagesHome) {

@@ -38,9 +38,9 @@ Mesh Cube(int level) {
 }
 
 Mesh SharpCube(int level, float sharpness) {
-    Mesh mesh = Cube(level);
-    mesh.subdivisionTags.creaseVertexPairs = test::CubeEdgePairs();
-    mesh.subdivisionTags.creaseSharpness.assign(12, sharpness);
+    Mesh mesh("/World/cube");
+    test::MakeSharpCubeCage(mesh, sharpness);
+    mesh.subdivisionLevel = level;
     return mesh;
 }
 

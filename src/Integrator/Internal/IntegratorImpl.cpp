@@ -103,9 +103,8 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     lcgSampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, device, &stream);
     pathSampler = Sampler::GetSampler(options.usePCG32Sampler ? SAMPLER_TYPE_PCG32 : SAMPLER_TYPE_PMJ02, 0u, device,
                                       &stream);
-    lightSampler = LightSampler::GetSampler(device, resource, options.lightSamplerType);
-    if (auto *ris = dynamic_cast<LightBVHRISSampler *>(lightSampler.get()))
-        ris->SetCandidateCount(static_cast<uint32_t>(options.lightCandidates));
+    const LightSamplerSettings lightSettings = LightSamplerSettings::From(options);
+    lightSampler = LightSampler::GetSampler(device, resource, options.lightSamplerType, lightSettings);
 
     // A choice the settings make wins over the one of "renderer.ini".
     ConfigFile config{"renderer.ini"};
@@ -117,7 +116,7 @@ void IntegratorImpl::CreateComponents(const IntegratorOptions &options, Device *
     const SurfaceEvaluatorType evaluatorType =
         SupportedEvaluator(EvaluatorOf(choice(options.surfaceEvaluator, "SurfaceEvaluator"), *device));
     cameraModel = CameraModel::GetCameraModel(device, resolution, resource, cameraType, options.targetRatio,
-                                              options.filterType, options.filterSize);
+                                              options.filterType, options.filterSize, lightSettings);
     materialHandler = MaterialHandler::Create(*device, stream, resource);
     surfaceEvaluator = SurfaceEvaluator::Create(evaluatorType, *device);
     if (surfaceEvaluator) surfaceEvaluator->Setup(resolution.x, resolution.y);

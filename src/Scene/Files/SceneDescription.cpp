@@ -235,6 +235,47 @@ void ReadGeometry(IDataStream &s, Geometry &g) {
     GetInto(s, g.primvars, "primvars");
 }
 
+// ---- subdivision tags (version 3 on) ----
+
+void WriteSubdivisionTags(IDataStream &s, const SubdivisionTags &t) {
+    Put(s, static_cast<uint8_t>(t.boundary));
+    Put(s, static_cast<uint8_t>(t.faceVarying));
+    Put(s, static_cast<uint8_t>(t.creasing));
+    Put(s, static_cast<uint8_t>(t.triangles));
+    Put(s, t.creaseVertexPairs);
+    Put(s, t.creaseSharpness);
+    Put(s, t.cornerVertices);
+    Put(s, t.cornerSharpness);
+    Put(s, t.holes);
+    Put(s, t.linearPrimvars);
+}
+
+// One rule byte, refused beyond the rule's last value.
+template <typename Rule>
+Rule ReadRule(IDataStream &s, const std::string &mesh, Rule last, const char *field) {
+    const uint64_t at = s.readPosition();
+    const uint8_t value = Get<uint8_t>(s, field);
+    if (value > static_cast<uint8_t>(last))
+        serde::Fail("mesh '" + mesh + "': " + field + " " + std::to_string(value) + " is outside 0 to " +
+                        std::to_string(static_cast<int>(last)),
+                    field, at);
+    return static_cast<Rule>(value);
+}
+
+void ReadSubdivisionTags(IDataStream &s, const std::string &mesh, SubdivisionTags &t) {
+    using Tags = SubdivisionTags;
+    t.boundary = ReadRule(s, mesh, Tags::Boundary::EdgeAndCorner, "subdivision boundary rule");
+    t.faceVarying = ReadRule(s, mesh, Tags::FaceVaryingLinear::All, "face-varying interpolation rule");
+    t.creasing = ReadRule(s, mesh, Tags::Creasing::Chaikin, "creasing rule");
+    t.triangles = ReadRule(s, mesh, Tags::TriangleRule::Smooth, "triangle subdivision rule");
+    GetInto(s, t.creaseVertexPairs, "crease vertex pairs");
+    GetInto(s, t.creaseSharpness, "crease sharpness");
+    GetInto(s, t.cornerVertices, "corner vertices");
+    GetInto(s, t.cornerSharpness, "corner sharpness");
+    GetInto(s, t.holes, "holes");
+    GetInto(s, t.linearPrimvars, "linear primvars");
+}
+
 void WriteMesh(IDataStream &s, const Mesh &m) {
     WriteGeometry(s, m);
     Put(s, m.adaptiveSubdivision);
@@ -256,9 +297,10 @@ void WriteMesh(IDataStream &s, const Mesh &m) {
     Put(s, m.reservedFloat1);
     Put(s, m.instanceTransforms);
     Put(s, m.instanceMotionTransforms);
+    WriteSubdivisionTags(s, m.subdivisionTags);
 }
 
-std::shared_ptr<Mesh> ReadMesh(IDataStream &s) {
+std::shared_ptr<Mesh> ReadMesh(IDataStream &s, int32_t version) {
     auto m = std::make_shared<Mesh>(Get<std::string>(s, "mesh id"));
     ReadGeometry(s, *m);
     m->adaptiveSubdivision = Get<bool>(s, "adaptive subdivision");
@@ -287,6 +329,9 @@ std::shared_ptr<Mesh> ReadMesh(IDataStream &s) {
     m->reservedFloat1 = Get<float>(s, "reserved float");
     GetInto(s, m->instanceTransforms, "instance transforms");
     GetInto(s, m->instanceMotionTransforms, "instance motion transforms");
+    // Files before version 3 hold no tags: the defaults, with which their
+    // meshes were refined.
+    if (version >= 3) ReadSubdivisionTags(s, m->id, m->subdivisionTags);
     return m;
 }
 
@@ -466,8 +511,8 @@ void ReadSection(IDataStream &s, const char *what, uint64_t minRecordBytes, std:
 SceneContent ReadSceneContent(IDataStream &s) {
     const uint64_t headerAt = s.readPosition();
     const auto header = Get<KestraSceneDescriptionHeader_Base>(s, "header");
-    if (header.version != 1 && header.version != kSceneFormatVersion) {
-        serde::Fail("unsupported scene file version " + std::to_string(header.version) + " (this reader knows 1 and " +
+    if (header.version < 1 || header.version > kSceneFormatVersion) {
+        serde::Fail("unsupported scene file version " + std::to_string(header.version) + " (this reader knows 1 to " +
                         std::to_string(kSceneFormatVersion) + ")",
                     "header version", headerAt);
     }
@@ -480,7 +525,8 @@ SceneContent ReadSceneContent(IDataStream &s) {
     Get<uint8_t>(s, "scene lock");
 
     SceneContent content;
-    ReadSection(s, "mesh", kMinMeshBytes, content.meshes, ReadMesh);
+    ReadSection(s, "mesh", kMinMeshBytes, content.meshes,
+                [version](IDataStream &in) { return ReadMesh(in, version); });
     ReadSection(s, "curve", kMinCurveBytes, content.curves, ReadCurve);
     ReadSection(s, "light", kMinLightBytes, content.lights,
                 [version](IDataStream &in) { return ReadLight(in, version); });

@@ -1,6 +1,6 @@
 #pragma once
 // Scene description files (".kss") and the payloads of the remote render
-// client, in format version 2.
+// client, in format version 3.
 //
 // A scene file is a 256-byte header (int32 version 2, then zeros), the scene
 // settings (name, force-no-compression, texture-compression and lock bytes),
@@ -21,12 +21,23 @@
 // level offsets (rebuilt from type and resolution); camera bytes 24 to 31;
 // the post-process configuration's own key/value map.
 //
+// A mesh record ends, from version 3 on, with the mesh's subdivision tags
+// (SubdivisionTags.h): the boundary, face-varying, creasing and triangle
+// rules as one uint8 each (refused beyond their last value), then the crease
+// vertex pairs (uint32 list), the crease sharpness values (float list), the
+// corner vertices (uint32 list), the corner sharpness values (float list),
+// the hole faces (uint32 list) and the names of the linearly interpolated
+// primvars (string list). Indices are not checked against the mesh here:
+// refinement reports and leaves out what names nothing (Mesh.h).
+//
 // Versions: 2 is 1 with the image texture node's uv (0, 0) at the image's
 // lower-left corner, as every host puts it; version 1 files were written for
 // a lookup that read it at the top row, and every "tex2d" node of their
 // lights and materials is read with "uv_origin" 1, which keeps that order, so
-// that they render as they did. Readers take both versions; the writer writes
-// version 2 (which readers made before it refuse).
+// that they render as they did. 3 is 2 with the subdivision tags; a mesh of a
+// version 1 or 2 file has the default tags, with which every mesh refined
+// before them. Readers take all three versions; the writer writes version 3,
+// which readers made before it refuse, naming the file's version and theirs.
 //
 // Reading is all or nothing: a file that is short, holds a count or length
 // beyond its data or an unknown version throws SceneFormatError (naming the
@@ -85,7 +96,7 @@ struct RenderSettingsRecord {
     void ApplyTo(RenderSettings &settings) const;
 };
 
-// The writer (version 2) and reader (versions 1 and 2); the class keeps the
+// The writer (version 3) and reader (versions 1 to 3); the class keeps the
 // name of the first version. Every operation works at the stream's
 // current position, so several payloads may follow one another.
 class KestraSceneDescriptionV1 {

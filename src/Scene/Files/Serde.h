@@ -42,10 +42,12 @@
 
 namespace orvane {
 
-// The format version that scene files are written in. Version 2 differs
-// from version 1 only in what a texture node's uv means (SceneDescription.h);
-// readers take both.
-inline constexpr int32_t kSceneFormatVersion = 2;
+// The format version that scene files (and the remote client's scene
+// payloads) are written in. Version 2 differs from version 1 only in what a
+// texture node's uv means, version 3 from version 2 only in the subdivision
+// tags at the end of each mesh record (SceneDescription.h); readers take all
+// three.
+inline constexpr int32_t kSceneFormatVersion = 3;
 
 // The 256-byte header at the start of every scene file.
 struct KestraSceneDescriptionHeader_Base {

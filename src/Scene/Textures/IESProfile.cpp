@@ -126,4 +126,21 @@ std::vector<float> GenerateIESTexture(const IESProfile &profile, uint32_t width,
     return texels;
 }
 
+float IESSphereMean(const IESProfile &profile) {
+    const std::vector<float> texels = GenerateIESTexture(profile, kIESTextureWidth, kIESTextureHeight);
+    // Each row's texels cover the same band of solid angle, in proportion to
+    // sin(theta) at its centre; weighing by those same numbers makes a
+    // constant map's mean exactly that constant.
+    double sum = 0.0, weights = 0.0;
+    for (uint32_t i = 0; i < kIESTextureHeight; ++i) {
+        const double theta = (i + 0.5) / kIESTextureHeight * 3.14159265358979323846;
+        const double w = std::sin(theta);
+        double row = 0.0;
+        for (uint32_t j = 0; j < kIESTextureWidth; ++j) row += texels[size_t{i} * kIESTextureWidth + j];
+        sum += w * row;
+        weights += w * kIESTextureWidth;
+    }
+    return static_cast<float>(sum / weights);
+}
+
 } // namespace orvane

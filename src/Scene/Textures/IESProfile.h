@@ -35,4 +35,12 @@ IESProfile ParseIESFile(const std::string &path);
 // not above 0.
 std::vector<float> GenerateIESTexture(const IESProfile &profile, uint32_t width, uint32_t height);
 
+// The size of the angular map a light samples a profile through.
+inline constexpr uint32_t kIESTextureWidth = 256u, kIESTextureHeight = 128u;
+
+// The mean over the sphere of directions (by solid angle) of that map: the
+// power of a light shaped by the profile over the power it has without one.
+// 1 for a profile that is the same in every direction; 0 for an empty one.
+float IESSphereMean(const IESProfile &profile);
+
 } // namespace orvane

@@ -172,9 +172,10 @@ std::unique_ptr<Texture> Texture::LoadTexture(std::string path, bool compress, u
 
     if (ext == ".ies") {
         const IESProfile profile = ParseIESFile(path);
-        const std::vector<float> texels = GenerateIESTexture(profile, 256u, 128u);
+        const std::vector<float> texels = GenerateIESTexture(profile, kIESTextureWidth, kIESTextureHeight);
         const size_t bytes = (texels.size() * sizeof(float)) / 4u * 4u;
-        auto texture = CreateFromData(path, texels.data(), bytes, 256u, 128u, 0u, TEXTURE_TYPE_R32F, true);
+        auto texture = CreateFromData(path, texels.data(), bytes, kIESTextureWidth, kIESTextureHeight, 0u,
+                                      TEXTURE_TYPE_R32F, true);
         texture->GenerateMipmaps(-1);
         return texture;
     }

@@ -91,21 +91,39 @@ inline std::string Lambert(const std::string &more = {}) {
     return "        int inputs:useSpecularWorkflow = 1\n" + more;
 }
 
-// An 8 x 8 image of `channels` channels of 8 bits whose texel (x, y) (y from
-// the file's first row) is texel(x, y) (the first `channels` values used),
-// written once into `folder`.
+// A `size` x `size` image (8 x 8 unless said) of `channels` channels of 8
+// bits whose texel (x, y) (y from the file's first row) is texel(x, y) (the
+// first `channels` values used), written once into `folder`.
 inline std::string WriteImage(const TempFolder &folder, const std::string &file, uint32_t channels,
-                              const std::function<std::vector<uint8_t>(uint32_t, uint32_t)> &texel) {
+                              const std::function<std::vector<uint8_t>(uint32_t, uint32_t)> &texel,
+                              uint32_t size = 8) {
     image::RawImageData data;
-    data.width = data.height = 8;
+    data.width = data.height = size;
     data.fileChannels = channels;
-    for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x) {
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
             const std::vector<uint8_t> v = texel(x, y);
             for (uint32_t c = 0; c < channels; ++c) data.pixels.push_back(v[c]);
         }
     const std::string path = folder.Path(file);
     EXPECT_TRUE(image::SaveImage(path, data, channels, 1u)) << path;
+    return path;
+}
+
+// The same of floats (an EXR or another float format, by the file's name).
+inline std::string WriteFloatImage(const TempFolder &folder, const std::string &file, uint32_t channels,
+                                   const std::function<std::vector<float>(uint32_t, uint32_t)> &texel) {
+    image::RawImageData data;
+    data.width = data.height = 8;
+    data.fileChannels = channels;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            const std::vector<float> v = texel(x, y);
+            const auto *bytes = reinterpret_cast<const uint8_t *>(v.data());
+            data.pixels.insert(data.pixels.end(), bytes, bytes + channels * sizeof(float));
+        }
+    const std::string path = folder.Path(file);
+    EXPECT_TRUE(image::SaveImage(path, data, channels, uint32_t(sizeof(float)))) << path;
     return path;
 }
 

@@ -127,15 +127,6 @@ TEST(FileUtils, FilterStringHasTheDialogLayout) {
     EXPECT_EQ(std::string(two.begin(), two.end()), "(*.ovs)\0*.ovs\0()\0\0\0"s);
 }
 
-TEST(FileUtils, DialogsReportCancelled) {
-    std::string extension = "keep";
-    EXPECT_EQ(utility::SaveWindow("*.ovs", extension), "");
-    EXPECT_EQ(extension, "keep");
-    std::vector<unsigned char> data{1, 2};
-    EXPECT_FALSE(utility::openFileWithNativeDialog(data));
-    EXPECT_EQ(data.size(), 2u);
-}
-
 TEST(FileUtils, LocaleFromTheEnvironment) {
     struct Case {
         std::optional<std::string> lcAll, lcMessages, lang;

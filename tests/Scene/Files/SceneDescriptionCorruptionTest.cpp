@@ -208,5 +208,61 @@ TEST(SceneDescriptionDamage, ASubdivisionLevelOutsideZeroToFifteenIsRefusedNamin
     }
 }
 
+// Each subdivision rule is a byte of a few values; one beyond them is
+// damage, refused at reading with the mesh and the rule named, and the
+// target scene stays as it was. The last value of each still reads.
+TEST(SceneDescriptionDamage, ASubdivisionRuleBeyondItsValuesIsRefusedNamingTheMesh) {
+    Scene source("source", true);
+    auto mesh = std::make_shared<Mesh>("cage");
+    mesh->vertices = {float3{0, 0, 0}, float3{1, 0, 0}, float3{1, 1, 0}, float3{0, 1, 0}};
+    mesh->faceVertexCounts = {4};
+    mesh->faceVertexIndices = {0, 1, 2, 3};
+    mesh->subdivisionTags.creaseVertexPairs = {0, 1};
+    mesh->subdivisionTags.creaseSharpness = {3.0f};
+    source.AddMesh(mesh);
+    const std::vector<uint8_t> bytes = SaveToBytes(source);
+    const std::vector<uint8_t> tags = StoredTags(mesh->subdivisionTags);
+    const auto found = std::search(bytes.begin(), bytes.end(), tags.begin(), tags.end());
+    ASSERT_NE(found, bytes.end());
+    const size_t at = static_cast<size_t>(found - bytes.begin());
+    const struct {
+        size_t offset;
+        uint8_t last;
+        const char *field;
+    } rules[] = {{0, 2, "subdivision boundary rule"},
+                 {1, 5, "face-varying interpolation rule"},
+                 {2, 1, "creasing rule"},
+                 {3, 1, "triangle subdivision rule"}};
+    for (const auto &rule : rules) {
+        SCOPED_TRACE(rule.field);
+        for (const uint8_t value : {rule.last, static_cast<uint8_t>(rule.last + 1), uint8_t{0xFF}}) {
+            std::vector<uint8_t> damaged = bytes;
+            damaged[at + rule.offset] = value;
+            Scene target("target", true);
+            target.AddMesh(std::make_shared<Mesh>("own"));
+            target.ClearModifyFlags();
+            if (value == rule.last) {
+                FillSceneContent(&target, std::make_shared<MemoryDataStream>(damaged));
+                EXPECT_TRUE(target.GetMesh("cage"));
+                continue;
+            }
+            try {
+                FillSceneContent(&target, std::make_shared<MemoryDataStream>(damaged));
+                ADD_FAILURE() << "read " << int(value);
+            } catch (const SceneFormatError &e) {
+                EXPECT_EQ(e.field(), rule.field);
+                EXPECT_EQ(e.offset(), at + rule.offset);
+                EXPECT_NE(std::string(e.what()).find("mesh 'cage': " + std::string(rule.field) + " " +
+                                                     std::to_string(value) + " is outside 0 to " +
+                                                     std::to_string(rule.last)),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(target.GetModifyFlag(), Scene::MODIFY_NONE);
+            EXPECT_FALSE(target.GetMesh("cage"));
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane

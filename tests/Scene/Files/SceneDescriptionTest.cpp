@@ -5,6 +5,7 @@
 #include "Scene/Files/SceneDescriptionTestScene.h"
 #include "Scene/Files/Serde.h"
 #include "Scene/GaussianSplatting.h"
+#include "Scene/Support/SurfaceMeasures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -176,6 +177,17 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
         EXPECT_EQ(a->reservedFloat1, b->reservedFloat1);
         ExpectSameTransforms(a->instanceTransforms, b->instanceTransforms);
         ExpectSameTransforms(a->instanceMotionTransforms, b->instanceMotionTransforms);
+        const SubdivisionTags &ta = a->subdivisionTags, &tb = b->subdivisionTags;
+        EXPECT_EQ(ta.boundary, tb.boundary);
+        EXPECT_EQ(ta.faceVarying, tb.faceVarying);
+        EXPECT_EQ(ta.creasing, tb.creasing);
+        EXPECT_EQ(ta.triangles, tb.triangles);
+        EXPECT_EQ(ta.creaseVertexPairs, tb.creaseVertexPairs);
+        EXPECT_EQ(ta.creaseSharpness, tb.creaseSharpness);
+        EXPECT_EQ(ta.cornerVertices, tb.cornerVertices);
+        EXPECT_EQ(ta.cornerSharpness, tb.cornerSharpness);
+        EXPECT_EQ(ta.holes, tb.holes);
+        EXPECT_EQ(ta.linearPrimvars, tb.linearPrimvars);
     }
 
     // Curves: their motion and instance transforms are not stored.
@@ -342,7 +354,7 @@ TEST(SceneDescription, EmptySceneHasTheDocumentedSize) {
     scene.RemoveMaterial("default"); // a new scene always holds it
     const std::vector<uint8_t> bytes = SaveToBytes(scene);
     ASSERT_EQ(bytes.size(), 256u + 8u + 3u + 3u + 48u);
-    const uint8_t version[4] = {2, 0, 0, 0};
+    const uint8_t version[4] = {3, 0, 0, 0};
     EXPECT_TRUE(SameBytes(bytes.data(), version, 4));
     EXPECT_TRUE(std::all_of(bytes.begin() + 4, bytes.begin() + 256, [](uint8_t b) { return b == 0; }));
     const uint8_t name[11] = {3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
@@ -368,12 +380,12 @@ TEST(SceneDescription, ReadErrorsNameFieldAndOffset) {
     }
     {
         std::vector<uint8_t> version = bytes;
-        version[0] = 3;
+        version[0] = 4;
         try {
             Parse(version);
-            FAIL() << "version 3 must be refused";
+            FAIL() << "version 4 must be refused";
         } catch (const SceneFormatError &e) {
-            EXPECT_THAT(e.what(), HasSubstr("version 3"));
+            EXPECT_THAT(e.what(), HasSubstr("unsupported scene file version 4 (this reader knows 1 to 3)"));
         }
     }
     {
@@ -701,6 +713,57 @@ TEST_F(SceneFiles, LoadSceneChoosesByFileName) {
     } catch (const std::runtime_error &e) {
         EXPECT_STREQ(e.what(), "Failed to open file");
     }
+}
+
+// A creased cube (every edge infinitely sharp) subdivides to the cube
+// itself, area 24, where the smooth cage shrinks. Saved to a file and loaded
+// again it keeps its tags and subdivides to the same surface, vertex for
+// vertex; written by a version 2 writer (no tags in its records) it reads
+// with the default rules, as such files were always refined.
+TEST_F(SceneFiles, ACreasedCubeSubdividesAlikeAfterSavingAndLoading) {
+    Scene scene("creased", true);
+    auto cube = std::make_shared<Mesh>("cube");
+    MakeSharpCubeCage(*cube);
+    cube->subdivisionLevel = 3;
+    cube->subdivisionTags.cornerVertices = {0};
+    cube->subdivisionTags.cornerSharpness = {10.0f};
+    scene.AddMesh(cube);
+    const std::unique_ptr<Mesh> refined = cube->GenerateSubdividedMesh();
+    ASSERT_EQ(refined->faceVertexCounts.size(), 6u << 6);
+    EXPECT_NEAR(SurfaceArea(*refined), 24.0, 24.0 * 1e-6);
+
+    const std::string path = Path("cube.kss");
+    {
+        auto stream = std::make_shared<FileDataStream>(path, std::ios::out | std::ios::binary);
+        SceneDescription::SerializeScene(&scene, stream);
+        ASSERT_TRUE(stream->close_stream());
+    }
+    const std::unique_ptr<Scene> loaded(SceneDescription::LoadScene(path, "loaded"));
+    ASSERT_TRUE(loaded);
+    const std::shared_ptr<Mesh> read = loaded->GetMesh("cube");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->subdivisionTags.creaseVertexPairs, cube->subdivisionTags.creaseVertexPairs);
+    EXPECT_EQ(read->subdivisionTags.cornerVertices, cube->subdivisionTags.cornerVertices);
+    const std::unique_ptr<Mesh> again = read->GenerateSubdividedMesh();
+    ASSERT_EQ(again->vertices.size(), refined->vertices.size());
+    EXPECT_TRUE(std::equal(again->vertices.begin(), again->vertices.end(), refined->vertices.begin(),
+                           [](const float3 &a, const float3 &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+    EXPECT_EQ(again->faceVertexIndices, refined->faceVertexIndices);
+    EXPECT_NEAR(SurfaceArea(*again), 24.0, 24.0 * 1e-6);
+
+    std::vector<uint8_t> old = SaveToBytes(scene);
+    const std::vector<uint8_t> tags = StoredTags(cube->subdivisionTags);
+    const auto at = std::search(old.begin(), old.end(), tags.begin(), tags.end());
+    ASSERT_NE(at, old.end());
+    old.erase(at, at + static_cast<std::ptrdiff_t>(tags.size()));
+    old[0] = 2;
+    const std::unique_ptr<Scene> fromVersion2 = Parse(old);
+    const std::shared_ptr<Mesh> plain = fromVersion2->GetMesh("cube");
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->subdivisionTags.creaseVertexPairs.empty());
+    EXPECT_EQ(plain->subdivisionTags.boundary, SubdivisionTags::Boundary::EdgeAndCorner);
+    EXPECT_EQ(plain->vertices.size(), 8u);
+    EXPECT_LT(SurfaceArea(*plain->GenerateSubdividedMesh()), 23.0) << "the smooth cage shrinks";
 }
 
 TEST_F(SceneFiles, TruncatedFileFailsAtOnceWithAReadMessage) {

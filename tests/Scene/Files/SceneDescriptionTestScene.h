@@ -95,6 +95,26 @@ inline std::vector<uint8_t> StoredPrimvarData(const Primvar &p) {
     return data;
 }
 
+// A mesh's subdivision tags as a version 3 file stores them at the end of
+// its record.
+inline std::vector<uint8_t> StoredTags(const SubdivisionTags &t) {
+    std::vector<uint8_t> out{static_cast<uint8_t>(t.boundary), static_cast<uint8_t>(t.faceVarying),
+                             static_cast<uint8_t>(t.creasing), static_cast<uint8_t>(t.triangles)};
+    const auto list = [&](const void *data, uint64_t count, size_t each) {
+        const std::vector<uint8_t> n = BytesOf(&count, 8), d = BytesOf(data, count * each);
+        out.insert(out.end(), n.begin(), n.end());
+        out.insert(out.end(), d.begin(), d.end());
+    };
+    list(t.creaseVertexPairs.data(), t.creaseVertexPairs.size(), 4);
+    list(t.creaseSharpness.data(), t.creaseSharpness.size(), 4);
+    list(t.cornerVertices.data(), t.cornerVertices.size(), 4);
+    list(t.cornerSharpness.data(), t.cornerSharpness.size(), 4);
+    list(t.holes.data(), t.holes.size(), 4);
+    list(nullptr, t.linearPrimvars.size(), 0);
+    for (const std::string &name : t.linearPrimvars) list(name.data(), name.size(), 1);
+    return out;
+}
+
 // Fills a float3's padding lane with `byte`, as stray memory would.
 inline void SoilPadding(float3 &v, uint8_t byte) { std::memset(reinterpret_cast<uint8_t *>(&v) + 12, byte, 4); }
 
@@ -162,6 +182,18 @@ inline std::unique_ptr<Scene> MakeTestScene(bool withPixels = true) {
     quad->reservedFloat1 = -2.5f;
     quad->instanceTransforms = {MakeTransform(1.0f), MakeTransform(2.0f)};
     quad->instanceMotionTransforms = {MakeTransform(3.0f)};
+    // Every subdivision tag away from its default.
+    SubdivisionTags &tags = quad->subdivisionTags;
+    tags.boundary = SubdivisionTags::Boundary::EdgeOnly;
+    tags.faceVarying = SubdivisionTags::FaceVaryingLinear::CornersPlus2;
+    tags.creasing = SubdivisionTags::Creasing::Uniform;
+    tags.triangles = SubdivisionTags::TriangleRule::Smooth;
+    tags.creaseVertexPairs = {0, 1, 1, 2};
+    tags.creaseSharpness = {10.0f, 2.5f};
+    tags.cornerVertices = {3};
+    tags.cornerSharpness = {4.0f};
+    tags.holes = {0};
+    tags.linearPrimvars = {"uv", "const"};
     scene->AddMesh(quad);
 
     auto tri = std::make_shared<Mesh>("tri");

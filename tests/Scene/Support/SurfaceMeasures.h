@@ -99,6 +99,14 @@ inline std::vector<uint32_t> CubeEdgePairs() {
     return pairs;
 }
 
+// The cube's cage with every edge creased to `sharpness` (10 and above:
+// infinitely sharp, so that every level of it is the cube itself, area 24).
+inline void MakeSharpCubeCage(Mesh &mesh, float sharpness = 10.0f) {
+    MakeCubeCage(mesh);
+    mesh.subdivisionTags.creaseVertexPairs = CubeEdgePairs();
+    mesh.subdivisionTags.creaseSharpness.assign(12, sharpness);
+}
+
 // The Catmull-Clark limit surface of a cage (edge-and-corner boundaries, its
 // creases and no other tag), isolated `isolation` levels around
 // extraordinary points. Gregory end caps stand in for the limit only in the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvane {
 namespace {
 
@@ -70,6 +72,35 @@ TEST(IESProfile, ParsingSkipsTiltDataAndScalesByBallastAndMultiplier) {
         EXPECT_EQ(GenerateIESTexture(p, 4, 2), std::vector<float>(8, 0.0f));
     }
     EXPECT_TRUE(ParseIESFile(folder.Path("missing.ies")).horizontalAngles.empty());
+}
+
+// The mean over the sphere of the map the light samples, against the
+// integral (1 / 4 pi) of f sin(theta) over the sphere in closed form: 1 for
+// one value everywhere, 1/2 for 1 - theta / pi, 3/4 for a light that is one
+// value above the horizon and half of it below, 0 for no profile.
+TEST(IESProfile, SphereMeanIsThePowerOverTheUnshapedLights) {
+    const auto rotational = [](std::vector<float> vertical, std::vector<float> candela) {
+        IESProfile p;
+        p.verticalAngles = std::move(vertical);
+        p.horizontalAngles = {0.0f};
+        p.candela = {std::move(candela)};
+        p.maximum = *std::max_element(p.candela[0].begin(), p.candela[0].end());
+        return p;
+    };
+    struct Case {
+        const char *what;
+        IESProfile profile;
+        float mean;
+    };
+    const Case cases[] = {
+        {"one value", rotational({0, 90, 180}, {7, 7, 7}), 1.0f},
+        {"falling linearly", rotational({0, 90, 180}, {6, 3, 0}), 0.5f},
+        // A step between 89.99 and 90.01 degrees, which the map's rows
+        // straddle at its centre.
+        {"half below the horizon", rotational({0, 89.99f, 90.01f, 180}, {2, 2, 1, 1}), 0.75f},
+        {"none", IESProfile{}, 0.0f},
+    };
+    for (const Case &c : cases) EXPECT_NEAR(IESSphereMean(c.profile), c.mean, 1e-4f) << c.what;
 }
 
 } // namespace

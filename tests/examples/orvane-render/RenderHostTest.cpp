@@ -7,7 +7,9 @@
 #include "RenderOptions.h"
 
 #include "CornellBoxScene.h"
+#include "Integrator/Internal/CameraModel/AreaRestirThinLensCamera.h"
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
@@ -470,6 +472,57 @@ TEST_F(RenderRun, SettingsReachTheIntegratorItBuilds) {
               0)
         << err.str();
     EXPECT_EQ(factory.log->lastDepth, 2) << "--depth wins";
+}
+
+// "lightCandidates" reaches every light sampler the render builds: the
+// integrator's own, under each integrator that chooses lights, and the
+// area-ReSTIR camera's, which chooses lights of its own. The samplers that
+// resample report the count; without the setting they keep their rule (0).
+TEST_F(RenderRun, LightCandidatesReachEveryLightSamplerTheRenderBuilds) {
+    const std::string scene = Scene();
+    // The candidate counts the BVH-RIS samplers of a prepared render report:
+    // the integrator's, then the camera's; a sampler that resamples nothing
+    // (GI caching's adaptive one) counts as none.
+    const auto counts = [&](const char *integrator, std::vector<const char *> more) {
+        std::vector<const char *> args{"orvane-render", scene.c_str(), "--width", "4", "--height", "4",
+                                       "--integrator", integrator};
+        args.insert(args.end(), more.begin(), more.end());
+        const RenderOptions options = ParseRenderOptions(static_cast<int>(args.size()), args.data());
+        const std::unique_ptr<RenderCore> core = PrepareRender(options);
+        const LightSampler *own = nullptr;
+        const CameraModel *camera = nullptr;
+        if (const auto *impl = dynamic_cast<const IntegratorImpl *>(core->GetIntegrator())) {
+            own = impl->GetLightSampler();
+            camera = impl->GetCameraModel();
+        } else if (const auto *gi = dynamic_cast<const AurenIntegrator *>(core->GetIntegrator())) {
+            own = gi->GetLightSampler();
+            camera = gi->GetCameraModel();
+        }
+        std::vector<int> reported;
+        const auto report = [&](const LightSampler *s) {
+            if (const auto *ris = dynamic_cast<const LightBVHRISSampler *>(s))
+                reported.push_back(static_cast<int>(ris->FixedCandidateCount()));
+        };
+        EXPECT_NE(own, nullptr) << integrator;
+        report(own);
+        if (const auto *restir = dynamic_cast<const AreaRestirThinLensCamera *>(camera)) {
+            EXPECT_NE(restir->GetLightSampler(), nullptr) << integrator;
+            report(restir->GetLightSampler());
+        }
+        return reported;
+    };
+    using Counts = std::vector<int>;
+    for (const char *integrator : {"0", "1", "3"}) {
+        SCOPED_TRACE(testing::Message() << "integrator " << integrator);
+        EXPECT_EQ(counts(integrator, {}), Counts{0});
+        EXPECT_EQ(counts(integrator, {"--set", "lightCandidates=5"}), Counts{5});
+        EXPECT_EQ(counts(integrator, {"--set", "lightCandidates=5", "--set", "CameraType=AreaRestir"}),
+                  (Counts{5, 5}));
+        EXPECT_EQ(counts(integrator, {"--set", "CameraType=AreaRestir"}), (Counts{0, 0}));
+    }
+    // GI caching chooses its lights adaptively: only its camera resamples.
+    EXPECT_EQ(counts("4", {"--set", "lightCandidates=5"}), Counts{});
+    EXPECT_EQ(counts("4", {"--set", "lightCandidates=5", "--set", "CameraType=AreaRestir"}), Counts{5});
 }
 
 TEST_F(RenderRun, ABadSettingsFileStopsTheRunBeforeRendering) {

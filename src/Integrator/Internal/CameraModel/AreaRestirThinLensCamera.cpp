@@ -57,7 +57,8 @@ uint32_t StoreSize(uint2 resolution) {
 } // namespace
 
 AreaRestirThinLensCamera::AreaRestirThinLensCamera(Device *device, uint2 res, const DeviceResource *deviceResource,
-                                                   float targetRatio, FILM_FILTER_TYPE filterType, float filterSize)
+                                                   float targetRatio, FILM_FILTER_TYPE filterType, float filterSize,
+                                                   const LightSamplerSettings &lightSettings)
     : ThinLensCamera{targetRatio}, resolution{res}, filter{filterType, filterSize}, resource{deviceResource} {
     if (device == nullptr || deviceResource == nullptr)
         throw std::invalid_argument("the area-ReSTIR camera needs a device and a device resource");
@@ -65,7 +66,7 @@ AreaRestirThinLensCamera::AreaRestirThinLensCamera(Device *device, uint2 res, co
     initialReservoirs = ReservoirStore{n};
     resampledReservoirs = ReservoirStore{n};
     rayTracer = RayTracer::CreateTracer(device, RAY_TRACER_LINEAR);
-    lightSampler = LightSampler::GetSampler(device, resource, 0);
+    lightSampler = LightSampler::GetSampler(device, resource, LIGHT_SAMPLER_AUTO, lightSettings);
     lcg = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, device, nullptr);
     {
         Stream stream = device->create_stream();

@@ -164,17 +164,21 @@ public:
     // Builds the two stores of resolution.x * resolution.y reservoirs, the
     // tracer, light sampler, material handler and both passes; the pixel
     // filter is the one the integrators sample (the render settings'
-    // "filterType" and "filterSizeFloat"). Throws std::invalid_argument
-    // without a device or resource, for a zero-area resolution and for
-    // stores beyond the 32-bit word range.
+    // "filterType" and "filterSizeFloat"), the light sampler the automatic
+    // choice with the render settings' light-sampler settings. Throws
+    // std::invalid_argument without a device or resource, for a zero-area
+    // resolution and for stores beyond the 32-bit word range.
     AreaRestirThinLensCamera(compute::Device *device, compute::uint2 resolution, const DeviceResource *resource,
                              float targetRatio = 0.0f, FILM_FILTER_TYPE filterType = FILM_FILTER_GAUSSIAN,
-                             float filterSize = 1.0f);
+                             float filterSize = 1.0f, const LightSamplerSettings &lightSettings = {});
     ~AreaRestirThinLensCamera() override;
 
     // Enqueues the candidate pass, then the resampling pass, on `stream`;
     // nothing for a camera without a lens to resample.
     void PreSampling(uint32_t frameIndex, compute::Stream *stream, const KernelCamera *camera) override;
+
+    // The light sampler the passes choose lights with.
+    const LightSampler *GetLightSampler() const noexcept { return lightSampler.get(); }
 
     // The ray of the pixel's resampled camera sample (the pixel is the
     // running kernel's dispatch index); sampler and film position are not

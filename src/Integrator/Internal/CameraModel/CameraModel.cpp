@@ -12,7 +12,7 @@ namespace orvane {
 std::unique_ptr<CameraModel> CameraModel::GetCameraModel(compute::Device *device, compute::uint2 resolution,
                                                          const DeviceResource *resource, int32_t type,
                                                          float targetRatio, FILM_FILTER_TYPE filterType,
-                                                         float filterSize) {
+                                                         float filterSize, const LightSamplerSettings &lightSettings) {
     switch (type) {
     case CAMERA_THIN_LENS: return std::make_unique<ThinLensCamera>(targetRatio);
     case CAMERA_PROGRESSIVE_THIN_LENS:
@@ -20,7 +20,7 @@ std::unique_ptr<CameraModel> CameraModel::GetCameraModel(compute::Device *device
     case CAMERA_GUIDED_PHYSICAL: return std::make_unique<GuidedPhysicalCamera>(device, resolution, resource);
     case CAMERA_AREA_RESTIR_THIN_LENS:
         return std::make_unique<AreaRestirThinLensCamera>(device, resolution, resource, targetRatio, filterType,
-                                                          filterSize);
+                                                          filterSize, lightSettings);
     default: break;
     }
     logger::warning("unknown camera model {}; using the thin-lens camera", type);

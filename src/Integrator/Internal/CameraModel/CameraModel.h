@@ -19,6 +19,7 @@
 // own and call no later hook with it.
 
 #include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/LightSampler/LightSamplerSettings.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 
 #include <orvane/compute/Math.h>
@@ -62,12 +63,15 @@ public:
     // resolution. targetRatio: the render setting "targetRatio" (0 when
     // unset), frozen into the thin-lens models; filterType and filterSize:
     // the pixel filter the integrator draws film positions from, which the
-    // area-ReSTIR camera draws its own sub-pixel samples from.
+    // area-ReSTIR camera draws its own sub-pixel samples from;
+    // lightSettings: what the area-ReSTIR camera's light sampler takes of
+    // the render settings, as the integrator's does.
     static std::unique_ptr<CameraModel> GetCameraModel(compute::Device *device, compute::uint2 resolution,
                                                        const DeviceResource *resource, int32_t type,
                                                        float targetRatio = 0.0f,
                                                        FILM_FILTER_TYPE filterType = FILM_FILTER_GAUSSIAN,
-                                                       float filterSize = 1.0f);
+                                                       float filterSize = 1.0f,
+                                                       const LightSamplerSettings &lightSettings = {});
 
     // The model "renderer.ini"'s "CameraType" asks for (exact, case-sensitive:
     // "Progressive" 1, "Physical" 2, "AreaRestir" 3); 0 for any other value

@@ -64,6 +64,8 @@ public:
     // rule, else that many (at most kCandidates; kCandidates is the fixed
     // count of earlier versions). The render setting "lightCandidates".
     void SetCandidateCount(uint32_t count) noexcept { fixedCandidates = std::min(count, kCandidates); }
+    // The count set (0: the rule).
+    uint32_t FixedCandidateCount() const noexcept { return fixedCandidates; }
 
 protected:
     void Build(compute::Device *device, const DeviceResource *resource) override;

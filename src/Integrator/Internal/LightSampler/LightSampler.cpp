@@ -27,7 +27,7 @@ void LightSampler::FinishLightEmission(LightSample &sample, PendingLightSample &
 }
 
 std::unique_ptr<LightSampler> LightSampler::GetSampler(compute::Device *device, const DeviceResource *resource,
-                                                       int32_t type) {
+                                                       int32_t type, const LightSamplerSettings &settings) {
     std::unique_ptr<LightSampler> sampler;
     switch (type) {
     case LIGHT_SAMPLER_UNIFORM: sampler = std::make_unique<LightUniformSampler>(); break;
@@ -41,6 +41,7 @@ std::unique_ptr<LightSampler> LightSampler::GetSampler(compute::Device *device, 
         else sampler = std::make_unique<LightUniformSampler>();
         break;
     }
+    if (auto *ris = dynamic_cast<LightBVHRISSampler *>(sampler.get())) ris->SetCandidateCount(settings.candidates);
     sampler->Build(device, resource);
     return sampler;
 }

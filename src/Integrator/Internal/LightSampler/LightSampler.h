@@ -11,6 +11,7 @@
 // light choice and the shape's 2-D sample) and their LCG generator as s2 (the
 // extra draws of a few shapes). The draw order is part of the contract.
 
+#include "Integrator/Internal/LightSampler/LightSamplerSettings.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Records/LightShape.h"
 #include "Internal/RenderSettings.h"
@@ -100,9 +101,10 @@ public:
     // Creates and builds the sampler of `type` for the resource's lights: 1
     // uniform, 2 adaptive, 3 BVH, 4 BVH with RIS; any other value (a logged
     // warning unless 0) BVH with RIS when the scene has lights, else uniform.
-    // A null resource builds a sampler without lights.
+    // A null resource builds a sampler without lights. The settings are
+    // applied to the new sampler (the defaults: every sampler's own rules).
     static std::unique_ptr<LightSampler> GetSampler(compute::Device *device, const DeviceResource *resource,
-                                                    int32_t type);
+                                                    int32_t type, const LightSamplerSettings &settings = {});
 
     // ---- host hooks: called around every sample pass ----
     virtual void PreSampling(uint32_t pass, compute::Stream *stream) {}

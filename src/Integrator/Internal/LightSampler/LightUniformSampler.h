@@ -15,7 +15,9 @@
 // SDF and volume lights). Lights whose root is not a light node, or whose
 // data are missing (a mesh or volume not on the device, an SDF light of no
 // volume), are left out of the table, with a logged warning; LightCount is
-// the table's size. The build, the boxes, sampling and evaluation reach each
+// the table's size. A light whose type number has no shape stays in the
+// table as a finite light that emits nothing (with a warning): it has its
+// type bit, its box and its share of the light choice. The build, the boxes, sampling and evaluation reach each
 // light's shape through Lights/LightShapes.h.
 //
 // Each emission query runs the light's plan once (no allocation, no lock);
@@ -31,6 +33,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -85,6 +88,13 @@ public:
     const InfiniteLightChoice &InfiniteChoice() const noexcept { return infiniteChoice; }
     // The scene light of table entry i.
     const Light *TableLight(uint32_t i) const noexcept { return i < entries.size() ? entries[i].light.get() : nullptr; }
+    // The box of finite table entry i (lower, upper corner): the placeholder
+    // far outside any scene for lights that scattered rays find otherwise or
+    // never; (0, 0) for an infinite light or an index outside the table.
+    std::pair<compute::float3, compute::float3> TableBox(uint32_t i) const noexcept {
+        if (i >= entries.size() || i >= finiteLightCount) return {};
+        return {entries[i].boxLower, entries[i].boxUpper};
+    }
 
     // Builds from an explicit light list (the resource may be null; it
     // supplies light groups, link sets and mesh data). Build uses the

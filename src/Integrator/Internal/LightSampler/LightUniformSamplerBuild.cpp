@@ -25,6 +25,12 @@ namespace {
 
 constexpr float kSqrt3 = 1.7320508f;
 
+// Whether scattered rays find lights of the type through its box: never for
+// a type without a shape (whatever its number, 32 or more included).
+bool ReachedByBox(uint32_t type) noexcept {
+    return HasLightShape(type) && ((LightTypesReachedBy(LightReach::box) >> type) & 1u) != 0u;
+}
+
 float3 SafeNormalize(const float3 &v, const float3 &fallback) {
     const float l = length(v);
     return l > 0.0f && std::isfinite(l) ? v / l : fallback;
@@ -69,11 +75,16 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
     for (const std::shared_ptr<Light> &light : lights) {
         if (!light) continue;
         const int32_t type = light->type;
-        if (type < 0 || !HasLightShape(static_cast<uint32_t>(type))) {
-            logger::warning("light '{}': light type {} is not supported yet; the light is left out", light->name,
-                            type);
-            continue;
-        }
+        // A type number without a shape (LightShapes.h) is a finite light
+        // that emits nothing: it keeps its place in the table (it takes its
+        // share of the light choice), its bit in the type mask and a box from
+        // its position and size, but no sampling or evaluation case exists
+        // for it.
+        const bool shaped = HasLightShape(static_cast<uint32_t>(type));
+        if (!shaped)
+            logger::warning("light '{}': light type {} has no shape; it stays in the light table as a finite "
+                            "light, but emits nothing",
+                            light->name, type);
         // The scene light's settings reach its root node here too, so that a
         // table built from lights alone (not through the render core's
         // lighting build) sees them; applying is idempotent.
@@ -140,7 +151,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         const float shapeHalf =
             VisitLightShape(e.type, [&](auto shape) { return decltype(shape)::BoxHalfSize(c); });
         float half = std::max(kSqrt3 * std::max(c.size.x, c.size.y), shapeHalf);
-        if (((LightTypesReachedBy(LightReach::box) >> e.type) & 1u) == 0u || c.castShadow == 0u) {
+        if ((shaped && !ReachedByBox(e.type)) || c.castShadow == 0u) {
             centre = float3{9e12f, 9e12f, 9e12f};
             half = 1e-7f;
         }
@@ -162,7 +173,8 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
     std::vector<LightBoxBVH::Box> boxes;
     for (uint32_t i = 0; i < finiteLightCount; ++i) {
         const Entry &e = entries[i];
-        if (((LightTypesReachedBy(LightReach::box) >> e.type) & 1u) == 0u || e.closure.castShadow == 0u) continue;
+        // A box without a shape to evaluate would only be searched.
+        if (!ReachedByBox(e.type) || e.closure.castShadow == 0u) continue;
         boxes.push_back(LightBoxBVH::Box{e.boxLower, e.boxUpper, i});
     }
     lightBoxes.Build(std::move(boxes));

@@ -84,13 +84,31 @@ bool IsDefault(const GraphNode &node, const char *input, const compute::float3 &
     return v.x == value.x && v.y == value.y && v.z == value.z;
 }
 
-// Whether the record reads the texture as its own code would: without a
-// gain, offset or wrap mode of its own, and, when it names a colour space,
+bool IsDefault(const GraphNode &node, const char *input, float value) {
+    const auto it = node.Inputs().find(input);
+    return it == node.Inputs().end() || it->second.floatValue == value;
+}
+
+// Whether the texture reads the hit's uv as it stands: no linked
+// coordinate, and no tiling, offset, width or rotation of its own.
+bool ReadsPlainUV(const GraphNode &texture) {
+    if (texture.InputLinks().count("coord") || !IsDefault(texture, "tiling", compute::float3{1.0f, 1.0f, 1.0f}))
+        return false;
+    for (const auto &[input, value] : {std::pair{"u_offset", 0.0f}, std::pair{"v_offset", 0.0f},
+                                       std::pair{"u_width", 1.0f}, std::pair{"v_width", 1.0f},
+                                       std::pair{"frame_rotation", 0.0f}, std::pair{"center_rotation", 0.0f}})
+        if (!IsDefault(texture, input, value)) return false;
+    return true;
+}
+
+// Whether the record reads the texture as its own code would: at the hit's
+// uv as it stands, without a gain, offset or wrap mode of its own, and, when
+// it names a colour space,
 // in the one the record decodes its slot with (sRGB for the base colour, raw
 // for the others). An empty or "auto" space is left to the record, as it
 // always was.
 bool RecordReadsTexture(const GraphNode &texture, const GraphNode *root, const NodeMap &nodes) {
-    if (!IsDefault(texture, "color_gain", compute::float3{1.0f}) ||
+    if (!ReadsPlainUV(texture) || !IsDefault(texture, "color_gain", compute::float3{1.0f}) ||
         !IsDefault(texture, "color_offset", compute::float3{0.0f}))
         return false;
     for (const char *wrap : {"wrap_u", "wrap_v"}) {

@@ -1,8 +1,10 @@
 #pragma once
 // Kernel side of the LCG sampler: one 32-bit state per thread, seeded from
-// the pixel and sample index by 16 rounds of the TEA round function and
-// advanced as a linear congruential generator (Numerical Recipes constants).
+// the pixel, sample index and stream by 16 rounds of the TEA round function
+// and advanced as a linear congruential generator (Numerical Recipes
+// constants).
 
+#include "Integrator/Internal/Sampler/XxHash32.h"
 #include "Internal/Utility/UnitInterval.h"
 
 #include <orvane/compute/Buffer.h>
@@ -39,14 +41,22 @@ struct LCGGenerator {
     uint32_t state;
     compute::BufferView<uint32_t> slots; // the sampler's state slots; empty without any
 
-    // TEA over (pixel.x + 12287 pixel.y, index) with the usual delta; pixels
-    // whose first word agrees modulo 2^32 start alike.
-    static uint32_t Seed(compute::uint2 pixel, uint32_t index) noexcept {
+    // TEA over (pixel.x + 12287 pixel.y, index) with the usual delta, keyed
+    // by the stream: its avalanche mix (0 for stream 0, which so keeps the
+    // plain seeding) is added to the first word of each half of the key, so
+    // that every stream hashes (pixel, index) by another permutation and
+    // draws a sequence of its own. (One LCG holds every 32-bit state in a
+    // single cycle: streams are far-apart places in it, not shifted copies
+    // of one another's first draws.) Pixels whose first word agrees modulo
+    // 2^32 start alike.
+    static uint32_t Seed(compute::uint2 pixel, uint32_t index, uint32_t stream = 0u) noexcept {
+        const uint32_t key = detail::xxhash32_finish(stream);
+        const uint32_t k0 = 0xA341316Cu + key, k2 = 0xAD90777Du + key;
         uint32_t w0 = pixel.x + pixel.y * 12287u, w1 = index, sum = 0u;
         for (int round = 0; round < 16; ++round) {
             sum += 0x9E3779B9u;
-            w0 += ((w1 << 4) + 0xA341316Cu) ^ (w1 + sum) ^ ((w1 >> 5) + 0xC8013EA4u);
-            w1 += ((w0 << 4) + 0xAD90777Du) ^ (w0 + sum) ^ ((w0 >> 5) + 0x7E95761Eu);
+            w0 += ((w1 << 4) + k0) ^ (w1 + sum) ^ ((w1 >> 5) + 0xC8013EA4u);
+            w1 += ((w0 << 4) + k2) ^ (w0 + sum) ^ ((w0 >> 5) + 0x7E95761Eu);
         }
         return w0;
     }

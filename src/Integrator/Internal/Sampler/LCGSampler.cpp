@@ -16,7 +16,9 @@ LCGSampler::LCGSampler(uint32_t count, compute::Device *device) {
     }
 }
 
-SamplerState LCGSampler::init(compute::uint2 pixel, uint32_t index, uint32_t) const noexcept { return Start(pixel, index); }
+SamplerState LCGSampler::init(compute::uint2 pixel, uint32_t index, uint32_t stream) const noexcept {
+    return Start(pixel, index, stream);
+}
 
 SamplerState LCGSampler::restore(uint32_t slot) const noexcept { return Restore(slot); }
 

@@ -37,7 +37,8 @@ public:
     virtual uint32_t SlotCount() const noexcept = 0;
 
     // Kernel side, once per thread: a fresh sequence for the pixel and sample
-    // index; n is the pixel's sample count (only PMJ02 uses it).
+    // index. The third argument is the pixel's sample count for PMJ02, the
+    // stream for the LCG (each stream its own sequence); PCG32 ignores it.
     virtual SamplerState init(compute::uint2 pixel, uint32_t index, uint32_t n) const noexcept = 0;
     // Kernel side: the state stored in `slot` by an earlier kernel.
     virtual SamplerState restore(uint32_t slot) const noexcept = 0;

@@ -17,10 +17,10 @@ const node_registry::AutoRegister lightIESNodeRegistration{
 constexpr float kTwoPi = 6.28318548f;
 constexpr float kPi = 3.14159274f;
 
-// ops: color, globals, texture slot (immediate), out
+// ops: color, globals, texture slot (immediate), angle scale, out
 void ProfileColor(const uint32_t *ops, const PlanLane &lane) {
     const ShaderGlobals &g = lane.Globals(ops[1]);
-    const float2 uv = IESTextureCoordinates(g.tangent, g.geometricNormal, -g.rayDirection);
+    const float2 uv = IESTextureCoordinates(g.tangent, g.geometricNormal, -g.rayDirection, lane.Read<float>(ops[3]));
     // A name in the slot table whose texture never reached the array counts
     // as unbound.
     float factor = 1.0f;
@@ -28,16 +28,18 @@ void ProfileColor(const uint32_t *ops, const PlanLane &lane) {
         const compute::BindlessArrayView textures = resource->textures.textureBindless->view();
         if (textures.has_tex2d(ops[2])) factor = textures.tex2d(ops[2]).sample(uv, 0.0f).x;
     }
-    lane.Store(ops[3], lane.Read<float3>(ops[0]) * factor);
+    lane.Store(ops[4], lane.Read<float3>(ops[0]) * factor);
 }
 
 } // namespace
 
-float2 IESTextureCoordinates(const float3 &axis, const float3 &up, const float3 &w) noexcept {
+float2 IESTextureCoordinates(const float3 &axis, const float3 &up, const float3 &w, float angleScale) noexcept {
     kernel_math::Onb frame;
     frame.Construct(axis, up);
     const float3 local = frame.GetTransform(w);
-    const float theta = std::acos(std::clamp(local.z, -1.0f, 1.0f));
+    float theta = std::acos(std::clamp(local.z, -1.0f, 1.0f));
+    if (angleScale != 0.0f)
+        theta = std::min(angleScale > 0.0f ? theta * (1.0f + angleScale) : theta / (1.0f - angleScale), kPi);
     float phi = std::atan2(local.y, local.x);
     if (phi < 0.0f) phi += kTwoPi;
     return float2{phi / kTwoPi, theta / kPi};
@@ -46,6 +48,7 @@ float2 IESTextureCoordinates(const float3 &axis, const float3 &up, const float3 
 LightIESNode::LightIESNode(std::string name) : ExecutableNode{std::move(name)} {
     AddInput("ies_texture", NodeParam{""});
     AddInput("color", float3{1.0f, 1.0f, 1.0f});
+    AddInput("angle_scale", 0.0f);
     AddOutput("out", float3{1.0f, 1.0f, 1.0f});
 }
 
@@ -75,7 +78,8 @@ void LightIESNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &node
         out.Store(plan, color);
         return;
     }
-    plan.Emit<&ProfileColor>({color, sg, *slot, out.Publish<float3>(plan)});
+    plan.Emit<&ProfileColor>(
+        {color, sg, *slot, GetParam<float>("angle_scale", plan, variables, label), out.Publish<float3>(plan)});
 }
 
 } // namespace orvane

@@ -4,7 +4,10 @@
 // columns by horizontal angle); the node turns the emission direction -I
 // into spherical angles in the light's frame (axis T, the light's "dir";
 // horizontal angles measured from the plane of Ng, its "up") and scales
-// "color" by the texture there. A texture name that is not bound leaves the
+// "color" by the texture there. "angle_scale" s draws the profile in towards
+// the axis (s > 0) or spreads it out (s < 0): light leaving at theta off the
+// axis reads the profile at theta (1 + s), or theta / (1 - s), up to 180
+// degrees; 0 reads it as it is. A texture name that is not bound leaves the
 // colour unchanged.
 
 #include "Scene/ShaderGraph/ExecutableNode.h"
@@ -24,8 +27,9 @@ public:
 
 // The IES texture coordinates of the emission direction w (unit, from the
 // light towards the lit point) in the frame of axis `axis` and hint `up`:
-// u the horizontal angle / 2 pi, v the vertical angle / pi.
+// u the horizontal angle / 2 pi, v the vertical angle (scaled by
+// `angleScale` as above) / pi.
 compute::float2 IESTextureCoordinates(const compute::float3 &axis, const compute::float3 &up,
-                                      const compute::float3 &w) noexcept;
+                                      const compute::float3 &w, float angleScale = 0.0f) noexcept;
 
 } // namespace orvane

@@ -11,8 +11,10 @@
 #include "Internal/Utility/Warp.h"
 #include "Scene/Light.h"
 
+#include "Internal/Support/LogCapture.h"
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -243,11 +245,9 @@ TEST(LightUniformSampler, SceneWithoutSampleableLights) {
     ShaderGlobals g;
     auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
     SamplerState s1 = gen->init(compute::uint2{1u, 1u}, 0u, 1u), s2 = gen->init(compute::uint2{2u, 2u}, 0u, 1u);
-    // No lights at all, and only a light type number without a shape.
-    for (const auto &lights : {std::vector<std::shared_ptr<Light>>{},
-                               std::vector<std::shared_ptr<Light>>{
-                                   MakeLight("odd", 42, {}, {0, 0, 1}, {1, 1, 1})}}) {
-        const auto sampler = Build(lights);
+    // No lights at all.
+    {
+        const auto sampler = Build({});
         EXPECT_FALSE(sampler->LightingAvailable());
         EXPECT_EQ(sampler->LightCount(), 0u);
         LightSample s;
@@ -264,6 +264,50 @@ TEST(LightUniformSampler, SceneWithoutSampleableLights) {
     const auto factory = LightSampler::GetSampler(nullptr, nullptr, 7);
     ASSERT_TRUE(factory);
     EXPECT_FALSE(factory->LightingAvailable());
+}
+
+// A light type number without a shape (11 and above, or negative) is a
+// finite light: it takes its place among the finite lights, its bit
+// (type & 31) in the type mask and a box of half-size sqrt(3) times its
+// larger size around its position, and its share of the light choice. It
+// emits nothing: beside it a rectangle's irradiance keeps its closed form by
+// light samples, scattered rays and both, and the build says so.
+TEST(LightUniformSampler, ALightTypeWithoutAShapeIsAFiniteLightThatEmitsNothing) {
+    const float3 down{0, 0, -1};
+    const double square = CentredRectIrradiance(1, 1, 1, 2.0);
+    const float h = 1.7320508f * 2.0f;
+    for (const int32_t odd : {11, 42, -1}) {
+        SCOPED_TRACE(testing::Message() << "type " << odd);
+        test::LogCapture log;
+        const auto unknown = [&] { return MakeLight("odd", odd, {0.2f, 0, 0.5f}, down, {2, 1, 1}); };
+        const auto rect = [&] { return MakeLight("r", Light::RECT, {0, 0, 1}, down, {1, 1, 1}, {1, 1, 1}, 2.0f); };
+        const auto table = Build({MakeLight("dome", Light::DOME, {}, down, {0, 0, 0}), unknown(), rect()});
+        ASSERT_EQ(table->LightCount(), 3u);
+        EXPECT_TRUE(table->LightingAvailable());
+        EXPECT_EQ(table->FiniteLightCount(), 2u);
+        EXPECT_EQ(table->TableLight(0)->name, "odd");
+        EXPECT_EQ(table->TableLight(1)->name, "r");
+        EXPECT_EQ(table->TableLight(2)->name, "dome");
+        EXPECT_EQ(table->TypeMask(),
+                  (1u << (static_cast<uint32_t>(odd) & 31u)) | (1u << LIGHT_RECT) | (1u << LIGHT_DOME));
+        const auto [lower, upper] = table->TableBox(0);
+        EXPECT_FLOAT_EQ(lower.x, 0.2f - h);
+        EXPECT_FLOAT_EQ(upper.x, 0.2f + h);
+        EXPECT_FLOAT_EQ(lower.y, -h);
+        EXPECT_FLOAT_EQ(upper.z, 0.5f + h);
+        EXPECT_THAT(log.Text(), testing::HasSubstr("light 'odd': light type " + std::to_string(odd) +
+                                                   " has no shape; it stays in the light table as a finite light"));
+        EXPECT_FLOAT_EQ(table->SelectionPdf(0) + table->SelectionPdf(1) + table->SelectionPdf(2), 1.0f);
+
+        // The origin lies inside the odd light's box.
+        const auto sampler = Build({unknown(), rect()});
+        ASSERT_EQ(sampler->LightCount(), 2u);
+        EXPECT_FLOAT_EQ(sampler->SelectionPdf(0), 0.5f);
+        const test::Estimates e = test::Irradiance(*sampler, float3{0, 0, 0}, float3{0, 0, 1}, 120000, 3u);
+        EXPECT_NEAR(e.nee, square, 0.015 * square);
+        EXPECT_NEAR(e.mis, square, 0.015 * square);
+        EXPECT_NEAR(e.bsdf, square, 0.03 * square);
+    }
 }
 
 TEST(LightUniformSampler, ShadowFlagsLinkingAndGroups) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
 using namespace orvane;
 using compute::uint2;
 
@@ -57,10 +62,64 @@ TEST(LCGSampler, ADrawIsNeverOne) {
     }
 }
 
-TEST(LCGSampler, InitIgnoresTheSampleCount) {
+// Two streams of one pixel and sample draw sequences of their own (the third
+// argument of init): over 64 x 64 pixels, 4 samples and 16 draws each, the
+// draws of two streams at the same place are uncorrelated (Pearson's r
+// within 5 standard errors of 0), none of one stream's first 16 states
+// recurs among the other's (no stream is another shifted by a few draws),
+// and each stream is uniform (chi-square over 64 bins). Stream 0 is the
+// plain seeding of the worked values.
+TEST(LCGSampler, EveryStreamDrawsItsOwnSequence) {
     compute::Device device = compute::Context{"."}.create_device("cpu");
     LCGSampler sampler{0, &device};
     EXPECT_EQ(sampler.SlotCount(), 0u);
-    SamplerState a = sampler.init(uint2{3, 4}, 7, 1), b = sampler.init(uint2{3, 4}, 7, 4096);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(a.get1D(), b.get1D());
+    {
+        SamplerState plain = sampler.init(uint2{0, 0}, 0, 0);
+        EXPECT_EQ(plain.get1D(), 0.7180633544921875f);
+        SamplerState viaInit = sampler.init(uint2{5, 6}, 7, 8);
+        LCGGenerator typed = sampler.Start(uint2{5, 6}, 7, 8);
+        for (int d = 0; d < 4; ++d) EXPECT_EQ(viaInit.get1D(), typed.get1D());
+    }
+    constexpr int kPixels = 64, kSamples = 4, kDraws = 16, kBins = 64;
+    const struct {
+        uint32_t a, b;
+    } pairs[] = {{0u, 1u}, {1u, 2u}, {0u, 0xCA3u}, {512u, 513u}, {0u, 0x80000000u}, {7u, 0xFFFFFFFFu}};
+    const auto chi2 = [](const std::vector<double> &bins) {
+        double total = 0, c = 0;
+        for (double b : bins) total += b;
+        const double e = total / static_cast<double>(bins.size());
+        for (double b : bins) c += (b - e) * (b - e) / e;
+        return c;
+    };
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(testing::Message() << "streams " << pair.a << " and " << pair.b);
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        std::vector<double> binsA(kBins, 0.0), binsB(kBins, 0.0);
+        int shared = 0;
+        for (int y = 0; y < kPixels; ++y)
+            for (int x = 0; x < kPixels; ++x)
+                for (int i = 0; i < kSamples; ++i) {
+                    const uint2 pixel{static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+                    LCGGenerator a = sampler.Start(pixel, i, pair.a), b = sampler.Start(pixel, i, pair.b);
+                    uint32_t statesA[kDraws], statesB[kDraws];
+                    for (int d = 0; d < kDraws; ++d) {
+                        const double ua = a.get1D(), ub = b.get1D();
+                        statesA[d] = a.state;
+                        statesB[d] = b.state;
+                        sa += ua, sb += ub, saa += ua * ua, sbb += ub * ub, sab += ua * ub;
+                        binsA[std::min(kBins - 1, static_cast<int>(ua * kBins))] += 1;
+                        binsB[std::min(kBins - 1, static_cast<int>(ub * kBins))] += 1;
+                    }
+                    for (const uint32_t s : statesA)
+                        shared += static_cast<int>(std::count(std::begin(statesB), std::end(statesB), s));
+                }
+        const double n = double{kPixels} * kPixels * kSamples * kDraws;
+        const double cov = sab / n - (sa / n) * (sb / n);
+        const double r = cov / std::sqrt((saa / n - (sa / n) * (sa / n)) * (sbb / n - (sb / n) * (sb / n)));
+        EXPECT_LT(std::abs(r), 5.0 / std::sqrt(n)) << "r = " << r;
+        EXPECT_EQ(shared, 0);
+        // Near the 1e-5 tail for 63 degrees of freedom.
+        EXPECT_LT(chi2(binsA), 125.0);
+        EXPECT_LT(chi2(binsB), 125.0);
+    }
 }

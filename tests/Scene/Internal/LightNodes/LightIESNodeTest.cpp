@@ -52,6 +52,24 @@ TEST(IESTextureCoordinates, VerticalAngleFromTheAxis) {
     for (size_t k = 1; k < us.size(); ++k) EXPECT_NEAR(us[k] - us[k - 1], 0.125f, 1e-5f) << k;
 }
 
+// The angle scale s reads the profile at theta (1 + s) for s > 0, at
+// theta / (1 - s) for s < 0, never past 180 degrees; the horizontal angle
+// stays.
+TEST(IESTextureCoordinates, AngleScaleScalesTheVerticalAngle) {
+    const float theta = 0.5f; // radians off the axis
+    const float3 w{std::sin(theta), 0.0f, -std::cos(theta)};
+    const struct {
+        float scale, vertical;
+    } cases[] = {{0.0f, theta}, {0.5f, 1.5f * theta}, {3.0f, 4.0f * theta}, {9.0f, 3.14159265f},
+                 {-1.0f, 0.5f * theta}, {-3.0f, 0.25f * theta}};
+    const float u = IESTextureCoordinates(kAxis, kUp, w).x;
+    for (const auto &c : cases) {
+        const float2 uv = IESTextureCoordinates(kAxis, kUp, w, c.scale);
+        EXPECT_NEAR(uv.y, c.vertical / 3.14159265f, 1e-6f) << c.scale;
+        EXPECT_EQ(uv.x, u) << c.scale;
+    }
+}
+
 TEST_P(LightIESNodeTest, ScalesTheColorByTheProfile) {
     // A 4 x 2 profile texture read with point sampling: each direction
     // reads the texel its angles fall into.

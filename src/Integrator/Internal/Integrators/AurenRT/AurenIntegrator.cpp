@@ -216,7 +216,8 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
         Stream stream = device.create_stream();
         lcgSampler = Sampler::GetSampler(SAMPLER_TYPE_LCG, 0u, &device, &stream);
         pmjSampler = Sampler::GetSampler(SAMPLER_TYPE_PMJ02, 0u, &device, &stream);
-        lightSampler = LightSampler::GetSampler(&device, resource, kAdaptiveLightSampler);
+        lightSampler =
+            LightSampler::GetSampler(&device, resource, kAdaptiveLightSampler, LightSamplerSettings::From(options));
         rayTracer = RayTracer::CreateTracer(&device, RAY_TRACER_LINEAR);
         materialHandler = MaterialHandler::Create(device, stream, resource);
         visibilityTester = VisibilityTester::CreateVisibilityTester(options, resource);
@@ -238,7 +239,8 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     // size, with the pixel filter its learning models sample from.
     cameraModel = CameraModel::GetCameraModel(&device, renderResolution, resource,
                                               CameraModel::ChosenCameraType(options.cameraType),
-                                              options.targetRatio, options.filterType, options.filterSize);
+                                              options.targetRatio, options.filterType, options.filterSize,
+                                              LightSamplerSettings::From(options));
     cameraPaths.assign(size_t{renderResolution.x} * renderResolution.y * cameraModel->PathStateBytes(),
                        std::byte{0});
 

@@ -100,6 +100,9 @@ public:
     bool DLSSActive() const noexcept { return dlssActive; }
     compute::float2 Jitter() const noexcept { return jitter; }
     uint32_t FrameCount() const noexcept { return frameCount; }
+    // The components the last compilation built (null before one).
+    const LightSampler *GetLightSampler() const noexcept { return lightSampler.get(); }
+    const CameraModel *GetCameraModel() const noexcept { return cameraModel.get(); }
     // Element 0: cells claimed by the last sample; then their indices.
     const compute::Buffer<uint32_t> &ActiveProbes() const noexcept { return activeProbes; }
     const compute::Buffer<float> &ProbeParameters() const noexcept { return probeParameters; }
