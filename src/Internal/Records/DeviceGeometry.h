@@ -29,6 +29,7 @@ namespace orvane {
 
 class VolumeMaterialInstance;
 struct VolumeInstance;
+struct TriangleFrames;
 struct VertexAttribute;
 
 // Slots of the geometry bindless array.
@@ -85,6 +86,7 @@ struct DeviceGeometry {
     Map<SharedBuffer<compute::Triangle>> meshTriangles;
     Map<SharedBuffer<compute::float3>> meshPositions;
     Map<SharedBuffer<VertexAttribute>> meshVertexAttributes;
+    Map<SharedBuffer<TriangleFrames>> meshTriangleFrames;
     Map<compute::ByteBuffer> meshVelocities;
     Map<SharedBuffer<compute::float4x4>> meshTransforms;
     Map<SharedBuffer<uint32_t>> meshFaceMaterials;

@@ -45,20 +45,21 @@ inline std::string VolumeGridKey(std::string_view volume, std::string_view grid)
 // Geometry entity d (a mesh, numbered in upload order, or a curve set, whose
 // number continues after the meshes') owns the kGeometryEntitySlots slots
 // from GeometryEntitySlot(d) on.
-inline constexpr size_t kGeometryEntitySlots = 5;
+inline constexpr size_t kGeometryEntitySlots = 6;
 constexpr size_t GeometryEntitySlot(uint32_t entity) noexcept { return kGeometryEntitySlots * size_t{entity}; }
 
-// The five slots of a mesh entity.
+// The six slots of a mesh entity.
 enum MESH_SLOT : uint32_t {
     MESH_SLOT_TRIANGLES = 0,
     MESH_SLOT_POSITIONS = 1,
     MESH_SLOT_VERTEX_ATTRIBUTES = 2,
     MESH_SLOT_MOTION = 3, // per-corner velocities or per-instance matrices
     MESH_SLOT_FACE_MATERIALS = 4,
+    MESH_SLOT_SHADING_FRAMES = 5, // per-triangle decoded normals and tangents (TriangleFrames.h)
 };
 constexpr size_t MeshSlot(uint32_t entity, MESH_SLOT part) noexcept { return GeometryEntitySlot(entity) + part; }
 
-// The slots a curve set uses of its five.
+// The slots a curve set uses of its six.
 enum CURVE_SLOT : uint32_t {
     CURVE_SLOT_SEGMENT_STARTS = 0,
     CURVE_SLOT_CONTROL_POINTS = 1, // all key frames

@@ -102,6 +102,13 @@ struct SurfaceClosure {
     // that a walk enters with that share and scatters with the undimmed
     // subsurface color.
     compute::float3 subsurfaceTransmittance{};
+    // Not written by the surface nodes: the layered BSDFs' closure transform
+    // puts here the metal lobe's complex index of refraction n + ik per
+    // channel, derived from its color and edge tint, which every Fresnel
+    // evaluation of the lobe reads (a dielectric's n 1.5 and k 0 where the
+    // metal lobe has no weight).
+    compute::float3 conductorIndex{1.5f};
+    compute::float3 conductorExtinction{};
 
     DiffuseClosure Diffuse() const { return {diffuseRoughness, baseColor}; }
     void SetDiffuse(const DiffuseClosure &d) {

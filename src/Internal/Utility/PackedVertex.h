@@ -5,7 +5,9 @@
 // coordinate as two full floats. 16 bytes instead of 40.
 //
 // VertexAttributeAccessor is the only code that knows the packing; the mesh build
-// packs through it and the hit, light, AOV and material code unpack through it.
+// packs through it and decodes each triangle's normals and tangents through it
+// into the TriangleFrames (TriangleFrames.h) that the hit and AOV fills read;
+// light and material code unpack through it.
 
 #include <orvane/compute/HalfBits.h>
 #include <orvane/compute/Math.h>

@@ -29,11 +29,12 @@ TEST(DeviceKeys, SpellTheNamesTheBuildsStoreUnder) {
 
 TEST(DeviceKeys, GeometrySlotsOfEntitiesTopTablesAndPrimvarsNeverMeet) {
     constexpr size_t slots = 64;
-    constexpr uint32_t entities = 6, primvars = 22; // 30 entity slots, 6 top slots, 22 primvar slots + 6 = 64
+    constexpr uint32_t entities = 5, primvars = 22; // 30 entity slots, 6 top slots, 22 primvar slots + 6 = 64
     std::set<size_t> used;
     for (uint32_t d = 0; d < entities; ++d) {
-        EXPECT_EQ(MeshSlot(d, MESH_SLOT_TRIANGLES), 5u * d);
-        EXPECT_EQ(MeshSlot(d, MESH_SLOT_FACE_MATERIALS), 5u * d + 4u);
+        EXPECT_EQ(MeshSlot(d, MESH_SLOT_TRIANGLES), 6u * d);
+        EXPECT_EQ(MeshSlot(d, MESH_SLOT_FACE_MATERIALS), 6u * d + 4u);
+        EXPECT_EQ(MeshSlot(d, MESH_SLOT_SHADING_FRAMES), 6u * d + 5u);
         EXPECT_EQ(CurveSlot(d, CURVE_SLOT_END_POSITIONS), MeshSlot(d, MESH_SLOT_MOTION));
         for (uint32_t k = 0; k < kGeometryEntitySlots; ++k) EXPECT_TRUE(used.insert(GeometryEntitySlot(d) + k).second);
     }

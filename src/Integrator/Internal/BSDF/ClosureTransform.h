@@ -21,6 +21,7 @@
 //   mediumScatter               (unused) -> interior scattering color
 //   baseColor, subsurfaceColor, sheenColor -> diffuse, subsurface, sheen lobe weights
 
+#include "Integrator/Internal/BSDF/Fresnel.h"
 #include "Integrator/Internal/BSDF/LayerAlbedo.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Integrator/Internal/BSDF/SheenAlbedo.h"
@@ -159,12 +160,46 @@ inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, fl
     }
 }
 
+// The layer amounts of an entry closure, from its two packed vectors.
+struct LayerAmounts {
+    float specular, base, subsurface, metalness, transmission, sheen;
+};
+inline LayerAmounts LayerAmountsOf(const float3 &specularBaseSubsurface,
+                                   const float3 &metalnessTransmissionSheen) noexcept {
+    return {specularBaseSubsurface.x,     specularBaseSubsurface.y,     specularBaseSubsurface.z,
+            metalnessTransmissionSheen.x, metalnessTransmissionSheen.y, metalnessTransmissionSheen.z};
+}
+
+// The metal lobe's complex index of a transformed closure, and its setting
+// from the lobe's color and edge tint (specularColor, transmissionScatter)
+// once the transform has written them: derived once for the closure, not in
+// each of its Fresnel evaluations. Where the metal lobe weighs nothing (its
+// weight metalnessTransmissionSheen is zero) its Fresnel term is multiplied
+// by that zero, so any index whose term is finite gives the lobe the same
+// value: that of a dielectric of IOR 1.5 (finite at every cosine) is kept
+// there instead of deriving one.
+inline ConductorIndex ClosureConductor(const SurfaceClosure &c) noexcept {
+    return {c.conductorIndex, c.conductorExtinction};
+}
+inline void SetClosureConductor(SurfaceClosure &c) noexcept {
+    const float3 &w = c.metalnessTransmissionSheen;
+    if (w.x == 0.0f && w.y == 0.0f && w.z == 0.0f) {
+        c.conductorIndex = float3{1.5f};
+        c.conductorExtinction = float3{0.0f};
+        return;
+    }
+    const ConductorIndex index = ConductorIndexOf(c.specularColor, c.transmissionScatter);
+    c.conductorIndex = index.n;
+    c.conductorExtinction = index.k;
+}
+
 // The standard-surface layer transform (see the file comment for the member
-// roles). With compensatedDiffuse (the "QVM_COMP" render setting, fixed when
-// the kernel is built) the diffuse color is min(base_color * base, 1 - S)
-// instead of base_color * (1 - subsurface) * base.
-inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
-                                            bool compensatedDiffuse) noexcept {
+// roles), every layer computed. With compensatedDiffuse (the "QVM_COMP"
+// render setting, fixed when the kernel is built) the diffuse color is
+// min(base_color * base, 1 - S) instead of base_color * (1 - subsurface) *
+// base. TransformStandardSurfaceClosure below gives the same floats.
+inline void TransformLayeredStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
+                                                   bool compensatedDiffuse) noexcept {
     // The entry values that the steps read, taken before any is overwritten:
     // these, not a copy of the whole record, which the surface node has just
     // written member by member (a block copy of it waits for those stores).
@@ -190,12 +225,8 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
                          closure.extraRoughness,
                          closure.transmissionDepth,
                          closure.sheenRoughness};
-    const float specular = in.specularBaseSubsurface.x;
-    const float base = in.specularBaseSubsurface.y;
-    const float subsurface = in.specularBaseSubsurface.z;
-    const float metalness = in.metalnessTransmissionSheen.x;
-    const float transmission = in.metalnessTransmissionSheen.y;
-    const float sheen = in.metalnessTransmissionSheen.z;
+    const auto [specular, base, subsurface, metalness, transmission, sheen] =
+        LayerAmountsOf(in.specularBaseSubsurface, in.metalnessTransmissionSheen);
     const float3 one{1.0f};
     const float mu = LayerCosine(sg.rayDirection, sg.normal);
 
@@ -248,6 +279,61 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     closure.subsurfaceColor = sss;
     closure.subsurfaceFlag = false;
     closure.baseColor = diffuse;
+    SetClosureConductor(closure);
+}
+
+// Whether the standard surface's entry closure has nothing above its base (a
+// lambert): no coat, metal, dielectric specular (zero specular tint),
+// transmission or sheen, and layer albedos that would be finite, so that
+// every layer above the base passes all of the light down (each share is 1,
+// exactly, as the layered transform computes it). mu is LayerCosine of the
+// view and the shading normal.
+inline bool IsBaseOnlyClosure(const SurfaceClosure &c, float mu, const float3 &specTint) noexcept {
+    return c.coat == 0.0f && c.metalnessTransmissionSheen.x == 0.0f && c.metalnessTransmissionSheen.y == 0.0f &&
+           c.metalnessTransmissionSheen.z == 0.0f && specTint.x == 0.0f && specTint.y == 0.0f &&
+           specTint.z == 0.0f && LayerAlbedoIsFinite(mu, 1.5f, c.coatRoughness) &&
+           LayerAlbedoIsFinite(mu, c.specularIOR, c.specularRoughness);
+}
+
+// The standard-surface layer transform. A closure with nothing above its
+// base (IsBaseOnlyClosure, the common lambert) takes the layers' results
+// directly: with every share above the base 1, each member is its entry
+// value times 1 (the same value) or the base's own product, the floats the
+// layered transform writes, without its albedo tests and share products.
+inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
+                                            bool compensatedDiffuse) noexcept {
+    const float mu = LayerCosine(sg.rayDirection, sg.normal);
+    const float3 specTint = closure.specularBaseSubsurface.x * closure.specularColor;
+    if (!IsBaseOnlyClosure(closure, mu, specTint)) {
+        TransformLayeredStandardSurfaceClosure(sg, closure, compensatedDiffuse);
+        return;
+    }
+    const auto [specular, base, subsurface, metalness, transmission, sheen] =
+        LayerAmountsOf(closure.specularBaseSubsurface, closure.metalnessTransmissionSheen);
+    (void)specular; // its tint is specTint
+    const float3 one{1.0f};
+    const float3 baseColor = closure.baseColor;
+    const float3 subsurfaceColor = closure.subsurfaceColor;
+    // The emission passes the coat's share of 1 unchanged.
+    closure.metalnessTransmissionSheen = float3{metalness};
+    closure.specularColor = baseColor;
+    closure.mediumScatter = closure.transmissionScatter;
+    closure.transmissionScatter = specTint;
+    closure.reflectionColor = specTint;
+    closure.specularBaseSubsurface = one;
+    closure.extraRoughness = compute::clamp(closure.specularRoughness + closure.extraRoughness, 0.0f, 1.0f);
+    closure.transmissionIOR = closure.specularIOR;
+    closure.transmissionColor = closure.transmissionColor * transmission;
+    closure.sheenColor = closure.sheenColor * sheen;
+    const float3 S = subsurfaceColor * subsurface;
+    const float3 D = compensatedDiffuse ? compute::min(baseColor * base, one - S) : baseColor * (1.0f - subsurface) * base;
+    float3 sss = S;
+    float3 diffuse = D;
+    SplitZeroRadiusSubsurface(closure.subsurfaceRadius, one, sss, diffuse, closure);
+    closure.subsurfaceColor = sss;
+    closure.subsurfaceFlag = false;
+    closure.baseColor = diffuse;
+    SetClosureConductor(closure); // no metal lobe: the index of no weight
 }
 
 // The V-Ray-style layer transform. Entry convention of the vray_mat node:
@@ -319,6 +405,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     closure.baseColor = diffuse;
     closure.subsurfaceColor = sss;
     closure.subsurfaceFlag = false;
+    SetClosureConductor(closure);
 }
 
 } // namespace orvane::bsdf

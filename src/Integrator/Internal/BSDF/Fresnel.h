@@ -25,19 +25,32 @@ inline float get_k(float r, float n) noexcept {
     return std::sqrt((1.0f / (1.0f - r)) * (r * (n + 1.0f) * (n + 1.0f) - (n - 1.0f) * (n - 1.0f)));
 }
 
-// Unpolarised reflectance of a conductor of complex index n + ik seen from a
-// medium of index 1, with n and k from the clamped reflectivity and edge tint
-// per channel. cosTheta is used as given.
-inline compute::float3 FresnelConductor(float cosTheta, const compute::float3 &reflectivity,
-                                        const compute::float3 &edgeTint) noexcept {
+// A conductor's complex index of refraction n + ik per channel, from its
+// reflectivity and edge tint, each clamped to [0.0001, 0.99999]: what a
+// closure derives once from its metal's colors for every Fresnel evaluation
+// of the lobe.
+struct ConductorIndex {
+    compute::float3 n{1.0f};
+    compute::float3 k{0.0f};
+};
+
+inline ConductorIndex ConductorIndexOf(const compute::float3 &reflectivity, const compute::float3 &edgeTint) noexcept {
     using namespace compute;
     const float3 r = clamp(reflectivity, 0.0001f, 0.99999f);
     const float3 g = clamp(edgeTint, 0.0001f, 0.99999f);
-    float3 n, k;
+    ConductorIndex index;
     for (size_t i = 0; i < 3; ++i) {
-        n[i] = get_n(r[i], g[i]);
-        k[i] = get_k(r[i], n[i]);
+        index.n[i] = get_n(r[i], g[i]);
+        index.k[i] = get_k(r[i], index.n[i]);
     }
+    return index;
+}
+
+// Unpolarised reflectance of a conductor of complex index n + ik seen from a
+// medium of index 1. cosTheta is used as given.
+inline compute::float3 FresnelConductor(float cosTheta, const ConductorIndex &index) noexcept {
+    using namespace compute;
+    const float3 &n = index.n, &k = index.k;
     const float c = cosTheta;
     const float c2 = c * c;
     const float s2 = 1.0f - c2;
@@ -52,6 +65,13 @@ inline compute::float3 FresnelConductor(float cosTheta, const compute::float3 &r
     const float3 t4 = t2 * s2;
     const float3 rp = (rs * (t3 - t4)) / (t3 + t4);
     return 0.5f * (rp + rs);
+}
+
+// The same with n and k from the reflectivity and edge tint
+// (ConductorIndexOf).
+inline compute::float3 FresnelConductor(float cosTheta, const compute::float3 &reflectivity,
+                                        const compute::float3 &edgeTint) noexcept {
+    return FresnelConductor(cosTheta, ConductorIndexOf(reflectivity, edgeTint));
 }
 
 // (1 - c)^5.

@@ -18,12 +18,13 @@
 
 namespace orvane::bsdf {
 
-// Fresnel blend of the lobe at cosine c.
+// Fresnel blend of the lobe at cosine c, the conductor of complex index
+// `conductor`.
 inline compute::float3 MicrofacetFresnel(float c, const compute::float3 &conductorWeight,
                                          const compute::float3 &dielectricWeight, float eta,
-                                         const compute::float3 &reflectivity, const compute::float3 &specularColor,
-                                         const compute::float3 &edgeTint) noexcept {
-    return FresnelConductor(c, reflectivity, edgeTint) * conductorWeight +
+                                         const ConductorIndex &conductor,
+                                         const compute::float3 &specularColor) noexcept {
+    return FresnelConductor(c, conductor) * conductorWeight +
            (FrDielectric(c, eta) * specularColor) * dielectricWeight;
 }
 
@@ -34,12 +35,13 @@ inline compute::float3 MicrofacetFresnel(float c, const compute::float3 &conduct
 // and rotation (angle rotation * pi).
 //
 // Value and density of wi given wo; both zero unless wo.z, wi.z > 0 and the
-// lobe is rough (a mirror lobe has no density to evaluate).
+// lobe is rough (a mirror lobe has no density to evaluate). The conductor is
+// given by its complex index (ConductorIndexOf the reflectivity and edge
+// tint), which a closure derives once for all its evaluations.
 inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 &wo, float roughness,
                                const compute::float3 &conductorWeight, const compute::float3 &dielectricWeight,
-                               float eta, const compute::float3 &reflectivity, const compute::float3 &specularColor,
-                               const compute::float3 &edgeTint, float anisotropy, float rotation,
-                               compute::float3 &value, float &pdf) noexcept {
+                               float eta, const ConductorIndex &conductor, const compute::float3 &specularColor,
+                               float anisotropy, float rotation, compute::float3 &value, float &pdf) noexcept {
     using namespace compute;
     value = float3{0.0f};
     pdf = 0.0f;
@@ -51,7 +53,7 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     const float3 h = normalize(wir + wor);
     const float c = std::abs(dot(wor, h));
     const float muO = std::abs(wor.z), muI = std::abs(wir.z);
-    const float3 F = MicrofacetFresnel(c, conductorWeight, dielectricWeight, eta, reflectivity, specularColor, edgeTint);
+    const float3 F = MicrofacetFresnel(c, conductorWeight, dielectricWeight, eta, conductor, specularColor);
     const float D = D_Microfacet_GGX(h, alpha.x, alpha.y);
     const float G = G_Microfacet(alpha.x, alpha.y, wor, wir);
     if (!(muO > 0.00001f && muI > 0.00001f)) return;
@@ -63,6 +65,16 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     const float3 fms = (F * F * eAvg) / (float3{1.0f} - F * x);
     value = single + fms * ((eO * eI) / (compute::pi * x));
     pdf = PdfVTrowbridgeReitz(wor, wir, alpha.x, alpha.y, D);
+}
+
+// The same with the conductor's reflectivity and edge tint.
+inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 &wo, float roughness,
+                               const compute::float3 &conductorWeight, const compute::float3 &dielectricWeight,
+                               float eta, const compute::float3 &reflectivity, const compute::float3 &specularColor,
+                               const compute::float3 &edgeTint, float anisotropy, float rotation,
+                               compute::float3 &value, float &pdf) noexcept {
+    EvaluateMicrofacet(wi, wo, roughness, conductorWeight, dielectricWeight, eta,
+                       ConductorIndexOf(reflectivity, edgeTint), specularColor, anisotropy, rotation, value, pdf);
 }
 
 // Samples wi from wo. For a smooth lobe the mirror direction with pdf 1

@@ -14,6 +14,7 @@
 // Lobe mask bits used while sampling: a branch that computes its own lobe's
 // value and pdf clears the bit so the lobe is not added a second time.
 
+#include "Integrator/Internal/BSDF/ClosureTransform.h"
 #include "Integrator/Internal/BSDF/Coat.h"
 #include "Integrator/Internal/BSDF/MicrofacetTransmission.h"
 #include "Integrator/Internal/BSDF/Diffuse.h"
@@ -209,8 +210,8 @@ inline void AccumulateSpecularSample(const compute::float3 &wo_l, const SurfaceC
     compute::float3 v;
     float q;
     EvaluateMicrofacet(acc.wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
-                       c.specularIOR, c.specularColor, c.reflectionColor, c.transmissionScatter, c.specularAnisotropy,
-                       c.specularRotation, v, q);
+                       c.specularIOR, ClosureConductor(c), c.reflectionColor, c.specularAnisotropy, c.specularRotation,
+                       v, q);
     v *= normal_mapped_microfacet_compensation_vray(
         sg.normal, c.normal, std::abs(acc.wi_l.z),
         c.metalnessTransmissionSheen * c.specularColor + c.specularBaseSubsurface * c.reflectionColor);
@@ -266,8 +267,8 @@ inline void AccumulateSpecularEvaluation(const compute::float3 &wi_l, const comp
     compute::float3 v;
     float q;
     EvaluateMicrofacet(wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
-                       c.specularIOR, c.specularColor, c.reflectionColor, c.transmissionScatter, c.specularAnisotropy,
-                       c.specularRotation, v, q);
+                       c.specularIOR, ClosureConductor(c), c.reflectionColor, c.specularAnisotropy, c.specularRotation,
+                       v, q);
     v *= normal_mapped_microfacet_compensation_vray(
         sg.normal, c.normal, std::abs(wi_l.z),
         c.metalnessTransmissionSheen * c.specularColor + c.specularBaseSubsurface * c.reflectionColor);

@@ -297,9 +297,7 @@ void LightBVHRISSampler::SampleInfiniteLightEmission(const DeviceResource *, Lig
     sample.rayOffset = 0.0f;
     sample.pdf = 0.0f;
     sample.radiance = float3{0.0f, 0.0f, 0.0f};
-    const uint32_t P = PositionalLightCount(), N = LightCount(), n = N - P;
-    sample.lightIndex = std::min(P + float_to_uint(u * static_cast<float>(n)), N - 1u);
-    sample.selectionPdf = 1.0f / static_cast<float>(n);
+    sample.lightIndex = infiniteChoice.Pick(u, sample.selectionPdf);
     const Entry &entry = entries[sample.lightIndex];
     SampleLightShape(entry, sample, globals, u2, sampler);
     EvaluateLightNodeEmission(entry, sample, globals);

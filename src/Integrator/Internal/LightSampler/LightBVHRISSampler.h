@@ -6,8 +6,9 @@
 // estimate of its unshadowed contribution, |N . w| x max(radiance) (the
 // cosine 1 at a point without a normal, ResamplingTarget.h), times a
 // learned visibility estimate; one survives through a streaming reservoir.
-// Infinite lights are not in the tree: they are chosen uniformly, and mixed
-// with the resampled positional lights 30/70 when both kinds exist.
+// Infinite lights are not in the tree: they are chosen by power
+// (InfiniteLightChoice.h), and mixed with the resampled positional lights
+// 30/70 when both kinds exist.
 //
 // The kept sample's selectionPdf is (M p^ / sum of weights) / pdf, M the
 // candidates drawn (usable or not), so that radiance / (selectionPdf x pdf)
@@ -145,7 +146,7 @@ private:
     // RectDensity and width axis from the point.
     LightSample RectLaneSample(uint32_t light, float selectionPdf, float density, const compute::float3 &X,
                                const RectLightBatch &batch, uint32_t lane, const ShaderGlobals &globals) const;
-    // One infinite light chosen uniformly by u, its shape sampled with u2.
+    // One infinite light chosen by power by u, its shape sampled with u2.
     void SampleInfiniteLightEmission(const DeviceResource *resource, LightSample &sample,
                                      const ShaderGlobals &globals, float u, const compute::float2 &u2,
                                      SamplerState &sampler) const;

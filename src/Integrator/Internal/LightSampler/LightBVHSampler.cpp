@@ -118,8 +118,6 @@ void LightBVHSampler::BuildTrees(const DeviceResource *resource) {
     const float c = static_cast<float>(infiniteLightCount);
     infiniteShare = c / (c + 1.0f);
     treeShare = 1.0f - infiniteShare;
-    invInfiniteCount = infiniteLightCount > 0u ? 1.0f / c : 0.0f;
-    sharedInfinitePdf = invInfiniteCount * infiniteShare;
 }
 
 LightBVHTree LightBVHSampler::Tree(uint32_t set) const noexcept {
@@ -135,10 +133,8 @@ LightBVHTree LightBVHSampler::Tree(uint32_t set) const noexcept {
     return t;
 }
 
-uint32_t LightBVHSampler::PickInfiniteLight(SamplerState &sampler) const noexcept {
-    const float u = sampler.get1D();
-    return infiniteLightBuffer[std::min(float_to_uint(u * static_cast<float>(infiniteLightCount)),
-                                        infiniteLightCount - 1u)];
+uint32_t LightBVHSampler::PickInfiniteLight(SamplerState &sampler, float &probability) const noexcept {
+    return infiniteChoice.Pick(sampler.get1D(), probability);
 }
 
 uint LightBVHSampler::SampleLightIndex(const ShaderGlobals &globals, SamplerState &sampler,
@@ -152,13 +148,14 @@ uint LightBVHSampler::SampleLightIndex(const ShaderGlobals &globals, SamplerStat
             pdf = 0.0f;
             return 0u;
         }
-        pdf = invInfiniteCount;
-        return PickInfiniteLight(sampler);
+        return PickInfiniteLight(sampler, pdf);
     }
     if (mix) {
         if (!(selectSampler.get1D() < treeShare)) {
-            pdf = sharedInfinitePdf;
-            return PickInfiniteLight(sampler);
+            float probability = 0.0f;
+            const uint32_t index = PickInfiniteLight(sampler, probability);
+            pdf = infiniteShare * probability;
+            return index;
         }
         pdf = treeShare;
     }
@@ -178,7 +175,8 @@ float LightBVHSampler::SelectionPdf(const ShaderGlobals &globals, uint lightInde
     const bool hasTree = boundedLightCount > 0u && tree.nodeOffset != kNoTree;
     if (IsInfiniteLightType(entries[lightIndex].type)) {
         if (!mix) return 0.0f;
-        return hasTree ? sharedInfinitePdf : invInfiniteCount;
+        const float probability = infiniteChoice.Probability(lightIndex);
+        return hasTree ? infiniteShare * probability : probability;
     }
     if (!hasTree) return 0.0f;
     const float share = mix ? treeShare : 1.0f;

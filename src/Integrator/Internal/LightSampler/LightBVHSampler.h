@@ -2,9 +2,10 @@
 // The light BVH sampler: the uniform sampler's light table, with the choice
 // of a light made by descending a BVH over the bounded lights by importance
 // (their power, distance and orientation seen from the shading point). The
-// infinite lights are not in the tree: when they take part, the tree as a
-// whole and each infinite light are equally likely, 1 / (c + 1) each for c
-// infinite lights. With several light-linking sets there is one tree per set
+// infinite lights are not in the tree: when they take part, the tree is
+// chosen with probability 1 / (c + 1) for c infinite lights, and the
+// infinite lights together with c / (c + 1), shared among them by power
+// (InfiniteLightChoice.h). With several light-linking sets there is one tree per set
 // over the lights that light it.
 //
 // Everything the choice reads (trees, index tables, counts and the
@@ -82,8 +83,9 @@ protected:
     // The tree of set s (the single tree without light sets); its nodeOffset
     // is kNoTree when the set has no bounded light.
     LightBVHTree Tree(uint32_t set) const noexcept;
-    // Uniform choice among the infinite lights, one number from `sampler`.
-    uint32_t PickInfiniteLight(SamplerState &sampler) const noexcept;
+    // The choice among the infinite lights by power, one number from
+    // `sampler`; `probability` is the chosen light's among them.
+    uint32_t PickInfiniteLight(SamplerState &sampler, float &probability) const noexcept;
     // The nodes as the descents read them, parallel to Nodes().
     const LightBVHDescentNode *DescentNodes() const noexcept { return descentNodes.data(); }
     // The nodes' topology alone, parallel to Nodes(), small enough for a
@@ -114,11 +116,9 @@ private:
     uint32_t infiniteLightCount = 0;
     uint32_t boundedLightCount = 0;
     // Tree-versus-infinite constants, c = infiniteLightCount: d = c / (c + 1)
-    // is the probability of an infinite light when the tree competes.
-    float infiniteShare = 0.0f;     // d
-    float treeShare = 1.0f;         // 1 - d
-    float invInfiniteCount = 0.0f;  // 1 / c
-    float sharedInfinitePdf = 0.0f; // d / c
+    // is the probability of the infinite lights when the tree competes.
+    float infiniteShare = 0.0f; // d
+    float treeShare = 1.0f;     // 1 - d
 };
 
 } // namespace orvane

@@ -31,8 +31,8 @@ float LightUniformSampler::SelectionPdf(uint lightIndex) const noexcept {
     const uint32_t n = static_cast<uint32_t>(entries.size()), p = finiteLightCount;
     if (lightIndex >= n) return 0.0f;
     if (p == n) return 1.0f / static_cast<float>(n);
-    if (p == 0u) return 1.0f / static_cast<float>(n);
-    return lightIndex < p ? 0.5f / static_cast<float>(p) : 0.5f / static_cast<float>(n - p);
+    if (p == 0u) return infiniteChoice.Probability(lightIndex);
+    return lightIndex < p ? 0.5f / static_cast<float>(p) : 0.5f * infiniteChoice.Probability(lightIndex);
 }
 
 uint LightUniformSampler::SampleLightIndex(const ShaderGlobals &, SamplerState &, SamplerState &b, float &pdf) const {
@@ -41,7 +41,7 @@ uint LightUniformSampler::SampleLightIndex(const ShaderGlobals &, SamplerState &
         pdf = 0.0f;
         return 0u;
     }
-    const uint32_t p = finiteLightCount, i = n - p;
+    const uint32_t p = finiteLightCount;
     pdf = 1.0f;
     float u = b.get1D();
     bool infinite = false;
@@ -61,8 +61,10 @@ uint LightUniformSampler::SampleLightIndex(const ShaderGlobals &, SamplerState &
     // Rounding (and u = 0.5 exactly, which becomes 1) must not step past the
     // chosen kind's last light.
     if (infinite) {
-        pdf *= 1.0f / static_cast<float>(i);
-        return std::min(p + static_cast<uint32_t>(u * static_cast<float>(i)), n - 1u);
+        float probability = 0.0f;
+        const uint32_t index = infiniteChoice.Pick(u, probability);
+        pdf *= probability;
+        return index;
     }
     pdf *= 1.0f / static_cast<float>(p);
     return std::min(static_cast<uint32_t>(u * static_cast<float>(p)), p - 1u);

@@ -2,7 +2,8 @@
 // The uniform light sampler: a light table with all finite lights first (in
 // scene order), then the infinite ones; next-event estimation chooses
 // between finite and infinite lights with probability 1/2 each when both
-// exist, then a light of that kind uniformly.
+// exist, then a finite light uniformly, or an infinite one by its power
+// (InfiniteLightChoice.h, which the samplers built on this one share).
 //
 // Build takes a host snapshot of everything the kernel side reads: each
 // light's shape record, filled by its root light node (FillShape) and made
@@ -24,6 +25,7 @@
 // find the boxed finite lights through a hierarchy of their boxes. A portal
 // light lets through the sum of the dome lights instead of its own emission.
 
+#include "Integrator/Internal/LightSampler/InfiniteLightChoice.h"
 #include "Integrator/Internal/LightSampler/LightBoxBVH.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/LightTableEntry.h"
@@ -82,6 +84,8 @@ public:
     uint32_t TypeMask() const noexcept { return typeMask; }
     bool AnySpotLight() const noexcept { return shapeContext.spread; }
     bool AnyPortalLight() const noexcept { return anyPortalLight; }
+    // The choice among the infinite lights.
+    const InfiniteLightChoice &InfiniteChoice() const noexcept { return infiniteChoice; }
     // The scene light of table entry i.
     const Light *TableLight(uint32_t i) const noexcept { return i < entries.size() ? entries[i].light.get() : nullptr; }
     // The box of finite table entry i (lower, upper corner): the placeholder
@@ -153,6 +157,8 @@ protected:
     // The boxes of the finite lights that scattered rays find by box (the
     // reachable types, casting shadows), keyed by table index.
     LightBoxBVH lightBoxes;
+    // The choice among the infinite lights (the table's tail), by power.
+    InfiniteLightChoice infiniteChoice;
     // instance id -> table index of the mesh lights (few; searched linearly)
     std::vector<std::pair<uint32_t, uint32_t>> meshLightInstances;
 };

@@ -64,6 +64,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
     entries.clear();
     meshLightInstances.clear();
     lightBoxes.Build({});
+    infiniteChoice = InfiniteLightChoice{};
     typeMask = 0;
     finiteLightCount = 0xFFFFFFFFu;
     shapeContext.spread = anyPortalLight = false;
@@ -181,6 +182,12 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         boxes.push_back(LightBoxBVH::Box{e.boxLower, e.boxUpper, i});
     }
     lightBoxes.Build(std::move(boxes));
+
+    const float3 centre = resource != nullptr ? 0.5f * (resource->geometry.sceneLower + resource->geometry.sceneUpper)
+                                              : float3{0.0f, 0.0f, 0.0f};
+    infiniteChoice.Build(entries, finiteLightCount, shapeContext, centre,
+                         [this](const Entry &entry, const float3 &point, const float3 &towardLight, float distance,
+                                const float2 &uv) { return NodeEmission(entry, point, towardLight, distance, uv); });
 }
 
 } // namespace orvane

@@ -20,6 +20,7 @@ MeshBuildContext::MeshBuildContext(Device &device_)
       fanTriangulation{FanTriangulationKernel(device_)},
       earClipping{EarClippingTriangulationKernel(device_)},
       vertexAttributeEncoding{VertexAttributeEncodingKernel(device_)},
+      triangleFrames{TriangleFramesKernel(device_)},
       vertexMapping{VertexMappingKernel<1>(device_), VertexMappingKernel<2>(device_), VertexMappingKernel<3>(device_),
                     VertexMappingKernel<4>(device_)},
       faceVaryingMapping{FaceVaryingMappingKernel<1>(device_), FaceVaryingMappingKernel<2>(device_),

@@ -68,6 +68,7 @@ public:
     TriangulationShader fanTriangulation;
     TriangulationShader earClipping;
     VertexAttributeEncodingShader vertexAttributeEncoding;
+    TriangleFramesShader triangleFrames;
     // Indexed by PrimvarDataType Float (0) to Float4 (3).
     std::array<CornerMappingShader, 4> vertexMapping;
     std::array<CornerMappingShader, 4> faceVaryingMapping;

@@ -157,10 +157,11 @@ Mesh::RefinedUseCost RefinedUploadCost(const Mesh &cage, bool motionBlur) noexce
     cost.perVertex = sizeof(float3);
     // The two triangle lists, the face table and the face-vertex indices and
     // sizes on the device, normals and tangents per corner, the encoded
-    // attributes, and the acceleration structure with its build.
+    // attributes and their decoded frames, and the acceleration structure
+    // with its build.
     cost.perFace = kTriangles * 2.0 * sizeof(Triangle) + sizeof(uint2) + 4.0 * sizeof(uint32_t) + sizeof(uint32_t) +
                    2.0 * kTriangles * kCornerFloat3Bytes + kCorners * sizeof(VertexAttribute) +
-                   kTriangles * kAccelBytesPerTriangle;
+                   kTriangles * sizeof(TriangleFrames) + kTriangles * kAccelBytesPerTriangle;
     for (const auto &[name, primvar] : cage.primvars) {
         const double size = static_cast<double>(primvar.ElementSize());
         if (name == "normal" || name == "tangent") continue; // in place of the ones made above
@@ -309,6 +310,13 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
                       TypedView<float3>((bits & MESH_ATTRIBUTE_TANGENT) ? tangents : context.emptyTangents),
                       attributes->view(), corners)
                   .dispatch(corners);
+    // The normals and tangents as hits read them, decoded from the records
+    // just written (for every mesh: a host flag word may carry the attribute
+    // bits, and a hit that reads them must find frames).
+    auto frames = std::make_shared<Buffer<TriangleFrames>>(device.create_buffer<TriangleFrames>(triangleCount));
+    resource.geometry.meshTriangleFrames[id] = frames;
+    bindless.emplace_on_update(MeshSlot(entity.dataIdx, MESH_SLOT_SHADING_FRAMES), *frames);
+    stream << context.triangleFrames(attributes->view(), frames->view(), triangleCount).dispatch(triangleCount);
 
     if (const Primvar *materialIds = find("material_id")) {
         names.erase("material_id");

@@ -2,6 +2,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/Utility/MurmurHash3.h"
+#include "Internal/Utility/TriangleFrames.h"
 #include "RenderCore/Internal/DeviceBuild/MeshBuildContext.h"
 #include "RenderCore/Internal/DeviceBuild/MeshResource.h"
 #include "RenderCore/Internal/DeviceBuild/TextureBuild.h"
@@ -160,6 +161,7 @@ void ForgetMesh(GeometryBuildTarget &target, const std::string &id, uint32_t fir
     g.meshTriangles.erase(id);
     g.meshPositions.erase(id);
     g.meshVertexAttributes.erase(id);
+    g.meshTriangleFrames.erase(id);
     g.meshVelocities.erase(id);
     g.meshTransforms.erase(id);
     g.meshFaceMaterials.erase(id);
@@ -183,7 +185,9 @@ void LimitBindings(GeometryBuildTarget &target, uint32_t firstInstance, uint32_t
 uint64_t ApproximateMeshMemory(const Mesh &mesh) noexcept {
     const uint64_t vertexBytes = uint64_t{mesh.vertices.size()} * sizeof(float3);
     const uint64_t faces = mesh.faceVertexCounts.size();
-    return 2u * ((vertexBytes & ~uint64_t{15}) + 72u * faces + 24u * faces);
+    uint64_t triangles = 0;
+    for (const uint32_t n : mesh.faceVertexCounts) triangles += n >= 3u ? n - 2u : 0u;
+    return 2u * ((vertexBytes & ~uint64_t{15}) + 72u * faces + 24u * faces + sizeof(TriangleFrames) * triangles);
 }
 
 Accel &AccelForInstance(DeviceResource &resource, const compute::Device &device, uint32_t instance) {
@@ -219,6 +223,7 @@ void ResetMeshTables(GeometryBuildTarget &target) {
     r.geometry.meshTriangles.clear();
     r.geometry.meshPositions.clear();
     r.geometry.meshVertexAttributes.clear();
+    r.geometry.meshTriangleFrames.clear();
     r.geometry.meshVelocities.clear();
     r.geometry.meshTransforms.clear();
     r.geometry.meshFaceMaterials.clear();

@@ -68,7 +68,8 @@ struct GeometryBuildTarget {
 inline constexpr uint64_t kMaxUploadFaces = uint64_t{1} << 30u;
 
 // The estimate charged for a mesh: 2 * (the byte size of its positions at 16
-// bytes each + 96 bytes per face).
+// bytes each + 96 bytes per face + the 72 bytes of decoded shading vectors
+// per triangle, TriangleFrames).
 uint64_t ApproximateMeshMemory(const Mesh &mesh) noexcept;
 
 // The accel holding global instance id `instance`, creating empty accels

@@ -18,4 +18,16 @@ VertexAttributeEncodingShader VertexAttributeEncodingKernel(const Device &device
         ShaderOption{.name = "VertexAttributeEncodingKernel"});
 }
 
+TriangleFramesShader TriangleFramesKernel(const Device &device) {
+    return device.compile<1>(
+        [](BufferView<VertexAttribute> attributes, BufferView<TriangleFrames> frames, uint n) {
+            const uint i = dispatch_x();
+            if (i >= n) return;
+            const size_t c = 3u * size_t{i};
+            const VertexAttribute corners[3] = {attributes.read(c), attributes.read(c + 1u), attributes.read(c + 2u)};
+            frames.write(i, TriangleFrames::Decode(corners));
+        },
+        ShaderOption{.name = "TriangleFramesKernel"});
+}
+
 } // namespace orvane

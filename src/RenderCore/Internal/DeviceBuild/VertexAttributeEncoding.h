@@ -2,9 +2,11 @@
 // The packing of every triangle corner's normal, uv and tangent into one
 // 16-byte VertexAttribute record (normal and tangent as azimuth and y in half
 // precision, the uv unchanged), the per-corner shading data that hit shading
-// decodes.
+// decodes, and the decoding of each triangle's packed normals and tangents
+// into the TriangleFrames that hits read.
 
 #include "Internal/Utility/PackedVertex.h"
+#include "Internal/Utility/TriangleFrames.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Kernel.h>
@@ -33,5 +35,12 @@ inline VertexAttribute EncodeVertexAttribute(compute::uint mask, compute::float3
 // One thread per corner; an input whose mask bit is clear is not read (a
 // placeholder buffer may stand in for it).
 VertexAttributeEncodingShader VertexAttributeEncodingKernel(const compute::Device &device);
+
+// (vertex attributes, three per triangle; frames, written; triangle count)
+using TriangleFramesShader =
+    compute::Shader<1, compute::BufferView<VertexAttribute>, compute::BufferView<TriangleFrames>, compute::uint>;
+
+// One thread per triangle: TriangleFrames::Decode of its three records.
+TriangleFramesShader TriangleFramesKernel(const compute::Device &device);
 
 } // namespace orvane

@@ -2,11 +2,14 @@
 #include "Integrator/Internal/BSDF/Coat.h"
 #include "Integrator/Internal/BSDF/MicrofacetReflection.h"
 #include "Integrator/Internal/BSDF/PathRegularization.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDFTestCommon.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
 
 using namespace orvane;
 using namespace orvane::bsdf;
@@ -249,6 +252,114 @@ TEST(StandardSurfaceTransform, CompensatedDiffuseSetting) {
         c.subsurfaceColor = k.sssColor;
         TransformStandardSurfaceClosure(sg, c, k.compensated);
         ExpectNear3(c.baseColor, k.diffuse, 1e-6f, k.compensated ? "with setting" : "without setting");
+    }
+}
+
+// A closure with nothing above its base takes the layers' results directly;
+// every closure, of that kind or not, transforms to the layered transform's
+// floats, bit for bit: lambert and base-only closures (with subsurface, with
+// the compensated diffuse), closures one layer away from it (a coat, metal,
+// specular tint, transmission or sheen of a little, or of -0, which is no
+// layer), non-finite roughnesses and IORs, a NaN view, and anything.
+TEST(StandardSurfaceTransform, BaseOnlyClosuresTakeTheLayeredFloats) {
+    using namespace orvane::bsdf::testing;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float3 SurfaceClosure::*vectors[] = {
+        &SurfaceClosure::emission, &SurfaceClosure::normal, &SurfaceClosure::baseColor,
+        &SurfaceClosure::specularBaseSubsurface, &SurfaceClosure::metalnessTransmissionSheen,
+        &SurfaceClosure::specularColor, &SurfaceClosure::transmissionScatter, &SurfaceClosure::reflectionColor,
+        &SurfaceClosure::transmissionColor, &SurfaceClosure::mediumScatter, &SurfaceClosure::subsurfaceColor,
+        &SurfaceClosure::subsurfaceRadius, &SurfaceClosure::sheenColor, &SurfaceClosure::subsurfaceTransmittance};
+    const float SurfaceClosure::*scalars[] = {
+        &SurfaceClosure::weight, &SurfaceClosure::diffuseRoughness, &SurfaceClosure::specularRoughness,
+        &SurfaceClosure::specularIOR, &SurfaceClosure::specularAnisotropy, &SurfaceClosure::specularRotation,
+        &SurfaceClosure::coat, &SurfaceClosure::coatRoughness, &SurfaceClosure::extraRoughness,
+        &SurfaceClosure::transmissionIOR, &SurfaceClosure::dispersion, &SurfaceClosure::transmissionDepth,
+        &SurfaceClosure::subsurfaceAnisotropy, &SurfaceClosure::sheenRoughness};
+    ClosureDraw draw{41u};
+    int direct = 0;
+    const int cases = 6000;
+    for (int i = 0; i < cases; ++i) {
+        float3 wo;
+        ShaderGlobals sg = draw.ShadingPoint(3u, wo);
+        SurfaceClosure c = draw.Parameters(sg.normal);
+        const int kind = i % 6;
+        if (kind < 5) { // nothing above the base, then perhaps one thing
+            c.coat = 0.0f;
+            c.metalnessTransmissionSheen = float3{0.0f};
+            c.specularBaseSubsurface.x = 0.0f;
+            if (kind == 0) c.specularBaseSubsurface.z = 0.0f; // a lambert: no subsurface either
+            const float little = draw.Uniform() < 0.5f ? -0.0f : 1e-3f;
+            switch (static_cast<int>(draw.Uniform(0.0f, 12.0f))) {
+            case 0: c.coat = little; break;
+            case 1: c.metalnessTransmissionSheen.x = little; break;
+            case 2: c.metalnessTransmissionSheen.y = little; break;
+            case 3: c.metalnessTransmissionSheen.z = little; break;
+            case 4: c.specularBaseSubsurface.x = little; break;
+            case 5: c.specularColor = float3{kInf}; break; // a tint of 0 x inf
+            case 6: c.coatRoughness = draw.Uniform() < 0.5f ? kNaN : 2e3f; break;
+            case 7: c.specularIOR = draw.Uniform() < 0.5f ? 0.0f : kInf; break;
+            case 8: sg.rayDirection = float3{kNaN, 0.0f, 0.0f}; break;
+            default: break;
+            }
+        }
+        const bool compensated = draw.Uniform() < 0.3f;
+        const float mu = LayerCosine(sg.rayDirection, sg.normal);
+        direct += IsBaseOnlyClosure(c, mu, c.specularBaseSubsurface.x * c.specularColor) ? 1 : 0;
+        SurfaceClosure routed = c, layered = c;
+        TransformStandardSurfaceClosure(sg, routed, compensated);
+        TransformLayeredStandardSurfaceClosure(sg, layered, compensated);
+        const std::string what = "case " + std::to_string(i);
+        for (const auto member : vectors) ASSERT_TRUE(SameBits(routed.*member, layered.*member)) << what;
+        ASSERT_TRUE(SameBits(routed.conductorIndex, layered.conductorIndex)) << what;
+        ASSERT_TRUE(SameBits(routed.conductorExtinction, layered.conductorExtinction)) << what;
+        for (const auto member : scalars) ASSERT_EQ(Bits(routed.*member), Bits(layered.*member)) << what;
+        ASSERT_EQ(routed.backFacing, layered.backFacing) << what;
+        ASSERT_EQ(routed.solid, layered.solid) << what;
+        ASSERT_EQ(routed.subsurfaceFlag, layered.subsurfaceFlag) << what;
+    }
+    // Both routes are taken often.
+    EXPECT_GT(direct, cases / 4);
+    EXPECT_LT(direct, 3 * cases / 4);
+}
+
+// Both transforms leave the metal lobe's complex index derived from the
+// lobe's color and edge tint (a fixed one where the lobe weighs nothing), and
+// the lobe evaluated with it is the lobe evaluated from the two colors, bit
+// for bit.
+TEST(LayerTransforms, KeepTheMetalsIndexForItsFresnelEvaluations) {
+    using namespace orvane::bsdf::testing;
+    ClosureDraw draw{43u};
+    for (int i = 0; i < 2000; ++i) {
+        float3 wo;
+        const ShaderGlobals sg = draw.ShadingPoint(3u, wo);
+        SurfaceClosure c = draw.Parameters(sg.normal);
+        if (i % 2 == 0) {
+            c.reflectionColor = float3{draw.Uniform()};
+            TransformVRayClosure(sg, c);
+        } else {
+            TransformLayeredStandardSurfaceClosure(sg, c, false);
+        }
+        const std::string what = "case " + std::to_string(i);
+        const float3 &metal = c.metalnessTransmissionSheen;
+        if (metal.x != 0.0f || metal.y != 0.0f || metal.z != 0.0f) {
+            const ConductorIndex expected = ConductorIndexOf(c.specularColor, c.transmissionScatter);
+            ASSERT_TRUE(SameBits(c.conductorIndex, expected.n)) << what;
+            ASSERT_TRUE(SameBits(c.conductorExtinction, expected.k)) << what;
+        }
+        const float3 wi = draw.Direction(), w = draw.Direction();
+        const float3 wi_l{wi.x, wi.y, std::abs(wi.z)}, wo_l{w.x, w.y, std::abs(w.z)};
+        float3 stored, derived;
+        float storedPdf = 0.0f, derivedPdf = 0.0f;
+        EvaluateMicrofacet(wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
+                           c.specularIOR, ClosureConductor(c), c.reflectionColor, c.specularAnisotropy,
+                           c.specularRotation, stored, storedPdf);
+        EvaluateMicrofacet(wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
+                           c.specularIOR, c.specularColor, c.reflectionColor, c.transmissionScatter,
+                           c.specularAnisotropy, c.specularRotation, derived, derivedPdf);
+        ASSERT_TRUE(SameBits(stored, derived)) << what;
+        ASSERT_EQ(Bits(storedPdf), Bits(derivedPdf)) << what;
     }
 }
 

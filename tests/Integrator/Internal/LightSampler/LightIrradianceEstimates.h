@@ -18,6 +18,14 @@
 
 namespace orvane::test {
 
+// A cosine-distributed direction about the frame's normal from two uniform
+// numbers in [0, 1): u1 sets the radius on the unit disc, u2 the angle.
+inline compute::float3 CosineDirection(const kernel_math::Onb &frame, float u1, float u2) {
+    const float r = std::sqrt(u1), phi = 2.0f * 3.14159265f * u2;
+    return frame.GetInverseTransform(
+        compute::float3{r * std::cos(phi), r * std::sin(phi), std::sqrt(std::max(0.0f, 1.0f - r * r))});
+}
+
 struct Estimates {
     double nee = 0, bsdf = 0, mis = 0;
 };
@@ -49,9 +57,8 @@ inline Estimates Irradiance(const LightSampler &sampler, compute::float3 p, comp
             e.mis += f * (s.useMis ? kernel_math::PowerHeuristic(s.pdf, bsdfPdf) : 1.0f);
         }
         // A cosine-distributed scattered ray that leaves the scene.
-        const float r = std::sqrt(uni(rng)), phi = 2.0f * static_cast<float>(kPi) * uni(rng);
-        const float3 w = frame.GetInverseTransform(
-            float3{r * std::cos(phi), r * std::sin(phi), std::sqrt(std::max(0.0f, 1.0f - r * r))});
+        const float u1 = uni(rng), u2 = uni(rng);
+        const float3 w = CosineDirection(frame, u1, u2);
         const float cosB = compute::dot(w, n);
         if (!(cosB > 0.0f)) continue;
         const float bsdfPdf = cosB / static_cast<float>(kPi);

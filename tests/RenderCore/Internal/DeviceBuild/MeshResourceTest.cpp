@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -93,6 +94,19 @@ protected:
         return resource.geometry.geometryBindless->byte_buffer(MeshSlot(2u, k));
     }
     std::vector<Triangle> Triangles() const { return Download(resource.geometry.meshTriangles.at("m")->view()); }
+    // Every triangle's frames in their slot are the accessor's decodes of its
+    // three records, bit for bit.
+    void ExpectFramesDecodeTheAttributes() const {
+        const compute::ByteBufferView slot = Slot(MESH_SLOT_SHADING_FRAMES);
+        const size_t triangles = resource.geometry.meshTriangles.at("m")->size();
+        ASSERT_EQ(slot.size(), triangles * sizeof(TriangleFrames));
+        const std::vector<TriangleFrames> frames = Download(resource.geometry.meshTriangleFrames.at("m")->view());
+        for (size_t t = 0; t < triangles; ++t) {
+            const VertexAttribute corners[3] = {Attribute(3 * t), Attribute(3 * t + 1), Attribute(3 * t + 2)};
+            const TriangleFrames expected = TriangleFrames::Decode(corners);
+            EXPECT_EQ(std::memcmp(&frames[t], &expected, sizeof(TriangleFrames)), 0) << "triangle " << t;
+        }
+    }
 
     std::optional<GeometryBuildTarget> target;
     MeshBuildContext context{TestDevice()};
@@ -110,11 +124,12 @@ TEST_F(MeshResourceTest, MeshWithoutAttributesGetsComputedNormalsAndTangents) {
         ExpectNear3(accessor.decode_normal(), float3{0, 0, 1}, 1e-3f, "normal");
         ExpectNear3(accessor.decode_tangent(), float3{-1, 0, 0}, 1e-3f, "fallback tangent of +z");
     }
-    // The five slots hold triangles, positions and attributes; the bottom
-    // level traces the quad's first triangle.
+    // The slots hold triangles, positions, attributes and the attributes'
+    // decoded frames; the bottom level traces the quad's first triangle.
     EXPECT_EQ(Slot(MESH_SLOT_TRIANGLES).size(), 6u * sizeof(Triangle));
     EXPECT_EQ(Slot(MESH_SLOT_POSITIONS).size(), 9u * sizeof(float3));
     EXPECT_EQ(Slot(MESH_SLOT_VERTEX_ATTRIBUTES).size(), 18u * sizeof(VertexAttribute));
+    ExpectFramesDecodeTheAttributes();
     EXPECT_FALSE(resource.geometry.geometryBindless->view().has_buffer(MeshSlot(2u, MESH_SLOT_MOTION)));
     EXPECT_EQ(resource.geometry.meshes.at("m")->triangle_count(), 6u);
     EXPECT_EQ(resource.geometry.meshes.at("m")->motion_keyframe_count(), 0u);
@@ -170,6 +185,8 @@ TEST_F(MeshResourceTest, BuiltInPrimvarsAreLoadedOrRefused) {
             EXPECT_EQ(VertexAttributeAccessor{a}.decode_uv().y, vertexUvs[v[k]].y);
         }
     }
+    // Tangents from the uvs differ from corner to corner.
+    ExpectFramesDecodeTheAttributes();
 }
 
 TEST_F(MeshResourceTest, PerFaceMaterialsMapThroughTheMaterialNames) {

@@ -208,7 +208,7 @@ TEST_F(MeshUploadTest, MeshThatDoesNotFitIsNamedAndSkipped) {
     auto broken = MakeMesh("d_broken", {{0, 0, 0}}, {3}, {0, 0, 7});
     for (const auto &m : {a, b, c, broken}) scene.AddMesh(m);
     const uint64_t ea = ApproximateMeshMemory(*a), eb = ApproximateMeshMemory(*b), ec = ApproximateMeshMemory(*c);
-    EXPECT_EQ(ea, 2u * (4u * 16u + 96u));
+    EXPECT_EQ(ea, 2u * (4u * 16u + 96u + 2u * 72u)); // four vertices, one face, its two triangles' frames
     ASSERT_GT(eb, ea + ec);
 
     // The device answers with exactly what a and c need.

@@ -7,6 +7,7 @@
 #include "Internal/Records/VolumeInstance.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/PackedVertex.h"
+#include "Internal/Utility/TriangleFrames.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Internal/Records/DeviceResource.h"
 
@@ -88,7 +89,11 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
                             attributes.read(3u * size_t{prim} + 2u)};
     const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
     const bool hasNormals = (entity.meshFlags & MESH_ATTRIBUTE_NORMAL) != 0u;
-    if (hasNormals) n = hit.interpolate(a0.decode_normal(), a1.decode_normal(), a2.decode_normal());
+    const bool hasTangents = (entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u;
+    TriangleFrames frames;
+    if (hasNormals || hasTangents)
+        frames = bindless.buffer<TriangleFrames>(MeshSlot(entity.dataIdx, MESH_SLOT_SHADING_FRAMES)).read(prim);
+    if (hasNormals) n = hit.interpolate(frames.Normal(0), frames.Normal(1), frames.Normal(2));
 
     if (degenerate) {
         sg.geometricNormal = -compute::normalize(direction);
@@ -107,9 +112,9 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     }
     sg.normal = CorrectNormalBias(sg.geometricNormal, -direction, sg.normal);
 
-    if ((entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u)
-        sg.tangent = compute::normalize(
-            normalMatrix * hit.interpolate(a0.decode_tangent(), a1.decode_tangent(), a2.decode_tangent()));
+    if (hasTangents)
+        sg.tangent =
+            compute::normalize(normalMatrix * hit.interpolate(frames.Tangent(0), frames.Tangent(1), frames.Tangent(2)));
     else sg.tangent = FrameTangent(sg.normal);
     if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u)
         sg.uv = hit.interpolate(a0.decode_uv(), a1.decode_uv(), a2.decode_uv());

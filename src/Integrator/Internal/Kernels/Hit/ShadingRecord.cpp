@@ -6,12 +6,12 @@
 #include "Internal/Records/VolumeInstance.h"
 #include "Internal/Utility/Onb.h"
 #include "Internal/Utility/PackedVertex.h"
+#include "Internal/Utility/TriangleFrames.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Internal/Records/DeviceResource.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace orvane {
 
@@ -40,24 +40,6 @@ float3 OnbTangent(const float3 &n) noexcept {
     Onb frame;
     frame.Construct(n);
     return frame.tangent;
-}
-
-// The three vertices' normals (or tangents, `second`) of a face. A flat face
-// often stores one packed vector at all three vertices; it is decoded once
-// then, which gives the very values three decodes would.
-void DecodeFaceVectors(VertexAttribute (&a)[3], bool second, float3 (&out)[3]) noexcept {
-    const size_t offset = second ? 2u * sizeof(compute::half) : 0u;
-    const auto packed = [&](int i) { return reinterpret_cast<const unsigned char *>(&a[i].normal_tangent) + offset; };
-    const size_t bytes = 2u * sizeof(compute::half);
-    const auto decode = [&](int i) {
-        const VertexAttributeAccessor accessor{a[i]};
-        return second ? accessor.decode_tangent() : accessor.decode_normal();
-    };
-    out[0] = decode(0);
-    out[1] = std::memcmp(packed(1), packed(0), bytes) == 0 ? out[0] : decode(1);
-    out[2] = std::memcmp(packed(2), packed(0), bytes) == 0   ? out[0]
-             : std::memcmp(packed(2), packed(1), bytes) == 0 ? out[1]
-                                                             : decode(2);
 }
 
 // Texture coordinates per world unit over a face with world edges e1, e2 and
@@ -138,15 +120,13 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     ng = compute::normalize(ng / MaxAbsComponent(ng));
     float3 n = ng;
 
-    const compute::BufferView<VertexAttribute> attributes =
-        bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
-    VertexAttribute a[3] = {attributes.read(3u * size_t{prim} + 0u), attributes.read(3u * size_t{prim} + 1u),
-                            attributes.read(3u * size_t{prim} + 2u)};
-    const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
-    if ((entity.meshFlags & MESH_ATTRIBUTE_NORMAL) != 0u) {
-        float3 v[3];
-        DecodeFaceVectors(a, false, v);
-        n = hit.interpolate(v[0], v[1], v[2]);
+    const bool normals = (entity.meshFlags & MESH_ATTRIBUTE_NORMAL) != 0u;
+    const bool tangents = (entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u;
+    TriangleFrames frames;
+    if (normals || tangents)
+        frames = bindless.buffer<TriangleFrames>(MeshSlot(entity.dataIdx, MESH_SLOT_SHADING_FRAMES)).read(prim);
+    if (normals) {
+        n = hit.interpolate(frames.Normal(0), frames.Normal(1), frames.Normal(2));
         if (compute::dot(ng, n) < 0.0f) n = -n;
     }
     sg.geometricNormal = compute::normalize(normalMatrix * ng);
@@ -161,13 +141,17 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     }
     sg.normal = CorrectNormalBias(sg.geometricNormal, -direction, sg.normal);
 
-    if ((entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u) {
-        float3 v[3];
-        DecodeFaceVectors(a, true, v);
-        sg.tangent = compute::normalize(normalMatrix * hit.interpolate(v[0], v[1], v[2]));
-    } else sg.tangent = OnbTangent(sg.normal);
+    if (tangents)
+        sg.tangent = compute::normalize(normalMatrix *
+                                        hit.interpolate(frames.Tangent(0), frames.Tangent(1), frames.Tangent(2)));
+    else sg.tangent = OnbTangent(sg.normal);
 
     if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u && (fillMask & kRecordUV) != 0u) {
+        const compute::BufferView<VertexAttribute> attributes =
+            bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
+        VertexAttribute a[3] = {attributes.read(3u * size_t{prim} + 0u), attributes.read(3u * size_t{prim} + 1u),
+                                attributes.read(3u * size_t{prim} + 2u)};
+        const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};
         const float2 uv0 = a0.decode_uv(), uv1 = a1.decode_uv(), uv2 = a2.decode_uv();
         sg.uv = hit.interpolate(uv0, uv1, uv2);
         sg.uvPerWorld = UvPerWorld(m3 * (p1 - p0), m3 * (p2 - p0), uv1 - uv0, uv2 - uv0);

@@ -7,8 +7,9 @@
 // distance, the caller's path counters, ray kind and sample index, the raw
 // instance index as idHash, coneWidth, far_field and uvPerWorld 0), then
 // branches on the hit:
-// - triangle (surface hit, bary.y >= 0): mesh instance, vertex data, normals
-//   turned towards the ray, per-face materials, and with uvs the face's
+// - triangle (surface hit, bary.y >= 0): mesh instance, vertex data (the
+//   corners' normals and tangents from the mesh's decoded TriangleFrames),
+//   normals turned towards the ray, per-face materials, and with uvs the face's
 //   texture coordinates per world unit; only when fillMask has
 //   kRecordTriangle, and the uvs only when it has kRecordUV too (see
 //   ShadingRecordParts.h: the parts a caller's readers need);
