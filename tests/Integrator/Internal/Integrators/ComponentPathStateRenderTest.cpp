@@ -116,6 +116,27 @@ void LampBetweenAnAbsorberAndAFogBank(MegaKernelRender &render) {
     AddVolumeBox(render, "absorber", float3{-3.0f, -3.0f, -1.5f}, float3{3.0f, 3.0f, -0.5f}, "ink");
 }
 
+// A lamp of radiance 1 facing the camera across the whole view behind two
+// absorbing slabs bounded by meshes, 0.75 thick each, of extinction 0.4 and
+// 0.8: side by side along the view, sharing the face z = -1.25 (a pixel
+// reads exp(-0.9)), or the second nested in the first on their common face
+// z = -0.5 (exp(-1.2); both media are charged over the second's depth). A
+// crossing of one of two coincident faces used to pass the other unseen:
+// the shared face's pixels read exp(-0.3), the nested slab's exp(-1.4)
+// (the outer medium still counted past its exit).
+void LampBehindMeshSlabs(MegaKernelRender &render, bool nested) {
+    render.Settings().depth = 8;
+    AddVolumeMaterial(render, "ink", float3{0.0f}, 0.4f);
+    AddVolumeMaterial(render, "dense ink", float3{0.0f}, 0.8f);
+    AddMeshVolumeBox(render, "first", float3{-3.0f, -3.0f, -2.0f}, float3{3.0f, 3.0f, nested ? -0.5f : -1.25f},
+                     "ink");
+    AddMeshVolumeBox(render, "second", float3{-3.0f, -3.0f, -1.25f}, float3{3.0f, 3.0f, -0.5f}, "dense ink");
+    AddSurfaceOutOfView(render);
+    render.AddRectLight("lamp", float3{0.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f, 2.0f,
+                        float3{1.0f}, true);
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.1f);
+}
+
 // A thin slab (thickness 0.5, extinction 1, albedo 1) between two lamps of
 // radiance 1 that face it from either side, both far wider than the slab is
 // thick: the camera sees the slab through the back of the near lamp and the
@@ -243,7 +264,11 @@ TEST_P(MediaUnderEveryIntegrator, LampsBeforeAndBehindSlabsReadTheirClosedForms)
     const Case cases[] = {{"lamp before a fog bank", LampBeforeAFogBank, 1.0f},
                           {"lamp between an absorber and a fog bank", LampBetweenAnAbsorberAndAFogBank,
                            std::exp(-0.5f)},
-                          {"thin slab between two lamps", ThinSlabBetweenTwoLamps, 1.0f}};
+                          {"thin slab between two lamps", ThinSlabBetweenTwoLamps, 1.0f},
+                          {"lamp behind mesh slabs sharing a face",
+                           [](MegaKernelRender &render) { LampBehindMeshSlabs(render, false); }, std::exp(-0.9f)},
+                          {"lamp behind a mesh slab nested on its container's face",
+                           [](MegaKernelRender &render) { LampBehindMeshSlabs(render, true); }, std::exp(-1.2f)}};
     for (const Case &c : cases) {
         const RenderSetup setup = MakeSetup(GetParam(), c.build, 16, 8);
         const BlockSeries blocks = MediaSeries(setup, 8, 8);

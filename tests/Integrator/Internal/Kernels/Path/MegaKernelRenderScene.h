@@ -232,8 +232,10 @@ public:
             const float theta = pi * static_cast<float>(i) / static_cast<float>(rings);
             for (uint32_t j = 0; j < segments; ++j) {
                 const float phi = 2.0f * pi * static_cast<float>(j) / static_cast<float>(segments);
-                mesh->vertices.push_back(centre + float3{std::sin(theta) * std::cos(phi),
-                                                         std::sin(theta) * std::sin(phi), std::cos(theta)} *
+                // sin(pi) is not 0 in float: the last ring would be a tiny
+                // open polygon, not a pole.
+                const float s = i == rings ? 0.0f : std::sin(theta);
+                mesh->vertices.push_back(centre + float3{s * std::cos(phi), s * std::sin(phi), std::cos(theta)} *
                                                       radius);
             }
         }
