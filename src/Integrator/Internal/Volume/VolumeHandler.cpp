@@ -97,7 +97,7 @@ void VisitBoxes(const Accel &accel, const Ray &ray, OnBox &&onBox) {
 CommittedHit TraceVolumeBound(const DeviceResource *resource, const std::vector<float> &orientations,
                               const float3 &origin, const float3 &direction, float maxDistance,
                               const RayVolumeState &state, uint32_t visited, bool hasMeshVolumes,
-                              const BoundaryCursor &cursor, MeshCrossing &mesh) {
+                              const BoundaryCursor &cursor, MeshCrossing &mesh, bool discover) {
     CommittedHit miss{miss_instance, miss_instance, float2{0.0f, 0.0f}, HitType::miss, maxDistance};
     if (!resource || !resource->geometry.volumeAccel || !resource->geometry.volumeInstances) return miss;
     // Mesh crossings are looked for back to the cursor's floor: the query
@@ -135,7 +135,7 @@ CommittedHit TraceVolumeBound(const DeviceResource *resource, const std::vector<
                 const float distance = c.hit().committed_ray_t - back;
                 MeshCrossing crossing;
                 if (!(distance < localMax) || !TakeMeshCrossing(resource, orientations, state, cursor, c.hit(),
-                                                                distance, direction, false, crossing))
+                                                                distance, direction, discover, crossing))
                     return;
                 localMax = distance;
                 mesh = crossing;
@@ -280,41 +280,35 @@ VolumeSample VolumeHandler::SampleSegment(const float3 &x, const float3 &w, floa
     return out;
 }
 
-VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const uint4 &depthRecord,
-                                         SamplerState &sampler, RayVolumeState &state) const {
-    ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
+// Walks the boundaries of the media along `ray` (unit direction) from its
+// origin over `surfaceDistance`, entering and leaving them in `state`, and
+// hands every stretch inside media to onStretch(origin, length), which ends
+// the walk by returning true (a scatter). With `discover`, the exit of a
+// mesh-bounded volume the state does not list is taken too, handed to
+// onDiscovered(volume, distance from the walk's start): the walk started
+// inside it. `unbounded`: the ray goes on to infinity. The ray's origin
+// ends where the walk stopped, or at the surface.
+template <typename OnStretch, typename OnDiscovered>
+void VolumeHandler::WalkMedia(Ray &ray, float surfaceDistance, bool unbounded, bool discover, RayVolumeState &state,
+                              OnStretch &&onStretch, OnDiscovered &&onDiscovered) const {
     const float3 direction = ray_direction(ray);
-    sg.rayDirection = direction;
-    sg.depthRecord = depthRecord;
-    VolumeSample result{};
-    if (!resource || !resource->geometry.volumeAccel) return result;
-
-    float surfaceDistance = hit.miss() ? ray_t_max(ray) : hit.committed_ray_t;
     const float3 start = ray_origin(ray);
-    float travelled = surfaceDistance;
     uint32_t visited = 0u;
-    ShaderGlobals segmentGlobals{SHADER_GLOBAL_VOLUME};
-    segmentGlobals.rayDirection = direction;
-    segmentGlobals.depthRecord = depthRecord;
-
     BoundaryCursor cursor = BoundaryCursor::Start(start);
     for (uint32_t step = 0; step < kMaxVolumeWalkSteps; ++step) {
         const float3 origin = ray_origin(ray);
         MeshCrossing mesh;
         const CommittedHit bound = TraceVolumeBound(resource, meshOrientations, origin, direction, surfaceDistance,
-                                                    state, visited, hasMeshVolumes, cursor, mesh);
+                                                    state, visited, hasMeshVolumes, cursor, mesh, discover);
         // A ray to infinity leaves every closed mesh it is inside: one that
         // meets no exit of a listed mesh is not inside it.
-        if (hasMeshVolumes && bound.miss() && hit.miss()) LeaveMeshesOnAnUnboundedRay(state);
+        if (hasMeshVolumes && bound.miss() && unbounded) LeaveMeshesOnAnUnboundedRay(state);
         if (state.instanceCount > 0u) {
             const float end = bound.miss() ? surfaceDistance : std::max(bound.committed_ray_t, 0.0f);
-            if (end > 0.0f) {
-                result = SampleSegment(origin, direction, end, state, segmentGlobals, sampler);
-                if (result.scattered) break;
-            }
+            if (end > 0.0f && onStretch(origin, end)) return;
         }
         // Inside a medium already sampled to the end of the ray.
-        if (state.instanceCount > 0u && bound.miss() && hit.miss()) break;
+        if (state.instanceCount > 0u && bound.miss() && unbounded) break;
         if (bound.miss()) {
             ray_set_origin(ray, origin + direction * surfaceDistance);
             break;
@@ -369,6 +363,7 @@ VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const
             if (mesh.leaving) {
                 visited |= RayVolumeState::Bit(bound.inst);
                 n = -n;
+                if (!state.Lists(bound.inst)) onDiscovered(bound.inst, dot(origin - start, direction) + mesh.distance);
                 state.ExitVolume(bound.inst);
             } else {
                 state.EnterVolume(bound.inst, kMeshBoundedVolume);
@@ -386,10 +381,55 @@ VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const
         ray_set_origin(ray, next);
         if (surfaceDistance <= 0.0f) break;
     }
+}
 
-    if (result.scattered) travelled = length(result.position - start);
+VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const uint4 &depthRecord,
+                                         SamplerState &sampler, RayVolumeState &state) const {
+    ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
+    const float3 direction = ray_direction(ray);
+    sg.rayDirection = direction;
+    sg.depthRecord = depthRecord;
+    VolumeSample result{};
+    if (!resource || !resource->geometry.volumeAccel) return result;
+
+    const float surfaceDistance = hit.miss() ? ray_t_max(ray) : hit.committed_ray_t;
+    const float3 start = ray_origin(ray);
+    ShaderGlobals segmentGlobals{SHADER_GLOBAL_VOLUME};
+    segmentGlobals.rayDirection = direction;
+    segmentGlobals.depthRecord = depthRecord;
+    WalkMedia(
+        ray, surfaceDistance, hit.miss(), false, state,
+        [&](const float3 &origin, float end) {
+            result = SampleSegment(origin, direction, end, state, segmentGlobals, sampler);
+            return result.scattered;
+        },
+        [](uint32_t, float) {});
+    const float travelled = result.scattered ? length(result.position - start) : surfaceDistance;
     result.emission = Emission(start, direction, sg, travelled, sampler);
     return result;
+}
+
+float VolumeHandler::Transmittance(Ray ray, const CommittedHit &hit, RayVolumeState &state,
+                                   SamplerState &sampler) const {
+    float T = 1.0f;
+    if (!resource || !resource->geometry.volumeAccel || hit.miss()) return T;
+    const float3 start = ray_origin(ray);
+    const float3 direction = ray_direction(ray);
+    ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
+    sg.rayDirection = direction;
+    WalkMedia(
+        ray, hit.committed_ray_t, false, true, state,
+        [&](const float3 &origin, float end) {
+            for (uint32_t k = 0; k < state.instanceCount && k < RayVolumeState::kCapacity; ++k)
+                if (const VolumeInstance *record = RecordOf(resource, state.instances[k]))
+                    T = T * VolumeVisibility_RatioTracking(materials, sampler, *record, origin, direction, sg, end);
+            return !(T > 0.0f);
+        },
+        [&](uint32_t volume, float distance) {
+            if (const VolumeInstance *record = RecordOf(resource, volume))
+                T = T * VolumeVisibility_RatioTracking(materials, sampler, *record, start, direction, sg, distance);
+        });
+    return std::max(T, 0.0f);
 }
 
 compute::float3 VolumeHandler::Emission(const float3 &origin, const float3 &direction, ShaderGlobals &sg,

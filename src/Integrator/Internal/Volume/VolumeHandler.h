@@ -59,11 +59,13 @@ inline constexpr uint32_t kMediumLightingSet = 0;
 // visited bit is set are passed over), or, with hasMeshVolumes, the nearest
 // mesh boundary the walk takes (MeshBoundaries.h), which `mesh` then
 // describes: its distance may lie behind the origin, down to the cursor's
-// floor. A miss has the distance maxDistance.
+// floor (with `discover`, TakeMeshCrossing's). A miss has the distance
+// maxDistance.
 compute::CommittedHit TraceVolumeBound(const DeviceResource *resource, const std::vector<float> &orientations,
                                        const compute::float3 &origin, const compute::float3 &direction,
                                        float maxDistance, const RayVolumeState &state, uint32_t visited,
-                                       bool hasMeshVolumes, const BoundaryCursor &cursor, MeshCrossing &mesh);
+                                       bool hasMeshVolumes, const BoundaryCursor &cursor, MeshCrossing &mesh,
+                                       bool discover = false);
 
 // The ratio-tracking estimate of the transmittance of one volume along the
 // straight segment [start, start + length * direction] inside it; `sg` is
@@ -105,6 +107,18 @@ public:
     virtual VolumeSample TraversePath(compute::Ray ray, const compute::CommittedHit &hit,
                                       const compute::uint4 &depthRecord, SamplerState &sampler,
                                       RayVolumeState &state) const;
+
+    // The transmittance of the media along `ray` (unit direction) from its
+    // origin to the surface `hit`, for a path whose nested-volume state is
+    // `state` (entered and left at the boundaries on the way, as by
+    // TraversePath): ratio tracking over every stretch, each medium listed
+    // there charged (a segment that ends inside a medium included), and a
+    // mesh-bounded volume the path was inside unlisted (a light inside one)
+    // from the ray's origin to its exit. 1 for a miss. What a photon keeps
+    // of its power along a segment; the light that scatters on the way is
+    // the camera paths'.
+    virtual float Transmittance(compute::Ray ray, const compute::CommittedHit &hit, RayVolumeState &state,
+                                SamplerState &sampler) const;
 
     // Next-event estimation from `position` inside a medium of `closure`
     // for a path that travelled along `direction`: the light sampler's whole
@@ -159,6 +173,10 @@ private:
     // Removes the mesh-bounded volumes from `state` (a ray to infinity that
     // meets no exit of them), counting and reporting it.
     void LeaveMeshesOnAnUnboundedRay(RayVolumeState &state) const;
+
+    template <typename OnStretch, typename OnDiscovered>
+    void WalkMedia(compute::Ray &ray, float surfaceDistance, bool unbounded, bool discover, RayVolumeState &state,
+                   OnStretch &&onStretch, OnDiscovered &&onDiscovered) const;
 
     // Delta tracking from x along w up to T through the media `state` lists.
     VolumeSample SampleSegment(const compute::float3 &x, const compute::float3 &w, float T,

@@ -289,16 +289,16 @@ TEST_P(MediaUnderEveryIntegrator, LampsBeforeAndBehindSlabsReadTheirClosedForms)
 // Student's t at the series' spread (a false failure about once in 10^5
 // checks), small enough at the full path budget that a loss of 1 % exceeds
 // it (0.2 to 0.8 %, the widest at g = 0).
-TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
+void ExpectWhiteBallVanishes(INTEGRATOR_TYPE integrator, const std::vector<float> &anisotropies) {
     // 128 values of 1,024 paths each: 4 samples of 16 x 16 pixels, or for
     // GI caching, whose pixels hold their latest sample alone, one pass of
     // 32 x 32.
-    const bool passes = GetParam() == INTEGRATOR_GI_CACHING;
+    const bool passes = integrator == INTEGRATOR_GI_CACHING;
     const uint32_t side = passes ? 32 : 16;
     const uint32_t values = static_cast<uint32_t>(DividedSamples(128));
-    for (const float g : kPhaseAnisotropies) {
+    for (const float g : anisotropies) {
         const RenderSetup setup =
-            MakeSetup(GetParam(), [g](MegaKernelRender &render) { PhaseBall(render, g); }, side, passes ? 1 : 4);
+            MakeSetup(integrator, [g](MegaKernelRender &render) { PhaseBall(render, g); }, side, passes ? 1 : 4);
         const BlockSeries frame = MediaBatchSeries(setup, side, values);
         ASSERT_EQ(frame.size(), 1u) << "g " << g;
         const double sigmas = StudentCritical(1e-5, double(frame[0].size()) - 1.0);
@@ -306,14 +306,28 @@ TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
             const BlockMean m = MeanOf(frame[0], ch);
             const double bound = sigmas * std::sqrt(m.variance);
             EXPECT_LE(std::abs(m.mean - 1.0), bound + 1e-4)
-                << NameOf(GetParam()) << " g " << g << " channel " << ch << ": " << m.mean << " +- "
+                << NameOf(integrator) << " g " << g << " channel " << ch << ": " << m.mean << " +- "
                 << std::sqrt(m.variance);
             // With fewer values (the sanitizer builds) the bound is wider
             // than the spread alone widens it: Student's t grows too.
             if (PathDivisor() == 1)
-                EXPECT_LT(bound, 0.01) << NameOf(GetParam()) << " g " << g << ": the estimate tells a loss of 1 %";
+                EXPECT_LT(bound, 0.01) << NameOf(integrator) << " g " << g << ": the estimate tells a loss of 1 %";
         }
     }
+}
+
+TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
+    ExpectWhiteBallVanishes(GetParam(), std::vector<float>(std::begin(kPhaseAnisotropies), std::end(kPhaseAnisotropies)));
+}
+
+// The same ball at the steepest anisotropies and beyond: a user's g (or a
+// texture's) of 1 or more is held to the steepest lobe the phase function
+// draws and weighs alike (kMaxPhaseAnisotropy). The frame read 0.023 at
+// g = 1, -1, 1.5 and -1.5 (the density was 0 / 0 at its peak, or negative)
+// and 0.57 at g = 0.9999 and -0.9999 (its cosine's rounding swamped the
+// lobe) under the mega-kernel and the separable pass.
+TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesAtAndBeyondTheSteepestPhaseFunction) {
+    ExpectWhiteBallVanishes(GetParam(), {0.9999f, -0.9999f, 1.0f, -1.0f, 1.5f, -1.5f});
 }
 
 // A path counts its rough bounces in 8 bits: a depth limit above 255 was

@@ -9,6 +9,7 @@
 // media, at grazing angles and through coincident faces, scatter and pass
 // shadow segments by the closed forms of their chords.
 
+#include "Integrator/Internal/Support/BallMesh.h"
 #include "Integrator/Internal/Volume/MediumScene.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Utility/ShadingMath.h"
@@ -95,30 +96,13 @@ struct Solid {
 };
 
 // The triangles of the ball of `radius` about `centre` as the render tests
-// tessellate it (rings x segments, poles of coincident vertices), wound
-// counter-clockwise seen from outside.
+// tessellate it (BallMesh.h).
 void BallMesh(const float3 &centre, float radius, uint32_t rings, uint32_t segments, std::vector<float3> &vertices,
               std::vector<compute::Triangle> &triangles) {
-    vertices.clear();
+    std::vector<std::array<uint32_t, 3>> corners;
+    test::BallMesh(centre, radius, rings, segments, vertices, corners);
     triangles.clear();
-    const float pi = 3.14159265f;
-    for (uint32_t i = 0; i <= rings; ++i) {
-        const float theta = pi * static_cast<float>(i) / static_cast<float>(rings);
-        for (uint32_t j = 0; j < segments; ++j) {
-            const float phi = 2.0f * pi * static_cast<float>(j) / static_cast<float>(segments);
-            // sin(pi) is not 0 in float: the last ring would be a tiny
-            // polygon, open, not a pole.
-            const float s = i == rings ? 0.0f : std::sin(theta);
-            vertices.push_back(centre + float3{s * std::cos(phi), s * std::sin(phi), std::cos(theta)} * radius);
-        }
-    }
-    for (uint32_t i = 0; i < rings; ++i)
-        for (uint32_t j = 0; j < segments; ++j) {
-            const uint32_t a = i * segments + j, b = i * segments + (j + 1) % segments;
-            const uint32_t c = a + segments, d = b + segments;
-            triangles.push_back({a, c, d});
-            triangles.push_back({a, d, b});
-        }
+    for (const auto &c : corners) triangles.push_back({c[0], c[1], c[2]});
 }
 
 // A medium scene and the solids the test knows of it, by volume identifier.
@@ -231,27 +215,22 @@ void BigBall(StackScene &s) {
     s.Add(v, t, s.scene->AddMedium(MediumSpec{0.002f, 1.0f}));
 }
 
-// Two cubes side by side sharing the face x = 0.
-void CubesSharingAFace(StackScene &s) {
+// Two cubes of one medium: (centre, half side) each.
+void TwoCubes(StackScene &s, const float3 &a, float halfA, const float3 &b, float halfB) {
     std::vector<float3> v;
     std::vector<compute::Triangle> t;
     const uint32_t m = s.scene->AddMedium(MediumSpec{1.5f, 1.0f});
-    test::CubeMesh(float3{-0.5f, 0.0f, 0.0f}, 0.5f, v, t);
+    test::CubeMesh(a, halfA, v, t);
     s.Add(v, t, m);
-    test::CubeMesh(float3{0.5f, 0.0f, 0.0f}, 0.5f, v, t);
+    test::CubeMesh(b, halfB, v, t);
     s.Add(v, t, m);
 }
 
+// Two cubes side by side sharing the face x = 0.
+void CubesSharingAFace(StackScene &s) { TwoCubes(s, float3{-0.5f, 0.0f, 0.0f}, 0.5f, float3{0.5f, 0.0f, 0.0f}, 0.5f); }
+
 // A cube inside a cube, touching its face x = 1 from inside.
-void NestedCubeOnAFace(StackScene &s) {
-    std::vector<float3> v;
-    std::vector<compute::Triangle> t;
-    const uint32_t m = s.scene->AddMedium(MediumSpec{1.0f, 1.0f});
-    test::CubeMesh(float3{0.0f}, 1.0f, v, t);
-    s.Add(v, t, m);
-    test::CubeMesh(float3{0.5f, 0.0f, 0.0f}, 0.5f, v, t);
-    s.Add(v, t, m);
-}
+void NestedCubeOnAFace(StackScene &s) { TwoCubes(s, float3{0.0f}, 1.0f, float3{0.5f, 0.0f, 0.0f}, 0.5f); }
 
 // A cube wound clockwise seen from outside.
 void InwardWoundCube(StackScene &s) {
