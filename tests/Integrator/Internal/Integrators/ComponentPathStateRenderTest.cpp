@@ -8,9 +8,11 @@
 // reads its radiance, an absorbing ball bounded by a mesh passes what its
 // chords let through, a scattering ball is never brighter than the sky that
 // lights it, a ball that absorbs nothing vanishes against the sky whatever
-// its phase function, lamps before and behind slabs of fog read their closed
-// forms (a lamp counts on a segment that scatters past it, not on one that
-// ends before it), a uniform sky reads its radiance in every pixel through
+// its phase function (anisotropies of 1 and beyond included) and no path
+// leaves it still counting itself inside, lamps before and behind slabs of
+// fog (boxes, and meshes sharing a face) read their closed forms (a lamp
+// counts on a segment that scatters past it, not on one that ends before
+// it), a uniform sky reads its radiance in every pixel through
 // every lens camera, and the guided walker and evaluators learn from the same
 // paths as under the mega-kernel.
 
@@ -20,6 +22,7 @@
 #include "Integrator/Internal/SubsurfaceWalker/GuidedSubsurfaceWalker.h"
 #include "Integrator/Internal/SurfaceEvaluator/GaussianGuidingEvaluator.h"
 #include "Integrator/Internal/SurfaceEvaluator/GuidedEvaluator.h"
+#include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/RenderSettings.h"
 #include "Support/PathBudget.h"
@@ -47,6 +50,13 @@ const char *NameOf(INTEGRATOR_TYPE type) {
 
 const IntegratorImpl *IntegratorOf(MegaKernelRender &render) {
     return dynamic_cast<const IntegratorImpl *>(render.core->GetIntegrator());
+}
+
+const VolumeHandler *VolumeHandlerOf(MegaKernelRender &render) {
+    if (const IntegratorImpl *integrator = IntegratorOf(render)) return integrator->GetVolumeHandler();
+    if (const auto *caching = dynamic_cast<const AurenIntegrator *>(render.core->GetIntegrator()))
+        return caching->GetVolumeHandler();
+    return nullptr;
 }
 
 // ---- media ----
@@ -297,8 +307,15 @@ void ExpectWhiteBallVanishes(INTEGRATOR_TYPE integrator, const std::vector<float
     const uint32_t side = passes ? 32 : 16;
     const uint32_t values = static_cast<uint32_t>(DividedSamples(128));
     for (const float g : anisotropies) {
-        const RenderSetup setup =
+        RenderSetup setup =
             MakeSetup(integrator, [g](MegaKernelRender &render) { PhaseBall(render, g); }, side, passes ? 1 : 4);
+        // No path goes off to infinity still counting itself inside the
+        // ball (the walk would leave it there, and count it).
+        setup.inspect = [integrator, g](MegaKernelRender &render, uint32_t) {
+            const VolumeHandler *handler = VolumeHandlerOf(render);
+            ASSERT_NE(handler, nullptr) << NameOf(integrator);
+            EXPECT_EQ(handler->StrandedPaths(), 0u) << NameOf(integrator) << " g " << g;
+        };
         const BlockSeries frame = MediaBatchSeries(setup, side, values);
         ASSERT_EQ(frame.size(), 1u) << "g " << g;
         const double sigmas = StudentCritical(1e-5, double(frame[0].size()) - 1.0);

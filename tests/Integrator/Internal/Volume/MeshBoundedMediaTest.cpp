@@ -274,7 +274,7 @@ TEST(MediumStack, APathListsExactlyTheMeshBoundedMediaItIsIn) {
         for (const float g : {0.0f, 0.9f, -0.9f}) {
             const StackFigures f = WalkPaths(s, test::DividedSamples(3000), 64, 7u, g);
             const std::string what = std::string{c.name} + ", g " + std::to_string(g) + ": " + Describe(f);
-            EXPECT_GT(f.checks, 1000) << what;
+            EXPECT_GT(f.checks, f.paths / 2) << what;
             EXPECT_EQ(f.stale, 0) << what;
             EXPECT_EQ(f.missing, 0) << what;
             EXPECT_EQ(f.escapedListed, 0) << what;

@@ -12,6 +12,7 @@
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Internal/Utility/SamplingStats.h"
+#include "Support/PathBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,10 @@ TEST_P(PhaseSampling, DrawsFollowTheDensityTheyReport) {
         return (1.0 - blend) * lobeDensity(v, w, g1) + blend * lobeDensity(v, w, g2);
     };
 
-    constexpr int kCosineBins = 24, kAzimuthBins = 8, kDraws = 400000;
+    // Under the sanitizers a fraction of the draws (still a few hundred per
+    // bin).
+    constexpr int kCosineBins = 24, kAzimuthBins = 8;
+    const int kDraws = test::DividedSamples(400000);
     std::vector<uint64_t> counts(kCosineBins * kAzimuthBins, 0u);
     SamplerState sampler{PCG32Generator{PCG32Generator::Seed(compute::uint2{7u, 3u}, 11u), {}}};
     double worstPdf = 0.0, worstDensity = 0.0;

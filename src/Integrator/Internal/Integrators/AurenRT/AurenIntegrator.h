@@ -100,6 +100,7 @@ public:
     bool DLSSActive() const noexcept { return dlssActive; }
     compute::float2 Jitter() const noexcept { return jitter; }
     uint32_t FrameCount() const noexcept { return frameCount; }
+    const VolumeHandler *GetVolumeHandler() const noexcept { return volumeHandler.get(); } // null without volumes
     // Element 0: cells claimed by the last sample; then their indices.
     const compute::Buffer<uint32_t> &ActiveProbes() const noexcept { return activeProbes; }
     const compute::Buffer<float> &ProbeParameters() const noexcept { return probeParameters; }
