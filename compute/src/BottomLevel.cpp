@@ -21,6 +21,7 @@ RTCSceneFlags scene_flags(const AccelOption &option) noexcept {
     // intersect context; traces without one pay only a null test.
     int flags = RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION;
     if (option.allow_update || option.hint == AccelUsageHint::FAST_UPDATE) flags |= RTC_SCENE_FLAG_DYNAMIC;
+    if (option.watertight) flags |= RTC_SCENE_FLAG_ROBUST;
     return static_cast<RTCSceneFlags>(flags);
 }
 

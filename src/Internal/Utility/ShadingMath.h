@@ -96,26 +96,57 @@ inline float FrDielectric(float c, float eta) noexcept {
     return (rparl * rparl + rperp * rperp) / 2.0f;
 }
 
+// The largest anisotropy |g| of a Henyey-Greenstein lobe whose draws and
+// density agree in single precision, as measured (PhaseSamplingTest): the
+// drawn directions follow the density (chi-square over 192 bins of equal
+// probability, 400,000 draws: 200 at 0.99999 as at 0.9, 255 at 0.999995, 437
+// at 0.999997, the 0.1 % limit 283) and it integrates to 1 over the sphere.
+// A lobe of g beyond it (a user's value, a texture's) is this one; a NaN g
+// is isotropic. At g = 1 itself the density is 0 / 0 and a draw never turns:
+// a medium of albedo 1 lost most of its light.
+inline constexpr float kMaxPhaseAnisotropy = 0.99999f;
+
+inline float HeldAnisotropy(float g) noexcept {
+    if (std::abs(g) <= kMaxPhaseAnisotropy) return g;
+    return std::isnan(g) ? 0.0f : std::copysign(kMaxPhaseAnisotropy, g);
+}
+
 // Henyey-Greenstein phase function; wo is the direction light travels before
-// scattering, so g > 0 favours wi = wo.
+// scattering, so g > 0 favours wi = wo. Its denominator 1 + g^2 - 2 g cos is
+// taken as (1 - |g|)^2 + 2 |g| v, v the versine from the lobe's peak (wo, or
+// -wo for g < 0) from the chord to it: near the peak of a steep lobe the
+// cosine's rounding would swamp (1 - |g|)^2.
 inline float hg_pdf(const float3 &wo, const float3 &wi, float g) noexcept {
-    const float d = (1.0f + g * g) + (2.0f * g) * (-dot(wo, wi));
-    return 0.07957747f * (1.0f - g * g) / (d * std::sqrt(d));
+    g = HeldAnisotropy(g);
+    const float a = std::abs(g);
+    const float3 chord = g >= 0.0f ? wi - wo : wi + wo;
+    const float d = (1.0f - a) * (1.0f - a) + a * dot(chord, chord);
+    return 0.07957747f * ((1.0f - a) * (1.0f + a)) / (d * std::sqrt(d));
 }
 
 // Samples wi from the Henyey-Greenstein lobe around wo and returns its
-// density, which is hg_pdf(wo, wi, g). Near-isotropic lobes (|g| < 1e-5)
-// sample the sphere uniformly.
+// density, which is hg_pdf(wo, wi, g). The versine from the lobe's peak is
+// drawn in a form without cancellation (the inverse of the lobe's
+// distribution, (s^2 - (1 - |g|)^2) / (2 |g|) with
+// s = (1 - g^2) / (1 - |g| + 2 |g| u), factored), so that a steep lobe keeps
+// its width. Near-isotropic lobes (|g| < 1e-5) sample the sphere uniformly.
 inline float sample_hg(const float3 &wo, float3 &wi, const float2 &u, float g) noexcept {
-    const float sq = (1.0f - g * g) / (1.0f - g + 2.0f * g * u.x);
-    const float ch = (1.0f + g * g - sq * sq) / (2.0f * g);
-    const float cosTheta = std::abs(g) < 1e-5f ? 1.0f - 2.0f * u.x : ch;
-    const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
+    g = HeldAnisotropy(g);
+    const float3 travel = wo; // wi may be wo
+    const float a = std::abs(g);
+    float v = 2.0f * u.x;
+    if (a >= 1e-5f) {
+        const float q = 1.0f - a + 2.0f * a * u.x;
+        const float s = (1.0f - a) * (1.0f + a) / q;
+        v = (1.0f - a) * (1.0f - u.x) * (s + 1.0f - a) / q;
+    }
+    v = std::clamp(v, 0.0f, 2.0f);
+    const float sinTheta = std::sqrt(v * (2.0f - v));
     const float phi = 6.2831855f * u.y;
     Onb frame;
-    frame.Construct(wo);
-    wi = frame.GetInverseTransform(float3{sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta});
-    return hg_pdf(wo, wi, g);
+    frame.Construct(g >= 0.0f ? travel : -travel);
+    wi = frame.GetInverseTransform(float3{sinTheta * std::cos(phi), sinTheta * std::sin(phi), 1.0f - v});
+    return hg_pdf(travel, wi, g);
 }
 
 // Tilts the shading normal n toward the geometric normal ng just enough that

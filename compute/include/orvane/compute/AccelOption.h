@@ -33,6 +33,11 @@ struct AccelOption {
     bool allow_compaction = true; // kept for the record: trees are never compacted here
     bool allow_update = false;    // update() refits instead of rebuilding
     AccelMotionOption motion{};
+    // Watertight triangles: a ray through an edge (or vertex) that triangles
+    // share meets at least one of them; without it a ray can slip through
+    // such an edge (rarely), at some cost of speed with it. Code that counts
+    // a closed mesh's crossings (entered, left) needs it.
+    bool watertight = false;
 };
 
 enum class AccelBuildRequest : uint32_t {

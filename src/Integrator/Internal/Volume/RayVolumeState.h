@@ -30,6 +30,12 @@ struct RayVolumeState {
     static constexpr uint32_t Bit(uint32_t instance) noexcept { return 1u << (instance % 32u); }
     // Some listed volume shares the identifier's bit.
     constexpr bool Entered(uint32_t instance) const noexcept { return (mask & Bit(instance)) != 0u; }
+    // The volume itself is listed.
+    constexpr bool Lists(uint32_t instance) const noexcept {
+        for (uint32_t k = 0; k < instanceCount && k < kCapacity; ++k)
+            if (instances[k] == instance) return true;
+        return false;
+    }
 
     // Lists a volume the ray has entered. A volume already listed keeps its
     // kind; with four listed the fifth is ignored, so that every write stays

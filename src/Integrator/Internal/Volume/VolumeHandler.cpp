@@ -4,13 +4,13 @@
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/LightSampler/Lights/VolumeLight.h"
 #include "Integrator/Internal/Volume/PhaseSampling.h"
+#include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/RayBoxIntersection.h"
 #include "Internal/Utility/ShadingMath.h"
 
 #include <orvane/compute/Accel.h>
 #include <orvane/compute/BindlessArray.h>
-#include <orvane/compute/Mesh.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,49 +47,6 @@ bool IsMeshBounded(const VolumeInstance &v) noexcept { return v.transform[2].w =
 // The point in the normalized box coordinates of a box volume ([0, 1]^3).
 float3 BoxCoordinate(const float4x4 &inverse, const float3 &p) noexcept {
     return transform_point(inverse, p) + kHalfBox;
-}
-
-// The object-space triangle `prim` of mesh resource r (triangles in slot
-// 5 r, positions in slot 5 r + 1 of the geometry bindless array).
-bool MeshTriangle(const DeviceResource *resource, uint32_t r, uint32_t prim, float3 &p0, float3 &p1,
-                  float3 &p2) noexcept {
-    if (!resource->geometry.geometryBindless) return false;
-    const BindlessArrayView bindless = resource->geometry.geometryBindless->view();
-    if (!bindless.has_buffer(MeshSlot(r, MESH_SLOT_TRIANGLES)) ||
-        !bindless.has_buffer(MeshSlot(r, MESH_SLOT_POSITIONS)))
-        return false;
-    const BufferView<Triangle> triangles = bindless.buffer<Triangle>(MeshSlot(r, MESH_SLOT_TRIANGLES));
-    const BufferView<float3> positions = bindless.buffer<float3>(MeshSlot(r, MESH_SLOT_POSITIONS));
-    if (prim >= triangles.size()) return false;
-    const Triangle t = triangles.read(prim);
-    if (t.i0 >= positions.size() || t.i1 >= positions.size() || t.i2 >= positions.size()) return false;
-    p0 = positions.read(t.i0);
-    p1 = positions.read(t.i1);
-    p2 = positions.read(t.i2);
-    return true;
-}
-
-float MaxAbsComponent(const float3 &v) noexcept { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
-
-// A mesh boundary as the walks meet it: the world hit point and the unit
-// world normal of the triangle (by its winding; the degenerate first cross
-// product falls back to the one at the second corner).
-struct MeshBoundary {
-    float3 point;
-    float3 normal;
-};
-
-bool MeshBoundaryOf(const DeviceResource *resource, const CommittedHit &hit, MeshBoundary &out) noexcept {
-    const VolumeInstance *record = RecordOf(resource, hit.inst);
-    float3 p0, p1, p2;
-    if (!record || !MeshTriangle(resource, record->resourceIdx, hit.prim, p0, p1, p2)) return false;
-    const float4x4 m = resource->geometry.volumeAccel->instance_transform(hit.inst);
-    const float3x3 m3 = make_float3x3(m);
-    float3 n = cross(p1 - p0, p2 - p0);
-    if (MaxAbsComponent(n) < 1e-8f) n = cross(p0 - p1, p2 - p1);
-    out.normal = normalize(TransposeInverse(m3) * n);
-    out.point = m3 * hit.interpolate(p0, p1, p2) + m[3].xyz();
-    return true;
 }
 
 // The face normal of the unit box at a point of its surface.
@@ -137,12 +94,17 @@ void VisitBoxes(const Accel &accel, const Ray &ray, OnBox &&onBox) {
 
 // ---- boundary query --------------------------------------------------------------
 
-CommittedHit TraceVolumeBound(const DeviceResource *resource, const float3 &origin, const float3 &direction,
-                              float maxDistance, uint32_t mask, uint32_t visited, bool hasMeshVolumes) {
+CommittedHit TraceVolumeBound(const DeviceResource *resource, const std::vector<float> &orientations,
+                              const float3 &origin, const float3 &direction, float maxDistance,
+                              const RayVolumeState &state, uint32_t visited, bool hasMeshVolumes,
+                              const BoundaryCursor &cursor, MeshCrossing &mesh, bool discover) {
     CommittedHit miss{miss_instance, miss_instance, float2{0.0f, 0.0f}, HitType::miss, maxDistance};
     if (!resource || !resource->geometry.volumeAccel || !resource->geometry.volumeInstances) return miss;
+    // Mesh crossings are looked for back to the cursor's floor: the query
+    // starts that far behind the origin, and its distances are shifted back.
+    const float back = hasMeshVolumes ? std::max(0.0f, -cursor.floor) : 0.0f;
     float localMax = maxDistance;
-    const Ray ray = make_ray(origin, direction, 0.0f, maxDistance);
+    const Ray ray = make_ray(origin - direction * back, direction, 0.0f, maxDistance + back);
     const CommittedHit hit =
         resource->geometry.volumeAccel->query_all(ray, 0xffu)
             .on_procedural_candidate([&](ProceduralCandidate &c) {
@@ -153,32 +115,36 @@ CommittedHit TraceVolumeBound(const DeviceResource *resource, const float3 &orig
                 if ((visited & bit) != 0u) return;
                 const VolumeInstanceHelper helper{*record};
                 const float4x4 inverse = helper.InvTransform();
-                const float3 o = ray_origin(c.ray());
-                float3 oL = transform_point(inverse, o);
-                const float3 dL = normalize(make_float3x3(inverse) * ray_direction(c.ray()));
+                float3 oL = transform_point(inverse, origin);
+                const float3 dL = normalize(make_float3x3(inverse) * direction);
                 oL = oL - kBoxQueryShift * dL;
                 float tNear = 0.0f, tFar = 0.0f;
                 if (!RayBoxIntersection(oL, dL, kHalfBox, tNear, tFar)) return;
-                const bool inside = (mask & bit) != 0u;
+                const bool inside = (state.mask & bit) != 0u;
                 if (std::abs(tNear - tFar) < kBoxQueryMinimum || (!inside && tFar < kBoxQueryMinimum)) return;
                 const float local = inside ? std::max(tFar, 0.0f) : std::max(tNear, 0.0f);
                 const float3 world = transform_point(helper.Transform(), oL + dL * local);
-                const float distance = length(world - o);
+                const float distance = length(world - origin);
                 if (distance < localMax) {
                     localMax = distance;
-                    c.commit(distance);
+                    c.commit(distance + back);
                 }
             })
             .on_surface_candidate([&](SurfaceCandidate &c) {
-                if (hasMeshVolumes && c.hit().committed_ray_t < localMax) {
-                    localMax = c.hit().committed_ray_t;
-                    c.commit();
-                }
+                if (!hasMeshVolumes) return;
+                const float distance = c.hit().committed_ray_t - back;
+                MeshCrossing crossing;
+                if (!(distance < localMax) || !TakeMeshCrossing(resource, orientations, state, cursor, c.hit(),
+                                                                distance, direction, discover, crossing))
+                    return;
+                localMax = distance;
+                mesh = crossing;
+                c.commit();
             })
             .trace();
     if (hit.miss()) return miss;
     CommittedHit result = hit;
-    if (!hasMeshVolumes || hit.is_procedural()) result.committed_ray_t = localMax;
+    result.committed_ray_t = localMax;
     return result;
 }
 
@@ -235,6 +201,20 @@ VolumeHandler::VolumeHandler(const DeviceResource *resource_) : resource{resourc
     if (!resource || !resource->geometry.volumeAccel) return;
     const size_t n = resource->geometry.volumeAccel->size();
     hasMeshVolumes = n > 1u || (n == 1u && !resource->geometry.volumePrimitive);
+    if (hasMeshVolumes) meshOrientations = MeshVolumeOrientations(resource);
+}
+
+void VolumeHandler::LeaveMeshesOnAnUnboundedRay(RayVolumeState &state) const {
+    bool left = false;
+    for (uint32_t k = state.instanceCount; k-- > 0;)
+        if (state.types[k] == kMeshBoundedVolume) {
+            state.ExitVolume(state.instances[k]);
+            left = true;
+        }
+    if (!left) return;
+    if (strandedPaths.fetch_add(1, std::memory_order_relaxed) == 0u)
+        logger::warning("A path counted itself inside a mesh-bounded volume on a ray that never leaves it: is the "
+                        "volume's mesh closed? The path leaves the volume there (reported once per render set-up).");
 }
 
 void VolumeHandler::Initialize(RayVolumeState &state) const {
@@ -300,34 +280,35 @@ VolumeSample VolumeHandler::SampleSegment(const float3 &x, const float3 &w, floa
     return out;
 }
 
-VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const uint4 &depthRecord,
-                                         SamplerState &sampler, RayVolumeState &state) const {
-    ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
+// Walks the boundaries of the media along `ray` (unit direction) from its
+// origin over `surfaceDistance`, entering and leaving them in `state`, and
+// hands every stretch inside media to onStretch(origin, length), which ends
+// the walk by returning true (a scatter). With `discover`, the exit of a
+// mesh-bounded volume the state does not list is taken too, handed to
+// onDiscovered(volume, distance from the walk's start): the walk started
+// inside it. `unbounded`: the ray goes on to infinity. The ray's origin
+// ends where the walk stopped, or at the surface.
+template <typename OnStretch, typename OnDiscovered>
+void VolumeHandler::WalkMedia(Ray &ray, float surfaceDistance, bool unbounded, bool discover, RayVolumeState &state,
+                              OnStretch &&onStretch, OnDiscovered &&onDiscovered) const {
     const float3 direction = ray_direction(ray);
-    sg.rayDirection = direction;
-    sg.depthRecord = depthRecord;
-    VolumeSample result{};
-    if (!resource || !resource->geometry.volumeAccel) return result;
-
-    float surfaceDistance = hit.miss() ? ray_t_max(ray) : hit.committed_ray_t;
     const float3 start = ray_origin(ray);
-    float travelled = surfaceDistance;
     uint32_t visited = 0u;
-    ShaderGlobals segmentGlobals{SHADER_GLOBAL_VOLUME};
-    segmentGlobals.rayDirection = direction;
-    segmentGlobals.depthRecord = depthRecord;
-
+    BoundaryCursor cursor = BoundaryCursor::Start(start);
     for (uint32_t step = 0; step < kMaxVolumeWalkSteps; ++step) {
         const float3 origin = ray_origin(ray);
-        const CommittedHit bound =
-            TraceVolumeBound(resource, origin, direction, surfaceDistance, state.mask, visited, hasMeshVolumes);
+        MeshCrossing mesh;
+        const CommittedHit bound = TraceVolumeBound(resource, meshOrientations, origin, direction, surfaceDistance,
+                                                    state, visited, hasMeshVolumes, cursor, mesh, discover);
+        // A ray to infinity leaves every closed mesh it is inside: one that
+        // meets no exit of a listed mesh is not inside it.
+        if (hasMeshVolumes && bound.miss() && unbounded) LeaveMeshesOnAnUnboundedRay(state);
         if (state.instanceCount > 0u) {
-            const float end = bound.miss() ? surfaceDistance : bound.committed_ray_t;
-            result = SampleSegment(origin, direction, end, state, segmentGlobals, sampler);
-            if (result.scattered) break;
+            const float end = bound.miss() ? surfaceDistance : std::max(bound.committed_ray_t, 0.0f);
+            if (end > 0.0f && onStretch(origin, end)) return;
         }
         // Inside a medium already sampled to the end of the ray.
-        if (state.instanceCount > 0u && bound.miss() && hit.miss()) break;
+        if (state.instanceCount > 0u && bound.miss() && unbounded) break;
         if (bound.miss()) {
             ray_set_origin(ray, origin + direction * surfaceDistance);
             break;
@@ -373,28 +354,82 @@ VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const
                 state.ExitVolume(id);
             }
             next = transform_point(helper.Transform(), local);
+            cursor.MovedTo(next);
         } else {
-            // A mesh boundary.
-            MeshBoundary b;
-            if (!hasMeshVolumes || !MeshBoundaryOf(resource, bound, b)) break;
-            float3 n = b.normal;
-            if (dot(normalize(direction), n) > 0.0f) {
+            // A mesh boundary: one whose crossing changes what the state
+            // lists (MeshBoundaries.h).
+            if (!hasMeshVolumes) break;
+            float3 n = mesh.boundary.normal;
+            if (mesh.leaving) {
                 visited |= RayVolumeState::Bit(bound.inst);
                 n = -n;
+                if (!state.Lists(bound.inst)) onDiscovered(bound.inst, dot(origin - start, direction) + mesh.distance);
                 state.ExitVolume(bound.inst);
             } else {
                 state.EnterVolume(bound.inst, kMeshBoundedVolume);
             }
-            next = kernel_math::offset_ray(b.point, -n);
+            const uint2 id{bound.inst, bound.prim};
+            if (mesh.distance <= 0.0f) {
+                // At or just behind the origin: the walk stands where it is.
+                cursor.Crossed(id, mesh.distance, origin, false);
+                continue;
+            }
+            next = kernel_math::offset_ray(mesh.boundary.point, -n);
+            cursor.Crossed(id, PlaneDistance(mesh.boundary.point, n, next, direction), next, true);
         }
         surfaceDistance -= length(origin - next);
         ray_set_origin(ray, next);
         if (surfaceDistance <= 0.0f) break;
     }
+}
 
-    if (result.scattered) travelled = length(result.position - start);
+VolumeSample VolumeHandler::TraversePath(Ray ray, const CommittedHit &hit, const uint4 &depthRecord,
+                                         SamplerState &sampler, RayVolumeState &state) const {
+    ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
+    const float3 direction = ray_direction(ray);
+    sg.rayDirection = direction;
+    sg.depthRecord = depthRecord;
+    VolumeSample result{};
+    if (!resource || !resource->geometry.volumeAccel) return result;
+
+    const float surfaceDistance = hit.miss() ? ray_t_max(ray) : hit.committed_ray_t;
+    const float3 start = ray_origin(ray);
+    ShaderGlobals segmentGlobals{SHADER_GLOBAL_VOLUME};
+    segmentGlobals.rayDirection = direction;
+    segmentGlobals.depthRecord = depthRecord;
+    WalkMedia(
+        ray, surfaceDistance, hit.miss(), false, state,
+        [&](const float3 &origin, float end) {
+            result = SampleSegment(origin, direction, end, state, segmentGlobals, sampler);
+            return result.scattered;
+        },
+        [](uint32_t, float) {});
+    const float travelled = result.scattered ? length(result.position - start) : surfaceDistance;
     result.emission = Emission(start, direction, sg, travelled, sampler);
     return result;
+}
+
+float VolumeHandler::Transmittance(Ray ray, const CommittedHit &hit, RayVolumeState &state,
+                                   SamplerState &sampler) const {
+    float T = 1.0f;
+    if (!resource || !resource->geometry.volumeAccel || hit.miss()) return T;
+    const float3 start = ray_origin(ray);
+    const float3 direction = ray_direction(ray);
+    ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
+    sg.rayDirection = direction;
+    WalkMedia(
+        ray, hit.committed_ray_t, false, true, state,
+        [&](const float3 &origin, float end) {
+            for (uint32_t k = 0; k < state.instanceCount && k < RayVolumeState::kCapacity; ++k)
+                if (const VolumeInstance *record = RecordOf(resource, state.instances[k]))
+                    T = T * VolumeVisibility_RatioTracking(materials, sampler, *record, origin, direction, sg, end);
+            return !(T > 0.0f);
+        },
+        [&](uint32_t volume, float distance) {
+            if (const VolumeInstance *record = RecordOf(resource, volume))
+                T = T * VolumeVisibility_RatioTracking(materials, sampler, *record, start, direction, sg, distance);
+        });
+    return std::max(T, 0.0f);
 }
 
 compute::float3 VolumeHandler::Emission(const float3 &origin, const float3 &direction, ShaderGlobals &sg,
@@ -424,37 +459,44 @@ compute::float3 VolumeHandler::Visibility(const float3 &origin, const float3 &di
     const Accel &accel = *resource->geometry.volumeAccel;
 
     if (hasMeshVolumes) {
-        // Mesh-bounded volumes: from boundary to boundary, each charged over
-        // the stretch since the previous boundary when the segment leaves it.
+        // Mesh-bounded volumes: from boundary to boundary, each stretch
+        // charged for every volume listed over it (nested volumes for each
+        // of them); a volume the segment started in (its state is fresh) is
+        // charged from the segment's start when it is left.
         float3 pos = origin;
         RayVolumeState st{};
         float remaining = distance;
         const float3 w = normalize(direction);
+        BoundaryCursor cursor = BoundaryCursor::Start(pos);
         for (uint32_t i = 0; i < kMaxShadowBoundaries; ++i) {
-            const CommittedHit hit = accel.trace_closest(make_ray(pos, direction, 0.0f, remaining), 0xffu);
-            if (hit.miss()) break;
-            const bool inside = st.Entered(hit.inst);
-            const VolumeInstance *record = RecordOf(resource, hit.inst);
-            MeshBoundary b;
-            if (!record || !MeshBoundaryOf(resource, hit, b)) break;
-            float3 n = b.normal;
-            const bool leaving = dot(w, n) > 0.0f;
-            const float d = length(pos - b.point);
-            if (leaving) {
+            MeshCrossing c;
+            if (!NextMeshCrossing(resource, meshOrientations, st, cursor, pos, w, remaining, true, c)) break;
+            const VolumeInstance *record = RecordOf(resource, c.hit.inst);
+            if (!record) break;
+            if (c.distance > 0.0f)
+                for (uint32_t k = 0; k < st.instanceCount; ++k)
+                    if (const VolumeInstance *listed = RecordOf(resource, st.instances[k]))
+                        T = T * VolumeVisibility_RatioTracking(materials, sampler, *listed, pos, direction, sg,
+                                                               c.distance);
+            float3 n = c.boundary.normal;
+            if (c.leaving) {
                 n = -n;
-                if (!inside && st.instanceCount < RayVolumeState::kCapacity) {
-                    // The segment starts inside this volume: list it and
-                    // meet the same boundary again as its exit.
-                    st.EnterVolume(hit.inst, kMeshBoundedVolume);
-                    continue;
-                }
-                st.ExitVolume(hit.inst);
-                T = T * VolumeVisibility_RatioTracking(materials, sampler, *record, pos, direction, sg, d);
+                if (!st.Lists(c.hit.inst))
+                    T = T * VolumeVisibility_RatioTracking(materials, sampler, *record, origin, direction, sg,
+                                                           dot(pos - origin, w) + c.distance);
+                st.ExitVolume(c.hit.inst);
             } else {
-                st.EnterVolume(hit.inst, kMeshBoundedVolume);
+                st.EnterVolume(c.hit.inst, kMeshBoundedVolume);
             }
-            pos = kernel_math::offset_ray(b.point, -n);
-            remaining = remaining - d;
+            const uint2 id{c.hit.inst, c.hit.prim};
+            if (c.distance <= 0.0f) {
+                cursor.Crossed(id, c.distance, pos, false);
+                continue;
+            }
+            const float3 next = kernel_math::offset_ray(c.boundary.point, -n);
+            cursor.Crossed(id, PlaneDistance(c.boundary.point, n, next, w), next, true);
+            remaining = remaining - length(pos - next);
+            pos = next;
             if (remaining <= 0.0f) break;
         }
     }

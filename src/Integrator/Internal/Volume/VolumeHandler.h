@@ -21,6 +21,7 @@
 // a ratio-tracking estimate at most 65,536 steps.
 
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Integrator/Internal/Volume/MeshBoundaries.h"
 #include "Integrator/Internal/Volume/RayVolumeState.h"
 #include "Integrator/Internal/Volume/VolumeMaterialRunner.h"
 #include "Integrator/Internal/Volume/VolumeSample.h"
@@ -32,8 +33,10 @@
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Ray.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace orvane {
 
@@ -54,10 +57,15 @@ inline constexpr uint32_t kMediumLightingSet = 0;
 // The nearest volume boundary along the ray within maxDistance: the entry of
 // a box the mask does not hold, the exit of one it holds (boxes whose
 // visited bit is set are passed over), or, with hasMeshVolumes, the nearest
-// triangle of a mesh-bounded volume. A miss has the distance maxDistance.
-compute::CommittedHit TraceVolumeBound(const DeviceResource *resource, const compute::float3 &origin,
-                                       const compute::float3 &direction, float maxDistance, uint32_t mask,
-                                       uint32_t visited, bool hasMeshVolumes);
+// mesh boundary the walk takes (MeshBoundaries.h), which `mesh` then
+// describes: its distance may lie behind the origin, down to the cursor's
+// floor (with `discover`, TakeMeshCrossing's). A miss has the distance
+// maxDistance.
+compute::CommittedHit TraceVolumeBound(const DeviceResource *resource, const std::vector<float> &orientations,
+                                       const compute::float3 &origin, const compute::float3 &direction,
+                                       float maxDistance, const RayVolumeState &state, uint32_t visited,
+                                       bool hasMeshVolumes, const BoundaryCursor &cursor, MeshCrossing &mesh,
+                                       bool discover = false);
 
 // The ratio-tracking estimate of the transmittance of one volume along the
 // straight segment [start, start + length * direction] inside it; `sg` is
@@ -100,6 +108,18 @@ public:
                                       const compute::uint4 &depthRecord, SamplerState &sampler,
                                       RayVolumeState &state) const;
 
+    // The transmittance of the media along `ray` (unit direction) from its
+    // origin to the surface `hit`, for a path whose nested-volume state is
+    // `state` (entered and left at the boundaries on the way, as by
+    // TraversePath): ratio tracking over every stretch, each medium listed
+    // there charged (a segment that ends inside a medium included), and a
+    // mesh-bounded volume the path was inside unlisted (a light inside one)
+    // from the ray's origin to its exit. 1 for a miss. What a photon keeps
+    // of its power along a segment; the light that scatters on the way is
+    // the camera paths'.
+    virtual float Transmittance(compute::Ray ray, const compute::CommittedHit &hit, RayVolumeState &state,
+                                SamplerState &sampler) const;
+
     // Next-event estimation from `position` inside a medium of `closure`
     // for a path that travelled along `direction`: the light sampler's whole
     // choice (every light it samples at a surface, infinite lights
@@ -114,9 +134,13 @@ public:
                                              bool allowLights) const;
 
     // Transmittance of the media from `origin` along the unit `direction`
-    // over `distance` (all channels equal). Overwrites sg's positions and
-    // volume indices when a mesh-bounded volume is charged; callers that
-    // need them save and restore them.
+    // over `distance` (all channels equal): every box over its chord; the
+    // mesh-bounded volumes over each stretch between two of their
+    // boundaries, every volume listed there (nested ones each), and a volume
+    // the segment starts in from its start to its exit (a stretch after the
+    // last boundary, and a segment wholly inside a volume, are not charged).
+    // Overwrites sg's positions and volume indices when a mesh-bounded
+    // volume is charged; callers that need them save and restore them.
     virtual compute::float3 Visibility(const compute::float3 &origin, const compute::float3 &direction,
                                        ShaderGlobals &sg, float distance, SamplerState &sampler) const;
 
@@ -130,13 +154,30 @@ public:
     // the volume accel, or one that is not the box primitive.
     bool HasMeshVolumes() const noexcept { return hasMeshVolumes; }
     const VolumeMaterialRunner &Materials() const noexcept { return materials; }
+    // How many walks found their path counting itself inside a mesh-bounded
+    // volume on a ray that never leaves it (an open mesh, or a crossing
+    // lost): the walk leaves those volumes there, with one warning.
+    uint64_t StrandedPaths() const noexcept { return strandedPaths.load(std::memory_order_relaxed); }
 
 protected:
     const DeviceResource *resource;
     bool hasMeshVolumes = false;
     VolumeMaterialRunner materials;
+    // Per volume identifier, which way a mesh volume's triangles face
+    // (MeshVolumeOrientations).
+    std::vector<float> meshOrientations;
 
 private:
+    mutable std::atomic<uint64_t> strandedPaths{0};
+
+    // Removes the mesh-bounded volumes from `state` (a ray to infinity that
+    // meets no exit of them), counting and reporting it.
+    void LeaveMeshesOnAnUnboundedRay(RayVolumeState &state) const;
+
+    template <typename OnStretch, typename OnDiscovered>
+    void WalkMedia(compute::Ray &ray, float surfaceDistance, bool unbounded, bool discover, RayVolumeState &state,
+                   OnStretch &&onStretch, OnDiscovered &&onDiscovered) const;
+
     // Delta tracking from x along w up to T through the media `state` lists.
     VolumeSample SampleSegment(const compute::float3 &x, const compute::float3 &w, float T,
                                const RayVolumeState &state, ShaderGlobals &sg, SamplerState &sampler) const;

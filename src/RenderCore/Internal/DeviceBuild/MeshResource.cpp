@@ -441,6 +441,10 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
     option.allow_compaction = false;
     option.allow_update = false;
     option.motion = AccelMotionOption{velocityKeys ? 2u : 0u, 0.0f, 1.0f};
+    // A medium's walk counts the crossings of its bounding mesh: a ray that
+    // slipped through an edge between two of its triangles would leave the
+    // medium still counting itself inside.
+    option.watertight = mesh.treatAsVolume;
     auto object = std::make_shared<compute::Mesh>(device.create_mesh(*positions, *triangles, option));
     resource.geometry.meshes[id] = object;
     stream << object->build(AccelBuildRequest::PREFER_UPDATE);

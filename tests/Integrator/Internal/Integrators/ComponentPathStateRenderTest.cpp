@@ -8,9 +8,11 @@
 // reads its radiance, an absorbing ball bounded by a mesh passes what its
 // chords let through, a scattering ball is never brighter than the sky that
 // lights it, a ball that absorbs nothing vanishes against the sky whatever
-// its phase function, lamps before and behind slabs of fog read their closed
-// forms (a lamp counts on a segment that scatters past it, not on one that
-// ends before it), a uniform sky reads its radiance in every pixel through
+// its phase function (anisotropies of 1 and beyond included) and no path
+// leaves it still counting itself inside, lamps before and behind slabs of
+// fog (boxes, and meshes sharing a face) read their closed forms (a lamp
+// counts on a segment that scatters past it, not on one that ends before
+// it), a uniform sky reads its radiance in every pixel through
 // every lens camera, and the guided walker and evaluators learn from the same
 // paths as under the mega-kernel.
 
@@ -20,6 +22,7 @@
 #include "Integrator/Internal/SubsurfaceWalker/GuidedSubsurfaceWalker.h"
 #include "Integrator/Internal/SurfaceEvaluator/GaussianGuidingEvaluator.h"
 #include "Integrator/Internal/SurfaceEvaluator/GuidedEvaluator.h"
+#include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/RenderSettings.h"
 #include "Support/PathBudget.h"
@@ -47,6 +50,13 @@ const char *NameOf(INTEGRATOR_TYPE type) {
 
 const IntegratorImpl *IntegratorOf(MegaKernelRender &render) {
     return dynamic_cast<const IntegratorImpl *>(render.core->GetIntegrator());
+}
+
+const VolumeHandler *VolumeHandlerOf(MegaKernelRender &render) {
+    if (const IntegratorImpl *integrator = IntegratorOf(render)) return integrator->GetVolumeHandler();
+    if (const auto *caching = dynamic_cast<const AurenIntegrator *>(render.core->GetIntegrator()))
+        return caching->GetVolumeHandler();
+    return nullptr;
 }
 
 // ---- media ----
@@ -114,6 +124,27 @@ void LampBetweenAnAbsorberAndAFogBank(MegaKernelRender &render) {
     LampBeforeAFogBank(render);
     AddVolumeMaterial(render, "ink", float3{0.0f}, 0.5f);
     AddVolumeBox(render, "absorber", float3{-3.0f, -3.0f, -1.5f}, float3{3.0f, 3.0f, -0.5f}, "ink");
+}
+
+// A lamp of radiance 1 facing the camera across the whole view behind two
+// absorbing slabs bounded by meshes, 0.75 thick each, of extinction 0.4 and
+// 0.8: side by side along the view, sharing the face z = -1.25 (a pixel
+// reads exp(-0.9)), or the second nested in the first on their common face
+// z = -0.5 (exp(-1.2); both media are charged over the second's depth). A
+// crossing of one of two coincident faces used to pass the other unseen:
+// the shared face's pixels read exp(-0.3), the nested slab's exp(-1.4)
+// (the outer medium still counted past its exit).
+void LampBehindMeshSlabs(MegaKernelRender &render, bool nested) {
+    render.Settings().depth = 8;
+    AddVolumeMaterial(render, "ink", float3{0.0f}, 0.4f);
+    AddVolumeMaterial(render, "dense ink", float3{0.0f}, 0.8f);
+    AddMeshVolumeBox(render, "first", float3{-3.0f, -3.0f, -2.0f}, float3{3.0f, 3.0f, nested ? -0.5f : -1.25f},
+                     "ink");
+    AddMeshVolumeBox(render, "second", float3{-3.0f, -3.0f, -1.25f}, float3{3.0f, 3.0f, -0.5f}, "dense ink");
+    AddSurfaceOutOfView(render);
+    render.AddRectLight("lamp", float3{0.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f, 2.0f,
+                        float3{1.0f}, true);
+    render.SetCamera(float3{0.0f, 0.0f, -4.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.1f);
 }
 
 // A thin slab (thickness 0.5, extinction 1, albedo 1) between two lamps of
@@ -243,7 +274,11 @@ TEST_P(MediaUnderEveryIntegrator, LampsBeforeAndBehindSlabsReadTheirClosedForms)
     const Case cases[] = {{"lamp before a fog bank", LampBeforeAFogBank, 1.0f},
                           {"lamp between an absorber and a fog bank", LampBetweenAnAbsorberAndAFogBank,
                            std::exp(-0.5f)},
-                          {"thin slab between two lamps", ThinSlabBetweenTwoLamps, 1.0f}};
+                          {"thin slab between two lamps", ThinSlabBetweenTwoLamps, 1.0f},
+                          {"lamp behind mesh slabs sharing a face",
+                           [](MegaKernelRender &render) { LampBehindMeshSlabs(render, false); }, std::exp(-0.9f)},
+                          {"lamp behind a mesh slab nested on its container's face",
+                           [](MegaKernelRender &render) { LampBehindMeshSlabs(render, true); }, std::exp(-1.2f)}};
     for (const Case &c : cases) {
         const RenderSetup setup = MakeSetup(GetParam(), c.build, 16, 8);
         const BlockSeries blocks = MediaSeries(setup, 8, 8);
@@ -264,16 +299,23 @@ TEST_P(MediaUnderEveryIntegrator, LampsBeforeAndBehindSlabsReadTheirClosedForms)
 // Student's t at the series' spread (a false failure about once in 10^5
 // checks), small enough at the full path budget that a loss of 1 % exceeds
 // it (0.2 to 0.8 %, the widest at g = 0).
-TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
+void ExpectWhiteBallVanishes(INTEGRATOR_TYPE integrator, const std::vector<float> &anisotropies) {
     // 128 values of 1,024 paths each: 4 samples of 16 x 16 pixels, or for
     // GI caching, whose pixels hold their latest sample alone, one pass of
     // 32 x 32.
-    const bool passes = GetParam() == INTEGRATOR_GI_CACHING;
+    const bool passes = integrator == INTEGRATOR_GI_CACHING;
     const uint32_t side = passes ? 32 : 16;
     const uint32_t values = static_cast<uint32_t>(DividedSamples(128));
-    for (const float g : kPhaseAnisotropies) {
-        const RenderSetup setup =
-            MakeSetup(GetParam(), [g](MegaKernelRender &render) { PhaseBall(render, g); }, side, passes ? 1 : 4);
+    for (const float g : anisotropies) {
+        RenderSetup setup =
+            MakeSetup(integrator, [g](MegaKernelRender &render) { PhaseBall(render, g); }, side, passes ? 1 : 4);
+        // No path goes off to infinity still counting itself inside the
+        // ball (the walk would leave it there, and count it).
+        setup.inspect = [integrator, g](MegaKernelRender &render, uint32_t) {
+            const VolumeHandler *handler = VolumeHandlerOf(render);
+            ASSERT_NE(handler, nullptr) << NameOf(integrator);
+            EXPECT_EQ(handler->StrandedPaths(), 0u) << NameOf(integrator) << " g " << g;
+        };
         const BlockSeries frame = MediaBatchSeries(setup, side, values);
         ASSERT_EQ(frame.size(), 1u) << "g " << g;
         const double sigmas = StudentCritical(1e-5, double(frame[0].size()) - 1.0);
@@ -281,14 +323,28 @@ TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
             const BlockMean m = MeanOf(frame[0], ch);
             const double bound = sigmas * std::sqrt(m.variance);
             EXPECT_LE(std::abs(m.mean - 1.0), bound + 1e-4)
-                << NameOf(GetParam()) << " g " << g << " channel " << ch << ": " << m.mean << " +- "
+                << NameOf(integrator) << " g " << g << " channel " << ch << ": " << m.mean << " +- "
                 << std::sqrt(m.variance);
             // With fewer values (the sanitizer builds) the bound is wider
             // than the spread alone widens it: Student's t grows too.
             if (PathDivisor() == 1)
-                EXPECT_LT(bound, 0.01) << NameOf(GetParam()) << " g " << g << ": the estimate tells a loss of 1 %";
+                EXPECT_LT(bound, 0.01) << NameOf(integrator) << " g " << g << ": the estimate tells a loss of 1 %";
         }
     }
+}
+
+TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesWhateverItsPhaseFunction) {
+    ExpectWhiteBallVanishes(GetParam(), std::vector<float>(std::begin(kPhaseAnisotropies), std::end(kPhaseAnisotropies)));
+}
+
+// The same ball at the steepest anisotropies and beyond: a user's g (or a
+// texture's) of 1 or more is held to the steepest lobe the phase function
+// draws and weighs alike (kMaxPhaseAnisotropy). The frame read 0.023 at
+// g = 1, -1, 1.5 and -1.5 (the density was 0 / 0 at its peak, or negative)
+// and 0.57 at g = 0.9999 and -0.9999 (its cosine's rounding swamped the
+// lobe) under the mega-kernel and the separable pass.
+TEST_P(MediaUnderEveryIntegrator, AWhiteBallVanishesAtAndBeyondTheSteepestPhaseFunction) {
+    ExpectWhiteBallVanishes(GetParam(), {0.9999f, -0.9999f, 1.0f, -1.0f, 1.5f, -1.5f});
 }
 
 // A path counts its rough bounces in 8 bits: a depth limit above 255 was

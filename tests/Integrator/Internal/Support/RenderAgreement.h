@@ -333,6 +333,22 @@ inline void AddMeshVolume(MegaKernelRender &render, const std::string &name, con
     render.GetScene().GetMesh(name)->treatAsVolume = true;
 }
 
+// The box [lower, upper] of `material` bounded by a closed mesh (six
+// quads, wound counter-clockwise seen from outside).
+inline void AddMeshVolumeBox(MegaKernelRender &render, const std::string &name, const float3 &lower,
+                             const float3 &upper, const std::string &material) {
+    auto mesh = std::make_shared<Mesh>(name);
+    for (int i = 0; i < 8; ++i)
+        mesh->vertices.push_back(float3{i & 1 ? upper.x : lower.x, i & 2 ? upper.y : lower.y, i & 4 ? upper.z : lower.z});
+    mesh->faceVertexIndices = {0, 2, 3, 1, 4, 5, 7, 6, 0, 1, 5, 4, 2, 6, 7, 3, 0, 4, 6, 2, 1, 3, 7, 5};
+    mesh->faceVertexCounts.assign(6, 4u);
+    mesh->leftHanded = false;
+    mesh->materialId = material;
+    mesh->treatAsVolume = true;
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddMesh(std::move(mesh));
+}
+
 // A material of the standard surface whose light comes only from its
 // subsurface walk: weight 1, black diffuse, no specular.
 inline void AddSubsurfaceMaterial(MegaKernelRender &render, const std::string &name, const float3 &colour,

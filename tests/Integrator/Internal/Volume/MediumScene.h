@@ -100,13 +100,16 @@ public:
     // A mesh-bounded volume (before any box: mesh records come first, at
     // their instance index). Returns its volume identifier.
     uint32_t AddMeshVolume(const std::vector<float3> &vertices, const std::vector<compute::Triangle> &triangles,
-                           uint32_t material) {
+                           uint32_t material, const float4x4 &placement = compute::make_float4x4(1.0f)) {
         Mesh m;
         m.vertices = std::make_unique<compute::Buffer<float3>>(device.create_buffer<float3>(vertices.size()));
         m.triangles =
             std::make_unique<compute::Buffer<compute::Triangle>>(device.create_buffer<compute::Triangle>(triangles.size()));
         stream << m.vertices->copy_from(vertices.data()) << m.triangles->copy_from(triangles.data());
-        m.mesh = std::make_unique<compute::Mesh>(device.create_mesh(*m.vertices, *m.triangles));
+        // Watertight, as the device build makes the meshes of volumes.
+        compute::AccelOption option;
+        option.watertight = true;
+        m.mesh = std::make_unique<compute::Mesh>(device.create_mesh(*m.vertices, *m.triangles, option));
         stream << m.mesh->build();
         const uint32_t r = static_cast<uint32_t>(meshes.size()) + 1u; // mesh resource index
         resource.geometry.geometryBindless->emplace_on_update(MeshSlot(r, MESH_SLOT_TRIANGLES), *m.triangles)
@@ -116,6 +119,7 @@ public:
         record.materialIdx = material;
         record.resourceIdx = r;
         meshRecords.push_back(record);
+        m.placement = placement;
         meshes.push_back(std::move(m));
         return static_cast<uint32_t>(meshes.size()) - 1u;
     }
@@ -147,7 +151,7 @@ public:
         resource.geometry.volumeAccel = std::make_shared<compute::Accel>(device.create_accel());
         std::vector<VolumeInstance> records = meshRecords;
         for (const Mesh &m : meshes)
-            resource.geometry.volumeAccel->emplace_back(*m.mesh, compute::make_float4x4(1.0f), 0xffu, false, 0u);
+            resource.geometry.volumeAccel->emplace_back(*m.mesh, m.placement, 0xffu, false, 0u);
         if (!boxes.empty()) {
             const uint32_t first = static_cast<uint32_t>(records.size());
             for (VolumeInstance r : boxRecords) {
@@ -185,6 +189,7 @@ private:
         std::unique_ptr<compute::Buffer<float3>> vertices;
         std::unique_ptr<compute::Buffer<compute::Triangle>> triangles;
         std::unique_ptr<compute::Mesh> mesh;
+        float4x4 placement;
     };
     std::vector<Mesh> meshes;
     std::vector<VolumeInstance> meshRecords, boxRecords;

@@ -103,6 +103,7 @@ public:
     // The components the last compilation built (null before one).
     const LightSampler *GetLightSampler() const noexcept { return lightSampler.get(); }
     const CameraModel *GetCameraModel() const noexcept { return cameraModel.get(); }
+    const VolumeHandler *GetVolumeHandler() const noexcept { return volumeHandler.get(); } // null without volumes
     // Element 0: cells claimed by the last sample; then their indices.
     const compute::Buffer<uint32_t> &ActiveProbes() const noexcept { return activeProbes; }
     const compute::Buffer<float> &ProbeParameters() const noexcept { return probeParameters; }

@@ -102,7 +102,8 @@ void SeparableIntegrator::CompileShaders(Device &device, const DeviceResource *r
     // blurred); the lobe-limited weights have no photon counterpart.
     working.arnoldStyle = false;
     photonCountWord.store(0u);
-    photonMapper->Compile(device, resource, options, PhotonMapperComponents{lightSampler.get(), materialHandler.get()},
+    photonMapper->Compile(device, resource, options,
+                          PhotonMapperComponents{lightSampler.get(), materialHandler.get(), GetVolumeHandler()},
                           resolution);
     CompilePrimary(&device, resource, working);
     CompileAOVKernel(&device, resource, working);

@@ -8,7 +8,9 @@
 //   pass 1 does;
 // - a floor lit through an upright mirror by a lamp with fog past the lamp:
 //   camera paths that reach the lamp through the mirror and scatter in the
-//   fog count it once, and the floor agrees per quarter;
+//   fog count it once, and the floor agrees per quarter; and with fog the
+//   caustic's light crosses (a slab, a layer on the floor), photons lose to
+//   it what the camera paths lose;
 // - a lit plane in half the frame under a dome with "background"
 //   registered: the plane's mean agrees, and beside it beauty = background
 //   = the dome's radiance, after 1, 2 and 8 passes (images stay sums);
@@ -328,24 +330,30 @@ TEST(SeparableIntegrator, VMFMapperCausticsAgreeWithTheMegaKernel) {
     ExpectCausticsAgree([](compute::Device &device) { return std::make_unique<vmfPhotonMapper>(device); });
 }
 
-// The floor and upright mirror, a lamp facing the mirror, and fog past the
-// lamp above its top edge: there the lamp's light never passes on its way
-// from the mirror to the floor (it leaves the mirror downward, below the
-// lamp's top), and the lamp, facing away, does not light it directly. A
-// camera path from the floor that reaches the lamp by way of the mirror
-// meets the lamp and then, mostly, a scatter point in the fog; the lamp on
-// that segment is the photons' light. The camera looks down on the floor
-// around the lamp, inside the floor's and the caustic's edges.
-void BuildMirrorFloorUnderFog(MegaKernelRender &r) {
+// The floor and upright mirror, a lamp facing the mirror, and the camera
+// looking down on the floor around the lamp, inside the floor's and the
+// caustic's edges.
+void BuildMirrorFloorAndLamp(MegaKernelRender &r) {
     r.Settings().depth = 8;
     r.Settings().glossyFilter = 0.0f;
     r.Settings().setInt("photonsPerPass", 1 << 16);
     test::AddFloorAndUprightMirror(r);
     r.AddRectLight("lamp", float3{0.4f, 0.0f, 1.0f}, float3{1.0f, 0.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f, 0.5f,
                    float3{10.0f});
+    r.SetCamera(float3{0.3f, 0.0f, 1.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.8f);
+}
+
+// The floor and upright mirror, a lamp facing the mirror, and fog past the
+// lamp above its top edge: there the lamp's light never passes on its way
+// from the mirror to the floor (it leaves the mirror downward, below the
+// lamp's top), and the lamp, facing away, does not light it directly. A
+// camera path from the floor that reaches the lamp by way of the mirror
+// meets the lamp and then, mostly, a scatter point in the fog; the lamp on
+// that segment is the photons' light.
+void BuildMirrorFloorUnderFog(MegaKernelRender &r) {
+    BuildMirrorFloorAndLamp(r);
     test::AddVolumeMaterial(r, "fog", float3{0.8f}, 3.0f);
     test::AddVolumeBox(r, "fog", float3{-3.0f, -3.0f, 1.35f}, float3{0.35f, 3.0f, 3.0f}, "fog");
-    r.SetCamera(float3{0.3f, 0.0f, 1.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.8f);
 }
 
 // The camera pass leaves the lights on a segment that the photons carry (one
@@ -367,6 +375,39 @@ TEST(SeparableIntegrator, ACausticPathScatteringInFogCountsItsLampOnce) {
     const test::BlockSeries separable =
         test::RenderBatchSeries(test::MakeSetup(INTEGRATOR_SEPARABLE, BuildMirrorFloorUnderFog, 16, 2), 8, 32);
     test::ExpectBlockSeriesAgreeAtRate(mega, separable, "fog past the lamp", 1e-6, 0.02);
+}
+
+// The floor, mirror and lamp with fog the caustic's light crosses: a thin
+// upright slab between the lamp and the mirror (a box), which the light
+// crosses on its way to the mirror and back down to the floor, or a layer
+// lying on the floor (bounded by a mesh), in which the caustic lands.
+void BuildMirrorFloorThroughFog(MegaKernelRender &r, bool layer) {
+    BuildMirrorFloorAndLamp(r);
+    test::AddVolumeMaterial(r, "fog", float3{0.8f}, layer ? 2.0f : 3.0f);
+    if (layer) test::AddMeshVolumeBox(r, "fog", float3{-3.5f, -3.5f, -0.1f}, float3{3.5f, 3.5f, 0.2f}, "fog");
+    else test::AddVolumeBox(r, "fog", float3{0.6f, -3.0f, -0.5f}, float3{0.75f, 3.0f, 3.0f}, "fog");
+}
+
+// Photons lose to the fog they cross what the camera paths lose there: the
+// light that scatters on the way is the camera pass's (a camera path that
+// scatters leaves the photons' split), so a photon keeps its power times
+// the transmittance of every segment, and the floor reads as under the
+// mega-kernel, per quarter of the frame, within 2 % (the photons' gather)
+// and the bound of the two series' spread. Photons that passed the fog as
+// empty space made the floor read 0.08 and 0.15 in its quarters for the
+// mega-kernel's 0.05 and 0.10 behind the slab, 0.066 and 0.127 for 0.040
+// and 0.098 in the layer.
+TEST(SeparableIntegrator, ACausticThroughFogAgreesWithTheMegaKernel) {
+    if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
+    for (const bool layer : {false, true}) {
+        const auto build = [layer](MegaKernelRender &r) { BuildMirrorFloorThroughFog(r, layer); };
+        const test::BlockSeries mega =
+            test::RenderBatchSeries(test::MakeSetup(INTEGRATOR_MEGA_KERNEL, build, 16, 32), 8, 64);
+        const test::BlockSeries separable =
+            test::RenderBatchSeries(test::MakeSetup(INTEGRATOR_SEPARABLE, build, 16, 2), 8, 32);
+        test::ExpectBlockSeriesAgreeAtRate(mega, separable, layer ? "a layer of fog on the floor" : "a slab of fog",
+                                           1e-6, 0.02);
+    }
 }
 
 // A diffuse plane filling the lower half of the frame, lit by a dome of

@@ -4,6 +4,7 @@
 // rect lights and a pinhole camera, built through the public Scene API and
 // the device scene build.
 
+#include "Integrator/Internal/Support/BallMesh.h"
 #include "Internal/Support/TempFolder.h"
 #include "Internal/Utility/FileUtils.h"
 #include "RenderCore/RenderCore.h"
@@ -223,30 +224,16 @@ public:
     }
 
     // A closed convex polyhedron close to the sphere of `radius` around
-    // `centre` (a latitude-longitude mesh), faces outward.
+    // `centre` (a latitude-longitude mesh, BallMesh.h), faces outward.
     void AddSphere(const std::string &name, const float3 &centre, float radius, const std::string &material,
                    uint32_t rings = 24, uint32_t segments = 48) {
         auto mesh = std::make_shared<Mesh>(name);
-        const float pi = 3.14159265f;
-        for (uint32_t i = 0; i <= rings; ++i) {
-            const float theta = pi * static_cast<float>(i) / static_cast<float>(rings);
-            for (uint32_t j = 0; j < segments; ++j) {
-                const float phi = 2.0f * pi * static_cast<float>(j) / static_cast<float>(segments);
-                mesh->vertices.push_back(centre + float3{std::sin(theta) * std::cos(phi),
-                                                         std::sin(theta) * std::sin(phi), std::cos(theta)} *
-                                                      radius);
-            }
+        std::vector<std::array<uint32_t, 3>> triangles;
+        BallMesh(centre, radius, rings, segments, mesh->vertices, triangles);
+        for (const auto &t : triangles) {
+            mesh->faceVertexCounts.push_back(3u);
+            mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(), t.begin(), t.end());
         }
-        for (uint32_t i = 0; i < rings; ++i)
-            for (uint32_t j = 0; j < segments; ++j) {
-                const uint32_t a = i * segments + j, b = i * segments + (j + 1) % segments;
-                const uint32_t c = a + segments, d = b + segments;
-                // Counter-clockwise seen from outside.
-                mesh->faceVertexCounts.push_back(3u);
-                mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(), {a, c, d});
-                mesh->faceVertexCounts.push_back(3u);
-                mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(), {a, d, b});
-            }
         mesh->leftHanded = false;
         mesh->materialId = material;
         auto guard = GetScene().BeginEditing();

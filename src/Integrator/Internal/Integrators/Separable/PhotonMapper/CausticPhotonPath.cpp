@@ -7,6 +7,7 @@
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/GeometryRecords.h"
 #include "Internal/Utility/KernelConversion.h"
@@ -87,10 +88,14 @@ CausticPathOutcome FollowCausticPhotonPath(const CausticPathScene &scene, uint32
     bool seen = false;
     CommittedHit hit{kNoSkipInstance, 0xFFFFFFFFu, {0.0f, 0.0f}, HitType::miss, 0.0f};
     ShaderGlobals sg{};
+    // The media the photon is inside, entered and left on its way.
+    RayVolumeState media{};
+    if (scene.volumes != nullptr) scene.volumes->Initialize(media);
     for (uint32_t i = 0; i < kMaxPhotonSegments; ++i) {
         Ray ray = make_ray(s.position, s.direction);
         hit = scene.rayTracer->Trace(scene.resource, ray, hit.inst, hit.prim, 1u);
         if (hit.miss()) break;
+        if (scene.volumes != nullptr) s.power = s.power * scene.volumes->Transmittance(ray, hit, media, second);
         uint32_t materialIndex = 0;
         sg = ShaderGlobals{};
         FillShaderGlobal(scene.resource, sg, hit, materialIndex, ray, uint4{i, 0u, 0u, 0u}, 1u, pass, 0xFFFFFFFFu);

@@ -28,6 +28,7 @@ class LightSampler;
 class MaterialHandler;
 class RayTracer;
 class SamplerState;
+class VolumeHandler;
 
 // What a caustic path reads, fixed when its kernel is built; every pointer
 // outlives the kernel.
@@ -44,6 +45,10 @@ struct CausticPathScene {
     uint32_t lightCount = 0;
     // The image of the in-image test.
     compute::uint2 resolution{0u};
+    // The media along the paths (null without any): a photon keeps its
+    // power times the transmittance of each segment (what scatters on the
+    // way is the camera paths' light, not the photons').
+    const VolumeHandler *volumes = nullptr;
 };
 
 struct CausticPathOutcome {
@@ -79,7 +84,7 @@ void SampleChainPhotonEmission(const CausticPathScene &scene, SamplerState &firs
 // path; s.firstHit receives the first hit and 1 / its area density. With a
 // camera, every vertex after a bounce is tested against the image.
 // `first` draws the closures and the BSDFs' first numbers, `second` their
-// second generator.
+// second generator and the media's transmittance estimates.
 CausticPathOutcome FollowCausticPhotonPath(const CausticPathScene &scene, uint32_t pass, const KernelCamera *camera,
                                            SamplerState &first, SamplerState &second, PhotonSample &s) noexcept;
 

@@ -79,7 +79,8 @@ void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const
     casterMaterial = CasterMaterialsOf(resource);
     pathScene = CausticPathScene{resource,          parts.lightSampler, parts.materialHandler, rayTracer.get(),
                                  &casterMaterial,   sceneDisk,
-                                 parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u, resolution};
+                                 parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u, resolution,
+                                 parts.volumeHandler};
 
     // Without lights there is nothing to emit: the kernel stays empty.
     const bool lights = resource != nullptr && !resource->lighting.lights.empty() && parts.lightSampler != nullptr &&

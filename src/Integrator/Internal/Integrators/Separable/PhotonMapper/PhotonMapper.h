@@ -58,6 +58,8 @@ class SamplerState;
 struct PhotonMapperComponents {
     const LightSampler *lightSampler = nullptr;
     const MaterialHandler *materialHandler = nullptr;
+    // The media photons cross (null without media).
+    const VolumeHandler *volumeHandler = nullptr;
 };
 
 class PhotonMapper {
