@@ -106,6 +106,7 @@ const std::vector<WrongKind> &WrongKinds() {
         {"domeLightVisible", "0", "true or false", "",
          [](const IntegratorOptions &o) { EXPECT_TRUE(o.domeLightVisible); }},
         {"lightCandidates", "few", "a number", "", [](const IntegratorOptions &o) { EXPECT_EQ(o.lightCandidates, 0); }},
+        {"leanPaths", "2", "true or false", "", [](const IntegratorOptions &o) { EXPECT_TRUE(o.leanPaths); }},
     };
     return rows;
 }
