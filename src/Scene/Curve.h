@@ -48,7 +48,7 @@ public:
     std::vector<uint32_t> strandSizes;
     std::map<float, TransformMatrix> motionTransforms;
     std::vector<TransformMatrix> instanceTransforms;
-    Basis basis = Basis::Strand;
+    Basis basis = Basis::Strand; // saved in scene files from version 4 on
 };
 
 } // namespace orvane

@@ -38,6 +38,7 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,6 +64,18 @@ void SceneSeeds(const fs::path &dir) {
     const std::vector<uint8_t> packed = zip::send_compression_buffer(plain.data(), plain.size());
     if (packed.empty()) throw std::runtime_error("zstd compression failed");
     Put(dir / "test_scene.kss.zst", packed);
+    // A curve set of each basis alone, its basis byte near the end.
+    for (const auto &[basis, name] : {std::pair{Curve::Basis::Strand, "strand"}, {Curve::Basis::Linear, "linear"},
+                                      {Curve::Basis::Bezier, "bezier"}}) {
+        Scene scene(name, true);
+        auto curve = std::make_shared<Curve>(name);
+        curve->basis = basis;
+        for (int i = 0; i < 4; ++i)
+            curve->controlPoints.push_back(compute::float4{float(i), i % 2 == 0 ? 0.0f : 1.0f, 0.0f, 0.05f});
+        curve->strandSizes = {4};
+        scene.AddCurve(curve);
+        Put(dir / ("curve_" + std::string(name) + ".kss"), test::SaveToBytes(scene));
+    }
 }
 
 void SettingsSeeds(const fs::path &dir) {

@@ -1,7 +1,8 @@
 // Scene files (".kss"), as a host opens them and as a remote node receives
 // them: one zstd frame around the file is unpacked first, as a scene payload
 // arrives. A refused file must leave the target scene exactly as it was; an
-// accepted one must write back out and read again.
+// accepted one must write back out and read again, every curve with its
+// basis and points.
 #include "fuzz/FuzzTarget.h"
 
 #include "Scene/Files/SceneDescriptionTestScene.h"
@@ -55,6 +56,13 @@ bool FuzzOne(const uint8_t *data, size_t size) {
         SceneDescription::SerializeScene(parsed.get(), std::make_shared<MemoryDataStream>(again));
         std::unique_ptr<Scene> reread(SceneDescription::DeserializeScene("fuzz", std::make_shared<MemoryDataStream>(again)));
         FUZZ_CHECK(reread != nullptr);
+        std::vector<const Curve *> curves;
+        parsed->GetAllCurves(curves);
+        for (const Curve *curve : curves) {
+            const std::shared_ptr<Curve> back = reread->GetCurve(curve->id);
+            FUZZ_CHECK(back && back->basis == curve->basis &&
+                       back->controlPoints.size() == curve->controlPoints.size());
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "an accepted scene does not survive a round trip: %s\n", e.what());
         FUZZ_CHECK(!"an accepted scene writes back and reads again");

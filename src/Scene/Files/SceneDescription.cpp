@@ -223,6 +223,19 @@ void WriteGeometry(IDataStream &s, const Geometry &g) {
     Put(s, g.primvars);
 }
 
+// One byte of an enumeration, refused beyond its last value; `owner` names
+// the record ("mesh 'a'").
+template <typename Enum>
+Enum ReadEnumByte(IDataStream &s, const std::string &owner, Enum last, const char *field) {
+    const uint64_t at = s.readPosition();
+    const uint8_t value = Get<uint8_t>(s, field);
+    if (value > static_cast<uint8_t>(last))
+        serde::Fail(owner + ": " + field + " " + std::to_string(value) + " is outside 0 to " +
+                        std::to_string(static_cast<int>(last)),
+                    field, at);
+    return static_cast<Enum>(value);
+}
+
 // Rows 2 to 8 (the id was read to construct the object).
 void ReadGeometry(IDataStream &s, Geometry &g) {
     g.materialId = Get<std::string>(s, "material id");
@@ -250,24 +263,13 @@ void WriteSubdivisionTags(IDataStream &s, const SubdivisionTags &t) {
     Put(s, t.linearPrimvars);
 }
 
-// One rule byte, refused beyond the rule's last value.
-template <typename Rule>
-Rule ReadRule(IDataStream &s, const std::string &mesh, Rule last, const char *field) {
-    const uint64_t at = s.readPosition();
-    const uint8_t value = Get<uint8_t>(s, field);
-    if (value > static_cast<uint8_t>(last))
-        serde::Fail("mesh '" + mesh + "': " + field + " " + std::to_string(value) + " is outside 0 to " +
-                        std::to_string(static_cast<int>(last)),
-                    field, at);
-    return static_cast<Rule>(value);
-}
-
 void ReadSubdivisionTags(IDataStream &s, const std::string &mesh, SubdivisionTags &t) {
     using Tags = SubdivisionTags;
-    t.boundary = ReadRule(s, mesh, Tags::Boundary::EdgeAndCorner, "subdivision boundary rule");
-    t.faceVarying = ReadRule(s, mesh, Tags::FaceVaryingLinear::All, "face-varying interpolation rule");
-    t.creasing = ReadRule(s, mesh, Tags::Creasing::Chaikin, "creasing rule");
-    t.triangles = ReadRule(s, mesh, Tags::TriangleRule::Smooth, "triangle subdivision rule");
+    const std::string owner = "mesh '" + mesh + "'";
+    t.boundary = ReadEnumByte(s, owner, Tags::Boundary::EdgeAndCorner, "subdivision boundary rule");
+    t.faceVarying = ReadEnumByte(s, owner, Tags::FaceVaryingLinear::All, "face-varying interpolation rule");
+    t.creasing = ReadEnumByte(s, owner, Tags::Creasing::Chaikin, "creasing rule");
+    t.triangles = ReadEnumByte(s, owner, Tags::TriangleRule::Smooth, "triangle subdivision rule");
     GetInto(s, t.creaseVertexPairs, "crease vertex pairs");
     GetInto(s, t.creaseSharpness, "crease sharpness");
     GetInto(s, t.cornerVertices, "corner vertices");
@@ -340,14 +342,18 @@ void WriteCurve(IDataStream &s, const Curve &c) {
     Put(s, c.controlPoints);
     Put(s, c.endPositions);
     Put(s, c.strandSizes);
+    Put(s, static_cast<uint8_t>(c.basis));
 }
 
-std::shared_ptr<Curve> ReadCurve(IDataStream &s) {
+std::shared_ptr<Curve> ReadCurve(IDataStream &s, int32_t version) {
     auto c = std::make_shared<Curve>(Get<std::string>(s, "curve id"));
     ReadGeometry(s, *c);
     GetInto(s, c->controlPoints, "control points");
     GetInto(s, c->endPositions, "end positions");
     GetInto(s, c->strandSizes, "strand sizes");
+    // Files before version 4 hold no basis: the default strand spline, with
+    // which their curves were always read.
+    if (version >= 4) c->basis = ReadEnumByte(s, "curve '" + c->id + "'", Curve::Basis::Bezier, "curve basis");
     return c;
 }
 
@@ -527,7 +533,8 @@ SceneContent ReadSceneContent(IDataStream &s) {
     SceneContent content;
     ReadSection(s, "mesh", kMinMeshBytes, content.meshes,
                 [version](IDataStream &in) { return ReadMesh(in, version); });
-    ReadSection(s, "curve", kMinCurveBytes, content.curves, ReadCurve);
+    ReadSection(s, "curve", kMinCurveBytes, content.curves,
+                [version](IDataStream &in) { return ReadCurve(in, version); });
     ReadSection(s, "light", kMinLightBytes, content.lights,
                 [version](IDataStream &in) { return ReadLight(in, version); });
     ReadSection(s, "material", kMinMaterialBytes, content.materials,

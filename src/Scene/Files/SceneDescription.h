@@ -1,8 +1,8 @@
 #pragma once
 // Scene description files (".kss") and the payloads of the remote render
-// client, in format version 3.
+// client, in format version 4.
 //
-// A scene file is a 256-byte header (int32 version 2, then zeros), the scene
+// A scene file is a 256-byte header (int32 version 4, then zeros), the scene
 // settings (name, force-no-compression, texture-compression and lock bytes),
 // then six sections, each a uint64 count followed by that many records:
 // meshes, curves, lights with their node graphs, surface materials with their
@@ -30,14 +30,21 @@
 // primvars (string list). Indices are not checked against the mesh here:
 // refinement reports and leaves out what names nothing (Mesh.h).
 //
+// A curve record ends, from version 4 on, with the curve's basis (Curve.h)
+// as one uint8: 0 the default strand spline, 1 linear, 2 Bezier; a value
+// beyond 2 is refused naming the curve. No basis takes data beyond the
+// points and strand sizes the record already holds.
+//
 // Versions: 2 is 1 with the image texture node's uv (0, 0) at the image's
 // lower-left corner, as every host puts it; version 1 files were written for
 // a lookup that read it at the top row, and every "tex2d" node of their
 // lights and materials is read with "uv_origin" 1, which keeps that order, so
 // that they render as they did. 3 is 2 with the subdivision tags; a mesh of a
 // version 1 or 2 file has the default tags, with which every mesh refined
-// before them. Readers take all three versions; the writer writes version 3,
-// which readers made before it refuse, naming the file's version and theirs.
+// before them. 4 is 3 with the curve basis; a curve of a version 1 to 3 file
+// has the default strand basis, with which such files were always read. Readers
+// take all four versions; the writer writes version 4, which readers made
+// before it refuse, naming the file's version and theirs.
 //
 // Reading is all or nothing: a file that is short, holds a count or length
 // beyond its data or an unknown version throws SceneFormatError (naming the
@@ -96,7 +103,7 @@ struct RenderSettingsRecord {
     void ApplyTo(RenderSettings &settings) const;
 };
 
-// The writer (version 3) and reader (versions 1 to 3); the class keeps the
+// The writer (version 4) and reader (versions 1 to 4); the class keeps the
 // name of the first version. Every operation works at the stream's
 // current position, so several payloads may follow one another.
 class KestraSceneDescriptionV1 {

@@ -45,9 +45,10 @@ namespace orvane {
 // The format version that scene files (and the remote client's scene
 // payloads) are written in. Version 2 differs from version 1 only in what a
 // texture node's uv means, version 3 from version 2 only in the subdivision
-// tags at the end of each mesh record (SceneDescription.h); readers take all
-// three.
-inline constexpr int32_t kSceneFormatVersion = 3;
+// tags at the end of each mesh record, version 4 from version 3 only in the
+// basis byte at the end of each curve record (SceneDescription.h); readers
+// take all four.
+inline constexpr int32_t kSceneFormatVersion = 4;
 
 // The 256-byte header at the start of every scene file.
 struct KestraSceneDescriptionHeader_Base {

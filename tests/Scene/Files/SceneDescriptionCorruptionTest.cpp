@@ -264,5 +264,48 @@ TEST(SceneDescriptionDamage, ASubdivisionRuleBeyondItsValuesIsRefusedNamingTheMe
     }
 }
 
+// A curve's basis is a byte of three values (strand, linear, Bezier); one
+// beyond them is damage, refused at reading with the curve named, and the
+// target scene stays as it was. Each of the three still reads.
+TEST(SceneDescriptionDamage, ACurveBasisBeyondBezierIsRefusedNamingTheCurve) {
+    Scene source("source", true);
+    auto curve = std::make_shared<Curve>("fringe");
+    curve->controlPoints = {float4{0, 0, 0, 0.1f}, float4{1, 1, 0, 0.1f}, float4{2, -1, 0, 0.1f},
+                            float4{3, 0, 0, 0.1f}};
+    curve->strandSizes = {4};
+    source.AddCurve(curve);
+    const std::vector<uint8_t> bytes = SaveToBytes(source);
+    const size_t at = CurveBasisOffset(bytes, *curve);
+    ASSERT_LT(at, bytes.size());
+    for (const uint8_t value : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{0xFF}}) {
+        SCOPED_TRACE(int(value));
+        std::vector<uint8_t> damaged = bytes;
+        damaged[at] = value;
+        Scene target("target", true);
+        target.AddMesh(std::make_shared<Mesh>("own"));
+        target.ClearModifyFlags();
+        if (value <= 2) {
+            FillSceneContent(&target, std::make_shared<MemoryDataStream>(damaged));
+            ASSERT_TRUE(target.GetCurve("fringe"));
+            EXPECT_EQ(static_cast<uint8_t>(target.GetCurve("fringe")->basis), value);
+            continue;
+        }
+        try {
+            FillSceneContent(&target, std::make_shared<MemoryDataStream>(damaged));
+            ADD_FAILURE() << "read";
+        } catch (const SceneFormatError &e) {
+            EXPECT_EQ(e.field(), "curve basis");
+            EXPECT_EQ(e.offset(), at);
+            EXPECT_NE(std::string(e.what()).find("curve 'fringe': curve basis " + std::to_string(value) +
+                                                 " is outside 0 to 2"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(target.GetModifyFlag(), Scene::MODIFY_NONE);
+        EXPECT_FALSE(target.HasCurve());
+        EXPECT_TRUE(target.GetMesh("own"));
+    }
+}
+
 } // namespace
 } // namespace orvane

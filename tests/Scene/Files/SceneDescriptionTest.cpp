@@ -190,11 +190,14 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
         EXPECT_EQ(ta.linearPrimvars, tb.linearPrimvars);
     }
 
-    // Curves: their motion and instance transforms are not stored.
-    {
-        const std::shared_ptr<Curve> a = original->GetCurve("hair"), b = copy->GetCurve("hair");
+    // Curves, of each basis: their motion and instance transforms are not
+    // stored.
+    for (const char *id : {"hair", "ribbon", "arc"}) {
+        SCOPED_TRACE(id);
+        const std::shared_ptr<Curve> a = original->GetCurve(id), b = copy->GetCurve(id);
         ASSERT_TRUE(b);
         ExpectSameGeometry(*a, *b);
+        EXPECT_EQ(a->basis, b->basis);
         ASSERT_EQ(a->controlPoints.size(), b->controlPoints.size());
         EXPECT_TRUE(SameBytes(a->controlPoints.data(), b->controlPoints.data(), a->controlPoints.size() * 16));
         ASSERT_EQ(a->endPositions.size(), b->endPositions.size());
@@ -204,6 +207,8 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
         EXPECT_TRUE(b->motionTransforms.empty());
         EXPECT_TRUE(b->instanceTransforms.empty());
     }
+    EXPECT_EQ(copy->GetCurve("ribbon")->basis, Curve::Basis::Linear);
+    EXPECT_EQ(copy->GetCurve("arc")->basis, Curve::Basis::Bezier);
 
     // Lights, with their graphs.
     {
@@ -310,9 +315,11 @@ void SoilScene(Scene &scene, Camera &camera, GaussianSplatting &splats, uint8_t 
         for (TransformMatrix &t : m.instanceMotionTransforms) SoilPadding(t, byte);
         soilPrimvars(m);
     }
-    Curve &c = *scene.GetCurve("hair");
-    for (float3 &v : c.endPositions) SoilPadding(v, byte);
-    soilPrimvars(c);
+    for (const char *id : {"hair", "arc"}) {
+        Curve &c = *scene.GetCurve(id);
+        for (float3 &v : c.endPositions) SoilPadding(v, byte);
+        soilPrimvars(c);
+    }
     Light &l = *scene.GetLight("lamp");
     for (float3 *v : {&l.position, &l.dir, &l.up, &l.size, &l.spareColor}) SoilPadding(*v, byte);
     for (float3 *pair : {camera.position, camera.forward, camera.right, camera.up})
@@ -354,7 +361,7 @@ TEST(SceneDescription, EmptySceneHasTheDocumentedSize) {
     scene.RemoveMaterial("default"); // a new scene always holds it
     const std::vector<uint8_t> bytes = SaveToBytes(scene);
     ASSERT_EQ(bytes.size(), 256u + 8u + 3u + 3u + 48u);
-    const uint8_t version[4] = {3, 0, 0, 0};
+    const uint8_t version[4] = {4, 0, 0, 0};
     EXPECT_TRUE(SameBytes(bytes.data(), version, 4));
     EXPECT_TRUE(std::all_of(bytes.begin() + 4, bytes.begin() + 256, [](uint8_t b) { return b == 0; }));
     const uint8_t name[11] = {3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
@@ -380,12 +387,12 @@ TEST(SceneDescription, ReadErrorsNameFieldAndOffset) {
     }
     {
         std::vector<uint8_t> version = bytes;
-        version[0] = 4;
+        version[0] = 5;
         try {
             Parse(version);
-            FAIL() << "version 4 must be refused";
+            FAIL() << "version 5 must be refused";
         } catch (const SceneFormatError &e) {
-            EXPECT_THAT(e.what(), HasSubstr("unsupported scene file version 4 (this reader knows 1 to 3)"));
+            EXPECT_THAT(e.what(), HasSubstr("unsupported scene file version 5 (this reader knows 1 to 4)"));
         }
     }
     {
@@ -516,6 +523,36 @@ TEST(SceneDescription, Version1FilesKeepTheirTextureOrder) {
         ASSERT_NE(rewritten, nullptr);
         EXPECT_EQ(StoredOrigin(*rewritten, "t"), static_cast<int>(origin));
     }
+}
+
+// Files written before format version 4 hold no curve basis (their curve
+// records end with the strand sizes): they still read, every curve with the
+// default strand basis and its points as stored.
+TEST(SceneDescription, CurvesOfVersion3FilesReadAsStrands) {
+    const std::unique_ptr<Scene> original = MakeTestScene(false);
+    std::vector<uint8_t> old = SaveToBytes(*original);
+    const size_t current = old.size();
+    std::vector<const Curve *> curves;
+    original->GetAllCurves(curves);
+    ASSERT_EQ(curves.size(), 3u);
+    for (const Curve *c : curves) {
+        const size_t at = CurveBasisOffset(old, *c);
+        ASSERT_LT(at, old.size()) << c->id;
+        old.erase(old.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    old[0] = 3;
+    ASSERT_EQ(old.size(), current - 3);
+    const std::unique_ptr<Scene> read = Parse(old);
+    for (const Curve *a : curves) {
+        SCOPED_TRACE(a->id);
+        const std::shared_ptr<Curve> b = read->GetCurve(a->id);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->basis, Curve::Basis::Strand);
+        ASSERT_EQ(a->controlPoints.size(), b->controlPoints.size());
+        EXPECT_TRUE(SameBytes(a->controlPoints.data(), b->controlPoints.data(), a->controlPoints.size() * 16));
+        EXPECT_EQ(a->strandSizes, b->strandSizes);
+    }
+    EXPECT_TRUE(read->GetCamera("main")) << "the sections after the curves read in place";
 }
 
 TEST(SceneDescription, WriterRefusesGraphsItCannotStore) {

@@ -115,6 +115,29 @@ inline std::vector<uint8_t> StoredTags(const SubdivisionTags &t) {
     return out;
 }
 
+// Where in a scene file the basis byte of the curve `c` lies (the file's
+// size when it is not found): from version 4 on, the byte after the strand
+// sizes (count and values) that end the rest of its record, searched for
+// from its id on.
+inline size_t CurveBasisOffset(const std::vector<uint8_t> &bytes, const Curve &c) {
+    const auto stored = [](const std::string &text) {
+        const uint64_t length = text.size();
+        std::vector<uint8_t> out = BytesOf(&length, 8);
+        out.insert(out.end(), text.begin(), text.end());
+        return out;
+    };
+    const std::vector<uint8_t> id = stored(c.id);
+    const auto record = std::search(bytes.begin(), bytes.end(), id.begin(), id.end());
+    const uint64_t count = c.strandSizes.size();
+    std::vector<uint8_t> tail = BytesOf(&count, 8);
+    const std::vector<uint8_t> sizes = BytesOf(c.strandSizes.data(), 4 * c.strandSizes.size());
+    tail.insert(tail.end(), sizes.begin(), sizes.end());
+    tail.push_back(static_cast<uint8_t>(c.basis));
+    const auto found = std::search(record, bytes.end(), tail.begin(), tail.end());
+    if (found == bytes.end()) return bytes.size();
+    return static_cast<size_t>(found - bytes.begin()) + tail.size() - 1;
+}
+
 // Fills a float3's padding lane with `byte`, as stray memory would.
 inline void SoilPadding(float3 &v, uint8_t byte) { std::memset(reinterpret_cast<uint8_t *>(&v) + 12, byte, 4); }
 
@@ -145,8 +168,8 @@ inline void FillGraphNode(GraphNode &node, float k) {
 }
 
 // What the scene file tests build: two meshes (one with every primvar kind,
-// motion and instance transforms and flags), an invisible mesh, a curve, a
-// light whose graph has linked nodes, a material with linked nodes, two
+// motion and instance transforms and flags), an invisible mesh, a curve of
+// each basis, a light whose graph has linked nodes, a material with linked nodes, two
 // textures (one a failed-load placeholder) and two cameras.
 inline std::unique_ptr<Scene> MakeTestScene(bool withPixels = true) {
     auto scene = std::make_unique<Scene>("stored_name", false);
@@ -216,6 +239,24 @@ inline std::unique_ptr<Scene> MakeTestScene(bool withPixels = true) {
     hair->motionTransforms[0.0f] = MakeTransform(0.25f); // not stored
     hair->instanceTransforms = {MakeTransform(4.0f)};    // not stored
     scene->AddCurve(hair);
+
+    auto ribbon = std::make_shared<Curve>("ribbon");
+    ribbon->basis = Curve::Basis::Linear;
+    ribbon->controlPoints = {float4{1, 0, 0, 0.02f}, float4{1, 1, 0, 0.02f}, float4{2, 0, 0, 0.03f},
+                             float4{2, 1, 1, 0.03f}};
+    ribbon->strandSizes = {2, 2};
+    scene->AddCurve(ribbon);
+
+    // Two Bezier segments: points 0 to 3 and 3 to 6.
+    auto arc = std::make_shared<Curve>("arc");
+    arc->basis = Curve::Basis::Bezier;
+    for (int i = 0; i < 7; ++i) {
+        const float x = static_cast<float>(i);
+        arc->controlPoints.push_back(float4{x, i % 2 == 0 ? 0.0f : 1.0f, -1.0f, 0.01f * (1.0f + x)});
+        arc->endPositions.push_back(float3{x, i % 2 == 0 ? 0.5f : 1.5f, -1.0f});
+    }
+    arc->strandSizes = {7};
+    scene->AddCurve(arc);
 
     std::shared_ptr<Light> lamp = Light::CreateLight("lamp");
     lamp->type = Light::RECT;

@@ -154,10 +154,13 @@ float EquiangularDistance(const LightShapeClosure &closure, uint32_t type, const
 float3 SubsurfaceNEE(const DeviceResource *resource, const LightSampler *lightSampler, SamplerState &sampler,
                      const RayTracer *rayTracer, const VisibilityTester *visibilityTester, const float3 &position,
                      const float3 &direction, float distance, const SubsurfaceProfile &profile) {
-    if (resource == nullptr || resource->lighting.lights.empty() || lightSampler == nullptr ||
-        visibilityTester == nullptr)
+    if (resource == nullptr || lightSampler == nullptr || visibilityTester == nullptr ||
+        !lightSampler->LightingAvailable() || lightSampler->LightCount() == 0u)
         return float3{0.0f};
-    const uint32_t n = static_cast<uint32_t>(resource->lighting.lights.size());
+    // The light is chosen among the sampler's table, which the indices below
+    // name: the scene's list may hold lights the table left out, and orders
+    // them otherwise.
+    const uint32_t n = lightSampler->LightCount();
     const uint32_t light = std::min(static_cast<uint32_t>(static_cast<float>(n) * sampler.get1D()), n - 1u);
     LightShapeClosure closure;
     const uint32_t type = lightSampler->FillLightShape(light, resource, closure);

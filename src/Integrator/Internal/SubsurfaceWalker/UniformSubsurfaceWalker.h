@@ -36,11 +36,12 @@ protected:
 
 // A one-sample estimate of the single-scattered light arriving along the
 // segment [position, position + distance * direction] inside a medium of
-// `profile`: a scene light chosen uniformly, a distance drawn from the
-// exponential of the channels' mean extinction truncated to the segment (or,
-// for rect and disk lights, equiangularly toward the light), the light
-// sampled from there, its shadow ray, the phase function and the albedo.
-// Zero without lights.
+// `profile`: a light chosen uniformly among the light sampler's table (its
+// LightCount entries, which the sampler's indices name), a distance drawn
+// from the exponential of the channels' mean extinction truncated to the
+// segment (or, for rect and disk lights, equiangularly toward the light), the
+// light sampled from there, its shadow ray, the phase function and the
+// albedo. Zero without lights.
 orvane::compute::float3 SubsurfaceNEE(const orvane::DeviceResource *resource,
                                       const orvane::LightSampler *lightSampler, orvane::SamplerState &sampler,
                                       const orvane::RayTracer *rayTracer,

@@ -12,12 +12,14 @@
 
 #include "Integrator/Internal/Kernels/Hit/TraceTestScene.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/RayTracer/LinearRayTracer.h"
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Records/LightShape.h"
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 #include "Scene/Light.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/Device.h>
 
@@ -239,6 +241,116 @@ TEST(UniformSubsurfaceWalker, ShortModeMakesOneNextEventEstimate) {
         else {
             EXPECT_EQ(samples, 0);
             EXPECT_EQ(total.x, 0.0f);
+        }
+    }
+}
+
+// Forwards to a light sampler and counts the light indices asked for
+// outside its table.
+class TableCheck final : public LightSampler {
+public:
+    explicit TableCheck(const LightSampler &inner) : inner{inner} {}
+    uint32_t LightCount() const override { return inner.LightCount(); }
+    bool LightingAvailable() const override { return inner.LightingAvailable(); }
+    void SampleLightEmission(const DeviceResource *r, uint i, LightSample &sample, const ShaderGlobals &g,
+                             SamplerState &s1, SamplerState &s2) const override {
+        Check(i);
+        inner.SampleLightEmission(r, i, sample, g, s1, s2);
+    }
+    void SampleLightEmission(const DeviceResource *r, LightSample &sample, const ShaderGlobals &g, SamplerState &s1,
+                             SamplerState &s2) const override {
+        inner.SampleLightEmission(r, sample, g, s1, s2);
+    }
+    uint SampleLightIndex(const ShaderGlobals &g, SamplerState &s1, SamplerState &s2, float &pdf) const override {
+        return inner.SampleLightIndex(g, s1, s2, pdf);
+    }
+    uint FillLightShape(uint i, const DeviceResource *r, LightShapeClosure &c) const override {
+        Check(i);
+        return inner.FillLightShape(i, r, c);
+    }
+    float3 EvaluateLightEmission(const DeviceResource *r, uint i, float2 uv, const float3 &toward) const override {
+        Check(i);
+        return inner.EvaluateLightEmission(r, i, uv, toward);
+    }
+    void EvaluateScatterLight(const ShaderGlobals &, const DeviceResource *, const float3 &, const float3 &, float,
+                              float, ScatterLightCallback, uint, uint, bool, bool) const override {}
+    mutable int outside = 0;
+
+protected:
+    void Build(Device *, const DeviceResource *) override {}
+
+private:
+    void Check(uint i) const { outside += i >= inner.LightCount() ? 1 : 0; }
+    const LightSampler &inner;
+};
+
+// The short mode's light estimate along a chord chooses among the light
+// sampler's table, which need not be the scene's list: two point lights in
+// the table, with a mesh light the table left out (its mesh is not on the
+// device) in a longer list, or with a list shorter than the table. Either
+// way its mean is the single-scattered light of both lights along the chord,
+// the integral of albedo exp(-sigma t) / (4 pi) I / r^2 (midpoint rule), per
+// channel, and no index outside the table is asked for.
+TEST(UniformSubsurfaceWalker, LightEstimateChoosesAmongTheSamplersTable) {
+    const auto point = [](const char *name, float3 at, float intensity) {
+        std::shared_ptr<Light> l = Light::CreateLight(name);
+        l->type = Light::POINT;
+        l->position = at;
+        l->size = float3{0.0f};
+        l->intensity = intensity;
+        return l;
+    };
+    const std::shared_ptr<Light> a = point("a", float3{0.5f, 0.0f, 1.0f}, 1.0f);
+    const std::shared_ptr<Light> b = point("b", float3{-0.3f, 0.4f, 1.5f}, 2.0f);
+    std::shared_ptr<Light> ghost = Light::CreateLight("ghost");
+    ghost->type = Light::MESH;
+    ghost->sourceId = "nowhere";
+    LightUniformSampler table;
+    table.BuildFromLights({ghost, a, b}, nullptr);
+    ASSERT_EQ(table.LightCount(), 2u);
+
+    SubsurfaceProfile profile = White(float3{1.0f, 2.0f, 3.0f}, 0u);
+    profile.albedo = float3{0.8f, 0.6f, 0.4f};
+    const float3 x{0.0f}, w{0.0f, 0.0f, 1.0f};
+    const float d = 2.0f;
+    double expected[3] = {0.0, 0.0, 0.0};
+    const int steps = 20000;
+    for (int i = 0; i < steps; ++i) {
+        const double t = (i + 0.5) * d / steps;
+        double light = 0.0;
+        for (const auto &l : {a, b}) {
+            const double dx = l->position.x, dy = l->position.y, dz = l->position.z - t;
+            light += l->intensity / (dx * dx + dy * dy + dz * dz);
+        }
+        for (int k = 0; k < 3; ++k)
+            expected[k] += profile.albedo[k] * std::exp(-profile.sigma_t[k] * t) / (4.0 * 3.14159265358979) * light *
+                           d / steps;
+    }
+
+    const std::vector<std::shared_ptr<Light>> lists[] = {{ghost, a, b}, {a}};
+    for (const auto &list : lists) {
+        SCOPED_TRACE(testing::Message() << list.size() << " lights in the scene's list, 2 in the table");
+        DeviceResource resource;
+        resource.lighting.lights = list;
+        const TableCheck lights{table};
+        const ClearShadows shadows{&resource};
+        const LinearRayTracer tracer;
+        SamplerState sampler{LCGGenerator{11, {}}};
+        const int n = DividedSamples(400000);
+        double sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};
+        for (int i = 0; i < n; ++i) {
+            const float3 e = SubsurfaceNEE(&resource, &lights, sampler, &tracer, &shadows, x, w, d, profile);
+            for (int k = 0; k < 3; ++k) {
+                sum[k] += e[k];
+                squares[k] += double(e[k]) * e[k];
+            }
+        }
+        EXPECT_EQ(lights.outside, 0) << "light indices outside the table";
+        for (int k = 0; k < 3; ++k) {
+            const double mean = sum[k] / n, error = std::sqrt((squares[k] / n - mean * mean) / n);
+            EXPECT_LT(error, 0.003 * NoiseWidening(400000) * expected[k])
+                << "channel " << k << ": too noisy to show a 1 % loss";
+            EXPECT_NEAR(mean, expected[k], 4.0 * error) << "channel " << k;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
 #include "Internal/Support/LogCapture.h"
 #include "Scene/Curve.h"
+#include "Scene/Files/SceneDescription.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/PrimvarAccessNode.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -130,6 +132,62 @@ TEST_F(CurveUploadTest, SetsOfTheirOwnBasisAreDrawnInEitherMode) {
             EXPECT_EQ((flags & CURVE_ATTRIBUTE_BEZIER) != 0u, basis == Curve::Basis::Bezier);
             EXPECT_EQ((flags & CURVE_ATTRIBUTE_LINEAR) != 0u, basis == Curve::Basis::Linear);
         }
+}
+
+// A Bezier and a linear set saved to a scene file and loaded again are hit
+// where the originals are, ray for ray over a grid across the strand; the
+// same points drawn as the default spline are hit elsewhere, so the grid
+// tells the bases apart.
+TEST_F(CurveUploadTest, ASetLoadedFromASceneFileIsHitWhereTheOriginalIs) {
+    const auto hits = [&](const std::shared_ptr<Curve> &curve) {
+        if (scene.GetCurve("s")) scene.RemoveCurve("s");
+        scene.AddCurve(curve);
+        Upload(false);
+        std::vector<float> distances;
+        for (int j = 0; j <= 56; ++j)
+            for (int i = 0; i <= 64; ++i) {
+                const compute::CommittedHit hit = Shoot(-1.6f + 0.05f * i, -0.7f + 0.025f * j);
+                distances.push_back(hit.is_curve() ? hit.committed_ray_t : -1.0f);
+            }
+        return distances;
+    };
+    // Rays that hit one set and miss the other, or hit both at other depths.
+    const auto differing = [](const std::vector<float> &a, const std::vector<float> &b) {
+        size_t count = 0;
+        for (size_t k = 0; k < a.size(); ++k) count += (a[k] > 0.0f) != (b[k] > 0.0f) || std::abs(a[k] - b[k]) > 1e-5f;
+        return count;
+    };
+    for (const Curve::Basis basis : {Curve::Basis::Bezier, Curve::Basis::Linear}) {
+        SCOPED_TRACE(basis == Curve::Basis::Bezier ? "Bezier" : "linear");
+        // One strand of 7 points zigzagging in y: two Bezier segments, six
+        // linear ones.
+        auto original = std::make_shared<Curve>("s");
+        for (int i = 0; i < 7; ++i)
+            original->controlPoints.push_back(float4{-1.5f + 0.5f * float(i), i % 2 == 0 ? -0.6f : 0.6f, 0.0f, 0.05f});
+        original->strandSizes = {7};
+        original->basis = basis;
+
+        std::vector<uint8_t> bytes;
+        {
+            Scene file("file", true);
+            file.AddCurve(original);
+            SceneDescription::SerializeScene(&file, std::make_shared<MemoryDataStream>(bytes));
+        }
+        const std::unique_ptr<Scene> read(
+            SceneDescription::DeserializeScene("read", std::make_shared<MemoryDataStream>(bytes)));
+        ASSERT_TRUE(read && read->GetCurve("s"));
+        const std::shared_ptr<Curve> loaded = read->GetCurve("s");
+        EXPECT_EQ(loaded->basis, basis);
+
+        const std::vector<float> expected = hits(original);
+        const size_t seen = std::count_if(expected.begin(), expected.end(), [](float t) { return t > 0.0f; });
+        EXPECT_GT(seen, 100u);
+        EXPECT_EQ(differing(hits(loaded), expected), 0u) << "of " << seen << " rays that hit the original";
+
+        auto asStrand = std::make_shared<Curve>(*loaded);
+        asStrand->basis = Curve::Basis::Strand;
+        EXPECT_GT(differing(hits(asStrand), expected), seen / 4) << "the grid cannot tell the bases apart";
+    }
 }
 
 TEST_F(CurveUploadTest, EstimateFollowsTheCountsAndPrimvars) {
