@@ -137,7 +137,7 @@ bool Scene::AddCurve(std::shared_ptr<Curve> curve) {
 bool Scene::AddPoints(std::shared_ptr<Points> set) {
     const std::string id = set ? set->id : std::string{};
     if (!StoreById(name, points, id, std::move(set), "point set")) return false;
-    RaiseFlag(MODIFY_GEOMETRY);
+    MarkGeometryReplaced(id);
     return true;
 }
 

@@ -98,9 +98,8 @@ std::vector<Case> Cases() {
                         "def Points \"p0\"\n{\n    point3f[] points = [(0, 0, 0)]\n    float[] widths = [0.3]\n" +
                             ConstantColour(kRed) + "}\n",
                         "", InstanceColours(Colour(kGreen) + ", " + Colour(kBlue) + ", " + Colour(kSand))),
-         // The core's spheres read about 1 % under their albedo under a
-         // uniform dome (what their colour is, is the point here).
-         {kGreen, kBlue, kSand}, nullptr, 0.07, 0.015},
+         // Read over the spheres' middles (of radius 0.15).
+         {kGreen, kBlue, kSand}, nullptr, 0.07},
         {"prototypes under an invisible scope draw", PointInstancer({0, 0, 0}, redPrototype, "        token visibility = \"invisible\"\n", ""),
          {kRed, kRed, kRed}},
         {"an instance colour array of the wrong length is left out",

@@ -64,7 +64,7 @@ TEST(SceneEditing, EachEditSetsItsBitsAndMasks) {
         {"AddMesh", none, [](S &s) { s.AddMesh(std::make_shared<Mesh>("m")); }, S::MODIFY_GEOMETRY, {{"m", ALL}}},
         {"AddMesh without id", none, [](S &s) { s.AddMesh(std::make_shared<Mesh>("")); }, 0, {}},
         {"AddCurve", none, [](S &s) { s.AddCurve(std::make_shared<Curve>("c")); }, S::MODIFY_GEOMETRY, {{"c", ALL}}},
-        {"AddPoints", none, [](S &s) { s.AddPoints(std::make_shared<Points>("p")); }, S::MODIFY_GEOMETRY, {}},
+        {"AddPoints", none, [](S &s) { s.AddPoints(std::make_shared<Points>("p")); }, S::MODIFY_GEOMETRY, {{"p", ALL}}},
         {"AddVolumeBound", none, [](S &s) { s.AddVolumeBound(std::make_shared<VolumeBound>("v")); },
          S::MODIFY_GEOMETRY, {{"v", ALL}}},
         {"AddGaussianSplatting", none,

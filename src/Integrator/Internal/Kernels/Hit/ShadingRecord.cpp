@@ -200,7 +200,6 @@ void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const C
     const PointsInstance pi = resource.geometry.pointsInstances->read(hit.inst - resource.geometry.pointsInstanceBase);
     sg.objectFlags = pi.flags & 0xFFFFu;
     materialIdx = pi.materialIdx;
-    sg.backFacing = false;
     sg.instanceIndex = hit.inst;
     sg.primitiveIndex = hit.prim; // the point, which per-point primvars are read by
     // The sphere lies in the set's own space; its instance transform places
@@ -212,6 +211,10 @@ void FillPointsRecord(const DeviceResource &resource, ShaderGlobals &sg, const C
     const float3 local = compute::inverse(m3) * (sg.position - m[3].xyz());
     sg.objectPosition = local;
     sg.geometricNormal = compute::normalize(compute::transpose(compute::inverse(m3)) * (local - centre));
+    // As on a triangle, the record faces the ray: a ray from inside the
+    // sphere meets its inner side.
+    sg.backFacing = compute::dot(sg.rayDirection, sg.geometricNormal) > 0.0f;
+    if (sg.backFacing) sg.geometricNormal = -sg.geometricNormal;
     sg.normal = sg.geometricNormal;
     sg.tangent = OnbTangent(sg.normal);
 }

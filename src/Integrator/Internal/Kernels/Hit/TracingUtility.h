@@ -8,7 +8,8 @@
 // hit found so far, so the result is the closest hit over all of them (of two
 // hits at one distance, the one of the lower accel). It can skip one surface,
 // the one a ray leaves: a hit whose global id and primitive both equal the
-// skip pair is passed over and the search of that accel resumes beyond it.
+// skip pair is passed over and the search of that accel resumes beyond it
+// (on a point's sphere only at the ray's origin: IsSkippedSurface).
 //
 // Hit kinds: triangle and curve hits come back as surface hits (hit_type 1; a
 // curve hit has bary.y < 0), hits of sphere- and box-kind procedural
@@ -19,6 +20,7 @@
 // threads; they read the accel list of the resource at the call, and nothing
 // is allocated.
 
+#include "Integrator/Internal/Kernels/Hit/InstanceTransform.h"
 #include "Internal/Records/DeviceResource.h"
 
 #include <orvane/compute/Accel.h>
@@ -50,6 +52,31 @@ inline float SkipPastHit(float t) noexcept {
     const float relative = std::max(kSkipStep, std::abs(t) * 4.0f * 1.1920929e-7f);
     const float next = t + relative;
     return next > t ? next : std::nextafter(t, std::numeric_limits<float>::infinity());
+}
+
+// Whether a hit of the skip pair is the surface the ray left: always for a
+// triangle or curve segment. A point's sphere (the only procedural
+// primitive of the scene accels; an ellipsoid under its instance's
+// transform) is left only where the ray crosses it at its origin: a ray
+// leaving it outwards cannot meet it again, and one leaving it inwards meets
+// its far side beyond the middle of its chord, which is not skipped. The
+// middle is found in the set's own space, where the ray's parameter is the
+// same.
+inline bool IsSkippedSurface(const DeviceResource *resource, const compute::Ray &ray,
+                             const compute::CommittedHit &hit, uint32_t instance) noexcept {
+    if (!hit.is_procedural()) return true;
+    const DeviceGeometry &geometry = resource->geometry;
+    if (!geometry.pointsInstances || !geometry.pointData || instance < geometry.pointsInstanceBase ||
+        instance - geometry.pointsInstanceBase >= geometry.pointsInstances->size())
+        return true;
+    const PointsInstance record = geometry.pointsInstances->read(instance - geometry.pointsInstanceBase);
+    const compute::float3 centre = geometry.pointData->read(size_t{record.pointStart} + hit.prim).xyz();
+    const compute::float4x4 m = AccelInstanceTransform(resource, instance);
+    const compute::float3x3 toSet = compute::inverse(compute::make_float3x3(m));
+    const compute::float3 d = toSet * compute::ray_direction(ray);
+    const compute::float3 u = toSet * (compute::ray_origin(ray) - m[3].xyz()) - centre;
+    const float middle = -compute::dot(u, d) / compute::dot(d, d); // at most 0 leaving outwards
+    return !(middle > 0.0f) || hit.committed_ray_t <= middle;
 }
 
 // The curve bases a query of the resource must intersect: none without
@@ -98,7 +125,7 @@ inline compute::CommittedHit AccelClosestCommittedHit(const DeviceResource *reso
                 motion ? accel.trace_closest(search, time, options) : accel.trace_closest(search, options);
             if (hit.hit_type == compute::HitType::miss) break;
             const uint32_t g = GlobalInstanceId(static_cast<uint32_t>(i), hit.inst);
-            if (g != skipInstance || hit.prim != skipPrimitive) {
+            if (g != skipInstance || hit.prim != skipPrimitive || !IsSkippedSurface(resource, ray, hit, g)) {
                 if (hit.committed_ray_t < result.committed_ray_t) {
                     result = hit;
                     result.inst = g;
