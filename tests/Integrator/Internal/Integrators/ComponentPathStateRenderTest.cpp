@@ -38,16 +38,6 @@
 namespace orvane::test {
 namespace {
 
-const char *NameOf(INTEGRATOR_TYPE type) {
-    switch (type) {
-    case INTEGRATOR_MEGA_KERNEL: return "MegaKernel";
-    case INTEGRATOR_WAVEFRONT: return "Wavefront";
-    case INTEGRATOR_SEPARABLE: return "Separable";
-    case INTEGRATOR_GI_CACHING: return "GICaching";
-    default: return "Other";
-    }
-}
-
 const IntegratorImpl *IntegratorOf(MegaKernelRender &render) {
     return dynamic_cast<const IntegratorImpl *>(render.core->GetIntegrator());
 }
@@ -228,9 +218,9 @@ TEST_P(MediaUnderEveryIntegrator, AnAbsorbingSlabPassesItsTransmittanceAndTheSky
     ASSERT_EQ(blocks.size(), 4u);
     // Blocks 0 and 2 (the left columns) see the sky past the slab's side:
     // exactly its radiance; blocks 1 and 3 see it through the slab.
-    for (const size_t b : {size_t{0}, size_t{2}}) ExpectBlockNear(blocks, b, 1.0f, NameOf(GetParam()));
+    for (const size_t b : {size_t{0}, size_t{2}}) ExpectBlockNear(blocks, b, 1.0f, IntegratorName(GetParam()));
     for (const size_t b : {size_t{1}, size_t{3}})
-        ExpectBlockNear(blocks, b, std::exp(-0.5f), NameOf(GetParam()), 2e-3);
+        ExpectBlockNear(blocks, b, std::exp(-0.5f), IntegratorName(GetParam()), 2e-3);
 }
 
 TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
@@ -247,18 +237,18 @@ TEST_P(MediaUnderEveryIntegrator, AScatteringBallIsNeverBrighterThanItsSky) {
     for (int ch = 0; ch < 3; ++ch) {
         const BlockMean whole = MeanOf(frame, ch);
         EXPECT_LE(whole.mean, 1.0 + sigmas * std::sqrt(whole.variance) + 1e-4)
-            << NameOf(GetParam()) << " the frame, channel " << ch;
+            << IntegratorName(GetParam()) << " the frame, channel " << ch;
         for (size_t b = 0; b < blocks.size(); ++b) {
             const BlockMean m = MeanOf(blocks[b], ch);
             EXPECT_LE(m.mean, 1.0 + sigmas * std::sqrt(m.variance) + 1e-4)
-                << NameOf(GetParam()) << " block " << b << " channel " << ch;
+                << IntegratorName(GetParam()) << " block " << b << " channel " << ch;
         }
     }
     if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
     // Welch's t at the two series' spreads, each estimated from the series
     // (a flat 4 of them, estimated from 8 renders, failed one run in 25).
     const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, ScatteringBall, 16, 4), 4, 32);
-    ExpectBlockSeriesAgreeAtRate(reference, blocks, NameOf(GetParam()), 1e-5);
+    ExpectBlockSeriesAgreeAtRate(reference, blocks, IntegratorName(GetParam()), 1e-5);
 }
 
 // Lamps met on a segment that ends where the path scatters in a medium
@@ -284,7 +274,7 @@ TEST_P(MediaUnderEveryIntegrator, LampsBeforeAndBehindSlabsReadTheirClosedForms)
         const BlockSeries blocks = MediaSeries(setup, 8, 8);
         ASSERT_EQ(blocks.size(), 4u) << c.name;
         for (size_t b = 0; b < blocks.size(); ++b)
-            ExpectBlockNear(blocks, b, c.expected, std::string{NameOf(GetParam())} + ", " + c.name, 2e-3);
+            ExpectBlockNear(blocks, b, c.expected, std::string{IntegratorName(GetParam())} + ", " + c.name, 2e-3);
     }
 }
 
@@ -313,8 +303,8 @@ void ExpectWhiteBallVanishes(INTEGRATOR_TYPE integrator, const std::vector<float
         // ball (the walk would leave it there, and count it).
         setup.inspect = [integrator, g](MegaKernelRender &render, uint32_t) {
             const VolumeHandler *handler = VolumeHandlerOf(render);
-            ASSERT_NE(handler, nullptr) << NameOf(integrator);
-            EXPECT_EQ(handler->StrandedPaths(), 0u) << NameOf(integrator) << " g " << g;
+            ASSERT_NE(handler, nullptr) << IntegratorName(integrator);
+            EXPECT_EQ(handler->StrandedPaths(), 0u) << IntegratorName(integrator) << " g " << g;
         };
         const BlockSeries frame = MediaBatchSeries(setup, side, values);
         ASSERT_EQ(frame.size(), 1u) << "g " << g;
@@ -323,12 +313,13 @@ void ExpectWhiteBallVanishes(INTEGRATOR_TYPE integrator, const std::vector<float
             const BlockMean m = MeanOf(frame[0], ch);
             const double bound = sigmas * std::sqrt(m.variance);
             EXPECT_LE(std::abs(m.mean - 1.0), bound + 1e-4)
-                << NameOf(integrator) << " g " << g << " channel " << ch << ": " << m.mean << " +- "
+                << IntegratorName(integrator) << " g " << g << " channel " << ch << ": " << m.mean << " +- "
                 << std::sqrt(m.variance);
             // With fewer values (the sanitizer builds) the bound is wider
             // than the spread alone widens it: Student's t grows too.
             if (PathDivisor() == 1)
-                EXPECT_LT(bound, 0.01) << NameOf(integrator) << " g " << g << ": the estimate tells a loss of 1 %";
+                EXPECT_LT(bound, 0.01) << IntegratorName(integrator) << " g " << g
+                                       << ": the estimate tells a loss of 1 %";
         }
     }
 }
@@ -372,19 +363,19 @@ TEST_P(MediaUnderEveryIntegrator, AnAbsorbingMeshBoundedBallReadsItsChordsTransm
             darkest = std::min(darkest, m.mean);
             EXPECT_GE(m.mean, std::exp(-1.0) - StudentCritical(1e-6, double(blocks[b].size()) - 1.0) *
                                                    std::sqrt(m.variance) - 1e-4)
-                << NameOf(GetParam()) << " block " << b << " channel " << ch;
+                << IntegratorName(GetParam()) << " block " << b << " channel " << ch;
         }
     // The blocks about the centre look through the ball's thick middle.
-    EXPECT_LT(darkest, 0.6) << NameOf(GetParam());
+    EXPECT_LT(darkest, 0.6) << IntegratorName(GetParam());
     if (GetParam() == INTEGRATOR_MEGA_KERNEL) return;
     const BlockSeries reference = RenderBlockSeries(MakeSetup(INTEGRATOR_MEGA_KERNEL, AbsorbingBall, 16, 4), 4, 16);
-    ExpectBlockSeriesAgreeAtRate(reference, blocks, NameOf(GetParam()), 1e-6);
+    ExpectBlockSeriesAgreeAtRate(reference, blocks, IntegratorName(GetParam()), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrators, MediaUnderEveryIntegrator,
                          ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE,
                                            INTEGRATOR_GI_CACHING),
-                         [](const auto &info) { return std::string{NameOf(info.param)}; });
+                         [](const auto &info) { return std::string{IntegratorName(info.param)}; });
 
 // ---- lens cameras ----
 
@@ -394,7 +385,7 @@ struct LensCase {
 };
 
 void PrintTo(const LensCase &c, std::ostream *os) {
-    *os << (*c.camera ? c.camera : "ThinLens") << " " << NameOf(c.integrator);
+    *os << (*c.camera ? c.camera : "ThinLens") << " " << IntegratorName(c.integrator);
 }
 
 class LensCamerasUnderEveryIntegrator : public ::testing::TestWithParam<LensCase> {};
@@ -455,7 +446,7 @@ std::vector<LensCase> LensCases() {
 INSTANTIATE_TEST_SUITE_P(Cameras, LensCamerasUnderEveryIntegrator, ::testing::ValuesIn(LensCases()),
                          [](const auto &info) {
                              return std::string{*info.param.camera ? info.param.camera : "ThinLens"} +
-                                    NameOf(info.param.integrator);
+                                    IntegratorName(info.param.integrator);
                          });
 
 // ---- guided walker and guides ----
@@ -493,7 +484,7 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidedWalkLearnsAndRendersAsUnderTheM
             const IntegratorImpl *integrator = IntegratorOf(render);
             ASSERT_NE(integrator, nullptr);
             const auto *walker = dynamic_cast<const GuidedSubsurfaceWalker *>(integrator->GetSubsurfaceWalker());
-            ASSERT_NE(walker, nullptr) << NameOf(types[k]);
+            ASSERT_NE(walker, nullptr) << IntegratorName(types[k]);
             const compute::BufferView<float> g = walker->Optimizer().Gradients();
             double sum = 0.0;
             for (size_t i = 0; i < g.size(); ++i) sum += double(g[i]) * g[i];
@@ -540,7 +531,7 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRe
                 else if (const auto *mixture = dynamic_cast<const GaussianGuidingEvaluator *>(e))
                     counts[k].push_back(mixture->RecordCount());
                 else
-                    ADD_FAILURE() << evaluator << " under " << NameOf(types[k]) << " is not a guide";
+                    ADD_FAILURE() << evaluator << " under " << IntegratorName(types[k]) << " is not a guide";
             };
             RenderBlockSeries(setup, 16, 8);
         }

@@ -37,6 +37,17 @@ using compute::float2;
 using compute::float3;
 using compute::float4;
 
+// An integrator's name in test names and failure messages.
+inline const char *IntegratorName(INTEGRATOR_TYPE type) {
+    switch (type) {
+    case INTEGRATOR_MEGA_KERNEL: return "MegaKernel";
+    case INTEGRATOR_WAVEFRONT: return "Wavefront";
+    case INTEGRATOR_SEPARABLE: return "Separable";
+    case INTEGRATOR_GI_CACHING: return "GICaching";
+    default: return "Other";
+    }
+}
+
 struct SurfaceSpec {
     float3 baseColor{0.0f};
     float3 emission{0.0f};

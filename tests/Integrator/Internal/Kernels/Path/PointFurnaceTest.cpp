@@ -31,16 +31,6 @@ constexpr uint32_t kSide = 16;
 constexpr int kSamples = 64;
 constexpr double kTolerance = 0.005; // of the albedo
 
-const char *NameOf(INTEGRATOR_TYPE type) {
-    switch (type) {
-    case INTEGRATOR_MEGA_KERNEL: return "MegaKernel";
-    case INTEGRATOR_WAVEFRONT: return "Wavefront";
-    case INTEGRATOR_SEPARABLE: return "Separable";
-    case INTEGRATOR_GI_CACHING: return "GICaching";
-    default: return "Other";
-    }
-}
-
 struct FurnaceCase {
     INTEGRATOR_TYPE integrator;
     float albedo;
@@ -59,7 +49,8 @@ std::string NameOf(const FurnaceCase &c) {
             if (ch == '.') ch = '_';
         return s;
     };
-    return std::string{NameOf(c.integrator)} + "_Albedo" + number(c.albedo) + "_Depth" + std::to_string(c.depth) +
+    return std::string{IntegratorName(c.integrator)} +
+           "_Albedo" + number(c.albedo) + "_Depth" + std::to_string(c.depth) +
            "_Radius" + number(c.radius) + (c.far ? "_Far" : "_AtOrigin") + (c.perPoint ? "_PerPoint" : "_PerSet");
 }
 
@@ -138,7 +129,7 @@ TEST_P(PointInside, TheSphereIsClosed) {
 INSTANTIATE_TEST_SUITE_P(Integrators, PointInside,
                          ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE,
                                            INTEGRATOR_GI_CACHING),
-                         [](const auto &info) { return std::string{NameOf(info.param)}; });
+                         [](const auto &info) { return std::string{IntegratorName(info.param)}; });
 
 } // namespace
 } // namespace orvane::test
