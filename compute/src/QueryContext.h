@@ -11,11 +11,15 @@ namespace orvane::compute::internal {
 
 struct AccelState;
 
-// Plain traces set only rtc and callbacks (null); queries set every field.
-// No default initializers: a trace fills the context per ray.
+// Plain traces set only rtc and callbacks (null), any-hit traces the skip
+// pair too; queries set every field. No default initializers: a trace fills the context per ray.
 struct QueryContext {
     RTCIntersectContext rtc; // first, so that the Embree context is this object
     const QueryCallbacks *callbacks; // null for plain traces
+    // The instance and primitive whose hits an any-hit trace passes over
+    // (skip_instance miss_instance: none).
+    uint skip_instance;
+    uint skip_primitive;
     const AccelState *accel;
     Ray world_ray;
     float committed_t; // distance of the closest commit so far

@@ -72,6 +72,8 @@ void init_context(QueryContext &q, const AccelState *accel, const QueryCallbacks
     rtcInitIntersectContext(&q.rtc);
     q.accel = accel;
     q.callbacks = callbacks;
+    q.skip_instance = miss_instance;
+    q.skip_primitive = miss_instance;
     q.world_ray = ray;
     q.committed_t = ray.compressed_t_max;
     q.any = false;
@@ -150,6 +152,16 @@ void surface_filter(const RTCFilterFunctionNArguments *args) {
     }
 }
 
+// Filter of any-hit traces that pass over one primitive: drops its hits.
+void skip_filter(const RTCFilterFunctionNArguments *args) {
+    const auto *q = reinterpret_cast<const QueryContext *>(args->context);
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (args->valid[i] != 0 && RTCHitN_primID(args->hit, args->N, i) == q->skip_primitive &&
+            RTCHitN_instID(args->hit, args->N, i, 0) == q->skip_instance)
+            args->valid[i] = 0;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -189,6 +201,7 @@ void built_in_intersect(const RTCIntersectFunctionNArguments *args, const Proced
 void built_in_occluded(const RTCOccludedFunctionNArguments *args, const ProceduralBoxes &boxes) {
     auto *q = reinterpret_cast<QueryContext *>(args->context);
     if (q->callbacks && (q->terminated || q->found)) return;
+    if (args->primID == q->skip_primitive && args->context->instID[0] == q->skip_instance) return;
     for (unsigned i = 0; i < args->N; ++i) {
         if (args->valid[i] == 0) continue;
         const float org[3] = {RTCRayN_org_x(args->ray, args->N, i), RTCRayN_org_y(args->ray, args->N, i),
@@ -330,6 +343,10 @@ CommittedHit Accel::closest(const Ray &ray, float time, uint ray_mask) const noe
 }
 
 bool Accel::any(const Ray &ray, float time, uint ray_mask) const noexcept {
+    return any(ray, time, ray_mask, miss_instance, miss_instance);
+}
+
+bool Accel::any(const Ray &ray, float time, uint ray_mask, uint skip_instance, uint skip_primitive) const noexcept {
     internal::count_ray(true);
     const internal::AccelState *s = _state.get();
     if (!s->scene) return false;
@@ -340,6 +357,11 @@ bool Accel::any(const Ray &ray, float time, uint ray_mask) const noexcept {
     internal::QueryContext q;
     rtcInitIntersectContext(&q.rtc);
     q.callbacks = nullptr;
+    q.skip_instance = skip_instance;
+    q.skip_primitive = skip_primitive;
+    // Only a skipping trace needs the filter (the scenes are built to call
+    // the context's); the sphere and box kinds test the pair themselves.
+    if (skip_instance != miss_instance) q.rtc.filter = internal::skip_filter;
     RTCRay r;
     internal::init_ray(r, ray, internal::clamp_time(time), ray_mask);
     rtcOccluded1(s->scene, &q.rtc, &r);

@@ -145,6 +145,55 @@ TEST(Accel, ClosestHitReportsDistancePrimitiveAndBarycentrics) {
     EXPECT_FALSE(accel.trace_any(down(3.0f, 3.0f, 5.0f)));
 }
 
+TEST(Accel, AnyHitPassesOverTheSkippedPrimitiveOnly) {
+    Device device = cpu();
+    Stream stream = device.create_stream();
+    // Instances 0 and 1: triangle 0 at z = 0 with legs 1 under triangle 1 at
+    // z = 2 with legs 2, instance 1 moved by x = 10. Instance 2: a unit
+    // sphere (sphere kind) around (20, 0, 0).
+    auto m = make_mesh(device, stream, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {2, 0, 2}, {0, 2, 2}},
+                       {{0, 1, 2}, {3, 4, 5}});
+    const std::vector<AABB> box{{{19, -1, -1}, {21, 1, 1}}};
+    Buffer<AABB> boxes = device.create_buffer<AABB>(box.size());
+    stream << boxes.copy_from(box.data());
+    ProceduralPrimitive sphere = device.create_procedural_primitive(boxes.view(), ProceduralKind::sphere);
+    stream << sphere.build();
+    Accel accel = device.create_accel();
+    accel.emplace_back(m.mesh);
+    accel.emplace_back(m.mesh, translation(float3{10, 0, 0}));
+    accel.emplace_back(sphere);
+    stream << accel.build() << synchronize();
+
+    struct Case {
+        const char *name;
+        Ray ray;
+        uint inst, prim;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"both triangles, the upper skipped", down(0.25f, 0.25f, 5.0f), 0, 1, true},
+        {"both triangles, the lower skipped", down(0.25f, 0.25f, 5.0f), 0, 0, true},
+        {"the upper alone, skipped", down(1.5f, 0.2f, 5.0f), 0, 1, false},
+        {"the upper alone, the other instance's skipped", down(1.5f, 0.2f, 5.0f), 1, 1, true},
+        {"the upper alone, the lower skipped", down(1.5f, 0.2f, 5.0f), 0, 0, true},
+        {"leaving the upper from its surface", down(1.5f, 0.2f, 2.0f), 0, 1, false},
+        {"leaving the lower from its surface, up through the upper",
+         make_ray(float3{0.25f, 0.25f, 0.0f}, float3{0, 0, 1}), 0, 0, true},
+        {"the moved instance, its upper skipped", down(11.5f, 0.2f, 5.0f), 1, 1, false},
+        {"out of the sphere from its centre, skipped", make_ray(float3{20, 0, 0}, float3{0, 0, 1}), 2, 0, false},
+        {"out of the sphere from its centre, a triangle skipped", make_ray(float3{20, 0, 0}, float3{0, 0, 1}), 0,
+         0, true},
+        {"beside everything", down(5.0f, 5.0f, 5.0f), 0, 0, false},
+    };
+    const AccelTraceOptions options;
+    for (const Case &c : cases) {
+        EXPECT_EQ(accel.trace_any(c.ray, options, c.inst, c.prim), c.blocked) << c.name;
+        EXPECT_EQ(accel.trace_any(c.ray, 0.5f, options, c.inst, c.prim), c.blocked) << c.name;
+    }
+    // Nothing skipped: the plain any-hit trace.
+    EXPECT_TRUE(accel.trace_any(down(1.5f, 0.2f, 5.0f), options, miss_instance, miss_instance));
+}
+
 TEST(Accel, VisibilityMasksSelectInstances) {
     Device device = cpu();
     Stream stream = device.create_stream();

@@ -115,6 +115,21 @@ public:
         return any(ray, time, internal::encode_ray_mask(options.visibility_mask, options.curve_bases));
     }
 
+    // Any-hit traces that pass over one primitive of one instance of this
+    // accel (the surface a ray leaves): hits of primitive `skip_primitive` of
+    // instance `skip_instance` count as none, every other hit as in
+    // trace_any. One traversal, however often the ray meets the skipped one.
+    bool trace_any(const Ray &ray, const AccelTraceOptions &options, uint skip_instance,
+                   uint skip_primitive) const noexcept {
+        return any(ray, 0.0f, internal::encode_ray_mask(options.visibility_mask, options.curve_bases),
+                   skip_instance, skip_primitive);
+    }
+    bool trace_any(const Ray &ray, float time, const AccelTraceOptions &options, uint skip_instance,
+                   uint skip_primitive) const noexcept {
+        return any(ray, time, internal::encode_ray_mask(options.visibility_mask, options.curve_bases),
+                   skip_instance, skip_primitive);
+    }
+
     // The kernel language's names: a SurfaceHit (inst 0xFFFFFFFF and
     // committed_ray_t = t_max on a miss), and the any-hit test.
     SurfaceHit intersect(const Ray &ray, const AccelTraceOptions &options = {}) const noexcept {
@@ -174,6 +189,7 @@ private:
                                               const internal::QueryCallbacks &) noexcept;
     CommittedHit closest(const Ray &ray, float time, uint ray_mask) const noexcept;
     bool any(const Ray &ray, float time, uint ray_mask) const noexcept;
+    bool any(const Ray &ray, float time, uint ray_mask, uint skip_instance, uint skip_primitive) const noexcept;
     static SurfaceHit surface(const CommittedHit &h) noexcept {
         return SurfaceHit{h.inst, h.prim, h.bary, h.committed_ray_t};
     }

@@ -330,7 +330,7 @@ bool LightBVHRISSampler::BeginOneRectLight(uint32_t light, uint32_t drawn, Pendi
     // candidate is batched or none has a sample.
     static_assert(PendingLightSample::OneRectLight::kCandidates == kCandidates);
     const Entry &entry = entries[light];
-    const orvane::detail::SphericalRect rect = orvane::detail::CachedSphericalRect(entry.closure, globals.position);
+    const orvane::detail::SphericalRect rect = orvane::detail::MakeSphericalRect(entry.closure, globals.position);
     const bool front = RectLightBatch::Front(rect, entry.closure);
     RectLightBatch &batch = pending.batch;
     float *reservoirU = pending.reservoirU;

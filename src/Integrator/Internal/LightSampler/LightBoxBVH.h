@@ -57,6 +57,17 @@ public:
     size_t BoxCount() const noexcept { return leafBoxes.size() + unbounded.size(); }
     size_t NodeCount() const noexcept { return nodes.size(); }
 
+    // True when Query would visit no box for the segment [0, tMax] of the
+    // ray (o, w) because it misses the root's box (the union of the boxes,
+    // tested as Query tests it) and no box is kept outside the hierarchy.
+    // False does not promise a visit.
+    bool MissesRoot(const compute::float3 &o, const compute::float3 &w, float tMax) const noexcept {
+        if (!unbounded.empty()) return false;
+        if (nodes.empty()) return true;
+        const compute::float3 inv{1.0f / w.x, 1.0f / w.y, 1.0f / w.z};
+        return !SegmentMeetsBox(o, inv, tMax, nodes.front().lower, nodes.front().upper);
+    }
+
     // Calls visit(light) for every box that the segment [0, tMax] of the
     // ray (o, w) meets.
     template <typename Visit>

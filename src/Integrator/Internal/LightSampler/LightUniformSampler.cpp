@@ -161,6 +161,15 @@ void LightUniformSampler::EvaluateScatterSegment(const ShaderGlobals &, const De
                                                  float bsdfPdf, ScatterLightCallback callback, uint s, uint,
                                                  bool skipLocal, bool useMultiplierW) const {
     if (entries.empty()) return;
+    // Most segments miss every light: where boxes are the only way to a
+    // light, the union of the boxes answers for them before any other work.
+    if (foundByBoxesOnly && lightBoxes.MissesRoot(o, w, tMax)) return;
+    EvaluateSegmentLights(resource, o, w, tMin, tMax, bsdfPdf, callback, s, skipLocal, useMultiplierW);
+}
+
+void LightUniformSampler::EvaluateSegmentLights(const DeviceResource *resource, const float3 &o, const float3 &w,
+                                                float tMin, float tMax, float bsdfPdf, ScatterLightCallback callback,
+                                                uint s, bool skipLocal, bool useMultiplierW) const {
     const auto contribute = [&](const Entry &entry, const LightEvaluation &e, float3 col) {
         col = col * kernel_math::PowerHeuristic(bsdfPdf, e.pdf);
         if (useMultiplierW) col = col * entry.closure.multipliers.w;

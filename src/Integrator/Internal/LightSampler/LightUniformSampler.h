@@ -104,6 +104,14 @@ public:
 protected:
     void Build(compute::Device *device, const DeviceResource *resource) override;
 
+    // EvaluateScatterSegment past its test for segments that meet no light;
+    // out of line, so that those segments do not pay for its frame.
+    [[gnu::noinline]] void EvaluateSegmentLights(const DeviceResource *resource, const compute::float3 &origin,
+                                                 const compute::float3 &direction, float tMin, float tMax,
+                                                 float bsdfPdf, ScatterLightCallback callback,
+                                                 compute::uint lightingSet, bool skipLocal,
+                                                 bool useMultiplierW) const;
+
     using Entry = LightTableEntry;
 
     // The per-light work of next-event estimation, with the sample's own
@@ -157,6 +165,9 @@ protected:
     // The boxes of the finite lights that scattered rays find by box (the
     // reachable types, casting shadows), keyed by table index.
     LightBoxBVH lightBoxes;
+    // Scattered rays find lights by their boxes alone (no mesh lights, no
+    // lights at infinity): a segment that misses every box meets no light.
+    bool foundByBoxesOnly = false;
     // The choice among the infinite lights (the table's tail), by power.
     InfiniteLightChoice infiniteChoice;
     // instance id -> table index of the mesh lights (few; searched linearly)

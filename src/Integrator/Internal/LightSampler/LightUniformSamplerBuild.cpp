@@ -67,6 +67,7 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
     infiniteChoice = InfiniteLightChoice{};
     typeMask = 0;
     finiteLightCount = 0xFFFFFFFFu;
+    foundByBoxesOnly = false;
     shapeContext.spread = anyPortalLight = false;
     planResource = resource;
     if (lights.empty()) return;
@@ -182,6 +183,8 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         boxes.push_back(LightBoxBVH::Box{e.boxLower, e.boxUpper, i});
     }
     lightBoxes.Build(std::move(boxes));
+    foundByBoxesOnly = finiteLightCount == entries.size() &&
+                       (typeMask & ((1u << MeshLightShape::type) | LightTypesReachedBy(LightReach::alongRay))) == 0u;
 
     const float3 centre = resource != nullptr ? 0.5f * (resource->geometry.sceneLower + resource->geometry.sceneUpper)
                                               : float3{0.0f, 0.0f, 0.0f};

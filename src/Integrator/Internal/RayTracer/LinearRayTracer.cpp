@@ -31,15 +31,11 @@ compute::CommittedHit LinearRayTracer::TraceTemporal(const DeviceResource *resou
 
 namespace {
 
-// Without a surface to skip the any-hit query answers. With one, a hit may
-// be that surface, and the closest-hit query with the skip pair decides (an
-// any-hit query first would only add its cost to every blocked ray).
+// The any-hit query, passing over the surface the ray leaves.
 bool AnyBlocker(const DeviceResource *resource, const compute::Ray &ray, uint32_t skipInstance,
                 uint32_t skipPrimitive, uint32_t mask, bool motion, float time) {
     if (resource->geometry.accels.empty()) return false;
-    const compute::AccelTraceOptions options = MakeTraceOptions(resource, mask);
-    if (skipInstance == kNoSkip) return AccelAnyHit(resource, ray, options, motion, time);
-    return !AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, options, motion, time).miss();
+    return AccelAnyHit(resource, ray, skipInstance, skipPrimitive, MakeTraceOptions(resource, mask), motion, time);
 }
 
 } // namespace

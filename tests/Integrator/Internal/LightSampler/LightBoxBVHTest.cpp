@@ -1,6 +1,7 @@
 // The hierarchy of light boxes finds exactly the boxes a test of every box
-// finds, and scattered rays through it gather, light for light, the same
-// emission with the same weights as each light alone gives them.
+// finds (and its root's test drops none of them), and scattered rays through
+// it gather, light for light, the same emission with the same weights as
+// each light alone gives them.
 
 #include "Integrator/Internal/LightSampler/LightBoxBVH.h"
 #include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
@@ -71,6 +72,11 @@ TEST(LightBoxBVH, FindsExactlyTheBoxesThatEveryBoxTestFinds) {
             std::sort(found.begin(), found.end());
             std::sort(expected.begin(), expected.end());
             ASSERT_EQ(found, expected) << count << " boxes, ray " << r;
+            // The root's test never drops a box the query finds, and of a
+            // lone box it is the box's own test.
+            const bool missed = bvh.MissesRoot(o, w, tMax);
+            if (missed) ASSERT_TRUE(found.empty()) << count << " boxes, ray " << r;
+            if (count == 1u) ASSERT_EQ(missed, found.empty()) << "ray " << r;
         }
     }
 }
@@ -87,6 +93,8 @@ TEST(LightBoxBVH, BoxesWithANaNCornerAreTestedByEveryQuery) {
     bvh.Query(float3{0.5f, 0.5f, -1.0f}, float3{0, 0, 1}, 10.0f, [&](uint32_t l) { found.push_back(l); });
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<uint32_t>{0u, 1u}));
+    // A box outside the hierarchy keeps every segment a candidate.
+    EXPECT_FALSE(bvh.MissesRoot(float3{-5, -5, -5}, float3{-1, 0, 0}, 1.0f));
 }
 
 // Random scenes of rectangles, spheres and disks, a few of them without

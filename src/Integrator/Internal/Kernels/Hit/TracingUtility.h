@@ -1,5 +1,5 @@
 #pragma once
-// Closest-hit queries of one ray against the whole device scene.
+// Closest-hit and any-hit queries of one ray against the whole device scene.
 //
 // The device scene holds several top-level accels; an instance is named by a
 // global id (GlobalInstanceId) whose upper 8 bits are its accel's position
@@ -141,13 +141,26 @@ inline compute::CommittedHit AccelClosestCommittedHit(const DeviceResource *reso
     return result;
 }
 
-// Whether any accel has a hit on the ray's interval (no skip pair: callers
-// that skip a surface confirm with the closest-hit query).
-inline bool AccelAnyHit(const DeviceResource *resource, const compute::Ray &ray,
-                        const compute::AccelTraceOptions &options, bool motion, float time) noexcept {
-    for (const auto &accel : resource->geometry.accels) {
-        if (!accel) continue;
-        if (motion ? accel->trace_any(ray, time, options) : accel->trace_any(ray, options)) return true;
+// Whether any accel has a hit on the ray's interval other than a hit of the
+// skip pair (kNoSkip: any hit at all). The skipped surface is passed over
+// inside the traversal, wherever along the ray the ray meets it.
+inline bool AccelAnyHit(const DeviceResource *resource, const compute::Ray &ray, uint32_t skipInstance,
+                        uint32_t skipPrimitive, const compute::AccelTraceOptions &options, bool motion,
+                        float time) noexcept {
+    const auto &accels = resource->geometry.accels;
+    const size_t n = accels.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (!accels[i]) continue;
+        const compute::Accel &accel = *accels[i];
+        bool blocked = false;
+        if (skipInstance != kNoSkip && InstanceAccelIndex(skipInstance) == i) {
+            const uint32_t local = InstanceLocalIndex(skipInstance);
+            blocked = motion ? accel.trace_any(ray, time, options, local, skipPrimitive)
+                             : accel.trace_any(ray, options, local, skipPrimitive);
+        } else {
+            blocked = motion ? accel.trace_any(ray, time, options) : accel.trace_any(ray, options);
+        }
+        if (blocked) return true;
     }
     return false;
 }

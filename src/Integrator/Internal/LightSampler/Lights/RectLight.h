@@ -31,8 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace orvane {
 
@@ -53,6 +51,12 @@ inline compute::float3 RectCornerOffset(const LightShapeClosure &c, const comput
     return s0 - p;
 }
 
+// Each sampling or evaluation call makes the set-up it needs once, and the
+// resampled choice of a rectangle hands its one set-up to every candidate: a
+// remembered set-up would hardly ever be asked for again from the same point
+// (the next request comes from the next shading point, or from a ray origin
+// moved off the surface). Out of line: inlined, it would make every caller
+// pay its register saves.
 [[gnu::noinline]] inline SphericalRect MakeSphericalRect(const LightShapeClosure &c,
                                                          const compute::float3 &p) noexcept {
     SphericalRect r;
@@ -88,44 +92,6 @@ inline compute::float3 RectCornerOffset(const LightShapeClosure &c, const comput
     // solid angle; rounding must not turn that into a tiny or NaN density.
     if (!(r.S > 0.0f) || !std::isfinite(r.S)) r.S = 0.0f;
     return r;
-}
-
-// The set-up depends only on the rectangle and the point, and a path asks for
-// it many times from one point (every candidate of a resampled light choice,
-// the shadow sample and the density of the bounce that reaches the light), so
-// each thread keeps the last one it made. The key is every input the set-up
-// reads, compared bit for bit: a hit returns exactly what MakeSphericalRect
-// would compute.
-struct SphericalRectMemo {
-    static constexpr int kKeyWords = 14;
-    uint32_t key[kKeyWords] = {};
-    bool valid = false;
-    SphericalRect rect;
-};
-
-inline void SphericalRectKey(const LightShapeClosure &c, const compute::float3 &p,
-                             uint32_t (&key)[SphericalRectMemo::kKeyWords]) noexcept {
-    const float values[SphericalRectMemo::kKeyWords] = {c.position.x,  c.position.y,  c.position.z, c.direction.x,
-                                                        c.direction.y, c.direction.z, c.up.x,       c.up.y,
-                                                        c.up.z,        c.size.x,      c.size.y,     p.x,
-                                                        p.y,           p.z};
-    std::memcpy(key, values, sizeof(values));
-}
-
-// Out of line, and with the set-up out of line too: every inlined copy of
-// the thread_local lookup costs the library its own __tls_get_addr calls,
-// and a set-up inlined here would make every hit pay its register saves.
-[[gnu::noinline]] inline const SphericalRect &CachedSphericalRect(const LightShapeClosure &c,
-                                                                  const compute::float3 &p) noexcept {
-    thread_local SphericalRectMemo memo;
-    uint32_t key[SphericalRectMemo::kKeyWords];
-    SphericalRectKey(c, p, key);
-    if (!memo.valid || std::memcmp(key, memo.key, sizeof(key)) != 0) {
-        memo.rect = MakeSphericalRect(c, p);
-        std::memcpy(memo.key, key, sizeof(key));
-        memo.valid = true;
-    }
-    return memo.rect;
 }
 
 inline float RectDensity(const SphericalRect &r) noexcept { return r.S > 0.0f ? 1.0f / r.S : 0.0f; }
@@ -226,7 +192,7 @@ inline void FinishRectLightSample(LightSample &sample, const LightShapeClosure &
 inline void SampleRectLight(LightSample &sample, const LightShapeClosure &closure, const compute::float3 &p,
                             const compute::float2 &u) noexcept {
     sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
-    const detail::SphericalRect &r = detail::CachedSphericalRect(closure, p);
+    const detail::SphericalRect r = detail::MakeSphericalRect(closure, p);
     sample.pdf = detail::RectDensity(r);
     if (r.S == 0.0f) return;
     const compute::float3 o = detail::SampleSphericalRect(r, u);
@@ -256,7 +222,7 @@ inline bool BeginRectEvaluation(LightEvaluation &eval, const LightShapeClosure &
 inline void EvaluateRectLight(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
                               const compute::float3 &w) noexcept {
     if (!detail::BeginRectEvaluation(eval, closure, p, w)) return;
-    eval.pdf = detail::RectDensity(detail::CachedSphericalRect(closure, p));
+    eval.pdf = detail::RectDensity(detail::MakeSphericalRect(closure, p));
 }
 
 // xi chooses the technique (an extra uniform number).
@@ -264,7 +230,7 @@ inline void SampleRectLightMIS(LightSample &sample, const LightShapeClosure &clo
                                const compute::float2 &u, float xi) noexcept {
     sample.radiance = compute::float3{1.0f, 1.0f, 1.0f};
     sample.pdf = 0.0f;
-    const detail::SphericalRect &r = detail::CachedSphericalRect(closure, p);
+    const detail::SphericalRect r = detail::MakeSphericalRect(closure, p);
     const float pr = detail::RectDensity(r);
     if (pr == 0.0f || compute::dot(r.d, closure.direction) > 0.0f) return; // no solid angle, or behind
     const detail::SpreadCone s = detail::MakeSpreadCone(closure);
@@ -297,7 +263,7 @@ inline void SampleRectLightMIS(LightSample &sample, const LightShapeClosure &clo
 inline void EvaluateRectLightMIS(LightEvaluation &eval, const LightShapeClosure &closure, const compute::float3 &p,
                                  const compute::float3 &w) noexcept {
     if (!detail::BeginRectEvaluation(eval, closure, p, w)) return;
-    const float pr = detail::RectDensity(detail::CachedSphericalRect(closure, p));
+    const float pr = detail::RectDensity(detail::MakeSphericalRect(closure, p));
     if (pr == 0.0f) return;
     eval.pdf = detail::RectMixtureDensity(closure, detail::MakeSpreadCone(closure), pr, w);
 }
