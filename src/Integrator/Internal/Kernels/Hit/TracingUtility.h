@@ -54,6 +54,14 @@ inline float SkipPastHit(float t) noexcept {
     return next > t ? next : std::nextafter(t, std::numeric_limits<float>::infinity());
 }
 
+// Whether global instance `instance` places a point set (its primitives
+// are spheres).
+inline bool IsPointsInstance(const DeviceResource *resource, uint32_t instance) noexcept {
+    const DeviceGeometry &geometry = resource->geometry;
+    return geometry.pointsInstances && geometry.pointData && instance >= geometry.pointsInstanceBase &&
+           instance - geometry.pointsInstanceBase < geometry.pointsInstances->size();
+}
+
 // Whether a hit of the skip pair is the surface the ray left: always for a
 // triangle or curve segment. A point's sphere (the only procedural
 // primitive of the scene accels; an ellipsoid under its instance's
@@ -64,11 +72,8 @@ inline float SkipPastHit(float t) noexcept {
 // same.
 inline bool IsSkippedSurface(const DeviceResource *resource, const compute::Ray &ray,
                              const compute::CommittedHit &hit, uint32_t instance) noexcept {
-    if (!hit.is_procedural()) return true;
+    if (!hit.is_procedural() || !IsPointsInstance(resource, instance)) return true;
     const DeviceGeometry &geometry = resource->geometry;
-    if (!geometry.pointsInstances || !geometry.pointData || instance < geometry.pointsInstanceBase ||
-        instance - geometry.pointsInstanceBase >= geometry.pointsInstances->size())
-        return true;
     const PointsInstance record = geometry.pointsInstances->read(instance - geometry.pointsInstanceBase);
     const compute::float3 centre = geometry.pointData->read(size_t{record.pointStart} + hit.prim).xyz();
     const compute::float4x4 m = AccelInstanceTransform(resource, instance);
@@ -142,11 +147,16 @@ inline compute::CommittedHit AccelClosestCommittedHit(const DeviceResource *reso
 }
 
 // Whether any accel has a hit on the ray's interval other than a hit of the
-// skip pair (kNoSkip: any hit at all). The skipped surface is passed over
-// inside the traversal, wherever along the ray the ray meets it.
+// skip pair (kNoSkip: any hit at all). A skipped triangle or curve segment
+// is passed over inside the traversal, wherever along the ray the ray meets
+// it; a skipped point's sphere only where the ray leaves it
+// (IsSkippedSurface), which the closest-hit walk decides, so that a ray
+// leaving it inwards is blocked by its far side.
 inline bool AccelAnyHit(const DeviceResource *resource, const compute::Ray &ray, uint32_t skipInstance,
                         uint32_t skipPrimitive, const compute::AccelTraceOptions &options, bool motion,
                         float time) noexcept {
+    if (skipInstance != kNoSkip && IsPointsInstance(resource, skipInstance))
+        return !AccelClosestCommittedHit(resource, ray, skipInstance, skipPrimitive, options, motion, time).miss();
     const auto &accels = resource->geometry.accels;
     const size_t n = accels.size();
     for (size_t i = 0; i < n; ++i) {
