@@ -149,7 +149,7 @@ TEST(VolumeHandler, RaysScatterWithTheProbabilityOfTheirChord) {
     }
 }
 
-// Mean shadow transmittance; the Parts charge a mesh-bounded volume only for
+// Mean shadow transmittance; the handler charges a mesh-bounded volume only for
 // stretches between two of its boundaries or from a start inside it to its
 // exit, and every box once over its clipped chord.
 TEST(VolumeHandler, ShadowTransmittanceIsExponentialInTheChargedChord) {
@@ -254,7 +254,7 @@ TEST(VolumeHandler, NonPositiveMajorantsEnd) {
 }
 
 // A box of emission E that does not scatter: E (1 - e^(-L)) over a chord L,
-// wherever the ray starts; the unit extinction is the Parts' estimate.
+// wherever the ray starts; the unit extinction is the handler's estimate.
 TEST(VolumeHandler, EmissiveBoxAddsItsEmissionAlongTheChord) {
     RayVolumeState volumeState;
     const float3 E{2.0f, 1.0f, 0.5f};
