@@ -17,6 +17,7 @@
 //  - HdsiImplicitSurfaceSceneIndex makes cubes and planes the polygons they
 //    are.
 
+#include "HdKsForwardingSceneIndex.h"
 #include "HdKsImplicitShapeTypes.h"
 #include "HdKsImplicitShapes.h"
 #include "HdKsRendererNames.h"
@@ -59,26 +60,15 @@ namespace {
 
 // Passes everything on unchanged but the changes of a shape's parameters,
 // which it widens to the mesh made of them.
-class ShapeChangesAsMeshChanges : public HdSingleInputFilteringSceneIndexBase {
+class ShapeChangesAsMeshChanges : public HdKsForwardingSceneIndex {
 public:
     static TfRefPtr<ShapeChangesAsMeshChanges> New(const HdSceneIndexBaseRefPtr &input) {
         return TfCreateRefPtr(new ShapeChangesAsMeshChanges(input));
     }
-    HdSceneIndexPrim GetPrim(const SdfPath &path) const override { return _GetInputSceneIndex()->GetPrim(path); }
-    SdfPathVector GetChildPrimPaths(const SdfPath &path) const override {
-        return _GetInputSceneIndex()->GetChildPrimPaths(path);
-    }
 
 protected:
-    explicit ShapeChangesAsMeshChanges(const HdSceneIndexBaseRefPtr &input)
-        : HdSingleInputFilteringSceneIndexBase(input) {}
+    explicit ShapeChangesAsMeshChanges(const HdSceneIndexBaseRefPtr &input) : HdKsForwardingSceneIndex(input) {}
 
-    void _PrimsAdded(const HdSceneIndexBase &, const HdSceneIndexObserver::AddedPrimEntries &entries) override {
-        _SendPrimsAdded(entries);
-    }
-    void _PrimsRemoved(const HdSceneIndexBase &, const HdSceneIndexObserver::RemovedPrimEntries &entries) override {
-        _SendPrimsRemoved(entries);
-    }
     void _PrimsDirtied(const HdSceneIndexBase &, const HdSceneIndexObserver::DirtiedPrimEntries &entries) override {
         static const HdDataSourceLocatorSet shapes{
             HdSphereSchema::GetDefaultLocator(),   HdCubeSchema::GetDefaultLocator(),
@@ -311,7 +301,7 @@ HdContainerDataSourceHandle VertexPrimvar(const HdDataSourceBaseHandle &value, c
 
 // Spheres, cylinders, cones and capsules as the meshes of their surfaces;
 // everything else passes as it comes.
-class ImplicitShapesAsMeshes : public HdSingleInputFilteringSceneIndexBase {
+class ImplicitShapesAsMeshes : public HdKsForwardingSceneIndex {
 public:
     static TfRefPtr<ImplicitShapesAsMeshes> New(const HdSceneIndexBaseRefPtr &input) {
         return TfCreateRefPtr(new ImplicitShapesAsMeshes(input));
@@ -332,13 +322,9 @@ public:
         return {HdPrimTypeTokens->mesh, prim.dataSource ? HdOverlayContainerDataSource::New(mesh, prim.dataSource)
                                                         : mesh};
     }
-    SdfPathVector GetChildPrimPaths(const SdfPath &path) const override {
-        return _GetInputSceneIndex()->GetChildPrimPaths(path);
-    }
 
 protected:
-    explicit ImplicitShapesAsMeshes(const HdSceneIndexBaseRefPtr &input)
-        : HdSingleInputFilteringSceneIndexBase(input) {}
+    explicit ImplicitShapesAsMeshes(const HdSceneIndexBaseRefPtr &input) : HdKsForwardingSceneIndex(input) {}
 
     void _PrimsAdded(const HdSceneIndexBase &, const HdSceneIndexObserver::AddedPrimEntries &entries) override {
         HdSceneIndexObserver::AddedPrimEntries meshes;
@@ -348,12 +334,6 @@ protected:
             meshes[size_t(&entry - entries.data())].primType = HdPrimTypeTokens->mesh;
         }
         _SendPrimsAdded(meshes.empty() ? entries : meshes);
-    }
-    void _PrimsRemoved(const HdSceneIndexBase &, const HdSceneIndexObserver::RemovedPrimEntries &entries) override {
-        _SendPrimsRemoved(entries);
-    }
-    void _PrimsDirtied(const HdSceneIndexBase &, const HdSceneIndexObserver::DirtiedPrimEntries &entries) override {
-        _SendPrimsDirtied(entries);
     }
 
 private:

@@ -14,6 +14,7 @@
 // a scene upstream it passes everything on unchanged. Appended for each of
 // the renderer plug-ins, as the light-linking filter is.
 
+#include "HdKsForwardingSceneIndex.h"
 #include "HdKsRendererNames.h"
 
 #include <pxr/imaging/hd/filteringSceneIndex.h>
@@ -69,7 +70,7 @@ bool Visible(const HdSceneIndexPrim &prim) {
     return !visibility || visibility->GetTypedValue(0.0f);
 }
 
-class PrototypeVisibility : public HdSingleInputFilteringSceneIndexBase {
+class PrototypeVisibility : public HdKsForwardingSceneIndex {
 public:
     static TfRefPtr<PrototypeVisibility> New(const HdSceneIndexBaseRefPtr &input) {
         return TfCreateRefPtr(new PrototypeVisibility(input));
@@ -88,23 +89,10 @@ public:
         prim.dataSource = HdOverlayContainerDataSource::New(visible ? shown : hidden, prim.dataSource);
         return prim;
     }
-    SdfPathVector GetChildPrimPaths(const SdfPath &path) const override {
-        return _GetInputSceneIndex()->GetChildPrimPaths(path);
-    }
 
 protected:
-    explicit PrototypeVisibility(const HdSceneIndexBaseRefPtr &input)
-        : HdSingleInputFilteringSceneIndexBase(input) {}
+    explicit PrototypeVisibility(const HdSceneIndexBaseRefPtr &input) : HdKsForwardingSceneIndex(input) {}
 
-    void _PrimsAdded(const HdSceneIndexBase &, const HdSceneIndexObserver::AddedPrimEntries &entries) override {
-        _SendPrimsAdded(entries);
-    }
-    void _PrimsRemoved(const HdSceneIndexBase &, const HdSceneIndexObserver::RemovedPrimEntries &entries) override {
-        _SendPrimsRemoved(entries);
-    }
-    void _PrimsDirtied(const HdSceneIndexBase &, const HdSceneIndexObserver::DirtiedPrimEntries &entries) override {
-        _SendPrimsDirtied(entries);
-    }
 
 private:
     static HdContainerDataSourceHandle Visibility(bool visible) {
