@@ -98,8 +98,10 @@ std::vector<Case> Cases() {
                         "def Points \"p0\"\n{\n    point3f[] points = [(0, 0, 0)]\n    float[] widths = [0.3]\n" +
                             ConstantColour(kRed) + "}\n",
                         "", InstanceColours(Colour(kGreen) + ", " + Colour(kBlue) + ", " + Colour(kSand))),
-         // Read over the spheres' middles (of radius 0.15).
-         {kGreen, kBlue, kSand}, nullptr, 0.07},
+         // Read over the spheres' middles (of radius 0.15): four pixels,
+         // whose spread estimates the error poorly (two of eleven runs
+         // read 1.1 % off at nine of its standard errors), hence the slack.
+         {kGreen, kBlue, kSand}, nullptr, 0.07, 0.015},
         {"prototypes under an invisible scope draw", PointInstancer({0, 0, 0}, redPrototype, "        token visibility = \"invisible\"\n", ""),
          {kRed, kRed, kRed}},
         {"an instance colour array of the wrong length is left out",
