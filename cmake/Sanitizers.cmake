@@ -18,7 +18,16 @@
 
 set(ORVANE_SANITIZE_FLAGS "-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all")
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  string(APPEND ORVANE_SANITIZE_FLAGS " -fsanitize=fuzzer-no-link")
+  # The render kernels are left out of the coverage counters, which threads
+  # share: see the list's own comment. The compiler cache does not read the
+  # list, so its digest joins the command line: an edited list compiles
+  # again.
+  set(ORVANE_COVERAGE_IGNORE "${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/coverage-ignore.txt")
+  file(MD5 "${ORVANE_COVERAGE_IGNORE}" ORVANE_COVERAGE_IGNORE_DIGEST)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVANE_COVERAGE_IGNORE}")
+  string(APPEND ORVANE_SANITIZE_FLAGS
+         " -fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${ORVANE_COVERAGE_IGNORE}"
+         " -DORVANE_COVERAGE_IGNORE_DIGEST=${ORVANE_COVERAGE_IGNORE_DIGEST}")
 endif()
 set(CMAKE_CXX_FLAGS_SANITIZE "${ORVANE_SANITIZE_FLAGS}" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_SANITIZE "${ORVANE_SANITIZE_FLAGS}" CACHE STRING "" FORCE)

@@ -586,6 +586,25 @@ TEST(AurenIntegrator, IndirectLightFromALampUnderTheCeilingAgreesWithinTheBand) 
 namespace orvane::test {
 namespace {
 
+// The grey room with the lamp facing up, with a lid of `opacity` above it
+// or none, seen from above the floor.
+void BuildLidRoom(MegaKernelRender &render, bool lid, float opacity) {
+    render.Settings().depth = 6;
+    render.AddMaterial("walls", SurfaceSpec{float3{0.6f}});
+    render.AddClosedBox("walls");
+    render.AddRectLight("up", float3{0.0f, 0.8f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.8f,
+                        0.8f, float3{8.0f});
+    if (lid) {
+        SurfaceSpec black{float3{0.0f}};
+        black.opacity = opacity;
+        render.AddMaterial("lid", black);
+        render.AddQuad("lid", {float3{-0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, 0.7f},
+                               float3{-0.7f, 0.9f, 0.7f}},
+                       float3{0.0f, -1.0f, 0.0f}, "lid");
+    }
+    render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f);
+}
+
 // The floor of a grey room sees only light that the ceiling reflects from
 // a light facing up; a black lid above the light, which no camera ray
 // sees, stands between the two. What the probes learn must see through the
@@ -605,29 +624,29 @@ TEST(AurenIntegrator, TrainingPathsCarryOpacityAsTheMegaKernel) {
     // with its targets' noise, as on an open ceiling (the list above): with
     // 64 training paths per probe and step in place of 16, 300 passes read
     // 0.957. So the half-open lid is held to 15 %, the clear lid to the
-    // 10 % of open surfaces. The sanitizers take the shorter warm-up (each
-    // pass costs them ten times as much).
-    const uint32_t kPasses = PathDivisor() == 1 ? 300u : 150u;
+    // 10 % of open surfaces.
+    constexpr uint32_t kPasses = 300;
+    // The warm-up cannot be divided, and under the sanitizers its seven
+    // renders took 1,100 s of a 1,200 s timeout: there the training paths
+    // pass the half-open lid for a few passes and make a finite picture;
+    // the agreement is measured in the checked build.
+    if (PathDivisor() > 1) {
+        GIRender render;
+        BuildLidRoom(render, true, 0.5f);
+        ASSERT_TRUE(render.Render(kSize, kSize, 24));
+        const auto beauty = render.Download("beauty");
+        for (size_t i = 0; i < beauty.size(); ++i)
+            for (int c = 0; c < 4; ++c) ASSERT_TRUE(std::isfinite(beauty[i][c])) << "pixel " << i;
+        EXPECT_GT(MegaKernelRender::Mean(beauty).x, 0.0f);
+        return;
+    }
     // Each render is its own object: a GI render must end (taking its
     // factory out) before the mega-kernel's render is made.
     const auto floorLight = [&](bool gi, bool lid, float opacity) {
         std::optional<GIRender> giRender;
         std::optional<MegaKernelRender> megaRender;
         MegaKernelRender &render = gi ? static_cast<MegaKernelRender &>(giRender.emplace()) : megaRender.emplace();
-        render.Settings().depth = 6;
-        render.AddMaterial("walls", SurfaceSpec{float3{0.6f}});
-        render.AddClosedBox("walls");
-        render.AddRectLight("up", float3{0.0f, 0.8f, 0.0f}, float3{0.0f, 1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f},
-                            0.8f, 0.8f, float3{8.0f});
-        if (lid) {
-            SurfaceSpec black{float3{0.0f}};
-            black.opacity = opacity;
-            render.AddMaterial("lid", black);
-            render.AddQuad("lid", {float3{-0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, -0.7f}, float3{0.7f, 0.9f, 0.7f},
-                                   float3{-0.7f, 0.9f, 0.7f}},
-                           float3{0.0f, -1.0f, 0.0f}, "lid");
-        }
-        render.SetCamera(float3{0.0f, 0.5f, 0.0f}, float3{0.0f, -1.0f, 0.0f}, float3{0.0f, 0.0f, 1.0f}, 0.5f);
+        BuildLidRoom(render, lid, opacity);
         if (!gi) {
             EXPECT_TRUE(render.Render(kSize, kSize, kReferenceSamples));
             return double{MegaKernelRender::Mean(render.Download("beauty")).x};
