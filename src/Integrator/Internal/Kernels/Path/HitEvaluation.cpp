@@ -109,11 +109,14 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
 
     // 9-12. Closure.
     EnterStage<kProfiled>(context, PathStage::BSDF);
-    [[maybe_unused]] const float2 u = state.sampler1.get2D(); // drawn whether a plan reads it or not
     // A baked closure is copied straight into the record, which is cleared
-    // only for a plan to fill.
+    // only for a plan to fill. The plan's 2-D number is drawn whether a plan
+    // reads it or not; for a baked closure its dimensions are only skipped.
     uint bsdfTag = 0;
     const SurfaceClosure *baked = kMaterialPlans ? nullptr : context.bakedClosures->Find(materialIndex, bsdfTag);
+    float2 u{};
+    if (baked != nullptr) state.sampler1.skip(2u);
+    else u = state.sampler1.get2D();
     SurfaceClosure closure = baked != nullptr ? *baked : SurfaceClosure{};
     if (baked != nullptr) {
         BakedClosures::Place(sg, closure);
