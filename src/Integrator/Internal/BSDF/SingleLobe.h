@@ -94,12 +94,13 @@ inline void EvaluateLoneDiffuse(const compute::float3 &wi, const compute::float3
 
 // The draws of a sample, both made whatever is sampled (one get1D, the
 // mixture's lobe choice, and one get2D), and the sample cleared. False when
-// the choice fails: u = 1, which the mixture's choice fails too.
+// the choice fails: u = 1, which the mixture's choice fails too. The choice
+// is read only against 1, so a sampler whose numbers stay below 1 skips it.
 inline bool DrawLoneSample(SamplerState &sampler, compute::float2 &u2, SurfaceSample &s) noexcept {
-    const float u = sampler.get1D();
+    const bool chosen = sampler.get1DBelowOne();
     u2 = sampler.get2D();
     s = SurfaceSample{};
-    return u < 1.0f;
+    return chosen;
 }
 
 // The sampled direction w (wi_l in the closure frame) with the lobe's values

@@ -35,15 +35,26 @@ public:
     // material that is not baked. A table of one material serves every
     // index, as the handler's plans do.
     bool Fill(uint32_t materialIndex, const ShaderGlobals &sg, SurfaceClosure &closure, uint32_t &bsdfType) const {
-        const uint32_t i = entries.size() == 1u ? 0u : materialIndex;
-        if (i >= entries.size() || !entries[i].baked) return false;
-        closure = entries[i].closure;
-        closure.backFacing = sg.backFacing;
-        closure.normal = sg.normal;
-        bsdfType = entries[i].bsdfType;
+        const SurfaceClosure *baked = Find(materialIndex, bsdfType);
+        if (baked == nullptr) return false;
+        closure = *baked;
+        Place(sg, closure);
         return true;
     }
-
+    // Fill in two halves, for a kernel that copies the closure straight into
+    // its own record rather than over a cleared one: the baked closure of a
+    // material (null, touching nothing, for one that is not baked) with its
+    // BSDF type, and the two members a copy of it takes from the hit.
+    const SurfaceClosure *Find(uint32_t materialIndex, uint32_t &bsdfType) const {
+        const uint32_t i = entries.size() == 1u ? 0u : materialIndex;
+        if (i >= entries.size() || !entries[i].baked) return nullptr;
+        bsdfType = entries[i].bsdfType;
+        return &entries[i].closure;
+    }
+    static void Place(const ShaderGlobals &sg, SurfaceClosure &closure) noexcept {
+        closure.backFacing = sg.backFacing;
+        closure.normal = sg.normal;
+    }
     // Some material is baked.
     bool AnyBaked() const noexcept { return anyBaked; }
 

@@ -19,7 +19,7 @@ namespace orvane {
 
 // The device resources of one PMJ02 sampler, which its kernels bind.
 struct PMJ02Resources {
-    compute::BufferView<compute::uint4> states;   // per slot: pixel.x, pixel.y, sample index, dimension
+    compute::BufferView<compute::uint4> states;   // per slot: pixel key, noise texel, sample index, dimension
     compute::BufferView<compute::uint2> sequence; // one entry: (mask w, sample count n)
     compute::BufferView<compute::uint2> points;   // the PMJ02BN table
     compute::BufferView<uint16_t> blueNoise;      // the 128 x 128 x 48 blue-noise volume
@@ -59,6 +59,9 @@ inline uint32_t pmj02_permute(uint32_t i, uint32_t l, uint32_t w, uint32_t p) no
     // (i + p) mod l; when the 32-bit sum wraps (p within l of 2^32), add back
     // 2^32 mod l, or the rotation would map two indices to one.
     const uint32_t sum = i + p;
+    // A power of two divides 2^32: its modulo is a mask and a wrap changes
+    // nothing (the sample counts are powers of two as a rule).
+    if ((l & (l - 1u)) == 0u) return sum & (l - 1u);
     uint32_t r = sum % l;
     if (sum < p) r = static_cast<uint32_t>((uint64_t{r} + (0u - l) % l) % l);
     return r;
@@ -75,10 +78,24 @@ constexpr uint32_t pmj02_mask(uint32_t n) noexcept {
     return t;
 }
 
+// What the draws of one pixel read of it, worked out when its generator
+// starts: the part of the permutation key's hash over (pixel.x, pixel.y)
+// (xxhash32 of (pixel.x, pixel.y, dimension, seed) takes its words in that
+// order, so the rest is one round with the dimension and the finish), and
+// the pixel's texel in every blue-noise layer.
+inline uint32_t pmj02_pixel_key(compute::uint2 pixel) noexcept {
+    const uint32_t h = kPrime32_4 * rotl32(kPmj02HashSeed + kPrime32_5 + pixel.x * kPrime32_3, 17);
+    return xxhash32_round(h, pixel.y);
+}
+inline uint32_t pmj02_noise_texel(compute::uint2 pixel) noexcept {
+    return (pixel.y % kBlueNoiseSize) * kBlueNoiseSize + pixel.x % kBlueNoiseSize;
+}
+
 } // namespace detail
 
 struct PMJ02Generator {
-    compute::uint2 pixel;
+    uint32_t pixelKey;   // detail::pmj02_pixel_key of the pixel
+    uint32_t noiseTexel; // detail::pmj02_noise_texel of the pixel
     uint32_t index;
     uint32_t dimension;
     compute::uint2 sequence; // (w, n)
@@ -89,20 +106,20 @@ struct PMJ02Generator {
     static PMJ02Generator Start(const PMJ02Resources *resources, compute::uint2 pixel, uint32_t index,
                                 uint32_t n) noexcept {
         n = std::max(n, 1u);
-        return PMJ02Generator{pixel, index, 2u, compute::uint2{detail::pmj02_mask(n), n}, resources};
+        return PMJ02Generator{detail::pmj02_pixel_key(pixel), detail::pmj02_noise_texel(pixel), index, 2u,
+                              compute::uint2{detail::pmj02_mask(n), n}, resources};
     }
     static PMJ02Generator Restore(const PMJ02Resources *resources, uint32_t slot) noexcept {
         const compute::uint4 v = resources->states.read(slot);
-        return PMJ02Generator{compute::uint2{v.x, v.y}, v.z, v.w, read_sequence(resources), resources};
+        return PMJ02Generator{v.x, v.y, v.z, v.w, read_sequence(resources), resources};
     }
 
     // In [0, 0.99999994]: stratum permute(index) of n, jittered by the blue
     // noise of layer `dimension`.
     float get1D() noexcept {
         const uint32_t w = sequence.x, n = sequence.y;
-        const uint32_t h = xxhash32(compute::uint4{pixel.x, pixel.y, dimension, detail::kPmj02HashSeed});
-        const uint32_t k = detail::pmj02_permute(index, n, w, h);
-        const float b = _blue_noise(dimension, pixel, resources->blueNoise);
+        const uint32_t k = detail::pmj02_permute(index, n, w, permutation_key());
+        const float b = blue_noise(dimension);
         const float r = 1.0f / static_cast<float>(n);
         const float v = (static_cast<float>(k) + b) * r;
         dimension += 1u;
@@ -116,12 +133,8 @@ struct PMJ02Generator {
     compute::float2 get2D() noexcept {
         uint32_t j = index;
         const uint32_t q = dimension / 2u;
-        if (q >= 5u) {
-            const uint32_t h = xxhash32(compute::uint4{pixel.x, pixel.y, dimension, detail::kPmj02HashSeed});
-            j = detail::pmj02_permute(index, sequence.y, sequence.x, h);
-        }
-        const compute::float2 o{_blue_noise(dimension, pixel, resources->blueNoise),
-                                _blue_noise(dimension + 1u, pixel, resources->blueNoise)};
+        if (q >= 5u) j = detail::pmj02_permute(index, sequence.y, sequence.x, permutation_key());
+        const compute::float2 o{blue_noise(dimension), blue_noise(dimension + 1u)};
         const compute::float2 u = _pmj02bn_sample(q, j, resources->points);
         dimension += 2u;
         const compute::float2 s = u + o;
@@ -131,13 +144,23 @@ struct PMJ02Generator {
     // Every storing thread writes the same (w, n) to the one sequence entry;
     // the words are written atomically so that the stores do not race.
     void store(uint32_t slot) const noexcept {
-        resources->states.write(slot, compute::uint4{pixel.x, pixel.y, index, dimension});
+        resources->states.write(slot, compute::uint4{pixelKey, noiseTexel, index, dimension});
         const compute::BufferView<uint32_t> words = resources->sequence.as<uint32_t>();
         words.atomic(0).store(sequence.x);
         words.atomic(1).store(sequence.y);
     }
 
 private:
+    // xxhash32(pixel.x, pixel.y, dimension, kPmj02HashSeed), from the pixel's part.
+    uint32_t permutation_key() const noexcept {
+        return detail::xxhash32_finish(detail::xxhash32_round(pixelKey, dimension));
+    }
+    // _blue_noise(layer, pixel) at the pixel's texel.
+    float blue_noise(uint32_t layer) const noexcept {
+        const uint32_t z = layer % kBlueNoiseLayers;
+        return static_cast<float>(resources->blueNoise.read(z * kBlueNoiseSize * kBlueNoiseSize + noiseTexel)) /
+               65535.0f;
+    }
     static compute::uint2 read_sequence(const PMJ02Resources *resources) noexcept {
         const compute::BufferView<uint32_t> words = resources->sequence.as<uint32_t>();
         return compute::uint2{words.atomic(0).load(), words.atomic(1).load()};

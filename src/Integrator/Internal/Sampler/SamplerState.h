@@ -43,6 +43,30 @@ public:
         default: return _lcg.get2D();
         }
     }
+    // Consumes the dimensions of `count` get1D calls (a get2D is two) and
+    // leaves the state as those calls would, without working out their
+    // numbers: for a draw that keeps the order of the dimensions and whose
+    // value nothing reads.
+    void skip(uint32_t count) noexcept {
+        switch (_type) {
+        case SAMPLER_TYPE_PCG32:
+            for (uint32_t i = 0; i < count; ++i) (void)_pcg.generate();
+            break;
+        case SAMPLER_TYPE_PMJ02: _pmj.dimension += count; break;
+        case SAMPLER_TYPE_MLT: _mlt.dimension += count; break;
+        default:
+            for (uint32_t i = 0; i < count; ++i) (void)_lcg.get1D();
+            break;
+        }
+    }
+    // A get1D whose number is only compared with 1: whether it is below 1.
+    // The LCG's, PCG32's and PMJ02's always are, and are skipped; a chain's
+    // float is read.
+    bool get1DBelowOne() noexcept {
+        if (_type == SAMPLER_TYPE_MLT) return _mlt.get1D() < 1.0f;
+        skip(1u);
+        return true;
+    }
     // Writes the state to element `slot` of the sampler's state buffer, for a
     // later kernel to restore; the sampler must have been created with more
     // than `slot` slots.

@@ -106,6 +106,34 @@ TEST(Sampler, StoreAndRestoreContinueTheSequence) {
     }
 }
 
+// A skipped draw moves the sequence on as the draw would: the numbers after
+// it are the ones the drawn sequence gives, for power-of-two counts and
+// others, on both sides of PMJ02's fifth pair (where its permutation starts).
+TEST(Sampler, SkippedDrawsLeaveTheSequenceWhereDrawsDo) {
+    Device device = Context{"."}.create_device("cpu");
+    Stream stream = device.create_stream();
+    for (int type : {0, 1, 2}) {
+        if (type == 2 && !have_tables()) continue;
+        auto sampler = Sampler::GetSampler(static_cast<SAMPLER_TYPE>(type), 0, &device, &stream);
+        for (uint32_t spp : {1u, 6u, 64u})
+            for (uint32_t index : {0u, 5u})
+                for (uint32_t x : {0u, 3u, 200u}) {
+                    SamplerState drawn = sampler->init(uint2(x, 7u), index, spp);
+                    SamplerState skipped = drawn;
+                    for (int d = 0; d < 9; ++d) {
+                        const float v = drawn.get1D();
+                        (void)drawn.get2D();
+                        EXPECT_TRUE(skipped.get1DBelowOne());
+                        EXPECT_LT(v, 1.0f);
+                        skipped.skip(2u);
+                        const float2 a = drawn.get2D(), b = skipped.get2D();
+                        EXPECT_EQ(a.x, b.x) << "type " << type << " spp " << spp << " draw " << d;
+                        EXPECT_EQ(a.y, b.y) << "type " << type << " spp " << spp << " draw " << d;
+                    }
+                }
+    }
+}
+
 TEST(Sampler, DrawsAreUniform) {
     Device device = Context{"."}.create_device("cpu");
     Stream stream = device.create_stream();

@@ -4,18 +4,7 @@
 
 #include <orvane/compute/Accel.h>
 
-#include <cstring>
-
 namespace orvane {
-
-namespace {
-
-// Bitwise, so that -0 and 0 (or two NaNs) count as different matrices.
-bool SameBits(const compute::float3 &a, const compute::float3 &b) noexcept {
-    return std::memcmp(&a.x, &b.x, 3 * sizeof(float)) == 0;
-}
-
-} // namespace
 
 ShadingRecordTable::ShadingRecordTable(const DeviceGeometry *geometry) {
     if (geometry == nullptr) return;
@@ -31,16 +20,6 @@ ShadingRecordTable::ShadingRecordTable(const DeviceGeometry *geometry) {
             entries[i].normalMatrix = compute::transpose(compute::inverse(entries[i].source));
         }
     }
-}
-
-const compute::float3x3 *ShadingRecordTable::NormalMatrix(uint32_t instanceId,
-                                                          const compute::float3x3 &m3) const noexcept {
-    const uint32_t a = InstanceAccelIndex(instanceId), i = InstanceLocalIndex(instanceId);
-    if (a >= accels.size() || i >= accels[a].size()) return nullptr;
-    const Entry &e = accels[a][i];
-    if (!SameBits(e.source[0], m3[0]) || !SameBits(e.source[1], m3[1]) || !SameBits(e.source[2], m3[2]))
-        return nullptr;
-    return &e.normalMatrix;
 }
 
 } // namespace orvane

@@ -11,9 +11,12 @@
 // does not hold) is never answered from stale data: the caller computes the
 // normal matrix itself, as it would without a table.
 
+#include "Internal/Records/DeviceKeys.h"
+
 #include <orvane/compute/Math.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace orvane {
@@ -29,9 +32,21 @@ public:
 
     // The normal matrix of global instance id `instanceId` when the table
     // holds it for exactly the object-to-world matrix `m3`; else null.
-    const compute::float3x3 *NormalMatrix(uint32_t instanceId, const compute::float3x3 &m3) const noexcept;
+    // Inline: every triangle hit asks.
+    const compute::float3x3 *NormalMatrix(uint32_t instanceId, const compute::float3x3 &m3) const noexcept {
+        const uint32_t a = InstanceAccelIndex(instanceId), i = InstanceLocalIndex(instanceId);
+        if (a >= accels.size() || i >= accels[a].size()) return nullptr;
+        const Entry &e = accels[a][i];
+        if (!SameBits(e.source[0], m3[0]) || !SameBits(e.source[1], m3[1]) || !SameBits(e.source[2], m3[2]))
+            return nullptr;
+        return &e.normalMatrix;
+    }
 
 private:
+    // Bitwise, so that -0 and 0 (or two NaNs) count as different matrices.
+    static bool SameBits(const compute::float3 &a, const compute::float3 &b) noexcept {
+        return std::memcmp(&a.x, &b.x, 3 * sizeof(float)) == 0;
+    }
     struct Entry {
         compute::float3x3 source;
         compute::float3x3 normalMatrix;

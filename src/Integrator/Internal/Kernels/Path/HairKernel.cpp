@@ -257,7 +257,7 @@ void RunHairPath(const HairPass &pass, uint4 frame, const KernelCamera &camera) 
                        float2{f.x, f.y}) /
                       float2{static_cast<float>(resolution.x), static_cast<float>(resolution.y)};
     if (pass.motionBlur) path.time = path.s0.get1D();
-    (void)path.s1.get2D();
+    path.s1.skip(2u); // not used: it keeps the order of sampler 1's dimensions
     // The pre-pass ends no camera path of its own: the camera's record of
     // this ray is the pass's alone.
     CameraPathState cameraPath;

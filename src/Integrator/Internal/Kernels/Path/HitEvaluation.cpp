@@ -109,12 +109,21 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
 
     // 9-12. Closure.
     EnterStage<kProfiled>(context, PathStage::BSDF);
-    [[maybe_unused]] const float2 u = state.sampler1.get2D(); // drawn whether a plan reads it or not
-    SurfaceClosure closure{};
-    closure.weight = 1.0f;
+    // A baked closure is copied straight into the record, which is cleared
+    // only for a plan to fill. The plan's 2-D number is drawn whether a plan
+    // reads it or not; for a baked closure its dimensions are only skipped.
     uint bsdfTag = 0;
-    if (kMaterialPlans || !context.bakedClosures->Fill(materialIndex, sg, closure, bsdfTag))
+    const SurfaceClosure *baked = kMaterialPlans ? nullptr : context.bakedClosures->Find(materialIndex, bsdfTag);
+    float2 u{};
+    if (baked != nullptr) state.sampler1.skip(2u);
+    else u = state.sampler1.get2D();
+    SurfaceClosure closure = baked != nullptr ? *baked : SurfaceClosure{};
+    if (baked != nullptr) {
+        BakedClosures::Place(sg, closure);
+    } else {
+        closure.weight = 1.0f;
         bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
+    }
     if (state.subsurface.active) closure.emission = float3{0.0f};
     const bsdf::BSDF *bsdfObject =
         context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[bsdfTag] : nullptr;

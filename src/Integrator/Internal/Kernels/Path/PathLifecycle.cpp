@@ -70,9 +70,9 @@ PathState BeginPath(const PathContext &context, uint4 frame, const KernelCamera 
                          state.filterOffset) /
                         float2{static_cast<float>(resolution.x), static_cast<float>(resolution.y)};
     if (config.motionBlur) state.time = state.sampler0.get1D();
-    // Drawn and not used: it keeps the order in which sampler 1 hands out
+    // Skipped, not used: it keeps the order in which sampler 1 hands out
     // its dimensions.
-    (void)state.sampler1.get2D();
+    state.sampler1.skip(2u);
 
     float3 origin{0.0f}, direction{0.0f};
     const float cameraWeight =
