@@ -1,6 +1,7 @@
 #include "Integrator/Internal/BSDF/MicrofacetReflection.h"
 
 #include "Integrator/Internal/BSDF/BSDFTestSupport.h"
+#include "Support/PathBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ TEST(MicrofacetReflection, WhiteMetalSampledWeightAveragesToItsAlbedo) {
                 Evaluate(wi, wo, c, kMetal, v, p);
                 return p > 0.0f ? static_cast<double>(v.x) * wi.z / p : 0.0;
             },
-            1 << 16, seed++);
+            orvane::test::DividedSamples(1 << 16), seed++); // the bound is the estimate's own noise
         const std::string what = "roughness " + std::to_string(k.r) + ", anisotropy " + std::to_string(k.a) +
                                  ", at " + std::to_string(k.thetaO) + " degrees";
         EXPECT_NEAR(sampled.mean, albedo, 4.0 * sampled.standardError + 1e-3) << what;

@@ -16,6 +16,7 @@
 #include "Integrator/Internal/BSDF/MultiscatteringDielectric.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
+#include "Support/PathBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -299,7 +300,8 @@ TEST(SurfaceFurnace, WhiteClosuresScatterAtMostWhatTheyReceive) {
     const MultiscatteringDielectric dielectric;
     const HairBSDF hair;
     const BSDF *const models[] = {&standard, &vray, &gem, &glass, &slab, &dielectric, &hair};
-    constexpr int kSamples = 40000;
+    // Fewer under the sanitizers: each bound is its estimate's own noise.
+    const int kSamples = orvane::test::DividedSamples(40000);
     uint32_t seed = 1;
     for (const Material &m : kMaterials) {
         const BSDF &bsdf = *models[static_cast<int>(m.model)];

@@ -398,13 +398,14 @@ TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
     const Scene &scene = *GetParam().scene;
     // GI caching's cells cannot divide their passes (the cache needs its
     // warm-up to settle into the bound), and under the sanitizers each takes
-    // 600 to 1,200 processor-seconds: there only the Cornell box cell runs.
-    // Its code under the other scenes' features (media, lens cameras,
-    // motion blur) runs under the sanitizers in its own tests
-    // (AurenIntegratorTest, MediaUnderEveryIntegrator,
-    // LensCamerasUnderEveryIntegrator).
-    if (subject.kind == Kind::GICaching && PathDivisor() > 1 && scene.name != "CornellBox")
-        GTEST_SKIP() << "GI caching's agreement runs on the Cornell box alone under the sanitizers";
+    // 600 to 1,200 processor-seconds (the Cornell box's 890 s): there none
+    // runs. Its code, and under the other scenes' features (media, lens
+    // cameras, motion blur, points), runs under the sanitizers in its own
+    // tests (AurenIntegratorTest's lamp under the ceiling,
+    // MediaUnderEveryIntegrator, LensCamerasUnderEveryIntegrator,
+    // PointFurnace).
+    if (subject.kind == Kind::GICaching && PathDivisor() > 1)
+        GTEST_SKIP() << "GI caching's agreement is measured in the checked build";
     const std::vector<Estimate> reference =
         Reference(scene, subject.kind == Kind::GICaching ? kGICachingSide : kSide);
     const std::vector<Estimate> other = UnderTest(subject, scene);

@@ -78,6 +78,11 @@ class PointFurnace : public ::testing::TestWithParam<FurnaceCase> {};
 
 TEST_P(PointFurnace, TheSphereReadsItsAlbedo) {
     const FurnaceCase c = GetParam();
+    // Under the sanitizers, where each case costs some 11 processor-seconds,
+    // the white ball at four bounces stands for the table: every geometry
+    // and integrator, each bounce off the sphere.
+    if (PathDivisor() > 1 && (c.albedo != 1.0f || c.depth != 4))
+        GTEST_SKIP() << "the white ball at four bounces stands for the table under the sanitizers";
     MegaKernelRender render{c.integrator};
     render.Settings().depth = c.depth;
     render.AddLambert("diffuse", float3{c.albedo});

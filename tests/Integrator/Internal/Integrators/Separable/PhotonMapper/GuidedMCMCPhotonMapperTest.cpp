@@ -23,6 +23,7 @@
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Scene/Geometry.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/Device.h>
 
@@ -139,6 +140,10 @@ TEST(GuidedMCMCPhotonMapper, BootstrapSeedsEveryChainFromAnAcceptablePath) {
 // its order, with or without "caustics" registered; "caustics" holds the
 // rescaled photon part, which is the whole image here.
 TEST(GuidedMCMCPhotonMapper, ImagesShowTheDefaultMappersLight) {
+    // A million chains a pass cannot be divided without leaving the bounds
+    // (820 s under the sanitizers); the chains' passes run there in the
+    // tests below.
+    if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
     constexpr uint32_t side = 32;
     const double reference = test::DefaultMapperChainFloorMean(side);
     ASSERT_GT(reference, 0.01);

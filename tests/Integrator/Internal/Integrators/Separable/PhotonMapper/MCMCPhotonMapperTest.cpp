@@ -24,6 +24,7 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Scene/Geometry.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
@@ -278,6 +279,9 @@ TEST(MCMCPhotonMapper, SizesShrinkWhileNothingIsAccepted) {
 // all of it: after 2 and after 8 passes the image shows the light the
 // default mapper shows (the chains' photons rescaled by their fraction).
 TEST(MCMCPhotonMapper, ImagesAfterTwoAndEightPassesShowTheDefaultMappersLight) {
+    // Its bounds hold at this many chains only (430 s under the
+    // sanitizers); the chains' steps run there in the tests above.
+    if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
     constexpr uint32_t side = 32;
     const double reference = test::DefaultMapperChainFloorMean(side);
     ASSERT_GT(reference, 0.01);

@@ -19,6 +19,7 @@
 #include "Scene/Geometry.h"
 #include "Scene/Mesh.h"
 #include "Scene/TransformMatrix.h"
+#include "Support/PathBudget.h"
 
 #include <orvane/compute/Device.h>
 
@@ -185,6 +186,9 @@ TEST(OBBPhotonMapper, TheBoxBoundsTheFirstInstanceOnly) {
 // and -3.2 % at gather radii of 1/400 and 1/200 of the scene's half size,
 // over 16 passes by -2.0 % at both.
 TEST(OBBPhotonMapper, AgreesWithTheBaseMapper) {
+    // Its bound is the two draws' spread at this many photons (500 s under
+    // the sanitizers); the boxes' aiming runs there in the tests around it.
+    if (test::PathDivisor() > 1) GTEST_SKIP() << "needs the full path budget";
     OBBPhotonMapper *guided = nullptr;
     PhotonMapper *plain = nullptr;
     const double a = MeanRed(RenderWith(guided, true, 16)->Download("beauty"));
