@@ -365,6 +365,11 @@ TEST_P(SingleScattering, ARectLitMediumMatchesTheSingleScatteringIntegral) {
     MegaKernelRender render{integrator};
     render.Settings().depth = 1;
     render.Settings().lightSamplerType = sampler;
+    // A seed of its own: the lamp's light in the fog comes in rare bright
+    // samples, and with the clock's seed about one run in 200 put a
+    // quarter's mean 4.3 to 4.8 of its estimated standard errors off (both
+    // ways, on builds before and after the sampler cuts alike).
+    render.Settings().setInt("seed", 3);
     AddVolumeMaterial(render, "fog", float3{kAlbedo}, kSigma, kRectG);
     AddFogBox(render, "fog");
     AddSurfaceBehind(render);
