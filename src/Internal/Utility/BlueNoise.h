@@ -25,11 +25,19 @@ std::span<const uint16_t> BlueNoiseMasks() noexcept;
 
 } // namespace orvane
 
-// The offset of layer `layer` mod 48 at the pixel; the masks tile the image
-// every 128 pixels in both directions.
+// The pixel's texel within a layer; the masks tile the image every 128
+// pixels in both directions.
+inline uint32_t _blue_noise_texel(const orvane::compute::uint2 &pixel) noexcept {
+    return (pixel.y % orvane::kBlueNoiseSize) * orvane::kBlueNoiseSize + pixel.x % orvane::kBlueNoiseSize;
+}
+// The offset of layer `layer` mod 48 at a texel of _blue_noise_texel.
+inline float _blue_noise_at(uint32_t layer, uint32_t texel,
+                            const orvane::compute::BufferView<uint16_t> &volume) noexcept {
+    const uint32_t z = layer % orvane::kBlueNoiseLayers;
+    return static_cast<float>(volume.read(z * orvane::kBlueNoiseSize * orvane::kBlueNoiseSize + texel)) / 65535.0f;
+}
+// The offset of layer `layer` mod 48 at the pixel.
 inline float _blue_noise(uint32_t layer, const orvane::compute::uint2 &pixel,
                          const orvane::compute::BufferView<uint16_t> &volume) noexcept {
-    const uint32_t z = layer % orvane::kBlueNoiseLayers;
-    const uint32_t x = pixel.x % orvane::kBlueNoiseSize, y = pixel.y % orvane::kBlueNoiseSize;
-    return static_cast<float>(volume.read((z * orvane::kBlueNoiseSize + y) * orvane::kBlueNoiseSize + x)) / 65535.0f;
+    return _blue_noise_at(layer, _blue_noise_texel(pixel), volume);
 }

@@ -78,24 +78,18 @@ constexpr uint32_t pmj02_mask(uint32_t n) noexcept {
     return t;
 }
 
-// What the draws of one pixel read of it, worked out when its generator
-// starts: the part of the permutation key's hash over (pixel.x, pixel.y)
-// (xxhash32 of (pixel.x, pixel.y, dimension, seed) takes its words in that
-// order, so the rest is one round with the dimension and the finish), and
-// the pixel's texel in every blue-noise layer.
+// The permutation key's hash, xxhash32(pixel.x, pixel.y, dimension,
+// seed), folded over the pixel when a generator starts: each draw adds its
+// dimension and the finish.
 inline uint32_t pmj02_pixel_key(compute::uint2 pixel) noexcept {
-    const uint32_t h = kPrime32_4 * rotl32(kPmj02HashSeed + kPrime32_5 + pixel.x * kPrime32_3, 17);
-    return xxhash32_round(h, pixel.y);
-}
-inline uint32_t pmj02_noise_texel(compute::uint2 pixel) noexcept {
-    return (pixel.y % kBlueNoiseSize) * kBlueNoiseSize + pixel.x % kBlueNoiseSize;
+    return xxhash32_prefix(pixel.x, pixel.y, kPmj02HashSeed);
 }
 
 } // namespace detail
 
 struct PMJ02Generator {
     uint32_t pixelKey;   // detail::pmj02_pixel_key of the pixel
-    uint32_t noiseTexel; // detail::pmj02_noise_texel of the pixel
+    uint32_t noiseTexel; // _blue_noise_texel of the pixel
     uint32_t index;
     uint32_t dimension;
     compute::uint2 sequence; // (w, n)
@@ -106,7 +100,7 @@ struct PMJ02Generator {
     static PMJ02Generator Start(const PMJ02Resources *resources, compute::uint2 pixel, uint32_t index,
                                 uint32_t n) noexcept {
         n = std::max(n, 1u);
-        return PMJ02Generator{detail::pmj02_pixel_key(pixel), detail::pmj02_noise_texel(pixel), index, 2u,
+        return PMJ02Generator{detail::pmj02_pixel_key(pixel), _blue_noise_texel(pixel), index, 2u,
                               compute::uint2{detail::pmj02_mask(n), n}, resources};
     }
     static PMJ02Generator Restore(const PMJ02Resources *resources, uint32_t slot) noexcept {
@@ -155,12 +149,7 @@ private:
     uint32_t permutation_key() const noexcept {
         return detail::xxhash32_finish(detail::xxhash32_round(pixelKey, dimension));
     }
-    // _blue_noise(layer, pixel) at the pixel's texel.
-    float blue_noise(uint32_t layer) const noexcept {
-        const uint32_t z = layer % kBlueNoiseLayers;
-        return static_cast<float>(resources->blueNoise.read(z * kBlueNoiseSize * kBlueNoiseSize + noiseTexel)) /
-               65535.0f;
-    }
+    float blue_noise(uint32_t layer) const noexcept { return _blue_noise_at(layer, noiseTexel, resources->blueNoise); }
     static compute::uint2 read_sequence(const PMJ02Resources *resources) noexcept {
         const compute::BufferView<uint32_t> words = resources->sequence.as<uint32_t>();
         return compute::uint2{words.atomic(0).load(), words.atomic(1).load()};

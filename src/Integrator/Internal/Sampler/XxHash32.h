@@ -22,6 +22,12 @@ constexpr uint32_t xxhash32_round(uint32_t h, uint32_t c) noexcept {
     h += c * kPrime32_3;
     return kPrime32_4 * rotl32(h, 17);
 }
+// The four-word hash of (x, y, z, w) folded over x and y (w, the last word,
+// starts it): xxhash32(uint4) is xxhash32_finish(xxhash32_round(this, z)),
+// for a caller that hashes many z with one (x, y, w).
+constexpr uint32_t xxhash32_prefix(uint32_t x, uint32_t y, uint32_t w) noexcept {
+    return xxhash32_round(xxhash32_round(w + kPrime32_5, x), y);
+}
 } // namespace orvane::detail
 
 constexpr uint32_t xxhash32(uint32_t p) noexcept {
@@ -39,6 +45,5 @@ constexpr uint32_t xxhash32(orvane::compute::uint3 p) noexcept {
 }
 constexpr uint32_t xxhash32(orvane::compute::uint4 p) noexcept {
     using namespace orvane::detail;
-    const uint32_t h = kPrime32_4 * rotl32(p.w + kPrime32_5 + p.x * kPrime32_3, 17);
-    return xxhash32_finish(xxhash32_round(xxhash32_round(h, p.y), p.z));
+    return xxhash32_finish(xxhash32_round(xxhash32_prefix(p.x, p.y, p.w), p.z));
 }

@@ -114,13 +114,12 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     // reads it or not; for a baked closure its dimensions are only skipped.
     uint bsdfTag = 0;
     const SurfaceClosure *baked = kMaterialPlans ? nullptr : context.bakedClosures->Find(materialIndex, bsdfTag);
-    float2 u{};
-    if (baked != nullptr) state.sampler1.skip(2u);
-    else u = state.sampler1.get2D();
     SurfaceClosure closure = baked != nullptr ? *baked : SurfaceClosure{};
     if (baked != nullptr) {
+        state.sampler1.skip(2u);
         BakedClosures::Place(sg, closure);
     } else {
+        const float2 u = state.sampler1.get2D();
         closure.weight = 1.0f;
         bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
     }
