@@ -513,9 +513,14 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRe
         std::vector<double> counts[2];
         const INTEGRATOR_TYPE types[2] = {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT};
         for (int k = 0; k < 2; ++k) {
+            // Each render a seed of its own, the two integrators' apart: with
+            // the clock's, the counts' difference (a t statistic of 14
+            // degrees of freedom) passed its bound about one run in 300.
+            int seed = 1000 * (k + 1);
             RenderSetup setup = MakeSetup(
                 types[k],
-                [evaluator](MegaKernelRender &render) {
+                [evaluator, &seed](MegaKernelRender &render) {
+                    render.Settings().setInt("seed", seed++);
                     render.Settings().depth = 4;
                     render.Settings().setString("SurfaceEvaluator", evaluator);
                     LitBox(render);
