@@ -30,14 +30,12 @@ public:
     void Push(uint32_t q, uint32_t c, uint32_t value) noexcept {
         List *list = Find(q);
         if (list == nullptr) {
-            if (used == kLists) {
+            if (used == kLists || q >= kQueueCount) {
                 buffers->Push(q, c, value);
                 return;
             }
-            list = &lists[used++];
-            list->queue = q;
+            list = Add(q);
             list->counter = c;
-            list->count = 0;
         }
         if (list->count == kCapacity) {
             // A held list is never written: past its contract the value goes
@@ -57,11 +55,7 @@ public:
     // Releases.
     void Hold(uint32_t q) noexcept {
         List *list = Find(q);
-        if (list == nullptr && used < kLists) {
-            list = &lists[used++];
-            list->queue = q;
-            list->count = 0;
-        }
+        if (list == nullptr && used < kLists && q < kQueueCount) list = Add(q);
         if (list != nullptr) list->held = true;
     }
     // The values held for queue q since its last Release, in append order.
@@ -89,15 +83,21 @@ private:
         std::array<uint32_t, kCapacity> values;
     };
 
+    // Every stage's append looks its list up: by the queue's number, not
+    // by a search of the lists.
     List *Find(uint32_t q) noexcept {
-        for (uint32_t i = 0; i < used; ++i)
-            if (lists[i].queue == q) return &lists[i];
-        return nullptr;
+        return q < kQueueCount && listOf[q] != kNoList ? &lists[listOf[q]] : nullptr;
     }
     const List *Find(uint32_t q) const noexcept {
-        for (uint32_t i = 0; i < used; ++i)
-            if (lists[i].queue == q) return &lists[i];
-        return nullptr;
+        return q < kQueueCount && listOf[q] != kNoList ? &lists[listOf[q]] : nullptr;
+    }
+    // The next unused list, for queue q (below kQueueCount, none yet).
+    List *Add(uint32_t q) noexcept {
+        listOf[q] = static_cast<uint8_t>(used);
+        List *list = &lists[used++];
+        list->queue = q;
+        list->count = 0;
+        return list;
     }
 
     void Write(List &list) const noexcept {
@@ -108,9 +108,19 @@ private:
         list.count = 0;
     }
 
+    static constexpr uint8_t kNoList = 0xFFu;
+
     const WavefrontBuffers *buffers;
     std::array<List, kLists> lists;
+    // Per queue: its list's index in `lists`, or kNoList.
+    std::array<uint8_t, kQueueCount> listOf = MakeNoLists();
     uint32_t used = 0;
+
+    static constexpr std::array<uint8_t, kQueueCount> MakeNoLists() noexcept {
+        std::array<uint8_t, kQueueCount> none{};
+        none.fill(kNoList);
+        return none;
+    }
 };
 
 } // namespace orvane::wavefront
