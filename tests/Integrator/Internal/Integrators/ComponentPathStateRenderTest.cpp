@@ -479,7 +479,19 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidedWalkLearnsAndRendersAsUnderTheM
     BlockSeries images[2];
     const INTEGRATOR_TYPE types[2] = {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT};
     for (int k = 0; k < 2; ++k) {
-        RenderSetup setup = MakeSetup(types[k], GuidedWalkBox, 16, 2);
+        // Each render a seed of its own, the two integrators' apart, so that
+        // the test repeats its figures (but for the last digits of the
+        // wavefront's gradient sums, whose order its threads decide): its 13
+        // bounds of 4 standard errors, each estimated from 16 renders, would
+        // be passed by chance about one run in 200 with the clock's seeds.
+        int seed = 1000 * (k + 1);
+        RenderSetup setup = MakeSetup(
+            types[k],
+            [&seed](MegaKernelRender &render) {
+                render.Settings().setInt("seed", seed++);
+                GuidedWalkBox(render);
+            },
+            16, 2);
         setup.inspect = [&, k](MegaKernelRender &render, uint32_t) {
             const IntegratorImpl *integrator = IntegratorOf(render);
             ASSERT_NE(integrator, nullptr);
