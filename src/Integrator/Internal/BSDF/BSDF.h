@@ -56,6 +56,17 @@ public:
     // (for example turns layer parameters into lobe weights).
     virtual void TransformClosure(const ShaderGlobals *sg, SurfaceClosure *closure) const = 0;
 
+    // TransformClosure ahead of any hit, for a closure filled once for every
+    // hit: true, the closure transformed, where TransformClosure would give
+    // these floats at every hit whose view cosine (|dot| of the ray direction
+    // and the shading normal, LayerCosine of ClosureTransform.h) is a number,
+    // and leaves the emission as it was. False, the closure untouched, where
+    // the transform reads more of the hit (the default).
+    virtual bool TransformClosureAhead(SurfaceClosure *closure) const {
+        (void)closure;
+        return false;
+    }
+
 protected:
     BSDF() = default;
 };

@@ -295,19 +295,14 @@ inline bool IsBaseOnlyClosure(const SurfaceClosure &c, float mu, const float3 &s
            LayerAlbedoIsFinite(mu, c.specularIOR, c.specularRoughness);
 }
 
-// The standard-surface layer transform. A closure with nothing above its
-// base (IsBaseOnlyClosure, the common lambert) takes the layers' results
-// directly: with every share above the base 1, each member is its entry
-// value times 1 (the same value) or the base's own product, the floats the
-// layered transform writes, without its albedo tests and share products.
-inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
-                                            bool compensatedDiffuse) noexcept {
-    const float mu = LayerCosine(sg.rayDirection, sg.normal);
-    const float3 specTint = closure.specularBaseSubsurface.x * closure.specularColor;
-    if (!IsBaseOnlyClosure(closure, mu, specTint)) {
-        TransformLayeredStandardSurfaceClosure(sg, closure, compensatedDiffuse);
-        return;
-    }
+// The standard-surface transform of a closure with nothing above its base
+// (IsBaseOnlyClosure, the common lambert; specTint is its specular tint):
+// with every share above the base 1, each member is its entry value times 1
+// (the same value) or the base's own product, the floats the layered
+// transform writes, without its albedo tests and share products. It reads
+// nothing of the hit: its floats are the same at every hit.
+inline void TransformBaseOnlyClosure(SurfaceClosure &closure, const float3 &specTint,
+                                     bool compensatedDiffuse) noexcept {
     const auto [specular, base, subsurface, metalness, transmission, sheen] =
         LayerAmountsOf(closure.specularBaseSubsurface, closure.metalnessTransmissionSheen);
     (void)specular; // its tint is specTint
@@ -334,6 +329,31 @@ inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClos
     closure.subsurfaceFlag = false;
     closure.baseColor = diffuse;
     SetClosureConductor(closure); // no metal lobe: the index of no weight
+}
+
+// The standard-surface layer transform: TransformBaseOnlyClosure for a
+// closure with nothing above its base, the layered transform otherwise.
+inline void TransformStandardSurfaceClosure(const ShaderGlobals &sg, SurfaceClosure &closure,
+                                            bool compensatedDiffuse) noexcept {
+    const float mu = LayerCosine(sg.rayDirection, sg.normal);
+    const float3 specTint = closure.specularBaseSubsurface.x * closure.specularColor;
+    if (!IsBaseOnlyClosure(closure, mu, specTint)) {
+        TransformLayeredStandardSurfaceClosure(sg, closure, compensatedDiffuse);
+        return;
+    }
+    TransformBaseOnlyClosure(closure, specTint, compensatedDiffuse);
+}
+
+// TransformStandardSurfaceClosure ahead of any hit: true, the closure
+// transformed, where the transform gives these floats at every hit whose
+// view cosine (LayerCosine of the ray direction and the shading normal) is a
+// number, because IsBaseOnlyClosure reads that cosine only through whether
+// it is NaN. False, the closure as it was, for any other closure.
+inline bool TransformStandardSurfaceClosureAhead(SurfaceClosure &closure, bool compensatedDiffuse) noexcept {
+    const float3 specTint = closure.specularBaseSubsurface.x * closure.specularColor;
+    if (!IsBaseOnlyClosure(closure, 0.0f, specTint)) return false;
+    TransformBaseOnlyClosure(closure, specTint, compensatedDiffuse);
+    return true;
 }
 
 // The V-Ray-style layer transform. Entry convention of the vray_mat node:

@@ -269,4 +269,8 @@ void StandardSurfaceBSDF::TransformClosure(const ShaderGlobals *sg, SurfaceClosu
     TransformStandardSurfaceClosure(*sg, *closure, _compensatedDiffuse);
 }
 
+bool StandardSurfaceBSDF::TransformClosureAhead(SurfaceClosure *closure) const {
+    return TransformStandardSurfaceClosureAhead(*closure, _compensatedDiffuse);
+}
+
 } // namespace orvane

@@ -52,6 +52,10 @@ public:
 
     void TransformClosure(const ShaderGlobals *sg, SurfaceClosure *closure) const override;
 
+    // A closure with nothing above its base (a lambert): its transform reads
+    // nothing of the hit.
+    bool TransformClosureAhead(SurfaceClosure *closure) const override;
+
 private:
     bool _compensatedDiffuse;
     bool _singleLobes;

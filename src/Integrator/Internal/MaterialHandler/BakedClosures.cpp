@@ -1,12 +1,15 @@
 #include "Integrator/Internal/MaterialHandler/BakedClosures.h"
 
+#include "Integrator/Internal/BSDF/BSDF.h"
 #include "Integrator/Internal/MaterialHandler/PlanBinding.h"
+#include "Internal/Records/DeviceResource.h"
 
 namespace orvane {
 
 void BakedClosures::Bake(const std::vector<SurfacePlans> &plans, const DeviceResource *resource) {
-    entries.assign(plans.size(), Entry{});
+    entries.assign(plans.size(), BakedClosure{});
     anyBaked = false;
+    bsdfTable = resource != nullptr ? resource->shading.bsdfs : nullptr;
     const auto &parameters = ShaderNode::ParametersOf(resource).Data();
     for (size_t i = 0; i < plans.size(); ++i) {
         const ShaderPlan &plan = plans[i].closure;
@@ -16,7 +19,7 @@ void BakedClosures::Bake(const std::vector<SurfacePlans> &plans, const DeviceRes
         // Any shading record will do: the members the plan reads of it are
         // the ones Fill copies from the hit.
         const ShaderGlobals sg{};
-        Entry &e = entries[i];
+        BakedClosure &e = entries[i];
         e.closure.weight = 1.0f;
         ShadingPoint point;
         point.globals = &sg;
@@ -27,6 +30,9 @@ void BakedClosures::Bake(const std::vector<SurfacePlans> &plans, const DeviceRes
         e.bsdfType = ClosureResultBits(plan.Run(point));
         e.baked = true;
         anyBaked = true;
+        const bsdf::BSDF *b = bsdfTable ? (*bsdfTable)[e.bsdfType] : nullptr;
+        e.transformed = e.closure;
+        if (b != nullptr && b->TransformClosureAhead(&e.transformed)) e.transformedBy = b;
     }
 }
 

@@ -6,21 +6,52 @@
 // hit's shading normal and facing, the same floats the plan would give a
 // fresh closure. Baked when the handler builds its plans and again when it
 // refreshes its parameters; read by any number of kernel threads in between.
+// Where the material's BSDF can transform the closure ahead of any hit
+// (BSDF::TransformClosureAhead: a lambert's transform reads nothing of the
+// hit), the bake keeps that transformed closure too, for a kernel that would
+// otherwise run the transform at every hit.
 //
-// Host side: Bake, AnyBaked. Kernel side: Fill.
+// Host side: Bake, AnyBaked. Kernel side: Fill, or Find and BakedClosure::For.
 
+#include "Integrator/Internal/BSDF/ClosureTransform.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Scene/ShaderGraph/MaterialInstance.h"
 
 #include <orvane/compute/Vector.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvane {
 
 class DeviceResource;
+template <typename T>
+class Polymorphic;
+namespace bsdf {
+class BSDF;
+}
+
+// One material's baked closure.
+struct BakedClosure {
+    SurfaceClosure closure{};     // as the plan fills it, for any hit
+    SurfaceClosure transformed{}; // closure after transformedBy->TransformClosureAhead
+    const bsdf::BSDF *transformedBy = nullptr; // null: not transformed ahead
+    uint32_t bsdfType = 0;
+    bool baked = false;
+
+    // The closure to copy for a hit of `sg` whose BSDF is `bsdf`: the
+    // transformed one, with `isTransformed` true, where `bsdf` transformed it
+    // and the hit's view cosine is a number (so that its transform would give
+    // those floats); the plan's otherwise, for the caller to transform.
+    const SurfaceClosure &For(const bsdf::BSDF *bsdf, const ShaderGlobals &sg, bool &isTransformed) const noexcept {
+        isTransformed = bsdf != nullptr && bsdf == transformedBy &&
+                        !std::isnan(bsdf::LayerCosine(sg.rayDirection, sg.normal));
+        return isTransformed ? transformed : closure;
+    }
+};
 
 class BakedClosures {
 public:
@@ -46,10 +77,15 @@ public:
     // material (null, touching nothing, for one that is not baked) with its
     // BSDF type, and the two members a copy of it takes from the hit.
     const SurfaceClosure *Find(uint32_t materialIndex, uint32_t &bsdfType) const {
+        const BakedClosure *e = Find(materialIndex);
+        if (e == nullptr) return nullptr;
+        bsdfType = e->bsdfType;
+        return &e->closure;
+    }
+    // The baked closure of a material, null for one that is not baked.
+    const BakedClosure *Find(uint32_t materialIndex) const {
         const uint32_t i = entries.size() == 1u ? 0u : materialIndex;
-        if (i >= entries.size() || !entries[i].baked) return nullptr;
-        bsdfType = entries[i].bsdfType;
-        return &entries[i].closure;
+        return i < entries.size() && entries[i].baked ? &entries[i] : nullptr;
     }
     static void Place(const ShaderGlobals &sg, SurfaceClosure &closure) noexcept {
         closure.backFacing = sg.backFacing;
@@ -59,12 +95,10 @@ public:
     bool AnyBaked() const noexcept { return anyBaked; }
 
 private:
-    struct Entry {
-        SurfaceClosure closure{};
-        uint32_t bsdfType = 0;
-        bool baked = false;
-    };
-    std::vector<Entry> entries;
+    std::vector<BakedClosure> entries;
+    // The BSDF table the closures were transformed with, held so that its
+    // objects (which BakedClosure::For tells apart by address) outlive them.
+    std::shared_ptr<const Polymorphic<bsdf::BSDF>> bsdfTable;
     bool anyBaked = false;
 };
 

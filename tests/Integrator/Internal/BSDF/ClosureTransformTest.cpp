@@ -260,7 +260,9 @@ TEST(StandardSurfaceTransform, CompensatedDiffuseSetting) {
 // floats, bit for bit: lambert and base-only closures (with subsurface, with
 // the compensated diffuse), closures one layer away from it (a coat, metal,
 // specular tint, transmission or sheen of a little, or of -0, which is no
-// layer), non-finite roughnesses and IORs, a NaN view, and anything.
+// layer), non-finite roughnesses and IORs, a NaN view, and anything. The
+// transform ahead of any hit gives those floats wherever it applies and the
+// view cosine is a number, and leaves every other closure as it was.
 TEST(StandardSurfaceTransform, BaseOnlyClosuresTakeTheLayeredFloats) {
     using namespace orvane::bsdf::testing;
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -306,18 +308,27 @@ TEST(StandardSurfaceTransform, BaseOnlyClosuresTakeTheLayeredFloats) {
         }
         const bool compensated = draw.Uniform() < 0.3f;
         const float mu = LayerCosine(sg.rayDirection, sg.normal);
-        direct += IsBaseOnlyClosure(c, mu, c.specularBaseSubsurface.x * c.specularColor) ? 1 : 0;
-        SurfaceClosure routed = c, layered = c;
+        const bool baseOnly = IsBaseOnlyClosure(c, mu, c.specularBaseSubsurface.x * c.specularColor);
+        direct += baseOnly ? 1 : 0;
+        SurfaceClosure routed = c, layered = c, ahead = c;
         TransformStandardSurfaceClosure(sg, routed, compensated);
         TransformLayeredStandardSurfaceClosure(sg, layered, compensated);
+        const bool transformedAhead = TransformStandardSurfaceClosureAhead(ahead, compensated);
         const std::string what = "case " + std::to_string(i);
-        for (const auto member : vectors) ASSERT_TRUE(SameBits(routed.*member, layered.*member)) << what;
-        ASSERT_TRUE(SameBits(routed.conductorIndex, layered.conductorIndex)) << what;
-        ASSERT_TRUE(SameBits(routed.conductorExtinction, layered.conductorExtinction)) << what;
-        for (const auto member : scalars) ASSERT_EQ(Bits(routed.*member), Bits(layered.*member)) << what;
-        ASSERT_EQ(routed.backFacing, layered.backFacing) << what;
-        ASSERT_EQ(routed.solid, layered.solid) << what;
-        ASSERT_EQ(routed.subsurfaceFlag, layered.subsurfaceFlag) << what;
+        const auto expectSame = [&](const SurfaceClosure &a, const SurfaceClosure &b, const char *which) {
+            for (const auto member : vectors) ASSERT_TRUE(SameBits(a.*member, b.*member)) << what << which;
+            ASSERT_TRUE(SameBits(a.conductorIndex, b.conductorIndex)) << what << which;
+            ASSERT_TRUE(SameBits(a.conductorExtinction, b.conductorExtinction)) << what << which;
+            for (const auto member : scalars) ASSERT_EQ(Bits(a.*member), Bits(b.*member)) << what << which;
+            ASSERT_EQ(a.backFacing, b.backFacing) << what << which;
+            ASSERT_EQ(a.solid, b.solid) << what << which;
+            ASSERT_EQ(a.subsurfaceFlag, b.subsurfaceFlag) << what << which;
+        };
+        expectSame(routed, layered, ", routed");
+        if (transformedAhead && !std::isnan(mu)) expectSame(ahead, routed, ", ahead");
+        if (!transformedAhead) expectSame(ahead, c, ", not ahead: untouched");
+        ASSERT_TRUE(SameBits(ahead.emission, c.emission)) << what;
+        ASSERT_TRUE(transformedAhead || !baseOnly) << what << ": a base-only closure is transformed ahead";
     }
     // Both routes are taken often.
     EXPECT_GT(direct, cases / 4);

@@ -6,6 +6,7 @@
 #include "Scene/Internal/SurfaceNodeTestSupport.h"
 
 #include "Internal/Records/BSDFType.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/MaterialHandler/BakedClosures.h"
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +287,43 @@ TEST_P(MaterialHandlerTest, BakesOnlyTheClosuresThatAreTheSameAtEveryHit) {
     ASSERT_TRUE(baked->Fill(0u, sg, c, type));
     ExpectNear(c.baseColor, GetParam() ? float3{1.0f, 0.5f, 0.0f} : float3{0.25f, 0.5f, 1.0f},
                GetParam() ? "jit keeps the built colour" : "the edited colour");
+}
+
+// A baked lambert's closure transformed at the bake by its BSDF is, for a
+// hit, what that BSDF's transform of the hit's copy gives; a hit whose view
+// is not a number, or another BSDF object than the one of the bake, takes
+// the plan's closure to transform itself.
+TEST_P(MaterialHandlerTest, BakedClosuresAreTransformedOnceByTheirBSDF) {
+    for (const bool compensated : {false, true}) {
+        SCOPED_TRACE(compensated ? "compensated diffuse" : "plain diffuse");
+        auto bsdfs = std::make_shared<Polymorphic<bsdf::BSDF>>();
+        bsdfs->emplace(std::make_shared<StandardSurfaceBSDF>(compensated));
+        resource.shading.bsdfs = bsdfs;
+        const auto handler = Create();
+        const BakedClosure *baked = handler->Baked()->Find(0u);
+        ASSERT_NE(baked, nullptr);
+        ASSERT_EQ(baked->bsdfType, 0u);
+        const bsdf::BSDF *b = (*bsdfs)[0];
+        const StandardSurfaceBSDF other{compensated};
+        std::vector<ShaderGlobals> hits{test::Hit(), test::Hit(0, 2, true), test::Hit()};
+        hits[1].normal = normalize(float3{0.3f, -0.8f, 0.5f});
+        hits[2].rayDirection = float3{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f};
+        for (size_t h = 0; h < hits.size(); ++h) {
+            SCOPED_TRACE(testing::Message() << "hit " << h);
+            SurfaceClosure expected{};
+            uint type = 0;
+            ASSERT_TRUE(handler->Baked()->Fill(0u, hits[h], expected, type));
+            b->TransformClosure(&hits[h], &expected);
+            for (const bsdf::BSDF *with : {b, static_cast<const bsdf::BSDF *>(&other)}) {
+                bool transformed = true;
+                SurfaceClosure copy = baked->For(with, hits[h], transformed);
+                EXPECT_EQ(transformed, with == b && h != 2u);
+                BakedClosures::Place(hits[h], copy);
+                if (!transformed) with->TransformClosure(&hits[h], &copy);
+                test::ExpectClosure(copy, expected);
+            }
+        }
+    }
 }
 
 TEST_P(MaterialHandlerTest, EmptyTable) {

@@ -110,11 +110,18 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
     // 9-12. Closure.
     EnterStage<kProfiled>(context, PathStage::BSDF);
     // A baked closure is copied straight into the record, which is cleared
-    // only for a plan to fill. The plan's 2-D number is drawn whether a plan
-    // reads it or not; for a baked closure its dimensions are only skipped.
-    uint bsdfTag = 0;
-    const SurfaceClosure *baked = kMaterialPlans ? nullptr : context.bakedClosures->Find(materialIndex, bsdfTag);
-    SurfaceClosure closure = baked != nullptr ? *baked : SurfaceClosure{};
+    // only for a plan to fill; where its BSDF transformed it at the bake (and
+    // that holds for this hit) the transformed copy is taken and the
+    // transform skipped. The plan's 2-D number is drawn whether a plan reads
+    // it or not; for a baked closure its dimensions are only skipped.
+    const auto bsdfOf = [&](uint tag) -> const bsdf::BSDF * {
+        return context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[tag] : nullptr;
+    };
+    const BakedClosure *baked = kMaterialPlans ? nullptr : context.bakedClosures->Find(materialIndex);
+    uint bsdfTag = baked != nullptr ? baked->bsdfType : 0u;
+    const bsdf::BSDF *bsdfObject = baked != nullptr ? bsdfOf(bsdfTag) : nullptr;
+    bool transformed = false;
+    SurfaceClosure closure = baked != nullptr ? baked->For(bsdfObject, sg, transformed) : SurfaceClosure{};
     if (baked != nullptr) {
         state.sampler1.skip(2u);
         BakedClosures::Place(sg, closure);
@@ -122,11 +129,12 @@ StepOutcome EvaluateSurfaceHit(const PathContext &context, PathState &state, con
         const float2 u = state.sampler1.get2D();
         closure.weight = 1.0f;
         bsdfTag = context.materialHandler->FillSurfaceClosure(u, sg, materialIndex, &closure);
+        bsdfObject = bsdfOf(bsdfTag);
     }
+    // The transform ahead left the emission as it was: clearing it after
+    // that transform is clearing it before.
     if (state.subsurface.active) closure.emission = float3{0.0f};
-    const bsdf::BSDF *bsdfObject =
-        context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[bsdfTag] : nullptr;
-    if (bsdfObject != nullptr) bsdfObject->TransformClosure(&sg, &closure);
+    if (bsdfObject != nullptr && !transformed) bsdfObject->TransformClosure(&sg, &closure);
     if (config.glossyFilter > 0.0f) {
         if (!config.arnoldStyle) {
             if (bsdfObject != nullptr) {
