@@ -66,23 +66,17 @@ public:
     // material that is not baked. A table of one material serves every
     // index, as the handler's plans do.
     bool Fill(uint32_t materialIndex, const ShaderGlobals &sg, SurfaceClosure &closure, uint32_t &bsdfType) const {
-        const SurfaceClosure *baked = Find(materialIndex, bsdfType);
+        const BakedClosure *baked = Find(materialIndex);
         if (baked == nullptr) return false;
-        closure = *baked;
+        bsdfType = baked->bsdfType;
+        closure = baked->closure;
         Place(sg, closure);
         return true;
     }
     // Fill in two halves, for a kernel that copies the closure straight into
     // its own record rather than over a cleared one: the baked closure of a
-    // material (null, touching nothing, for one that is not baked) with its
-    // BSDF type, and the two members a copy of it takes from the hit.
-    const SurfaceClosure *Find(uint32_t materialIndex, uint32_t &bsdfType) const {
-        const BakedClosure *e = Find(materialIndex);
-        if (e == nullptr) return nullptr;
-        bsdfType = e->bsdfType;
-        return &e->closure;
-    }
-    // The baked closure of a material, null for one that is not baked.
+    // material (null for one that is not baked), and the two members a copy
+    // of it takes from the hit.
     const BakedClosure *Find(uint32_t materialIndex) const {
         const uint32_t i = entries.size() == 1u ? 0u : materialIndex;
         return i < entries.size() && entries[i].baked ? &entries[i] : nullptr;

@@ -484,14 +484,7 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidedWalkLearnsAndRendersAsUnderTheM
         // wavefront's gradient sums, whose order its threads decide): its 13
         // bounds of 4 standard errors, each estimated from 16 renders, would
         // be passed by chance about one run in 200 with the clock's seeds.
-        int seed = 1000 * (k + 1);
-        RenderSetup setup = MakeSetup(
-            types[k],
-            [&seed](MegaKernelRender &render) {
-                render.Settings().setInt("seed", seed++);
-                GuidedWalkBox(render);
-            },
-            16, 2);
+        RenderSetup setup = MakeSetup(types[k], SeededRenders(1000 * (k + 1), GuidedWalkBox), 16, 2);
         setup.inspect = [&, k](MegaKernelRender &render, uint32_t) {
             const IntegratorImpl *integrator = IntegratorOf(render);
             ASSERT_NE(integrator, nullptr);
@@ -528,16 +521,14 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRe
             // Each render a seed of its own, the two integrators' apart: with
             // the clock's, the counts' difference (a t statistic of 14
             // degrees of freedom) passed its bound about one run in 300.
-            int seed = 1000 * (k + 1);
-            RenderSetup setup = MakeSetup(
-                types[k],
-                [evaluator, &seed](MegaKernelRender &render) {
-                    render.Settings().setInt("seed", seed++);
-                    render.Settings().depth = 4;
-                    render.Settings().setString("SurfaceEvaluator", evaluator);
-                    LitBox(render);
-                },
-                16, 1);
+            RenderSetup setup = MakeSetup(types[k],
+                                          SeededRenders(1000 * (k + 1),
+                                                        [evaluator](MegaKernelRender &render) {
+                                                            render.Settings().depth = 4;
+                                                            render.Settings().setString("SurfaceEvaluator", evaluator);
+                                                            LitBox(render);
+                                                        }),
+                                          16, 1);
             setup.inspect = [&, k](MegaKernelRender &render, uint32_t) {
                 const IntegratorImpl *integrator = IntegratorOf(render);
                 ASSERT_NE(integrator, nullptr);

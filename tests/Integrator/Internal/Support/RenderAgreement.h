@@ -61,6 +61,17 @@ inline RenderSetup MakeSetup(INTEGRATOR_TYPE integrator, std::function<void(Mega
     return setup;
 }
 
+// `build`, each render it builds given the next seed from `first` on: a
+// series that repeats its figures, each render still independent of the
+// others (give two series far-apart firsts to keep them independent too).
+inline std::function<void(MegaKernelRender &)> SeededRenders(int first,
+                                                             std::function<void(MegaKernelRender &)> build) {
+    return [seed = first, build = std::move(build)](MegaKernelRender &render) mutable {
+        render.Settings().setInt("seed", seed++);
+        build(render);
+    };
+}
+
 // Per block (row-major blocks of block x block pixels), the mean beauty of
 // each render; empty, with a test failure, when a render fails.
 using BlockSeries = std::vector<std::vector<compute::float3>>;

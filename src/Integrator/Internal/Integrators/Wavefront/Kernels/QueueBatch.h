@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace orvane::wavefront {
 
@@ -85,12 +86,10 @@ private:
 
     // Every stage's append looks its list up: by the queue's number, not
     // by a search of the lists.
-    List *Find(uint32_t q) noexcept {
-        return q < kQueueCount && listOf[q] != kNoList ? &lists[listOf[q]] : nullptr;
-    }
     const List *Find(uint32_t q) const noexcept {
         return q < kQueueCount && listOf[q] != kNoList ? &lists[listOf[q]] : nullptr;
     }
+    List *Find(uint32_t q) noexcept { return const_cast<List *>(std::as_const(*this).Find(q)); }
     // The next unused list, for queue q (below kQueueCount, none yet).
     List *Add(uint32_t q) noexcept {
         listOf[q] = static_cast<uint8_t>(used);
