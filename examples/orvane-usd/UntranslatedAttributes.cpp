@@ -1,8 +1,6 @@
 #include "UntranslatedAttributes.h"
 
 #include <pxr/base/tf/stringUtils.h>
-#include <pxr/usd/sdr/registry.h>
-#include <pxr/usd/sdr/shaderProperty.h>
 #include <pxr/usd/usd/primDefinition.h>
 #include <pxr/usd/usd/primRange.h>
 #include <pxr/usd/usd/schemaRegistry.h>
@@ -13,7 +11,6 @@
 #include <pxr/usd/usdGeom/xformOp.h>
 #include <pxr/usd/usdShade/shader.h>
 
-#include <optional>
 #include <unordered_map>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -34,6 +31,12 @@ const char *const kRenderSettings = "orvane-usd reads no render settings: its co
                                     "and outputs (husk applies them in Houdini)";
 const char *const kVelocities = "the renderer blurs motion only between time samples, under its own motion-blur "
                                 "attribute, never from velocities or accelerations";
+
+// A row of a render setting: any value authored is warned, since no
+// setting is read, not even at its fallback.
+constexpr UntranslatedAttribute RenderSetting(const char *schema, const char *property) {
+    return {.schema = schema, .property = property, .instead = kRenderSettings, .fallbackRendered = false};
+}
 
 } // namespace
 
@@ -94,9 +97,11 @@ const std::vector<UntranslatedAttribute> &UntranslatedAttributes() {
          .instead = "the scene-index path resolves no collection binding: the prims show their direct binding, else "
                     "their display colour (--usd-imaging legacy resolves them)",
          .when = When::OnSceneIndices},
-        {.schema = "UsdPreviewSurface", .property = "inputs:displacement", .instead = "surfaces are not displaced"},
+        {.schema = "UsdPreviewSurface", .property = "inputs:displacement", .instead = "surfaces are not displaced",
+         .inputDefault = 0.0f},
         {.schema = "UsdPreviewSurface", .property = "inputs:occlusion",
-         .instead = "the indirect light is not scaled by it (the path tracer traces the occlusion itself)"},
+         .instead = "the indirect light is not scaled by it (the path tracer traces the occlusion itself)",
+         .inputDefault = 1.0f},
         {.schema = "UsdUVTexture", .property = "inputs:st",
          .instead = "a texture whose st nothing feeds reads the hit's uv, not the value", .when = When::Unconnected},
 
@@ -136,34 +141,24 @@ const std::vector<UntranslatedAttribute> &UntranslatedAttributes() {
         {.schema = "Field3DAsset", .property = "", .instead = "Field3D files are not read"},
 
         // Render settings, products, vars and passes.
-        {.schema = "RenderSettingsBase", .property = "resolution", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettingsBase", .property = "pixelAspectRatio", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettingsBase", .property = "camera", .instead = kRenderSettings},
-        {.schema = "RenderSettingsBase", .property = "dataWindowNDC", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettingsBase", .property = "aspectRatioConformPolicy", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettingsBase", .property = "disableMotionBlur", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettingsBase", .property = "disableDepthOfField", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettingsBase", .property = "instantaneousShutter", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettings", .property = "includedPurposes", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettings", .property = "materialBindingPurposes", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettings", .property = "renderingColorSpace", .instead = kRenderSettings,
-         .fallbackRendered = false},
-        {.schema = "RenderSettings", .property = "products", .instead = kRenderSettings},
-        {.schema = "RenderProduct", .property = "productName", .instead = kRenderSettings, .fallbackRendered = false},
-        {.schema = "RenderProduct", .property = "productType", .instead = kRenderSettings, .fallbackRendered = false},
-        {.schema = "RenderProduct", .property = "orderedVars", .instead = kRenderSettings},
-        {.schema = "RenderVar", .property = "dataType", .instead = kRenderSettings, .fallbackRendered = false},
-        {.schema = "RenderVar", .property = "sourceName", .instead = kRenderSettings, .fallbackRendered = false},
-        {.schema = "RenderVar", .property = "sourceType", .instead = kRenderSettings, .fallbackRendered = false},
+        RenderSetting("RenderSettingsBase", "resolution"),
+        RenderSetting("RenderSettingsBase", "pixelAspectRatio"),
+        RenderSetting("RenderSettingsBase", "camera"),
+        RenderSetting("RenderSettingsBase", "dataWindowNDC"),
+        RenderSetting("RenderSettingsBase", "aspectRatioConformPolicy"),
+        RenderSetting("RenderSettingsBase", "disableMotionBlur"),
+        RenderSetting("RenderSettingsBase", "disableDepthOfField"),
+        RenderSetting("RenderSettingsBase", "instantaneousShutter"),
+        RenderSetting("RenderSettings", "includedPurposes"),
+        RenderSetting("RenderSettings", "materialBindingPurposes"),
+        RenderSetting("RenderSettings", "renderingColorSpace"),
+        RenderSetting("RenderSettings", "products"),
+        RenderSetting("RenderProduct", "productName"),
+        RenderSetting("RenderProduct", "productType"),
+        RenderSetting("RenderProduct", "orderedVars"),
+        RenderSetting("RenderVar", "dataType"),
+        RenderSetting("RenderVar", "sourceName"),
+        RenderSetting("RenderVar", "sourceType"),
         {.schema = "RenderPass", .property = "", .instead = "orvane-usd renders the stage whole, in one pass"},
     };
     return rows;
@@ -180,7 +175,6 @@ struct Entry {
     bool api = false;
     TfToken shaderId; // the row is a shader's input
     TfTokenVector honoured;
-    mutable std::optional<VtValue> shaderDefault; // read from the shader's definition on first use
 };
 
 struct Index {
@@ -228,20 +222,11 @@ bool OfSchema(const UsdPrim &prim, const Entry &entry) {
 
 // The value the schema gives where nothing is authored; empty without one.
 VtValue Fallback(const UsdPrim &prim, const TfToken &name, const Entry &entry) {
-    if (entry.shaderId.IsEmpty()) {
-        VtValue fallback;
-        if (const UsdPrimDefinition::Attribute definition = prim.GetPrimDefinition().GetAttributeDefinition(name))
-            definition.GetFallbackValue(&fallback);
-        return fallback;
-    }
-    if (!entry.shaderDefault) {
-        entry.shaderDefault = VtValue();
-        const std::string input = TfStringGetSuffix(name.GetString(), ':');
-        if (const SdrShaderNodeConstPtr node = SdrRegistry::GetInstance().GetShaderNodeByIdentifier(entry.shaderId))
-            if (const SdrShaderPropertyConstPtr property = node->GetShaderInput(TfToken(input)))
-                entry.shaderDefault = property->GetDefaultValueAsSdfType();
-    }
-    return *entry.shaderDefault;
+    if (!entry.shaderId.IsEmpty()) return entry.row->inputDefault ? VtValue(*entry.row->inputDefault) : VtValue();
+    VtValue fallback;
+    if (const UsdPrimDefinition::Attribute definition = prim.GetPrimDefinition().GetAttributeDefinition(name))
+        definition.GetFallbackValue(&fallback);
+    return fallback;
 }
 
 // Whether the renderer renders the value as the schema defines it.

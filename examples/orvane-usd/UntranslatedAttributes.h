@@ -24,6 +24,7 @@
 
 #include <pxr/usd/usd/stage.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct UntranslatedAttribute {
     // fallback.
     const char *honoured = "";
     UntranslatedWhen when = UntranslatedWhen::Always;
+    // A shader input's default, as the shader's definition gives it (USD's
+    // shader registry is not consulted: it must not be made before a host
+    // registers its own plug-ins); none for an input without one.
+    std::optional<float> inputDefault = std::nullopt;
 };
 
 // The table, in the README's order.

@@ -9,11 +9,14 @@
 // --quiet.
 
 #include "UntranslatedAttributes.h"
-#include "UsdRenderJob.h"
+#include "HdKsPluginInfo.h"
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/UsdHostRun.h"
 
+#include <pxr/base/plug/registry.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdr/registry.h>
+#include <pxr/usd/sdr/shaderProperty.h>
 #include <pxr/usd/usd/schemaRegistry.h>
 #include <pxr/usd/usd/stage.h>
 
@@ -21,7 +24,6 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,10 +252,20 @@ TEST(UntranslatedAttributes, EachRowOfTheTableIsFoundOnceNamingTheFirstPrimThatA
     for (size_t i = 0; i < rows.size(); ++i) {
         const UntranslatedAttribute &row = rows[i];
         // Every row's schema is one USD defines: a schema type, or a shader
-        // of the preview set.
-        const bool schema = !PXR_NS::UsdSchemaRegistry::GetTypeFromSchemaTypeName(TfToken(row.schema)).IsUnknown();
-        EXPECT_TRUE(schema || PXR_NS::SdrRegistry::GetInstance().GetShaderNodeByIdentifier(TfToken(row.schema)))
-            << row.schema << " is no schema and no shader";
+        // of the preview set whose input has the default the row gives.
+        if (PXR_NS::UsdSchemaRegistry::GetTypeFromSchemaTypeName(TfToken(row.schema)).IsUnknown()) {
+            // The registry is made once a process: after the delegate's
+            // plug-ins are known, as orvane-usd makes it.
+            PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(HdKsPluginInfoFolder());
+            const auto node = PXR_NS::SdrRegistry::GetInstance().GetShaderNodeByIdentifier(TfToken(row.schema));
+            ASSERT_TRUE(node) << row.schema << " is no schema and no shader";
+            const auto input = node->GetShaderInput(TfToken(std::string(row.property).substr(7))); // past "inputs:"
+            ASSERT_TRUE(input) << row.property;
+            const PXR_NS::VtValue definition = input->GetDefaultValueAsSdfType();
+            EXPECT_EQ(row.inputDefault ? PXR_NS::VtValue(*row.inputDefault) : PXR_NS::VtValue(),
+                      definition.IsHolding<float>() ? definition : PXR_NS::VtValue())
+                << row.property << ": the definition's default is " << definition;
+        }
         const Authoring *authoring = AuthoringOf(row);
         ASSERT_NE(authoring, nullptr) << row.schema << " " << row.property << ": the test authors no prim for it";
         text += authoring->prim("a" + std::to_string(i)) + authoring->prim("b" + std::to_string(i));
@@ -377,15 +389,6 @@ std::string TempPath(const std::string &name) {
     return folder.Path(name);
 }
 
-int RunHost(const std::vector<std::string> &args, std::string &errors) {
-    std::vector<const char *> argv{"orvane-usd"};
-    for (const std::string &a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = examples::UsdRenderMain(int(argv.size()), argv.data(), out, err);
-    errors = err.str();
-    return status;
-}
-
 size_t Occurrences(const std::string &text, const std::string &part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -411,7 +414,7 @@ TEST(UntranslatedAttributes, OrvaneUsdPrintsEachWarningOnceARunAndNoneWhenQuiet)
     const std::vector<std::string> args{stage, "--frames", "1:2", "--width", "8", "--height", "8", "--spp", "1",
                                         "--aovs", "", "--out", TempPath("untranslated")};
     std::string errors;
-    ASSERT_EQ(RunHost(args, errors), 0) << errors;
+    ASSERT_EQ(examples::RunUsdHost(args, errors), 0) << errors;
     const std::string velocities =
         "orvane-usd: warning: /quad: velocities (PointBased) is not translated: ";
     EXPECT_EQ(Occurrences(errors, velocities), 1u) << errors;
@@ -422,7 +425,7 @@ TEST(UntranslatedAttributes, OrvaneUsdPrintsEachWarningOnceARunAndNoneWhenQuiet)
 
     std::vector<std::string> quiet = args;
     quiet.push_back("--quiet");
-    ASSERT_EQ(RunHost(quiet, errors), 0) << errors;
+    ASSERT_EQ(examples::RunUsdHost(quiet, errors), 0) << errors;
     EXPECT_EQ(errors.find("is not translated"), std::string::npos) << errors;
 }
 
