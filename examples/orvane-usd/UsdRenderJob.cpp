@@ -5,6 +5,7 @@
 #include "Progress.h"
 #include "StageChecks.h"
 #include "StageFraming.h"
+#include "UntranslatedAttributes.h"
 
 #include "HdKsPluginInfo.h"
 #include "HdKsRenderDelegate.h"
@@ -275,6 +276,11 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         const std::string problem = usd::UsdImagingCannotTake(stage, frame.time, usdOptions.population);
         if (!problem.empty()) throw RenderError("UsdImaging cannot render the stage: " + problem);
     }
+    // Once for the run, whatever the frames: what the stage authors that
+    // the renderer does not translate.
+    if (!quiet)
+        for (const usd::UntranslatedUse &use : usd::FindUntranslatedAttributes(stage, usdOptions.population))
+            err << kProgram << ": warning: " << usd::UntranslatedWarning(use) << std::endl;
     const SdfPath camera =
         RenderCamera(stage, usdOptions.camera, frames, double(options.width) / options.height, quiet, err);
     if (!quiet && !HasVisibleLight(stage, frames.front().time))

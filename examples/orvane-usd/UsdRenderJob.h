@@ -14,7 +14,9 @@
 // start of the stage's frame range to <prefix>.exr and <prefix>.png. The
 // core's frame time ("time", read by shaders and written to the EXR) is the
 // stage time rendered, in seconds, so --set time (or a settings file's
-// "time") is refused. A stage without a light renders with a warning.
+// "time") is refused. A stage without a light renders with a warning, and
+// so does one that authors what the renderer does not translate
+// (UntranslatedAttributes.h): one warning for each kind, once a run.
 
 #include "FrameSpec.h"
 #include "HydraClient.h"

@@ -2,10 +2,11 @@
 // through UsdImaging (the scene indices or the legacy scene delegate, by the
 // input's length) to the Hydra delegate, and rendered to convergence at 8 x 8
 // pixels, one sample, through the stage's first camera or one that frames
-// its bound. USD's own parser is not under test: text it refuses counts as
-// refused. What the delegate must do with anything USD accepts: render it
-// without a crash and converge within a bound that no stage of this size
-// needs (a hang otherwise), with a picture of the film's size.
+// its bound, after the walk that finds what it authors that the renderer
+// does not translate. USD's own parser is not under test: text it refuses
+// counts as refused. What the delegate must do with anything USD accepts:
+// render it without a crash and converge within a bound that no stage of
+// this size needs (a hang otherwise), with a picture of the film's size.
 //
 // The prebuilt OpenUSD is built with g++, so the sanitizer build (clang)
 // leaves the Hydra parts, and this target, out: it runs its seeds and
@@ -20,6 +21,7 @@
 #include "HydraClient.h"
 #include "StageChecks.h"
 #include "StageFraming.h"
+#include "UntranslatedAttributes.h"
 
 #include <orvane/compute/Tasks.h>
 
@@ -99,6 +101,10 @@ bool FuzzOne(const uint8_t *data, size_t size) {
         stage->HasAuthoredTimeCodeRange() ? UsdTimeCode(stage->GetStartTimeCode()) : UsdTimeCode::EarliestTime();
     // UsdImaging's own faults end the process; a host refuses such stages.
     if (!usd::UsdImagingCannotTake(stage, time, population).empty()) return false;
+    // What the stage authors that the renderer does not translate is found
+    // as orvane-usd finds it, and every warning names its prim.
+    for (const usd::UntranslatedUse &use : usd::FindUntranslatedAttributes(stage, population))
+        FUZZ_CHECK(use.prims > 0 && usd::UntranslatedWarning(use).rfind(use.prim + ": ", 0) == 0);
 
     TfErrorMark mark;
     SdfPath camera = usd::HydraClient::FirstCamera(stage);

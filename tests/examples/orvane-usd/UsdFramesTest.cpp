@@ -7,6 +7,7 @@
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
 #include "Support/ExrParts.h"
+#include "examples/Support/UsdHostRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,15 +24,6 @@ namespace {
 std::string TempPath(const std::string &name) {
     static const test::TempFolder folder;
     return folder.Path(name);
-}
-
-int RunHost(const std::vector<std::string> &args, std::string &errors) {
-    std::vector<const char *> argv{"orvane-usd"};
-    for (const std::string &a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = UsdRenderMain(int(argv.size()), argv.data(), out, err);
-    errors = err.str();
-    return status;
 }
 
 // A camera that comes 1 nearer from frame 1 to 2; "moved", a quad on the
@@ -138,7 +129,7 @@ TEST(UsdFrames, EachFrameRendersTheStageAtItsTimeToFilesOfItsNumber) {
         args.insert(args.end(), c.frames.begin(), c.frames.end());
         args.insert(args.end(), {"--out", prefix});
         std::string errors;
-        ASSERT_EQ(RunHost(args, errors), 0) << errors;
+        ASSERT_EQ(RunUsdHost(args, errors), 0) << errors;
         for (const auto &[suffix, values] : c.files) {
             ExpectFrame(prefix + suffix + ".exr", *values);
             EXPECT_TRUE(std::filesystem::exists(prefix + suffix + ".png"));
@@ -165,7 +156,7 @@ TEST(UsdFrames, BadFrameOptionsAreRefused) {
         const std::string prefix = TempPath("refused");
         args.insert(args.end(), {"--out", prefix});
         std::string errors;
-        EXPECT_EQ(RunHost(args, errors), c.status) << errors;
+        EXPECT_EQ(RunUsdHost(args, errors), c.status) << errors;
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
     }
