@@ -116,10 +116,22 @@ struct Posed {
             shapeOffsets = shapes.ComputeSubShapePointOffsets();
             shapeNormalOffsets = shapes.ComputeSubShapeNormalOffsets();
         }
-        std::vector<double> times;
         mightVary = (anim && (anim.JointTransformsMightBeTimeVarying() || anim.BlendShapeWeightsMightBeTimeVarying())) ||
-                    (skinning.GetTimeSamples(&times) && !times.empty()) || TransformMightVary(prim) ||
-                    TransformMightVary(skeleton.GetPrim());
+                    TransformMightVary(prim) || TransformMightVary(skeleton.GetPrim());
+        for (const UsdAttribute &attribute : SkinningAttributes())
+            mightVary = mightVary || attribute.ValueMightBeTimeVarying();
+    }
+
+    // The prim's attributes that skinning reads, those it has. (The
+    // skinning query's own time samples read every one, and throw for one
+    // the prim does not have.)
+    std::vector<UsdAttribute> SkinningAttributes() const {
+        std::vector<UsdAttribute> attributes;
+        for (const UsdAttribute &attribute :
+             {skinning.GetJointIndicesPrimvar().GetAttr(), skinning.GetJointWeightsPrimvar().GetAttr(),
+              skinning.GetGeomBindTransformAttr()})
+            if (attribute) attributes.push_back(attribute);
+        return attributes;
     }
 
     Pose PoseAt(UsdTimeCode time) const {
@@ -191,7 +203,8 @@ struct Posed {
             times.insert(times.end(), found.begin(), found.end());
         if (anim && shapes && anim.GetBlendShapeWeightTimeSamplesInInterval(interval, &found))
             times.insert(times.end(), found.begin(), found.end());
-        if (skinning.GetTimeSamplesInInterval(interval, &found)) times.insert(times.end(), found.begin(), found.end());
+        for (const UsdAttribute &attribute : SkinningAttributes())
+            if (attribute.GetTimeSamplesInInterval(interval, &found)) times.insert(times.end(), found.begin(), found.end());
     }
 };
 

@@ -3,9 +3,10 @@
 // points USD's own skinning bakes into a copy of the same stage
 // (UsdSkelBakeSkinning) at every frame, within float rounding. The arm has
 // two joints, a shoulder and an elbow one unit along +X, and its animation
-// bends the elbow 90 degrees about Z from frame 1 to frame 10; the SkelRoot,
-// the mesh and the mesh's bind transform each move it, so that every space
-// between the skeleton's and the world's shows.
+// bends the elbow 90 degrees about Z from frame 1 to frame 10; the SkelRoot
+// (moving from z = -3 to -4 over those frames), the skeleton, the mesh and
+// the mesh's bind transform each move it, so that every space between the
+// skeleton's and the world's shows.
 
 #include "Support/HydraSession.h"
 
@@ -34,11 +35,13 @@ struct ArmCase {
     const char *skinningMethod; // "classicLinear" or "dualQuaternion"
     bool blendShape;            // a shape that lifts the hand, weighted 0 to 1 over the frames
     bool normals;               // face-corner normals authored
+    bool rigid;                 // the whole mesh follows the elbow, named in a joint order of its own
 };
 
 const ArmCase kCases[] = {
-    {"Linear", "classicLinear", false, false},
-    {"DualQuaternionWithShapeAndNormals", "dualQuaternion", true, true},
+    {"Linear", "classicLinear", false, false, false},
+    {"DualQuaternionWithShapeAndNormals", "dualQuaternion", true, true, false},
+    {"RigidInItsOwnJointOrder", "classicLinear", false, false, true},
 };
 
 // A strip of quads from the shoulder (x = 0) to the hand (x = 2) in the
@@ -87,6 +90,15 @@ std::string ArmStage(const ArmCase &c) {
             elementSize = 2
         )
 )";
+    if (c.rigid)
+        mesh = mesh.substr(0, mesh.find("        int[] primvars:skel:jointIndices")) + R"(        uniform token[] skel:joints = ["shoulder/elbow"]
+        int[] primvars:skel:jointIndices = [0] (
+            interpolation = "constant"
+        )
+        float[] primvars:skel:jointWeights = [1] (
+            interpolation = "constant"
+        )
+)";
     if (c.normals) mesh += "        normal3f[] normals = [" + normals + "] (\n            interpolation = \"faceVarying\"\n        )\n";
     if (c.blendShape)
         mesh += R"(        uniform token[] skel:blendShapes = ["lift"]
@@ -129,13 +141,18 @@ def SkelRoot "Arm" (
     prepend apiSchemas = ["SkelBindingAPI"]
 )
 {
-    double3 xformOp:translate = (0, 0, -3)
+    double3 xformOp:translate.timeSamples = {
+        1: (0, 0, -3),
+        10: (0, 0, -4),
+    }
     uniform token[] xformOpOrder = ["xformOp:translate"]
     rel skel:skeleton = </Arm/Skel>
     rel skel:animationSource = </Arm/Anim>
 
     def Skeleton "Skel"
     {
+        double3 xformOp:translate = (0, 0.25, 0)
+        uniform token[] xformOpOrder = ["xformOp:translate"]
         uniform token[] joints = ["shoulder", "shoulder/elbow"]
         uniform matrix4d[] bindTransforms = [((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 0, 1)), ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (1, 0, 0, 1))]
         uniform matrix4d[] restTransforms = [((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0, 0, 0, 1)), ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (1, 0, 0, 1))]
@@ -162,8 +179,10 @@ Pose BakedPose(const UsdStageRefPtr &stage, double time) {
     return pose;
 }
 
-UsdStageRefPtr Baked(const std::string &usda) {
-    const UsdStageRefPtr stage = StageFromText(usda);
+// The stage, its skinning baked into it by USD (into its points at every
+// frame of its range: between frames the baked points interpolate
+// linearly, as skinning does not).
+UsdStageRefPtr Baked(const UsdStageRefPtr &stage) {
     EXPECT_TRUE(UsdSkelBakeSkinning(stage->Traverse()));
     return stage;
 }
@@ -202,7 +221,7 @@ TEST_P(SkinnedMesh, PointsAreUsdsBakedSkinningAtEveryFrame) {
     for (const ArmCase &c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string usda = ArmStage(c);
-        const UsdStageRefPtr baked = Baked(usda);
+        const UsdStageRefPtr baked = Baked(StageFromText(usda));
         HydraSession session(StageFromText(usda), GetParam());
         for (const double frame : {1.0, 4.0, 7.0, 10.0, 1.0}) {
             SCOPED_TRACE("frame " + std::to_string(frame));
@@ -224,25 +243,51 @@ TEST_P(SkinnedMesh, PointsAreUsdsBakedSkinningAtEveryFrame) {
     }
 }
 
+// An edit of the animation reaches the render: the elbow bent the other way
+// at frame 10 poses as USD bakes the edited stage. On the scene-index path
+// at the next sync; UsdImaging's legacy delegate does not watch the
+// animation prim and poses anew at the next frame it renders.
+TEST_P(SkinnedMesh, AnEditedAnimationPosesAnew) {
+    const std::string usda = ArmStage(kCases[0]);
+    HydraSession session(StageFromText(usda), GetParam());
+    session.client.SetTime(UsdTimeCode(10.0));
+    session.Sync();
+    const auto bendBack = [](const UsdStageRefPtr &stage) {
+        const UsdAttribute rotations = stage->GetPrimAtPath(SdfPath("/Arm/Anim")).GetAttribute(TfToken("rotations"));
+        ASSERT_TRUE(rotations.Set(VtQuatfArray{GfQuatf(1, 0, 0, 0), GfQuatf(0.70710677f, 0, 0, -0.70710677f)}, 10.0));
+    };
+    bendBack(session.Stage());
+    session.Sync();
+    if (GetParam() == usd::Population::LegacyDelegate) {
+        session.client.SetTime(UsdTimeCode(9.0));
+        session.Sync();
+        session.client.SetTime(UsdTimeCode(10.0));
+        session.Sync();
+    }
+    const UsdStageRefPtr edited = StageFromText(usda);
+    bendBack(edited);
+    EXPECT_LT(LargestMiss(CorePose(session).points, BakedPose(Baked(edited), 10.0).points), 1e-5);
+}
+
 // The closed form of the bent arm, apart from USD's own skinning: at frame
 // 10 the hand's lower corner, (2, -0.6) in the mesh and (2, -0.1) in the
 // skeleton, is turned 90 degrees about the elbow at (1, 0): to (1.1, 1),
-// 3 units down -Z with the SkelRoot.
+// then moved with the skeleton 0.25 up +Y and with the SkelRoot 4 down -Z.
 TEST_P(SkinnedMesh, TheElbowBendsNinetyDegrees) {
     HydraSession session(StageFromText(ArmStage(kCases[0])), GetParam());
     session.client.SetTime(UsdTimeCode(10.0));
     session.Sync();
     const Pose posed = CorePose(session);
     ASSERT_EQ(posed.points.size(), 10u);
-    EXPECT_LT((posed.points[4] - GfVec3d(1.1, 1.0, -3.0)).GetLength(), 1e-5) << posed.points[4];
-    // The shoulder's half stays: the first corner at (0, -0.1, -3).
-    EXPECT_LT((posed.points[0] - GfVec3d(0.0, -0.1, -3.0)).GetLength(), 1e-5) << posed.points[0];
+    EXPECT_LT((posed.points[4] - GfVec3d(1.1, 1.25, -4.0)).GetLength(), 1e-5) << posed.points[4];
+    // The shoulder's half stays: the first corner at (0, 0.15, -4).
+    EXPECT_LT((posed.points[0] - GfVec3d(0.0, 0.15, -4.0)).GetLength(), 1e-5) << posed.points[0];
 }
 
 // A SkelRoot's own visibility hides what it holds.
 TEST_P(SkinnedMesh, AnInvisibleSkelRootHidesItsMeshes) {
     std::string usda = ArmStage(kCases[0]);
-    usda.replace(usda.find("    double3 xformOp:translate = (0, 0, -3)"), 0, "    token visibility = \"invisible\"\n");
+    usda.replace(usda.find("    rel skel:skeleton"), 0, "    token visibility = \"invisible\"\n");
     HydraSession session(StageFromText(usda), GetParam());
     session.client.SetTime(UsdTimeCode(10.0));
     session.Sync();
@@ -261,7 +306,7 @@ TEST_P(SkinnedMesh, AnArmInAUsdzPackagePoses) {
     HydraSession session(stage, GetParam());
     session.client.SetTime(UsdTimeCode(10.0));
     session.Sync();
-    EXPECT_LT(LargestMiss(CorePose(session).points, BakedPose(Baked(usda), 10.0).points), 1e-5);
+    EXPECT_LT(LargestMiss(CorePose(session).points, BakedPose(Baked(StageFromText(usda)), 10.0).points), 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Population, SkinnedMesh,
