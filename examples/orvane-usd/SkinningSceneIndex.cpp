@@ -82,8 +82,6 @@ GfMatrix4d LocalToWorld(const UsdPrim &prim, UsdTimeCode time) {
 // the matrix moves points.
 GfMatrix3d NormalMatrix(const GfMatrix4d &m) { return m.ExtractRotationMatrix().GetInverse().GetTranspose(); }
 
-} // namespace
-
 // One prim bound to a skeleton, and how USD poses it.
 struct Posed {
     UsdPrim prim;
@@ -207,6 +205,8 @@ struct Posed {
             if (attribute.GetTimeSamplesInInterval(interval, &found)) times.insert(times.end(), found.begin(), found.end());
     }
 };
+
+} // namespace
 
 struct SkinningSceneIndex::Bindings {
     std::shared_ptr<Clock> clock;
