@@ -1,5 +1,6 @@
 #include "HdKsBasisCurves.h"
 
+#include "HdKsComputedPrimvars.h"
 #include "HdKsConvert.h"
 #include "HdKsCurveBases.h"
 #include "HdKsFallbackMaterial.h"
@@ -139,11 +140,11 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     // Hydra's sample arrays grow).
     std::vector<float> times(2);
     std::vector<VtValue> samples(2);
-    size_t count = delegate->SamplePrimvar(id, HdTokens->points, 2, times.data(), samples.data());
+    size_t count = HdKsComputedPrimvars::Sample(delegate, id, HdTokens->points, 2, times.data(), samples.data());
     if (count > 2) {
         times.resize(count);
         samples.resize(count);
-        count = std::min(count, delegate->SamplePrimvar(id, HdTokens->points, count, times.data(), samples.data()));
+        count = std::min(count, HdKsComputedPrimvars::Sample(delegate, id, HdTokens->points, count, times.data(), samples.data()));
     }
     VtValue chosen = count > 0 ? samples[0] : VtValue();
     for (size_t i = 0; i < count; ++i)

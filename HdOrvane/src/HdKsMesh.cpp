@@ -1,5 +1,6 @@
 #include "HdKsMesh.h"
 
+#include "HdKsComputedPrimvars.h"
 #include "HdKsConvert.h"
 #include "HdKsFallbackMaterial.h"
 #include "HdKsInstancer.h"
@@ -223,9 +224,9 @@ void HdKsMesh::SyncPoints(HdSceneDelegate *delegate, bool motionBlur) {
     if (motionBlur) {
         float times[2];
         VtValue values[2];
-        if (delegate->SamplePrimvar(id, HdTokens->points, 2, times, values) > 0) points = values[0];
+        if (HdKsComputedPrimvars::Sample(delegate, id, HdTokens->points, 2, times, values) > 0) points = values[0];
     }
-    if (points.IsEmpty()) points = delegate->Get(id, HdTokens->points);
+    if (points.IsEmpty()) points = HdKsComputedPrimvars::Get(delegate, id, HdTokens->points);
     mesh->vertices.clear();
     if (points.IsHolding<VtVec3fArray>())
         for (const GfVec3f &p : points.UncheckedGet<VtVec3fArray>()) mesh->vertices.push_back({p[0], p[1], p[2]});

@@ -4,6 +4,7 @@
 
 #include <pxr/imaging/pxOsd/tokens.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -131,7 +132,11 @@ orvane::Primvar FacetedNormals(const orvane::Mesh &mesh) {
         }
         const float length = orvane::compute::length(sum);
         out[f] = length > 0.0f && std::isfinite(length) ? sign * sum / length : float3{0.0f, 0.0f, 1.0f};
-        normals.indices.insert(normals.indices.end(), n, static_cast<uint32_t>(f));
+        // One index for each corner the face has among the mesh's: a count
+        // past them (a negative one reads as four billion) adds no more.
+        const size_t corners = mesh.faceVertexIndices.size();
+        normals.indices.insert(normals.indices.end(), corner < corners ? std::min<size_t>(n, corners - corner) : 0,
+                               static_cast<uint32_t>(f));
         corner += n;
     }
     return normals;

@@ -1,5 +1,6 @@
 #include "HdKsPoints.h"
 
+#include "HdKsComputedPrimvars.h"
 #include "HdKsConvert.h"
 #include "HdKsFallbackMaterial.h"
 #include "HdKsInstancer.h"
@@ -45,7 +46,7 @@ void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     HdInstancer::_SyncInstancerAndParents(delegate->GetRenderIndex(), GetInstancerId());
     if (HdChangeTracker::IsVisibilityDirty(*dirtyBits, id)) _UpdateVisibility(delegate, dirtyBits);
 
-    const VtVec3fArray positions = delegate->Get(id, HdTokens->points).GetWithDefault<VtVec3fArray>();
+    const VtVec3fArray positions = HdKsComputedPrimvars::Get(delegate, id, HdTokens->points).GetWithDefault<VtVec3fArray>();
     PrimvarCounts counts;
     counts.uniform = 1;
     counts.vertex = counts.varying = positions.size();

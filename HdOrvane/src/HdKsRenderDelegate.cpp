@@ -21,6 +21,7 @@
 #include "Scene/Scene.h"
 
 #include <pxr/base/tf/diagnostic.h>
+#include <pxr/imaging/hd/extComputation.h>
 #include <pxr/imaging/hd/tokens.h>
 
 #include "Internal/Logger.h"
@@ -95,17 +96,21 @@ const TfTokenVector &HdKsRenderDelegate::GetSupportedRprimTypes() const {
 
 const TfTokenVector &HdKsRenderDelegate::GetSupportedSprimTypes() const {
     // Both list Karma's sky dome: Hydra asks a delegate only for the prim
-    // types it lists, and both make a light of it.
+    // types it lists, and both make a light of it. Both take the scene
+    // delegate's computations (Hydra's own prim, run on the CPU when a prim
+    // reads a computed primvar): UsdImaging poses skinned prims with them.
     static const TfTokenVector normal = [] {
         TfTokenVector types{HdPrimTypeTokens->camera, HdPrimTypeTokens->material};
         types.insert(types.end(), LightTypes().begin(), LightTypes().end());
         types.push_back(karmaSkyDomeLight);
+        types.push_back(HdPrimTypeTokens->extComputation);
         return types;
     }();
     static const TfTokenVector preview = [] {
         TfTokenVector types{HdPrimTypeTokens->camera};
         types.insert(types.end(), LightTypes().begin(), LightTypes().end());
         types.push_back(karmaSkyDomeLight);
+        types.push_back(HdPrimTypeTokens->extComputation);
         return types;
     }();
     return previewMode ? preview : normal;
@@ -170,6 +175,7 @@ HdSprim *HdKsRenderDelegate::CreateSprim(const TfToken &type, const SdfPath &id)
     if (type == HdPrimTypeTokens->camera) return new HdKsCamera(id, scene, state);
     if (type == HdPrimTypeTokens->material) return new HdKsMaterial(scene, state, id);
     if (IsLightType(type)) return new HdKsLight(id, type, scene, state);
+    if (type == HdPrimTypeTokens->extComputation) return new HdExtComputation(id);
     TF_CODING_ERROR("Unknown Sprim Type %s", type.GetText());
     return nullptr;
 }

@@ -118,6 +118,12 @@ HydraClient::HydraClient(UsdStageRefPtr stage, const HydraClientOptions &options
     if (options.population == Population::SceneIndices) {
         UsdImagingCreateSceneIndicesInfo info;
         info.stage = this->stage;
+        // Skeletons are resolved right after the stage, before anything
+        // flattens transforms or visibility (SkinningSceneIndex.h).
+        info.overridesSceneIndexCallback = [this](const HdSceneIndexBaseRefPtr &input) -> HdSceneIndexBaseRefPtr {
+            skinning = SkinningSceneIndex::New(input, this->stage, time);
+            return skinning;
+        };
         sceneIndices = UsdImagingCreateSceneIndices(info);
         sceneIndices.stageSceneIndex->SetTime(time);
         index->InsertSceneIndex(sceneIndices.finalSceneIndex, SdfPath::AbsoluteRootPath());
@@ -143,6 +149,7 @@ HydraClient::~HydraClient() {
     index.reset();
     clientDelegate.reset();
     sceneIndices = UsdImagingSceneIndices();
+    skinning.Reset();
     delegate = HdPluginRenderDelegateUniqueHandle();
 }
 
@@ -187,7 +194,9 @@ HdRenderBuffer *HydraClient::Buffer(const TfToken &aov) const {
 void HydraClient::ApplyStageEdits() {
     if (sceneIndices.stageSceneIndex) {
         sceneIndices.stageSceneIndex->ApplyPendingUpdates();
+        if (skinning) skinning->ApplyPendingUpdates();
         if (sceneIndices.stageSceneIndex->GetTime() != time) sceneIndices.stageSceneIndex->SetTime(time);
+        if (skinning) skinning->SetTime(time);
     } else if (legacy) {
         // Applies pending stage edits too.
         legacy->SetTime(time);

@@ -3,12 +3,16 @@
 // Hydra's renderer-plug-in registry makes by its plug-in name. The stage
 // reaches the render index through UsdImaging, on either of its two paths:
 // the scene indices (UsdImagingCreateSceneIndices, inserted into the render
-// index) or the legacy scene delegate (UsdImagingDelegate). A scene delegate
-// of the client's own holds what a viewer's task controller holds: the
-// render buffers (Bprims it describes) and one task that executes the
-// delegate's render pass with the client's camera, film size and AOV
-// bindings. HdEngine runs the task as Hydra does (sync, prepare, execute,
-// commit); this USD has no hdx, so the task is the client's.
+// index, with skeletons resolved in the chain: SkinningSceneIndex.h) or the
+// legacy scene delegate (UsdImagingDelegate, which poses skinned prims with
+// computations of its own). A scene delegate of the client's own holds what
+// a viewer's task controller holds: the render buffers (Bprims it describes)
+// and one task that executes the delegate's render pass with the client's
+// camera, film size and AOV bindings. HdEngine runs the task as Hydra does
+// (sync, prepare, execute, commit); this USD has no hdx, so the task is the
+// client's.
+
+#include "SkinningSceneIndex.h"
 
 #include <pxr/imaging/hd/engine.h>
 #include <pxr/imaging/hd/pluginRenderDelegateUniqueHandle.h>
@@ -107,6 +111,7 @@ private:
     PXR_NS::HdPluginRenderDelegateUniqueHandle delegate;
     std::unique_ptr<PXR_NS::HdRenderIndex> index;
     PXR_NS::UsdImagingSceneIndices sceneIndices;
+    SkinningSceneIndexRefPtr skinning;
     std::unique_ptr<PXR_NS::UsdImagingDelegate> legacy;
     std::unique_ptr<ClientSceneDelegate> clientDelegate;
     std::shared_ptr<ClientRenderTask> task;
