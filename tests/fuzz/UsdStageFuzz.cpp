@@ -1,8 +1,9 @@
 // Stage text (".usda") as orvane-usd renders it: opened by USD, handed
 // through UsdImaging (the scene indices or the legacy scene delegate, by the
 // input's length) to the Hydra delegate, and rendered to convergence at 8 x 8
-// pixels, one sample, through the stage's first camera or one that frames
-// its bound. USD's own parser is not under test: text it refuses counts as
+// pixels, one sample, through one of the stage's cameras (chosen by the
+// input's length, so that mutations reach each) or one that frames its
+// bound. USD's own parser is not under test: text it refuses counts as
 // refused. What the delegate must do with anything USD accepts: render it
 // without a crash and converge within a bound that no stage of this size
 // needs (a hang otherwise), with a picture of the film's size.
@@ -27,12 +28,14 @@
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/camera.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -78,6 +81,15 @@ void SetUp() {
         nullptr);
 }
 
+// The camera of the stage rendered through: one of its cameras by the
+// input's length (its parity chooses the population), none without one.
+SdfPath ChosenCamera(const UsdStageRefPtr &stage, size_t size) {
+    std::vector<SdfPath> cameras;
+    for (const UsdPrim &prim : stage->Traverse())
+        if (prim.IsA<UsdGeomCamera>()) cameras.push_back(prim.GetPath());
+    return cameras.empty() ? SdfPath() : cameras[(size / 2) % cameras.size()];
+}
+
 } // namespace
 
 bool FuzzOne(const uint8_t *data, size_t size) {
@@ -101,7 +113,7 @@ bool FuzzOne(const uint8_t *data, size_t size) {
     if (!usd::UsdImagingCannotTake(stage, time, population).empty()) return false;
 
     TfErrorMark mark;
-    SdfPath camera = usd::HydraClient::FirstCamera(stage);
+    SdfPath camera = ChosenCamera(stage, size);
     if (camera.IsEmpty()) camera = usd::DefineFramingCamera(stage, {time}, 1.0);
 
     usd::HydraClientOptions options;
