@@ -5,6 +5,7 @@
 #include "HdKsRendererAttributes.h"
 #include "HdKsTokens.h"
 
+#include "Internal/Logger.h"
 #include "Scene/Camera.h"
 #include "Scene/Scene.h"
 
@@ -27,6 +28,51 @@ orvane::compute::float3 RowTimes(const GfMatrix4d &m, double x, double y, double
     return {float(r[0]), float(r[1]), float(r[2])};
 }
 } // namespace
+
+uint32_t HdKsCamera::FilmFitOf(CameraUtilConformWindowPolicy policy) {
+    switch (policy) {
+    case CameraUtilMatchVertically: return orvane::FILM_FIT_KEEP_HEIGHT;
+    case CameraUtilMatchHorizontally: return orvane::FILM_FIT_KEEP_WIDTH;
+    case CameraUtilCrop: return orvane::FILM_FIT_CROP;
+    case CameraUtilDontConform: return orvane::FILM_FIT_STRETCH;
+    case CameraUtilFit: break;
+    }
+    return orvane::FILM_FIT_EXTEND;
+}
+
+void HdKsCamera::WarnOnce(Warning kind, const std::string &message) {
+    const auto bit = 1u << static_cast<unsigned>(kind);
+    if (warned & bit) return;
+    warned |= bit;
+    orvane::logger::warning("HdOrvane: camera {} {}", GetId().GetString(), message);
+}
+
+void HdKsCamera::FillLens(orvane::CameraParameters &c, bool panorama) {
+    // HdCamera's getters are in scene units: UsdImaging has turned the
+    // schema's tenths of a unit (lens and film) into units already.
+    const bool orthographic = GetProjection() == HdCamera::Orthographic;
+    c.panorama = panorama       ? orvane::CAMERA_PROJECTION_LATLONG
+                 : orthographic ? orvane::CAMERA_PROJECTION_ORTHOGRAPHIC
+                                : orvane::CAMERA_PROJECTION_PERSPECTIVE;
+    const GfRange1f &clipping = GetClippingRange();
+    c.focusDistance = GetFocusDistance();
+    c.focalLength = GetFocalLength();
+    c.apertureSize = {GetHorizontalAperture(), GetVerticalAperture()};
+    c.filmOffset = {GetHorizontalApertureOffset(), GetVerticalApertureOffset()};
+    c.clippingPlanes = {clipping.GetMin(), clipping.GetMax()};
+    c.cropAperture = FilmFitOf(GetWindowPolicy());
+    c.fstop = GetFStop();
+    // The schema's fStop of 0 turns focusing off; a lens needs a plane of
+    // focus in front of it, and an orthographic view has no lens.
+    const bool lens = GetFStop() > 0.0f;
+    c.depthOfField = lens && GetFocusDistance() > 0.0f && c.panorama == orvane::CAMERA_PROJECTION_PERSPECTIVE ? 1u : 0u;
+    if (lens && orthographic)
+        WarnOnce(Warning::OrthographicLens, "is orthographic: its fStop gives no depth of field");
+    else if (lens && !(GetFocusDistance() > 0.0f))
+        WarnOnce(Warning::NoFocus, "has an fStop but no focusDistance above 0; it renders without depth of field");
+    if (!GetClipPlanes().empty())
+        WarnOnce(Warning::ClipPlanes, "has clippingPlanes, which are not rendered");
+}
 
 HdKsCamera::HdKsCamera(const SdfPath &id, orvane::Scene *scene, HdKsRenderState &state) : HdCamera(id), state(state) {
     camera = std::make_shared<orvane::Camera>();
@@ -91,13 +137,6 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
         camera->right[s] = RowTimes(m, 1, 0, 0, 0);
         camera->up[s] = RowTimes(m, 0, 1, 0, 0);
     }
-    const GfRange1f &clipping = GetClippingRange();
-    camera->focusDistance = GetFocusDistance();
-    camera->focalLength = GetFocalLength();
-    camera->apertureSize = {GetHorizontalAperture(), GetVerticalAperture()};
-    camera->clippingPlanes = {clipping.GetMin(), clipping.GetMax()};
-    camera->fstop = GetFStop();
-    camera->depthOfField = GetFStop() > 0.0f ? 1u : 0u;
-    camera->panorama = panorama ? 1u : 0u;
+    FillLens(*camera, panorama);
     *dirtyBits = Clean;
 }

@@ -3,15 +3,32 @@
 // prim's path at creation and filled at every sync from Hydra's camera
 // (HdCamera's parameters, in scene units) and two transform samples. Any
 // change restarts accumulation.
+//
+// What of UsdGeomCamera reaches the core's camera record (Camera.h), as
+// HdCamera hands it over: the projection (an orthographic camera renders
+// through the thin-lens model's parallel rays, its film in scene units),
+// both apertures and both aperture offsets (the lens shift), the focal
+// length, the clipping range (the camera ray starts on the near plane and
+// ends on the far one), fStop and focusDistance (a thin lens when fStop is
+// above 0, with a focus distance above 0, under a perspective projection),
+// the window policy (how the film meets the image's aspect, about its
+// centre; CameraUtilFit unless a scene index says otherwise), and the shutter
+// through the transform samples. The renderer's "KS:Panorama" makes the
+// camera a latitude-longitude panorama whatever its projection. Warned about
+// once per prim and not rendered: depth of field under an orthographic
+// projection, an fStop without a focus distance, clippingPlanes.
 
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/imaging/hd/camera.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace orvane {
 class Camera;
+struct KernelCamera;
+using CameraParameters = KernelCamera;
 class Scene;
 } // namespace orvane
 
@@ -27,8 +44,17 @@ public:
 
     const std::shared_ptr<orvane::Camera> &CoreCamera() const { return camera; }
 
+    // The core's film fit of a window policy.
+    static uint32_t FilmFitOf(PXR_NS::CameraUtilConformWindowPolicy policy);
+
 private:
+    enum class Warning : unsigned { OrthographicLens, NoFocus, ClipPlanes };
+    void WarnOnce(Warning kind, const std::string &message);
+    // Everything but the camera's frame, from HdCamera's parameters.
+    void FillLens(orvane::CameraParameters &c, bool panorama);
+
     HdKsRenderState &state;
     std::shared_ptr<orvane::Camera> camera;
     std::vector<PXR_NS::GfMatrix4d> transformSamples;
+    unsigned warned = 0; // the Warning bits given
 };

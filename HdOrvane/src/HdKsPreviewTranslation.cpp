@@ -117,10 +117,37 @@ bool SpecularWorkflow(const HdMaterialNode &source) {
     return FloatOf(FindParameter(source, "useSpecularWorkflow"), 0.0f) != 0.0f;
 }
 
+// The largest index the core's layer albedos take (LayerAlbedoIsFinite).
+constexpr float kLargestIOR = 1000.0f;
+
+// The specular layer as the definition gives it: Schlick's approximation of
+// the reflectance F0 = ((1 - ior) / (1 + ior))^2 at normal incidence, white
+// at grazing angles. An ior and its inverse share that F0, so an ior below 1
+// is handed over as its inverse, which reflects the same and keeps every
+// reader of the index clear of total internal reflection; an ior of 0 (F0 =
+// 1) as the largest index the core takes. A negative or non-finite ior (an
+// F0 above 1 or none) is warned about and takes the definition's 1.5.
+void TranslateIOR(GraphNode &node, const HdMaterialNode &source) {
+    node.SetValue("specular_schlick", 1, false);
+    const VtValue *authored = FindParameter(source, "ior");
+    if (!authored) return;
+    float ior = FloatOf(authored, 1.5f);
+    if (!std::isfinite(ior) || ior < 0.0f) {
+        orvane::logger::warning("HdOrvane: {} has an ior of {}, which gives no reflectance at normal incidence "
+                                "between 0 and 1; the definition's 1.5 is used",
+                                source.path.GetString(), ior);
+        ior = 1.5f;
+    } else if (ior < 1.0f) {
+        ior = ior > 1.0f / kLargestIOR ? 1.0f / ior : kLargestIOR;
+    }
+    node.SetValue("specular_IOR", std::min(ior, kLargestIOR), false);
+}
+
 void TranslateSurface(const NodeTranslation &record) {
     GraphNode *node = record.node;
     const HdMaterialNode &source = *record.source;
     ApplyDefaults(record, SurfaceDefaults());
+    TranslateIOR(*node, source);
     // The emissive colour is the emission itself.
     node->SetValue("emission", 1.0f, false);
     const float opacity = FloatOf(FindParameter(source, "opacity"), 1.0f);

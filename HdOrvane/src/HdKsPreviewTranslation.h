@@ -5,7 +5,9 @@
 // node). Hydra hands over only the inputs a stage authors, so every other
 // input takes the definition's default here, through the same property rows
 // as an authored value. What no one-to-one row can say is done here too: the
-// metallic or specular workflow, the emission weight, the float opacity on
+// metallic or specular workflow, the specular layer's Schlick reflectance of
+// the ior's F0 (for every ior from 0 up; an ior below 1 reflects as its
+// inverse, without total internal reflection), the emission weight, the float opacity on
 // the core's colour opacity, a texture's colour space, wrap modes and the
 // alpha parts of its scale, bias and fallback, a reader's fallback of any
 // type and the names under which the delegate's meshes store primvars.

@@ -104,6 +104,17 @@ void HdKsRenderPass::_Execute(const HdRenderPassStateSharedPtr &passState, const
             state.Raise(HdKsRenderState::DirtyCamera);
         }
     }
+    // The application's window policy, where it overrides the camera's.
+    {
+        const std::optional<CameraUtilConformWindowPolicy> &policy = passState->GetOverrideWindowPolicy();
+        const std::optional<uint32_t> fit =
+            policy ? std::optional<uint32_t>(HdKsCamera::FilmFitOf(*policy)) : std::nullopt;
+        HdKsSceneLock lock(state);
+        if (thread.renderFilmFit != fit) {
+            thread.renderFilmFit = fit;
+            state.Raise(HdKsRenderState::DirtyCamera);
+        }
+    }
     std::vector<std::string> names;
     bool changed = false;
     for (const HdRenderPassAovBinding &binding : passState->GetAovBindings()) {

@@ -153,7 +153,9 @@ bool HdKsRenderThread::SetCoreCamera() {
         warnedNoCamera = true;
         return false;
     }
-    core->SetCamera(static_cast<const orvane::CameraParameters *>(camera));
+    orvane::CameraParameters parameters = *camera;
+    if (renderFilmFit) parameters.cropAperture = *renderFilmFit;
+    core->SetCamera(&parameters);
     return true;
 }
 

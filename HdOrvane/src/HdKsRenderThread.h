@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -77,6 +78,8 @@ public:
 
     // Set by the render settings.
     std::string renderCameraName;
+    // The render pass's film fit (FILM_FIT) where it overrides the camera's.
+    std::optional<uint32_t> renderFilmFit;
     std::string outputImagePath;
     std::atomic<uint32_t> targetSampleCount{128};
 

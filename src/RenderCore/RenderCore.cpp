@@ -146,6 +146,7 @@ const char *NonFiniteCameraField(const CameraParameters &c) noexcept {
     }
     if (!Finite(c.focalLength)) return "focal length";
     if (!Finite(c.apertureSize)) return "film size";
+    if (!Finite(c.filmOffset)) return "film offset";
     if (!Finite(c.frame)) return "frame";
     if (!Finite(c.radius)) return "radius";
     if (!Finite(c.fstop)) return "f-stop";

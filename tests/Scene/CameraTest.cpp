@@ -19,7 +19,7 @@ TEST(Camera, KernelRecordLayout) {
         {"radius", offsetof(KernelCamera, radius), 4},
         {"apertureSize", offsetof(KernelCamera, apertureSize), 8},
         {"clippingPlanes", offsetof(KernelCamera, clippingPlanes), 16},
-        {"reserved", offsetof(KernelCamera, reserved), 24},
+        {"filmOffset", offsetof(KernelCamera, filmOffset), 24},
         {"position", offsetof(KernelCamera, position), 32},
         {"forward", offsetof(KernelCamera, forward), 64},
         {"right", offsetof(KernelCamera, right), 96},

@@ -1,9 +1,10 @@
 // Stage text (".usda") as orvane-usd renders it: opened by USD, handed
 // through UsdImaging (the scene indices or the legacy scene delegate, by the
 // input's length) to the Hydra delegate, and rendered to convergence at 8 x 8
-// pixels, one sample, through the stage's first camera or one that frames
-// its bound, after the walk that finds what it authors that the renderer
-// does not translate. USD's own parser is not under test: text it refuses
+// pixels, one sample, through one of the stage's cameras (chosen by the
+// input's length, so that mutations reach each) or one that frames its
+// bound, after the walk that finds what it authors that the renderer does
+// not translate. USD's own parser is not under test: text it refuses
 // counts as refused. What the delegate must do with anything USD accepts:
 // render it without a crash and converge within a bound that no stage of
 // this size needs (a hang otherwise), with a picture of the film's size.
@@ -29,12 +30,14 @@
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/camera.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -80,6 +83,15 @@ void SetUp() {
         nullptr);
 }
 
+// The camera of the stage rendered through: one of its cameras by the
+// input's length (its parity chooses the population), none without one.
+SdfPath ChosenCamera(const UsdStageRefPtr &stage, size_t size) {
+    std::vector<SdfPath> cameras;
+    for (const UsdPrim &prim : stage->Traverse())
+        if (prim.IsA<UsdGeomCamera>()) cameras.push_back(prim.GetPath());
+    return cameras.empty() ? SdfPath() : cameras[(size / 2) % cameras.size()];
+}
+
 } // namespace
 
 bool FuzzOne(const uint8_t *data, size_t size) {
@@ -107,7 +119,7 @@ bool FuzzOne(const uint8_t *data, size_t size) {
         FUZZ_CHECK(use.prims > 0 && usd::UntranslatedWarning(use).rfind(use.prim + ": ", 0) == 0);
 
     TfErrorMark mark;
-    SdfPath camera = usd::HydraClient::FirstCamera(stage);
+    SdfPath camera = ChosenCamera(stage, size);
     if (camera.IsEmpty()) camera = usd::DefineFramingCamera(stage, {time}, 1.0);
 
     usd::HydraClientOptions options;

@@ -56,6 +56,11 @@ struct SheenClosure {
 
 struct SurfaceClosure {
     bool backFacing = false;
+    // The specular layer's dielectric reflectance is Schlick's approximation
+    // of its IOR's normal-incidence reflectance (white at grazing angles, the
+    // same for an IOR and its inverse) instead of the exact reflectance
+    // (DielectricFresnel, Fresnel.h).
+    bool specularSchlick = false;
     // Weight of the closure's contribution; the material sets 1 before its
     // root node fills the rest.
     float weight = 0.0f;

@@ -75,7 +75,8 @@ constexpr uint64_t kMinMaterialBytes = kMinStringBytes + kMinGraphBytes;
 constexpr uint64_t kMinTextureBytes = kMinStringBytes + 4 + 4 + 4 + 1 + 4 + 8;
 constexpr uint64_t kMinCameraBytes = kMinStringBytes + 24 + 176;
 
-// The camera block is stored without bytes 24 to 31.
+// Files before version 5 store the camera block without bytes 24 to 31
+// (the film offset).
 constexpr size_t kCameraHeadBytes = 24;
 constexpr size_t kCameraTailOffset = 32;
 constexpr size_t kCameraTailBytes = sizeof(KernelCamera) - kCameraTailOffset;
@@ -480,14 +481,18 @@ void WriteCamera(IDataStream &s, const Camera &c) {
                                      &c.right[0],    &c.right[1],    &c.up[0],      &c.up[1]};
     for (size_t k = 0; k < std::size(axes); ++k)
         serde::StoreImage(*axes[k], block + offsetof(KernelCamera, position) + k * sizeof(compute::float3));
-    s.write(block, kCameraHeadBytes);
-    s.write(block + kCameraTailOffset, kCameraTailBytes);
+    s.write(block, sizeof(block));
 }
 
-std::shared_ptr<Camera> ReadCamera(IDataStream &s) {
+std::shared_ptr<Camera> ReadCamera(IDataStream &s, int32_t version) {
     auto c = std::make_shared<Camera>();
     c->name = Get<std::string>(s, "camera name");
     auto *block = reinterpret_cast<uint8_t *>(static_cast<KernelCamera *>(c.get()));
+    if (version >= 5) {
+        serde::ReadExact(s, block, sizeof(KernelCamera), "camera block");
+        return c;
+    }
+    // No film offset before version 5: the constructor's (none).
     serde::ReadExact(s, block, kCameraHeadBytes, "camera block");
     serde::ReadExact(s, block + kCameraTailOffset, kCameraTailBytes, "camera block");
     return c;
@@ -540,7 +545,8 @@ SceneContent ReadSceneContent(IDataStream &s) {
     ReadSection(s, "material", kMinMaterialBytes, content.materials,
                 [version](IDataStream &in) { return ReadMaterial(in, version); });
     ReadSection(s, "texture", kMinTextureBytes, content.textures, ReadTexture);
-    ReadSection(s, "camera", kMinCameraBytes, content.cameras, ReadCamera);
+    ReadSection(s, "camera", kMinCameraBytes, content.cameras,
+                [version](IDataStream &in) { return ReadCamera(in, version); });
     return content;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Scene description files (".kss") and the payloads of the remote render
-// client, in format version 4.
+// client, in format version 5.
 //
-// A scene file is a 256-byte header (int32 version 4, then zeros), the scene
+// A scene file is a 256-byte header (int32 version 5, then zeros), the scene
 // settings (name, force-no-compression, texture-compression and lock bytes),
 // then six sections, each a uint64 count followed by that many records:
 // meshes, curves, lights with their node graphs, surface materials with their
@@ -18,8 +18,7 @@
 // cached bounds; a curve's motion and instance transforms; the value of float2
 // node parameters (stored by name and type only, so they come back with the
 // node type's default); node outputs and animated-parameter sets; texture
-// level offsets (rebuilt from type and resolution); camera bytes 24 to 31;
-// the post-process configuration's own key/value map.
+// level offsets (rebuilt from type and resolution); the post-process configuration's own key/value map.
 //
 // A mesh record ends, from version 3 on, with the mesh's subdivision tags
 // (SubdivisionTags.h): the boundary, face-varying, creasing and triangle
@@ -42,9 +41,11 @@
 // that they render as they did. 3 is 2 with the subdivision tags; a mesh of a
 // version 1 or 2 file has the default tags, with which every mesh refined
 // before them. 4 is 3 with the curve basis; a curve of a version 1 to 3 file
-// has the default strand basis, with which such files were always read. Readers
-// take all four versions; the writer writes version 4, which readers made
-// before it refuse, naming the file's version and theirs.
+// has the default strand basis, with which such files were always read. 5 is
+// 4 with the camera block whole: before it, a camera record left out the
+// block's bytes 24 to 31, the film offset (Camera.h), and a camera of such a
+// file has none. Readers take all five versions; the writer writes version 5,
+// which readers made before it refuse, naming the file's version and theirs.
 //
 // Reading is all or nothing: a file that is short, holds a count or length
 // beyond its data or an unknown version throws SceneFormatError (naming the
@@ -103,7 +104,7 @@ struct RenderSettingsRecord {
     void ApplyTo(RenderSettings &settings) const;
 };
 
-// The writer (version 4) and reader (versions 1 to 4); the class keeps the
+// The writer (version 5) and reader (versions 1 to 5); the class keeps the
 // name of the first version. Every operation works at the stream's
 // current position, so several payloads may follow one another.
 class KestraSceneDescriptionV1 {

@@ -46,9 +46,10 @@ namespace orvane {
 // payloads) are written in. Version 2 differs from version 1 only in what a
 // texture node's uv means, version 3 from version 2 only in the subdivision
 // tags at the end of each mesh record, version 4 from version 3 only in the
-// basis byte at the end of each curve record (SceneDescription.h); readers
-// take all four.
-inline constexpr int32_t kSceneFormatVersion = 4;
+// basis byte at the end of each curve record, version 5 from version 4 only
+// in the film offset each camera record holds (SceneDescription.h); readers
+// take all five.
+inline constexpr int32_t kSceneFormatVersion = 5;
 
 // The 256-byte header at the start of every scene file.
 struct KestraSceneDescriptionHeader_Base {

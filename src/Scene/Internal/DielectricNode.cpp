@@ -28,6 +28,7 @@ void FillStep(const uint32_t *ops, const PlanLane &l) {
     c.specularBaseSubsurface = zero;
     c.coat = 0.0f;
     c.coatRoughness = 0.0f;
+    c.specularSchlick = false;
     c.specularAnisotropy = 0.0f;
     c.specularRotation = 0.0f;
     c.transmissionColor = zero;

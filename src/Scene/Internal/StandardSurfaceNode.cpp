@@ -17,7 +17,8 @@ namespace {
 // they are read (which is the order of their parameter-block slots).
 enum ClosureOperand : uint32_t {
     kGlobals,
-    kSolid, // 1 unless thin-walled
+    kSolid,    // 1 unless thin-walled
+    kSchlick,  // 1 for Schlick's dielectric reflectance ("specular_schlick")
     kEmissionColor,
     kEmission,
     kNormal, // the linked normal; unlinked, the hit's shading normal is used
@@ -59,6 +60,7 @@ const PlanStep *FillStep(const PlanStep *step, PlanFrame &frame) {
     const uint32_t *ops = step->ops;
     const StepOperands<kClosureOperands> in{ops, frame, kEmissionColor};
     const bool solid = ops[kSolid] != 0;
+    const bool schlick = ops[kSchlick] != 0;
     for (uint32_t i = 0; i < frame.activeCount; ++i) {
         const uint32_t lane = frame.active[i];
         const PlanLane l{frame, lane};
@@ -85,6 +87,7 @@ const PlanStep *FillStep(const PlanStep *step, PlanFrame &frame) {
         c.extraRoughness = f(kExtraRoughness);
         c.dispersion = f(kDispersion);
         c.solid = solid;
+        c.specularSchlick = schlick;
         c.specularAnisotropy = f(kSpecularAnisotropy);
         c.specularRotation = f(kSpecularRotation);
         c.subsurfaceRadius = f3(kSubsurfaceRadius) * f(kSubsurfaceScale);
@@ -157,6 +160,10 @@ StandardSurfaceNode::StandardSurfaceNode(std::string name) : BSDFNode{std::move(
     AddInput("opacity", white);
     AddInput("opacity_threshold", 0.0f);
     AddInput("thin_walled", 0);
+    // Not Autodesk's: 1 makes the specular layer's dielectric reflectance
+    // Schlick's approximation of specular_IOR's normal-incidence reflectance
+    // (SurfaceClosure::specularSchlick), as USD's preview surface defines it.
+    AddInput("specular_schlick", 0);
     AddInput("emission", 0.0f);
     AddInput("emission_color", white);
     AddOutput("surface", NodeParam{GRAPH_DATA_CLOSURE});
@@ -211,6 +218,7 @@ Var<uint> StandardSurfaceNode::FillClosure(PlanBuilder &plan, Var<float2>, Globa
     ops[kDispersion] = f("dispersion");
     // Only the constant counts: a link to "thin_walled" changes nothing.
     ops[kSolid] = Inputs().at("thin_walled").intValue == 0 ? 1u : 0u;
+    ops[kSchlick] = Inputs().at("specular_schlick").intValue != 0 ? 1u : 0u; // the constant alone, too
     ops[kSpecularAnisotropy] = f("specular_anisotropy");
     ops[kSpecularRotation] = f("specular_rotation");
     ops[kSubsurfaceRadius] = f3("subsurface_radius");

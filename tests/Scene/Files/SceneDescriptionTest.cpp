@@ -270,8 +270,7 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
     }
     EXPECT_FALSE(copy->GetTexture("tex/missing.png")->valid);
 
-    // Cameras: the whole block except bytes 24 to 31, which keep the
-    // constructor's values.
+    // Cameras: the whole block, the film offset included.
     for (const char *name : {"main", "side"}) {
         SCOPED_TRACE(name);
         const Camera *a = original->GetCamera(name), *b = copy->GetCamera(name);
@@ -279,16 +278,16 @@ TEST(SceneDescription, RoundTripKeepsEveryStoredField) {
         ASSERT_EQ(b->name, name);
         const auto *pa = reinterpret_cast<const uint8_t *>(static_cast<const KernelCamera *>(a));
         const auto *pb = reinterpret_cast<const uint8_t *>(static_cast<const KernelCamera *>(b));
-        EXPECT_TRUE(SameBytes(pa, pb, 24));
+        EXPECT_TRUE(SameBytes(pa, pb, 32));
         // Positions and axes (eight float3) as stored, then the rest as held.
         std::vector<uint8_t> axes;
         for (const float3 *pair : {a->position, a->forward, a->right, a->up})
             for (int k = 0; k < 2; ++k) AppendStored(axes, pair[k]);
         EXPECT_EQ(axes, BytesOf(pb + 32, 128));
         EXPECT_TRUE(SameBytes(pa + 160, pb + 160, 48));
-        const KernelCamera defaults;
-        EXPECT_TRUE(SameBytes(pb + 24, reinterpret_cast<const uint8_t *>(&defaults) + 24, 8));
     }
+    EXPECT_EQ(copy->GetCamera("main")->filmOffset.x, 0.004f);
+    EXPECT_EQ(copy->GetCamera("main")->filmOffset.y, -0.002f);
 
     // Writing the copy again gives as many bytes but for the scene name and
     // the forced input "extra" (name, type code, float) of the four nodes,
@@ -361,7 +360,7 @@ TEST(SceneDescription, EmptySceneHasTheDocumentedSize) {
     scene.RemoveMaterial("default"); // a new scene always holds it
     const std::vector<uint8_t> bytes = SaveToBytes(scene);
     ASSERT_EQ(bytes.size(), 256u + 8u + 3u + 3u + 48u);
-    const uint8_t version[4] = {4, 0, 0, 0};
+    const uint8_t version[4] = {5, 0, 0, 0};
     EXPECT_TRUE(SameBytes(bytes.data(), version, 4));
     EXPECT_TRUE(std::all_of(bytes.begin() + 4, bytes.begin() + 256, [](uint8_t b) { return b == 0; }));
     const uint8_t name[11] = {3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
@@ -387,12 +386,12 @@ TEST(SceneDescription, ReadErrorsNameFieldAndOffset) {
     }
     {
         std::vector<uint8_t> version = bytes;
-        version[0] = 5;
+        version[0] = 6;
         try {
             Parse(version);
-            FAIL() << "version 5 must be refused";
+            FAIL() << "version 6 must be refused";
         } catch (const SceneFormatError &e) {
-            EXPECT_THAT(e.what(), HasSubstr("unsupported scene file version 5 (this reader knows 1 to 4)"));
+            EXPECT_THAT(e.what(), HasSubstr("unsupported scene file version 6 (this reader knows 1 to 5)"));
         }
     }
     {
@@ -530,7 +529,7 @@ TEST(SceneDescription, Version1FilesKeepTheirTextureOrder) {
 // default strand basis and its points as stored.
 TEST(SceneDescription, CurvesOfVersion3FilesReadAsStrands) {
     const std::unique_ptr<Scene> original = MakeTestScene(false);
-    std::vector<uint8_t> old = SaveToBytes(*original);
+    std::vector<uint8_t> old = WithoutCameraOffsets(SaveToBytes(*original), {"main", "side"});
     const size_t current = old.size();
     std::vector<const Curve *> curves;
     original->GetAllCurves(curves);
@@ -553,6 +552,29 @@ TEST(SceneDescription, CurvesOfVersion3FilesReadAsStrands) {
         EXPECT_EQ(a->strandSizes, b->strandSizes);
     }
     EXPECT_TRUE(read->GetCamera("main")) << "the sections after the curves read in place";
+}
+
+// Files written before format version 5 hold each camera block without its
+// bytes 24 to 31: they read with no film offset, every other member as
+// stored, and the sections after the cameras in place.
+TEST(SceneDescription, CamerasOfVersion4FilesHaveNoFilmOffset) {
+    const std::unique_ptr<Scene> original = MakeTestScene(false);
+    const std::vector<uint8_t> current = SaveToBytes(*original);
+    std::vector<uint8_t> old = WithoutCameraOffsets(current, {"main", "side"});
+    ASSERT_EQ(old.size(), current.size() - 16);
+    old[0] = 4;
+    const std::unique_ptr<Scene> read = Parse(old);
+    for (const char *name : {"main", "side"}) {
+        SCOPED_TRACE(name);
+        const Camera *a = original->GetCamera(name), *b = read->GetCamera(name);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->filmOffset.x, 0.0f);
+        EXPECT_EQ(b->filmOffset.y, 0.0f);
+        const auto *pa = reinterpret_cast<const uint8_t *>(static_cast<const KernelCamera *>(a));
+        const auto *pb = reinterpret_cast<const uint8_t *>(static_cast<const KernelCamera *>(b));
+        EXPECT_TRUE(SameBytes(pa, pb, 24));
+        EXPECT_TRUE(SameBytes(pa + 160, pb + 160, 48));
+    }
 }
 
 TEST(SceneDescription, WriterRefusesGraphsItCannotStore) {

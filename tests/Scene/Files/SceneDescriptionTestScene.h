@@ -138,6 +138,29 @@ inline size_t CurveBasisOffset(const std::vector<uint8_t> &bytes, const Curve &c
     return static_cast<size_t>(found - bytes.begin()) + tail.size() - 1;
 }
 
+// The offset of the camera block of the camera named `name` in a scene
+// file's bytes (its record: the name, then the block); the size of `bytes`
+// when it is not found.
+inline size_t CameraBlockOffset(const std::vector<uint8_t> &bytes, const std::string &name) {
+    const uint64_t length = name.size();
+    std::vector<uint8_t> stored = BytesOf(&length, 8);
+    stored.insert(stored.end(), name.begin(), name.end());
+    const auto found = std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end());
+    if (found == bytes.end()) return bytes.size();
+    return static_cast<size_t>(found - bytes.begin()) + stored.size();
+}
+
+// The bytes of a version 5 scene file as a version 4 file held them: each
+// camera record without its block's bytes 24 to 31 (the film offset).
+inline std::vector<uint8_t> WithoutCameraOffsets(std::vector<uint8_t> bytes, const std::vector<std::string> &cameras) {
+    for (const std::string &name : cameras) {
+        const size_t at = CameraBlockOffset(bytes, name);
+        if (at + 32 > bytes.size()) continue;
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at + 24), bytes.begin() + static_cast<std::ptrdiff_t>(at + 32));
+    }
+    return bytes;
+}
+
 // Fills a float3's padding lane with `byte`, as stray memory would.
 inline void SoilPadding(float3 &v, uint8_t byte) { std::memset(reinterpret_cast<uint8_t *>(&v) + 12, byte, 4); }
 
@@ -317,7 +340,7 @@ inline std::unique_ptr<Scene> MakeTestScene(bool withPixels = true) {
     main->radius = 2.0f;
     main->apertureSize = float2{0.036f, 0.024f};
     main->clippingPlanes = float2{0.1f, 1000.0f};
-    main->reserved = float2{42.0f, 43.0f}; // not stored
+    main->filmOffset = float2{0.004f, -0.002f};
     main->position[0] = float3{1, 2, 3};
     main->position[1] = float3{1, 2, 4};
     main->forward[1] = float3{0, 0, -1};

@@ -44,6 +44,7 @@ SurfaceClosure Expected(const GraphNode &n, const ShaderGlobals &sg, SurfaceClos
     c.extraRoughness = F(n, "extra_roughness");
     c.dispersion = F(n, "dispersion");
     c.solid = n.Inputs().at("thin_walled").intValue == 0;
+    c.specularSchlick = n.Inputs().at("specular_schlick").intValue != 0;
     c.specularAnisotropy = F(n, "specular_anisotropy");
     c.specularRotation = F(n, "specular_rotation");
     c.subsurfaceRadius = V(n, "subsurface_radius") * F(n, "subsurface_scale");
@@ -83,6 +84,7 @@ const Params kEverything = {
     {"coat", 0.9f},
     {"coat_roughness", 0.07f},
     {"thin_walled", 1},
+    {"specular_schlick", 1},
     {"emission", 2.0f},
     {"emission_color", float3{1.0f, 0.5f, 0.0f}},
 };
@@ -367,12 +369,13 @@ TEST(StandardSurfaceDeclarationTest, TokenAndParameters) {
     ASSERT_TRUE(dynamic_cast<StandardSurfaceNode *>(node.get()));
     EXPECT_EQ(node->TypeToken(), "standard_surface");
     EXPECT_EQ(static_cast<BSDFNode &>(*node).BSDFId(), BSDF_STANDARD_SURFACE);
-    EXPECT_EQ(node->Inputs().size(), 39u);
+    EXPECT_EQ(node->Inputs().size(), 40u);
     EXPECT_EQ(node->Outputs().at("surface").type, GRAPH_DATA_CLOSURE);
     for (const char *declaredOnly : {"coat_color", "coat_IOR", "coat_anisotropy", "coat_rotation", "coat_normal",
                                      "thin_film_IOR", "thin_film_thickness"})
         EXPECT_NE(node->ValueType(declaredOnly), GRAPH_DATA_UNDECLARED) << declaredOnly;
     EXPECT_EQ(node->ValueType("thin_walled"), GRAPH_DATA_INT);
+    EXPECT_EQ(node->ValueType("specular_schlick"), GRAPH_DATA_INT);
     EXPECT_EQ(node->ValueType("opacity"), GRAPH_DATA_FLOAT3);
     EXPECT_EQ(node->ValueType("opacity_threshold"), GRAPH_DATA_FLOAT);
     EXPECT_EQ(node->Inputs().at("opacity").vectorValue.w, 1.0f);

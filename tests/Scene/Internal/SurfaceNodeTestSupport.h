@@ -134,6 +134,7 @@ inline void Apply(GraphNode &node, const std::string &name, const NodeParam &val
 inline SurfaceClosure JunkClosure() {
     SurfaceClosure c;
     c.backFacing = true;
+    c.specularSchlick = true;
     c.weight = 0.125f;
     c.emission = float3{9.0f, 8.0f, 7.0f};
     c.normal = float3{6.0f, 5.0f, 4.0f};
@@ -170,6 +171,7 @@ inline SurfaceClosure JunkClosure() {
 inline void ExpectClosure(const SurfaceClosure &a, const SurfaceClosure &e) {
 #define ORVANE_EXPECT_MEMBER(m) ExpectNear(a.m, e.m, #m)
     EXPECT_EQ(a.backFacing, e.backFacing);
+    EXPECT_EQ(a.specularSchlick, e.specularSchlick);
     ORVANE_EXPECT_MEMBER(weight);
     ORVANE_EXPECT_MEMBER(emission);
     ORVANE_EXPECT_MEMBER(normal);

@@ -178,6 +178,11 @@ inline LayerAmounts LayerAmountsOf(const float3 &specularBaseSubsurface,
 // by that zero, so any index whose term is finite gives the lobe the same
 // value: that of a dielectric of IOR 1.5 (finite at every cosine) is kept
 // there instead of deriving one.
+// The dielectric Fresnel of a closure's specular layer.
+inline DielectricFresnel SpecularFresnel(const SurfaceClosure &c) noexcept {
+    return DielectricFresnel{c.specularIOR, c.specularSchlick};
+}
+
 inline ConductorIndex ClosureConductor(const SurfaceClosure &c) noexcept {
     return {c.conductorIndex, c.conductorExtinction};
 }
@@ -251,7 +256,7 @@ inline void TransformLayeredStandardSurfaceClosure(const ShaderGlobals &sg, Surf
     const bool noSpecular = specTint.x == 0.0f && specTint.y == 0.0f && specTint.z == 0.0f &&
                             LayerAlbedoIsFinite(mu, in.specularIOR, in.specularRoughness);
     const float3 specShare =
-        noSpecular ? specTint : specTint * SpecularLobeAlbedo(mu, in.specularIOR, in.specularRoughness);
+        noSpecular ? specTint : specTint * SpecularLobeAlbedo(mu, SpecularFresnel(closure), in.specularRoughness);
     closure.reflectionColor = specTint;
     closure.specularBaseSubsurface = T1;
     const float3 T2 = T1 * compute::max(one - specShare, 0.0f);

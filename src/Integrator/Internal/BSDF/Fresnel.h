@@ -2,10 +2,14 @@
 // Fresnel terms of the microfacet lobes: the conductor Fresnel driven by the
 // artist pair reflectivity / edge tint (Gulbrandsen 2014, "Artist Friendly
 // Metallic Fresnel"), Schlick's approximation, the normal-incidence
-// reflectance of a dielectric, and the total-internal-reflection test.
+// reflectance of a dielectric, the dielectric reflection lobe's choice
+// between the two, and the total-internal-reflection test.
+
+#include "Internal/Utility/ShadingMath.h"
 
 #include <orvane/compute/Math.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::bsdf {
@@ -89,6 +93,26 @@ inline compute::float3 FastFresnel(const compute::float3 &r0, float cosTheta) no
 
 // Normal-incidence reflectance ((eta - 1) / (eta + 1))^2 of a dielectric.
 inline float SchlickR0FromEta(float eta) noexcept { return ((eta - 1.0f) * (eta - 1.0f)) / ((eta + 1.0f) * (eta + 1.0f)); }
+
+// The reflectance of the dielectric reflection lobe at cosine c: the exact
+// unpolarised reflectance of a smooth interface of relative index eta
+// (FrDielectric, with its total internal reflection for eta below 1), or,
+// with `schlick`, Schlick's approximation R0 + (1 - R0)(1 - |c|)^5 of the
+// normal-incidence reflectance R0 = SchlickR0FromEta(eta), white at grazing
+// angles, which an index and its inverse share. An index alone is the exact
+// reflectance.
+struct DielectricFresnel {
+    float eta = 1.5f;
+    bool schlick = false;
+
+    DielectricFresnel(float eta, bool schlick = false) noexcept : eta{eta}, schlick{schlick} {}
+
+    float operator()(float c) const noexcept {
+        if (!schlick) return FrDielectric(c, eta);
+        const float r0 = SchlickR0FromEta(eta);
+        return r0 + (1.0f - r0) * f_schlick(std::min(std::abs(c), 1.0f));
+    }
+};
 
 // True when no refracted direction exists: a is the incident direction, b
 // the (microfacet) normal, eta the index on the incident side over the far

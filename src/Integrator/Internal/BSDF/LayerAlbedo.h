@@ -22,6 +22,7 @@
 // rough lobes of index below 1.1.
 
 #include "Integrator/Internal/BSDF/AlbedoTable.h"
+#include "Integrator/Internal/BSDF/Fresnel.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Internal/Utility/ShadingMath.h"
 
@@ -899,14 +900,16 @@ inline float LayerAlbedoRatio(const float *block, float mu, float roughness) noe
 }
 } // namespace detail
 
-// Albedo of the white rough specular lobe of relative index ior seen at the
-// view cosine mu (in [0, 1]); a smooth lobe reflects the Fresnel reflectance.
-// An index below 1 is looked up at its inverse (the same normal-incidence
+// Albedo of the white rough specular lobe of the dielectric Fresnel `ior` (a
+// relative index, its reflectance exact or Schlick's) seen at the view
+// cosine mu (in [0, 1]); a smooth lobe reflects the Fresnel reflectance. The
+// ratio of the albedo to that reflectance is the exact lobe's, for either:
+// an index below 1 is looked up at its inverse (the same normal-incidence
 // reflectance), beyond 3 at 3. A NaN cosine gives NaN.
-inline float SpecularLobeAlbedo(float mu, float ior, float roughness) noexcept {
-    const float fresnel = FrDielectric(mu, ior);
+inline float SpecularLobeAlbedo(float mu, const DielectricFresnel &ior, float roughness) noexcept {
+    const float fresnel = ior(mu);
     if (IsSmoothRoughness(roughness)) return fresnel;
-    const float eta = ior < 1.0f ? 1.0f / ior : ior;
+    const float eta = ior.eta < 1.0f ? 1.0f / ior.eta : ior.eta;
     const float x = std::min((eta - 1.0f) / (eta + 1.0f) * 2.0f, 1.0f);
     float wk;
     const int k = detail::AlbedoTableCell(x, detail::kLayerAlbedoIndices, wk);

@@ -21,16 +21,16 @@ namespace orvane::bsdf {
 // Fresnel blend of the lobe at cosine c, the conductor of complex index
 // `conductor`.
 inline compute::float3 MicrofacetFresnel(float c, const compute::float3 &conductorWeight,
-                                         const compute::float3 &dielectricWeight, float eta,
+                                         const compute::float3 &dielectricWeight, const DielectricFresnel &eta,
                                          const ConductorIndex &conductor,
                                          const compute::float3 &specularColor) noexcept {
-    return FresnelConductor(c, conductor) * conductorWeight +
-           (FrDielectric(c, eta) * specularColor) * dielectricWeight;
+    return FresnelConductor(c, conductor) * conductorWeight + (eta(c) * specularColor) * dielectricWeight;
 }
 
 // Parameters besides the directions: the artist roughness; per-channel
-// weights of the conductor and the dielectric Fresnel; eta, the relative index
-// handed to FrDielectric; the conductor's reflectivity; the tint of the
+// weights of the conductor and the dielectric Fresnel; eta, the dielectric
+// Fresnel (DielectricFresnel: a relative index, exact or Schlick's); the
+// conductor's reflectivity; the tint of the
 // dielectric reflection; the conductor's edge tint; anisotropy (0 isotropic)
 // and rotation (angle rotation * pi).
 //
@@ -40,8 +40,9 @@ inline compute::float3 MicrofacetFresnel(float c, const compute::float3 &conduct
 // tint), which a closure derives once for all its evaluations.
 inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 &wo, float roughness,
                                const compute::float3 &conductorWeight, const compute::float3 &dielectricWeight,
-                               float eta, const ConductorIndex &conductor, const compute::float3 &specularColor,
-                               float anisotropy, float rotation, compute::float3 &value, float &pdf) noexcept {
+                               const DielectricFresnel &eta, const ConductorIndex &conductor,
+                               const compute::float3 &specularColor, float anisotropy, float rotation,
+                               compute::float3 &value, float &pdf) noexcept {
     using namespace compute;
     value = float3{0.0f};
     pdf = 0.0f;
@@ -70,9 +71,9 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
 // The same with the conductor's reflectivity and edge tint.
 inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 &wo, float roughness,
                                const compute::float3 &conductorWeight, const compute::float3 &dielectricWeight,
-                               float eta, const compute::float3 &reflectivity, const compute::float3 &specularColor,
-                               const compute::float3 &edgeTint, float anisotropy, float rotation,
-                               compute::float3 &value, float &pdf) noexcept {
+                               const DielectricFresnel &eta, const compute::float3 &reflectivity,
+                               const compute::float3 &specularColor, const compute::float3 &edgeTint,
+                               float anisotropy, float rotation, compute::float3 &value, float &pdf) noexcept {
     EvaluateMicrofacet(wi, wo, roughness, conductorWeight, dielectricWeight, eta,
                        ConductorIndexOf(reflectivity, edgeTint), specularColor, anisotropy, rotation, value, pdf);
 }
@@ -84,7 +85,7 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
 // The direction is not tested for the side of the surface.
 inline compute::float3 SampleMicrofacet(const compute::float2 &u, const compute::float3 &wo, float roughness,
                                         const compute::float3 &conductorWeight,
-                                        const compute::float3 &dielectricWeight, float eta,
+                                        const compute::float3 &dielectricWeight, const DielectricFresnel &eta,
                                         const compute::float3 &reflectivity, const compute::float3 &specularColor,
                                         const compute::float3 &edgeTint, float anisotropy, float rotation,
                                         compute::float3 &value, float &pdf) noexcept {
@@ -94,7 +95,7 @@ inline compute::float3 SampleMicrofacet(const compute::float2 &u, const compute:
     if (IsSmoothRoughness(roughness)) {
         wi = float3{-wo.x, -wo.y, wo.z};
         pdf = 1.0f;
-        value = reflectivity * conductorWeight + (FrDielectric(wi.z, eta) * specularColor) * dielectricWeight;
+        value = reflectivity * conductorWeight + (eta(wi.z) * specularColor) * dielectricWeight;
         const float s = wi.z == 0.0f ? 1.0f : std::abs(wi.z);
         value = value / s;
     } else {

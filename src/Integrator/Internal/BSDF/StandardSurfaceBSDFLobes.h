@@ -183,7 +183,7 @@ struct LobeAccumulator {
 inline void SampleSpecularLobe(const compute::float2 &u2, const compute::float3 &wo_l, const SurfaceClosure &c,
                                float P_spec, LobeAccumulator &acc, uint32_t &glossyEvent, bool &delta) noexcept {
     acc.wi_l = SampleMicrofacet(u2, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
-                                c.specularIOR, c.specularColor, c.reflectionColor, c.transmissionScatter,
+                                SpecularFresnel(c), c.specularColor, c.reflectionColor, c.transmissionScatter,
                                 c.specularAnisotropy, c.specularRotation, acc.f_g, acc.p);
     acc.p *= P_spec;
     glossyEvent = 2;
@@ -210,7 +210,7 @@ inline void AccumulateSpecularSample(const compute::float3 &wo_l, const SurfaceC
     compute::float3 v;
     float q;
     EvaluateMicrofacet(acc.wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
-                       c.specularIOR, ClosureConductor(c), c.reflectionColor, c.specularAnisotropy, c.specularRotation,
+                       SpecularFresnel(c), ClosureConductor(c), c.reflectionColor, c.specularAnisotropy, c.specularRotation,
                        v, q);
     v *= normal_mapped_microfacet_compensation_vray(
         sg.normal, c.normal, std::abs(acc.wi_l.z),
@@ -267,7 +267,7 @@ inline void AccumulateSpecularEvaluation(const compute::float3 &wi_l, const comp
     compute::float3 v;
     float q;
     EvaluateMicrofacet(wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
-                       c.specularIOR, ClosureConductor(c), c.reflectionColor, c.specularAnisotropy, c.specularRotation,
+                       SpecularFresnel(c), ClosureConductor(c), c.reflectionColor, c.specularAnisotropy, c.specularRotation,
                        v, q);
     v *= normal_mapped_microfacet_compensation_vray(
         sg.normal, c.normal, std::abs(wi_l.z),

@@ -92,8 +92,9 @@ inline compute::float2 inverse_sample_disk(const compute::float2 &d) noexcept {
 inline float LensRadius(const KernelCamera &camera) noexcept { return camera.focalLength / (2.0f * camera.fstop); }
 
 // The world-space film point of a sub-pixel sample, the film lying at
-// focalLength in front of the lens: the pixel centre of an image of `size`
-// pixels moved by the filter's offset for uv. The gate is fitted to
+// focalLength in front of the lens, its centre at the camera's film offset:
+// the pixel centre of an image of `size` pixels moved by the filter's offset
+// for uv. The gate is fitted to
 // targetRatio when above 0, else to the image aspect.
 inline compute::float3 GetSensorPoint(const KernelCamera &camera, compute::uint2 size, float targetRatio,
                                       const PixelFilterSampler &filter, compute::uint2 pixel,
@@ -109,8 +110,8 @@ inline compute::float3 GetSensorPoint(const KernelCamera &camera, compute::uint2
     p = p - float2{0.5f, 0.5f};
     const float aspect = targetRatio > 0.0f ? targetRatio : dims.x / dims.y;
     const float2 gate = ThinLensCamera::FitGate(camera, aspect);
-    return camera.position[0] + camera.forward[0] * camera.focalLength + camera.right[0] * (p.x * gate.x) +
-           camera.up[0] * (p.y * gate.y);
+    return camera.position[0] + camera.forward[0] * camera.focalLength +
+           camera.right[0] * (p.x * gate.x + camera.filmOffset.x) + camera.up[0] * (p.y * gate.y + camera.filmOffset.y);
 }
 
 // The thin-lens ray of a camera sample; returns the focus point, where

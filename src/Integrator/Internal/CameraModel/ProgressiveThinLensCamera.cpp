@@ -79,10 +79,11 @@ namespace progressive_camera {
 float2 GetRasterPosition(const KernelCamera &camera, float3 point, uint32_t keyframe, float aspect) noexcept {
     const uint32_t key = keyframe > 0u ? 1u : 0u;
     const float2 a = ThinLensCamera::FitGate(camera, aspect) / camera.focalLength;
+    const float2 shift = camera.filmOffset / camera.focalLength;
     const float3 d = point - camera.position[key];
     const float z = dot(d, camera.forward[key]);
-    const float v = dot(d, camera.up[key]) / z / (a.y * 0.5f);
-    const float u = dot(d, camera.right[key]) / z / (a.x * 0.5f);
+    const float v = (dot(d, camera.up[key]) / z - shift.y) / (a.y * 0.5f);
+    const float u = (dot(d, camera.right[key]) / z - shift.x) / (a.x * 0.5f);
     return float2{u * 0.5f + 0.5f, v * 0.5f + 0.5f};
 }
 
@@ -248,7 +249,7 @@ float ProgressiveThinLensCamera::GenerateLearned(const KernelCamera &camera, uin
     const float f = camera.focalLength;
     const float3 P0 = camera.position[0], F = camera.forward[0], Rx = camera.right[0], U = camera.up[0];
     origin = P0;
-    p = (p - float2{0.5f, 0.5f}) * gate;
+    p = (p - float2{0.5f, 0.5f}) * gate + camera.filmOffset;
 
     // Chief ray, focus point, lens radius and the aperture's half-angle seen
     // from the focus point.

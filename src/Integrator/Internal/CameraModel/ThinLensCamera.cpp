@@ -19,16 +19,12 @@ float FMod(float x, float y) { return x - y * std::trunc(x / y); }
 } // namespace
 
 float2 ThinLensCamera::FitGate(const KernelCamera &camera, float aspect) noexcept {
-    float w = camera.apertureSize.x, h = camera.apertureSize.y;
-    const float g = w / h;
-    if (camera.cropAperture > 0u) {
-        if (g > aspect) w = h * aspect;
-        else if (g < aspect) h = w / aspect;
-    } else {
-        if (g > aspect) h = w / aspect;
-        else if (g < aspect) w = h * aspect;
-    }
-    return float2{w, h};
+    return FitFilm(camera.apertureSize, camera.cropAperture, aspect);
+}
+
+float3 ThinLensCamera::OrthographicOrigin(const float3 &P, const float3 &R, const float3 &U, float2 film,
+                                          float2 gate, const KernelCamera &camera) noexcept {
+    return P + (film.x * gate.x + camera.filmOffset.x) * R + (film.y * gate.y + camera.filmOffset.y) * U;
 }
 
 float ThinLensCamera::GenerateCameraRay(uint, uint2 resolution, const KernelCamera &camera, SamplerState &sampler,
@@ -50,7 +46,7 @@ float ThinLensCamera::Generate(uint2 resolution, const KernelCamera &camera, Sam
     float u = camera.frame.x + film.x * (camera.frame.z - camera.frame.x);
     float v = camera.frame.y + film.y * (camera.frame.w - camera.frame.y);
 
-    if (camera.panorama != 0u) {
+    if (camera.panorama != CAMERA_PROJECTION_PERSPECTIVE && camera.panorama != CAMERA_PROJECTION_ORTHOGRAPHIC) {
         const float phi = kTwoPi * u;
         const float c = std::clamp(1.0f - 2.0f * v, -1.0f, 1.0f);
         const float s = std::sqrt(1.0f - c * c);
@@ -76,8 +72,16 @@ float ThinLensCamera::Generate(uint2 resolution, const KernelCamera &camera, Sam
         U = normalize(cross(R, F));
     }
 
+    // The film's centre sits filmOffset off the axis (a lens shift).
+    const float2 offset = camera.filmOffset;
+    if (camera.panorama == CAMERA_PROJECTION_ORTHOGRAPHIC) {
+        origin = OrthographicOrigin(P, R, U, float2{u, v}, gate, camera);
+        direction = normalize(F);
+        return weight;
+    }
+
     if (camera.depthOfField > 0u) {
-        const float3 S = P - u * w * R - v * h * U - f * F;
+        const float3 S = P - (u * w + offset.x) * R - (v * h + offset.y) * U - f * F;
         const float3 d0 = normalize(P - S);
         const float3 Q = P + d0 * (camera.focusDistance / dot(d0, F));
         const float r = f / (2.0f * camera.fstop);
@@ -95,8 +99,8 @@ float ThinLensCamera::Generate(uint2 resolution, const KernelCamera &camera, Sam
     w *= k;
     h *= k;
     f = 100.0f;
-    u *= w;
-    v *= h;
+    u = u * w + offset.x * k;
+    v = v * h + offset.y * k;
     const float3 S = P - f * F - u * R - v * U;
     origin = P;
     direction = normalize(origin - S);

@@ -1,13 +1,19 @@
 #pragma once
-// The stateless thin-lens camera: a latitude-longitude panorama, a pinhole
-// perspective, or a thin lens with a plane of focus, a polygonal blade
-// aperture (edges blended toward a circle by apertureCurve) and an optional
-// second circular aperture that clips the ray bundle.
+// The stateless thin-lens camera: a latitude-longitude panorama, an
+// orthographic view, a pinhole perspective, or a thin lens with a plane of
+// focus, a polygonal blade aperture (edges blended toward a circle by
+// apertureCurve) and an optional second circular aperture that clips the ray
+// bundle. It is the camera model that renders the orthographic projection
+// (CAMERA_PROJECTION, Camera.h); the learning thin-lens models hand such
+// views to it.
 //
 // Film positions are first remapped into the camera's `frame` window. The
 // film gate (apertureSize) is fitted to the image aspect, or to
-// "targetRatio" when that render setting is above 0 (tiled renders): with
-// cropAperture > 0 the gate is cropped to the aspect, otherwise extended.
+// "targetRatio" when that render setting is above 0 (tiled renders), as
+// cropAperture (FILM_FIT) says, about the film's centre, which filmOffset
+// moves off the axis. An orthographic ray leaves the film's point on the
+// plane through the camera's position, along the axis; depth of field does
+// not apply to it.
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 
@@ -36,6 +42,14 @@ public:
 
     // The fitted film gate (width, height) for an image aspect.
     static compute::float2 FitGate(const KernelCamera &camera, float aspect) noexcept;
+
+    // Where the orthographic ray of film position `film` (about the film's
+    // centre, in [-0.5, 0.5]^2) leaves: on the plane through P spanned by R
+    // and U, the fitted gate `gate` and the camera's film offset in scene
+    // units there.
+    static compute::float3 OrthographicOrigin(const compute::float3 &P, const compute::float3 &R,
+                                              const compute::float3 &U, compute::float2 film, compute::float2 gate,
+                                              const KernelCamera &camera) noexcept;
 
     float TargetRatio() const noexcept { return targetRatio; }
 

@@ -191,6 +191,8 @@ UberMaterialData GetUberMaterialData(const DeviceResource *resource, const Graph
     f("thin_film_thickness", d.thin_film_thickness);
     f3("opacity", d.opacity);
     if (const auto it = inputs.find("thin_walled"); it != inputs.end()) d.thin_walled = it->second.intValue;
+    if (const auto it = inputs.find("specular_schlick"); it != inputs.end())
+        d.specular_schlick = it->second.intValue;
     f("emission", d.emission);
     f3("emission_color", d.emission_color);
 

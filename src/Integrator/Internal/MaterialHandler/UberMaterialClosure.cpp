@@ -107,6 +107,7 @@ bool FillClosureWithUberData(const DeviceResource *resource, const UberMaterialB
     c.extraRoughness = d.extra_roughness;
     c.dispersion = d.dispersion;
     c.solid = d.thin_walled == 0;
+    c.specularSchlick = d.specular_schlick != 0;
     c.specularAnisotropy = d.specular_anisotropy;
     c.specularRotation = d.specular_rotation;
     c.subsurfaceRadius = d.subsurface_radius * d.subsurface_scale;

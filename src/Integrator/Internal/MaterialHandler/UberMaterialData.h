@@ -65,6 +65,7 @@ struct alignas(16) UberMaterialData {
     float thin_film_thickness = 0.0f;
     compute::float3 opacity{1.0f, 1.0f, 1.0f};
     int thin_walled = 0;
+    int specular_schlick = 0;
     float emission = 0.0f;
     compute::float3 emission_color{0.811f, 0.811f, 0.811f};
     compute::int2 textureIdx[kUberTextureSlots]{};

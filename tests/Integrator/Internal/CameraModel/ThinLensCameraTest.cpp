@@ -6,6 +6,7 @@
 #include "Integrator/Internal/CameraModel/CameraTestSupport.h"
 
 #include "Integrator/Internal/CameraModel/GuidedPhysicalCamera.h"
+#include "Integrator/Internal/Kernels/Hit/RasterProjection.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Scene/Camera.h"
 
@@ -78,8 +79,14 @@ TEST(ThinLensCamera, GateFit) {
         float aspect;
         float w, h;
     };
+    // USD's window policies as CameraUtilConformedWindow defines them: keep
+    // the height (MatchVertically), keep the width (MatchHorizontally),
+    // leave the film as it is (DontConform, stretched onto the image).
     for (const Case c : {Case{1u, 1.0f, 24.0f, 24.0f}, Case{0u, 1.0f, 36.0f, 36.0f}, Case{1u, 2.0f, 36.0f, 18.0f},
-                         Case{0u, 2.0f, 48.0f, 24.0f}, Case{1u, 1.5f, 36.0f, 24.0f}}) {
+                         Case{0u, 2.0f, 48.0f, 24.0f}, Case{1u, 1.5f, 36.0f, 24.0f},
+                         Case{FILM_FIT_KEEP_HEIGHT, 1.0f, 24.0f, 24.0f}, Case{FILM_FIT_KEEP_HEIGHT, 2.0f, 48.0f, 24.0f},
+                         Case{FILM_FIT_KEEP_WIDTH, 1.0f, 36.0f, 36.0f}, Case{FILM_FIT_KEEP_WIDTH, 2.0f, 36.0f, 18.0f},
+                         Case{FILM_FIT_STRETCH, 1.0f, 36.0f, 24.0f}, Case{FILM_FIT_STRETCH, 2.0f, 36.0f, 24.0f}}) {
         cam.cropAperture = c.crop;
         const float2 g = ThinLensCamera::FitGate(cam, c.aspect);
         EXPECT_FLOAT_EQ(g.x, c.w) << c.crop << " " << c.aspect;
@@ -92,6 +99,92 @@ TEST(ThinLensCamera, GateFit) {
     float3 o{}, d{};
     tiled.GenerateCameraRay(0u, uint2{64u, 64u}, cam, s, float2{1.0f, 1.0f}, o, d, path);
     ExpectNear(d, compute::normalize(float3{18.0f, 9.0f, -0.05f}), 1e-6f, "tile corner");
+}
+
+// A lens shift moves the film's centre off the axis by filmOffset (in the
+// film's units): the ray of film position (u, v) is the unshifted camera's
+// ray through the film point (u - 0.5) w + ox, (v - 0.5) h + oy, for the
+// pinhole, the thin lens's chief ray and the gate fitted to another aspect.
+TEST(ThinLensCamera, LensShiftMovesTheFilm) {
+    CameraPathState path;
+    KernelCamera cam = MakeCamera();
+    cam.filmOffset = float2{0.006f, -0.004f};
+    cam.cropAperture = FILM_FIT_EXTEND;
+    const ThinLensCamera camera;
+    const uint2 res{200u, 200u}; // the 36 x 24 gate extended to 36 x 36
+    for (const float2 f : {float2{0.5f, 0.5f}, float2{0.0f, 1.0f}, float2{0.8f, 0.3f}}) {
+        const float3 expected = compute::normalize(cam.focalLength * cam.forward[0] +
+                                                   ((f.x - 0.5f) * 0.036f + 0.006f) * cam.right[0] +
+                                                   ((f.y - 0.5f) * 0.036f - 0.004f) * cam.up[0]);
+        SamplerState s = Fresh();
+        float3 o{}, d{};
+        camera.GenerateCameraRay(0u, res, cam, s, f, o, d, path);
+        ExpectNear(d, expected, 1e-6f, "pinhole");
+        // Every lens sample of the thin lens meets that ray on the plane of
+        // focus.
+        KernelCamera lens = cam;
+        lens.depthOfField = 1u;
+        SamplerState t = Fresh(3);
+        camera.GenerateCameraRay(0u, res, lens, t, f, o, d, path);
+        const float depth = lens.focusDistance;
+        const float3 q = o + d * ((depth - compute::dot(o - cam.position[0], cam.forward[0])) /
+                                  compute::dot(d, cam.forward[0]));
+        ExpectNear(q, cam.position[0] + expected * (depth / compute::dot(expected, cam.forward[0])), 1e-5f, "focus");
+    }
+}
+
+// An orthographic camera: every ray runs along the axis from the film's
+// point on the plane through the camera, the gate (fitted) and its offset in
+// scene units; no lens, whatever depthOfField says, and nothing drawn.
+TEST(ThinLensCamera, OrthographicRaysAreParallel) {
+    CameraPathState path;
+    KernelCamera cam = MakeCamera();
+    cam.panorama = CAMERA_PROJECTION_ORTHOGRAPHIC;
+    cam.apertureSize = float2{4.0f, 2.0f};
+    cam.filmOffset = float2{1.0f, -0.5f};
+    cam.cropAperture = FILM_FIT_EXTEND;
+    cam.forward[0] = cam.forward[1] = float3{0.0f, 0.0f, -2.0f}; // not unit: the direction is
+    const ThinLensCamera camera;
+    for (const uint32_t dof : {0u, 1u}) {
+        cam.depthOfField = dof;
+        for (const float2 f : {float2{0.5f, 0.5f}, float2{0.0f, 0.0f}, float2{1.0f, 0.25f}}) {
+            SamplerState s = Fresh();
+            float3 o{}, d{};
+            EXPECT_EQ(camera.GenerateCameraRay(0u, uint2{100u, 100u}, cam, s, f, o, d, path), 1.0f);
+            // A square image: the 4 x 2 gate extended to 4 x 4.
+            ExpectNear(o, cam.position[0] + float3{(f.x - 0.5f) * 4.0f + 1.0f, (f.y - 0.5f) * 4.0f - 0.5f, 0.0f},
+                       1e-6f, "origin");
+            ExpectNear(d, float3{0.0f, 0.0f, -1.0f}, 0.0f, "direction");
+            SamplerState ref = Fresh();
+            EXPECT_EQ(s.get1D(), ref.get1D()) << "nothing drawn";
+        }
+    }
+}
+
+// The projection and the camera's rays agree: a point on the ray of film
+// position f projects back to f times the resolution, for lens shifts,
+// orthographic cameras and every film fit on an image of another aspect.
+TEST(ThinLensCamera, RasterProjectionAgreesWithTheRays) {
+    const ThinLensCamera model;
+    CameraPathState path;
+    const uint2 resolution{160, 90};
+    for (const uint32_t projection : {uint32_t(CAMERA_PROJECTION_PERSPECTIVE), uint32_t(CAMERA_PROJECTION_ORTHOGRAPHIC)})
+        for (const uint32_t fit : {FILM_FIT_EXTEND, FILM_FIT_CROP, FILM_FIT_KEEP_HEIGHT, FILM_FIT_KEEP_WIDTH,
+                                   FILM_FIT_STRETCH}) {
+            SCOPED_TRACE(testing::Message() << "projection " << projection << ", fit " << fit);
+            KernelCamera camera = MakeCamera();
+            camera.cropAperture = fit;
+            camera.panorama = projection;
+            camera.filmOffset = float2{0.004f, -0.003f};
+            for (const float2 f : {float2{0.5f, 0.5f}, float2{0.1f, 0.9f}, float2{0.95f, 0.2f}}) {
+                SamplerState s = Fresh();
+                float3 o{}, d{};
+                model.GenerateCameraRay(0u, resolution, camera, s, f, o, d, path);
+                const float2 r = GetRasterPosition(camera, o + 7.0f * d, 0u, resolution);
+                EXPECT_NEAR(r.x, f.x * resolution.x, 5e-3f);
+                EXPECT_NEAR(r.y, f.y * resolution.y, 5e-3f);
+            }
+        }
 }
 
 TEST(ThinLensCamera, CropWindowFraming) {

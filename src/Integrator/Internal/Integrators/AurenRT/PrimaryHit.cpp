@@ -24,6 +24,7 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
+#include "Integrator/Internal/Kernels/Path/ClippingRange.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -90,11 +91,11 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
                                                                                    components.camera));
     if (ctx.volumes != nullptr) ctx.volumes->Initialize(components.volume);
     if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
-    // The ray starts on the near clipping plane, not at the lens; its
-    // distances (the depth among them) are measured from the lens.
-    const float nearPlane = camera.clippingPlanes.x;
-    const float tMin = camera.panorama != 0u ? nearPlane : nearPlane / std::abs(dot(direction, camera.forward[0]));
-    chain.cameraRay = make_ray(origin, direction, tMin, 1e12f);
+    // The ray starts on the near clipping plane, not at the lens, and ends
+    // on the far one; its distances (the depth among them) are measured
+    // from the lens.
+    const float tMin = NearPlaneDistance(camera, direction);
+    chain.cameraRay = make_ray(origin, direction, tMin, CameraSegmentEnd(camera, direction, 0.0f));
     Ray ray = chain.cameraRay;
     CommittedHit hit = kMiss;
     SamplerState pmj = ctx.pmjSampler->init(p, frame, kChainSeed);
@@ -175,6 +176,8 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
             if (onCameraRay) {
                 traced = false;
                 cutAway = length(ray_origin(ray) - ray_origin(chain.cameraRay));
+                ray = make_ray(ray_origin(ray), ray_direction(ray), 0.0f,
+                               CameraSegmentEnd(camera, ray_direction(ray), cutAway));
             }
             if (++cutOuts > kCutOutLimit) {
                 chain.throughput = float3{0.0f};

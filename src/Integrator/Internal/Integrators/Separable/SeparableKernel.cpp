@@ -7,6 +7,7 @@
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Integrator/Internal/Kernels/Path/AlphaStep.h"
+#include "Integrator/Internal/Kernels/Path/ClippingRange.h"
 #include "Integrator/Internal/Kernels/Path/DirectLighting.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/NextBounce.h"
@@ -188,7 +189,7 @@ void RunCameraPath(const PassContext &pass, uint4 frame, const KernelCamera &cam
         // A walk nothing can carry out would shade the same hit again and
         // again: the path ends instead.
         if (state.subsurface.active && context.subsurfaceWalker == nullptr) break;
-        state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
+        state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, NextSegmentEnd(state, camera));
         state.ray.tMin = 0.0f;
         // The photons carry the lights this segment meets: none counts on
         // it, where it ends on a surface, leaves the scene or scatters in a

@@ -5,6 +5,7 @@
 #include "Internal/Records/BSDFType.h"
 #include "Integrator/Internal/BSDF/Hair.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
+#include "Integrator/Internal/Kernels/Path/ClippingRange.h"
 #include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
@@ -266,15 +267,15 @@ void RunHairPath(const HairPass &pass, uint4 frame, const KernelCamera &camera) 
                                                              path.direction, path.time, cameraPath)
                        : pass.cameraModel->GenerateCameraRay(frame.x, resolution, camera, path.s0, uv, path.origin,
                                                              path.direction, cameraPath);
-    // The near-plane rule of the mega-kernel, panoramic cameras included.
-    const float nearPlane = camera.clippingPlanes.x;
-    const float t0 =
-        camera.panorama != 0u ? nearPlane : nearPlane / std::abs(dot(path.direction, camera.forward[0]));
+    // The clipping rules of the mega-kernel: the ray starts on the near
+    // plane, and its first segment ends on the far one.
+    const float t0 = NearPlaneDistance(camera, path.direction);
     path.origin = path.origin + path.direction * t0;
     path.tMin = 0.0f;
 
     for (uint segment = 0; segment < kMaxHairSegments; ++segment) {
-        Ray ray = make_ray(path.origin, path.direction, path.tMin, 1e12f);
+        const float end = segment == 0u ? CameraSegmentEnd(camera, path.direction, t0) : 1e12f;
+        Ray ray = make_ray(path.origin, path.direction, path.tMin, end);
         path.tMin = 0.0f;
         path.hit = pass.motionBlur ? pass.rayTracer->TraceTemporal(pass.resource, ray, path.hit.inst, path.hit.prim,
                                                                     path.visibilityMask, path.time)

@@ -3,6 +3,7 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/IntegratorImpl.h"
+#include "Integrator/Internal/Kernels/Path/ClippingRange.h"
 #include "Integrator/Internal/Kernels/Path/HairKernel.h"
 #include "Integrator/Internal/Kernels/Path/HitEvaluation.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
@@ -61,7 +62,7 @@ void RunPath(const PathContext &context, SurfaceHitStep surfaceHit, const Buffer
     PathState state = BeginPath(context, frame, camera, pixel, resolution);
 
     while (state.alive) {
-        state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
+        state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, NextSegmentEnd(state, camera));
         state.ray.tMin = 0.0f;
         EnterStage<kProfiled>(context, PathStage::Trace);
         const StepOutcome traced = TraceNextEvent<ShapeKeeps<kShape>(kShapeMedia)>(context, state);

@@ -3,6 +3,7 @@
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
+#include "Integrator/Internal/Kernels/Path/ClippingRange.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
 #include "Integrator/Internal/Kernels/Path/PathContext.h"
 #include "Integrator/Internal/Kernels/Path/PathState.h"
@@ -84,13 +85,18 @@ PathState BeginPath(const PathContext &context, uint4 frame, const KernelCamera 
     state.weight *= cameraWeight;
     state.ray.origin = origin;
     state.ray.direction = direction;
-    state.ray.spread = CameraRaySpread(camera.apertureSize.x, camera.focalLength, resolution.x);
-    state.ray.width = 0.0f;
+    if (camera.panorama == CAMERA_PROJECTION_ORTHOGRAPHIC) {
+        // Parallel rays: a cone a pixel of the film wide that does not grow.
+        state.ray.spread = 0.0f;
+        state.ray.width = camera.apertureSize.x / static_cast<float>(resolution.x);
+    } else {
+        state.ray.spread = CameraRaySpread(camera.apertureSize.x, camera.focalLength, resolution.x);
+        state.ray.width = 0.0f;
+    }
     if (context.volumeHandler != nullptr) context.volumeHandler->Initialize(state.components.volume);
 
     // The path starts on the near clipping plane, not at the lens.
-    const float nearPlane = camera.clippingPlanes.x;
-    const float t0 = camera.panorama != 0u ? nearPlane : nearPlane / std::abs(dot(direction, camera.forward[0]));
+    const float t0 = NearPlaneDistance(camera, direction);
     state.ray.origin = state.ray.origin + state.ray.direction * t0;
     state.ray.tMin = 0.0f;
 

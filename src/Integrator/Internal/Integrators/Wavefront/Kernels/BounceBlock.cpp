@@ -56,7 +56,7 @@ void RunBounceBlock(const StageContext &stage, const uint32_t *paths, uint32_t n
     for (uint32_t i = 0; i < n; ++i) {
         PrefetchPath(stage, paths, n, i);
         states.Load(stage, i, paths[i]);
-        tags[i] = TraceToSurface(stage, states[i], paths[i]);
+        tags[i] = TraceToSurface(stage, states[i], paths[i], camera);
     }
     if (stage.mediaStage)
         for (uint32_t i = 0; i < n; ++i)

@@ -1,13 +1,14 @@
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/TraceToSurface.h"
 
 #include "Integrator/Internal/Integrators/Wavefront/Kernels/StageContext.h"
+#include "Integrator/Internal/Kernels/Path/ClippingRange.h"
 #include "Integrator/Internal/Kernels/Path/TracingStep.h"
 
 namespace orvane::wavefront {
 
 using namespace compute;
 
-uint32_t TraceToSurface(const StageContext &stage, orvane::PathState &state, uint32_t p) {
+uint32_t TraceToSurface(const StageContext &stage, orvane::PathState &state, uint32_t p, const KernelCamera &camera) {
     WavefrontBuffers &buffers = *stage.buffers;
     if (buffers.PassingThrough()[p] != 0u) buffers.PassingThrough()[p] = 0u;
     else if (++buffers.Bounces()[p] > stage.bounceLimit) {
@@ -20,7 +21,7 @@ uint32_t TraceToSurface(const StageContext &stage, orvane::PathState &state, uin
         return stage.kinds.KindOf(state.hit);
     }
     for (;;) {
-        state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, kSegmentEnd);
+        state.traced = make_ray(state.ray.origin, state.ray.direction, state.ray.tMin, NextSegmentEnd(state, camera));
         state.ray.tMin = 0.0f;
         StepOutcome traced;
         if (state.subsurface.active) traced = WalkSubsurface(*stage.path, state);

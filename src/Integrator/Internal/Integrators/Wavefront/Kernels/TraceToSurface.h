@@ -7,9 +7,11 @@
 // here. In a scene with media the slot is tagged for the volume stage
 // instead, which traces the segment through them. A path that comes back
 // from the subsurface stage is not traced: its hit is the walk's exit. A
-// path past its bounce bound is ended instead (tag 0).
+// path past its bounce bound is ended instead (tag 0). A camera segment ends
+// on the camera's far plane (ClippingRange.h).
 
 #include "Integrator/Internal/Kernels/Path/PathState.h"
+#include "Scene/Camera.h"
 
 #include <cstdint>
 
@@ -17,6 +19,6 @@ namespace orvane::wavefront {
 
 struct StageContext;
 
-uint32_t TraceToSurface(const StageContext &stage, orvane::PathState &state, uint32_t p);
+uint32_t TraceToSurface(const StageContext &stage, orvane::PathState &state, uint32_t p, const KernelCamera &camera);
 
 } // namespace orvane::wavefront
