@@ -49,9 +49,10 @@ std::string MetadataColorSpace(const std::string &name) {
     return it == names.end() ? std::string() : it->second;
 }
 
-// USD's reading of an "auto" colour space for a package member's image:
+// USD's reading of an "auto" colour space, for a package member's image:
 // 8-bit images of three or four channels are sRGB, the rest raw; unknown
-// when the member holds no image the core can read.
+// when the member holds no image the core can read. (Its metadata's wrap
+// modes are not read: "useMetadata" reads it as a file without them.)
 std::optional<bool> PackagedImageIsSrgb(const std::string &path) {
     const std::shared_ptr<const orvane::TextureBytes> contents = ReadPackagedAsset(path);
     if (!contents) return std::nullopt;
@@ -80,17 +81,17 @@ HdKsTextureFile InspectTextureFile(const std::string &path, const std::string &p
         return facts;
     }
     facts.readable = true;
-    const HioImageSharedPtr image =
-        HioImage::IsSupportedImageFile(file)
-            ? HioImage::OpenForReading(file, 0, 0, HioImage::SourceColorSpace::Auto, /*suppressErrors=*/true)
-            : nullptr;
-    if (!image) {
-        // USD's readers read some formats from files only (EXR among them):
-        // a member of a package of such a format takes their rule from its
-        // own header, as its file would.
-        if (packaged) facts.srgb = PackagedImageIsSrgb(file);
+    // USD's readers read some formats from files only (EXR among them, with
+    // errors on the console): a member of a package takes their rule from
+    // its own header, as its file would.
+    if (packaged) {
+        facts.srgb = PackagedImageIsSrgb(file);
         return facts;
     }
+    if (!HioImage::IsSupportedImageFile(file)) return facts;
+    const HioImageSharedPtr image =
+        HioImage::OpenForReading(file, 0, 0, HioImage::SourceColorSpace::Auto, /*suppressErrors=*/true);
+    if (!image) return facts;
     facts.srgb = image->IsColorSpaceSRGB();
     facts.wrapU = WrapName(image, HioAddressDimensionU);
     facts.wrapV = WrapName(image, HioAddressDimensionV);

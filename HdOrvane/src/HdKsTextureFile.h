@@ -11,7 +11,9 @@
 // file no folder holds: the delegate reads it through USD's asset resolver,
 // as USD reads it, and hands its bytes to the core, whose readers decode
 // them as they would the file (images of every format, IES profiles). The
-// same rules and the same warnings hold for it as for a file.
+// same rules and the same warnings hold for it as for a file; its colour
+// space of "auto" follows USD's rule from the image's own header (USD's
+// readers cannot read every format from a package).
 
 #include <memory>
 #include <optional>
