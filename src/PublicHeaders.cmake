@@ -49,6 +49,7 @@ set(ORVANE_PUBLIC_HEADERS
   Scene/ShaderGraph/ShaderNode.h
   Scene/ShaderGraph/ShaderSettings.h
   Scene/Textures/IESProfile.h
+  Scene/Textures/TextureBytes.h
 
   Integrator/DataHub.h
   Integrator/Integrator.h

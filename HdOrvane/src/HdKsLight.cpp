@@ -11,6 +11,7 @@
 #include "Scene/Light.h"
 #include "Scene/Scene.h"
 #include "Scene/Textures/IESProfile.h"
+#include "Scene/Textures/TextureBytes.h"
 
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/vec3f.h>
@@ -161,7 +162,11 @@ HdKsLightProfile Profile(const Param &param, const std::string &light, float &fa
     factor = 1.0f;
     const std::string file = Resolved(param(HdLightTokens->shapingIesFile));
     if (file.empty()) return profile;
-    const orvane::IESProfile parsed = orvane::ParseIESFile(file);
+    // A member of a package is read as USD reads it.
+    const std::shared_ptr<const orvane::TextureBytes> packaged = ReadPackagedAsset(file);
+    const orvane::IESProfile parsed =
+        packaged ? orvane::ParseIESText(std::string(packaged->bytes.begin(), packaged->bytes.end()), file)
+                 : orvane::ParseIESFile(file);
     const float mean = orvane::IESSphereMean(parsed);
     if (!(mean > 0.0f)) {
         orvane::logger::warning("HdOrvane: the IES profile \"{}\" of light '{}' cannot be read or emits nothing; the "
@@ -320,6 +325,8 @@ void HdKsLight::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *di
             const HdKsLightProfile profile = shapeable ? Profile(param, l.name, factor) : HdKsLightProfile{};
             l.intensity *= factor;
             BuildLightEmission(l, color, texture, shapeable ? Shaping(param) : std::nullopt, profile);
+            // Before the render thread can load them.
+            ProvidePackagedTextures(scene, l);
         }
     }
     l.spareColor = Color3(param(HdLightTokens->shadowColor), float3{0.0f, 0.0f, 0.0f});

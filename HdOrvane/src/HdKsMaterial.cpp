@@ -4,6 +4,7 @@
 #include "HdKsNetworkTranslation.h"
 #include "HdKsOmniTranslation.h"
 #include "HdKsRenderState.h"
+#include "HdKsTextureFile.h"
 
 #include "Internal/Logger.h"
 #include "Scene/Scene.h"
@@ -228,6 +229,9 @@ std::shared_ptr<orvane::GraphMaterial> HdKsMaterial::TranslateAnotherNetwork(
 
 void HdKsMaterial::QueueSurface(std::shared_ptr<orvane::GraphMaterial> material) {
     surface = material;
+    // Before the render thread can load them.
+    ProvidePackagedTextures(scene, *material);
+    if (displacement) ProvidePackagedTextures(scene, *displacement);
     HdKsSceneLock lock(state);
     if (displacement) material->AttachGeometryMaterial(displacement);
     state.AddMaterialNetwork(surface);
@@ -273,6 +277,7 @@ void HdKsMaterial::TranslateOmniNetwork(const HdMaterialNetwork &network, const 
     const HdMaterialNode *terminal = TerminalNode(network, terminals);
     TranslateOmniMaterial(*this, network.nodes, material.get(),
                           terminal ? RelativeName(terminal->path) : std::string());
+    ProvidePackagedTextures(scene, *material);
 
     HdKsSceneLock lock(state);
     state.AddMaterialNetwork(surface);
@@ -285,6 +290,7 @@ void HdKsMaterial::TranslateVolumeNetwork(const HdMaterialNetwork &network, cons
         BuildPyroVolume(network, *volume);
     else
         TranslateNetwork(*this, network, volume.get(), terminal ? RelativeName(terminal->path) : std::string());
+    ProvidePackagedTextures(scene, *volume);
 
     HdKsSceneLock lock(state);
     state.AddPendingVolumeMaterial(volume);

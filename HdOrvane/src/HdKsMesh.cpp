@@ -167,6 +167,7 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
                                                              mesh->primvars.count("displayOpacity") != 0);
         if (instancer) instancer->CopyInstancePrimvars(id, mesh->primvars);
     }
+    SyncSubsetMaterials(delegate);
 
     if (isLight) {
         geometryLight = orvane::Light::CreateLight(LightName(name));
@@ -214,8 +215,6 @@ void HdKsMesh::SyncTopology(HdSceneDelegate *delegate) {
 
     mesh->faceVertexIndices.assign(topology.GetFaceVertexIndices().begin(), topology.GetFaceVertexIndices().end());
     mesh->faceVertexCounts.assign(topology.GetFaceVertexCounts().begin(), topology.GetFaceVertexCounts().end());
-    mesh->materialIds.clear();
-    for (const HdGeomSubset &subset : topology.GetGeomSubsets()) mesh->materialIds.push_back(subset.materialId.GetString());
 }
 
 void HdKsMesh::SyncPoints(HdSceneDelegate *delegate, bool motionBlur) {
@@ -249,14 +248,33 @@ void HdKsMesh::SyncPrimvars(HdSceneDelegate *delegate, bool normalsOnly) {
     HdKsPrimvars::ConvertPrimvars(delegate, GetId(), mesh->primvars, counts, {}, &varying);
     const HdGeomSubsets &subsets = topology.GetGeomSubsets();
     if (subsets.empty()) return;
+    // Entry 0 of the material names is the mesh's own (SyncSubsetMaterials),
+    // subset j's is j + 1.
     const size_t faces = mesh->faceVertexCounts.size();
     std::vector<int32_t> assigned(faces, 0);
     for (size_t j = 0; j < subsets.size(); ++j)
         for (int face : subsets[j].indices)
-            if (face >= 0 && size_t(face) < faces) assigned[size_t(face)] = int32_t(j);
+            if (face >= 0 && size_t(face) < faces) assigned[size_t(face)] = int32_t(j + 1);
     orvane::Primvar ids(orvane::PrimvarVaryingType::Uniform, orvane::PrimvarDataType::UInt, uint32_t(faces));
     std::copy(assigned.begin(), assigned.end(), ids.Elements<int32_t>());
     mesh->primvars["material_id"] = std::move(ids);
+}
+
+void HdKsMesh::SyncSubsetMaterials(HdSceneDelegate *delegate) {
+    // The materials of the faces by their "material_id" (SyncPrimvars): the
+    // mesh's own for faces in no subset, then each subset's. A subset that
+    // binds none takes the mesh's; one whose material is not there shows
+    // the display colour, as a mesh does.
+    mesh->materialIds.clear();
+    const HdGeomSubsets &subsets = topology.GetGeomSubsets();
+    if (subsets.empty()) return;
+    mesh->materialIds.push_back(mesh->materialId);
+    const bool opacity = mesh->primvars.count("displayOpacity") != 0;
+    for (const HdGeomSubset &subset : subsets)
+        mesh->materialIds.push_back(subset.materialId.IsEmpty()
+                                        ? mesh->materialId
+                                        : HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(),
+                                                                            subset.id, subset.materialId, opacity));
 }
 
 void HdKsMesh::SyncNormals(bool geometryChanged) {

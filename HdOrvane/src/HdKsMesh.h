@@ -52,6 +52,9 @@ private:
     // Every primvar, or the normals alone; then the per-face material ids of
     // the subsets.
     void SyncPrimvars(PXR_NS::HdSceneDelegate *delegate, bool normalsOnly);
+    // The material names those ids index, after the mesh's own material:
+    // that material first (the faces in no subset), then each subset's.
+    void SyncSubsetMaterials(PXR_NS::HdSceneDelegate *delegate);
     // Drops or makes the normals the surface's kind asks for; the faceted
     // ones are remade when points or faces changed.
     void SyncNormals(bool geometryChanged);

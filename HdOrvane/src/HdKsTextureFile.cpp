@@ -2,8 +2,16 @@
 
 #include "Internal/Logger.h"
 #include "Scene/Scene.h"
+#include "Scene/ShaderGraph/NodeGraph.h"
+#include "Scene/Textures/TextureBytes.h"
+
+#include <pixkit/Image.h>
 
 #include <pxr/imaging/hio/image.h>
+#include <pxr/usd/ar/asset.h>
+#include <pxr/usd/ar/packageUtils.h>
+#include <pxr/usd/ar/resolvedPath.h>
+#include <pxr/usd/ar/resolver.h>
 
 #include <fstream>
 #include <unordered_map>
@@ -41,20 +49,45 @@ std::string MetadataColorSpace(const std::string &name) {
     return it == names.end() ? std::string() : it->second;
 }
 
+// USD's reading of an "auto" colour space, for a package member's image:
+// 8-bit images of three or four channels are sRGB, the rest raw; unknown
+// when the member holds no image the core can read. (Its metadata's wrap
+// modes are not read: "useMetadata" reads it as a file without them.)
+std::optional<bool> PackagedImageIsSrgb(const std::string &path) {
+    const std::shared_ptr<const orvane::TextureBytes> contents = ReadPackagedAsset(path);
+    if (!contents) return std::nullopt;
+    orvane::image::ImageLayout layout;
+    if (!orvane::image::ReadImageLayout(
+            path, orvane::image::ImageBytes{contents->bytes.data(), contents->bytes.size(), contents->fileName},
+            layout))
+        return std::nullopt;
+    return layout.bytesPerChannel == 1 && (layout.fileChannels == 3 || layout.fileChannels == 4);
+}
+
 } // namespace
 
 HdKsTextureFile InspectTextureFile(const std::string &path, const std::string &prim) {
     HdKsTextureFile facts;
     // A UDIM name stands for tiles that the core finds itself.
     if (path.find("UDIM") != std::string::npos || path.find("udim") != std::string::npos) return facts;
-    const std::string file = orvane::Scene::ResolveAssetPath(path);
-    if (!std::ifstream(file, std::ios::binary).good()) {
+    const bool packaged = IsPackagedAsset(path);
+    const std::string file = packaged ? path : orvane::Scene::ResolveAssetPath(path);
+    const bool opens = packaged ? ArGetResolver().OpenAsset(ArResolvedPath(file)) != nullptr
+                                : std::ifstream(file, std::ios::binary).good();
+    if (!opens) {
         orvane::logger::warning("HdOrvane: the texture file \"{}\" of {} cannot be read; the texture gives its "
                                 "fallback",
                                 file, prim);
         return facts;
     }
     facts.readable = true;
+    // USD's readers read some formats from files only (EXR among them, with
+    // errors on the console): a member of a package takes their rule from
+    // its own header, as its file would.
+    if (packaged) {
+        facts.srgb = PackagedImageIsSrgb(file);
+        return facts;
+    }
     if (!HioImage::IsSupportedImageFile(file)) return facts;
     const HioImageSharedPtr image =
         HioImage::OpenForReading(file, 0, 0, HioImage::SourceColorSpace::Auto, /*suppressErrors=*/true);
@@ -71,4 +104,32 @@ std::string TextureColorSpace(const std::string &sourceColorSpace, const std::st
     if (const std::string named = MetadataColorSpace(metadata); !named.empty()) return named;
     if (!file.srgb) return {};
     return *file.srgb ? "sRGB" : "raw";
+}
+
+bool IsPackagedAsset(const std::string &path) { return ArIsPackageRelativePath(path); }
+
+std::shared_ptr<const orvane::TextureBytes> ReadPackagedAsset(const std::string &path) {
+    if (!IsPackagedAsset(path)) return nullptr;
+    const std::shared_ptr<ArAsset> asset = ArGetResolver().OpenAsset(ArResolvedPath(path));
+    if (!asset) return nullptr;
+    const std::shared_ptr<const char> buffer = asset->GetBuffer();
+    if (!buffer) return nullptr;
+    auto contents = std::make_shared<orvane::TextureBytes>();
+    // The member's own name, innermost of nested packages: its extension
+    // names the format.
+    contents->fileName = ArSplitPackageRelativePathInner(path).second;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(buffer.get());
+    contents->bytes.assign(bytes, bytes + asset->GetSize());
+    return contents;
+}
+
+void ProvidePackagedTextures(orvane::Scene *scene, const orvane::NodeGraph &graph) {
+    if (!scene) return;
+    std::vector<std::string> paths;
+    graph.GetTextureList(paths);
+    for (const std::string &path : paths) {
+        if (!IsPackagedAsset(path) || scene->TextureContents(path)) continue;
+        if (std::shared_ptr<const orvane::TextureBytes> contents = ReadPackagedAsset(path))
+            scene->AddTextureContents(path, std::move(contents));
+    }
 }

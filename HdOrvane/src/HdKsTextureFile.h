@@ -6,9 +6,25 @@
 // colour space of "auto" and the wrap modes of "useMetadata". Both come from
 // USD's own image readers, as USD's renderers read them; a format those
 // readers do not know (the core reads more) gives no answer.
+//
+// A member of a package (a ".usdz" file's "pkg.usdz[textures/a.png]") is a
+// file no folder holds: the delegate reads it through USD's asset resolver,
+// as USD reads it, and hands its bytes to the core, whose readers decode
+// them as they would the file (images of every format, IES profiles). The
+// same rules and the same warnings hold for it as for a file; its colour
+// space of "auto" follows USD's rule from the image's own header (USD's
+// readers cannot read every format from a package).
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace orvane {
+class NodeGraph;
+class Scene;
+struct TextureBytes;
+} // namespace orvane
 
 struct HdKsTextureFile {
     // The file opens (a UDIM name is not looked at: the core finds its
@@ -37,3 +53,18 @@ HdKsTextureFile InspectTextureFile(const std::string &path, const std::string &p
 // where USD's readers cannot open the file: the core's "auto" decides.
 std::string TextureColorSpace(const std::string &sourceColorSpace, const std::string &metadata,
                               const HdKsTextureFile &file);
+
+// Whether `path` names a member of a package, which only USD's asset
+// resolver reads.
+bool IsPackagedAsset(const std::string &path);
+
+// The bytes of the package member at `path`, read through USD's asset
+// resolver; null for a path that names no member or one that cannot be read.
+std::shared_ptr<const orvane::TextureBytes> ReadPackagedAsset(const std::string &path);
+
+// Hands `scene` (none: nothing) the contents of every package member among
+// the textures and profiles `graph` loads, before the core loads them;
+// other paths, and members the scene holds already, are left alone. A
+// member that cannot be read is left to the core too, which then warns of
+// it as of a file it cannot read.
+void ProvidePackagedTextures(orvane::Scene *scene, const orvane::NodeGraph &graph);

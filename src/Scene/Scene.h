@@ -37,6 +37,7 @@ class Mesh;
 class Mutex;
 class Points;
 class Texture;
+struct TextureBytes;
 class VolumeAsset;
 class VolumeBound;
 
@@ -229,6 +230,17 @@ public:
     bool TextureCompression() const { return textureCompression.load(); }
     bool ForceNoCompression() const { return forceNoCompression; }
 
+    // ---- textures that no file holds ----
+    // Keeps the contents of a texture or IES profile that no file holds (a
+    // member of a package, read by the host) under its path: a load of that
+    // path from now on decodes them as it would the file, in place of
+    // resolving the path. Replaces earlier contents of the path; a texture
+    // this scene or the process cache holds already stays as it is. Null
+    // contents forget the path's.
+    void AddTextureContents(const std::string &path, std::shared_ptr<const TextureBytes> contents);
+    // The contents kept under the path; null for a path a file holds.
+    std::shared_ptr<const TextureBytes> TextureContents(const std::string &path) const;
+
     // ---- texture loading (process-wide) ----
     // Blocks until every queued texture load of the process has finished.
     void FinishLoading();
@@ -305,6 +317,7 @@ protected:
     std::unordered_map<std::string, std::shared_ptr<Scene>> subscenes;
     std::unordered_map<std::string, Bitmask<GEOM_MODIFICATION_FLAG>> geometryModifications;
     std::unordered_map<std::string, TEXTURE_PURPOSE> texturePurposes;
+    std::unordered_map<std::string, std::shared_ptr<const TextureBytes>> textureContents; // under textureMapLock
 
 private:
     friend struct TextureLoadTask;

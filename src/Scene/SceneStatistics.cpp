@@ -80,8 +80,10 @@ bool SceneStatistics::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpo
         }
         const bool compress = purpose != TEXTURE_PURPOSE_LIGHT && TextureCompression();
         const uint32_t resolutionLimit = Economy() ? 512u : 16384u;
-        const std::unique_ptr<Texture> texture =
-            Texture::LoadTexture(ResolveAssetPath(entry), compress, resolutionLimit, std::string{});
+        const std::shared_ptr<const TextureBytes> contents = TextureContents(entry);
+        const std::unique_ptr<Texture> texture = Texture::LoadTexture(contents ? entry : ResolveAssetPath(entry),
+                                                                      compress, resolutionLimit, std::string{},
+                                                                      contents.get());
         total += texture->SizeInBytes();
         logger::message("tex,{},{}, type={}|res={{{}|{}}}", entry, Text(BytesToKilobytes(texture->SizeInBytes())),
                         static_cast<int32_t>(texture->type), texture->resolution.x, texture->resolution.y);

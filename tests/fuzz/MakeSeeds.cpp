@@ -31,6 +31,9 @@
 #include <OpenEXR/ImfTiledRgbaFile.h>
 #include <nanovdb/util/GridBuilder.h>
 #include <openvdb/openvdb.h>
+#ifdef ORVANE_FUZZ_SEEDS_USD
+#include <pxr/usd/usd/zipFile.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -251,8 +254,10 @@ std::vector<uint8_t> FileBytes(const fs::path &path) {
 }
 
 // An image written through the image layer, as a texture file.
-void PutImage(const fs::path &dir, const fs::path &work, const std::string &name, uint32_t width, uint32_t height,
-              uint32_t channels, uint32_t bytesPerChannel) {
+// An image of the size and channels, written to `work` through the image
+// layer (its file name gives the format).
+fs::path WriteImage(const fs::path &work, const std::string &name, uint32_t width, uint32_t height,
+                    uint32_t channels, uint32_t bytesPerChannel) {
     image::RawImageData image;
     image.width = width;
     image.height = height;
@@ -272,7 +277,12 @@ void PutImage(const fs::path &dir, const fs::path &work, const std::string &name
     const fs::path file = work / name;
     if (!image::SaveImage(file.string(), image, channels, bytesPerChannel))
         throw std::runtime_error("cannot write " + file.string() + ": " + image::LastError());
-    Put(dir / name, FileBytes(file));
+    return file;
+}
+
+void PutImage(const fs::path &dir, const fs::path &work, const std::string &name, uint32_t width, uint32_t height,
+              uint32_t channels, uint32_t bytesPerChannel) {
+    Put(dir / name, FileBytes(WriteImage(work, name, width, height, channels, bytesPerChannel)));
 }
 
 void ImageSeeds(const fs::path &dir, const fs::path &work) {
@@ -344,6 +354,92 @@ void VdbSeeds(const fs::path &dir, const fs::path &work) {
 
 } // namespace
 
+#ifdef ORVANE_FUZZ_SEEDS_USD
+// A package as USD's own writer makes one: its root layer, then the
+// textures and the profile it names by paths inside it (one it names is
+// not there), for a material, a dome, a rect light and a shaped sphere.
+void UsdSeeds(const fs::path &dir, const fs::path &work) {
+    fs::create_directories(work);
+    const std::string stage = R"(#usda 1.0
+def Xform "World"
+{
+    def DomeLight "sky"
+    {
+        asset inputs:texture:file = @textures/sky.exr@
+    }
+    def RectLight "panel"
+    {
+        float inputs:width = 1
+        float inputs:height = 1
+        asset inputs:texture:file = @textures/panel.tga@
+        double3 xformOp:translate = (0, 0, 2)
+        uniform token[] xformOpOrder = ["xformOp:translate"]
+    }
+    def SphereLight "spot" (
+        prepend apiSchemas = ["ShapingAPI"]
+    )
+    {
+        bool inputs:treatAsPoint = 1
+        asset inputs:shaping:ies:file = @profiles/spot.ies@
+        bool inputs:shaping:ies:normalize = 1
+        double3 xformOp:translate = (0, 0, 1)
+        uniform token[] xformOpOrder = ["xformOp:translate"]
+    }
+    def Mesh "quad" (
+        prepend apiSchemas = ["MaterialBindingAPI"]
+    )
+    {
+        int[] faceVertexCounts = [4, 4]
+        int[] faceVertexIndices = [0, 1, 4, 3, 1, 2, 5, 4]
+        point3f[] points = [(-1, -1, 0), (0, -1, 0), (1, -1, 0), (-1, 1, 0), (0, 1, 0), (1, 1, 0)]
+        texCoord2f[] primvars:st = [(0, 0), (0.5, 0), (1, 0), (0, 1), (0.5, 1), (1, 1)] (
+            interpolation = "vertex"
+        )
+        rel material:binding = </World/look>
+        def GeomSubset "right" (
+            prepend apiSchemas = ["MaterialBindingAPI"]
+        )
+        {
+            uniform token elementType = "face"
+            uniform token familyName = "materialBind"
+            int[] indices = [1]
+            rel material:binding = </World/lost>
+        }
+    }
+)";
+    // A preview surface whose diffuse colour is the texture of `file`.
+    const auto look = [](const std::string &name, const std::string &file) {
+        const std::string at = "</World/" + name;
+        return "    def Material \"" + name + "\"\n    {\n"
+               "        token outputs:surface.connect = " + at + "/surface.outputs:surface>\n"
+               "        def Shader \"surface\"\n        {\n"
+               "            uniform token info:id = \"UsdPreviewSurface\"\n"
+               "            color3f inputs:diffuseColor.connect = " + at + "/texture.outputs:rgb>\n"
+               "            token outputs:surface\n        }\n"
+               "        def Shader \"texture\"\n        {\n"
+               "            uniform token info:id = \"UsdUVTexture\"\n"
+               "            asset inputs:file = @" + file + "@\n"
+               "            float3 outputs:rgb\n        }\n    }\n";
+    };
+    const fs::path layer = work / "stage.usda";
+    Put(layer, stage + look("look", "textures/albedo.png") + look("lost", "textures/missing.jpg") + "}\n");
+    const fs::path profile = work / "spot.ies";
+    Put(profile, "IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 3 1 1 2 0 0 0\n1 1 100\n0 90 180\n0\n300 200 100\n");
+    const fs::path package = work / "packaged_textures.usdz";
+    PXR_NS::UsdZipFileWriter writer = PXR_NS::UsdZipFileWriter::CreateNew(package.string());
+    const std::pair<fs::path, const char *> members[] = {
+        {layer, "stage.usda"},
+        {WriteImage(work, "albedo.png", 8, 8, 3, 1), "textures/albedo.png"},
+        {WriteImage(work, "panel.tga", 4, 4, 3, 1), "textures/panel.tga"},
+        {WriteImage(work, "sky.exr", 8, 4, 3, 2), "textures/sky.exr"},
+        {profile, "profiles/spot.ies"}};
+    for (const auto &[file, inPackage] : members)
+        if (writer.AddFile(file.string(), inPackage).empty()) throw std::runtime_error("cannot add " + file.string());
+    if (!writer.Save()) throw std::runtime_error("cannot write " + package.string());
+    Put(dir / package.filename(), FileBytes(package));
+}
+#endif
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: " << argv[0] << " <seeds folder>\n";
@@ -368,6 +464,9 @@ int main(int argc, char **argv) {
         PtexSeeds(root / "PtexFile");
         ImageSeeds(root / "ImageFile", work / "images");
         VdbSeeds(root / "VdbFile", work / "vdb");
+#ifdef ORVANE_FUZZ_SEEDS_USD
+        UsdSeeds(root / "UsdStage", work / "usd");
+#endif
     } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
         fs::remove_all(work);

@@ -1,4 +1,6 @@
-// Stage text (".usda") as orvane-usd renders it: opened by USD, handed
+// Stage text (".usda"), or a package (".usdz", the bytes of a zip file:
+// its root layer and the textures and profiles it names), as orvane-usd
+// renders it: opened by USD, handed
 // through UsdImaging (the scene indices or the legacy scene delegate, by the
 // input's length) to the Hydra delegate, and rendered to convergence at 8 x 8
 // pixels, one sample, through one of the stage's cameras (chosen by the
@@ -92,6 +94,20 @@ SdfPath ChosenCamera(const UsdStageRefPtr &stage, size_t size) {
     return cameras.empty() ? SdfPath() : cameras[(size / 2) % cameras.size()];
 }
 
+// A zip file's first local header: the bytes of a package.
+bool IsPackage(const uint8_t *data, size_t size) {
+    return size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4;
+}
+
+// The file a package input was written to, removed with it.
+struct PackageFile {
+    std::string path;
+    ~PackageFile() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove(path, ignored);
+    }
+};
+
 } // namespace
 
 bool FuzzOne(const uint8_t *data, size_t size) {
@@ -99,12 +115,23 @@ bool FuzzOne(const uint8_t *data, size_t size) {
     std::call_once(once, SetUp);
     if (size > kMaxText) return false;
 
+    // Outlives the stage that reads it.
+    PackageFile package;
     UsdStageRefPtr stage;
     {
         TfErrorMark mark;
-        const SdfLayerRefPtr layer = SdfLayer::CreateAnonymous(".usda");
-        if (layer->ImportFromString(std::string(reinterpret_cast<const char *>(data), size)))
-            stage = UsdStage::Open(layer);
+        if (IsPackage(data, size)) {
+            // A package is opened as a file; each input is a file of its own
+            // name, so that no layer USD holds from an earlier one stands in
+            // for it.
+            static uint64_t count = 0;
+            package.path = WriteInputFile("stage" + std::to_string(count++) + ".usdz", data, size);
+            stage = UsdStage::Open(package.path);
+        } else {
+            const SdfLayerRefPtr layer = SdfLayer::CreateAnonymous(".usda");
+            if (layer->ImportFromString(std::string(reinterpret_cast<const char *>(data), size)))
+                stage = UsdStage::Open(layer);
+        }
         mark.Clear();
     }
     if (!stage) return false;

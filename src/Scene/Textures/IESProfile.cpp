@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace orvane {
 
@@ -56,10 +57,10 @@ float IESProfile::Evaluate(float h, float v) const noexcept {
     return Lerp(a, b, th);
 }
 
-IESProfile ParseIESFile(const std::string &path) {
-    std::ifstream in{path};
-    if (!in) return {};
+namespace {
 
+// The profile the text of `in` holds; `path` names it in the warnings.
+IESProfile ParseIES(std::istream &in, const std::string &path) {
     std::string line;
     bool found = false;
     while (std::getline(in, line)) {
@@ -108,6 +109,19 @@ IESProfile ParseIESFile(const std::string &path) {
         return {};
     }
     return profile;
+}
+
+} // namespace
+
+IESProfile ParseIESFile(const std::string &path) {
+    std::ifstream in{path};
+    if (!in) return {};
+    return ParseIES(in, path);
+}
+
+IESProfile ParseIESText(const std::string &text, const std::string &path) {
+    std::istringstream in{text};
+    return ParseIES(in, path);
 }
 
 std::vector<float> GenerateIESTexture(const IESProfile &profile, uint32_t width, uint32_t height) {

@@ -29,6 +29,10 @@ struct IESProfile {
 // (no error): such a light emits nothing through its profile.
 IESProfile ParseIESFile(const std::string &path);
 
+// The same of a profile's text held in memory (a file that no folder holds,
+// such as a member of a package); `path` names it in the warnings.
+IESProfile ParseIESText(const std::string &text, const std::string &path);
+
 // width x height floats, row after row: the profile at texel centres divided
 // by its maximum (negative values, from extrapolation past the last
 // horizontal angle, become 0); all zeros for an empty profile or a maximum

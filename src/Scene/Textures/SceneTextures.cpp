@@ -102,7 +102,9 @@ struct TextureLoadTask {
 
 void TextureLoadTask::operator()() const {
     textureLoadStarted.fetch_add(1);
-    const std::string resolved = Scene::ResolveAssetPath(path);
+    // Contents the host handed over stand for a file: nothing to resolve.
+    const std::shared_ptr<const TextureBytes> contents = scene->TextureContents(path);
+    const std::string resolved = contents ? path : Scene::ResolveAssetPath(path);
     const bool light = purpose == Scene::TEXTURE_PURPOSE_LIGHT;
     const bool compress = !light && scene->textureCompression.load(); // read now, not at queue time
     const auto start = std::chrono::steady_clock::now();
@@ -112,7 +114,7 @@ void TextureLoadTask::operator()() const {
 
     std::shared_ptr<Texture> texture;
     try {
-        const std::string cachePath = compress ? Scene::ResolveTextureCachePath(resolved) : std::string{};
+        const std::string cachePath = compress && !contents ? Scene::ResolveTextureCachePath(resolved) : std::string{};
         const uint32_t resolutionLimit = scene->economy && !light ? 512u : 16384u;
         // Isolated: mip chains and compression run kernels under the texture
         // device's mutex, and on the CPU device those kernels are parallel
@@ -120,7 +122,7 @@ void TextureLoadTask::operator()() const {
         // holding the mutex may pick up another load while it waits for its
         // loop, and that load would wait for the mutex forever.
         compute::isolate(
-            [&] { texture = Texture::LoadTexture(resolved, compress, resolutionLimit, cachePath); });
+            [&] { texture = Texture::LoadTexture(resolved, compress, resolutionLimit, cachePath, contents.get()); });
     } catch (const std::exception &e) {
         // One bad file must not abort the wait of every scene: it becomes the
         // placeholder, which the end line reports as not loaded.
@@ -186,6 +188,22 @@ std::vector<std::string> Scene::TexturePaths(const std::string &path) {
     }
     std::sort(tiles.begin(), tiles.end());
     return tiles;
+}
+
+void Scene::AddTextureContents(const std::string &path, std::shared_ptr<const TextureBytes> contents) {
+    std::shared_ptr<const TextureBytes> previous; // freed after the spin lock
+    LockGuard guard{textureMapLock};
+    if (const auto it = textureContents.find(path); it != textureContents.end()) {
+        previous = std::move(it->second);
+        textureContents.erase(it);
+    }
+    if (contents) textureContents.emplace(path, std::move(contents));
+}
+
+std::shared_ptr<const TextureBytes> Scene::TextureContents(const std::string &path) const {
+    LockGuard guard{textureMapLock};
+    const auto it = textureContents.find(path);
+    return it == textureContents.end() ? nullptr : it->second;
 }
 
 bool Scene::LoadTexture(const std::string &path, TEXTURE_PURPOSE purpose) {

@@ -167,11 +167,13 @@ void Texture::ToCompression() {
 // ---- loaders -----------------------------------------------------------------------
 
 std::unique_ptr<Texture> Texture::LoadTexture(std::string path, bool compress, uint32_t resolutionLimit,
-                                              const std::string &cachePath) {
-    const std::string ext = LowerCaseExtension(path);
+                                              const std::string &cachePath, const TextureBytes *contents) {
+    const std::string ext = LowerCaseExtension(contents ? contents->fileName : path);
 
     if (ext == ".ies") {
-        const IESProfile profile = ParseIESFile(path);
+        const IESProfile profile =
+            contents ? ParseIESText(std::string(contents->bytes.begin(), contents->bytes.end()), path)
+                     : ParseIESFile(path);
         const std::vector<float> texels = GenerateIESTexture(profile, kIESTextureWidth, kIESTextureHeight);
         const size_t bytes = (texels.size() * sizeof(float)) / 4u * 4u;
         auto texture = CreateFromData(path, texels.data(), bytes, kIESTextureWidth, kIESTextureHeight, 0u,
@@ -180,7 +182,7 @@ std::unique_ptr<Texture> Texture::LoadTexture(std::string path, bool compress, u
         return texture;
     }
 
-    if (ext == ".ptx" || ext == ".ptex") {
+    if (!contents && (ext == ".ptx" || ext == ".ptex")) {
         PtexLine("opening " + path);
         image::PtexAtlasData atlas;
         std::unique_ptr<Texture> texture;
@@ -201,7 +203,7 @@ std::unique_ptr<Texture> Texture::LoadTexture(std::string path, bool compress, u
     }
 
     std::string cacheFile;
-    if (compress) {
+    if (compress && !contents) {
         cacheFile = cachePath.empty() ? DefaultCachePath(path) : cachePath;
         if (utility::FileExists(cacheFile)) {
             if (auto cached = LoadCompressionFile(path, cacheFile)) {
@@ -217,7 +219,12 @@ std::unique_ptr<Texture> Texture::LoadTexture(std::string path, bool compress, u
     uint32_t channels = 1u, bytesPerChannel = 1u;
     // A file that cannot be read is said once per load, whoever asked for it:
     // the nodes that read it show their fallback instead.
-    if (!image::LoadImage(path, compress, image, channels, bytesPerChannel, resolutionLimit)) {
+    const bool read =
+        contents ? image::LoadImage(path, image::ImageBytes{contents->bytes.data(), contents->bytes.size(),
+                                                            contents->fileName},
+                                    compress, image, channels, bytesPerChannel, resolutionLimit)
+                 : image::LoadImage(path, compress, image, channels, bytesPerChannel, resolutionLimit);
+    if (!read) {
         logger::warning("{}; the texture nodes that read it give their fallback", image::LastError());
         return CreatePlaceholder(std::move(path));
     }

@@ -3,7 +3,8 @@
 // bytes in one of a few pixel types, ready for upload into the device's
 // bindless texture array. Textures are made only by the static loaders below
 // (image files through pixkit, Ptex atlases, IES profiles, ".kstx" cache
-// files, raw bytes from scene files); the scene owns them through shared
+// files, raw bytes from scene files; images and profiles also from the
+// contents of a file held in memory); the scene owns them through shared
 // pointers.
 //
 // Layout of `data`: level i is `resolution` halved i times (integer halving)
@@ -11,6 +12,8 @@
 // Uncompressed levels are rows of pixels without padding; block-compressed
 // levels are rows of 4 x 4 blocks of 16 bytes. `mipOffsets` holds
 // `mipLevels` + 1 byte offsets into `data`, one per level.
+
+#include "Scene/Textures/TextureBytes.h"
 
 #include <orvane/compute/Vector.h>
 
@@ -51,8 +54,14 @@ public:
     // that is empty, the one beside the source, see DefaultCachePath) is used
     // when current, and written after block compression otherwise. Never
     // null: a file that cannot be read gives the placeholder (valid false).
+    // With `contents` the source is those bytes, decoded as the file would
+    // be (`path` only names them); they have no file to hash or to keep a
+    // cache file beside, so with `compress` they are compressed in memory
+    // and no cache file is read or written. A Ptex file is not read from
+    // memory.
     static std::unique_ptr<Texture> LoadTexture(std::string path, bool compress, uint32_t resolutionLimit,
-                                                const std::string &cachePath);
+                                                const std::string &cachePath,
+                                                const TextureBytes *contents = nullptr);
 
     // The texture stored in a cache file, or null when the file is missing,
     // damaged, or was made from another version of the source (its stored
@@ -60,7 +69,8 @@ public:
     static std::unique_ptr<Texture> LoadCompressionFile(const std::string &sourcePath, const std::string &cacheFile);
 
     // Builds the levels of `texture` when it has none, block-compresses it in
-    // place and, when that succeeded, writes the cache file for `sourcePath`.
+    // place and, when that succeeded, writes the cache file for `sourcePath`
+    // (none for an empty `cacheFile`).
     // Sides that are not multiples of 4 are refused with a message on
     // standard output and leave the texture unchanged. Writing goes through a
     // temporary file in the same folder, renamed into place when complete.

@@ -140,7 +140,7 @@ void Texture::SaveCompressionFile(const std::string &sourcePath, Texture &textur
     if (texture.mipLevels == 0) texture.GenerateMipmaps(-1);
     texture.ToCompression();
     if (texture.type != TEXTURE_TYPE_BC6H && texture.type != TEXTURE_TYPE_BC7) return;
-    if (texture.data.size() > UINT32_MAX) return; // the header cannot describe it
+    if (cacheFile.empty() || texture.data.size() > UINT32_MAX) return; // none wanted, or too large to describe
 
     // The texture stays compressed in memory whatever happens to the file.
     const std::optional<uint64_t> hash = texture_cache::TrySourceHash(sourcePath);

@@ -13,7 +13,9 @@
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -231,6 +233,73 @@ TEST_F(SceneTextures, CountersAndTraceLines) {
               (std::vector<std::string>{"[scene_texture] FinishLoading wait" + counters}));
     EXPECT_TRUE(std::regex_match(Lines(idle, "[scene_texture] FinishLoading done").at(0),
                                  std::regex{"\\[scene_texture\\] FinishLoading done ms=[0-9]+" + counters}));
+}
+
+std::shared_ptr<const TextureBytes> ContentsOf(const std::string &file, const std::string &fileName) {
+    std::ifstream in(file, std::ios::binary);
+    auto contents = std::make_shared<TextureBytes>();
+    contents->fileName = fileName;
+    contents->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return contents;
+}
+
+// Contents a host hands over for a path no file holds (a member of a
+// package) load as their file does, images and IES profiles alike; with
+// compression they are compressed in memory, and no cache file is written
+// for them. The path names the texture, not a file.
+TEST_F(SceneTextures, ContentsHandedOverLoadAsTheirFiles) {
+    compute::Device device = compute::Context{"."}.create_device("cpu");
+    compute::Stream stream = device.create_stream();
+    compression::SetDevice(&device, &stream);
+    const std::string png = WritePng(folder.Path("a.png"), 16, 16);
+    const std::string ies = folder.Path("a.ies");
+    std::ofstream(ies) << "IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 3 1 1 2 0 0 0\n1 1 100\n0 90 180\n0\n300 200 100\n";
+    const std::string package = folder.Path("pkg.usdz");
+    const std::string packagedPng = package + "[textures/a.png]", packagedIes = package + "[a.ies]";
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "as decoded");
+        Scene::FlushAssets();
+        const size_t files = std::distance(std::filesystem::directory_iterator(folder.Path("")),
+                                           std::filesystem::directory_iterator());
+        ProbeScene scene("contents", true);
+        scene.SetTextureCompression(compressed);
+        scene.AddTextureContents(packagedPng, ContentsOf(png, "textures/a.png"));
+        scene.AddTextureContents(packagedIes, ContentsOf(ies, "a.ies"));
+        for (const std::string &path : {png, packagedPng, ies, packagedIes})
+            scene.LoadTexture(path, Scene::TEXTURE_PURPOSE_SURFACE);
+        scene.FinishLoading();
+        for (const auto &[file, packaged] : {std::pair{png, packagedPng}, std::pair{ies, packagedIes}}) {
+            SCOPED_TRACE(packaged);
+            const std::shared_ptr<Texture> fromFile = scene.GetTexture(file), fromContents = scene.GetTexture(packaged);
+            ASSERT_NE(fromFile, nullptr);
+            ASSERT_NE(fromContents, nullptr);
+            EXPECT_TRUE(fromContents->valid);
+            EXPECT_EQ(fromContents->path, packaged);
+            EXPECT_EQ(fromContents->type, fromFile->type);
+            EXPECT_EQ(fromContents->resolution.x, fromFile->resolution.x);
+            EXPECT_EQ(fromContents->resolution.y, fromFile->resolution.y);
+            EXPECT_EQ(fromContents->mipLevels, fromFile->mipLevels);
+            EXPECT_EQ(fromContents->data, fromFile->data);
+        }
+        EXPECT_EQ(scene.GetTexture(packagedPng)->type, compressed ? TEXTURE_TYPE_BC7 : TEXTURE_TYPE_RGBA8);
+        // The file's own cache file beside it, when compressed; none for the
+        // contents.
+        const size_t after = std::distance(std::filesystem::directory_iterator(folder.Path("")),
+                                           std::filesystem::directory_iterator());
+        EXPECT_EQ(after, files + (compressed ? 1u : 0u));
+        EXPECT_FALSE(std::filesystem::exists(Texture::DefaultCachePath(packagedPng)));
+    }
+    // Without contents the path is a file that is not there.
+    Scene::FlushAssets();
+    ProbeScene scene("forgotten");
+    scene.AddTextureContents(packagedPng, ContentsOf(png, "textures/a.png"));
+    scene.AddTextureContents(packagedPng, nullptr);
+    EXPECT_EQ(scene.TextureContents(packagedPng), nullptr);
+    scene.LoadTexture(packagedPng, Scene::TEXTURE_PURPOSE_SURFACE);
+    scene.FinishLoading();
+    ASSERT_NE(scene.GetTexture(packagedPng), nullptr);
+    EXPECT_FALSE(scene.GetTexture(packagedPng)->valid);
+    compression::ResetDevice(&device);
 }
 
 // With a CPU texture device the mip chains run as parallel kernels of the

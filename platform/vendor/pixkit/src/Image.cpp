@@ -44,7 +44,7 @@ LoadedCodec LoadCodec() {
     using Entry = const detail::ImageCodec *(*)();
     const auto entry = reinterpret_cast<Entry>(::dlsym(handle, detail::kImageCodecEntry));
     const detail::ImageCodec *codec = entry ? entry() : nullptr;
-    if (!codec || codec->version != detail::kImageCodecVersion || !codec->load || !codec->save) {
+    if (!codec || codec->version != detail::kImageCodecVersion || !codec->load || !codec->inspect || !codec->save) {
         loaded.error = "the image module '" + module + "' is not the one this library was built with";
         return loaded;
     }
@@ -76,15 +76,33 @@ bool CheckWrite(const std::string &path, const RawImageData &image, uint32_t cha
     return true;
 }
 
+bool Load(const std::string &path, const ImageBytes *contents, bool &compress, RawImageData &image,
+          uint32_t &channels, uint32_t &bytesPerChannel, uint32_t resolutionLimit) {
+    const LoadedCodec &loaded = Codec();
+    if (!loaded.codec) return detail::Fail("cannot read image '" + path + "': " + loaded.error);
+    std::string error;
+    if (!loaded.codec->load(path, contents, compress, image, channels, bytesPerChannel, resolutionLimit, error))
+        return detail::Fail(error);
+    return detail::Succeed();
+}
+
 } // namespace
 
 bool LoadImage(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
                uint32_t &bytesPerChannel, uint32_t resolutionLimit) {
+    return Load(path, nullptr, compress, image, channels, bytesPerChannel, resolutionLimit);
+}
+
+bool LoadImage(const std::string &path, const ImageBytes &contents, bool &compress, RawImageData &image,
+               uint32_t &channels, uint32_t &bytesPerChannel, uint32_t resolutionLimit) {
+    return Load(path, &contents, compress, image, channels, bytesPerChannel, resolutionLimit);
+}
+
+bool ReadImageLayout(const std::string &path, const ImageBytes &contents, ImageLayout &layout) {
     const LoadedCodec &loaded = Codec();
     if (!loaded.codec) return detail::Fail("cannot read image '" + path + "': " + loaded.error);
     std::string error;
-    if (!loaded.codec->load(path, compress, image, channels, bytesPerChannel, resolutionLimit, error))
-        return detail::Fail(error);
+    if (!loaded.codec->inspect(path, &contents, layout, error)) return detail::Fail(error);
     return detail::Succeed();
 }
 

@@ -19,16 +19,21 @@ namespace orvane::image::detail {
 
 struct ImageCodec {
     uint32_t version;
-    // LoadImage's contract (pixkit/Image.h).
-    bool (*load)(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
-                 uint32_t &bytesPerChannel, uint32_t resolutionLimit, std::string &error);
+    // LoadImage's contract (pixkit/Image.h): the file at `path`, or the
+    // image `contents` hold when not null (`path` then names them in
+    // messages).
+    bool (*load)(const std::string &path, const ImageBytes *contents, bool &compress, RawImageData &image,
+                 uint32_t &channels, uint32_t &bytesPerChannel, uint32_t resolutionLimit, std::string &error);
+    // ReadImageLayout's contract (pixkit/Image.h), of the file at `path`
+    // or, when not null, the image `contents` hold.
+    bool (*inspect)(const std::string &path, const ImageBytes *contents, ImageLayout &layout, std::string &error);
     // Writes checked pixels to `file` in the format that `path`'s extension
     // names (`file` is the temporary name beside `path`, with its extension).
     bool (*save)(const std::string &path, const std::string &file, const RawImageData &image, uint32_t channels,
                  uint32_t bytesPerChannel, std::string &error);
 };
 
-inline constexpr uint32_t kImageCodecVersion = 1;
+inline constexpr uint32_t kImageCodecVersion = 2;
 inline constexpr const char *kImageCodecModule = "liborvane_pixkit_oiio.so";
 inline constexpr const char *kImageCodecEntry = "orvane_pixkit_image_codec";
 

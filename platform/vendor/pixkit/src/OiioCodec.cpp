@@ -3,6 +3,7 @@
 
 #include "ImageCodec.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
 #include <OpenImageIO/imageio.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 
 namespace orvane::image {
 
@@ -73,22 +75,55 @@ bool Fail(std::string &error, std::string message) {
     return false;
 }
 
-bool LoadImageFile(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
-                   uint32_t &bytesPerChannel, uint32_t resolutionLimit, std::string &error) {
+// An image opened for reading: the reader, and the proxy through which it
+// reads contents held in memory (declared first: it outlives the reader).
+struct OpenedImage {
+    std::unique_ptr<OIIO::Filesystem::IOMemReader> memory;
+    std::unique_ptr<OIIO::ImageInput> input;
+};
+
+// Opens the file at `path`, or the image `contents` hold, and checks that
+// it is one flat picture.
+bool Open(const std::string &path, const ImageBytes *contents, OpenedImage &opened, std::string &error) {
     // Texture files hold straight (unassociated) color; without this hint the
     // reader premultiplies by alpha.
     OIIO::ImageSpec hints;
     hints.attribute("oiio:UnassociatedAlpha", 1);
-    auto input = OIIO::ImageInput::open(path, &hints);
-    if (!input) {
+    // Contents in memory are read through a proxy, which the hints carry (a
+    // proxy passed beside hints is not used); the member's own name chooses
+    // the format's reader.
+    if (contents) {
+        opened.memory = std::make_unique<OIIO::Filesystem::IOMemReader>(contents->data, contents->size);
+        void *proxy = opened.memory.get();
+        hints.attribute("oiio:ioproxy", OIIO::TypeDesc::PTR, &proxy);
+    }
+    opened.input = OIIO::ImageInput::open(contents ? contents->fileName : path, &hints);
+    if (!opened.input) {
         const std::string reason = OIIO::geterror();
         return Fail(error, "cannot read image '" + path + "': " + (reason.empty() ? "unknown error" : reason));
     }
-    const OIIO::ImageSpec spec = input->spec();
+    const OIIO::ImageSpec &spec = opened.input->spec();
     if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0 || spec.depth != 1)
         return Fail(error, "cannot read image '" + path + "': unsupported image (" + std::to_string(spec.width) +
                     " x " + std::to_string(spec.height) + " x " + std::to_string(spec.depth) + ", " +
                     std::to_string(spec.nchannels) + " channels)");
+    return true;
+}
+
+bool InspectImage(const std::string &path, const ImageBytes *contents, ImageLayout &layout, std::string &error) {
+    OpenedImage opened;
+    if (!Open(path, contents, opened, error)) return false;
+    layout.fileChannels = static_cast<uint32_t>(opened.input->spec().nchannels);
+    layout.bytesPerChannel = DeliveredBytes(opened.input->spec().format);
+    return true;
+}
+
+bool LoadImageFile(const std::string &path, const ImageBytes *contents, bool &compress, RawImageData &image,
+                   uint32_t &channels, uint32_t &bytesPerChannel, uint32_t resolutionLimit, std::string &error) {
+    OpenedImage opened;
+    if (!Open(path, contents, opened, error)) return false;
+    const std::unique_ptr<OIIO::ImageInput> &input = opened.input;
+    const OIIO::ImageSpec spec = input->spec();
     const uint64_t pixelCount = uint64_t(spec.width) * uint64_t(spec.height);
     if (pixelCount > (uint64_t(1) << 30))
         return Fail(error, "cannot read image '" + path + "': " + std::to_string(spec.width) + " x " +
@@ -161,10 +196,18 @@ bool SaveImageFile(const std::string &path, const std::string &file, const RawIm
 
 // Nothing may escape to callers, who treat a false result as a missing image;
 // an allocation that fails for a huge image is one more failure.
-bool Load(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels, uint32_t &bytesPerChannel,
-          uint32_t resolutionLimit, std::string &error) {
+bool Load(const std::string &path, const ImageBytes *contents, bool &compress, RawImageData &image, uint32_t &channels,
+          uint32_t &bytesPerChannel, uint32_t resolutionLimit, std::string &error) {
     try {
-        return LoadImageFile(path, compress, image, channels, bytesPerChannel, resolutionLimit, error);
+        return LoadImageFile(path, contents, compress, image, channels, bytesPerChannel, resolutionLimit, error);
+    } catch (const std::exception &e) {
+        return Fail(error, "cannot read image '" + path + "': " + e.what());
+    }
+}
+
+bool Inspect(const std::string &path, const ImageBytes *contents, ImageLayout &layout, std::string &error) {
+    try {
+        return InspectImage(path, contents, layout, error);
     } catch (const std::exception &e) {
         return Fail(error, "cannot read image '" + path + "': " + e.what());
     }
@@ -179,7 +222,7 @@ bool Save(const std::string &path, const std::string &file, const RawImageData &
     }
 }
 
-constexpr detail::ImageCodec kCodec{detail::kImageCodecVersion, &Load, &Save};
+constexpr detail::ImageCodec kCodec{detail::kImageCodecVersion, &Load, &Inspect, &Save};
 
 } // namespace
 

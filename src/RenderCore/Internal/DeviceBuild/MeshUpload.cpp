@@ -301,7 +301,15 @@ void RebuildMeshes(GeometryBuildTarget &target, std::vector<const Mesh *> &volum
         entity.meshFlags = (LightLinkSetOf(resource, mesh->auxiliaryName) << 16u) | (mesh->GetFlags() & 0xFFFFu);
         entity.materialIdx = MaterialIndexOf(resource, mesh->materialId);
         resource.shading.materialUsage[entity.materialIdx] |= 1u;
-        const std::vector<const Material *> materials{scene.GetMaterial(mesh->materialId)};
+        // The mesh's own material and, where its faces take others (the
+        // materials "material_id" names), each of those: all read its
+        // primvars.
+        std::vector<const Material *> materials{scene.GetMaterial(mesh->materialId)};
+        if (mesh->materialIds.size() >= 2u)
+            for (const std::string &name : mesh->materialIds)
+                if (const Material *material = scene.GetMaterial(name);
+                    material && std::find(materials.begin(), materials.end(), material) == materials.end())
+                    materials.push_back(material);
 
         const bool built = BuildMeshResource(target.stream, resource, target.meshData, entity, uploaded, materials,
                                              context, target.options.motionBlur, !refined);

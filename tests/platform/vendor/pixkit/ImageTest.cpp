@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <string_view>
 
 #include <link.h>
@@ -153,6 +155,53 @@ TEST_F(Image, MissingAndGarbageFilesFailWithAReason) {
     EXPECT_FALSE(SaveImage(Path("no/such/folder/x.png"), rgb, 3, 1));
     EXPECT_FALSE(SaveImage(Path("x.unknownformat"), rgb, 3, 1));
     EXPECT_EQ(FileCount(), 1u) << "only the garbage file exists";
+}
+
+// An image held in memory (a member of a package) decodes as its file
+// does, in every format a package carries; its own file name picks the
+// format, and bytes that hold no image fail naming the path given.
+TEST_F(Image, ImagesInMemoryReadAsTheirFiles) {
+    const RawImageData rgb = Gradient(16, 16, 3);
+    RawImageData floats;
+    floats.width = floats.height = 4;
+    const std::vector<float> values = FloatPixels(4 * 4 * 3);
+    floats.pixels.resize(values.size() * sizeof(float));
+    std::memcpy(floats.pixels.data(), values.data(), floats.pixels.size());
+    struct Case {
+        const char *file;
+        const RawImageData &image;
+        uint32_t bytes;
+    };
+    for (const Case &c : {Case{"a.png", rgb, 1}, Case{"a.jpg", rgb, 1}, Case{"a.tga", rgb, 1},
+                          Case{"a.exr", floats, 4}, Case{"a.hdr", floats, 4}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(SaveImage(Path(c.file), c.image, 3, c.bytes)) << LastError();
+        std::ifstream in(Path(c.file), std::ios::binary);
+        const std::vector<uint8_t> contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        RawImageData fromFile, fromMemory;
+        bool compressFile = true, compressMemory = true;
+        uint32_t channels[2] = {1, 1}, bytes[2] = {1, 1};
+        ASSERT_TRUE(LoadImage(Path(c.file), compressFile, fromFile, channels[0], bytes[0], 0)) << LastError();
+        ASSERT_TRUE(LoadImage("pkg.usdz[textures/" + std::string(c.file) + "]",
+                              ImageBytes{contents.data(), contents.size(), std::string("textures/") + c.file},
+                              compressMemory, fromMemory, channels[1], bytes[1], 0))
+            << LastError();
+        EXPECT_EQ(fromMemory.width, fromFile.width);
+        EXPECT_EQ(fromMemory.height, fromFile.height);
+        EXPECT_EQ(fromMemory.fileChannels, fromFile.fileChannels);
+        EXPECT_EQ(channels[1], channels[0]);
+        EXPECT_EQ(bytes[1], bytes[0]);
+        EXPECT_EQ(compressMemory, compressFile);
+        EXPECT_EQ(fromMemory.pixels, fromFile.pixels);
+    }
+    const std::string garbage = "this is no image at all";
+    RawImageData loaded;
+    bool compress = false;
+    uint32_t channels = 1, bytes = 1;
+    EXPECT_FALSE(LoadImage("pkg.usdz[bad.png]",
+                           ImageBytes{reinterpret_cast<const uint8_t *>(garbage.data()), garbage.size(), "bad.png"},
+                           compress, loaded, channels, bytes, 0));
+    EXPECT_NE(LastError().find("pkg.usdz[bad.png]"), std::string::npos) << LastError();
 }
 
 TEST_F(Image, ErrorHandlerReceivesEveryFailure) {

@@ -4,6 +4,7 @@
 
 #include "pixkit/Export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,32 @@ struct RawImageData {
 // converted between color spaces.
 PIXKIT_API bool LoadImage(const std::string &path, bool &compress, RawImageData &image, uint32_t &channels,
                uint32_t &bytesPerChannel, uint32_t resolutionLimit);
+
+// An image file's contents held in memory, for an image that no file holds
+// (a member of a package): the bytes, and the file name whose extension
+// names their format (the member's own name).
+struct ImageBytes {
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+    std::string fileName;
+};
+
+// LoadImage of the image that `contents` hold, decoded as the file would
+// be; `path` names it in the messages.
+PIXKIT_API bool LoadImage(const std::string &path, const ImageBytes &contents, bool &compress, RawImageData &image,
+                          uint32_t &channels, uint32_t &bytesPerChannel, uint32_t resolutionLimit);
+
+// What an image holds, read from its header alone: the channels it stores
+// and the bytes per channel LoadImage delivers them in (1 for 8-bit, 2 for
+// half, 4 for every other channel format).
+struct ImageLayout {
+    uint32_t fileChannels = 0;
+    uint32_t bytesPerChannel = 0;
+};
+
+// The layout of the image that `contents` hold; `path` names it in the
+// messages.
+PIXKIT_API bool ReadImageLayout(const std::string &path, const ImageBytes &contents, ImageLayout &layout);
 
 // Writes `image` (1 to 4 channels of 1, 2 or 4 bytes: 8-bit, half or float) in
 // the format that the file name's extension names, through a temporary file
