@@ -14,7 +14,9 @@ ORVANE_TEST_SEED_OFFSET=<offset> ctest -R <test>).
 It measures one pass (offset 1) of every selected test first, then runs the
 other offsets cheapest test first, each through all of them, so that an
 interrupted sweep has the full count for as many tests as it could reach. Each run's outcome is appended to a results file as
-it ends; --resume continues from it, and --report prints its table alone.
+it ends; --resume continues from it, and --report prints its table alone. The
+sweep runs copies of the test programs taken when it starts (beside the
+results file), so that a rebuild while it runs does not change them.
 
 Usage:
   scripts/seed-sweep.py [--build build-checked] [--seeds 100] [--jobs 6]
@@ -27,6 +29,7 @@ import concurrent.futures
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import threading
@@ -61,6 +64,19 @@ def tests_of(build, regex, exclude):
             "folder": properties.get("WORKING_DIRECTORY", build),
         })
     return tests
+
+
+def snapshot(tests, folder):
+    """Runs copies of the test programs, taken now: a rebuild during a long
+    sweep does not mix two builds (the libraries they load stay the build's)."""
+    os.makedirs(folder, exist_ok=True)
+    copies = {}
+    for test in tests:
+        program = test["command"][0]
+        if program not in copies:
+            copies[program] = os.path.join(folder, os.path.basename(program))
+            shutil.copy2(program, copies[program])
+        test["command"] = [copies[program]] + test["command"][1:]
 
 
 def run_once(test, offset, timeout):
@@ -159,6 +175,7 @@ def main():
     if not tests:
         print("seed-sweep: no test selected", file=sys.stderr)
         return 2
+    snapshot(tests, results_path + ".programs")
     done = {(r["test"], r["offset"]) for r in results}
     lock = threading.Lock()
 

@@ -507,6 +507,7 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidedWalkLearnsAndRendersAsUnderTheM
     EXPECT_GT(mean[0], 0.0) << "the walks of the mega-kernel teach the walker";
     EXPECT_LE(std::abs(mean[0] - mean[1]), 4.0 * std::sqrt(variance[0] + variance[1]))
         << "gradient per pass: mega-kernel " << mean[0] << ", wavefront " << mean[1];
+    ReportStatistic("walker gradient", std::abs(mean[0] - mean[1]), 4.0 * std::sqrt(variance[0] + variance[1]));
 }
 
 // The guides run under the wavefront as requested (no stand-in) and write
@@ -552,6 +553,8 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRe
         EXPECT_GT(mean[0], 16.0) << evaluator << ": paths leave records";
         EXPECT_LE(std::abs(mean[0] - mean[1]), 4.0 * std::sqrt(variance[0] + variance[1]) + 1.0)
             << evaluator << ": mega-kernel " << mean[0] << ", wavefront " << mean[1];
+        ReportStatistic(std::string{evaluator} + " records", std::abs(mean[0] - mean[1]),
+                        4.0 * std::sqrt(variance[0] + variance[1]) + 1.0);
     }
 }
 

@@ -307,6 +307,7 @@ void ExpectSingleScattering(const std::vector<float4> &beauty, InScattered &&inS
             expected[i] = ExpectedPixel(x, y, inScattered);
             difference[i] = beauty[i].x - expected[i];
         }
+    WorstBound worst;
     // Returns the relative standard error.
     const auto check = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, const char *what) {
         double sum = 0.0, sum2 = 0.0, reference = 0.0;
@@ -325,11 +326,13 @@ void ExpectSingleScattering(const std::vector<float4> &beauty, InScattered &&inS
         EXPECT_LT(std::abs(mean), 4.0 * error + 1e-3 * reference)
             << what << ": rendered " << reference + mean << ", integral " << reference << ", standard error "
             << error;
+        worst.Add(std::abs(mean), 4.0 * error + 1e-3 * reference);
         return error / reference;
     };
     EXPECT_LT(check(0, 0, kSide, kSide, "image"), 0.025) << "the estimate is tight enough to tell";
     for (uint32_t qy = 0; qy < 2; ++qy)
         for (uint32_t qx = 0; qx < 2; ++qx) check(qx * kSide / 2, qy * kSide / 2, kSide / 2, kSide / 2, "quarter");
+    worst.Report("single scattering");
 }
 
 // A rect light of radiance kLightRadiance above the box, facing down,
@@ -369,7 +372,7 @@ TEST_P(SingleScattering, ARectLitMediumMatchesTheSingleScatteringIntegral) {
     // samples, and with the clock's seed about one run in 200 put a
     // quarter's mean 4.3 to 4.8 of its estimated standard errors off (both
     // ways, on builds before and after the sampler cuts alike).
-    render.Settings().setInt("seed", 3);
+    render.Settings().setInt("seed", static_cast<int>(ShiftedSeed(3u)));
     AddVolumeMaterial(render, "fog", float3{kAlbedo}, kSigma, kRectG);
     AddFogBox(render, "fog");
     AddSurfaceBehind(render);
