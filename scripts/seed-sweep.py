@@ -4,7 +4,7 @@
 Every statistical test takes seeds of its own (tests/Support/TestSeeds.h), so
 CI's verdict repeats; ORVANE_TEST_SEED_OFFSET moves all of a test's seeds to
 another independent set. This script runs each selected test (CTest's names,
-as `ctest -R` selects them) once per offset 1..N, in parallel and at the
+as `ctest -R` selects them) once per offset 1..N (or from --first on), in parallel and at the
 lowest priority, and prints per test how many runs failed and its worst
 figure against its bound: the "statistic: <name> <figure>/<bound>" lines the
 tests print (tests/Support/StatisticReport.h), the largest ratio over the
@@ -19,7 +19,7 @@ sweep runs copies of the test programs taken when it starts (beside the
 results file), so that a rebuild while it runs does not change them.
 
 Usage:
-  scripts/seed-sweep.py [--build build-checked] [--seeds 100] [--jobs 6]
+  scripts/seed-sweep.py [--build build-checked] [--seeds 100] [--first 1] [--jobs 6]
                         [--regex REGEX] [--exclude REGEX] [--results FILE]
                         [--timeout SECONDS] [--resume] [--report]
 """
@@ -150,7 +150,8 @@ def table(results):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build-checked")
-    parser.add_argument("--seeds", type=int, default=100, help="offsets 1..N per test")
+    parser.add_argument("--seeds", type=int, default=100, help="N offsets per test")
+    parser.add_argument("--first", type=int, default=1, help="the first offset (offsets FIRST..FIRST+N-1)")
     parser.add_argument("--jobs", type=int, default=6, help="runs at once (each nice -n 19)")
     parser.add_argument("--regex", default="", help="the tests, as ctest -R selects them")
     parser.add_argument("--exclude", default="", help="tests left out, as ctest -E")
@@ -196,13 +197,14 @@ def main():
                 record(future.result())
 
     # One pass first, which also measures each test's time.
-    sweep([(t, 1) for t in tests if (t["name"], 1) not in done])
+    first, last = args.first, args.first + args.seeds - 1
+    sweep([(t, first) for t in tests if (t["name"], first) not in done])
     seconds = {}
     for r in results:
         seconds.setdefault(r["test"], r["seconds"])
     order = sorted(tests, key=lambda t: seconds.get(t["name"], 0.0))
     # The rest, cheapest test first, each through all its offsets.
-    pairs = [(t, o) for t in order for o in range(2, args.seeds + 1) if (t["name"], o) not in done]
+    pairs = [(t, o) for t in order for o in range(first + 1, last + 1) if (t["name"], o) not in done]
     sweep(pairs)
     print(table(results))
     return 0

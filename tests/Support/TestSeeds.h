@@ -28,7 +28,8 @@ inline uint32_t SeedOffset() {
     return static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
 }
 
-// A 32-bit finaliser: nearby inputs give unrelated outputs.
+// A 32-bit finaliser (lowbias32; the core's IntegerHash.h, which the host
+// plug-ins' tests cannot include): nearby inputs give unrelated outputs.
 inline constexpr uint32_t MixSeed(uint32_t x) {
     x ^= x >> 16;
     x *= 0x7feb352du;
