@@ -118,7 +118,11 @@ def ratio(figure, bound):
 def table(results):
     """Per test: runs, failures, the worst statistic over the runs."""
     rows = {}
+    seen = set()
     for r in results:
+        if (r["test"], r["offset"]) in seen:  # a run repeated by a resumed sweep
+            continue
+        seen.add((r["test"], r["offset"]))
         row = rows.setdefault(r["test"], {"runs": 0, "failed": [], "worst": None, "seconds": 0.0, "skipped": 0})
         row["runs"] += 1
         row["seconds"] += r["seconds"]
