@@ -7,6 +7,7 @@
 #include <orvane/compute/Vector.h>
 
 #include "Internal/Utility/SamplingStats.h"
+#include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace orvane::test {
 inline void ExpectPairedImagesAgree(const std::vector<compute::float4> &reference,
                                     const std::vector<compute::float4> &other) {
     ASSERT_EQ(reference.size(), other.size());
+    WorstBound worst;
     for (int k = 0; k < 3; ++k) {
         double sum = 0.0, sum2 = 0.0, mean = 0.0;
         for (size_t i = 0; i < reference.size(); ++i) {
@@ -37,7 +39,9 @@ inline void ExpectPairedImagesAgree(const std::vector<compute::float4> &referenc
         EXPECT_GT(mean, 0.01) << "the scene is lit, channel " << k;
         EXPECT_LT(std::abs(difference), 4.0 * error) << "channel " << k << ": mean " << mean << ", difference "
                                                      << difference << " +- " << error;
+        worst.Add(std::abs(difference), 4.0 * error);
     }
+    worst.Report("paired images");
 }
 
 // The same test region by region, for a picture whose parts could move
@@ -54,6 +58,7 @@ inline void ExpectRegionsAgree(const std::vector<compute::float4> &reference, co
     const size_t rw = width / side, rh = height / side;
     const double n = double(rw * rh);
     const double bound = StudentCritical(rate / double(side * side * 3), n - 1.0);
+    WorstBound worst;
     for (size_t ry = 0; ry < side; ++ry)
         for (size_t rx = 0; rx < side; ++rx)
             for (int k = 0; k < 3; ++k) {
@@ -69,7 +74,9 @@ inline void ExpectRegionsAgree(const std::vector<compute::float4> &reference, co
                 EXPECT_LE(std::abs(difference), bound * error)
                     << "region (" << rx << ", " << ry << ") channel " << k << ": difference " << difference << " +- "
                     << error << " (bound " << bound << " standard errors)";
+                worst.Add(std::abs(difference), bound * error);
             }
+    worst.Report("regions");
 }
 
 } // namespace orvane::test

@@ -2,7 +2,8 @@
 // One delegate on a real USD stage: the stage (from .usda text the test
 // writes, or built with the Usd API), a Hydra client that makes the
 // delegate through Hydra's renderer-plug-in registry and populates a real
-// render index with it through UsdImaging, and the helpers the tests share:
+// render index with it through UsdImaging (its core on a seed of the
+// running test's own), and the helpers the tests share:
 // the delegate's parts, a sync as Hydra does it, renders to convergence and
 // the error marks of USD's diagnostics.
 
@@ -13,6 +14,7 @@
 #include "HdKsRenderThread.h"
 #include "HydraClient.h"
 #include "Support/PathBudget.h"
+#include "Support/TestSeeds.h"
 
 #include "Internal/Support/TempFolder.h"
 #include "Internal/Utility/FileUtils.h"
@@ -107,6 +109,10 @@ public:
                           const std::string &plugin = "HdKsCPUPlugin", const PXR_NS::HdRenderSettingsMap &settings = {})
         : client(std::move(stage), SessionOptions(population, plugin, settings)) {
         EXPECT_TRUE(client.Valid()) << client.Error();
+        // Its renders repeat: a seed of the running test's own (NextTestSeed);
+        // a test may set another through Core().
+        if (client.Valid())
+            Core().GetRenderSettingInterface().setInt("seed", static_cast<int>(NextTestSeed()));
     }
     explicit HydraSession(const std::string &usda, usd::Population population = usd::Population::LegacyDelegate)
         : HydraSession(StageFromText(usda), population) {}

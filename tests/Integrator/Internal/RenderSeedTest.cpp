@@ -122,6 +122,35 @@ TEST_P(RenderSeed, SeveralThreadsRepeatWhereNoSumDependsOnThreadOrder) {
     EXPECT_TRUE(SameBits(one, four)) << "one thread or four";
 }
 
+// The test harness's renders take seeds of the running test's own unless a
+// test sets one: the first render of a test is the render of its name's
+// first seed, bit for bit, and the next render, or the same render again,
+// draws other numbers. The sweep's offset moves the seeds, and offset 0
+// leaves a hand-set seed as it is.
+TEST(RenderSeedOfTheTest, EachRenderOfATestTakesASeedOfItsOwn) {
+    compute::set_thread_limit(1);
+    const auto image = [](MegaKernelRender &r) {
+        BuildScene(r);
+        return r.Render(16, 16, 4) ? r.Download("beauty") : Image{};
+    };
+    MegaKernelRender first;
+    const Image a = image(first);
+    MegaKernelRender named;
+    named.Settings().setInt("seed", static_cast<int>(TestSeed(CurrentTestName(), 0)));
+    const Image b = image(named);
+    MegaKernelRender next;
+    const Image c = image(next);
+    const Image again = first.Render(16, 16, 4) ? first.Download("beauty") : Image{};
+    compute::set_thread_limit(0);
+    EXPECT_TRUE(SameBits(a, b)) << "the test's first seed";
+    EXPECT_FALSE(SameBits(a, c)) << "the test's next render";
+    EXPECT_FALSE(SameBits(a, again)) << "a render rendered again";
+    EXPECT_EQ(ShiftedSeed(7u, 0u), 7u);
+    EXPECT_NE(ShiftedSeed(7u, 1u), ShiftedSeed(8u, 1u));
+    EXPECT_NE(TestSeed("A.b", 0, 1u), TestSeed("A.b", 0, 0u));
+    EXPECT_LE(TestSeed("A.b", 3, 5u), 0x7fffffffu) << "the setting's range";
+}
+
 INSTANTIATE_TEST_SUITE_P(Integrators, RenderSeed, testing::Range<size_t>(0, RenderSetups().size()), [](const auto &info) {
     std::string name = RenderSetups()[info.param].name;
     for (char &c : name)

@@ -1,7 +1,10 @@
 #pragma once
 // Statistical helpers of the sampling tests: a chi-square goodness-of-fit
 // test over equally likely bins, Student's t and Welch's critical values,
-// and a seeded uniform source (also a sample generator).
+// and a seeded uniform source (also a sample generator; its seed moved by
+// the seed sweep's offset, ShiftedSeed).
+
+#include "Support/TestSeeds.h"
 
 #include <orvane/compute/Math.h>
 
@@ -71,7 +74,7 @@ inline double WelchCritical(double rate, double va, size_t na, double vb, size_t
 
 class Uniform {
 public:
-    explicit Uniform(uint64_t seed) : _engine{seed} {}
+    explicit Uniform(uint64_t seed) : _engine{ShiftedSeed64(seed)} {}
     float next() { return static_cast<float>(_engine() >> 40) * 0x1p-24f; } // [0, 1)
     // As a sample generator (get1D, get2D) of the code under test.
     float get1D() { return next(); }

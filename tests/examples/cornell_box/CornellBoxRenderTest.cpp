@@ -7,6 +7,7 @@
 #include "RenderJob.h"
 #include "Support/PathBudget.h"
 #include "examples/Support/CornellReference.h"
+#include "examples/Support/SeededRenderOptions.h"
 
 #include "RenderCore/RenderCore.h"
 
@@ -38,7 +39,7 @@ void ExpectCornellMean(int integrator) {
     options.aovs.clear();
     options.outputPrefix = (std::filesystem::path(::testing::TempDir()) / "cornell_box_render").string();
     std::ostringstream out, err;
-    const RenderOutcome outcome = RunRender(options, out, err);
+    const RenderOutcome outcome = RunRender(WithTestSeed(options), out, err);
     EXPECT_EQ(outcome.beautyMean.nonFinitePixels, 0u);
 
     // About 0.6 % of the picture is the lamp (radiance 17, 12, 4): most of the
@@ -66,7 +67,7 @@ TEST(CornellBoxRender, PhysicalCameraShowsTheBoxTheRightWayUp) {
         options.depth = 4;
         options.aovs.clear();
         if (physical) options.settings.push_back({"", "CameraType", "Physical"});
-        const std::unique_ptr<RenderCore> core = PrepareRender(options);
+        const std::unique_ptr<RenderCore> core = PrepareRender(WithTestSeed(options));
         // Every sample, whatever the sanitizers' path divisor: the physical
         // camera's picture is dark, and at 8 samples its fireflies outweigh the
         // halves' difference in about every other run.

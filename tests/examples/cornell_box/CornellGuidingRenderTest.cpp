@@ -19,6 +19,7 @@
 
 #include "RenderJob.h"
 #include "Support/PathBudget.h"
+#include "Support/TestSeeds.h"
 
 #include "RenderCore/RenderCore.h"
 
@@ -50,7 +51,7 @@ std::vector<double> Render(const std::string &evaluator, int seed, int integrato
     options.depth = kDepth;
     options.aovs.clear();
     options.verbosity = RenderOptions::Verbosity::Quiet;
-    options.settings = {{"", "indirectClamp", "1"}, {"", "seed", std::to_string(seed)}};
+    options.settings = {{"", "indirectClamp", "1"}, {"", "seed", std::to_string(test::ShiftedSeed(static_cast<uint32_t>(seed)))}};
     if (!evaluator.empty()) options.settings.push_back({"", "SurfaceEvaluator", evaluator});
     const std::unique_ptr<RenderCore> core = PrepareRender(options);
     EXPECT_TRUE(core->Sample(kSamples, kSamples));

@@ -9,6 +9,7 @@
 
 #include "CornellBoxScene.h"
 #include "RenderJob.h"
+#include "examples/Support/SeededRenderOptions.h"
 #include "Support/PathBudget.h"
 #include "Internal/Support/TempFolder.h"
 
@@ -63,7 +64,7 @@ std::vector<double> MeanBeauty(const json &d, int integrator, uint32_t spp, cons
     options.outputPrefix = folder.Path("plane");
     options.verbosity = RenderOptions::Verbosity::Quiet;
     const ThreadLimit threads{4};
-    const std::unique_ptr<RenderCore> core = PrepareRender(options);
+    const std::unique_ptr<RenderCore> core = PrepareRender(WithTestSeed(options));
     core->Sample(spp, spp);
     EXPECT_EQ(core->AccumulatedSamples(), spp) << tag;
     std::vector<compute::float4> pixels(16 * 16);

@@ -12,6 +12,7 @@
 
 #include "Internal/Support/TempFolder.h"
 #include "Support/PathBudget.h"
+#include "Support/TestSeeds.h"
 #include "examples/Support/ExrBeauty.h"
 #include "examples/Support/ProgramRun.h"
 
@@ -124,7 +125,9 @@ ProgramOutcome RenderStage(const std::string &stage, const std::string &name, co
     const std::string prefix = TempPath(name), log = TempPath(name + ".log");
     std::vector<std::string> args{ORVANE_USD_PROGRAM, stage, "--width", std::to_string(kSize), "--height",
                                   std::to_string(kSize), "--spp", std::to_string(test::DividedSamples(16)),
-                                  "--aovs", "", "--threads", "4", "--out", prefix};
+                                  "--aovs", "", "--threads", "4", "--out", prefix,
+                                  // a seed of its own: the reading repeats
+                                  "--set", "seed=" + std::to_string(test::NextTestSeed())};
     args.insert(args.end(), more.begin(), more.end());
     ProgramOutcome run{RunProgram(args, log), {}};
     if (run.status == 0) run.pixels = ReadBeautyPixels(prefix + ".exr");

@@ -8,6 +8,7 @@
 #include "CornellBoxScene.h"
 #include "RenderJob.h"
 #include "UsdRenderJob.h"
+#include "examples/Support/SeededRenderOptions.h"
 #include "Support/PairedImages.h"
 #include "Support/PathBudget.h"
 #include "Internal/Support/TempFolder.h"
@@ -43,7 +44,7 @@ RenderOptions CornellOptions(const std::string &scene, const std::string &prefix
     options.depth = 16;
     options.aovs.clear();
     options.outputPrefix = TempPrefix(prefix);
-    return options;
+    return WithTestSeed(options);
 }
 
 // The scene file of the box with the lamp hidden from camera rays, as a

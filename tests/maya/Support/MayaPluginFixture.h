@@ -11,6 +11,7 @@
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Support/TempFolder.h"
 #include "Internal/Utility/FileUtils.h"
+#include "RenderCore/RenderCoreRemote.h"
 #include "Scene/Files/DataStream.h"
 #include "Scene/Files/SceneDescription.h"
 
@@ -34,6 +35,15 @@ protected:
         KestraMayaController::cmdName = "orvaneRenderMain";
         fakemaya::Reset();
         fakemaya::AnswerMel("currentUnit -query -linear", std::string("cm"));
+        // The plug-in's cores, each on a seed of the running test's own
+        // (NextTestSeed) so that its renders repeat; a test may install
+        // another factory.
+        SetRenderCoreFactory([](INTEGRATOR_TYPE type, bool remote) {
+            std::unique_ptr<RenderCore> core = remote ? std::make_unique<RenderCoreRemote>(type)
+                                                      : std::make_unique<RenderCore>(type);
+            core->GetRenderSettingInterface().setInt("seed", static_cast<int>(NextTestSeed()));
+            return core;
+        });
         ASSERT_TRUE(initializePlugin(MObject()));
     }
     void TearDown() override {

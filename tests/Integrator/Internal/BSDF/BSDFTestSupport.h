@@ -5,6 +5,7 @@
 // theta covers the whole sphere [0, pi] so transmitted directions count too.
 
 #include "Internal/Utility/Warp.h"
+#include "Support/TestSeeds.h"
 
 #include <orvane/compute/Math.h>
 
@@ -49,7 +50,7 @@ inline double IntegrateSphere(const std::function<double(const float3 &)> &f, in
 // A reproducible source of uniform numbers in [0, 1).
 class UniformSource {
 public:
-    explicit UniformSource(uint32_t seed) : _engine{seed} {}
+    explicit UniformSource(uint32_t seed) : _engine{test::ShiftedSeed(seed)} {} // moved by the seed sweep
     float next() {
         // 24 random bits: exactly representable, never 1.
         return static_cast<float>(_engine() >> 8) * (1.0f / 16777216.0f);

@@ -119,7 +119,7 @@ inline Furnace WhiteFurnace(const BSDF &bsdf, const SurfaceClosure &c, const Sha
 // present, sometimes smooth: zeros and ones come up often, as in scenes.
 struct ClosureDraw {
     std::mt19937 engine;
-    explicit ClosureDraw(uint32_t seed) : engine{seed} {}
+    explicit ClosureDraw(uint32_t seed) : engine{test::ShiftedSeed(seed)} {} // moved by the seed sweep
 
     float Uniform(float lo = 0.0f, float hi = 1.0f) {
         return std::uniform_real_distribution<float>{lo, hi}(engine);

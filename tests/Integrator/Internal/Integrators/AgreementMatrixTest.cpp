@@ -54,6 +54,7 @@
 #include "Scene/GaussianSplatting.h"
 #include "Scene/Geometry.h"
 #include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
 
@@ -413,7 +414,7 @@ TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
     const double bias = subject.kind == Kind::GICaching ? (scene.casters ? 0.25 : 0.10)
                         : subject.kind == Kind::Separable && scene.casters ? 0.05
                                                                            : 0.0;
-    double worst = 0.0;
+    WorstBound worst;
     for (size_t k = 0; k < reference.size(); ++k) {
         const Estimate &a = reference[k], &b = other[k];
         // The errors come from few units (16 for the separable cells): the
@@ -426,7 +427,7 @@ TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
         const double noise = WelchCritical(1e-6, va, a.units, vb, b.units) * std::sqrt(va + vb) + 1e-4 * std::abs(a.mean);
         const double allowed = noise + bias * std::abs(a.mean);
         const double d = std::abs(b.mean - a.mean);
-        worst = std::max(worst, d / std::max(allowed, 1e-12));
+        worst.Add(d, allowed);
         EXPECT_LE(d, allowed) << subject.name << " " << scene.name << " block " << k / 3 << " channel " << k % 3
                               << ": mega-kernel " << a.mean << " +- " << a.error << ", " << subject.name << " "
                               << b.mean << " +- " << b.error;
@@ -435,7 +436,9 @@ TEST_P(AgreementMatrix, BlocksAgreeWithTheMegaKernel) {
     for (size_t k = 0; k < reference.size(); ++k) ma += reference[k].mean, mb += other[k].mean;
     EXPECT_GT(ma, 0.0) << "the scene is lit";
     std::printf("cell %s/%s: image mean %.4f (mega-kernel %.4f), worst block at %.2f of its bound\n",
-                subject.name.c_str(), scene.name.c_str(), mb / reference.size(), ma / reference.size(), worst);
+                subject.name.c_str(), scene.name.c_str(), mb / reference.size(), ma / reference.size(),
+                worst.Ratio());
+    worst.Report(subject.name + "/" + scene.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, AgreementMatrix, ::testing::ValuesIn(Cells()), [](const auto &info) {

@@ -507,6 +507,7 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidedWalkLearnsAndRendersAsUnderTheM
     EXPECT_GT(mean[0], 0.0) << "the walks of the mega-kernel teach the walker";
     EXPECT_LE(std::abs(mean[0] - mean[1]), 4.0 * std::sqrt(variance[0] + variance[1]))
         << "gradient per pass: mega-kernel " << mean[0] << ", wavefront " << mean[1];
+    ReportStatistic("walker gradient", std::abs(mean[0] - mean[1]), 4.0 * std::sqrt(variance[0] + variance[1]));
 }
 
 // The guides run under the wavefront as requested (no stand-in) and write
@@ -514,13 +515,17 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidedWalkLearnsAndRendersAsUnderTheM
 // its vertices and the light credited to them, whichever stages and threads
 // meet it.
 TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRecords) {
+    constexpr uint32_t kRenders = 16;
     for (const char *evaluator : {"Guiding", "Focal", "G3D"}) {
         std::vector<double> counts[2];
         const INTEGRATOR_TYPE types[2] = {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT};
         for (int k = 0; k < 2; ++k) {
             // Each render a seed of its own, the two integrators' apart: with
             // the clock's, the counts' difference (a t statistic of 14
-            // degrees of freedom) passed its bound about one run in 300.
+            // degrees of freedom) passed its bound of 4 standard errors
+            // about one run in 300, as the seed sweep did too (1 run of 100).
+            // Now 16 renders a side and Student's t bound at Welch's degrees
+            // of freedom, as the block agreements take.
             RenderSetup setup = MakeSetup(types[k],
                                           SeededRenders(1000 * (k + 1),
                                                         [evaluator](MegaKernelRender &render) {
@@ -541,17 +546,22 @@ TEST(GuidedComponentsUnderTheWavefront, TheGuidesCollectTheMegaKernelsTrainingRe
                 else
                     ADD_FAILURE() << evaluator << " under " << IntegratorName(types[k]) << " is not a guide";
             };
-            RenderBlockSeries(setup, 16, 8);
+            RenderBlockSeries(setup, 16, kRenders);
         }
         double mean[2] = {}, variance[2] = {};
         for (int k = 0; k < 2; ++k) {
-            ASSERT_EQ(counts[k].size(), 8u) << evaluator;
-            for (const double v : counts[k]) mean[k] += v / 8.0;
-            for (const double v : counts[k]) variance[k] += (v - mean[k]) * (v - mean[k]) / 7.0 / 8.0;
+            ASSERT_EQ(counts[k].size(), kRenders) << evaluator;
+            const double n = kRenders;
+            for (const double v : counts[k]) mean[k] += v / n;
+            for (const double v : counts[k]) variance[k] += (v - mean[k]) * (v - mean[k]) / (n - 1.0) / n;
         }
         EXPECT_GT(mean[0], 16.0) << evaluator << ": paths leave records";
-        EXPECT_LE(std::abs(mean[0] - mean[1]), 4.0 * std::sqrt(variance[0] + variance[1]) + 1.0)
+        const double bound =
+            WelchCritical(1e-6, variance[0], kRenders, variance[1], kRenders) * std::sqrt(variance[0] + variance[1]) +
+            1.0;
+        EXPECT_LE(std::abs(mean[0] - mean[1]), bound)
             << evaluator << ": mega-kernel " << mean[0] << ", wavefront " << mean[1];
+        ReportStatistic(std::string{evaluator} + " records", std::abs(mean[0] - mean[1]), bound);
     }
 }
 

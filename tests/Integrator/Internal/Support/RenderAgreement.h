@@ -2,8 +2,8 @@
 // Render-level comparisons of two ways of rendering one scene (two
 // integrators, two camera models, a component against its reference), and
 // of a rendering against a known value: per block of pixels, the mean
-// beauty of each of many short independent renders (every compilation
-// draws new seeds), or of the batches of one long render, and tests that two
+// beauty of each of many short independent renders (each of its own seed,
+// MegaKernelRender), or of the batches of one long render, and tests that two
 // such series agree, or that a series meets a value, within a few standard
 // errors of the means, the errors taken from the spread within the series. Many short renders rather than a few
 // long ones: the spread is then well estimated, and 4 of its standard
@@ -18,6 +18,7 @@
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/SamplingStats.h"
+#include "Support/StatisticReport.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/GraphVolumeMaterial.h"
 #include "Scene/VolumeAsset.h"
@@ -61,13 +62,15 @@ inline RenderSetup MakeSetup(INTEGRATOR_TYPE integrator, std::function<void(Mega
     return setup;
 }
 
-// `build`, each render it builds given the next seed from `first` on: a
-// series that repeats its figures, each render still independent of the
-// others (give two series far-apart firsts to keep them independent too).
+// `build`, each render it builds given the next seed from `first` on (moved
+// by the seed sweep's offset, ShiftedSeed): a series that repeats its
+// figures, each render still independent of the others (give two series
+// far-apart firsts to keep them independent too). A render without it takes
+// the running test's next seed (MegaKernelRender), which repeats as well.
 inline std::function<void(MegaKernelRender &)> SeededRenders(int first,
                                                              std::function<void(MegaKernelRender &)> build) {
     return [seed = first, build = std::move(build)](MegaKernelRender &render) mutable {
-        render.Settings().setInt("seed", seed++);
+        render.Settings().setInt("seed", static_cast<int>(ShiftedSeed(static_cast<uint32_t>(seed++))));
         build(render);
     };
 }
@@ -236,6 +239,7 @@ void ExpectBlockSeriesAgreeWithin(const BlockSeries &reference, const BlockSerie
                                   double floor, const Sigmas &sigmas) {
     ASSERT_EQ(reference.size(), other.size()) << name;
     ASSERT_FALSE(reference.empty()) << name;
+    WorstBound worst;
     for (size_t b = 0; b < reference.size(); ++b)
         for (int ch = 0; ch < 3; ++ch) {
             const BlockMean r = MeanOf(reference[b], ch), o = MeanOf(other[b], ch);
@@ -244,7 +248,9 @@ void ExpectBlockSeriesAgreeWithin(const BlockSeries &reference, const BlockSerie
             EXPECT_LE(std::abs(r.mean - o.mean), k * error)
                 << name << " block " << b << " channel " << ch << ": " << r.mean << " against " << o.mean
                 << " (bound " << k << " standard errors of " << std::sqrt(r.variance + o.variance) << ")";
+            worst.Add(std::abs(r.mean - o.mean), k * error);
         }
+    worst.Report(name);
 }
 
 inline void ExpectBlockSeriesAgree(const BlockSeries &reference, const BlockSeries &other, const std::string &name,
@@ -278,12 +284,15 @@ inline void ExpectBlockNear(const BlockSeries &series, size_t b, float value, co
     // normal multiple: 4 standard errors from 8 renders fail one block in
     // 200 by chance.
     const double sigmas = StudentCritical(rate, std::max(double(series[b].size()) - 1.0, 1.0));
+    WorstBound worst;
     for (int ch = 0; ch < 3; ++ch) {
         const BlockMean m = MeanOf(series[b], ch);
         EXPECT_LE(std::abs(m.mean - value), sigmas * std::sqrt(m.variance) + tolerance)
             << name << " block " << b << " channel " << ch << ": " << m.mean << " for " << value << " +- "
             << std::sqrt(m.variance) << " (bound " << sigmas << " standard errors)";
+        worst.Add(std::abs(m.mean - value), sigmas * std::sqrt(m.variance) + tolerance);
     }
+    worst.Report(name + " block " + std::to_string(b));
 }
 
 // ---- scene pieces ----

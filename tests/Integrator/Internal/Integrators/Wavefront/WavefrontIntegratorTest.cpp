@@ -155,6 +155,7 @@ TEST_P(WavefrontAgreement, BlocksAgreeWithTheMegaKernel) {
     const auto wave = BlockMeans(INTEGRATOR_WAVEFRONT, c);
     ASSERT_EQ(mega.size(), wave.size());
     ASSERT_FALSE(mega.empty());
+    WorstBound worst;
     for (size_t b = 0; b < mega.size(); ++b)
         for (int ch = 0; ch < 3; ++ch) {
             double m[2] = {0, 0}, v[2] = {0, 0};
@@ -171,7 +172,9 @@ TEST_P(WavefrontAgreement, BlocksAgreeWithTheMegaKernel) {
             EXPECT_LE(std::abs(m[0] - m[1]), 4.0 * error)
                 << c.name << " block " << b << " channel " << ch << ": mega-kernel " << m[0] << ", wavefront " << m[1];
             EXPECT_GT(m[1], 0.0) << c.name << " block " << b;
+            worst.Add(std::abs(m[0] - m[1]), 4.0 * error);
         }
+    worst.Report(c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, WavefrontAgreement,

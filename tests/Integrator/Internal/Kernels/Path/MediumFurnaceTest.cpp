@@ -246,7 +246,14 @@ INSTANTIATE_TEST_SUITE_P(Media, MediumAbsorption, ::testing::ValuesIn(AbsorbingC
 // leaves by the back face), rendered at depth 1, where a path ends at its
 // first scattering event having gathered the light sampled there.
 constexpr float kSigma = 0.5f, kAlbedo = 0.8f, kFilm = 0.3f;
-constexpr uint32_t kSide = 8;
+// 16 x 16 pixels: a quarter's error is estimated from 64 pixels. At 8 x 8
+// it came from 16, and Student's t of 15 degrees of freedom passed the 4
+// standard errors the check then allowed about once per run in 200 (the
+// seed sweep met it at 4.8: a lamp's light in fog comes in rare bright
+// samples); the quarters are also twice as tight now, and a 5 % error of
+// the rendered light reads 10 to 15 of their standard errors (the bound is
+// 5.6 to 6.0).
+constexpr uint32_t kSide = 16;
 
 float HenyeyGreenstein(float cosine, float g) {
     return (1.0f - g * g) / (4.0f * kPi * std::pow(1.0f + g * g - 2.0f * g * cosine, 1.5f));
@@ -295,8 +302,9 @@ double ExpectedPixel(uint32_t px, uint32_t py, InScattered &&inScattered) {
 
 // Render against quadrature, pixel by pixel: their mean difference, over the
 // image and over each quarter of it (top and bottom are lit differently),
-// lies within 4 standard errors (from the spread of the differences), and
-// the image is bright and its estimate tight enough for that to tell.
+// lies within Student's t bound of its standard error (from the spread of
+// the differences), at a false-failure rate of 1e-6 over the five checks,
+// and the image is bright and its estimate tight enough for that to tell.
 template <typename InScattered>
 void ExpectSingleScattering(const std::vector<float4> &beauty, InScattered &&inScattered) {
     ASSERT_EQ(beauty.size(), size_t{kSide} * kSide);
@@ -307,6 +315,7 @@ void ExpectSingleScattering(const std::vector<float4> &beauty, InScattered &&inS
             expected[i] = ExpectedPixel(x, y, inScattered);
             difference[i] = beauty[i].x - expected[i];
         }
+    WorstBound worst;
     // Returns the relative standard error.
     const auto check = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, const char *what) {
         double sum = 0.0, sum2 = 0.0, reference = 0.0;
@@ -321,15 +330,19 @@ void ExpectSingleScattering(const std::vector<float4> &beauty, InScattered &&inS
         const double mean = sum / n;
         const double error = std::sqrt(std::max(0.0, sum2 / n - mean * mean) / (n - 1.0));
         reference /= n;
+        const double sigmas = StudentCritical(1e-6 / 5.0, n - 1.0);
         EXPECT_GT(reference, 0.02) << what << ": the medium is lit";
-        EXPECT_LT(std::abs(mean), 4.0 * error + 1e-3 * reference)
+        EXPECT_LT(std::abs(mean), sigmas * error + 1e-3 * reference)
             << what << ": rendered " << reference + mean << ", integral " << reference << ", standard error "
             << error;
+        // In standard errors, the bound's floor too.
+        if (error > 0.0) worst.Add(std::abs(mean) / error, sigmas + 1e-3 * reference / error);
         return error / reference;
     };
     EXPECT_LT(check(0, 0, kSide, kSide, "image"), 0.025) << "the estimate is tight enough to tell";
     for (uint32_t qy = 0; qy < 2; ++qy)
         for (uint32_t qx = 0; qx < 2; ++qx) check(qx * kSide / 2, qy * kSide / 2, kSide / 2, kSide / 2, "quarter");
+    worst.Report("single scattering");
 }
 
 // A rect light of radiance kLightRadiance above the box, facing down,
@@ -369,7 +382,7 @@ TEST_P(SingleScattering, ARectLitMediumMatchesTheSingleScatteringIntegral) {
     // samples, and with the clock's seed about one run in 200 put a
     // quarter's mean 4.3 to 4.8 of its estimated standard errors off (both
     // ways, on builds before and after the sampler cuts alike).
-    render.Settings().setInt("seed", 3);
+    render.Settings().setInt("seed", static_cast<int>(ShiftedSeed(3u)));
     AddVolumeMaterial(render, "fog", float3{kAlbedo}, kSigma, kRectG);
     AddFogBox(render, "fog");
     AddSurfaceBehind(render);

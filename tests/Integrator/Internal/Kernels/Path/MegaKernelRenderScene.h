@@ -18,6 +18,7 @@
 #include "Scene/Primvar.h"
 #include "Scene/Scene.h"
 #include "Support/PairedImages.h"
+#include "Support/TestSeeds.h"
 
 #include <orvane/compute/Math.h>
 
@@ -61,7 +62,10 @@ struct SurfaceSpec {
 
 // One render core of the given integrator on the CPU backend (or on the
 // backend named, which the CPU device serves), with the library folder and
-// shader cache in private folders.
+// shader cache in private folders. Each render takes the running test's next
+// seed (NextTestSeed) unless the test set "seed" itself: a statistic of
+// renders repeats its figures, and its renders stay independent of each
+// other as the clock's seeds left them ("seed" -1 takes the clock's again).
 class MegaKernelRender {
 public:
     explicit MegaKernelRender(INTEGRATOR_TYPE integrator = INTEGRATOR_MEGA_KERNEL, const char *backend = "cpu") {
@@ -73,6 +77,8 @@ public:
         Settings().indirectClamp = 0.0f;
         Settings().directClamp = 0.0f;
         Settings().filterType = FILM_FILTER_BOX;
+        testSeed = static_cast<int>(NextTestSeed());
+        Settings().setInt("seed", testSeed);
     }
     // Virtual: renders of other integrators (the GI-caching one) derive from it
     // and undo their factory override in their own destructors.
@@ -323,6 +329,13 @@ public:
     // Builds, prepares and takes `spp` samples at width x height; false with
     // a test failure when any stage fails.
     bool Render(uint32_t width, uint32_t height, uint32_t spp, const std::vector<std::string> &aovs = {}) {
+        // A render after the first draws new numbers, as a compilation of
+        // the clock's seed would.
+        if (rendered && Settings().getInt("seed", -1) == testSeed) {
+            testSeed = static_cast<int>(NextTestSeed());
+            Settings().setInt("seed", testSeed);
+        }
+        rendered = true;
         core->SetCamera(static_cast<const CameraParameters *>(camera.get()));
         std::vector<std::string> names{"beauty"};
         names.insert(names.end(), aovs.begin(), aovs.end());
@@ -361,6 +374,9 @@ private:
     TempFolder cache;
     TempFolder folder;
     std::shared_ptr<Camera> camera;
+    // The seed this render set, and whether it rendered with it.
+    int testSeed = -1;
+    bool rendered = false;
 };
 
 } // namespace orvane::test

@@ -52,7 +52,7 @@ struct IdentityCase {
 std::vector<std::vector<float4>> RenderImages(INTEGRATOR_TYPE integrator, const IdentityCase &c, bool lean) {
     const ThreadLimit oneThread{1};
     MegaKernelRender render{integrator};
-    render.Settings().setInt("seed", 11);
+    render.Settings().setInt("seed", static_cast<int>(ShiftedSeed(11u)));
     render.Settings().setBool("leanPaths", lean);
     render.Settings().depth = 6;
     c.build(render);

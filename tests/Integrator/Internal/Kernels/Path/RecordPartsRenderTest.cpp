@@ -111,7 +111,7 @@ TEST(RecordPartsRender, LeavingTheUvsOutChangesNoPixel) {
             // shadow rays in the order threads trace them.
             const ThreadLimit oneThread{1};
             MegaKernelRender render{integrator};
-            render.Settings().setInt("seed", 5);
+            render.Settings().setInt("seed", static_cast<int>(ShiftedSeed(5u)));
             render.Settings().depth = 4;
             render.AddMaterial("grey", SurfaceSpec{float3{0.6f, 0.5f, 0.4f}});
             AddUvQuad(render, "grey");

@@ -80,7 +80,7 @@ std::unique_ptr<MegaKernelRender> RenderWith(Mapper *&made, bool casters, uint32
     auto r = test::RenderWithMapper(made, [](compute::Device &device) { return std::make_unique<Mapper>(device); });
     // One seed for every render: the mappers are compared on the same
     // random numbers.
-    r->Settings().setInt("seed", 1);
+    r->Settings().setInt("seed", static_cast<int>(test::ShiftedSeed(1u)));
     BuildScene(*r, casters);
     EXPECT_TRUE(r->Render(kSide, kSide, passes, aovs));
     return r;
