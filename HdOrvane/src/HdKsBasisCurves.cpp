@@ -136,20 +136,13 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     }
     const HdBasisCurvesTopology topology = delegate->GetBasisCurvesTopology(id);
     const UsdCurveShape shape = ShapeOf(topology);
-    // Room for two samples, and for all of them when there are more (as
-    // Hydra's sample arrays grow).
-    std::vector<float> times(2);
-    std::vector<VtValue> samples(2);
-    size_t count = HdKsComputedPrimvars::Sample(delegate, id, HdTokens->points, 2, times.data(), samples.data());
-    if (count > 2) {
-        times.resize(count);
-        samples.resize(count);
-        count = std::min(count, HdKsComputedPrimvars::Sample(delegate, id, HdTokens->points, count, times.data(), samples.data()));
-    }
-    VtValue chosen = count > 0 ? samples[0] : VtValue();
-    for (size_t i = 0; i < count; ++i)
-        if (times[i] == 0.0f) chosen = samples[i];
-    const VtVec3fArray points = chosen.GetWithDefault<VtVec3fArray>();
+    // The points at the shutter's opening, and at its closing when they
+    // move (the end positions of deformation blur).
+    const HdKsShutter shutter = state.shutter.Current();
+    const HdKsShutterSamples<VtValue> keys =
+        HdKsShutterSampling::ComputedPrimvar(delegate, id, HdTokens->points, shutter);
+    state.shutter.Sampled(id, HdKsShutterState::PrimKind::Rprim, shutter, keys.moving);
+    const VtVec3fArray points = keys.open.GetWithDefault<VtVec3fArray>();
     const VtIntArray &curveCounts = topology.GetCurveVertexCounts();
     PrimvarCounts counts;
     counts.uniform = curveCounts.size();
@@ -200,9 +193,9 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     curve->controlPoints = std::move(converted.controlPoints);
     curve->strandSizes = std::move(converted.strandSizes);
     curve->endPositions.clear();
-    if (count > 1) {
+    if (keys.moving) {
         orvane::logger::debug("HdOrvane: the curves {} have motion samples", GetId().GetString());
-        const VtVec3fArray last = samples[count - 1].GetWithDefault<VtVec3fArray>();
+        const VtVec3fArray last = keys.close.GetWithDefault<VtVec3fArray>();
         const ConvertedCurves end = HdKsCurveBases::Convert(shape, curveCounts, topology.GetCurveIndices(),
                                                             last.size() == points.size() ? last : points, widths);
         if (end.controlPoints.size() == curve->controlPoints.size())

@@ -13,6 +13,7 @@
 #include <pxr/base/gf/vec4d.h>
 #include <pxr/imaging/hd/sceneDelegate.h>
 
+#include <cmath>
 #include <mutex>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -82,7 +83,10 @@ HdKsCamera::HdKsCamera(const SdfPath &id, orvane::Scene *scene, HdKsRenderState 
     scene->AddCamera(camera);
 }
 
-HdKsCamera::~HdKsCamera() = default;
+HdKsCamera::~HdKsCamera() {
+    HdKsSceneLock lock(state);
+    state.cameraPictureScales.erase(camera->name);
+}
 
 void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) {
     const HdKsTokensType &tokens = HdKsTokens();
@@ -93,38 +97,29 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
     }
     // Hydra's camera reads its parameters and transform.
     HdCamera::Sync(delegate, renderParam, dirtyBits);
-    transformSamples.clear();
+    // The camera's frame at its shutter's ends, the interval the prims
+    // take their motion samples over while it is the render camera.
+    const double open = GetShutterOpen(), close = GetShutterClose();
+    const bool exposed = !(close < open);
+    shutter = {true, float(open), float(exposed ? close : open)};
+#ifdef ORVANE_HOUDINI_21
+    // The camera's own shutter when asked for, else the frame.
+    if (!Or(HdKsRendererAttribute(delegate, id, tokens.cameraMotion), false)) shutter = {true, 0.0f, 1.0f};
+#endif
+    HdKsShutterSamples<GfMatrix4d> frames;
     {
         std::lock_guard<std::mutex> lock(cameraSamplingMutex);
-        std::vector<float> times(2);
-        std::vector<GfMatrix4d> values(2);
-#ifdef ORVANE_HOUDINI_21
-        // The camera's own shutter when asked for, else the frame.
-        const bool cameraMotion = Or(HdKsRendererAttribute(delegate, id, tokens.cameraMotion), false);
-        const float start = cameraMotion ? float(GetShutterOpen()) : 0.0f;
-        const float end = cameraMotion ? float(GetShutterClose()) : 1.0f;
-        size_t count = delegate->SampleTransform(id, start, end, 2, times.data(), values.data());
-        if (count > 2) {
-            times.resize(count);
-            values.resize(count);
-            count = delegate->SampleTransform(id, start, end, count, times.data(), values.data());
-        }
-#else
-        size_t count = delegate->SampleTransform(id, 2, times.data(), values.data());
-        if (count > 2) {
-            times.resize(count);
-            values.resize(count);
-            count = delegate->SampleTransform(id, count, times.data(), values.data());
-        }
-#endif
-        values.resize(std::min(count, values.size()));
-        transformSamples = std::move(values);
+        frames = HdKsShutterSampling::Transform(delegate, id, shutter);
     }
-    if (transformSamples.empty()) transformSamples.push_back(GetTransform());
+    if (frames.count == 0) frames.open = frames.close = GetTransform();
+    state.shutter.CameraSynced(id, shutter);
+    if (!exposed)
+        WarnOnce(Warning::NoExposure, "has a shutter that closes before it opens: it renders black, as there is no "
+                                      "exposure");
     const bool panorama = Or(HdKsRendererAttribute(delegate, id, tokens.panorama), false);
 
     HdKsSceneLock lock(state);
-    const GfMatrix4d *slots[2] = {&transformSamples.front(), &transformSamples.back()};
+    const GfMatrix4d *slots[2] = {&frames.open, &frames.close};
     for (int s = 0; s < 2; ++s) {
         const GfMatrix4d &m = *slots[s];
         orvane::compute::float3 p = RowTimes(m, 0, 0, 0, 1);
@@ -138,5 +133,6 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
         camera->up[s] = RowTimes(m, 0, 1, 0, 0);
     }
     FillLens(*camera, panorama);
+    state.cameraPictureScales[camera->name] = exposed ? std::exp2(GetExposure()) : 0.0f;
     *dirtyBits = Clean;
 }

@@ -12,11 +12,18 @@
 // ends on the far one), fStop and focusDistance (a thin lens when fStop is
 // above 0, with a focus distance above 0, under a perspective projection),
 // the window policy (how the film meets the image's aspect, about its
-// centre; CameraUtilFit unless a scene index says otherwise), and the shutter
-// through the transform samples. The renderer's "KS:Panorama" makes the
-// camera a latitude-longitude panorama whatever its projection. Warned about
-// once per prim and not rendered: depth of field under an orthographic
-// projection, an fStop without a focus distance, clippingPlanes.
+// centre; CameraUtilFit unless a scene index says otherwise), the shutter
+// (its frame at shutter:open and shutter:close are the record's two keys,
+// and while it is the render camera every prim's motion is sampled over
+// it: HdKsShutter.h) and the exposure (the render thread scales the AOVs
+// that carry light by 2^exposure; a shutter that closes before it opens
+// exposes nothing, and the picture is black, with a warning). The
+// renderer's "KS:Panorama" makes the camera a latitude-longitude panorama
+// whatever its projection. Warned about once per prim and not rendered:
+// depth of field under an orthographic projection, an fStop without a
+// focus distance, clippingPlanes.
+
+#include "HdKsShutter.h"
 
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/imaging/hd/camera.h>
@@ -43,18 +50,20 @@ public:
     PXR_NS::HdDirtyBits GetInitialDirtyBitsMask() const override { return AllDirty; }
 
     const std::shared_ptr<orvane::Camera> &CoreCamera() const { return camera; }
+    // The interval of its frame's two keys (its shutter), as of its last sync.
+    const HdKsShutter &Shutter() const { return shutter; }
 
     // The core's film fit of a window policy.
     static uint32_t FilmFitOf(PXR_NS::CameraUtilConformWindowPolicy policy);
 
 private:
-    enum class Warning : unsigned { OrthographicLens, NoFocus, ClipPlanes };
+    enum class Warning : unsigned { OrthographicLens, NoFocus, ClipPlanes, NoExposure };
     void WarnOnce(Warning kind, const std::string &message);
     // Everything but the camera's frame, from HdCamera's parameters.
     void FillLens(orvane::CameraParameters &c, bool panorama);
 
     HdKsRenderState &state;
     std::shared_ptr<orvane::Camera> camera;
-    std::vector<PXR_NS::GfMatrix4d> transformSamples;
+    HdKsShutter shutter;
     unsigned warned = 0; // the Warning bits given
 };

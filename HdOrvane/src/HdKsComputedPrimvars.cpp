@@ -40,6 +40,10 @@ VtValue Get(HdSceneDelegate *delegate, const SdfPath &id, const TfToken &name) {
     return it == values.end() ? VtValue() : it->second;
 }
 
+bool Computed(HdSceneDelegate *delegate, const SdfPath &id, const TfToken &name) {
+    return !ComputationOf(delegate, id, name).empty();
+}
+
 size_t Sample(HdSceneDelegate *delegate, const SdfPath &id, const TfToken &name, size_t maxSamples, float *times,
               VtValue *values) {
     const HdExtComputationPrimvarDescriptorVector computation = ComputationOf(delegate, id, name);

@@ -15,6 +15,8 @@
 namespace HdKsComputedPrimvars {
 // The primvar's value at the delegate's time: computed, or Get's.
 PXR_NS::VtValue Get(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id, const PXR_NS::TfToken &name);
+// Whether the delegate computes it.
+bool Computed(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id, const PXR_NS::TfToken &name);
 // Its samples over the shutter, as SamplePrimvar gives them: the number of
 // samples there are, of which the first `maxSamples` are written (a
 // computed primvar is sampled at most `maxSamples` times).

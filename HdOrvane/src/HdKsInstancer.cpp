@@ -1,6 +1,7 @@
 #include "HdKsInstancer.h"
 
 #include "HdKsPrimvars.h"
+#include "HdKsRenderState.h"
 
 #include "Internal/Logger.h"
 
@@ -121,30 +122,49 @@ void HdKsInstancer::Finalize(HdRenderParam *renderParam) {
 void HdKsInstancer::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dirtyBits) {
     _UpdateInstancer(delegate, dirtyBits);
     const HdDirtyBits bits = *dirtyBits;
-    if (!HdChangeTracker::IsAnyPrimvarDirty(bits, GetId())) return;
+    const bool transformDirty = HdChangeTracker::IsTransformDirty(bits, GetId());
+    if (!transformDirty && !HdChangeTracker::IsAnyPrimvarDirty(bits, GetId())) return;
+    // Each sample at the shutter's opening (key 0) and closing (key 1; the
+    // same when it does not move).
+    const HdKsShutter shutter = state.shutter.Current();
+    HdKsShutterSamples<GfMatrix4d> placement;
+    if (transformDirty) {
+        placement = HdKsShutterSampling::InstancerTransform(delegate, GetId(), shutter);
+        if (placement.count == 0) placement.open = placement.close = delegate->GetInstancerTransform(GetId());
+    }
     std::lock_guard<std::mutex> lock(instancerMutex);
+    if (transformDirty) {
+        instancerTransforms[0] = placement.open;
+        instancerTransforms[1] = placement.moving ? placement.close : placement.open;
+        if (placement.moving && placement.close != placement.open) moving.insert(HdTokens->transform);
+        else moving.erase(HdTokens->transform);
+    }
     for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(GetId(), HdInterpolationInstance)) {
         if (!HdChangeTracker::IsPrimvarDirty(bits, GetId(), d.name)) continue;
-        float times[2];
-        VtValue values[2];
-        const size_t count = std::min<size_t>(2, delegate->SamplePrimvar(GetId(), d.name, 2, times, values));
-        for (size_t i = 0; i < count; ++i) {
-            InstanceSample &sample = samples[times[i]];
-            const VtValue &v = values[i];
+        const HdKsShutterSamples<VtValue> keys = HdKsShutterSampling::Primvar(delegate, GetId(), d.name, shutter);
+        if (keys.count == 0) continue;
+        if (keys.moving) moving.insert(d.name);
+        else moving.erase(d.name);
+        const VtValue *values[2] = {&keys.open, keys.moving ? &keys.close : &keys.open};
+        for (int key = 0; key < 2; ++key) {
+            InstanceSample &sample = samples[float(key)];
+            const VtValue &v = *values[key];
+            const bool warn = key == 0;
             if (IsTranslate(d.name)) {
                 if (v.IsHolding<VtArray<GfVec3f>>()) sample.translations = v.UncheckedGet<VtArray<GfVec3f>>();
-                else WarnMismatch("translation", d.name, v);
+                else if (warn) WarnMismatch("translation", d.name, v);
             } else if (IsRotate(d.name)) {
                 if (v.IsHolding<VtArray<GfQuath>>()) sample.rotations = v.UncheckedGet<VtArray<GfQuath>>();
-                else WarnMismatch("rotation", d.name, v);
+                else if (warn) WarnMismatch("rotation", d.name, v);
             } else if (IsScale(d.name)) {
                 if (v.IsHolding<VtArray<GfVec3f>>()) sample.scales = v.UncheckedGet<VtArray<GfVec3f>>();
-                else WarnMismatch("scale", d.name, v);
+                else if (warn) WarnMismatch("scale", d.name, v);
             } else if (d.name == "instanceTransform" || d.name == "hydra:instanceTransforms") {
                 if (v.IsHolding<VtArray<GfMatrix4d>>()) sample.transforms = v.UncheckedGet<VtArray<GfMatrix4d>>();
             }
         }
     }
+    state.shutter.Sampled(GetId(), HdKsShutterState::PrimKind::Instancer, shutter, !moving.empty());
 }
 
 const InstanceSample *HdKsInstancer::FindInstanceSample(float t) const {
@@ -177,7 +197,7 @@ VtArray<GfMatrix4d> HdKsInstancer::Compose(const SdfPath &prototype, bool end) {
         const InstanceSample *sample =
             end ? (samples.empty() ? nullptr : &samples.rbegin()->second) : FindInstanceSample(0.0f);
         if (!sample) return result;
-        const GfMatrix4d instancer = delegate->GetInstancerTransform(GetId());
+        const GfMatrix4d &instancer = instancerTransforms[end ? 1 : 0];
         for (size_t k : InstancesOf(prototype, *sample)) {
             // An index past one of the arrays takes the identity for it.
             GfMatrix4d m = k < sample->transforms.size() ? sample->transforms[k] : GfMatrix4d(1.0);

@@ -1,8 +1,9 @@
 #pragma once
 // The delegate's instancer: it keeps the instance translations, rotations,
-// scales and transforms per time sample and composes, on demand, each
-// prototype's placements (with those of an enclosing instancer). The Rprims
-// it instances ask for them while they synchronise.
+// scales and transforms, and its own transform, at the shutter's two ends
+// (HdKsShutter.h) and composes, on demand, each prototype's placements
+// (with those of an enclosing instancer). The Rprims it instances ask for
+// them while they synchronise.
 
 #include "Scene/Primvar.h"
 
@@ -13,8 +14,11 @@
 #include <pxr/imaging/hd/instancer.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+class HdKsRenderState;
 
 struct InstanceSample {
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> transforms;
@@ -25,7 +29,8 @@ struct InstanceSample {
 
 class HdKsInstancer : public PXR_NS::HdInstancer {
 public:
-    HdKsInstancer(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id) : HdInstancer(delegate, id) {}
+    HdKsInstancer(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id, HdKsRenderState &state)
+        : HdInstancer(delegate, id), state(state) {}
     ~HdKsInstancer() override;
     // Hydra syncs an instancer (and its parents) when a prim it instances
     // syncs (HdInstancer::_SyncInstancerAndParents): the samples of the
@@ -34,8 +39,8 @@ public:
               PXR_NS::HdDirtyBits *dirtyBits) override;
     void Finalize(PXR_NS::HdRenderParam *renderParam) override;
 
-    // The prototype's placements at the sample nearest time 0 / at the last
-    // sample, composed with the parent instancer's.
+    // The prototype's placements at the shutter's opening / closing,
+    // composed with the parent instancer's.
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetInstanceTransforms(const PXR_NS::SdfPath &prototype);
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> GetEndInstanceTransforms(const PXR_NS::SdfPath &prototype);
     // Where the instances of a prototype prim of transform `prim` go: prim
@@ -58,5 +63,11 @@ private:
     // holds the instancer mutex.
     std::vector<size_t> InstancesOf(const PXR_NS::SdfPath &prototype, const InstanceSample &sample) const;
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> Compose(const PXR_NS::SdfPath &prototype, bool end);
+    HdKsRenderState &state;
+    // Keyed 0 (the shutter's opening) and 1 (its closing), under the
+    // instancer mutex, as are the instancer's own transform at both and the
+    // names of the parts that move ("transform" for that one).
     std::map<float, InstanceSample> samples;
+    PXR_NS::GfMatrix4d instancerTransforms[2] = {PXR_NS::GfMatrix4d(1.0), PXR_NS::GfMatrix4d(1.0)};
+    std::set<PXR_NS::TfToken> moving;
 };

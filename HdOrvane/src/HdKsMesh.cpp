@@ -19,12 +19,15 @@
 #include <pxr/imaging/hd/tokens.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <cstdint>
 #include <optional>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
 using HdKsConvert::Or;
+using HdKsConvert::ToMotionKey;
 using HdKsConvert::ToTransformMatrix;
 
 namespace {
@@ -126,25 +129,32 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
     const bool allPrimvars = (bits & (HdChangeTracker::DirtyPrimvar | HdChangeTracker::DirtyTopology)) != 0;
     const bool normalsDirty = (bits & HdChangeTracker::DirtyNormals) != 0;
     if (topologyDirty) SyncTopology(delegate);
-    if (pointsDirty) SyncPoints(delegate, motionBlur);
+    const HdKsShutter shutter = state.shutter.Current();
+    if (pointsDirty) SyncPoints(delegate, motionBlur, shutter);
     if (allPrimvars || normalsDirty) SyncPrimvars(delegate, !allPrimvars);
     if (topologyDirty || pointsDirty || allPrimvars || normalsDirty) SyncNormals(topologyDirty || pointsDirty);
 
     const SdfPath &instancerId = GetInstancerId();
+    bool transformMoves = false;
     if (instancerId.IsEmpty()) {
+        const std::map<float, TransformMatrix> before = std::move(mesh->motionTransforms);
         mesh->motionTransforms.clear();
-        if (motionBlur) {
-            float times[2];
-            GfMatrix4d values[2];
-            const size_t count = std::min<size_t>(2, delegate->SampleTransform(id, 2, times, values));
-            for (size_t i = 0; i < count; ++i) {
-                mesh->reservedFloat0 = std::max(mesh->reservedFloat0, times[i]);
-                mesh->reservedFloat1 = std::min(mesh->reservedFloat1, times[i]);
-                mesh->motionTransforms.emplace(times[i], ToTransformMatrix(values[i]));
-            }
-        } else {
-            mesh->motionTransforms.emplace(0.0f, ToTransformMatrix(delegate->GetTransform(id)));
-        }
+        // Under motion blur the transform at the shutter's opening (key 0)
+        // and, when it moves, at its closing (key 1).
+        HdKsShutterSamples<GfMatrix4d> keys;
+        if (motionBlur) keys = HdKsShutterSampling::Transform(delegate, id, shutter);
+        if (keys.count == 0) keys.open = delegate->GetTransform(id);
+        transformMoves = keys.moving && keys.close != keys.open;
+        mesh->motionTransforms.emplace(0.0f, transformMoves ? ToMotionKey(keys.open) : ToTransformMatrix(keys.open));
+        if (transformMoves) mesh->motionTransforms.emplace(1.0f, ToMotionKey(keys.close));
+        // Keys taken again over another shutter move the mesh as its own
+        // transform's edit does.
+        const auto same = [](const auto &a, const auto &b) {
+            return a.first == b.first && std::memcmp(&a.second.matrix, &b.second.matrix, sizeof(a.second.matrix)) == 0;
+        };
+        if (!std::equal(before.begin(), before.end(), mesh->motionTransforms.begin(), mesh->motionTransforms.end(),
+                        same))
+            scene->MarkGeometryModified(name, orvane::Scene::GEOM_TRANSFORM);
         mesh->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(), id,
                                                              delegate->GetMaterialId(id),
                                                              mesh->primvars.count("displayOpacity") != 0);
@@ -168,6 +178,7 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
         if (instancer) instancer->CopyInstancePrimvars(id, mesh->primvars);
     }
     SyncSubsetMaterials(delegate);
+    state.shutter.Sampled(id, HdKsShutterState::PrimKind::Rprim, shutter, transformMoves || pointsMove);
 
     if (isLight) {
         geometryLight = orvane::Light::CreateLight(LightName(name));
@@ -217,13 +228,17 @@ void HdKsMesh::SyncTopology(HdSceneDelegate *delegate) {
     mesh->faceVertexCounts.assign(topology.GetFaceVertexCounts().begin(), topology.GetFaceVertexCounts().end());
 }
 
-void HdKsMesh::SyncPoints(HdSceneDelegate *delegate, bool motionBlur) {
+void HdKsMesh::SyncPoints(HdSceneDelegate *delegate, bool motionBlur, const HdKsShutter &shutter) {
     const SdfPath &id = GetId();
     VtValue points;
+    pointsMove = false;
     if (motionBlur) {
-        float times[2];
-        VtValue values[2];
-        if (HdKsComputedPrimvars::Sample(delegate, id, HdTokens->points, 2, times, values) > 0) points = values[0];
+        // The points at the shutter's opening: a deforming mesh renders its
+        // pose there.
+        const HdKsShutterSamples<VtValue> keys =
+            HdKsShutterSampling::ComputedPrimvar(delegate, id, HdTokens->points, shutter);
+        points = keys.open;
+        pointsMove = keys.moving;
     }
     if (points.IsEmpty()) points = HdKsComputedPrimvars::Get(delegate, id, HdTokens->points);
     mesh->vertices.clear();

@@ -15,6 +15,8 @@
 // Every write of the core mesh or light happens under the scene mutex, so
 // the render thread never rebuilds from a half-written mesh.
 
+#include "HdKsShutter.h"
+
 #include <pxr/imaging/hd/mesh.h>
 
 #include <memory>
@@ -48,7 +50,7 @@ protected:
 private:
     // The parts of one sync; the caller holds the scene mutex.
     void SyncTopology(PXR_NS::HdSceneDelegate *delegate);
-    void SyncPoints(PXR_NS::HdSceneDelegate *delegate, bool motionBlur);
+    void SyncPoints(PXR_NS::HdSceneDelegate *delegate, bool motionBlur, const HdKsShutter &shutter);
     // Every primvar, or the normals alone; then the per-face material ids of
     // the subsets.
     void SyncPrimvars(PXR_NS::HdSceneDelegate *delegate, bool normalsOnly);
@@ -66,4 +68,5 @@ private:
     PXR_NS::HdMeshTopology topology;
     bool subdivisionSurface = false; // subdivisionScheme is not "none"
     bool facetedNormals = false;     // the "normal" primvar is the prim's own faceted one
+    bool pointsMove = false;         // its points were sampled moving over the shutter
 };

@@ -150,7 +150,7 @@ HdRenderPassSharedPtr HdKsRenderDelegate::CreateRenderPass(HdRenderIndex *index,
 }
 
 HdInstancer *HdKsRenderDelegate::CreateInstancer(HdSceneDelegate *delegate, const SdfPath &id) {
-    return new HdKsInstancer(delegate, id);
+    return new HdKsInstancer(delegate, id, state);
 }
 
 void HdKsRenderDelegate::DestroyInstancer(HdInstancer *instancer) { delete instancer; }

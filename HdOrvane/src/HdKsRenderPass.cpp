@@ -98,6 +98,7 @@ void HdKsRenderPass::_Execute(const HdRenderPassStateSharedPtr &passState, const
     // The camera Hydra renders through, when the pass state names one of
     // this delegate's cameras.
     if (const auto *camera = dynamic_cast<const HdKsCamera *>(passState->GetCamera())) {
+        state.shutter.SetRenderCamera(camera->GetId(), camera->Shutter());
         HdKsSceneLock lock(state);
         if (thread.renderCameraName != camera->GetId().GetString()) {
             thread.renderCameraName = camera->GetId().GetString();
@@ -138,6 +139,13 @@ void HdKsRenderPass::_Execute(const HdRenderPassStateSharedPtr &passState, const
     if (changed) {
         HdKsSceneLock lock(state);
         delegate->GetRenderCore()->SetAOVs(names);
+    }
+    // Prims whose motion was sampled over another shutter than the render
+    // camera's are sampled again by the next sync; nothing renders before.
+    if (state.shutter.MarkStale(*GetRenderIndex()) > 0) {
+        HdKsSceneLock lock(state);
+        state.Raise(HdKsRenderState::DirtyMeshes);
+        return;
     }
     thread.StartRender();
 }

@@ -258,10 +258,18 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
             else if (line[i] == "-o") renderThread->outputImagePath = line[i + 1];
         }
         settings.setFloat("time", static_cast<float>(time));
-    } else if (key == HusdHuskTokens->allTokens[18]) {
+    } else if (key == HusdHuskTokens->allTokens[18] || key == "renderCamera") {
+        // The camera the render pass will name, known before the prims sync:
+        // its shutter is the one they sample their motion over.
+        if (!value.IsHolding<SdfPath>()) {
+            orvane::logger::error("HdOrvane: the setting {} takes a camera's path; it is left as it was",
+                                  key);
+            return;
+        }
         renderThread->StopRender();
+        state.shutter.SetRenderCamera(value.UncheckedGet<SdfPath>(), HdKsShutter{});
         HdKsSceneLock lock(state);
-        renderThread->renderCameraName = value.Get<SdfPath>().GetString();
+        renderThread->renderCameraName = value.UncheckedGet<SdfPath>().GetString();
     } else if (key == "domeLightVisible") {
         // The core's setting of that name (orvane-usd's --set reaches it there
         // too); the next preparation builds the light tables with it.

@@ -13,6 +13,7 @@
 // mutex first.
 
 #include "HdKsRenderSettings.h"
+#include "HdKsShutter.h"
 
 #include <pxr/base/tf/token.h>
 
@@ -93,6 +94,14 @@ public:
     // that a change of the setting reaches them without a sync.
     std::atomic<int32_t> subdivisionLevel{HdKsSettingReading::kDefaultSubdivisionLevel};
     std::unordered_set<std::string> subdivisionFollowers;
+    // Each camera's scale of the picture, by core id: 2^exposure
+    // (UsdGeomCamera's exposure, a log base-2 value, as HdCamera hands it
+    // over), or 0 when its shutter closes before it opens (no exposure).
+    // The render camera's scales the AOVs that carry light.
+    std::unordered_map<std::string, float> cameraPictureScales;
+    // The render camera's shutter, which the prims take their motion
+    // samples over, and the prims whose samples move (HdKsShutter.h).
+    HdKsShutterState shutter;
 
 private:
     std::mutex sceneMutex;

@@ -156,6 +156,8 @@ bool HdKsRenderThread::SetCoreCamera() {
     orvane::CameraParameters parameters = *camera;
     if (renderFilmFit) parameters.cropAperture = *renderFilmFit;
     core->SetCamera(&parameters);
+    const auto scale = state.cameraPictureScales.find(renderCameraName);
+    core->SetExposureScale(scale == state.cameraPictureScales.end() ? 1.0f : scale->second);
     return true;
 }
 

@@ -89,8 +89,9 @@ private:
     // False when nothing can be sampled (no camera, or no geometry reached
     // the device): the buffers then show the empty picture and the worker ends.
     bool SamplingPath();
-    // Sets the core camera from the scene; false (one warning per worker)
-    // when the scene holds no camera. The caller holds the scene mutex.
+    // Sets the core camera from the scene, and the core's exposure scale
+    // from the camera's; false (one warning per worker) when the scene holds no
+    // camera. The caller holds the scene mutex.
     bool SetCoreCamera();
     void WriteImage();
     // Clears every bound buffer and marks it converged; the caller holds no

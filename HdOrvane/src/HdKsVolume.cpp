@@ -57,9 +57,11 @@ void HdKsVolume::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     const bool transformDirty = HdChangeTracker::IsTransformDirty(*dirtyBits, id);
     GfMatrix4d transform(1.0);
     if (transformDirty) {
-        float times[2];
-        GfMatrix4d samples[2];
-        if (delegate->SampleTransform(id, 2, times, samples) > 0) transform = samples[0];
+        // The volume is placed where it is at the shutter's opening.
+        const HdKsShutter shutter = state.shutter.Current();
+        const HdKsShutterSamples<GfMatrix4d> keys = HdKsShutterSampling::Transform(delegate, id, shutter);
+        if (keys.count > 0) transform = keys.open;
+        state.shutter.Sampled(id, HdKsShutterState::PrimKind::Rprim, shutter, keys.moving && keys.close != keys.open);
     }
     const bool fieldsDirty = (*dirtyBits & HdChangeTracker::DirtyVolumeField) != 0;
     const HdVolumeFieldDescriptorVector fields =

@@ -155,7 +155,15 @@ HydraClient::~HydraClient() {
 
 void HydraClient::SetTime(UsdTimeCode newTime) { time = newTime; }
 
-void HydraClient::SetCamera(const SdfPath &camera) { task->cameraId = camera; }
+void HydraClient::SetCamera(const SdfPath &camera) {
+    task->cameraId = camera;
+    // The legacy delegate samples motion over the shutter of the camera it
+    // is told of, the render delegate over the one its "renderCamera"
+    // setting names.
+    if (legacy) legacy->SetCameraForSampling(camera);
+    // The delegate takes its shutter for the prims' motion before they sync.
+    if (!camera.IsEmpty()) delegate->SetRenderSetting(TfToken("renderCamera"), VtValue(camera));
+}
 
 void HydraClient::SetFilmSize(uint32_t width, uint32_t height) {
     if (width == task->width && height == task->height) return;

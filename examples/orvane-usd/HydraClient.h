@@ -69,7 +69,8 @@ public:
     // The stage time the next execution renders; edits of the stage made
     // since the last execution are applied by it too.
     void SetTime(PXR_NS::UsdTimeCode time);
-    // The camera prim rendered through (none: the delegate's choice).
+    // The camera prim rendered through (none: the delegate's choice), whose
+    // shutter the motion of the stage's prims is sampled over.
     void SetCamera(const PXR_NS::SdfPath &camera);
     // The film size, in pixels, of the render and of every buffer.
     void SetFilmSize(uint32_t width, uint32_t height);

@@ -86,7 +86,6 @@ const std::vector<UntranslatedAttribute> &UntranslatedAttributes() {
         // Cameras.
         {.schema = "Camera", .property = "clippingPlanes",
          .instead = "nothing is clipped but by the clipping range"},
-        {.schema = "Camera", .property = "exposure", .instead = "the picture is not scaled by 2^exposure"},
 
         // Material bindings and the preview shading set.
         {.schema = "MaterialBindingAPI", .property = "material:binding:full",

@@ -111,6 +111,13 @@ public:
     // runs the stack. False, outputs untouched and an error logged, for an
     // unknown name.
     virtual bool GetAOVResolution(const std::string &aovName, uint32_t &width, uint32_t &height) const;
+    // The factor DownloadPixels and ExportExr hand the AOVs that carry light
+    // out with (the beauty, the light-path AOVs and every other AOV that is
+    // no feature, custom, statistic or cryptomatte AOV), their first three
+    // channels: a camera's exposure, 2^exposure, or 0 for a shutter that
+    // exposes nothing. 1 unless set; the accumulated samples are not touched.
+    void SetExposureScale(float scale) noexcept { exposureScale = scale; }
+    float ExposureScale() const noexcept { return exposureScale; }
     // Copies cryptomatte rank layer `rank` of `type` unchanged (ids and summed
     // coverages); an error for a null destination or a layer that is not
     // registered.
@@ -199,6 +206,9 @@ protected:
     // Copies the AOV normalized into w x h float4 of host memory; false, with
     // an error logged, when the buffers do not hold it.
     bool CopyNormalizedAOV(const AOV &aov, void *destination);
+    // Multiplies the first three channels of n downloaded float4 of the AOV
+    // by the exposure scale, when it carries light.
+    void ApplyExposure(const AOV &aov, void *pixels, size_t n) const;
     COLOR_SPACE SourceColorSpace() const;
     // The AOV table and buffers for a w x h render, installed only when the
     // table could be built.
@@ -207,6 +217,7 @@ protected:
     static ShaderSettings ShaderSettingsOf(const RenderSettings &settings);
     KernelCamera CurrentKernelCamera() const;
 
+    std::atomic<float> exposureScale{1.0f};
     std::atomic<bool> needsPreparation{true};
     std::atomic<bool> busy{false};
     // Set when a preparation threw; no new one starts until something changes.

@@ -10,6 +10,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/AOVNames.h"
+#include "Internal/AOVTables.h"
 #include "Internal/Records/DeviceResource.h"
 #include "RenderCore/Internal/PostProcess/PostProcessStack.h"
 #include "Internal/ImageKernels/SharedKernels.h"
@@ -27,6 +28,19 @@ bool RenderCore::DownloadRunsPostProcess(const AOV &aov) const {
     return colorAOV && (config.denoise || config.bloom) && device->backend_name() != "fallback";
 }
 
+void RenderCore::ApplyExposure(const AOV &aov, void *pixels, size_t n) const {
+    const float scale = exposureScale;
+    if (scale == 1.0f || aov.isCustom || aov.isCryptomatte || aov.statistic != 0 ||
+        name_to_aov_type.find(aov.name) != name_to_aov_type.end())
+        return;
+    auto *p = static_cast<float4 *>(pixels);
+    for (size_t i = 0; i < n; ++i) {
+        p[i].x *= scale;
+        p[i].y *= scale;
+        p[i].z *= scale;
+    }
+}
+
 bool RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
     const size_t n = static_cast<size_t>(aov.PixelCount(width, height));
     const DeviceResource &r = *deviceResource;
@@ -38,6 +52,7 @@ bool RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
     const BufferView<float4> run = r.film.aovBuffer->view(aov.offset, n);
     if (aov.normalization == AOV_NORMALIZATION::NONE) {
         *stream << run.copy_to(destination) << synchronize();
+        ApplyExposure(aov, destination, n);
         return true;
     }
     const bool byWeight = aov.isCryptomatte || aov.normalization == AOV_NORMALIZATION::PIXEL_WEIGHT;
@@ -52,6 +67,7 @@ bool RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
     if (aov.isCryptomatte) *stream << kernels->NormalizeCryptomatte(scratch.view(), weights);
     else *stream << kernels->Normalize(scratch.view(), weights, aov.normalization);
     *stream << scratch.copy_to(destination) << synchronize();
+    ApplyExposure(aov, destination, n);
     return true;
 }
 
@@ -83,6 +99,8 @@ bool RenderCore::DownloadPixels(void *destination, const std::string &aovName) {
             return false;
         }
         *stream << output->view(0u).copy_to(destination) << synchronize();
+        uint32_t w = 0, h = 0;
+        if (GetAOVResolution(aovName, w, h)) ApplyExposure(*aov, destination, size_t{w} * h);
         return true;
     }
     return CopyNormalizedAOV(*aov, destination);

@@ -120,7 +120,6 @@ const std::vector<Authoring> &Authorings() {
          [](const std::string &n) { return Prim("PointInstancer", n, "    vector3f[] angularVelocities = [(0, 90, 0)]\n"); }},
         {"Camera", "clippingPlanes",
          [](const std::string &n) { return Prim("Camera", n, "    float4[] clippingPlanes = [(0, 0, 1, 0)]\n"); }},
-        {"Camera", "exposure", [](const std::string &n) { return Prim("Camera", n, "    float exposure = 1\n"); }},
         {"MaterialBindingAPI", "material:binding:full",
          [](const std::string &n) {
              return Prim("Mesh", n, "    rel material:binding:full = </Looks/red>\n", "\"MaterialBindingAPI\"");
