@@ -266,10 +266,13 @@ void HdKsRenderDelegate::SetRenderSetting(const TfToken &token, const VtValue &v
                                   key);
             return;
         }
+        const std::string camera = value.UncheckedGet<SdfPath>().GetString();
         renderThread->StopRender();
-        state.shutter.SetRenderCamera(value.UncheckedGet<SdfPath>(), HdKsShutter{});
         HdKsSceneLock lock(state);
-        renderThread->renderCameraName = value.UncheckedGet<SdfPath>().GetString();
+        if (renderThread->renderCameraName == camera) return;
+        state.shutter.SetRenderCamera(value.UncheckedGet<SdfPath>(), HdKsShutter{});
+        renderThread->renderCameraName = camera;
+        state.Raise(HdKsRenderState::DirtyCamera);
     } else if (key == "domeLightVisible") {
         // The core's setting of that name (orvane-usd's --set reaches it there
         // too); the next preparation builds the light tables with it.

@@ -6,15 +6,18 @@
 // its own shutter with "KS:CameraMotion"). The core blurs motion between
 // two keys, 0 at the shutter's opening and 1 at its closing, whatever the
 // interval's length: every prim hands over its transform, points or
-// instance placements at those two times, resampled linearly from what
+// instance placements at those two times, as the render index's terminal
+// scene index evaluates them there (the scene-index path's data sources
+// give USD's own values at any time), or else resampled linearly from what
 // the scene delegate gives (its samples over its own interval with the
 // authored ones in between; UsdImaging's legacy delegate samples over the
 // shutter of the camera its client names for sampling). An instantaneous
 // shutter (open equal to close) gives one key, and no blur.
 //
-// Until the render camera is known (the render pass names it after the
-// first sync) the shutter is unknown and a prim's first and last samples
-// are its keys. A prim whose samples move, and every prim that sampled
+// Until the render camera is known (the "renderCamera" setting, or husk's,
+// names it before the prims sync; the render pass names it after the first
+// sync) the shutter is unknown and a prim's first and last samples are its
+// keys. A prim whose samples move, and every prim that sampled
 // before the shutter was known, is remembered with the shutter it took
 // them under; the render pass has those taken under another
 // shutter than the render camera's marked dirty, so that the next sync
