@@ -7,7 +7,8 @@
 // purpose. Six diffuse quads under a uniform white dome of radiance 1 each
 // read the albedo (a furnace) of the material that
 // UsdShadeMaterialBindingAPI::ComputeBoundMaterial binds for the full
-// purpose, computed here from the stage, on both of UsdImaging's paths.
+// purpose, computed here from the stage, on both of UsdImaging's paths; so
+// do they after the stage's collection bindings are edited.
 
 #include "Support/PreviewStages.h"
 
@@ -126,26 +127,45 @@ bool BoundColour(const UsdStageRefPtr &stage, const std::string &path, std::stri
     return surface && surface.GetInput(TfToken("diffuseColor")).Get(&colour);
 }
 
+// Each quad's middle 0.5 x 0.5 (10 x 10 pixels) reads the albedo of the
+// material UsdShade binds to it now.
+void ExpectEachQuadReadsItsMaterial(const UsdStageRefPtr &stage, const std::vector<std::string> &quads,
+                                    const std::vector<compute::float4> &picture) {
+    ASSERT_EQ(picture.size(), size_t(hydra_scene::size) * hydra_scene::size);
+    for (size_t k = 0; k < quads.size(); ++k) {
+        std::string material;
+        GfVec3f colour;
+        ASSERT_TRUE(BoundColour(stage, quads[k], material, colour)) << quads[k];
+        SCOPED_TRACE(quads[k] + " bound to " + material);
+        const Region region =
+            Measure(picture, hydra_scene::cameraZ, kX[k] - 0.25, kX[k] + 0.25, kY[k] - 0.25, kY[k] + 0.25);
+        ExpectReads(region, {colour[0], colour[1], colour[2]}, 0.01);
+    }
+}
+
 class MaterialBindings : public HydraPopulationTest {};
 
 TEST_P(MaterialBindings, EachPrimReadsTheMaterialUsdShadeBindsForTheFullPurpose) {
     for (const BindingStage &stage : {Purposes(), Collections()}) {
         SCOPED_TRACE(stage.what);
         const std::string text = Stage(stage.prims);
-        const UsdStageRefPtr usdStage = StageFromText(text);
-        const std::vector<compute::float4> picture = Render(text, GetParam());
-        ASSERT_EQ(picture.size(), size_t(hydra_scene::size) * hydra_scene::size);
-        for (size_t k = 0; k < stage.quads.size(); ++k) {
-            std::string material;
-            GfVec3f colour;
-            ASSERT_TRUE(BoundColour(usdStage, stage.quads[k], material, colour)) << stage.quads[k];
-            SCOPED_TRACE(stage.quads[k] + " bound to " + material);
-            // The middle 0.5 x 0.5 of the quad (10 x 10 pixels).
-            const Region region = Measure(picture, hydra_scene::cameraZ, kX[k] - 0.25, kX[k] + 0.25, kY[k] - 0.25,
-                                          kY[k] + 0.25);
-            ExpectReads(region, {colour[0], colour[1], colour[2]}, 0.01);
-        }
+        ExpectEachQuadReadsItsMaterial(StageFromText(text), stage.quads, Render(text, GetParam()));
     }
+}
+
+TEST_P(MaterialBindings, AnEditedCollectionBindingRebindsItsMembers) {
+    const BindingStage stage = Collections();
+    HydraSession session(StageFromText(Stage(stage.prims)), GetParam());
+    hydra_scene::UseReferenceSettings(session);
+    session.Render(hydra_scene::size, hydra_scene::size);
+    // The collection of a, e and f (by its parent) binds yellow now, and d
+    // leaves the stronger one.
+    const UsdPrim group = session.Stage()->GetPrimAtPath(SdfPath("/World/Group"));
+    ASSERT_TRUE(group.GetRelationship(TfToken("material:binding:collection:set"))
+                    .SetTargets({SdfPath("/World/Group.collection:set"), SdfPath("/World/Yellow")}));
+    ASSERT_TRUE(group.GetRelationship(TfToken("collection:strong:includes")).ClearTargets(true));
+    const std::vector<compute::float4> picture = session.Render(hydra_scene::size, hydra_scene::size);
+    ExpectEachQuadReadsItsMaterial(session.Stage(), stage.quads, picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Population, MaterialBindings,
