@@ -206,10 +206,10 @@ TEST(InfiniteLightChoice, EverySamplerSamplesAndWeighsTheLightsByIt) {
         }
         EXPECT_EQ(r.densityMismatches, 0) << what;
         // Unshadowed, the sun's samples carry no noise of their own but that
-        // of its choice, 0.95: the whole estimate spreads by about 0.17 of
-        // its mean (a model of the estimator in numbers, 2e6 pairs). With
-        // the sun chosen by power (0.74) beside samples of the sky weighed
-        // as if always drawn, it spread by 0.38.
+        // of its choice, 0.95: the whole estimate spreads by 0.17 of its
+        // mean under each sampler. With the sun chosen by power (0.74)
+        // beside samples of the sky weighed as if always drawn, it spread by
+        // 0.38.
         EXPECT_LT(r.relativeSpread, 0.25) << what;
         EXPECT_LT(r.unseen, r.samples[kSun] / 200 + 1) << what;
     }
