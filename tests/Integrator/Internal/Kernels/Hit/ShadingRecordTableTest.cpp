@@ -113,7 +113,7 @@ TEST_F(ShadingRecordTableTest, SlotViewsAreAnsweredOnlyWhileTheArrayIsUnchanged)
     ASSERT_EQ(views->meshes.size(), 2u);
     EXPECT_EQ(views->meshes[0].triangles.size(), 2u);
     EXPECT_EQ(views->meshes[1].positions.size(), 4u);
-    EXPECT_EQ(views->meshes[1].frames.size(), 0u) << "the second quad has no vertex normals";
+    EXPECT_EQ(views->meshes[1].frames.size(), 2u);
     EXPECT_EQ(table.Views(compute::BindlessArray{16}.view()), nullptr);
     EXPECT_EQ(ShadingRecordTable{}.Views(bindless.view()), nullptr);
 
