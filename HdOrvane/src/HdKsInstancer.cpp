@@ -5,6 +5,8 @@
 
 #include "Internal/Logger.h"
 
+#include <pxr/base/gf/quatd.h>
+#include <pxr/base/gf/quath.h>
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/base/gf/vec4f.h>
 #include <pxr/imaging/hd/changeTracker.h>
@@ -68,7 +70,7 @@ void WarnMismatch(const char *what, const TfToken &name, const VtValue &value) {
                             value.GetTypeName());
 }
 // The rotation of a unit quaternion, for row vectors.
-GfMatrix4d Rotate(const GfQuath &q) {
+GfMatrix4d Rotate(const GfQuatf &q) {
     const double w = q.GetReal(), x = q.GetImaginary()[0], y = q.GetImaginary()[1], z = q.GetImaginary()[2];
     const double n = std::sqrt(w * w + x * x + y * y + z * z);
     GfMatrix4d m(1.0);
@@ -84,6 +86,23 @@ GfMatrix4d Rotate(const GfQuath &q) {
     m[2][1] = 2 * (c * d - a * b);
     m[2][2] = 1 - 2 * (b * b + c * c);
     return m;
+}
+
+// Rotations of half, single or double precision, held in single; false
+// when the value holds none of them.
+bool ReadRotations(const VtValue &value, VtArray<GfQuatf> &rotations) {
+    if (value.IsHolding<VtArray<GfQuatf>>()) {
+        rotations = value.UncheckedGet<VtArray<GfQuatf>>();
+        return true;
+    }
+    const auto convert = [&](const auto &array) {
+        rotations.resize(array.size());
+        for (size_t i = 0; i < array.size(); ++i) rotations[i] = GfQuatf(array[i]);
+    };
+    if (value.IsHolding<VtArray<GfQuath>>()) convert(value.UncheckedGet<VtArray<GfQuath>>());
+    else if (value.IsHolding<VtArray<GfQuatd>>()) convert(value.UncheckedGet<VtArray<GfQuatd>>());
+    else return false;
+    return true;
 }
 
 // The per-instance values of `value` for the placements, placement j
@@ -154,8 +173,7 @@ void HdKsInstancer::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits
                 if (v.IsHolding<VtArray<GfVec3f>>()) sample.translations = v.UncheckedGet<VtArray<GfVec3f>>();
                 else if (warn) WarnMismatch("translation", d.name, v);
             } else if (IsRotate(d.name)) {
-                if (v.IsHolding<VtArray<GfQuath>>()) sample.rotations = v.UncheckedGet<VtArray<GfQuath>>();
-                else if (warn) WarnMismatch("rotation", d.name, v);
+                if (!ReadRotations(v, sample.rotations) && warn) WarnMismatch("rotation", d.name, v);
             } else if (IsScale(d.name)) {
                 if (v.IsHolding<VtArray<GfVec3f>>()) sample.scales = v.UncheckedGet<VtArray<GfVec3f>>();
                 else if (warn) WarnMismatch("scale", d.name, v);

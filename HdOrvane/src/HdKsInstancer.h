@@ -8,7 +8,7 @@
 #include "Scene/Primvar.h"
 
 #include <pxr/base/gf/matrix4d.h>
-#include <pxr/base/gf/quath.h>
+#include <pxr/base/gf/quatf.h>
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/imaging/hd/instancer.h>
@@ -23,7 +23,9 @@ class HdKsRenderState;
 struct InstanceSample {
     PXR_NS::VtArray<PXR_NS::GfMatrix4d> transforms;
     PXR_NS::VtArray<PXR_NS::GfVec3f> translations;
-    PXR_NS::VtArray<PXR_NS::GfQuath> rotations;
+    // Of half or single precision as the scene gives them (a point
+    // instancer's orientations or orientationsf), held in single.
+    PXR_NS::VtArray<PXR_NS::GfQuatf> rotations;
     PXR_NS::VtArray<PXR_NS::GfVec3f> scales;
 };
 

@@ -116,6 +116,7 @@ Command BindlessArray::update() {
                                case Change::Kind::tex3d: slots->tex3d.set(c.slot, c.texture); break;
                            }
                        }
+                       slots->generation.fetch_add(1u, std::memory_order_release);
                    },
                    "bindless update"};
 }

@@ -126,7 +126,10 @@ HydraClient::HydraClient(UsdStageRefPtr stage, const HydraClientOptions &options
         };
         sceneIndices = UsdImagingCreateSceneIndices(info);
         sceneIndices.stageSceneIndex->SetTime(time);
-        index->InsertSceneIndex(sceneIndices.finalSceneIndex, SdfPath::AbsoluteRootPath());
+        // Collection bindings are resolved last, over UsdImaging's own
+        // resolution of the direct ones (CollectionBindingSceneIndex.h).
+        collectionBindings = CollectionBindingSceneIndex::New(sceneIndices.finalSceneIndex, this->stage);
+        index->InsertSceneIndex(collectionBindings, SdfPath::AbsoluteRootPath());
     } else {
         legacy = std::make_unique<UsdImagingDelegate>(index.get(), SdfPath::AbsoluteRootPath());
         legacy->Populate(this->stage->GetPseudoRoot());
@@ -142,13 +145,14 @@ HydraClient::~HydraClient() {
     // index, then the delegate (through its plug-in).
     task.reset();
     if (index) {
-        if (sceneIndices.finalSceneIndex) index->RemoveSceneIndex(sceneIndices.finalSceneIndex);
+        if (collectionBindings) index->RemoveSceneIndex(collectionBindings);
         legacy.reset();
         index->RemoveSubtree(clientId, clientDelegate.get());
     }
     index.reset();
     clientDelegate.reset();
     sceneIndices = UsdImagingSceneIndices();
+    collectionBindings.Reset();
     skinning.Reset();
     delegate = HdPluginRenderDelegateUniqueHandle();
 }
@@ -203,6 +207,7 @@ void HydraClient::ApplyStageEdits() {
     if (sceneIndices.stageSceneIndex) {
         sceneIndices.stageSceneIndex->ApplyPendingUpdates();
         if (skinning) skinning->ApplyPendingUpdates();
+        if (collectionBindings) collectionBindings->ApplyPendingUpdates();
         if (sceneIndices.stageSceneIndex->GetTime() != time) sceneIndices.stageSceneIndex->SetTime(time);
         if (skinning) skinning->SetTime(time);
     } else if (legacy) {

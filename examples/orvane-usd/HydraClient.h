@@ -3,7 +3,8 @@
 // Hydra's renderer-plug-in registry makes by its plug-in name. The stage
 // reaches the render index through UsdImaging, on either of its two paths:
 // the scene indices (UsdImagingCreateSceneIndices, inserted into the render
-// index, with skeletons resolved in the chain: SkinningSceneIndex.h) or the
+// index, with skeletons and collection material bindings resolved in the
+// chain: SkinningSceneIndex.h, CollectionBindingSceneIndex.h) or the
 // legacy scene delegate (UsdImagingDelegate, which poses skinned prims with
 // computations of its own). A scene delegate of the client's own holds what
 // a viewer's task controller holds: the render buffers (Bprims it describes)
@@ -12,6 +13,7 @@
 // (sync, prepare, execute, commit); this USD has no hdx, so the task is the
 // client's.
 
+#include "CollectionBindingSceneIndex.h"
 #include "SkinningSceneIndex.h"
 
 #include <pxr/imaging/hd/engine.h>
@@ -113,6 +115,8 @@ private:
     std::unique_ptr<PXR_NS::HdRenderIndex> index;
     PXR_NS::UsdImagingSceneIndices sceneIndices;
     SkinningSceneIndexRefPtr skinning;
+    // After UsdImaging's last scene index; what the render index is given.
+    CollectionBindingSceneIndexRefPtr collectionBindings;
     std::unique_ptr<PXR_NS::UsdImagingDelegate> legacy;
     std::unique_ptr<ClientSceneDelegate> clientDelegate;
     std::shared_ptr<ClientRenderTask> task;

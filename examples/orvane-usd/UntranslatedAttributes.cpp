@@ -77,8 +77,6 @@ const std::vector<UntranslatedAttribute> &UntranslatedAttributes() {
         {.schema = "HermiteCurves", .property = "", .instead = kNotDrawn},
         {.schema = "NurbsPatch", .property = "", .instead = kNotDrawn},
         {.schema = "TetMesh", .property = "", .instead = kNotDrawn},
-        {.schema = "PointInstancer", .property = "orientationsf",
-         .instead = "the instances take the rotations of orientations (quath) only, and none from orientationsf"},
         {.schema = "PointInstancer", .property = "velocities", .instead = kVelocities},
         {.schema = "PointInstancer", .property = "accelerations", .instead = kVelocities},
         {.schema = "PointInstancer", .property = "angularVelocities", .instead = kVelocities},
@@ -87,15 +85,7 @@ const std::vector<UntranslatedAttribute> &UntranslatedAttributes() {
         {.schema = "Camera", .property = "clippingPlanes",
          .instead = "nothing is clipped but by the clipping range"},
 
-        // Material bindings and the preview shading set.
-        {.schema = "MaterialBindingAPI", .property = "material:binding:full",
-         .instead = "the scene-index path binds what material:binding binds instead (--usd-imaging legacy honours "
-                    "the full purpose)",
-         .when = When::OnSceneIndices},
-        {.schema = "MaterialBindingAPI", .property = "material:binding:collection:",
-         .instead = "the scene-index path resolves no collection binding: the prims show their direct binding, else "
-                    "their display colour (--usd-imaging legacy resolves them)",
-         .when = When::OnSceneIndices},
+        // The preview shading set.
         {.schema = "UsdPreviewSurface", .property = "inputs:displacement", .instead = "surfaces are not displaced",
          .inputDefault = 0.0f},
         {.schema = "UsdPreviewSurface", .property = "inputs:occlusion",
@@ -270,7 +260,7 @@ bool AuthoredUntranslated(const UsdProperty &property, const Entry &entry) {
 
 // Whether the row can hold on the path at all.
 bool OnPath(When when, Population population) {
-    return population == Population::SceneIndices || (when != When::OnSceneIndices && when != When::LoneReset);
+    return population == Population::SceneIndices || when != When::LoneReset;
 }
 
 // Whether the row's condition holds for the prim and its property, on a
@@ -279,7 +269,6 @@ bool ConditionHolds(const UsdPrim &prim, const UsdProperty &property, When when,
     switch (when) {
     case When::Always:
     case When::Unconnected:
-    case When::OnSceneIndices:
     case When::LoneReset: return true; // read with the value
     case When::PolygonalMesh: {
         TfToken scheme;

@@ -33,7 +33,6 @@ namespace orvane::usd {
 // When a row holds, past the property being authored.
 enum class UntranslatedWhen {
     Always,
-    OnSceneIndices,   // on the scene-index path only (the legacy delegate translates it)
     PolygonalMesh,    // on a mesh whose subdivisionScheme is "none"
     LoneReset,        // "!resetXformStack!" without an op, on the scene-index path
     DrawModeApplies,  // the model's draw mode is none of "default" and "inherited"

@@ -74,7 +74,12 @@ TEST(Bindless, ChangesTakeEffectWhenTheUpdateRuns) {
     // Queued after update() was called: waits for the next update.
     bindless.emplace_on_update(3, second);
     EXPECT_FALSE(bindless.view().has_buffer(3)); // the command has not run yet
+    // The generation counts the updates that have run, not those queued.
+    EXPECT_EQ(bindless.view().generation(), 0u);
     stream << update;
+    EXPECT_EQ(bindless.view().generation(), 1u);
+    EXPECT_TRUE(bindless.view().same_array(bindless.view()));
+    EXPECT_FALSE(bindless.view().same_array(BindlessArray{16}.view()));
     ASSERT_TRUE(bindless.view().has_buffer(3));
     EXPECT_EQ(bindless.buffer<uint>(3).read(0), 1u);
     EXPECT_TRUE(bindless.view().has_tex2d(3));

@@ -42,18 +42,15 @@ inline float Acos(float x) noexcept {
     return outer ? outerValue : innerValue;
 }
 
-// Acos of four floats at once, in one vector where the processor has them:
-// the very floats Acos gives each (the same operations in the same order;
-// the kernels are built without contracting them into fused ones).
-inline void Acos4(float x0, float x1, float x2, float x3, float (&out)[4]) noexcept {
 #if defined(__SSE2__)
+// Acos of the four lanes of v: the very floats Acos gives each (the same
+// operations in the same order; the kernels are built without contracting
+// them into fused ones).
+inline __m128 Acos4(__m128 v) noexcept {
     using namespace detail;
     const auto select = [](__m128 mask, __m128 yes, __m128 no) {
         return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
     };
-    // Made in registers: four stores read back as one vector would wait on
-    // the stores.
-    const __m128 v = _mm_set_ps(x3, x2, x1, x0);
     const __m128 sign = _mm_set1_ps(-0.0f), half = _mm_set1_ps(0.5f);
     const __m128 a = _mm_andnot_ps(sign, v);
     const __m128 outer = _mm_cmpgt_ps(a, half);
@@ -71,7 +68,17 @@ inline void Acos4(float x0, float x1, float x2, float x3, float (&out)[4]) noexc
         select(negative, _mm_add_ps(_mm_sub_ps(_mm_set1_ps(kPiHi), twice), _mm_set1_ps(kPiLo)), twice);
     const __m128 asinX = select(negative, _mm_xor_ps(p, sign), p);
     const __m128 innerValue = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(kHalfPiHi), asinX), _mm_set1_ps(kHalfPiLo));
-    _mm_storeu_ps(out, select(outer, outerValue, innerValue));
+    return select(outer, outerValue, innerValue);
+}
+#endif
+
+// Acos of four floats at once, in one vector where the processor has them:
+// the very floats Acos gives each.
+inline void Acos4(float x0, float x1, float x2, float x3, float (&out)[4]) noexcept {
+#if defined(__SSE2__)
+    // Made in registers: four stores read back as one vector would wait on
+    // the stores.
+    _mm_storeu_ps(out, Acos4(_mm_set_ps(x3, x2, x1, x0)));
 #else
     out[0] = Acos(x0);
     out[1] = Acos(x1);

@@ -110,8 +110,6 @@ const std::vector<Authoring> &Authorings() {
         {"HermiteCurves", "", [](const std::string &n) { return Prim("HermiteCurves", n, ""); }},
         {"NurbsPatch", "", [](const std::string &n) { return Prim("NurbsPatch", n, ""); }},
         {"TetMesh", "", [](const std::string &n) { return Prim("TetMesh", n, ""); }},
-        {"PointInstancer", "orientationsf",
-         [](const std::string &n) { return Prim("PointInstancer", n, "    quatf[] orientationsf = [(0.7071068, 0, 0.7071068, 0)]\n"); }},
         {"PointInstancer", "velocities",
          [](const std::string &n) { return Prim("PointInstancer", n, "    vector3f[] velocities = [(1, 0, 0)]\n"); }},
         {"PointInstancer", "accelerations",
@@ -120,17 +118,6 @@ const std::vector<Authoring> &Authorings() {
          [](const std::string &n) { return Prim("PointInstancer", n, "    vector3f[] angularVelocities = [(0, 90, 0)]\n"); }},
         {"Camera", "clippingPlanes",
          [](const std::string &n) { return Prim("Camera", n, "    float4[] clippingPlanes = [(0, 0, 1, 0)]\n"); }},
-        {"MaterialBindingAPI", "material:binding:full",
-         [](const std::string &n) {
-             return Prim("Mesh", n, "    rel material:binding:full = </Looks/red>\n", "\"MaterialBindingAPI\"");
-         }},
-        {"MaterialBindingAPI", "material:binding:collection:",
-         [](const std::string &n) {
-             return Prim("Xform", n,
-                         "    rel collection:reds:includes = </" + n + ">\n"
-                         "    rel material:binding:collection:reds = [</" + n + ".collection:reds>, </Looks/red>]\n",
-                         "\"MaterialBindingAPI\", \"CollectionAPI:reds\"");
-         }},
         {"UsdPreviewSurface", "inputs:displacement",
          [](const std::string &n) {
              return Prim("Shader", n, "    uniform token info:id = \"UsdPreviewSurface\"\n    float inputs:displacement = 0.1\n");
@@ -235,7 +222,7 @@ const Authoring *AuthoringOf(const UntranslatedAttribute &row) {
 
 // Whether a row holds on the legacy delegate's path too.
 bool HoldsOnLegacy(const UntranslatedAttribute &row) {
-    return row.when != UntranslatedWhen::OnSceneIndices && row.when != UntranslatedWhen::LoneReset;
+    return row.when != UntranslatedWhen::LoneReset;
 }
 
 std::map<const UntranslatedAttribute *, UntranslatedUse> UsesByRow(const std::vector<UntranslatedUse> &uses) {
@@ -321,7 +308,14 @@ TEST(UntranslatedAttributes, WhatTheSchemasDefinitionsMakeNoDifferentIsNotWarned
         Prim("BasisCurves", "curves",
              "    color3f[] primvars:displayColor = [(1, 0, 0)] (\n        interpolation = \"constant\"\n    )\n"
              "    float[] primvars:displayOpacity = [0.5] (\n        interpolation = \"uniform\"\n    )\n") +
-        Prim("PointInstancer", "instancer", "    quath[] orientations = [(1, 0, 0, 0)]\n    int64[] invisibleIds = [0]\n") +
+        Prim("PointInstancer", "instancer",
+             "    quath[] orientations = [(1, 0, 0, 0)]\n    quatf[] orientationsf = [(0.7071068, 0, 0.7071068, 0)]\n"
+             "    int64[] invisibleIds = [0]\n") +
+        Prim("Mesh", "bound", "    rel material:binding:full = </Looks/red>\n", "\"MaterialBindingAPI\"") +
+        Prim("Xform", "collected",
+             "    rel collection:reds:includes = </collected>\n"
+             "    rel material:binding:collection:reds = [</collected.collection:reds>, </Looks/red>]\n",
+             "\"MaterialBindingAPI\", \"CollectionAPI:reds\"") +
         Prim("Camera", "camera", "    float exposure = 0\n    float4[] clippingPlanes = []\n") +
         Prim("Shader", "surface",
              "    uniform token info:id = \"UsdPreviewSurface\"\n    float inputs:occlusion = 1\n"

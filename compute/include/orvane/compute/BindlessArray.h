@@ -20,8 +20,10 @@
 #include <orvane/compute/Log.h>
 #include <orvane/compute/Sampler.h>
 
+#include <atomic>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -69,9 +71,12 @@ private:
 };
 
 // The slot tables kernels read; their address is stable for the array's life.
+// `generation` counts the updates applied to them, so that a kernel that
+// keeps slot contents of its own can tell they are still those of the array.
 struct BindlessSlots {
     SparseSlots<BindlessBufferSlot> buffers;
     SparseSlots<BindlessTextureSlot> tex2d, tex3d;
+    std::atomic<uint64_t> generation{0};
 };
 
 } // namespace internal
@@ -82,6 +87,11 @@ public:
     explicit BindlessArrayView(const internal::BindlessSlots *slots) noexcept : _slots{slots} {}
 
     size_t size() const noexcept { return _slots ? _slots->buffers.size() : 0u; }
+    // The number of updates applied to the array so far: slots read at one
+    // generation are what the array holds while it stays the same.
+    uint64_t generation() const noexcept { return _slots ? _slots->generation.load(std::memory_order_acquire) : 0u; }
+    // Whether both views read the slots of one array.
+    bool same_array(const BindlessArrayView &other) const noexcept { return _slots == other._slots; }
 
     // The slot's buffer as elements of T (the byte size rounded down to whole
     // elements); the buffer must be aligned for T.

@@ -42,6 +42,15 @@ float PowerOf(const LightTableEntry &entry, const LightShapeContext &context, co
     return static_cast<float>(received) * multiplier;
 }
 
+// Whether next-event estimation draws the light's directions no closer to
+// its light than a scattered ray does: a dome of one radiance without an
+// importance image, sampled uniformly over the sphere, where any scattered
+// ray follows its lobe (the cosine at least) and finds the same radiance
+// everywhere.
+bool ScatteredRaysFindItBest(const LightTableEntry &entry) {
+    return entry.type == LIGHT_DOME && entry.domeImage == nullptr && !entry.EmissionPerQuery();
+}
+
 } // namespace
 
 void InfiniteLightChoice::Build(const std::vector<LightTableEntry> &entries, uint32_t firstIndex,
@@ -52,17 +61,19 @@ void InfiniteLightChoice::Build(const std::vector<LightTableEntry> &entries, uin
     cumulative.clear();
     if (first >= entries.size()) return;
     const uint32_t n = static_cast<uint32_t>(entries.size()) - first;
+    std::vector<double> shares(n, 0.0);
     double total = 0.0;
     for (uint32_t k = 0; k < n; ++k) {
         powers.push_back(PowerOf(entries[first + k], context, centre, emission));
-        total += powers.back();
+        if (!ScatteredRaysFindItBest(entries[first + k])) shares[k] = powers.back();
+        total += shares[k];
     }
     const bool measured = n > 1u && total > 0.0 && std::isfinite(total);
     for (uint32_t k = 0; k < n; ++k) {
         if (n == 1u) probabilities.push_back(1.0f);
         else if (!measured) probabilities.push_back(1.0f / static_cast<float>(n));
         else
-            probabilities.push_back(static_cast<float>((1.0 - kUniformShare) * powers[k] / total +
+            probabilities.push_back(static_cast<float>((1.0 - kUniformShare) * shares[k] / total +
                                                        kUniformShare / static_cast<double>(n)));
     }
     float running = 0.0f;

@@ -3,8 +3,8 @@
 // dome and Gaussian-splat lights), shared by the uniform sampler and the
 // samplers built on it: each light in proportion to its power, the light
 // that a surface facing it receives, rather than each alike. A sun of
-// irradiance 3 beside a sky of radiance 0.3 then gets about three of four
-// samples, which is where the light comes from.
+// irradiance 3 beside a textured sky of mean radiance 0.3 then gets about
+// three of four samples, which is where the light comes from.
 //
 // The power of an infinite light is measured once, when the table is built,
 // from the light's own shape and emission seen from the scene's centre: the
@@ -16,13 +16,24 @@
 // dome): the dome's share is that quarter. A Gaussian-splat light counts as
 // a dome. Each times the larger of its diffuse and specular multipliers.
 //
+// A dome of one radiance without an importance image is sampled uniformly
+// over the sphere, which draws its directions no closer to what it lights
+// than any scattered ray does (a ray follows its lobe, the cosine at least,
+// and finds the same radiance everywhere): it takes no share by power, only
+// the uniform part below. Its light then comes mostly by the scattered rays,
+// weighed against the density its samples are actually drawn with (the
+// table reports an infinite light's density times its probability here, see
+// LightTableEntry::choiceDensity), and the sun beside it takes 0.95 of the
+// samples instead of 0.74: next-event estimation's samples of the sun
+// carry no noise of their own where it is unshadowed.
+//
 // The probabilities mix that share, 9 parts in 10, with a uniform choice, 1
 // in 10, so that no light is starved by a power the measure got wrong (an
 // emission that varies where the samples did not look): every light keeps
 // at least a tenth of its uniform probability, and a light the scattered
 // rays find always has a light sample to be weighed against. A single
 // infinite light is chosen with probability 1; without a measurable power
-// (none, or not finite) the choice is uniform.
+// (none, or not finite, or only constant domes) the choice is uniform.
 //
 // Host side: Build; kernel side: Pick and Probability, read-only.
 
@@ -70,7 +81,8 @@ public:
     float Probability(uint32_t index) const noexcept {
         return index >= first && index - first < Count() ? probabilities[index - first] : 0.0f;
     }
-    // The powers Build measured, per infinite light (tests, diagnostics).
+    // The powers Build measured, per infinite light (tests, diagnostics;
+    // a constant dome's too, which the probabilities leave out).
     const std::vector<float> &Powers() const noexcept { return powers; }
 
 private:

@@ -39,6 +39,16 @@ struct LightTableEntry {
     std::shared_ptr<const Distribution2D> domeImage; // dome lights; null: uniform
     std::vector<float> shapeData; // Gaussian-splat lobe table, volume-light mixture
     VolumeInstance volume{};      // volume lights
+    // The probability that the choice among the infinite lights takes this
+    // light (1 for a finite light). An infinite light's samples and
+    // evaluations report their density as this times their shape's, the
+    // density with which next-event estimation draws the direction when the
+    // infinite lights are all there is: the weights of its samples against
+    // scattered rays are then those of the densities actually drawn with,
+    // and a rarely chosen light (a constant sky beside a sun) leaves its
+    // light to the rays that find it. Its samples' radiance carries the
+    // same factor, so that radiance / density is the shape's own.
+    float choiceDensity = 1.0f;
 
     // Whether the radiance depends on the query (a plan or a shaping).
     bool EmissionPerQuery() const noexcept { return emissionPlan != nullptr || shapedEmission.has_value(); }

@@ -117,6 +117,10 @@ void LightUniformSampler::SampleLightShape(const Entry &entry, LightSample &samp
     const LightShapeClosure &c = entry.closure;
     if (!Linked(c, globals.lightingSet)) return;
     SampleEntryShape(entry, shapeContext, sample, globals, u, s2);
+    if (entry.choiceDensity != 1.0f) {
+        sample.pdf *= entry.choiceDensity;
+        sample.radiance = sample.radiance * entry.choiceDensity;
+    }
     FinishLightShape(entry, sample);
 }
 
@@ -233,6 +237,7 @@ void LightUniformSampler::EvaluateSegmentLights(const DeviceResource *resource, 
             if (((alongRay >> entry.type) & 1u) == 0u) continue;
             LightEvaluation e;
             EvaluateEntryShape<LightReach::alongRay>(entry, context, e, start, w, length);
+            e.pdf *= entry.choiceDensity;
             if (e.pdf > 0.0f && e.distance <= length)
                 contribute(entry, e, e.radiance * NodeEmission(entry, start, w, e.distance, e.uv));
             break;
@@ -264,6 +269,7 @@ void LightUniformSampler::EvaluateSegmentLights(const DeviceResource *resource, 
             LightEvaluation e;
             EvaluateEntryShape<LightReach::escape>(entry, context, e, o, w, tMax);
             if (!(e.pdf > 0.0f)) continue;
+            e.pdf *= entry.choiceDensity;
             contribute(entry, e, e.radiance * NodeEmission(entry, o, w, e.distance, e.uv));
         }
     }

@@ -191,6 +191,8 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
     infiniteChoice.Build(entries, finiteLightCount, shapeContext, centre,
                          [this](const Entry &entry, const float3 &point, const float3 &towardLight, float distance,
                                 const float2 &uv) { return NodeEmission(entry, point, towardLight, distance, uv); });
+    for (uint32_t i = finiteLightCount; i < entries.size(); ++i)
+        entries[i].choiceDensity = infiniteChoice.Probability(i);
 }
 
 } // namespace orvane

@@ -1,7 +1,8 @@
 // The choice among infinite lights by power, under a sun (a disc of 0.53
 // degrees) and a constant sky dome together: the powers against their closed
 // forms (the sun's irradiance, pi times the sky's radiance, each by
-// luminance) and the probabilities made of them; under every sampler that
+// luminance) and the probabilities made of them (the constant sky by the
+// uniform part alone); under every sampler that
 // chooses infinite lights (uniform, BVH, BVH with RIS), the share of samples
 // each light receives against the probability the sample carries and the
 // one the sampler reports for the light; each light's irradiance on a
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -75,9 +77,10 @@ TEST(InfiniteLightChoice, PowersAreWhatAFacingSurfaceReceives) {
     const double sun = kernel_math::luminance(kSunIrradiance), sky = kPi * kernel_math::luminance(kSkyRadiance);
     EXPECT_NEAR(choice.Powers()[0], sun, 1e-5 * sun);
     EXPECT_NEAR(choice.Powers()[1], sky, 1e-5 * sky);
-    const double share = sun / (sun + sky);
-    EXPECT_NEAR(choice.Probability(0), 0.9 * share + 0.05, 1e-6);
-    EXPECT_NEAR(choice.Probability(1), 0.9 * (1.0 - share) + 0.05, 1e-6);
+    // The constant sky takes no share by power (scattered rays find it as
+    // well as its own uniform samples do): only the uniform twentieth.
+    EXPECT_NEAR(choice.Probability(0), 0.95, 1e-6);
+    EXPECT_NEAR(choice.Probability(1), 0.05, 1e-6);
 }
 
 // Next-event samples and cosine-sampled scattered rays at a point of the
@@ -95,6 +98,9 @@ struct PerLight {
     // (1 - cos of 0.265 degrees is 1.1e-5, the step 6e-8) may evaluate just
     // outside it.
     int unseen = 0;
+    // The spread of one sample pair's estimate of the whole irradiance (red
+    // channel), over its mean.
+    double relativeSpread = 0.0;
 };
 
 PerLight Estimate(const LightSampler &sampler, int count, uint32_t seed,
@@ -107,7 +113,14 @@ PerLight Estimate(const LightSampler &sampler, int count, uint32_t seed,
     kernel_math::Onb frame;
     frame.Construct(n);
     PerLight r;
+    double sum = 0.0, squares = 0.0;
     for (int i = 0; i < count; ++i) {
+        const double before = r.irradiance[0] + r.irradiance[1];
+        const auto tally = [&] {
+            const double x = r.irradiance[0] + r.irradiance[1] - before;
+            sum += x;
+            squares += x * x;
+        };
         LightSample l;
         sampler.SampleLightEmission(nullptr, l, g, s.s1, s.s2);
         if (l.pdf > 0.0f && l.selectionPdf > 0.0f && l.lightGroup < 2u) {
@@ -142,16 +155,22 @@ PerLight Estimate(const LightSampler &sampler, int count, uint32_t seed,
         const float u1 = uni(rng), u2 = uni(rng);
         const float3 w = test::CosineDirection(frame, u1, u2);
         const float cosB = compute::dot(w, n);
-        if (!(cosB > 0.0f)) continue;
+        if (!(cosB > 0.0f)) {
+            tally();
+            continue;
+        }
         const float bsdfPdf = cosB / static_cast<float>(kPi);
         sampler.EvaluateScatterLight(g, nullptr, g.position, w, 1e9f, bsdfPdf,
                                      [&](const float3 &d, const float3 &, compute::uint group) {
                                          if (group < 2u) r.irradiance[group] += d.x * cosB / bsdfPdf;
                                      },
                                      0u, 0u, false, false);
+        tally();
     }
     r.irradiance[0] /= count;
     r.irradiance[1] /= count;
+    const double mean = sum / count;
+    r.relativeSpread = std::sqrt(std::max(0.0, squares / count - mean * mean)) / mean;
     return r;
 }
 
@@ -186,6 +205,12 @@ TEST(InfiniteLightChoice, EverySamplerSamplesAndWeighsTheLightsByIt) {
             EXPECT_NEAR(r.irradiance[light], want[light], bound * want[light]) << what << ", light " << light;
         }
         EXPECT_EQ(r.densityMismatches, 0) << what;
+        // Unshadowed, the sun's samples carry no noise of their own but that
+        // of its choice, 0.95: the whole estimate spreads by 0.17 of its
+        // mean under each sampler. With the sun chosen by power (0.74)
+        // beside samples of the sky weighed as if always drawn, it spread by
+        // 0.38.
+        EXPECT_LT(r.relativeSpread, 0.25) << what;
         EXPECT_LT(r.unseen, r.samples[kSun] / 200 + 1) << what;
     }
 }

@@ -82,23 +82,34 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     if (timed && userId == kMotionInstanceUserId) AccelInstanceMotionTransform(r, hit, time, m);
     else m = AccelInstanceTransform(r, inst);
 
-    const uint entityIndex = bindless.buffer<uint>(InstanceEntitiesSlot(slots)).read(inst);
-    const MeshEntity entity = bindless.buffer<MeshEntity>(MeshEntitiesSlot(slots)).read(entityIndex);
+    // The slots' views as the kernel's table took them, while the array is
+    // still what it was then; else from the array.
+    const ShadingRecordTable::GeometryViews *cached = table != nullptr ? table->Views(bindless) : nullptr;
+    const uint entityIndex = cached != nullptr ? cached->instanceEntities.read(inst)
+                                               : bindless.buffer<uint>(InstanceEntitiesSlot(slots)).read(inst);
+    const MeshEntity entity = cached != nullptr ? cached->meshEntities.read(entityIndex)
+                                                : bindless.buffer<MeshEntity>(MeshEntitiesSlot(slots)).read(entityIndex);
+    const ShadingRecordTable::MeshViews *mesh =
+        cached != nullptr && entity.dataIdx < cached->meshes.size() ? &cached->meshes[entity.dataIdx] : nullptr;
     sg.idHash = hash_instance_id(entity.idHash, inst);
     sg.objectFlags = entity.meshFlags & 0xFFFFu;
     sg.lightingSet = entity.meshFlags >> 16u;
 
     if (!resource.geometry.meshFaceMaterials.empty() && (entity.meshFlags & MESH_ATTRIBUTE_FACE_MATERIALS) != 0u)
-        materialIdx = bindless.buffer<uint>(MeshSlot(entity.dataIdx, MESH_SLOT_FACE_MATERIALS)).read(prim);
+        materialIdx = (mesh != nullptr ? mesh->faceMaterials
+                                       : bindless.buffer<uint>(MeshSlot(entity.dataIdx, MESH_SLOT_FACE_MATERIALS)))
+                          .read(prim);
     else materialIdx = entity.materialIdx;
 
     const float3 t = m[3].xyz();
     const float3x3 m3 = compute::make_float3x3(m);
 
     const compute::Triangle tri =
-        bindless.buffer<compute::Triangle>(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES)).read(prim);
+        (mesh != nullptr ? mesh->triangles
+                         : bindless.buffer<compute::Triangle>(MeshSlot(entity.dataIdx, MESH_SLOT_TRIANGLES)))
+            .read(prim);
     const compute::BufferView<float3> positions =
-        bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS));
+        mesh != nullptr ? mesh->positions : bindless.buffer<float3>(MeshSlot(entity.dataIdx, MESH_SLOT_POSITIONS));
     float3 p0 = positions.read(tri.i0), p1 = positions.read(tri.i1), p2 = positions.read(tri.i2);
     if (timed && userId == kDeformingMeshUserId) {
         const compute::BufferView<float3> velocities =
@@ -124,7 +135,10 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
     const bool tangents = (entity.meshFlags & MESH_ATTRIBUTE_TANGENT) != 0u;
     TriangleFrames frames;
     if (normals || tangents)
-        frames = bindless.buffer<TriangleFrames>(MeshSlot(entity.dataIdx, MESH_SLOT_SHADING_FRAMES)).read(prim);
+        frames = (mesh != nullptr
+                      ? mesh->frames
+                      : bindless.buffer<TriangleFrames>(MeshSlot(entity.dataIdx, MESH_SLOT_SHADING_FRAMES)))
+                     .read(prim);
     if (normals) {
         n = hit.interpolate(frames.Normal(0), frames.Normal(1), frames.Normal(2));
         if (compute::dot(ng, n) < 0.0f) n = -n;
@@ -148,7 +162,8 @@ void FillTriangle(const DeviceResource &resource, ShaderGlobals &sg, const Commi
 
     if ((entity.meshFlags & MESH_ATTRIBUTE_UV) != 0u && (fillMask & kRecordUV) != 0u) {
         const compute::BufferView<VertexAttribute> attributes =
-            bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
+            mesh != nullptr ? mesh->attributes
+                            : bindless.buffer<VertexAttribute>(MeshSlot(entity.dataIdx, MESH_SLOT_VERTEX_ATTRIBUTES));
         VertexAttribute a[3] = {attributes.read(3u * size_t{prim} + 0u), attributes.read(3u * size_t{prim} + 1u),
                                 attributes.read(3u * size_t{prim} + 2u)};
         const VertexAttributeAccessor a0{a[0]}, a1{a[1]}, a2{a[2]};

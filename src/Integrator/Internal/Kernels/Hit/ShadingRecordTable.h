@@ -10,9 +10,22 @@
 // for bit, so an instance moved after the kernel was built (or one the table
 // does not hold) is never answered from stale data: the caller computes the
 // normal matrix itself, as it would without a table.
+//
+// It also keeps the buffer views of the geometry array's slots that a
+// triangle hit reads (the instance and mesh entity tables, and per mesh its
+// triangles, positions, vertex attributes, face materials and shading
+// frames), taken at one generation of the array. A lookup passes the array
+// the hit reads now and gets the views only when it is the same array at the
+// same generation, so that slots changed after the kernel was built are read
+// from the array itself.
 
 #include "Internal/Records/DeviceKeys.h"
+#include "Internal/Records/GeometryRecords.h"
+#include "Internal/Utility/PackedVertex.h"
+#include "Internal/Utility/TriangleFrames.h"
 
+#include <orvane/compute/BindlessArray.h>
+#include <orvane/compute/Mesh.h>
 #include <orvane/compute/Math.h>
 
 #include <cstdint>
@@ -25,6 +38,21 @@ struct DeviceGeometry;
 
 class ShadingRecordTable {
 public:
+    // The slots of one mesh entity that a triangle hit reads (empty views
+    // for slots the mesh does not fill).
+    struct MeshViews {
+        compute::BufferView<compute::Triangle> triangles;
+        compute::BufferView<compute::float3> positions;
+        compute::BufferView<VertexAttribute> attributes;
+        compute::BufferView<uint32_t> faceMaterials;
+        compute::BufferView<TriangleFrames> frames;
+    };
+    struct GeometryViews {
+        compute::BufferView<uint32_t> instanceEntities;
+        compute::BufferView<MeshEntity> meshEntities;
+        std::vector<MeshViews> meshes; // by MeshEntity::dataIdx
+    };
+
     ShadingRecordTable() = default;
     // Reads the instance transforms of every scene accel of `geometry`
     // (nothing for null).
@@ -42,6 +70,13 @@ public:
         return &e.normalMatrix;
     }
 
+    // The views of `bindless` when the table took them from that array at
+    // its present generation; else null.
+    const GeometryViews *Views(const compute::BindlessArrayView &bindless) const noexcept {
+        if (!viewsValid || !source.same_array(bindless) || bindless.generation() != generation) return nullptr;
+        return &views;
+    }
+
 private:
     // Bitwise, so that -0 and 0 (or two NaNs) count as different matrices.
     static bool SameBits(const compute::float3 &a, const compute::float3 &b) noexcept {
@@ -53,6 +88,10 @@ private:
     };
     // Per accel of DeviceGeometry::accels, per instance.
     std::vector<std::vector<Entry>> accels;
+    compute::BindlessArrayView source;
+    uint64_t generation = 0;
+    bool viewsValid = false;
+    GeometryViews views;
 };
 
 } // namespace orvane

@@ -74,18 +74,39 @@ inline compute::float3 RectCornerOffset(const LightShapeClosure &c, const comput
     r.y0 = compute::dot(r.d, r.Y);
     r.x1 = r.x0 + w;
     r.y1 = r.y0 + h;
+    // The four edge normals' z over their lengths, then the cosines of the
+    // angles between neighbours, clamped: in vector lanes where the
+    // processor has them, the floats of the lane-by-lane form (a square
+    // root and a quotient round the same wherever they are made, and the
+    // negated product is the product of the negated factor).
+    float g[4];
+#if defined(__SSE2__)
+    const __m128 diff = _mm_sub_ps(_mm_setr_ps(r.x0, r.y1, r.x1, r.y0), _mm_setr_ps(r.x1, r.y0, r.x0, r.y1));
+    __m128 m = _mm_mul_ps(_mm_setr_ps(r.y0, r.x1, r.y1, r.x0), diff);
+    const __m128 len2 = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(r.z0 * r.z0), diff), diff), _mm_mul_ps(m, m));
+    m = _mm_div_ps(m, _mm_sqrt_ps(len2));
+    // -m.x m.y, -m.y m.z, -m.z m.w, -m.w m.x; std::clamp's order of tests,
+    // so that NaN passes as it does there.
+    const __m128 one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
+    __m128 cosines = _mm_xor_ps(_mm_mul_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 3, 2, 1))), _mm_set1_ps(-0.0f));
+    const __m128 above = _mm_cmplt_ps(one, cosines), below = _mm_cmplt_ps(cosines, minusOne);
+    cosines = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, cosines));
+    cosines = _mm_or_ps(_mm_and_ps(below, minusOne), _mm_andnot_ps(below, cosines));
+    _mm_storeu_ps(g, Acos4(cosines));
+    r.b0 = _mm_cvtss_f32(m);
+    r.b1 = _mm_cvtss_f32(_mm_movehl_ps(m, m));
+#else
     const compute::float4 diff = compute::float4{r.x0, r.y1, r.x1, r.y0} - compute::float4{r.x1, r.y0, r.x0, r.y1};
     compute::float4 m = compute::float4{r.y0, r.x1, r.y1, r.x0} * diff;
     const compute::float4 len2 = r.z0 * r.z0 * diff * diff + m * m;
     m = compute::float4{m.x / std::sqrt(len2.x), m.y / std::sqrt(len2.y), m.z / std::sqrt(len2.z),
                         m.w / std::sqrt(len2.w)};
-    // The four angles at once.
-    float g[4];
     Acos4(std::clamp(-m.x * m.y, -1.0f, 1.0f), std::clamp(-m.y * m.z, -1.0f, 1.0f),
           std::clamp(-m.z * m.w, -1.0f, 1.0f), std::clamp(-m.w * m.x, -1.0f, 1.0f), g);
-    const float g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
     r.b0 = m.x;
     r.b1 = m.z;
+#endif
+    const float g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
     r.k = kLightTwoPi - g2 - g3;
     r.S = g0 + g1 - r.k;
     // A point in the rectangle's plane (or a degenerate rectangle) sees no

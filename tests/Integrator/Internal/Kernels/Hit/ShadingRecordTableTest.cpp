@@ -101,5 +101,38 @@ TEST_F(ShadingRecordTableTest, OnlyTheMatrixTheEntryWasMadeFromIsAnswered) {
     EXPECT_EQ(ShadingRecordTable{nullptr}.NormalMatrix(0u, m3), nullptr);
 }
 
+// The slot views are answered for the array they were taken from while no
+// update has run on it since; a later update (a mesh placed again) or another
+// array reads the slots themselves, and the record stays the same.
+TEST_F(ShadingRecordTableTest, SlotViewsAreAnsweredOnlyWhileTheArrayIsUnchanged) {
+    Upload();
+    const ShadingRecordTable table{&resource.geometry};
+    compute::BindlessArray &bindless = *resource.geometry.geometryBindless;
+    const ShadingRecordTable::GeometryViews *views = table.Views(bindless.view());
+    ASSERT_NE(views, nullptr);
+    ASSERT_EQ(views->meshes.size(), 2u);
+    EXPECT_EQ(views->meshes[0].triangles.size(), 2u);
+    EXPECT_EQ(views->meshes[1].positions.size(), 4u);
+    EXPECT_EQ(views->meshes[1].frames.size(), 2u);
+    EXPECT_EQ(table.Views(compute::BindlessArray{16}.view()), nullptr);
+    EXPECT_EQ(ShadingRecordTable{}.Views(bindless.view()), nullptr);
+
+    const Ray ray = compute::make_ray(float3{0.1f, 0.2f, 10.0f}, float3{0.0f, 0.0f, -1.0f});
+    const CommittedHit hit = resource.geometry.accels.at(0)->trace_closest(ray, 0.0f);
+    ASSERT_TRUE(hit.is_triangle());
+    const ShaderGlobals before = Fill(ray, hit, &table);
+    // The first quad's positions placed again, moved: a stale table must
+    // not answer with the old slot.
+    compute::Stream stream = TestDevice().create_stream();
+    std::vector<float3> moved{{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    compute::Buffer<float3> positions = UploadBuffer(stream, moved);
+    bindless.emplace_on_update(MeshSlot(0u, MESH_SLOT_POSITIONS), positions);
+    stream << bindless.update() << compute::synchronize();
+    EXPECT_EQ(table.Views(bindless.view()), nullptr);
+    const ShaderGlobals after = Fill(ray, hit, &table), plain = Fill(ray, hit, nullptr);
+    EXPECT_TRUE(SameBits(after.position, plain.position));
+    EXPECT_FALSE(SameBits(after.position, before.position));
+}
+
 } // namespace
 } // namespace orvane::test
