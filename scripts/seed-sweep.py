@@ -66,9 +66,14 @@ def tests_of(build, regex, exclude):
     return tests
 
 
-def snapshot(tests, folder):
-    """Runs copies of the test programs, taken now: a rebuild during a long
-    sweep does not mix two builds (the libraries they load stay the build's)."""
+def snapshot(tests, folder, build):
+    """Runs copies of the test programs and of the build's own shared
+    libraries, taken now, so that a rebuild during a long sweep does not mix
+    two builds (a relinked library under a running sweep made its runs fail
+    to start or crash). The libraries are found first through
+    LD_LIBRARY_PATH (the programs' RUNPATH yields to it); modules loaded by
+    their path (USD's plug-ins, the image module) and the third-party
+    libraries stay the build's."""
     os.makedirs(folder, exist_ok=True)
     copies = {}
     for test in tests:
@@ -77,6 +82,22 @@ def snapshot(tests, folder):
             copies[program] = os.path.join(folder, os.path.basename(program))
             shutil.copy2(program, copies[program])
         test["command"] = [copies[program]] + test["command"][1:]
+    library_folders = set()
+    for root, folders, files in os.walk(build):
+        folders[:] = [f for f in folders if f not in ("CMakeFiles", "thirdparty", "Testing")]
+        for name in files:
+            if not re.match(r"lib.*\.so(\.|$)", name):
+                continue
+            relative = os.path.relpath(root, build)
+            target = os.path.join(folder, "lib", relative)
+            os.makedirs(target, exist_ok=True)
+            shutil.copy2(os.path.join(root, name), os.path.join(target, name), follow_symlinks=False)
+            if os.path.basename(relative) != "x86-64-v3" or "glibc-hwcaps" not in relative:
+                library_folders.add(target)
+    path = ":".join(sorted(library_folders))
+    for test in tests:
+        previous = test["environment"].get("LD_LIBRARY_PATH") or os.environ.get("LD_LIBRARY_PATH", "")
+        test["environment"]["LD_LIBRARY_PATH"] = path + (":" + previous if previous else "")
 
 
 def run_once(test, offset, timeout):
@@ -180,7 +201,7 @@ def main():
     if not tests:
         print("seed-sweep: no test selected", file=sys.stderr)
         return 2
-    snapshot(tests, results_path + ".programs")
+    snapshot(tests, results_path + ".programs", args.build)
     done = {(r["test"], r["offset"]) for r in results}
     lock = threading.Lock()
 
