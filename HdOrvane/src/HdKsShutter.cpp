@@ -93,13 +93,26 @@ namespace HdKsShutterSampling {
 
 // The Hydra of Houdini 21.0 samples over an interval it is given; the
 // others over the scene delegate's own.
-HdKsShutterSamples<GfMatrix4d> Transform(HdSceneDelegate *delegate, const SdfPath &id, const HdKsShutter &shutter) {
+namespace {
+
+// A prim's transform at the shutter's two ends: from its data source where
+// the delegate has one, else from what `sample` (the delegate's sampling
+// call) gives.
+template <class Sample>
+HdKsShutterSamples<GfMatrix4d> TransformSamples(HdSceneDelegate *delegate, const SdfPath &id,
+                                                const HdKsShutter &shutter, Sample &&sample) {
     if (shutter.known)
         if (const HdSampledDataSourceHandle source = SourceOf(delegate, id, nullptr)) {
             const HdKsShutterSamples<GfMatrix4d> keys = FromSource<GfMatrix4d>(source, shutter);
             if (keys.count > 0) return keys;
         }
-    return Taken<GfMatrix4d>(shutter, [&](size_t max, float *times, GfMatrix4d *values) {
+    return Taken<GfMatrix4d>(shutter, sample);
+}
+
+} // namespace
+
+HdKsShutterSamples<GfMatrix4d> Transform(HdSceneDelegate *delegate, const SdfPath &id, const HdKsShutter &shutter) {
+    return TransformSamples(delegate, id, shutter, [&](size_t max, float *times, GfMatrix4d *values) {
 #ifdef ORVANE_HOUDINI_21
         if (shutter.known) return delegate->SampleTransform(id, shutter.open, shutter.close, max, times, values);
 #endif
@@ -109,12 +122,7 @@ HdKsShutterSamples<GfMatrix4d> Transform(HdSceneDelegate *delegate, const SdfPat
 
 HdKsShutterSamples<GfMatrix4d> InstancerTransform(HdSceneDelegate *delegate, const SdfPath &id,
                                                   const HdKsShutter &shutter) {
-    if (shutter.known)
-        if (const HdSampledDataSourceHandle source = SourceOf(delegate, id, nullptr)) {
-            const HdKsShutterSamples<GfMatrix4d> keys = FromSource<GfMatrix4d>(source, shutter);
-            if (keys.count > 0) return keys;
-        }
-    return Taken<GfMatrix4d>(shutter, [&](size_t max, float *times, GfMatrix4d *values) {
+    return TransformSamples(delegate, id, shutter, [&](size_t max, float *times, GfMatrix4d *values) {
 #ifdef ORVANE_HOUDINI_21
         if (shutter.known)
             return delegate->SampleInstancerTransform(id, shutter.open, shutter.close, max, times, values);
