@@ -27,15 +27,18 @@ inline double chi_square_equal(const std::vector<uint64_t> &counts) {
     return chi2;
 }
 
-// The chi-square value that k - 1 degrees of freedom exceed with probability
-// about 1e-5 (Wilson-Hilferty), so a correct warp fails about never while a
-// wrong density fails at once with the sample counts used here.
-inline double chi_square_limit(size_t bins) {
-    const double k = static_cast<double>(bins - 1);
-    const double z = 4.265;
-    const double t = 1.0 - 2.0 / (9.0 * k) + z * std::sqrt(2.0 / (9.0 * k));
+// The chi-square value that k degrees of freedom exceed with the upper tail
+// probability of the normal deviate z (Wilson-Hilferty).
+inline double ChiSquareQuantile(double k, double z) {
+    const double a = 2.0 / (9.0 * k);
+    const double t = 1.0 - a + z * std::sqrt(a);
     return k * t * t * t;
 }
+
+// The chi-square value that k - 1 degrees of freedom exceed with probability
+// about 1e-5, so a correct warp fails about never while a wrong density fails
+// at once with the sample counts used here.
+inline double chi_square_limit(size_t bins) { return ChiSquareQuantile(static_cast<double>(bins - 1), 4.265); }
 
 // The two-sided tail P(|T| > c) of Student's t with `df` degrees of freedom
 // (numerical integration of the density over u = c / x in (0, 1]).
@@ -70,6 +73,15 @@ inline double WelchCritical(double rate, double va, size_t na, double vb, size_t
     const double tail = (na > 1 ? va * va / double(na - 1) : 0.0) + (nb > 1 ? vb * vb / double(nb - 1) : 0.0);
     if (va + vb > 0.0 && tail > 0.0) df = std::max(df, (va + vb) * (va + vb) / tail);
     return StudentCritical(rate, std::max(df, 1.0));
+}
+
+// The bound of a mean of `count` draws against its expected value: the
+// standard error times Student's t at count - 1 degrees of freedom for a
+// false-failure rate of 1e-6 (about 4.9), and 1e-6 of the value for the
+// rounding of the float terms (an estimate of no variance, as a point
+// light's light samples, deviates by about 1e-8 of it).
+inline double EstimateBound(double error, double count, double value) {
+    return StudentCritical(1e-6, std::max(1.0, count - 1.0)) * error + 1e-6 * std::abs(value);
 }
 
 class Uniform {

@@ -108,7 +108,7 @@ PerLight Estimate(const LightSampler &sampler, int count, uint32_t seed,
     const float3 n{0, 1, 0};
     const ShaderGlobals g = test::SurfacePoint({0.5f, 0.0f, -0.5f}, n);
     test::SamplerPair s(seed);
-    std::mt19937 rng(seed);
+    std::mt19937 rng(test::ShiftedSeed(seed)); // as the pair's seed
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     kernel_math::Onb frame;
     frame.Construct(n);

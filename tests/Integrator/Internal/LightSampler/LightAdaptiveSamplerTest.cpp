@@ -6,6 +6,7 @@
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
+#include "Support/StatisticReport.h"
 
 #include "Internal/Support/LogCapture.h"
 
@@ -102,7 +103,9 @@ TEST(LightDistributionGrid, RecordBuildAndSample) {
     }
     double chi2 = 0.0;
     for (int h : hits) chi2 += (h - 10000.0) * (h - 10000.0) / 10000.0;
-    EXPECT_LT(chi2, test::ChiSquareCritical(4));
+    const double limit = test::ChiSquareLimit(4);
+    EXPECT_LT(chi2, limit);
+    test::ReportStatistic("chi_square", chi2, limit);
 
     const LightDistributionGrid empty(&test::TestDevice(), 0, 1, 1, float3{1, 1, 1});
     float pdf = 1.0f;

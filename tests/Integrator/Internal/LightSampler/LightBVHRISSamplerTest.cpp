@@ -15,6 +15,7 @@
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
 #include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
 
@@ -556,6 +557,8 @@ TEST(LightBVHRISSampler, EveryCandidateCountConvergesToTheClosedForm) {
                 const double error = std::sqrt(m.variance / samples);
                 EXPECT_LT(error, 0.0011 * exact * test::NoiseWidening(full)) << "too few samples to see 0.5 %";
                 EXPECT_NEAR(m.mean, exact, 4.5 * error);
+                test::ReportStatistic("point " + std::to_string(p.x) + " candidates " + std::to_string(count),
+                                      std::abs(m.mean - exact), 4.5 * error);
             }
             ris.SetCandidateCount(0u);
         }

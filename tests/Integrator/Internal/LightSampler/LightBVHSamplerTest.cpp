@@ -8,6 +8,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
+#include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,9 @@ void CheckSelection(const LightBVHSampler &sampler, const ShaderGlobals &g, int 
         ++cells;
     }
     ASSERT_GT(cells, 1);
-    EXPECT_LT(chi2, test::ChiSquareCritical(cells - 1)) << cells << " cells";
+    const double limit = test::ChiSquareLimit(cells - 1);
+    EXPECT_LT(chi2, limit) << cells << " cells";
+    test::ReportStatistic("chi_square seed " + std::to_string(seed), chi2, limit);
 }
 
 std::vector<std::shared_ptr<Light>> MixedLights(int bounded, int infinite, uint32_t seed) {

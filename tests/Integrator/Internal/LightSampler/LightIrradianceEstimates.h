@@ -11,6 +11,8 @@
 #include "Internal/Utility/Warp.h"
 
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
+#include "Internal/Utility/SamplingStats.h"
+#include "Support/TestSeeds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +28,17 @@ inline compute::float3 CosineDirection(const kernel_math::Onb &frame, float u1, 
         compute::float3{r * std::cos(phi), r * std::sin(phi), std::sqrt(std::max(0.0f, 1.0f - r * r))});
 }
 
+// The three means and their standard errors.
 struct Estimates {
     double nee = 0, bsdf = 0, mis = 0;
+    double neeError = 0, bsdfError = 0, misError = 0;
 };
 
-// Irradiance (first channel) at p with normal n from the sampler's lights.
+// Irradiance (first channel) at p with normal n from the sampler's lights;
+// the seed moved by the seed sweep's offset (ShiftedSeed).
 inline Estimates Irradiance(const LightSampler &sampler, compute::float3 p, compute::float3 n, int count,
                              uint32_t seed) {
+    seed = ShiftedSeed(seed);
     using compute::float3;
     constexpr double kPi = 3.14159265358979;
     auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &TestDevice(), nullptr);
@@ -46,33 +52,52 @@ inline Estimates Irradiance(const LightSampler &sampler, compute::float3 p, comp
     g.position = p;
     g.normal = g.geometricNormal = n;
     Estimates e;
+    double nee2 = 0, bsdf2 = 0, mis2 = 0;
     for (int i = 0; i < count; ++i) {
         LightSample s;
         sampler.SampleLightEmission(nullptr, s, g, s1, s2);
         const float cosL = compute::dot(s.direction, n);
+        // The MIS estimate of one sample pair: its light part and its
+        // scattered part (the pair is the unit of its variance).
+        double misSample = 0;
         if (s.pdf > 0.0f && s.selectionPdf > 0.0f && cosL > 0.0f) {
             const double f = s.radiance.x * cosL / (s.pdf * s.selectionPdf);
             const float bsdfPdf = cosL / static_cast<float>(kPi);
             e.nee += f;
-            e.mis += f * (s.useMis ? kernel_math::PowerHeuristic(s.pdf, bsdfPdf) : 1.0f);
+            nee2 += f * f;
+            misSample = f * (s.useMis ? kernel_math::PowerHeuristic(s.pdf, bsdfPdf) : 1.0f);
+            e.mis += misSample;
         }
         // A cosine-distributed scattered ray that leaves the scene.
         const float u1 = uni(rng), u2 = uni(rng);
         const float3 w = CosineDirection(frame, u1, u2);
         const float cosB = compute::dot(w, n);
-        if (!(cosB > 0.0f)) continue;
+        if (!(cosB > 0.0f)) {
+            mis2 += misSample * misSample;
+            continue;
+        }
         const float bsdfPdf = cosB / static_cast<float>(kPi);
         double full = 0, weighted = 0;
         auto addFull = [&](const float3 &d, const float3 &, compute::uint) { full += d.x; };
         auto addWeighted = [&](const float3 &d, const float3 &, compute::uint) { weighted += d.x; };
         sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, 2e7f, addFull, 0u, 0u, false, false);
         sampler.EvaluateScatterLight(g, nullptr, p, w, 1e9f, bsdfPdf, addWeighted, 0u, 0u, false, false);
-        e.bsdf += full * cosB / bsdfPdf;
-        e.mis += weighted * cosB / bsdfPdf;
+        const double b = full * cosB / bsdfPdf, m = weighted * cosB / bsdfPdf;
+        e.bsdf += b;
+        bsdf2 += b * b;
+        e.mis += m;
+        misSample += m;
+        mis2 += misSample * misSample;
     }
+    const auto error = [count](double mean, double square) {
+        return std::sqrt(std::max(0.0, square / count - mean * mean) / count);
+    };
     e.nee /= count;
     e.bsdf /= count;
     e.mis /= count;
+    e.neeError = error(e.nee, nee2);
+    e.bsdfError = error(e.bsdf, bsdf2);
+    e.misError = error(e.mis, mis2);
     return e;
 }
 

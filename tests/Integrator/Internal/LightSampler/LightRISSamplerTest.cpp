@@ -6,6 +6,7 @@
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
+#include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,10 @@ TEST(LightRISSampler, CandidateChoiceMatchesItsProbabilities) {
                 ++counts[sample.lightIndex];
             }
             if (P > 1) {
-                EXPECT_LT(test::ChiSquare(counts, probabilities, n), test::ChiSquareLimit(P - 1)) << P;
+                const double chi2 = test::ChiSquare(counts, probabilities, n), limit = test::ChiSquareLimit(P - 1);
+                EXPECT_LT(chi2, limit) << P;
+                test::ReportStatistic("chi_square " + std::to_string(P) + " lights at " + std::to_string(p.x), chi2,
+                                      limit);
             }
         }
     }

@@ -7,6 +7,9 @@
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
+#include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
+#include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
 
@@ -90,14 +93,37 @@ TEST(LightSamplers, ThousandSmallLightsConvergeToTheClosedForm) {
     ris.BuildFromLights(lights, nullptr, float3{-8, -8, 0}, float3{8, 8, 6});
     const TreeNee tree(lights);
     ASSERT_EQ(uniform.LightCount(), 1001u);
+    // Each estimate within Student's t at 1e-6 of its standard error (of
+    // the difference's, for RIS against uniform). The bounds were 2 % of
+    // the closed form (3 % between the two) at a quarter of the draws (an
+    // eighth for RIS and the tree), 1.8 to 5 standard errors: the seed
+    // sweep failed 17 of 100 seeds. These counts let a 3 % loss fail at
+    // every point.
+    const int uniformDraws = test::DividedSamples(1600000), risDraws = test::DividedSamples(240000),
+              treeDraws = test::DividedSamples(3200000);
+    const auto seen = [&](double error, int draws, int full, double expected) {
+        return test::EstimateBound(error, draws, expected) < 0.03 * expected * test::NoiseWidening(full);
+    };
     for (size_t k = 0; k < points.size(); ++k) {
-        const double u = test::NeeIrradiance(uniform, points[k], floorNormal, 400000, 21u);
-        const double r = test::NeeIrradiance(ris, points[k], floorNormal, 30000, 22u);
-        const double t = test::NeeIrradiance(tree, points[k], floorNormal, 800000, 23u);
-        EXPECT_NEAR(u, expected[k], 0.02 * expected[k]) << "uniform at point " << k;
-        EXPECT_NEAR(r, expected[k], 0.02 * expected[k]) << "RIS at point " << k;
-        EXPECT_NEAR(t, expected[k], 0.02 * expected[k]) << "tree at point " << k;
-        EXPECT_NEAR(r, u, 0.03 * u) << "RIS against uniform at point " << k;
+        double ue = 0, re = 0, te = 0;
+        const double u = test::NeeIrradiance(uniform, points[k], floorNormal, uniformDraws, 21u, &ue);
+        const double r = test::NeeIrradiance(ris, points[k], floorNormal, risDraws, 22u, &re);
+        const double t = test::NeeIrradiance(tree, points[k], floorNormal, treeDraws, 23u, &te);
+        const double ub = test::EstimateBound(ue, uniformDraws, u), rb = test::EstimateBound(re, risDraws, r),
+                     tb = test::EstimateBound(te, treeDraws, t),
+                     db = test::EstimateBound(std::hypot(re, ue), risDraws, u);
+        EXPECT_NEAR(u, expected[k], ub) << "uniform at point " << k;
+        EXPECT_NEAR(r, expected[k], rb) << "RIS at point " << k;
+        EXPECT_NEAR(t, expected[k], tb) << "tree at point " << k;
+        EXPECT_NEAR(r, u, db) << "RIS against uniform at point " << k;
+        EXPECT_TRUE(seen(ue, uniformDraws, 1600000, expected[k])) << "too few uniform draws at point " << k;
+        EXPECT_TRUE(seen(re, risDraws, 240000, expected[k])) << "too few RIS draws at point " << k;
+        EXPECT_TRUE(seen(te, treeDraws, 3200000, expected[k])) << "too few tree draws at point " << k;
+        const std::string at = " " + std::to_string(k);
+        test::ReportStatistic("uniform" + at, std::abs(u - expected[k]), ub);
+        test::ReportStatistic("RIS" + at, std::abs(r - expected[k]), rb);
+        test::ReportStatistic("tree" + at, std::abs(t - expected[k]), tb);
+        test::ReportStatistic("RIS_against_uniform" + at, std::abs(r - u), db);
     }
 
     // Learned visibility changes only the resampling target, never the
@@ -125,8 +151,12 @@ TEST(LightSamplers, ThousandSmallLightsConvergeToTheClosedForm) {
     EXPECT_GT(recorded, 20000u);
     // Buckets are hashed: a few pairs share theirs with unoccluded ones.
     EXPECT_LT(unoccluded, recorded / 4u);
-    const double learned = test::NeeIrradiance(ris, points[0], floorNormal, 30000, 24u);
-    EXPECT_NEAR(learned, expected[0], 0.02 * expected[0]) << "RIS after learning";
+    double learnedError = 0;
+    const double learned = test::NeeIrradiance(ris, points[0], floorNormal, risDraws, 24u, &learnedError);
+    EXPECT_NEAR(learned, expected[0], test::EstimateBound(learnedError, risDraws, learned)) << "RIS after learning";
+    EXPECT_TRUE(seen(learnedError, risDraws, 240000, expected[0])) << "too few RIS draws after learning";
+    test::ReportStatistic("RIS_after_learning", std::abs(learned - expected[0]),
+                          test::EstimateBound(learnedError, risDraws, learned));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Scene/Light.h"
 
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
+#include "Support/TestSeeds.h"
 
 #include <memory>
 #include <random>
@@ -40,13 +41,15 @@ struct LightScene {
 };
 
 // Two independent sample streams, as the integrators pass them (PCG32
-// unless another generator is asked for).
+// unless another generator is asked for); the seed moved by the seed
+// sweep's offset (ShiftedSeed).
 struct SamplerPair {
     std::unique_ptr<Sampler> generator;
     SamplerState s1, s2;
     explicit SamplerPair(uint32_t seed, SAMPLER_TYPE type = SAMPLER_TYPE_PCG32)
         : generator{Sampler::GetSampler(type, 0, &TestDevice(), nullptr)},
-          s1{generator->init(compute::uint2{seed, 1u}, 0u, 1u)}, s2{generator->init(compute::uint2{seed, 2u}, 1u, 1u)} {}
+          s1{generator->init(compute::uint2{ShiftedSeed(seed), 1u}, 0u, 1u)},
+          s2{generator->init(compute::uint2{ShiftedSeed(seed), 2u}, 1u, 1u)} {}
 };
 
 inline ShaderGlobals SurfacePoint(compute::float3 p, compute::float3 n, uint32_t set = 0) {
@@ -55,14 +58,6 @@ inline ShaderGlobals SurfacePoint(compute::float3 p, compute::float3 n, uint32_t
     g.normal = g.geometricNormal = n;
     g.lightingSet = set;
     return g;
-}
-
-// Upper 0.999 quantile of chi-square with k degrees of freedom
-// (Wilson-Hilferty).
-inline double ChiSquareCritical(double k) {
-    const double z = 3.09, a = 2.0 / (9.0 * k);
-    const double c = 1.0 - a + z * std::sqrt(a);
-    return k * c * c * c;
 }
 
 } // namespace orvane::test

@@ -8,7 +8,9 @@
 #include "Internal/Records/ShaderGlobals.h"
 #include "Scene/Light.h"
 
+#include "Internal/Utility/SamplingStats.h"
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
+#include "Support/TestSeeds.h"
 
 #include <memory>
 #include <random>
@@ -30,10 +32,11 @@ inline std::shared_ptr<Light> MakeTestLight(const std::string &name, int type, c
     return l;
 }
 
-// A PCG32 sample generator state for (seed, stream).
+// A PCG32 sample generator state for (seed, stream); the seed moved by the
+// seed sweep's offset (ShiftedSeed: itself at offset 0).
 inline SamplerState MakeSamplerState(uint32_t seed, uint32_t stream) {
     static const auto generator = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &TestDevice(), nullptr);
-    return generator->init(compute::uint2{seed, stream}, stream, 1u);
+    return generator->init(compute::uint2{ShiftedSeed(seed), stream}, stream, 1u);
 }
 
 // Pearson's statistic of observed counts against expected probabilities.
@@ -47,30 +50,34 @@ inline double ChiSquare(const std::vector<int> &counts, const std::vector<double
     return chi2;
 }
 
-// Upper 0.1 % point of the chi-square distribution with k degrees of
-// freedom (Wilson-Hilferty).
-inline double ChiSquareLimit(int k) {
-    const double z = 3.0902, a = 2.0 / (9.0 * k);
-    const double c = 1.0 - a + z * std::sqrt(a);
-    return k * c * c * c;
-}
+// The chi-square value that k degrees of freedom exceed with probability
+// 1e-6 (Wilson-Hilferty), the false-failure rate of one comparison. At the
+// 0.1 % point it had before, the seed sweep's 100 seeds failed one of the
+// 900 comparisons of the RIS candidate choice (offset 96, 1.11 of it).
+inline double ChiSquareLimit(int k) { return ChiSquareQuantile(k, 4.7534); }
 
-// The next-event estimate of irradiance (first channel) at p with normal n.
+// The next-event estimate of irradiance (first channel) at p with normal n,
+// and its standard error where `error` is given.
 inline double NeeIrradiance(const LightSampler &sampler, compute::float3 p, compute::float3 n, int count,
-                            uint32_t seed) {
+                            uint32_t seed, double *error = nullptr) {
     SamplerState s1 = MakeSamplerState(seed, 1u), s2 = MakeSamplerState(seed, 2u);
     ShaderGlobals g;
     g.position = p;
     g.normal = g.geometricNormal = n;
-    double sum = 0.0;
+    double sum = 0.0, square = 0.0;
     for (int i = 0; i < count; ++i) {
         LightSample s;
         sampler.SampleLightEmission(nullptr, s, g, s1, s2);
         const float cosL = compute::dot(s.direction, n);
-        if (s.pdf > 0.0f && s.selectionPdf > 0.0f && cosL > 0.0f)
-            sum += s.radiance.x * cosL / (static_cast<double>(s.pdf) * s.selectionPdf);
+        if (s.pdf > 0.0f && s.selectionPdf > 0.0f && cosL > 0.0f) {
+            const double f = s.radiance.x * cosL / (static_cast<double>(s.pdf) * s.selectionPdf);
+            sum += f;
+            square += f * f;
+        }
     }
-    return sum / count;
+    const double mean = sum / count;
+    if (error != nullptr) *error = std::sqrt(std::max(0.0, square / count - mean * mean) / count);
+    return mean;
 }
 
 } // namespace orvane::test

@@ -5,6 +5,7 @@
 #include "Integrator/Internal/LightSampler/LightTreeSampler.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
+#include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,9 @@ TEST(LightTreeSampler, ChoiceMatchesItsProbabilities) {
             ++counts[j];
         }
         if (n > 1) {
-            EXPECT_LT(test::ChiSquare(counts, probabilities, draws), test::ChiSquareLimit(n - 1)) << c.name;
+            const double chi2 = test::ChiSquare(counts, probabilities, draws), limit = test::ChiSquareLimit(n - 1);
+            EXPECT_LT(chi2, limit) << c.name;
+            test::ReportStatistic(std::string{"chi_square "} + c.name, chi2, limit);
         }
     }
     // Mixed: the split is 1/2, then uniform within the kind.

@@ -4,6 +4,7 @@
 
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
+#include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
 
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/Records/ShaderGlobals.h"
@@ -13,6 +14,9 @@
 
 #include "Internal/Support/LogCapture.h"
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
+#include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -86,11 +90,27 @@ TEST(LightUniformSampler, IrradianceConvergesToClosedForms) {
     };
     for (const Case &c : cases) {
         const auto sampler = Build(c.lights);
-        const test::Estimates e = test::Irradiance(*sampler, float3{0, 0, 0}, float3{0, 0, 1}, 60000, 3u);
-        EXPECT_NEAR(e.nee, c.expected, 0.015 * c.expected) << c.name;
-        EXPECT_NEAR(e.mis, c.expected, 0.015 * c.expected) << c.name;
+        // Each mean within Student's t at 1e-6 of its standard error. The
+        // bounds were 1.5 % (light samples, MIS) and 3 % (scattered rays) of
+        // the closed form at 60,000 pairs: the sphere's scattered rays'
+        // standard error was 1.6 %, and the seed sweep failed 9 of 100
+        // seeds. 900,000 pairs make it 0.4 %, so a 3 % loss still fails.
+        const int full = 900000, n = test::DividedSamples(full);
+        const test::Estimates e = test::Irradiance(*sampler, float3{0, 0, 0}, float3{0, 0, 1}, n, 3u);
+        const double neeBound = test::EstimateBound(e.neeError, n, c.expected),
+                     misBound = test::EstimateBound(e.misError, n, c.expected);
+        const double tol = c.expected * test::NoiseWidening(full);
+        EXPECT_LT(neeBound, 0.015 * tol) << c.name << ": too few pairs to see a loss of 1.5 %";
+        EXPECT_LT(misBound, 0.015 * tol) << c.name;
+        EXPECT_NEAR(e.nee, c.expected, neeBound) << c.name;
+        EXPECT_NEAR(e.mis, c.expected, misBound) << c.name;
+        test::ReportStatistic(std::string{"nee "} + c.name, std::abs(e.nee - c.expected), neeBound);
+        test::ReportStatistic(std::string{"mis "} + c.name, std::abs(e.mis - c.expected), misBound);
         if (c.bsdfReaches) {
-            EXPECT_NEAR(e.bsdf, c.expected, 0.03 * c.expected) << c.name;
+            const double bsdfBound = test::EstimateBound(e.bsdfError, n, c.expected);
+            EXPECT_LT(bsdfBound, 0.03 * tol) << c.name << ": too few pairs to see a loss of 3 %";
+            EXPECT_NEAR(e.bsdf, c.expected, bsdfBound) << c.name;
+            test::ReportStatistic(std::string{"bsdf "} + c.name, std::abs(e.bsdf - c.expected), bsdfBound);
         }
     }
 }
@@ -108,6 +128,8 @@ TEST(LightUniformSampler, SpotRectEstimatesAgree) {
     EXPECT_GT(e.nee, 0.1);
     EXPECT_NEAR(e.bsdf, e.nee, 0.03 * e.nee);
     EXPECT_NEAR(e.mis, e.nee, 0.02 * e.nee);
+    test::ReportStatistic("bsdf_against_nee", std::abs(e.bsdf - e.nee), 0.03 * e.nee);
+    test::ReportStatistic("mis_against_nee", std::abs(e.mis - e.nee), 0.02 * e.nee);
 }
 
 // The Cornell box's lamp: x from 213 to 343, z from 227 to 332 at y = 548.7,
@@ -141,6 +163,7 @@ TEST(LightUniformSampler, CornellBoxLightEmitsItsRadianceOneSided) {
     // Irradiance on the floor under the centre.
     const test::Estimates e = test::Irradiance(*sampler, float3{278, 0, 279.5f}, float3{0, 1, 0}, 20000, 9u);
     EXPECT_NEAR(e.nee, CentredRectIrradiance(130, 105, 548.7, 17.0), 0.01 * e.nee);
+    test::ReportStatistic("nee", std::abs(e.nee - CentredRectIrradiance(130, 105, 548.7, 17.0)), 0.01 * e.nee);
 }
 
 // The part [tMin, tMax] of a ray finds only the lights within it, weighted
@@ -216,7 +239,8 @@ TEST(LightUniformSampler, TableOrderAndSelection) {
 
     // The choice's histogram follows the probabilities it reports.
     auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
-    SamplerState a = gen->init(compute::uint2{1u, 1u}, 0u, 1u), b = gen->init(compute::uint2{2u, 2u}, 0u, 1u);
+    SamplerState a = gen->init(compute::uint2{test::ShiftedSeed(1u), 1u}, 0u, 1u),
+                 b = gen->init(compute::uint2{test::ShiftedSeed(2u), 2u}, 0u, 1u);
     ShaderGlobals g;
     std::vector<int> counts(4, 0);
     const int n = 200000;
@@ -232,7 +256,8 @@ TEST(LightUniformSampler, TableOrderAndSelection) {
         const double expected = n * sampler->SelectionPdf(k);
         chi2 += (counts[k] - expected) * (counts[k] - expected) / expected;
     }
-    EXPECT_LT(chi2, 16.3); // 3 degrees of freedom, p = 0.001
+    EXPECT_LT(chi2, test::ChiSquareLimit(3));
+    test::ReportStatistic("chi_square", chi2, test::ChiSquareLimit(3));
 
     // One light only: always that light, with probability 1.
     const auto one = Build({MakeLight("x", Light::RECT, {0, 0, 1}, down, {1, 1, 1})});
@@ -307,6 +332,9 @@ TEST(LightUniformSampler, ALightTypeWithoutAShapeIsAFiniteLightThatEmitsNothing)
         EXPECT_NEAR(e.nee, square, 0.015 * square);
         EXPECT_NEAR(e.mis, square, 0.015 * square);
         EXPECT_NEAR(e.bsdf, square, 0.03 * square);
+        test::ReportStatistic("nee", std::abs(e.nee - square), 0.015 * square);
+        test::ReportStatistic("mis", std::abs(e.mis - square), 0.015 * square);
+        test::ReportStatistic("bsdf", std::abs(e.bsdf - square), 0.03 * square);
     }
 }
 
@@ -372,8 +400,9 @@ TEST(LightUniformSampler, MeshLightIrradiance) {
 
     const double expected = CentredRectIrradiance(1, 1, 1, 2.0);
     auto gen = Sampler::GetSampler(SAMPLER_TYPE_PCG32, 0, &test::TestDevice(), nullptr);
-    SamplerState s1 = gen->init(compute::uint2{4u, 1u}, 0u, 1u), s2 = gen->init(compute::uint2{4u, 2u}, 0u, 1u);
-    std::mt19937 rng(4);
+    SamplerState s1 = gen->init(compute::uint2{test::ShiftedSeed(4u), 1u}, 0u, 1u),
+                 s2 = gen->init(compute::uint2{test::ShiftedSeed(4u), 2u}, 0u, 1u);
+    std::mt19937 rng(test::ShiftedSeed(4u));
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     ShaderGlobals g;
     g.normal = float3{0, 0, 1};
@@ -392,6 +421,8 @@ TEST(LightUniformSampler, MeshLightIrradiance) {
     }
     EXPECT_NEAR(nee / n, expected, 0.015 * expected);
     EXPECT_NEAR(bsdf / n, expected, 0.03 * expected);
+    test::ReportStatistic("nee", std::abs(nee / n - expected), 0.015 * expected);
+    test::ReportStatistic("bsdf", std::abs(bsdf / n - expected), 0.03 * expected);
     // From above, the back side: nothing.
     int calls = 0;
     auto count = [&](const float3 &, const float3 &, compute::uint) { ++calls; };

@@ -16,6 +16,8 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Support/LogCapture.h"
 #include "Internal/Utility/Distributions/NASG.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
@@ -151,12 +153,14 @@ TEST_F(GuidedHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
         uint32_t frame;
         float alpha;
     };
+    test::WorstBound guidedCount;
     for (const Case c : {Case{10, 0.0f}, Case{164, 0.5f}, Case{400, 0.75f}}) {
         int guided = 0;
         const int n = 4000;
         for (int k = 0; k < n; ++k) {
             evaluator.InKernelInitialize(c.frame, compute::uint2{0u}, guidePath);
-            SamplerState lcg{LCGGenerator{2u * k + 1u, {}}}, path{LCGGenerator{2u * k + 2u, {}}};
+            SamplerState lcg{LCGGenerator{test::ShiftedSeed(2u * k + 1u), {}}},
+                path{LCGGenerator{test::ShiftedSeed(2u * k + 2u), {}}};
             // The same draws replayed: the strategy choice comes first.
             SamplerState lcgCopy = lcg, pathCopy = path;
             const bool guidedBranch = lcgCopy.get1D() < c.alpha;
@@ -187,7 +191,9 @@ TEST_F(GuidedHit, ReturnedPdfMixesBothDensitiesWhicheverStrategyDrewIt) {
             evaluator.InKernelFinalize(guidePath);
         }
         EXPECT_NEAR(guided, c.alpha * n, 4.0 * std::sqrt(n * 0.25) + 1) << c.frame;
+        guidedCount.Add(std::abs(guided - c.alpha * n), 4.0 * std::sqrt(n * 0.25) + 1);
     }
+    guidedCount.Report("guided_draws");
 }
 
 // Five lit hits of one path with the given samplers; the number of records

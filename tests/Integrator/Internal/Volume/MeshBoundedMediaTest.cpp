@@ -14,6 +14,8 @@
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/Utility/ShadingMath.h"
 #include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -421,6 +423,7 @@ TEST(MeshChords, RaysScatterAndPassByTheirChords) {
          Tilted(2.0f, y, -x)},
     };
     const int n = test::DividedSamples(20000);
+    test::WorstBound scatteredShare, passedShare;
     for (const ChordCase &c : cases) {
         MediumScene scene;
         for (const Cube &cube : c.cubes) {
@@ -436,7 +439,7 @@ TEST(MeshChords, RaysScatterAndPassByTheirChords) {
         double depth = 0.0;
         for (const Cube &cube : c.cubes) depth += cube.sigma * Chord(cube, o, c.direction);
         ASSERT_GT(depth, 0.1) << c.name;
-        SamplerState sampler{LCGGenerator{29u, {}}};
+        SamplerState sampler{LCGGenerator{test::ShiftedSeed(29u), {}}};
         ShaderGlobals sg{SHADER_GLOBAL_VOLUME};
         int scattered = 0, listedAfter = 0;
         double passed = 0.0;
@@ -453,9 +456,13 @@ TEST(MeshChords, RaysScatterAndPassByTheirChords) {
         const double bound = 4.5 * std::sqrt(T * (1.0 - T) / n) + 1e-3;
         EXPECT_NEAR(double(scattered) / n, 1.0 - T, bound) << c.name << ", optical depth " << depth;
         EXPECT_NEAR(passed / n, T, bound) << c.name << ", optical depth " << depth;
+        scatteredShare.Add(std::abs(double(scattered) / n - (1.0 - T)), bound);
+        passedShare.Add(std::abs(passed / n - T), bound);
         EXPECT_EQ(listedAfter, 0) << c.name;
         EXPECT_EQ(scene.handler->StrandedPaths(), 0u) << c.name;
     }
+    scatteredShare.Report("scattered_share");
+    passedShare.Report("passed_share");
 }
 
 } // namespace

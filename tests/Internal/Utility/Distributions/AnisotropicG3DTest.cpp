@@ -6,6 +6,8 @@
 #include "Internal/Utility/Distributions/AnisotropicG3D.h"
 
 #include "Internal/Utility/Distributions/Gaussian3DDirectional.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ using compute::float3;
 constexpr double kPi = 3.14159265358979323846;
 
 struct RandomSampler {
-    std::mt19937 rng{4321u};
+    std::mt19937 rng{test::ShiftedSeed(4321u)};
     std::uniform_real_distribution<float> uniform{0.0f, 1.0f};
     float get1D() { return uniform(rng); }
     float2 get2D() {
@@ -191,7 +193,9 @@ TEST(AnisotropicG3D, MixtureSamplesFollowItsDensity) {
     if (pooledE > 0.0) chi2 += (pooledO - pooledE) * (pooledO - pooledE) / pooledE, ++dof;
     EXPECT_GT(dof, 50);
     // Far beyond the 99.99 % quantile for dof degrees of freedom.
-    EXPECT_LT(chi2, dof + 6.0 * std::sqrt(2.0 * dof)) << "dof " << dof;
+    const double limit = dof + 6.0 * std::sqrt(2.0 * dof);
+    EXPECT_LT(chi2, limit) << "dof " << dof;
+    test::ReportStatistic("chi_square dof " + std::to_string(dof), chi2, limit);
 }
 
 TEST(AnisotropicG3D, MixtureChoosesLobesByTheirWeightsAsTheyStand) {

@@ -7,6 +7,7 @@
 #include "Internal/Utility/Distributions/Distribution2D.h"
 
 #include "Internal/Utility/SamplingStats.h"
+#include "Support/StatisticReport.h"
 
 #include <orvane/compute/Device.h>
 
@@ -217,7 +218,7 @@ TEST(Distribution2D, SamplesFollowTheImage) {
     ASSERT_TRUE(d);
     double total = 0;
     for (float v : img) total += v;
-    std::mt19937 rng(3);
+    std::mt19937 rng(test::ShiftedSeed(3u));
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     const int n = 200000;
     std::vector<double> counts(w * h, 0.0);
@@ -246,7 +247,9 @@ TEST(Distribution2D, SamplesFollowTheImage) {
         chi2 += (counts[c] - e) * (counts[c] - e) / e;
         ++dof;
     }
-    EXPECT_LT(chi2, dof + 6.0 * std::sqrt(2.0 * dof));
+    const double limit = dof + 6.0 * std::sqrt(2.0 * dof);
+    EXPECT_LT(chi2, limit);
+    test::ReportStatistic("chi_square", chi2, limit);
 }
 
 TEST(Distribution2D, RefusesBadImages) {

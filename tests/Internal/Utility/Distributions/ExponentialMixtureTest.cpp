@@ -3,6 +3,8 @@
 // and rot put it, and the mixture chooses its lobe by the weights.
 
 #include "Internal/Utility/Distributions/ExponentialMixture.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ TEST(ExponentialDisk, DensityIntegratesToOneAndSamplesFollowIt) {
                 mass += f, mx += f * p.x, my += f * p.y;
             }
         EXPECT_NEAR(mass, 1.0, 2e-3) << g.t;
-        std::mt19937 rng(9);
+        std::mt19937 rng(orvane::test::ShiftedSeed(9u));
         std::uniform_real_distribution<float> uni(0.0f, 1.0f);
         const int n = 200000;
         double sx = 0, sy = 0;
@@ -42,6 +44,9 @@ TEST(ExponentialDisk, DensityIntegratesToOneAndSamplesFollowIt) {
         }
         EXPECT_NEAR(sx / n, mx, 5e-3) << g.t;
         EXPECT_NEAR(sy / n, my, 5e-3) << g.t;
+        const std::string lobe = " t " + std::to_string(g.t) + " rot " + std::to_string(g.rot);
+        orvane::test::ReportStatistic("mean_x" + lobe, std::abs(sx / n - mx), 5e-3);
+        orvane::test::ReportStatistic("mean_y" + lobe, std::abs(sy / n - my), 5e-3);
         // The mean lies toward the peak, in the direction rot.
         if (g.t > 1.0f) {
             EXPECT_GT(mx * std::cos(g.rot) + my * std::sin(g.rot), 0.0) << g.t;

@@ -3,6 +3,8 @@
 // mixture's component selection follows its weights as they stand.
 
 #include "Internal/Utility/Distributions/Gaussian3DDirectional.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ using compute::float2;
 using compute::float3;
 
 struct RandomSampler {
-    std::mt19937 rng{1234u};
+    std::mt19937 rng{test::ShiftedSeed(1234u)};
     std::uniform_real_distribution<float> uniform{0.0f, 1.0f};
     float get1D() { return uniform(rng); }
     float2 get2D() {
@@ -178,7 +180,9 @@ TEST(Gaussian3D, MixtureSamplesFollowItsDensity) {
     }
     if (pooledE > 0.0) chi2 += (pooledO - pooledE) * (pooledO - pooledE) / pooledE, ++dof;
     // Far beyond the 99.99 % quantile for ~dof degrees of freedom.
-    EXPECT_LT(chi2, dof + 6.0 * std::sqrt(2.0 * dof)) << "dof " << dof;
+    const double limit = dof + 6.0 * std::sqrt(2.0 * dof);
+    EXPECT_LT(chi2, limit) << "dof " << dof;
+    test::ReportStatistic("chi_square dof " + std::to_string(dof), chi2, limit);
 }
 
 TEST(Gaussian3D, MixtureSelectionUsesTheWeightsAsTheyStand) {

@@ -7,6 +7,8 @@
 
 #include "Internal/MachineLearning/LobeDecoding.h"
 #include "Internal/Utility/Distributions/ExponentialMixture.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +71,7 @@ TEST(NASGLobe, DensityIntegratesToOneWithItsPeakAtTheNormal) {
 }
 
 TEST(NASGLobe, SamplesFollowTheDensity) {
-    std::mt19937 rng(5);
+    std::mt19937 rng(test::ShiftedSeed(5u));
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     for (const LobeCase c : {kLobes[0], kLobes[1], kLobes[2]}) {
         const NASG g = Lobe(c.sigma, c.alpha, -0.4f, 0.9f, 0.2f, -1.3f, 0.6f);
@@ -107,11 +109,20 @@ TEST(NASGLobe, SamplesFollowTheDensity) {
             chi2 += (observed[b] - expected[b]) * (observed[b] - expected[b]) / expected[b];
             ++dof;
         }
-        EXPECT_LT(chi2, dof + 6.0 * std::sqrt(2.0 * dof)) << c.sigma << " dof " << dof;
+        const double limit = dof + 6.0 * std::sqrt(2.0 * dof);
+        EXPECT_LT(chi2, limit) << c.sigma << " dof " << dof;
+        const std::string lobe = " sigma " + std::to_string(c.sigma);
+        test::ReportStatistic("chi_square" + lobe, chi2, limit);
         // 1 / pdf has a finite variance only while the anisotropy stays
-        // below 0.5 (the density falls as h^a toward the antipode).
-        if (c.alpha < 0.5f) {
+        // below 0.5 (the density falls as h^a toward the antipode), and a
+        // small one only for a wide lobe: for the sharp lobe (sigma 8) it
+        // is about (2 pi / sigma)^2 e^(2 sigma), a standard error near 5 at
+        // this count (the seed sweep's 100 seeds: an RMS deviation of 3.2,
+        // a quarter of 4 pi; 87 failed the 4 % bound, the worst at 2.4
+        // times 4 pi). The wide lobe's is 0.1 % of 4 pi (the same sweep).
+        if (c.alpha < 0.5f && c.sigma < 1.0f) {
             EXPECT_NEAR(inversePdf / n, 4.0 * kPi, 0.04 * 4.0 * kPi) << c.sigma;
+            test::ReportStatistic("inverse_pdf" + lobe, std::abs(inversePdf / n - 4.0 * kPi), 0.04 * 4.0 * kPi);
         }
     }
 }
@@ -147,12 +158,13 @@ TEST(NASGMixture, SampleAndDensityAgree) {
     const float3 axis = m.lobes[3].onb.normal;
     const auto cap = [&](const float3 &w) { return compute::dot(w, axis) > 0.8f ? 1.0 : 0.0; };
     const double capMass = SphereIntegral(m.lobes[3], [&](const float3 &w) { return cap(w) * m.pdf(w); });
-    std::mt19937 rng(11);
+    std::mt19937 rng(test::ShiftedSeed(11u));
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     const int n = 200000;
     double hits = 0.0;
     for (int k = 0; k < n; ++k) hits += cap(m.sample(uni(rng), float2{uni(rng), uni(rng)}));
     EXPECT_NEAR(hits / n, capMass, 4.0 * std::sqrt(capMass * (1 - capMass) / n) + 1e-3);
+    test::ReportStatistic("cap_share", std::abs(hits / n - capMass), 4.0 * std::sqrt(capMass * (1 - capMass) / n) + 1e-3);
 
     // The lobe choice: strictly below a weight picks that lobe; equal passes
     // on to the next lobe of positive weight; past the sum, lobe 0.

@@ -18,6 +18,8 @@
 #include "Integrator/Internal/BSDF/BSDFTestSupport.h"
 #include "Integrator/Internal/BSDF/MicrofacetReflection.h"
 #include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,7 @@ using bsdf::testing::MeanFromSums;
 MeanEstimate WalkTheBox(const float3 &origin, const float3 &direction, float roughness, float glow, int depth, int paths,
                     uint32_t seed) {
     using namespace orvane::bsdf;
-    std::mt19937 engine{seed};
+    std::mt19937 engine{ShiftedSeed(seed)};
     const auto uniform = [&] { return static_cast<float>(engine() >> 8) * (1.0f / 16777216.0f); };
     const float3 one{1.0f}, zero{0.0f};
     double sum = 0.0, sum2 = 0.0;
@@ -99,7 +101,9 @@ TEST_P(MetalBoxFurnace, TheIntegratorsShowWhatTheLobeReflects) {
     const float3 eye{0.1f, 0.05f, 0.0f}, forward{0.3f, 0.2f, 1.0f};
     const MeanEstimate walk = WalkTheBox(eye, forward, c.roughness, glow, c.depth, DividedSamples(1 << 18), 7u);
     const double full = c.depth * glow;
-    EXPECT_NEAR(walk.mean, full, 4.0 * walk.standardError + 3e-3 * full) << "roughness " << c.roughness;
+    const double walkBound = 4.0 * walk.standardError + 3e-3 * full;
+    EXPECT_NEAR(walk.mean, full, walkBound) << "roughness " << c.roughness;
+    ReportStatistic("walk_against_closed_form", std::abs(walk.mean - full), walkBound);
     for (const INTEGRATOR_TYPE type : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT}) {
         MegaKernelRender render{type};
         render.Settings().depth = c.depth;
@@ -120,8 +124,10 @@ TEST_P(MetalBoxFurnace, TheIntegratorsShowWhatTheLobeReflects) {
         const double n = static_cast<double>(beauty.size());
         const double mean = sum / n;
         const double pixelError = std::sqrt(std::max(0.0, sum2 / n - mean * mean) / n);
-        EXPECT_NEAR(mean, walk.mean, 4.0 * std::hypot(pixelError, walk.standardError) + 2e-3 * walk.mean)
+        const double bound = 4.0 * std::hypot(pixelError, walk.standardError) + 2e-3 * walk.mean;
+        EXPECT_NEAR(mean, walk.mean, bound)
             << "integrator " << type << ", roughness " << c.roughness << ", depth " << c.depth;
+        ReportStatistic("render_against_walk integrator " + std::to_string(type), std::abs(mean - walk.mean), bound);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "Scene/GaussianSplatLightMixture.h"
 #include "Scene/GaussianSplatting.h"
 #include "Scene/Light.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ namespace orvane::test {
 namespace {
 
 struct RandomSampler {
-    std::mt19937 rng{7};
+    std::mt19937 rng{ShiftedSeed(7u)};
     std::uniform_real_distribution<float> uni{0.0f, 0.99999994f};
     float get1D() { return uni(rng); }
     float2 get2D() {
@@ -88,6 +90,7 @@ TEST_F(SplatLitPlane, LightSampledAndBsdfSampledIrradianceAgree) {
 
     const float3 n{0.0f, 1.0f, 0.0f};
     RandomSampler sampler;
+    WorstBound worst;
     for (const float3 &p : {float3{0.0f, 0.0f, 0.0f}, float3{1.5f, 0.0f, -0.5f}, float3{-2.5f, 0.0f, 2.0f}}) {
         ShaderGlobals globals{};
         globals.position = p;
@@ -112,7 +115,9 @@ TEST_F(SplatLitPlane, LightSampledAndBsdfSampledIrradianceAgree) {
         EXPECT_NEAR(light.mean, bsdf.mean, tolerance)
             << "at (" << p.x << ", " << p.z << "): light " << light.mean << " +- " << light.error << ", BSDF "
             << bsdf.mean << " +- " << bsdf.error;
+        worst.Add(std::abs(light.mean - bsdf.mean), tolerance);
     }
+    worst.Report("light_against_bsdf");
 
     // Without splat objects the light delivers no radiance at all.
     LightSample none{};

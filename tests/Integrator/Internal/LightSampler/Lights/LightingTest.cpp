@@ -4,6 +4,10 @@
 // light, and the worked values of the shapes hold.
 
 #include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
+#include "Internal/Utility/SamplingStats.h"
+#include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -198,21 +202,32 @@ TEST(LightShapes, SampledDensityEqualsEvaluatedDensityOfRectSphereDirectionalAnd
 }
 
 TEST(LightShapes, EvaluatedDensityIntegratesOverDirections) {
-    std::mt19937 rng(11);
+    std::mt19937 rng(test::ShiftedSeed(11u));
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     for (const ShapeCase &c : Cases()) {
         if (c.integral < 0.0f) continue;
         const float3 p = kPoints[1];
-        const int n = 400000;
-        double sum = 0.0;
+        // The mean within Student's t at 1e-6 of its standard error. The
+        // bound was 0.03 at 400,000 directions, 1.7 standard errors for the
+        // sphere of radius 0.5 (whose density is a small cap): the seed
+        // sweep failed 9 of 100 seeds. Sixteen times the directions make
+        // 0.03 past the bound for every shape.
+        const int full = 6400000, n = test::DividedSamples(full);
+        double sum = 0.0, square = 0.0;
         for (int i = 0; i < n; ++i) {
             const float z = 1.0f - 2.0f * uni(rng), phi = 2.0f * kPi * uni(rng);
             const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
             const float3 w{r * std::cos(phi), r * std::sin(phi), z};
             float d = 0.0f;
-            sum += c.evaluate(p, w, d) * 4.0 * kPi;
+            const double f = c.evaluate(p, w, d) * 4.0 * kPi;
+            sum += f;
+            square += f * f;
         }
-        EXPECT_NEAR(sum / n, c.integral, 0.03) << c.name;
+        const double mean = sum / n, error = std::sqrt(std::max(0.0, square / n - mean * mean) / n);
+        const double bound = test::EstimateBound(error, n, c.integral);
+        EXPECT_NEAR(mean, c.integral, bound) << c.name;
+        EXPECT_LT(bound, 0.03 * test::NoiseWidening(full)) << c.name << ": too few directions to see 0.03";
+        test::ReportStatistic(c.name, std::abs(mean - c.integral), bound);
     }
 }
 

@@ -16,6 +16,9 @@
 #include "Scene/Light.h"
 
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
+#include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -79,20 +82,27 @@ double CylinderIrradiance(float3 c, float3 axis, float3 e, double length, double
 
 // Irradiance at the origin from a uniformly emitting solid (radiance per
 // unit path length `density`): the integral of cos / t^2 over the solid, by
-// uniform points of its bounding box.
+// uniform points of its bounding box, and its standard error.
 template <typename Inside>
-double SolidIrradiance(float3 lower, float3 upper, Inside inside, double density, int n, uint32_t seed) {
-    std::mt19937 rng(seed);
+double SolidIrradiance(float3 lower, float3 upper, Inside inside, double density, int n, uint32_t seed,
+                       double &error) {
+    std::mt19937 rng(test::ShiftedSeed(seed));
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     const float3 ext = upper - lower;
-    double sum = 0;
+    double sum = 0, square = 0;
     for (int i = 0; i < n; ++i) {
         const float3 x = lower + float3{uni(rng) * ext.x, uni(rng) * ext.y, uni(rng) * ext.z};
         if (!inside(x)) continue;
         const double t2 = compute::dot(x, x);
-        if (x.z > 0) sum += x.z / std::sqrt(t2) / t2;
+        if (x.z > 0) {
+            const double f = x.z / std::sqrt(t2) / t2;
+            sum += f;
+            square += f * f;
+        }
     }
-    return density * sum / n * ext.x * ext.y * ext.z;
+    const double scale = density * ext.x * ext.y * ext.z, mean = sum / n;
+    error = scale * std::sqrt(std::max(0.0, square / n - mean * mean) / n);
+    return scale * mean;
 }
 
 TEST(LightShapeDispatch, IrradianceConvergesToIntegrals) {
@@ -101,6 +111,7 @@ TEST(LightShapeDispatch, IrradianceConvergesToIntegrals) {
         std::shared_ptr<Light> light;
         double expected;
         double tolerance;
+        double expectedError = 0.0; // of a reference by Monte Carlo
     };
     std::vector<Case> cases;
     const float3 down{0, 0, -1}, y{0, 1, 0};
@@ -119,10 +130,11 @@ TEST(LightShapeDispatch, IrradianceConvergesToIntegrals) {
             const float ring = std::sqrt(q.x * q.x + q.y * q.y) - R;
             return ring * ring + q.z * q.z < r * r;
         };
-        cases.push_back({"torus", MakeLight("t", Light::TORUS, c, {1, 0, 0}, {0, 0, 1}, {R, r, 0}, 2.0f),
-                         SolidIrradiance(c - float3{1.1f, 1.1f, 0.3f}, c + float3{1.1f, 1.1f, 0.3f}, inside, 2.0,
-                                         4000000, 7u),
-                         0.02});
+        double error = 0.0;
+        const double expected = SolidIrradiance(c - float3{1.1f, 1.1f, 0.3f}, c + float3{1.1f, 1.1f, 0.3f}, inside,
+                                                2.0, 4000000, 7u, error);
+        cases.push_back({"torus", MakeLight("t", Light::TORUS, c, {1, 0, 0}, {0, 0, 1}, {R, r, 0}, 2.0f), expected,
+                         0.02, error});
     }
     {
         // The SDF light's radiance is path length / V, so its irradiance is
@@ -131,19 +143,23 @@ TEST(LightShapeDispatch, IrradianceConvergesToIntegrals) {
         kernel_math::Onb frame;
         frame.Construct(float3{0, 0, 1}, float3{1, 0, 0});
         const auto inside = [&](const float3 &x) { return SDF(frame.GetTransform(x - c), s) <= 0.0f; };
-        std::mt19937 rng(3);
+        std::mt19937 rng(test::ShiftedSeed(3u));
         std::uniform_real_distribution<float> uni(-0.26f, 0.26f);
-        double sum = 0;
+        double sum = 0, square = 0;
         int count = 0;
         while (count < 200000) {
             const float3 x = c + float3{uni(rng), uni(rng), uni(rng)};
             if (!inside(x)) continue;
             ++count;
             const double t2 = compute::dot(x, x);
-            if (x.z > 0) sum += x.z / std::sqrt(t2) / t2;
+            if (x.z > 0) {
+                const double f = x.z / std::sqrt(t2) / t2;
+                sum += f;
+                square += f * f;
+            }
         }
-        cases.push_back(
-            {"sdf", MakeLight("s", Light::SDF, c, {1, 0, 0}, {0, 0, 1}, s, 0.5f), 0.5 * sum / count, 0.03});
+        const double mean = sum / count, error = 0.5 * std::sqrt(std::max(0.0, square / count - mean * mean) / count);
+        cases.push_back({"sdf", MakeLight("s", Light::SDF, c, {1, 0, 0}, {0, 0, 1}, s, 0.5f), 0.5 * mean, 0.03, error});
     }
     cases.push_back({"dome", MakeLight("dome", Light::DOME, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}, 1.5f),
                      kPi * 1.5, 0.015});
@@ -151,12 +167,27 @@ TEST(LightShapeDispatch, IrradianceConvergesToIntegrals) {
         const auto sampler = Build({c.light});
         ASSERT_EQ(sampler->LightCount(), 1u) << c.name;
         ASSERT_GT(c.expected, 0.01) << c.name;
-        const int n = c.name == "sdf" ? 6000 : 60000;
+        // Each mean within Student's t at 1e-6 of the standard error of its
+        // difference from the integral. The bounds were the tolerances
+        // (twice them for scattered rays) at a tenth of the pairs, 2.4 to
+        // 5 standard errors: the seed sweep failed 2 of 100 seeds (the
+        // dome's light samples, at 1.04 of 1.5 %). Ten times the pairs
+        // put every tolerance past the bound, so a loss of it fails.
+        const int full = c.name == "sdf" ? 60000 : 600000, n = test::DividedSamples(full);
         const test::Estimates e = Irradiance(*sampler, n, 11u);
-        const double tol = c.name == "sdf" ? 0.05 : c.tolerance;
-        EXPECT_NEAR(e.nee, c.expected, tol * c.expected) << c.name;
-        EXPECT_NEAR(e.mis, c.expected, tol * c.expected) << c.name;
-        EXPECT_NEAR(e.bsdf, c.expected, 2.0 * tol * c.expected) << c.name;
+        const auto bound = [&](double error) {
+            return test::EstimateBound(std::hypot(error, c.expectedError), n, c.expected);
+        };
+        const double tol = (c.name == "sdf" ? 0.05 : c.tolerance) * c.expected * test::NoiseWidening(full);
+        EXPECT_LT(bound(e.neeError), tol) << c.name << ": too few pairs to see a loss of the tolerance";
+        EXPECT_LT(bound(e.misError), tol) << c.name;
+        EXPECT_LT(bound(e.bsdfError), 2.0 * tol) << c.name;
+        EXPECT_NEAR(e.nee, c.expected, bound(e.neeError)) << c.name;
+        EXPECT_NEAR(e.mis, c.expected, bound(e.misError)) << c.name;
+        EXPECT_NEAR(e.bsdf, c.expected, bound(e.bsdfError)) << c.name;
+        test::ReportStatistic("nee " + c.name, std::abs(e.nee - c.expected), bound(e.neeError));
+        test::ReportStatistic("mis " + c.name, std::abs(e.mis - c.expected), bound(e.misError));
+        test::ReportStatistic("bsdf " + c.name, std::abs(e.bsdf - c.expected), bound(e.bsdfError));
     }
 }
 

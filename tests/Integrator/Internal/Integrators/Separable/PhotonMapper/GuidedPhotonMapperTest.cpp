@@ -30,6 +30,8 @@
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Scene/Geometry.h"
 #include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Device.h>
@@ -101,13 +103,16 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
     for (const auto &t : cases)
         for (float w : {0.0f, 0.9f}) {
             SCOPED_TRACE(testing::Message() << t.name << ", w = " << w);
-            std::mt19937 rng{11u};
+            std::mt19937 rng{test::ShiftedSeed(11u)};
             std::uniform_real_distribution<float> u{0.0f, 1.0f};
             double sum = 0.0;
             uint32_t counted = 0;
             const EmissionMixture skewed = test::SkewedEmissionMixture();
             for (uint32_t i = 0; i < kDraws; ++i) {
-                SamplerState draws = e.sampler->init(uint2{i % 1024u, i / 1024u}, 5u, 0u);
+                // The mixture's own draws move with the sweep's offset too
+                // (their sample index; 5 at offset 0): they hold most of
+                // the guided estimate's noise.
+                SamplerState draws = e.sampler->init(uint2{i % 1024u, i / 1024u}, test::ShiftedSeed(5u), 0u);
                 const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
                 EmissionMixture m = skewed;
                 const PhotonSample s = SampleMixtureEmission(test::ShapeStart(t.shape, t.closure, uPos, t.map), m, w,
@@ -123,6 +128,8 @@ TEST(GuidedPhotonMapper, GuidedEmissionIsUnbiasedForEveryLightType) {
             }
             EXPECT_GT(counted, kDraws / 20);
             EXPECT_NEAR(sum / kDraws, t.power, 0.03 * t.power);
+            test::ReportStatistic(std::string{t.name} + " w " + std::to_string(w), std::abs(sum / kDraws - t.power),
+                                  0.03 * t.power);
         }
     EmissionMixture m = test::SkewedEmissionMixture();
     SamplerState draws = e.sampler->init(uint2{0u, 0u}, 0u, 0u);
@@ -155,12 +162,12 @@ TEST(GuidedPhotonMapper, GuidedEmissionIntoWhereTheMixtureAimsIsUnbiased) {
                                             float3{0.0f, 0.0f, 1.0f}, float3{0.5f, 0.5f, 0.0f});
     Estimate into[2];
     for (int guided = 0; guided < 2; ++guided) {
-        std::mt19937 rng{11u};
+        std::mt19937 rng{test::ShiftedSeed(11u)};
         std::uniform_real_distribution<float> u{0.0f, 1.0f};
         double sum = 0.0, sum2 = 0.0;
         const uint32_t draws = guided ? 400000u : 2000000u;
         for (uint32_t i = 0; i < draws; ++i) {
-            SamplerState st = e.sampler->init(uint2{i % 1024u, i / 1024u}, 7u, 0u);
+            SamplerState st = e.sampler->init(uint2{i % 1024u, i / 1024u}, test::ShiftedSeed(7u), 0u);
             const float2 uPos{u(rng), u(rng)}, uDir{u(rng), u(rng)};
             EmissionMixture m = mixture;
             const PhotonSample s = SampleMixtureEmission(test::ShapeStart(LIGHT_RECT, light, uPos), m,
@@ -179,8 +186,12 @@ TEST(GuidedPhotonMapper, GuidedEmissionIntoWhereTheMixtureAimsIsUnbiased) {
     // A ball of radius 0.05 at distance 1.48 below the light's centre
     // takes the light's area (0.25) times its solid angle (pi 0.05^2 /
     // 1.48^2), less about 2.4 % for the light's off-axis points.
-    EXPECT_NEAR(into[0].mean, 0.25 * kPi * 0.0025 / (1.48 * 1.48) * 0.976, 0.00006);
-    EXPECT_NEAR(into[1].mean, into[0].mean, 4.0 * std::hypot(into[0].error, into[1].error));
+    const double closedForm = 0.25 * kPi * 0.0025 / (1.48 * 1.48) * 0.976;
+    const double guidedBound = 4.0 * std::hypot(into[0].error, into[1].error);
+    EXPECT_NEAR(into[0].mean, closedForm, 0.00006);
+    EXPECT_NEAR(into[1].mean, into[0].mean, guidedBound);
+    test::ReportStatistic("own_against_closed_form", std::abs(into[0].mean - closedForm), 0.00006);
+    test::ReportStatistic("guided_against_own", std::abs(into[1].mean - into[0].mean), guidedBound);
     std::printf("into the ball: %.6f +- %.6f own, %.6f +- %.6f guided\n", into[0].mean, into[0].error,
                 into[1].mean, into[1].error);
 }

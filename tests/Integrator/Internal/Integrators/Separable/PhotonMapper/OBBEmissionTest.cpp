@@ -13,6 +13,8 @@
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/EmissionFixture.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBEmission.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,11 @@ namespace {
 using compute::float2;
 using compute::float3;
 
-// Uniform numbers in [0, 1) with get1D and get2D, as the samplers.
+// Uniform numbers in [0, 1) with get1D and get2D, as the samplers; the seed
+// moved by the seed sweep's offset (ShiftedSeed).
 struct Uniform {
     std::mt19937 rng;
-    explicit Uniform(uint32_t seed) : rng{seed} {}
+    explicit Uniform(uint32_t seed) : rng{test::ShiftedSeed(seed)} {}
     float get1D() { return static_cast<float>(rng() >> 8) * 0x1p-24f; }
     float2 get2D() {
         const float a = get1D();
@@ -179,7 +182,9 @@ TEST(OBBEmission, DirectionsFollowTheirDensity) {
         }
         ASSERT_GT(df, 0);
         // Far past any plausible chance: df + 6 standard deviations.
-        EXPECT_LT(chi2, df + 6.0 * std::sqrt(2.0 * df)) << "df " << df;
+        const double limit = df + 6.0 * std::sqrt(2.0 * df);
+        EXPECT_LT(chi2, limit) << "df " << df;
+        test::ReportStatistic("chi_square df " + std::to_string(df), chi2, limit);
     }
 }
 
