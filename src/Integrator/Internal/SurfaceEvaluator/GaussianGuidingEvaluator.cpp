@@ -1,11 +1,9 @@
 #include "Integrator/Internal/SurfaceEvaluator/GaussianGuidingEvaluator.h"
 
 #include "Integrator/Internal/SurfaceEvaluator/GuidedSampling.h"
-#include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/Distributions/Gaussian3DDirectional.h"
 
-#include <orvane/compute/CommandList.h>
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
 
@@ -34,12 +32,9 @@ struct GaussianGuide {
 } // namespace
 
 GaussianGuidingEvaluator::GaussianGuidingEvaluator(Device &device, uint32_t count, bool freshProfileForGuided)
-    : parameterCount{count}, freshProfile{freshProfileForGuided} {
-    trainingRecords = device.create_buffer<float>(size_t{kRecordWords} * maxTrainingRecords);
-    recordCount = device.create_buffer<uint32_t>(1);
+    : records{device, kRecordWords, maxTrainingRecords}, parameterCount{count}, freshProfile{freshProfileForGuided} {
+    blockSums = device.create_buffer<float>(size_t{kMaxParameters} * (maxTrainingRecords / kTrainingBlock));
     parameters = device.create_buffer<float>(parameterCount);
-    recordCount.write(0, 0u);
-    std::fill_n(trainingRecords.data(), trainingRecords.size(), 0.0f);
     // The seed is fixed so that two renders of one scene learn alike.
     std::minstd_rand generator{20260101u};
     std::vector<float> initial(parameterCount);
@@ -58,18 +53,16 @@ GaussianGuidingEvaluator::~GaussianGuidingEvaluator() {
 
 void GaussianGuidingEvaluator::CompileTraining(Device &device) {
     // Every record adds to the same few parameters: a block sums its
-    // threads' gradients first and adds them once, instead of one atomic
-    // addition per record and parameter on the same addresses.
+    // threads' gradients in their order, and the blocks' sums are added in
+    // theirs, so that the sum is the same at any thread count.
     trainingKernel = device.compile_block<1>(
-        [this](BlockContext &block, float scale) {
-            const uint32_t n = recordCount.read(0);
-            const uint32_t end = std::min(n, maxTrainingRecords);
+        [this](BlockContext &block) {
+            const uint32_t end = records.Stored();
             if (block.block_id().x * block.block_size().x >= end) return;
             // Records past the capacity still count: every stored one weighs
             // 1 / (all records of the pass).
-            const float invCount = 1.0f / static_cast<float>(n);
+            const float invCount = 1.0f / static_cast<float>(records.Total());
             float sum[kMaxParameters] = {};
-            bool any = false;
             block.for_each_thread([&](uint3) {
                 const uint32_t t = dispatch_x();
                 if (t >= end) return;
@@ -80,36 +73,33 @@ void GaussianGuidingEvaluator::CompileTraining(Device &device) {
                 for (uint32_t j = 0; j < parameterCount; ++j)
                     if (!std::isfinite(grad[j])) return;
                 for (uint32_t j = 0; j < parameterCount; ++j) sum[j] += grad[j];
-                any = true;
             });
-            if (!any) return;
-            for (uint32_t j = 0; j < parameterCount; ++j) optimizer->InKernelAccumulateGradient(j, sum[j] * scale);
+            float *out = blockSums.data() + size_t{block.block_id().x} * kMaxParameters;
+            for (uint32_t j = 0; j < parameterCount; ++j) out[j] = sum[j];
         },
-        uint3{256u, 1u, 1u});
+        uint3{kTrainingBlock, 1u, 1u});
+    blockSumKernel = device.compile<1>([this](float scale) {
+        const uint32_t j = dispatch_x();
+        const uint32_t blocks = (records.Stored() + kTrainingBlock - 1u) / kTrainingBlock;
+        float g = optimizer->Gradients().data()[j];
+        for (uint32_t b = 0; b < blocks; ++b) g += blockSums.data()[size_t{b} * kMaxParameters + j] * scale;
+        optimizer->Gradients().data()[j] = g;
+    });
 }
 
 GaussianTrainingRecord GaussianGuidingEvaluator::Record(uint32_t slot) const noexcept {
-    const float *w = trainingRecords.data();
-    const size_t n = maxTrainingRecords;
+    const auto w = [&](uint32_t i) { return records.Word(slot, i); };
     GaussianTrainingRecord r;
-    r.pos = float3{w[slot], w[n + slot], w[2 * n + slot]};
-    r.wi = float3{w[3 * n + slot], w[4 * n + slot], w[5 * n + slot]};
-    r.radiance = w[6 * n + slot];
-    r.distance = w[7 * n + slot];
+    r.pos = float3{w(0), w(1), w(2)};
+    r.wi = float3{w(3), w(4), w(5)};
+    r.radiance = w(6);
+    r.distance = w(7);
     return r;
 }
 
 void GaussianGuidingEvaluator::StoreRecord(uint32_t slot, const GaussianTrainingRecord &r) const noexcept {
-    float *w = trainingRecords.data();
-    const size_t n = maxTrainingRecords;
-    w[slot] = r.pos.x;
-    w[n + slot] = r.pos.y;
-    w[2 * n + slot] = r.pos.z;
-    w[3 * n + slot] = r.wi.x;
-    w[4 * n + slot] = r.wi.y;
-    w[5 * n + slot] = r.wi.z;
-    w[6 * n + slot] = r.radiance;
-    w[7 * n + slot] = r.distance;
+    const float w[kRecordWords] = {r.pos.x, r.pos.y, r.pos.z, r.wi.x, r.wi.y, r.wi.z, r.radiance, r.distance};
+    for (uint32_t i = 0; i < kRecordWords; ++i) records.SetWord(slot, i, w[i]);
 }
 
 // ---- kernel hooks ----
@@ -162,37 +152,39 @@ void GaussianGuidingEvaluator::RecordRadiance(const float3 &firstPart, const flo
 }
 
 void GaussianGuidingEvaluator::InKernelFinalize(EvaluatorPathState &path) const {
-    const IncidentRadianceRecord<3> &record = guidingPaths.Of(path).record;
+    const GuidingPathState &state = guidingPaths.Of(path);
+    const IncidentRadianceRecord<3> &record = state.record;
+    float kept[TrainingRecordStore::kSlotsPerPath][TrainingRecordStore::kMaxWords];
+    uint32_t n = 0;
     for (uint32_t i = 0; i < record.vertexCount; ++i) {
         const float v = record.TrainingRadiance(i);
         if (!(v >= IncidentRadianceRecord<3>::kMinimumRadiance) || !Qualifies(record, i)) continue;
-        // Slots past the capacity are counted and not written.
-        const uint32_t slot = recordCount.atomic(0).fetch_add(1u);
-        if (slot < maxTrainingRecords)
-            StoreRecord(slot, GaussianTrainingRecord{record.positions[i], record.directions[i], v,
-                                                     record.distances[i]});
+        const float3 &p = record.positions[i], &w = record.directions[i];
+        const float words[kRecordWords] = {p.x, p.y, p.z, w.x, w.y, w.z, v, record.distances[i]};
+        std::copy_n(words, kRecordWords, kept[n++]);
     }
+    records.Submit(state.pixelIndex, n, kept);
 }
 
 // ---- host hooks ----
 
 void GaussianGuidingEvaluator::PreSampling(Stream &stream) {
-    CommandList list;
-    list << SharedKernels::Manager()->ZeroOut(recordCount);
-    stream << list.commit();
+    stream << records.Reset();
 }
 
+void GaussianGuidingEvaluator::Setup(uint32_t width, uint32_t height) { records.Setup(width * height); }
+
 uint32_t GaussianGuidingEvaluator::CollectedCount(Stream &stream) const {
-    uint32_t count = 0;
-    stream << recordCount.copy_to(&count);
+    stream << records.Collect();
     stream.synchronize();
+    const uint32_t count = records.Total();
     logger::message("training data collected:{}", count);
     return count;
 }
 
 void GaussianGuidingEvaluator::Train(Stream &stream, float scale, float learningRate) {
-    stream << optimizer->ZeroGrad() << trainingKernel(scale).dispatch(maxTrainingRecords)
-           << optimizer->Step(learningRate);
+    stream << optimizer->ZeroGrad() << trainingKernel().dispatch(maxTrainingRecords)
+           << blockSumKernel(scale).dispatch(parameterCount) << optimizer->Step(learningRate);
 }
 
 } // namespace orvane

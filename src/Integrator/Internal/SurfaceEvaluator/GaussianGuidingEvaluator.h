@@ -10,14 +10,17 @@
 // Adam step fits the parameters to the pass's records.
 //
 // Owns the parameters, their optimizer, the pass's records (pos, wi,
-// radiance, distance, stored member-wise) with their counter, the training
-// kernel, and the "debug" AOV slot taken when the kernels are built. A
+// radiance, distance; TrainingRecordStore: the same records in the same
+// order at any thread count), the training kernels, and the "debug" AOV
+// slot taken when the kernels are built. Training sums the gradients of
+// each block of records in their order, then the blocks in theirs. A
 // subclass says how its parameters make a mixture at a point, which
 // vertices qualify, the loss, and what it logs after a pass.
 
 #include "Integrator/Internal/SurfaceEvaluator/GuidingPathState.h"
 #include "Integrator/Internal/SurfaceEvaluator/IncidentRadianceRecord.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
+#include "Integrator/Internal/SurfaceEvaluator/TrainingRecordStore.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
 #include "Internal/Utility/AOVAccessor.h"
 #include "Internal/Utility/Distributions/Gaussian3D.h"
@@ -61,6 +64,7 @@ public:
                         EvaluatorPathState &path) const override;
     void InKernelFinalize(EvaluatorPathState &path) const override;
     void PreSampling(compute::Stream &stream) override;
+    void Setup(uint32_t width, uint32_t height) override;
 
     // The mixture at world point p from a parameter array.
     virtual void BuildMixture(const float *param, const compute::float3 &p, G3DMixture<4> &mixture) const = 0;
@@ -71,8 +75,10 @@ public:
     // ---- inspection ----
     const compute::Buffer<float> &Parameters() const noexcept { return parameters; }
     uint32_t ParameterCount() const noexcept { return parameterCount; }
-    uint32_t RecordCount() const noexcept { return recordCount.read(0); }
-    void SetRecordCount(uint32_t count) const noexcept { recordCount.write(0, count); }
+    // Every record of the pass; the first min(count, capacity) of the
+    // paths' order are collected after it (CollectedCount).
+    uint32_t RecordCount() const noexcept { return records.Total(); }
+    void SetRecordCount(uint32_t count) const noexcept { records.SetTotal(count); }
     GaussianTrainingRecord Record(uint32_t slot) const noexcept;
     void StoreRecord(uint32_t slot, const GaussianTrainingRecord &record) const noexcept;
     const AdamOptimizer &Optimizer() const noexcept { return *optimizer; }
@@ -87,19 +93,21 @@ protected:
     void CompileTraining(compute::Device &device);
     // Which kept vertices become records (after the radiance test).
     virtual bool Qualifies(const IncidentRadianceRecord<3> &record, uint32_t i) const { return true; }
-    // recordCount read back after a pass, logged as the pass's record count.
+    // Collects the pass's records; their count, logged as the pass's.
     uint32_t CollectedCount(compute::Stream &stream) const;
     const DeviceResource *deviceResource = nullptr;
 
 private:
     const RecordView<GuidingPathState> guidingPaths{pathStateBytes};
-    compute::Shader<1, float> trainingKernel;
+    static constexpr uint32_t kTrainingBlock = 256u;
+    compute::Shader<1> trainingKernel;
+    compute::Shader<1, float> blockSumKernel;
     std::unique_ptr<AdamOptimizer> optimizer;
     compute::Buffer<float> parameters;
-    // Member-wise: pos.x, pos.y, pos.z, wi.x, wi.y, wi.z, radiance,
-    // distance, each maxTrainingRecords long.
-    compute::Buffer<float> trainingRecords;
-    compute::Buffer<uint32_t> recordCount;
+    // pos.x, pos.y, pos.z, wi.x, wi.y, wi.z, radiance, distance.
+    TrainingRecordStore records;
+    // Each block's gradient sum, kMaxParameters floats a block.
+    compute::Buffer<float> blockSums;
     uint32_t parameterCount;
     bool freshProfile;
     std::unique_ptr<AOVAccessor> aovs;

@@ -4,6 +4,7 @@
 #include "Integrator/Internal/SurfaceEvaluator/GuidedTrainingLoss.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Logger.h"
+#include "Internal/MachineLearning/GroupedChunks.h"
 #include "Internal/MachineLearning/LobeDecoding.h"
 #include "Internal/MachineLearning/Softmax.h"
 #include "Internal/Utility/Distributions/ExponentialMixture.h"
@@ -53,14 +54,15 @@ constexpr uint32_t kRecordWords = 7u;
 
 } // namespace
 
-GuidedEvaluator::GuidedEvaluator(Device &device) {
-    trainingRecords = device.create_buffer<float>(size_t{kRecordWords} * maxTrainingRecords);
-    recordCount = device.create_buffer<uint32_t>(1);
+GuidedEvaluator::GuidedEvaluator(Device &device) : records{device, kRecordWords, maxTrainingRecords} {
+    cellOrder = device.create_buffer<uint32_t>(maxTrainingRecords);
+    chunks = device.create_buffer<uint32_t>(size_t{3} * kMaxChunks);
+    cellChunks = device.create_buffer<uint32_t>(kCellCount + 1u);
+    chunkSums = device.create_buffer<float>(size_t{kParametersPerCell} * kMaxChunks);
+    chunkCounts = device.create_buffer<uint32_t>(kMaxChunks);
     parameters = device.create_buffer<float>(kParameterCount);
     cellSampleCount = device.create_buffer<uint32_t>(kCellCount);
     std::fill_n(parameters.data(), kParameterCount, 0.0f);
-    std::fill_n(trainingRecords.data(), trainingRecords.size(), 0.0f);
-    recordCount.write(0, 0u);
     std::fill_n(cellSampleCount.data(), kCellCount, 0u);
     optimizer = std::make_unique<AdamOptimizer>(parameters, &device, false);
 
@@ -84,31 +86,57 @@ GuidedEvaluator::~GuidedEvaluator() {
 }
 
 void GuidedEvaluator::CompileTraining(Device &device) {
-    trainingKernel = device.compile<1>([this] {
-        const uint32_t t = dispatch_x();
-        if (t >= recordCount.read(0) || t >= maxTrainingRecords) return;
-        const TrainingRecord record = Record(t);
-        const uint32_t cell = CoordToIndex(record.pos);
-        float param[kParametersPerCell], grad[kParametersPerCell];
+    // One chunk's records, in their order: the sum of their gradients.
+    chunkKernel = device.compile<1>([this] {
+        const uint32_t c = dispatch_x();
+        if (c >= cellChunks.read(kCellCount)) return;
+        const uint32_t first = chunks.read(3u * c), end = chunks.read(3u * c + 1u), cell = chunks.read(3u * c + 2u);
+        float param[kParametersPerCell], grad[kParametersPerCell], sum[kParametersPerCell] = {};
         const float *source = parameters.data() + size_t{cell} * kParametersPerCell;
         for (uint32_t i = 0; i < kParametersPerCell; ++i) param[i] = source[i];
-        const float v[3] = {record.wi.x, record.wi.y, record.wi.z};
-        guided_training::GuidedLoss<float>(param, v, record.radiance, grad);
-        // One bad record must not poison the cell for the rest of the render.
-        for (uint32_t i = 0; i < kParametersPerCell; ++i)
-            if (!std::isfinite(grad[i])) return;
-        cellSampleCount.atomic(cell).fetch_add(1u);
-        for (uint32_t i = 0; i < kParametersPerCell; ++i)
-            optimizer->InKernelAccumulateGradient(cell * kParametersPerCell + i, grad[i]);
-    });
-    gradientNormalizeKernel = device.compile<1>([this] {
-        const uint32_t c = dispatch_x();
-        const uint32_t n = cellSampleCount.read(c);
+        uint32_t used = 0;
+        for (uint32_t k = first; k < end; ++k) {
+            const TrainingRecord record = Record(cellOrder.read(k));
+            const float v[3] = {record.wi.x, record.wi.y, record.wi.z};
+            guided_training::GuidedLoss<float>(param, v, record.radiance, grad);
+            // One bad record must not poison the cell for the rest of the render.
+            bool finite = true;
+            for (uint32_t i = 0; i < kParametersPerCell; ++i) finite = finite && std::isfinite(grad[i]);
+            if (!finite) continue;
+            for (uint32_t i = 0; i < kParametersPerCell; ++i) sum[i] += grad[i];
+            ++used;
+        }
+        float *out = chunkSums.data() + size_t{c} * kParametersPerCell;
+        for (uint32_t i = 0; i < kParametersPerCell; ++i) out[i] = sum[i];
+        chunkCounts.write(c, used);
+    }, ShaderOption{}, uint3{4u, 1u, 1u});
+    // A cell's chunks in order, added to its gradients, which are then
+    // divided by the cell's record count.
+    cellKernel = device.compile<1>([this] {
+        const uint32_t cell = dispatch_x();
+        const uint32_t first = cellChunks.read(cell), end = cellChunks.read(cell + 1u);
+        if (first == end) return;
+        const BufferView<float> gradients = optimizer->Gradients();
+        float *g = gradients.data() + size_t{cell} * kParametersPerCell;
+        uint32_t n = cellSampleCount.read(cell);
+        for (uint32_t c = first; c < end; ++c) {
+            const float *sum = chunkSums.data() + size_t{c} * kParametersPerCell;
+            for (uint32_t i = 0; i < kParametersPerCell; ++i) g[i] += sum[i];
+            n += chunkCounts.read(c);
+        }
+        cellSampleCount.write(cell, n);
         if (n == 0u) return;
         const float f = 1.0f / static_cast<float>(n);
-        const BufferView<float> gradients = optimizer->Gradients();
-        for (uint32_t i = 0; i < kParametersPerCell; ++i) gradients[size_t{c} * kParametersPerCell + i] *= f;
-    });
+        for (uint32_t i = 0; i < kParametersPerCell; ++i) g[i] *= f;
+    }, ShaderOption{}, uint3{16u, 1u, 1u});
+}
+
+Command GuidedEvaluator::SortByCell() const {
+    return Command{[this] {
+        GroupIntoChunks(
+            records.Stored(), kCellCount, kChunkRecords, [this](uint32_t t) { return CoordToIndex(Record(t).pos); },
+            cellOrder.data(), chunks.data(), cellChunks.data());
+    }};
 }
 
 uint32_t GuidedEvaluator::CoordToIndex(const float3 &p) noexcept {
@@ -129,25 +157,17 @@ float3 GuidedEvaluator::Normalised(const float3 &position) const noexcept {
 }
 
 TrainingRecord GuidedEvaluator::Record(uint32_t slot) const noexcept {
-    const float *w = trainingRecords.data();
-    const size_t n = maxTrainingRecords;
+    const auto w = [&](uint32_t i) { return records.Word(slot, i); };
     TrainingRecord r;
-    r.pos = float3{w[slot], w[n + slot], w[2 * n + slot]};
-    r.wi = float3{w[3 * n + slot], w[4 * n + slot], w[5 * n + slot]};
-    r.radiance = w[6 * n + slot];
+    r.pos = float3{w(0), w(1), w(2)};
+    r.wi = float3{w(3), w(4), w(5)};
+    r.radiance = w(6);
     return r;
 }
 
 void GuidedEvaluator::StoreRecord(uint32_t slot, const TrainingRecord &r) const noexcept {
-    float *w = trainingRecords.data();
-    const size_t n = maxTrainingRecords;
-    w[slot] = r.pos.x;
-    w[n + slot] = r.pos.y;
-    w[2 * n + slot] = r.pos.z;
-    w[3 * n + slot] = r.wi.x;
-    w[4 * n + slot] = r.wi.y;
-    w[5 * n + slot] = r.wi.z;
-    w[6 * n + slot] = r.radiance;
+    const float w[kRecordWords] = {r.pos.x, r.pos.y, r.pos.z, r.wi.x, r.wi.y, r.wi.z, r.radiance};
+    for (uint32_t i = 0; i < kRecordWords; ++i) records.SetWord(slot, i, w[i]);
 }
 
 float GuidedEvaluator::CellDensity(uint32_t cell, const float3 &direction) const noexcept {
@@ -197,14 +217,18 @@ void GuidedEvaluator::RecordRadiance(const float3 &firstPart, const float3 &seco
 }
 
 void GuidedEvaluator::InKernelFinalize(EvaluatorPathState &path) const {
-    const IncidentRadianceRecord<3> &record = guidingPaths.Of(path).record;
+    const GuidingPathState &state = guidingPaths.Of(path);
+    const IncidentRadianceRecord<3> &record = state.record;
+    float kept[TrainingRecordStore::kSlotsPerPath][TrainingRecordStore::kMaxWords];
+    uint32_t n = 0;
     for (uint32_t i = 0; i < record.vertexCount; ++i) {
         const float v = record.TrainingRadiance(i);
         if (!(v >= IncidentRadianceRecord<3>::kMinimumRadiance)) continue;
-        // Slots past the capacity are counted and not written.
-        const uint32_t slot = recordCount.atomic(0).fetch_add(1u);
-        if (slot < maxTrainingRecords) StoreRecord(slot, TrainingRecord{record.positions[i], record.directions[i], v});
+        const float3 &p = record.positions[i], &w = record.directions[i];
+        const float words[kRecordWords] = {p.x, p.y, p.z, w.x, w.y, w.z, v};
+        std::copy_n(words, kRecordWords, kept[n++]);
     }
+    records.Submit(state.pixelIndex, n, kept);
 }
 
 // ---- host hooks ----
@@ -212,21 +236,21 @@ void GuidedEvaluator::InKernelFinalize(EvaluatorPathState &path) const {
 void GuidedEvaluator::PreSampling(Stream &stream) {
     ++trainingPass;
     CommandList list;
-    list << optimizer->ZeroGrad() << SharedKernels::Manager()->ZeroOut(cellSampleCount)
-         << recordCount.copy_from(&zeroWord);
+    list << optimizer->ZeroGrad() << SharedKernels::Manager()->ZeroOut(cellSampleCount) << records.Reset();
     stream << list.commit();
 }
 
 void GuidedEvaluator::Train(Stream &stream, float learningRate) {
-    stream << trainingKernel().dispatch(maxTrainingRecords) << gradientNormalizeKernel().dispatch(kCellCount)
+    stream << SortByCell() << chunkKernel().dispatch(kMaxChunks) << cellKernel().dispatch(kCellCount)
            << optimizer->Step(learningRate);
 }
 
+void GuidedEvaluator::Setup(uint32_t width, uint32_t height) { records.Setup(width * height); }
+
 void GuidedEvaluator::PostSampling(uint32_t, Stream &stream) {
-    uint32_t count = 0;
-    stream << recordCount.copy_to(&count);
+    stream << records.Collect();
     stream.synchronize();
-    logger::message("training data collected:{}", count);
+    logger::message("training data collected:{}", records.Total());
     Train(stream, LearningRate(trainingPass));
     stream.synchronize();
 }

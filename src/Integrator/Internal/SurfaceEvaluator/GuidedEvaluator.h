@@ -9,11 +9,16 @@
 // log-likelihood (GuidedTrainingLoss.h).
 //
 // Owns the parameters (64 per cell: seven raw values per lobe for
-// DecodeNASG, then eight logits), the optimizer, the pass's records and
-// their counters, and the two training kernels.
+// DecodeNASG, then eight logits), the optimizer, the pass's records
+// (TrainingRecordStore: the same records in the same order at any thread
+// count) and the training kernels. Training sums each cell's gradients in a
+// fixed order: the records sorted by cell (in their order within a cell),
+// cut into chunks of kChunkRecords, each chunk's sum, then each cell's
+// chunks in order.
 
 #include "Integrator/Internal/SurfaceEvaluator/GuidingPathState.h"
 #include "Integrator/Internal/SurfaceEvaluator/SurfaceEvaluator.h"
+#include "Integrator/Internal/SurfaceEvaluator/TrainingRecordStore.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
 
 #include <orvane/compute/Buffer.h>
@@ -55,6 +60,8 @@ public:
     static constexpr uint32_t kParametersPerCell = 64u;
     static constexpr uint32_t kParameterCount = DifferentiableIndirection<3, 3, 64>::BufferSize(2u, 8u);
     static constexpr uint32_t maxTrainingRecords = 131072u;
+    static constexpr uint32_t kChunkRecords = 64u;
+    static constexpr uint32_t kMaxChunks = maxTrainingRecords / kChunkRecords + kCellCount;
     static_assert(kParameterCount == 32792u);
 
     explicit GuidedEvaluator(compute::Device &device);
@@ -74,6 +81,7 @@ public:
     void InKernelFinalize(EvaluatorPathState &path) const override;
     void PreSampling(compute::Stream &stream) override;
     void PostSampling(uint32_t frameIndex, compute::Stream &stream) override;
+    void Setup(uint32_t width, uint32_t height) override;
 
     // The cell of a normalised position: each axis rounded to the nearest of
     // 8 lattice points. p is clamped to [0, 1] per axis first (NaN to 0), so
@@ -86,7 +94,9 @@ public:
     // ---- inspection ----
     const compute::Buffer<float> &Parameters() const noexcept { return parameters; }
     const compute::Buffer<uint32_t> &CellSampleCount() const noexcept { return cellSampleCount; }
-    uint32_t RecordCount() const noexcept { return recordCount.read(0); }
+    // Every record of the pass; the first min(count, capacity) of the
+    // paths' order are collected after it (PostSampling).
+    uint32_t RecordCount() const noexcept { return records.Total(); }
     TrainingRecord Record(uint32_t slot) const noexcept;
     const AdamOptimizer &Optimizer() const noexcept { return *optimizer; }
     uint32_t TrainingPass() const noexcept { return trainingPass; }
@@ -96,7 +106,7 @@ public:
     float CellDensity(uint32_t cell, const compute::float3 &direction) const noexcept;
     // Writes a record as the path kernels do (tests plant synthetic ones).
     void StoreRecord(uint32_t slot, const TrainingRecord &record) const noexcept;
-    void SetRecordCount(uint32_t count) const noexcept { recordCount.write(0, count); }
+    void SetRecordCount(uint32_t count) const noexcept { records.SetTotal(count); }
     // The training kernels and one Adam step, as after a pass.
     void Train(compute::Stream &stream, float learningRate);
 
@@ -107,16 +117,24 @@ private:
     compute::float3 Normalised(const compute::float3 &position) const noexcept;
 
     const RecordView<GuidingPathState> guidingPaths{pathStateBytes};
-    compute::Shader<1> trainingKernel;
-    compute::Shader<1> gradientNormalizeKernel;
+    // Sorts the collected records by cell and cuts them into chunks.
+    compute::Command SortByCell() const;
+
+    compute::Shader<1> chunkKernel;
+    compute::Shader<1> cellKernel;
     std::unique_ptr<AdamOptimizer> optimizer;
     compute::Buffer<float> parameters;
     compute::Buffer<uint32_t> cellSampleCount;
-    // Member-wise: pos.x, pos.y, pos.z, wi.x, wi.y, wi.z, radiance, each
-    // maxTrainingRecords long.
-    compute::Buffer<float> trainingRecords;
-    compute::Buffer<uint32_t> recordCount;
-    uint32_t zeroWord = 0;
+    // pos.x, pos.y, pos.z, wi.x, wi.y, wi.z, radiance.
+    TrainingRecordStore records;
+    // The collected records' slots by cell; each chunk's first and end
+    // place in that order and its cell; each cell's first chunk (and the
+    // chunk count last); each chunk's gradient sum and record count.
+    compute::Buffer<uint32_t> cellOrder;
+    compute::Buffer<uint32_t> chunks;
+    compute::Buffer<uint32_t> cellChunks;
+    compute::Buffer<float> chunkSums;
+    compute::Buffer<uint32_t> chunkCounts;
     uint32_t trainingPass = 0;
     // Taken when the kernels are built; constants of them.
     compute::float3 sceneLower{0.0f};

@@ -1,6 +1,6 @@
 // The guided evaluator: its grid lookup (outside points included), the
 // schedules, the specular bypass, the path record's invariants, the
-// one-sample mixture at a hit, the record store's capacity, the hand-derived
+// one-sample mixture at a hit, the counting of every record, the hand-derived
 // training gradient against central differences, and a training run on
 // records drawn from a known lobe.
 
@@ -216,9 +216,10 @@ uint32_t LitPath(const GuidedEvaluator &evaluator, const DeviceResource &resourc
     return evaluator.RecordCount() - before;
 }
 
-TEST_F(GuidedHit, PathsRecordAtMostThreeVerticesAndCountEveryClaimedSlot) {
+TEST_F(GuidedHit, PathsRecordAtMostThreeVerticesAndCountEveryRecord) {
     GuidedEvaluator evaluator{device};
     evaluator.PrepareRecording(&resource);
+    evaluator.Setup(1, 1); // the paths of these hits are pixel 0's
     compute::Stream stream = device.create_stream();
     evaluator.PreSampling(stream);
     // A path whose first three vertices all carry light home.
@@ -231,6 +232,17 @@ TEST_F(GuidedHit, PathsRecordAtMostThreeVerticesAndCountEveryClaimedSlot) {
     }
     ASSERT_EQ(claimed, 3u);
     seed -= 2u;
+    // Every record of the pass counts, past the capacity too; the pass's
+    // staged records are collected after it.
+    const uint32_t max = GuidedEvaluator::maxTrainingRecords;
+    evaluator.SetRecordCount(max - 1);
+    EXPECT_EQ(LitPath(evaluator, resource, closure, sg, light, wo, SamplerState{LCGGenerator{seed, {}}},
+                      SamplerState{LCGGenerator{seed + 1u, {}}}),
+              3u);
+    EXPECT_EQ(evaluator.RecordCount(), max + 2);
+    test::LogCapture log;
+    evaluator.PostSampling(300, stream);
+    EXPECT_NE(log.Text().find("training data collected:" + std::to_string(max + 2)), std::string::npos);
     for (uint32_t i = 0; i < 3; ++i) {
         const TrainingRecord r = evaluator.Record(i);
         EXPECT_NEAR(r.pos.x, 0.55f, 1e-6f);
@@ -238,19 +250,6 @@ TEST_F(GuidedHit, PathsRecordAtMostThreeVerticesAndCountEveryClaimedSlot) {
         EXPECT_GE(r.radiance, 0.01f);
         EXPECT_LE(r.radiance, 200.0f);
     }
-    // Near the capacity the surplus claims slots but writes nothing.
-    const uint32_t max = GuidedEvaluator::maxTrainingRecords;
-    const TrainingRecord marker{float3{9.0f}, float3{9.0f}, 9.0f};
-    evaluator.StoreRecord(max - 1, marker);
-    evaluator.SetRecordCount(max - 1);
-    EXPECT_EQ(LitPath(evaluator, resource, closure, sg, light, wo, SamplerState{LCGGenerator{seed, {}}},
-                      SamplerState{LCGGenerator{seed + 1u, {}}}),
-              3u);
-    EXPECT_EQ(evaluator.RecordCount(), max + 2);
-    EXPECT_NE(evaluator.Record(max - 1).radiance, 9.0f);
-    test::LogCapture log;
-    evaluator.PostSampling(300, stream);
-    EXPECT_NE(log.Text().find("training data collected:" + std::to_string(max + 2)), std::string::npos);
 }
 
 TEST(GuidedTraining, GradientMatchesCentralDifferences) {

@@ -8,12 +8,16 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/AOVAccessor.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
+#include "Internal/MachineLearning/GroupedChunks.h"
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace orvane {
@@ -40,6 +44,7 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
                                  const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
     trainShader.reset();
+    lightSumShader.reset();
     optimizer.reset();
     initializer.reset();
     lightGrid.reset();
@@ -67,22 +72,46 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
         }
         if (!initializer)
             initializer = std::make_unique<KMeansGuidingInitializer>(device, photons.Capacity(), photons, kMaxSigma,
-                                                                     guidingScale, guidingOffset);
+                                                                     guidingScale, guidingOffset, &photonOrder);
         CreateLightGrid(device);
         optimizer = std::make_unique<AdamOptimizer>(mixtureParameters, &device, false);
-        trainShader = std::make_shared<Shader<1, uint32_t>>(device.compile<1>([this](uint32_t n) {
-            const uint32_t i = dispatch_x();
-            if (i >= n) return;
-            const Photon photon = photons.Read(i);
-            const float weight = photon.pdf * static_cast<float>(photonUseCounts.read(i));
-            if (!(weight > kMixtureWeightThreshold) || photon.lightIdx >= lightCount) return;
-            const size_t first = size_t{photon.lightIdx} * kBlockFloats;
-            float grad[kBlockFloats];
-            MixtureNLLGradient(mixtureParameters.data() + first, photon.initialPos * guidingScale, weight,
-                               1.0f / static_cast<float>(n), kMaxSigma, grad);
-            for (uint32_t j = 0; j < kBlockFloats; ++j)
-                if (grad[j] != 0.0f) optimizer->InKernelAccumulateGradient(static_cast<uint32_t>(first + j), grad[j]);
-        }));
+        const uint32_t maxChunks = photons.Capacity() / kTrainChunk + lightCount + 1u;
+        photonOrder = device.create_buffer<uint32_t>(std::max(photons.Capacity(), 1u));
+        trainOrder = device.create_buffer<uint32_t>(std::max(photons.Capacity(), 1u));
+        trainChunks = device.create_buffer<uint32_t>(size_t{3} * maxChunks);
+        lightChunks = device.create_buffer<uint32_t>(size_t{lightCount} + 2u);
+        chunkSums = device.create_buffer<float>(size_t{kBlockFloats} * maxChunks);
+        // One thread a chunk: its photons' gradients, in order.
+        trainShader = std::make_shared<Shader<1, uint32_t>>(device.compile<1>(
+            [this](uint32_t n) {
+                const uint32_t c = dispatch_x();
+                if (c >= lightChunks.read(lightCount)) return;
+                const uint32_t first = trainChunks.read(3u * c), end = trainChunks.read(3u * c + 1u);
+                const uint32_t light = trainChunks.read(3u * c + 2u);
+                const float invCount = 1.0f / static_cast<float>(n);
+                const float *parameters = mixtureParameters.data() + size_t{light} * kBlockFloats;
+                float sum[kBlockFloats] = {}, grad[kBlockFloats];
+                for (uint32_t k = first; k < end; ++k) {
+                    const uint32_t i = photonOrder.read(trainOrder.read(k));
+                    const Photon photon = photons.Read(i);
+                    const float weight = photon.pdf * static_cast<float>(photonUseCounts.read(i));
+                    MixtureNLLGradient(parameters, photon.initialPos * guidingScale, weight, invCount, kMaxSigma, grad);
+                    for (uint32_t j = 0; j < kBlockFloats; ++j) sum[j] += grad[j];
+                }
+                float *out = chunkSums.data() + size_t{c} * kBlockFloats;
+                for (uint32_t j = 0; j < kBlockFloats; ++j) out[j] = sum[j];
+            },
+            ShaderOption{}, uint3{1u, 1u, 1u}));
+        // One thread a light: its chunks, in order.
+        lightSumShader = std::make_shared<Shader<1>>(device.compile<1>(
+            [this] {
+                const uint32_t light = dispatch_x();
+                const uint32_t first = lightChunks.read(light), end = lightChunks.read(light + 1u);
+                float *g = optimizer->Gradients().data() + size_t{light} * kBlockFloats;
+                for (uint32_t c = first; c < end; ++c)
+                    for (uint32_t j = 0; j < kBlockFloats; ++j) g[j] += chunkSums.read(size_t{c} * kBlockFloats + j);
+            },
+            ShaderOption{}, uint3{1u, 1u, 1u}));
     }
     // The base records the emission kernel, which reads the parameters and
     // the grid: they exist before it.
@@ -101,8 +130,49 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
 void GuidedPhotonMapper::Train(Stream &stream, uint32_t n) {
     if (!optimizer || !trainShader || emitPassIndex > kLastTrainedPass) return;
     stream << optimizer->ZeroGrad();
-    if (n > 0u) stream << (*trainShader)(n).dispatch(n);
+    if (n > 0u) {
+        const uint32_t maxChunks = static_cast<uint32_t>(chunkSums.size() / kBlockFloats);
+        stream << OrderPhotons(n) << Command{[this, n] {
+            // Photons that train nothing (unused, or of no light) go to the
+            // last group, which no light sums.
+            GroupIntoChunks(
+                n, lightCount + 1u, kTrainChunk,
+                [this](uint32_t k) {
+                    const uint32_t i = photonOrder.read(k);
+                    const Photon photon = photons.Read(i);
+                    const float weight = photon.pdf * static_cast<float>(photonUseCounts.read(i));
+                    const bool trains = weight > kMixtureWeightThreshold && photon.lightIdx < lightCount;
+                    return trains ? photon.lightIdx : lightCount;
+                },
+                trainOrder.data(), trainChunks.data(), lightChunks.data());
+        }} << (*trainShader)(n).dispatch(maxChunks)
+               << (*lightSumShader)().dispatch(lightCount);
+    }
     stream << optimizer->Step(LearningRate(emitPassIndex));
+}
+
+Command GuidedPhotonMapper::OrderPhotons(uint32_t n) const {
+    return Command{[this, n] {
+        // Photons alike in all that the initializers and training read are
+        // interchangeable: their order among themselves changes nothing.
+        struct Key {
+            uint32_t light, x, y, z, pdf, uses, slot;
+            auto Tied() const noexcept { return std::tie(light, x, y, z, pdf, uses); }
+        };
+        std::vector<Key> keys(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const Photon p = photons.Read(i);
+            keys[i] = Key{p.lightIdx,
+                          std::bit_cast<uint32_t>(p.initialPos.x),
+                          std::bit_cast<uint32_t>(p.initialPos.y),
+                          std::bit_cast<uint32_t>(p.initialPos.z),
+                          std::bit_cast<uint32_t>(p.pdf),
+                          photonUseCounts.read(i),
+                          i};
+        }
+        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return a.Tied() < b.Tied(); });
+        for (uint32_t i = 0; i < n; ++i) photonOrder.write(i, keys[i].slot);
+    }};
 }
 
 void GuidedPhotonMapper::PostRender(Stream &stream) {
@@ -110,6 +180,7 @@ void GuidedPhotonMapper::PostRender(Stream &stream) {
     if (lightCount == 0u) return;
     if (TakeEmissionFrame()) return;
     const uint32_t n = std::min(photonCount, photons.Capacity());
+    if (initializer) stream << OrderPhotons(n);
     if (initializer && initializer->Initialize(stream, n, mixtureParameters)) initializer.reset();
     Train(stream, n);
     RebuildLightGrid(stream);

@@ -15,7 +15,11 @@
 // (PrefittingGuidingInitializer.h), or, in a scene without casters, the
 // k-means of the photons' first hits. Every gathering pass up to emission 512
 // then takes one Adam step on the weighted negative log-likelihood of the
-// used photons' first hits (MixtureTraining.h). Earlier passes are kept:
+// used photons' first hits (MixtureTraining.h), summed in an order the
+// photons themselves fix, not the order their threads stored them in: the
+// photons sorted by light and content (the initializers take them so too),
+// each chunk of kTrainChunk of one light summed in order, then each light's
+// chunks in theirs (GroupedChunks.h). Earlier passes are kept:
 // emission is unbiased under any mixture, so nothing needs discarding.
 //
 // Without lights there are no parameters, grid or initializer: the base's
@@ -57,11 +61,12 @@ public:
     // directional densities along the pixel's camera ray.
     void Debug(const DeviceResource *resource, uint32_t pixel, const compute::float3 &direction,
                const compute::float3 &origin) const override;
-    // One training step on the first n stored photons with the learning
+    // One training step on the first n stored photons, with the learning
     // rate of the current emission count (none past kLastTrainedPass).
     void Train(compute::Stream &stream, uint32_t n);
 
     static constexpr uint32_t kLastTrainedPass = 512;
+    static constexpr uint32_t kTrainChunk = 256;
     static float LearningRate(uint32_t pass) noexcept {
         return 0.0015f + 0.0085f * std::exp(-0.025f * static_cast<float>(pass));
     }
@@ -95,6 +100,19 @@ private:
     bool prefitted = false;
     compute::Buffer<float> mixtureParameters;
     std::shared_ptr<compute::Shader<1, uint32_t>> trainShader;
+    std::shared_ptr<compute::Shader<1>> lightSumShader;
+    // Sorts the first n photons' slots by light and content into
+    // photonOrder (on the stream).
+    compute::Command OrderPhotons(uint32_t n) const;
+    // The photons' slots in that order; the training's places of that order
+    // grouped by light, the chunks (first, end, light), each light's first
+    // chunk (the last group: photons that train nothing), each chunk's
+    // gradient sum.
+    compute::Buffer<uint32_t> photonOrder;
+    compute::Buffer<uint32_t> trainOrder;
+    compute::Buffer<uint32_t> trainChunks;
+    compute::Buffer<uint32_t> lightChunks;
+    compute::Buffer<float> chunkSums;
     std::unique_ptr<GuidingInitializer> initializer;
     std::unique_ptr<AdamOptimizer> optimizer;
     struct DebugSlot;

@@ -18,26 +18,35 @@ constexpr float kFarAway = 1e10f;
 } // namespace
 
 KMeansGuidingInitializer::KMeansGuidingInitializer(Device &device, uint32_t capacity, const PhotonStore &photons,
-                                                   float maxSigma, float guidingScale, float3 guidingOffset)
+                                                   float maxSigma, float guidingScale, float3 guidingOffset,
+                                                   const Buffer<uint32_t> *photonOrder)
     : GuidingInitializer{maxSigma, guidingScale, guidingOffset}, photons{photons}, capacity{std::max(capacity, 1u)},
       clusterSums{device.create_buffer<float>(3 * kClusters)},
       clusterCounts{device.create_buffer<uint32_t>(kClusters)},
-      photonClusters{device.create_buffer<uint32_t>(std::max(capacity, 1u))} {
+      photonClusters{device.create_buffer<uint32_t>(std::max(capacity, 1u))},
+      blockSums{device.create_buffer<float>(size_t{3} * kClusters * ((std::max(capacity, 1u) + kBlock - 1u) / kBlock))},
+      blockCounts{device.create_buffer<uint32_t>(size_t{kClusters} * ((std::max(capacity, 1u) + kBlock - 1u) / kBlock))},
+      order{photonOrder} {
+    // The i-th photon's first hit in guiding space.
+    const auto initial = [this](uint32_t i) {
+        const uint32_t slot = order != nullptr && i < order->size() ? order->read(i) : i;
+        return TransformWorldToGuiding(this->photons.InitialPos(slot));
+    };
     const auto centre = [this](uint32_t k) {
         return float3{clusterSums.read(3 * k), clusterSums.read(3 * k + 1), clusterSums.read(3 * k + 2)};
     };
-    seedShader = std::make_unique<Shader<1, uint32_t>>(device.compile<1>([this](uint32_t n) {
+    seedShader = std::make_unique<Shader<1, uint32_t>>(device.compile<1>([this, initial](uint32_t n) {
         const uint32_t k = dispatch_x();
         const uint32_t stride = n / kClusters;
-        const float3 p = TransformWorldToGuiding(this->photons.InitialPos(k * stride));
+        const float3 p = initial(k * stride);
         clusterSums.write(3 * k, p.x);
         clusterSums.write(3 * k + 1, p.y);
         clusterSums.write(3 * k + 2, p.z);
     }));
-    assignShader = std::make_unique<Shader<1, uint32_t>>(device.compile<1>([this, centre](uint32_t n) {
+    assignShader = std::make_unique<Shader<1, uint32_t>>(device.compile<1>([this, centre, initial](uint32_t n) {
         const uint32_t i = dispatch_x();
         if (i >= n) return;
-        const float3 p = TransformWorldToGuiding(this->photons.InitialPos(i));
+        const float3 p = initial(i);
         float best = kFarAway;
         uint32_t bestIndex = 0;
         for (uint32_t j = 0; j < kClusters; ++j) {
@@ -55,32 +64,40 @@ KMeansGuidingInitializer::KMeansGuidingInitializer(Device &device, uint32_t capa
         for (uint32_t c = 0; c < 3; ++c) clusterSums.write(3 * k + c, 0.0f);
         clusterCounts.write(k, 0u);
     }));
-    // One thread per block of kBlock photons sums its share and flushes it
-    // with one atomic add per cluster and axis.
-    accumulateShader = std::make_unique<Shader<1, uint32_t>>(device.compile<1>([this](uint32_t n) {
-        const uint32_t first = dispatch_x() * kBlock;
+    // One thread per block of kBlock photons sums its share in order into
+    // the block's partial sums.
+    accumulateShader = std::make_unique<Shader<1, uint32_t>>(device.compile<1>([this, initial](uint32_t n) {
+        const uint32_t block = dispatch_x();
+        const uint32_t first = block * kBlock;
         float sums[3 * kClusters] = {};
         uint32_t counts[kClusters] = {};
         for (uint32_t i = first; i < std::min(n, first + kBlock); ++i) {
-            const float3 p = TransformWorldToGuiding(this->photons.InitialPos(i));
+            const float3 p = initial(i);
             const uint32_t c = photonClusters.read(i);
             sums[3 * c] += p.x;
             sums[3 * c + 1] += p.y;
             sums[3 * c + 2] += p.z;
             counts[c] += 1u;
         }
-        for (uint32_t c = 0; c < kClusters; ++c) {
-            if (counts[c] == 0u) continue;
-            for (uint32_t a = 0; a < 3; ++a) clusterSums.atomic(3 * c + a).fetch_add(sums[3 * c + a]);
-            clusterCounts.atomic(c).fetch_add(counts[c]);
-        }
+        for (uint32_t j = 0; j < 3 * kClusters; ++j) blockSums.write(size_t{block} * 3 * kClusters + j, sums[j]);
+        for (uint32_t c = 0; c < kClusters; ++c) blockCounts.write(size_t{block} * kClusters + c, counts[c]);
     }));
-    updateShader = std::make_unique<Shader<1>>(device.compile<1>([this]() {
-        const uint32_t k = dispatch_x();
-        const float m = static_cast<float>(clusterCounts.read(k));
-        if (!(m > 0.0f)) return; // an empty cluster keeps the cleared origin
-        for (uint32_t c = 0; c < 3; ++c) clusterSums.write(3 * k + c, clusterSums.read(3 * k + c) / m);
-    }));
+    // One thread per cluster adds the blocks' sums in block order.
+    updateShader = std::make_unique<Shader<1, uint32_t>>(device.compile<1>(
+        [this](uint32_t blocks) {
+            const uint32_t k = dispatch_x();
+            float sum[3] = {};
+            uint32_t members = 0;
+            for (uint32_t b = 0; b < blocks; ++b) {
+                for (uint32_t c = 0; c < 3; ++c) sum[c] += blockSums.read(size_t{b} * 3 * kClusters + 3 * k + c);
+                members += blockCounts.read(size_t{b} * kClusters + k);
+            }
+            clusterCounts.write(k, members);
+            const float m = static_cast<float>(members);
+            // An empty cluster keeps the cleared origin.
+            for (uint32_t c = 0; c < 3; ++c) clusterSums.write(3 * k + c, m > 0.0f ? sum[c] / m : 0.0f);
+        },
+        ShaderOption{}, uint3{1u, 1u, 1u}));
 }
 
 KMeansGuidingInitializer::~KMeansGuidingInitializer() = default;
@@ -91,8 +108,8 @@ bool KMeansGuidingInitializer::Initialize(Stream &stream, uint32_t photonCount, 
         stream << (*seedShader)(n).dispatch(kClusters);
         const uint32_t blocks = (n + kBlock - 1u) / kBlock;
         for (uint32_t it = 0; it < kIterations; ++it)
-            stream << (*assignShader)(n).dispatch(n) << (*clearShader)().dispatch(kClusters)
-                   << (*accumulateShader)(n).dispatch(blocks) << (*updateShader)().dispatch(kClusters);
+            stream << (*assignShader)(n).dispatch(n) << (*accumulateShader)(n).dispatch(blocks)
+                   << (*updateShader)(blocks).dispatch(kClusters);
     } else {
         // No photon: every centre at the origin.
         stream << (*clearShader)().dispatch(kClusters);
