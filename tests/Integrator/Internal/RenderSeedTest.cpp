@@ -46,8 +46,7 @@ const std::vector<RenderSetup> &RenderSetups() {
         {"separable, H2D photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) { return std::make_unique<H2DPhotonMapper>(d); }},
         {"separable, vMF photons", INTEGRATOR_SEPARABLE,
-         [](compute::Device &d) { return std::make_unique<vmfPhotonMapper>(d); }, false,
-         false}, // the mixtures' gradients are summed atomically, in the order threads add them
+         [](compute::Device &d) { return std::make_unique<vmfPhotonMapper>(d); }},
         {"separable, Gaussian-guided photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) { return std::make_unique<GuidedPhotonMapper>(d); }},
         {"separable, MCMC photons", INTEGRATOR_SEPARABLE,

@@ -8,16 +8,12 @@
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/AOVAccessor.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
-#include "Internal/MachineLearning/GroupedChunks.h"
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
-#include <tuple>
 #include <vector>
 
 namespace orvane {
@@ -43,10 +39,9 @@ GuidedPhotonMapper::~GuidedPhotonMapper() = default;
 void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                                  const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
-    trainShader.reset();
-    lightSumShader.reset();
     optimizer.reset();
     initializer.reset();
+    gradientSums.reset();
     lightGrid.reset();
     mixtureParameters = Buffer<float>{};
     emittedThisFrame = false;
@@ -61,6 +56,21 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
     debugSlot = std::make_shared<DebugSlot>(resource);
     if (lightCount > 0u) {
         mixtureParameters = device.create_buffer<float>(size_t{lightCount} * kBlockFloats);
+        gradientSums = std::make_unique<PhotonGradientSums>(
+            device, photons, photonUseCounts, lightCount, kBlockFloats,
+            [this](uint32_t i) {
+                const float weight = photons.Read(i).pdf * static_cast<float>(photonUseCounts.read(i));
+                const uint32_t light = photons.LightIdx(i);
+                return weight > kMixtureWeightThreshold && light < lightCount ? light : lightCount;
+            },
+            [this](uint32_t i, uint32_t light, uint32_t n, float *grad) {
+                const Photon photon = photons.Read(i);
+                const float weight = photon.pdf * static_cast<float>(photonUseCounts.read(i));
+                MixtureNLLGradient(mixtureParameters.data() + size_t{light} * kBlockFloats,
+                                   photon.initialPos * guidingScale, weight, 1.0f / static_cast<float>(n), kMaxSigma,
+                                   grad);
+                return true;
+            });
         // The casters' scene Gaussians when the scene has any; without
         // them prefitting has nothing to start from, and the photons'
         // k-means starts the mixtures.
@@ -72,46 +82,9 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
         }
         if (!initializer)
             initializer = std::make_unique<KMeansGuidingInitializer>(device, photons.Capacity(), photons, kMaxSigma,
-                                                                     guidingScale, guidingOffset, &photonOrder);
+                                                                     guidingScale, guidingOffset, &gradientSums->Order());
         CreateLightGrid(device);
         optimizer = std::make_unique<AdamOptimizer>(mixtureParameters, &device, false);
-        const uint32_t maxChunks = photons.Capacity() / kTrainChunk + lightCount + 1u;
-        photonOrder = device.create_buffer<uint32_t>(std::max(photons.Capacity(), 1u));
-        trainOrder = device.create_buffer<uint32_t>(std::max(photons.Capacity(), 1u));
-        trainChunks = device.create_buffer<uint32_t>(size_t{3} * maxChunks);
-        lightChunks = device.create_buffer<uint32_t>(size_t{lightCount} + 2u);
-        chunkSums = device.create_buffer<float>(size_t{kBlockFloats} * maxChunks);
-        // One thread a chunk: its photons' gradients, in order.
-        trainShader = std::make_shared<Shader<1, uint32_t>>(device.compile<1>(
-            [this](uint32_t n) {
-                const uint32_t c = dispatch_x();
-                if (c >= lightChunks.read(lightCount)) return;
-                const uint32_t first = trainChunks.read(3u * c), end = trainChunks.read(3u * c + 1u);
-                const uint32_t light = trainChunks.read(3u * c + 2u);
-                const float invCount = 1.0f / static_cast<float>(n);
-                const float *parameters = mixtureParameters.data() + size_t{light} * kBlockFloats;
-                float sum[kBlockFloats] = {}, grad[kBlockFloats];
-                for (uint32_t k = first; k < end; ++k) {
-                    const uint32_t i = photonOrder.read(trainOrder.read(k));
-                    const Photon photon = photons.Read(i);
-                    const float weight = photon.pdf * static_cast<float>(photonUseCounts.read(i));
-                    MixtureNLLGradient(parameters, photon.initialPos * guidingScale, weight, invCount, kMaxSigma, grad);
-                    for (uint32_t j = 0; j < kBlockFloats; ++j) sum[j] += grad[j];
-                }
-                float *out = chunkSums.data() + size_t{c} * kBlockFloats;
-                for (uint32_t j = 0; j < kBlockFloats; ++j) out[j] = sum[j];
-            },
-            ShaderOption{}, uint3{1u, 1u, 1u}));
-        // One thread a light: its chunks, in order.
-        lightSumShader = std::make_shared<Shader<1>>(device.compile<1>(
-            [this] {
-                const uint32_t light = dispatch_x();
-                const uint32_t first = lightChunks.read(light), end = lightChunks.read(light + 1u);
-                float *g = optimizer->Gradients().data() + size_t{light} * kBlockFloats;
-                for (uint32_t c = first; c < end; ++c)
-                    for (uint32_t j = 0; j < kBlockFloats; ++j) g[j] += chunkSums.read(size_t{c} * kBlockFloats + j);
-            },
-            ShaderOption{}, uint3{1u, 1u, 1u}));
     }
     // The base records the emission kernel, which reads the parameters and
     // the grid: they exist before it.
@@ -128,51 +101,10 @@ void GuidedPhotonMapper::Compile(Device &device, const DeviceResource *resource,
 }
 
 void GuidedPhotonMapper::Train(Stream &stream, uint32_t n) {
-    if (!optimizer || !trainShader || emitPassIndex > kLastTrainedPass) return;
+    if (!optimizer || !gradientSums || emitPassIndex > kLastTrainedPass) return;
     stream << optimizer->ZeroGrad();
-    if (n > 0u) {
-        const uint32_t maxChunks = static_cast<uint32_t>(chunkSums.size() / kBlockFloats);
-        stream << OrderPhotons(n) << Command{[this, n] {
-            // Photons that train nothing (unused, or of no light) go to the
-            // last group, which no light sums.
-            GroupIntoChunks(
-                n, lightCount + 1u, kTrainChunk,
-                [this](uint32_t k) {
-                    const uint32_t i = photonOrder.read(k);
-                    const Photon photon = photons.Read(i);
-                    const float weight = photon.pdf * static_cast<float>(photonUseCounts.read(i));
-                    const bool trains = weight > kMixtureWeightThreshold && photon.lightIdx < lightCount;
-                    return trains ? photon.lightIdx : lightCount;
-                },
-                trainOrder.data(), trainChunks.data(), lightChunks.data());
-        }} << (*trainShader)(n).dispatch(maxChunks)
-               << (*lightSumShader)().dispatch(lightCount);
-    }
+    gradientSums->Sum(stream, n, optimizer->Gradients());
     stream << optimizer->Step(LearningRate(emitPassIndex));
-}
-
-Command GuidedPhotonMapper::OrderPhotons(uint32_t n) const {
-    return Command{[this, n] {
-        // Photons alike in all that the initializers and training read are
-        // interchangeable: their order among themselves changes nothing.
-        struct Key {
-            uint32_t light, x, y, z, pdf, uses, slot;
-            auto Tied() const noexcept { return std::tie(light, x, y, z, pdf, uses); }
-        };
-        std::vector<Key> keys(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            const Photon p = photons.Read(i);
-            keys[i] = Key{p.lightIdx,
-                          std::bit_cast<uint32_t>(p.initialPos.x),
-                          std::bit_cast<uint32_t>(p.initialPos.y),
-                          std::bit_cast<uint32_t>(p.initialPos.z),
-                          std::bit_cast<uint32_t>(p.pdf),
-                          photonUseCounts.read(i),
-                          i};
-        }
-        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return a.Tied() < b.Tied(); });
-        for (uint32_t i = 0; i < n; ++i) photonOrder.write(i, keys[i].slot);
-    }};
 }
 
 void GuidedPhotonMapper::PostRender(Stream &stream) {
@@ -180,7 +112,7 @@ void GuidedPhotonMapper::PostRender(Stream &stream) {
     if (lightCount == 0u) return;
     if (TakeEmissionFrame()) return;
     const uint32_t n = std::min(photonCount, photons.Capacity());
-    if (initializer) stream << OrderPhotons(n);
+    if (initializer) stream << gradientSums->OrderPhotons(n);
     if (initializer && initializer->Initialize(stream, n, mixtureParameters)) initializer.reset();
     Train(stream, n);
     RebuildLightGrid(stream);

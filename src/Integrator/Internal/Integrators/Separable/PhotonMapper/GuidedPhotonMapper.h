@@ -17,15 +17,16 @@
 // then takes one Adam step on the weighted negative log-likelihood of the
 // used photons' first hits (MixtureTraining.h), summed in an order the
 // photons themselves fix, not the order their threads stored them in: the
-// photons sorted by light and content (the initializers take them so too),
-// each chunk of kTrainChunk of one light summed in order, then each light's
-// chunks in theirs (GroupedChunks.h). Earlier passes are kept:
+// photons sorted by light and content (the k-means takes them so too),
+// each chunk of one light summed in order, then each light's chunks in
+// theirs (PhotonGradientSums.h). Earlier passes are kept:
 // emission is unbiased under any mixture, so nothing needs discarding.
 //
 // Without lights there are no parameters, grid or initializer: the base's
 // emission kernel stays empty and PostRender only waits for the stream.
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidingInitializer.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonGradientSums.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
 #include "Internal/Utility/Distributions/Gaussian3D.h"
 
@@ -66,7 +67,6 @@ public:
     void Train(compute::Stream &stream, uint32_t n);
 
     static constexpr uint32_t kLastTrainedPass = 512;
-    static constexpr uint32_t kTrainChunk = 256;
     static float LearningRate(uint32_t pass) noexcept {
         return 0.0015f + 0.0085f * std::exp(-0.025f * static_cast<float>(pass));
     }
@@ -99,20 +99,7 @@ private:
     Start start = Start::Casters;
     bool prefitted = false;
     compute::Buffer<float> mixtureParameters;
-    std::shared_ptr<compute::Shader<1, uint32_t>> trainShader;
-    std::shared_ptr<compute::Shader<1>> lightSumShader;
-    // Sorts the first n photons' slots by light and content into
-    // photonOrder (on the stream).
-    compute::Command OrderPhotons(uint32_t n) const;
-    // The photons' slots in that order; the training's places of that order
-    // grouped by light, the chunks (first, end, light), each light's first
-    // chunk (the last group: photons that train nothing), each chunk's
-    // gradient sum.
-    compute::Buffer<uint32_t> photonOrder;
-    compute::Buffer<uint32_t> trainOrder;
-    compute::Buffer<uint32_t> trainChunks;
-    compute::Buffer<uint32_t> lightChunks;
-    compute::Buffer<float> chunkSums;
+    std::unique_ptr<PhotonGradientSums> gradientSums;
     std::unique_ptr<GuidingInitializer> initializer;
     std::unique_ptr<AdamOptimizer> optimizer;
     struct DebugSlot;

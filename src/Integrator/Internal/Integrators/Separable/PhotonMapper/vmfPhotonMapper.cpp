@@ -37,7 +37,7 @@ void vmfPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
                               const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
     initShader.reset();
-    trainShader.reset();
+    gradientSums.reset();
     optimizer.reset();
     vmfParameters = Buffer<float>{};
     emittedThisFrame = false;
@@ -56,25 +56,23 @@ void vmfPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
         }));
         const LightSampler *sampler = parts.lightSampler;
         const SceneDisk disk = SceneDiskOf(resource);
-        trainShader = std::make_shared<Shader<1, uint32_t>>(
-            device.compile<1>([this, resource, sampler, disk, lights = lightCount](uint32_t n) {
-                const uint32_t i = dispatch_x();
-                if (i >= n) return;
-                const uint32_t uses = photonUseCounts.read(i);
+        const uint32_t lights = lightCount;
+        gradientSums = std::make_unique<PhotonGradientSums>(
+            device, photons, photonUseCounts, lights, VMF_PARAMETERS_PER_LIGHT,
+            [this, lights](uint32_t i) {
                 const uint32_t light = photons.LightIdx(i);
-                if (uses == 0u || light >= lights) return;
+                return photonUseCounts.read(i) > 0u && light < lights ? light : lights;
+            },
+            [this, resource, sampler, disk](uint32_t i, uint32_t light, uint32_t n, float *grad) {
                 LightShapeClosure c{};
                 const uint32_t shape = sampler->FillLightShape(light, resource, c);
                 float3 w{0.0f};
-                if (!VMFTrainingDirection(shape, c, disk, photons.InitialPos(i), w)) return;
-                const size_t first = size_t{light} * VMF_PARAMETERS_PER_LIGHT;
-                float grad[VMF_PARAMETERS_PER_LIGHT];
-                VMFNLLGradient(vmfParameters.data() + first, w, std::sqrt(static_cast<float>(uses)),
-                               1.0f / static_cast<float>(n), grad);
-                for (uint32_t j = 0; j < VMF_PARAMETERS_PER_LIGHT; ++j)
-                    if (grad[j] != 0.0f)
-                        optimizer->InKernelAccumulateGradient(static_cast<uint32_t>(first + j), grad[j]);
-            }));
+                if (!VMFTrainingDirection(shape, c, disk, photons.InitialPos(i), w)) return false;
+                VMFNLLGradient(vmfParameters.data() + size_t{light} * VMF_PARAMETERS_PER_LIGHT, w,
+                               std::sqrt(static_cast<float>(photonUseCounts.read(i))), 1.0f / static_cast<float>(n),
+                               grad);
+                return true;
+            });
     }
     // The base records the emission kernel, which reads the parameters and
     // the grid: they exist before it.
@@ -86,10 +84,9 @@ void vmfPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
 }
 
 void vmfPhotonMapper::Train(Stream &stream, uint32_t n) {
-    if (!optimizer || !trainShader) return;
-    n = std::min(n, photons.Capacity());
+    if (!optimizer || !gradientSums) return;
     stream << optimizer->ZeroGrad();
-    if (n > 0u) stream << (*trainShader)(n).dispatch(n);
+    gradientSums->Sum(stream, std::min(n, photons.Capacity()), optimizer->Gradients());
     stream << optimizer->Step(VMFLearningRate(emitPassIndex));
 }
 

@@ -8,7 +8,9 @@
 // min(0.75, 0.01 k), so every pass stays unbiased whatever the mixtures
 // hold. After each gathering pass the photons the gather used train their
 // light's mixture by one Adam step on their negative log-likelihood, each
-// weighted by the square root of its use count (VMFTraining.h).
+// weighted by the square root of its use count (VMFTraining.h), summed in
+// an order the photons fix, not the one their threads stored them in
+// (PhotonGradientSums.h).
 //
 // The raw floats start uniform in [-1, 1): random axes, concentrations
 // between 1/e and e, nearly equal weights. Recompiling starts again.
@@ -16,6 +18,7 @@
 // Without lights there are no parameters, optimizer or grid: the base's
 // emission kernel stays empty and PostRender only waits for the stream.
 
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonGradientSums.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/VMFMixture.h"
 
@@ -56,7 +59,7 @@ protected:
 
 private:
     std::shared_ptr<compute::Shader<1>> initShader;
-    std::shared_ptr<compute::Shader<1, uint32_t>> trainShader;
+    std::unique_ptr<PhotonGradientSums> gradientSums;
     compute::Buffer<float> vmfParameters;
     std::unique_ptr<AdamOptimizer> optimizer;
     uint32_t gatherCounterValue = 0;

@@ -1,0 +1,90 @@
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonGradientSums.h"
+
+#include "Internal/MachineLearning/GroupedChunks.h"
+
+#include <orvane/compute/Device.h>
+#include <orvane/compute/Stream.h>
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+namespace orvane {
+
+using namespace compute;
+
+PhotonGradientSums::PhotonGradientSums(Device &device, const PhotonStore &store, const Buffer<uint32_t> &useCounts,
+                                       uint32_t lightCount, uint32_t floats, LightOf light, Gradient grad)
+    : photons{store}, uses{useCounts}, lights{lightCount}, width{floats}, lightOf{std::move(light)},
+      gradient{std::move(grad)} {
+    if (width == 0u || width > kMaxWidth) throw std::invalid_argument("PhotonGradientSums: 1 to 160 floats a light");
+    const uint32_t capacity = std::max(photons.Capacity(), 1u);
+    const uint32_t maxChunks = capacity / kChunk + lights + 1u;
+    order = device.create_buffer<uint32_t>(capacity);
+    grouped = device.create_buffer<uint32_t>(capacity);
+    chunks = device.create_buffer<uint32_t>(size_t{3} * maxChunks);
+    lightChunks = device.create_buffer<uint32_t>(size_t{lights} + 2u);
+    chunkSums = device.create_buffer<float>(size_t{width} * maxChunks);
+    // One thread a chunk: its photons' gradients, in order.
+    chunkShader = device.compile<1>(
+        [this](uint32_t n) {
+            const uint32_t c = dispatch_x();
+            if (c >= lightChunks.read(lights)) return;
+            const uint32_t first = chunks.read(3u * c), end = chunks.read(3u * c + 1u), light = chunks.read(3u * c + 2u);
+            float sum[kMaxWidth] = {}, grad[kMaxWidth];
+            for (uint32_t k = first; k < end; ++k) {
+                if (!gradient(order.read(grouped.read(k)), light, n, grad)) continue;
+                for (uint32_t j = 0; j < width; ++j) sum[j] += grad[j];
+            }
+            float *out = chunkSums.data() + size_t{c} * width;
+            for (uint32_t j = 0; j < width; ++j) out[j] = sum[j];
+        },
+        ShaderOption{}, uint3{1u, 1u, 1u});
+    // One thread a light: its chunks, in order.
+    lightShader = device.compile<1>(
+        [this](BufferView<float> gradients) {
+            const uint32_t light = dispatch_x();
+            const uint32_t first = lightChunks.read(light), end = lightChunks.read(light + 1u);
+            float *g = gradients.data() + size_t{light} * width;
+            for (uint32_t c = first; c < end; ++c)
+                for (uint32_t j = 0; j < width; ++j) g[j] += chunkSums.read(size_t{c} * width + j);
+        },
+        ShaderOption{}, uint3{1u, 1u, 1u});
+}
+
+Command PhotonGradientSums::OrderPhotons(uint32_t n) const {
+    return Command{[this, n] {
+        struct Key {
+            uint32_t light, x, y, z, pdf, uses, slot;
+            auto Tied() const noexcept { return std::tie(light, x, y, z, pdf, uses); }
+        };
+        std::vector<Key> keys(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const float3 p = photons.InitialPos(i);
+            keys[i] = Key{photons.LightIdx(i),
+                          std::bit_cast<uint32_t>(p.x),
+                          std::bit_cast<uint32_t>(p.y),
+                          std::bit_cast<uint32_t>(p.z),
+                          std::bit_cast<uint32_t>(photons.Read(i).pdf),
+                          uses.read(i),
+                          i};
+        }
+        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return a.Tied() < b.Tied(); });
+        for (uint32_t i = 0; i < n; ++i) order.write(i, keys[i].slot);
+    }};
+}
+
+void PhotonGradientSums::Sum(Stream &stream, uint32_t n, BufferView<float> gradients) const {
+    if (n == 0u) return;
+    n = std::min(n, photons.Capacity());
+    stream << OrderPhotons(n) << Command{[this, n] {
+        GroupIntoChunks(
+            n, lights + 1u, kChunk, [this](uint32_t k) { return std::min(lightOf(order.read(k)), lights); },
+            grouped.data(), chunks.data(), lightChunks.data());
+    }} << chunkShader(n).dispatch(static_cast<uint32_t>(chunkSums.size() / width))
+           << lightShader(gradients).dispatch(lights);
+}
+
+} // namespace orvane
