@@ -54,34 +54,41 @@ PhotonGradientSums::PhotonGradientSums(Device &device, const PhotonStore &store,
         ShaderOption{}, uint3{1u, 1u, 1u});
 }
 
-Command PhotonGradientSums::OrderPhotons(uint32_t n) const {
-    return Command{[this, n] {
+Command PhotonGradientSums::OrderPhotons(uint32_t n) const { return Order(n, false); }
+
+Command PhotonGradientSums::Order(uint32_t n, bool trainingOnly) const {
+    return Command{[this, n, trainingOnly] {
         struct Key {
             uint32_t light, x, y, z, pdf, uses, slot;
             auto Tied() const noexcept { return std::tie(light, x, y, z, pdf, uses); }
         };
-        std::vector<Key> keys(n);
+        std::vector<Key> keys;
+        keys.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
+            if (trainingOnly && lightOf(i) >= lights) continue;
             const float3 p = photons.InitialPos(i);
-            keys[i] = Key{photons.LightIdx(i),
+            keys.push_back(Key{photons.LightIdx(i),
                           std::bit_cast<uint32_t>(p.x),
                           std::bit_cast<uint32_t>(p.y),
                           std::bit_cast<uint32_t>(p.z),
                           std::bit_cast<uint32_t>(photons.Read(i).pdf),
                           uses.read(i),
-                          i};
+                          i});
         }
         std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return a.Tied() < b.Tied(); });
-        for (uint32_t i = 0; i < n; ++i) order.write(i, keys[i].slot);
+        ordered = static_cast<uint32_t>(keys.size());
+        for (uint32_t i = 0; i < ordered; ++i) order.write(i, keys[i].slot);
     }};
 }
 
 void PhotonGradientSums::Sum(Stream &stream, uint32_t n, BufferView<float> gradients) const {
     if (n == 0u) return;
     n = std::min(n, photons.Capacity());
-    stream << OrderPhotons(n) << Command{[this, n] {
+    // Only the photons that train are sorted: most photons of a pass go
+    // unused.
+    stream << Order(n, true) << Command{[this] {
         GroupIntoChunks(
-            n, lights + 1u, kChunk, [this](uint32_t k) { return std::min(lightOf(order.read(k)), lights); },
+            ordered, lights + 1u, kChunk, [this](uint32_t k) { return std::min(lightOf(order.read(k)), lights); },
             grouped.data(), chunks.data(), lightChunks.data());
     }} << chunkShader(n).dispatch(static_cast<uint32_t>(chunkSums.size() / width))
            << lightShader(gradients).dispatch(lights);

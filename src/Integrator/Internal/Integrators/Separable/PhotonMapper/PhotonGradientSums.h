@@ -1,11 +1,12 @@
 #pragma once
 // One training step's gradient of a photon mapper's per-light parameter
 // blocks, summed in an order the photons fix, whatever the thread count:
-// the photons of the pass sorted by light and by what training reads of
-// them (first hit, pdf, use count; photons alike in all of it are
+// the photons of the pass that train, sorted by light and by what training
+// reads of them (first hit, pdf, use count; photons alike in all of it are
 // interchangeable), grouped by light, each chunk of kChunk photons of one
 // light summed in order, then each light's chunks in theirs
-// (GroupedChunks.h). The order is also there for the mappers' initializers.
+// (GroupedChunks.h). The order of all the pass's photons is also there for
+// the mappers' initializers (OrderPhotons).
 //
 // The photon store and use counts are bound into the kernels: they must
 // outlive this.
@@ -49,6 +50,9 @@ public:
     void Sum(compute::Stream &stream, uint32_t n, compute::BufferView<float> gradients) const;
 
 private:
+    // With trainingOnly only the photons that train a light, sorted.
+    compute::Command Order(uint32_t n, bool trainingOnly) const;
+
     const PhotonStore &photons;
     const compute::Buffer<uint32_t> &uses;
     uint32_t lights, width;
@@ -62,6 +66,8 @@ private:
     compute::Buffer<uint32_t> chunks;
     compute::Buffer<uint32_t> lightChunks;
     compute::Buffer<float> chunkSums;
+    // The photons the last Order sorted (set on the stream).
+    mutable uint32_t ordered = 0;
     compute::Shader<1, uint32_t> chunkShader;
     compute::Shader<1, compute::BufferView<float>> lightShader;
 };
