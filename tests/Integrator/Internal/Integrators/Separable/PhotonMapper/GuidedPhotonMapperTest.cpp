@@ -36,6 +36,7 @@
 #include <orvane/compute/BindlessArray.h>
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
+#include <orvane/compute/Tasks.h>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,19 @@ TEST(GuidedPhotonMapper, KMeansFindsTheClustersOfFirstHits) {
             EXPECT_EQ(block[128 + k], 0.03125f);
         }
     for (uint32_t i = 320; i < params.size(); ++i) EXPECT_EQ(params.data()[i], 0.0f) << i;
+    // The blocks' sums add in block order: the same centres, bit for bit, at
+    // one thread or four.
+    const std::vector<float3> centres(init.Centres(), init.Centres() + 32);
+    for (const int threads : {1, 4}) {
+        compute::set_thread_limit(threads);
+        ASSERT_TRUE(init.Initialize(stream, capacity, params));
+        compute::set_thread_limit(0);
+        for (uint32_t k = 0; k < 32; ++k) {
+            EXPECT_EQ(init.Centres()[k].x, centres[k].x) << threads << " threads, cluster " << k;
+            EXPECT_EQ(init.Centres()[k].y, centres[k].y) << threads << " threads, cluster " << k;
+            EXPECT_EQ(init.Centres()[k].z, centres[k].z) << threads << " threads, cluster " << k;
+        }
+    }
 
     // Fewer photons than clusters: every seed is photon 0, and all photons
     // join cluster 0 in the first iteration; the rest end at the origin.
