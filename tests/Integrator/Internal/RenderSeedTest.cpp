@@ -54,18 +54,19 @@ const std::vector<RenderSetup> &RenderSetups() {
          false}, // the mixtures' gradients are summed atomically, in the order threads add them
         {"separable, Gaussian-guided photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) { return std::make_unique<GuidedPhotonMapper>(d); }},
+        // The Markov-chain mappers with fewer candidate slots than the
+        // bootstrap finds acceptable paths, so that which paths they keep
+        // must not depend on the threads either.
         {"separable, MCMC photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) {
              const auto chains = static_cast<uint32_t>(DividedSamples(4096));
-             return MCMCPhotonMapper::Create(d, MCMCPhotonMapper::Sizes{chains, 16u, 1u << 18, 16u});
-         },
-         false, false}, // the chains' photons take their slots in the order threads reach them
+             return MCMCPhotonMapper::Create(d, MCMCPhotonMapper::Sizes{chains, 16u, chains / 16u + 1u, 16u});
+         }},
         {"separable, guided MCMC photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) {
              const auto chains = static_cast<uint32_t>(DividedSamples(1 << 16));
-             return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{chains, 8u, 1u << 18});
-         },
-         false, false},
+             return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{chains, 8u, chains / 16u + 1u});
+         }},
         {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true, true, 64},
     };
     return setups;

@@ -35,6 +35,11 @@ struct FitArgs {
     BufferView<float4> centres;
     BufferView<uint32_t> assignment;
     BufferView<uint32_t> counts;
+    // Per block of kBlock vertices and cluster (block-major): the sum of
+    // the block's members (xyz) and their count.
+    BufferView<float4> blockSums;
+    BufferView<uint32_t> blockCounts;
+    uint32_t blocks = 0;
 };
 
 } // namespace
@@ -155,15 +160,21 @@ void PrefittingGuidingInitializer::CalculateSceneGaussians(Device &device, Strea
     Buffer<float4> centres = device.create_buffer<float4>(k);
     Buffer<uint32_t> assignment = device.create_buffer<uint32_t>(n);
     Buffer<uint32_t> counts = device.create_buffer<uint32_t>(k);
-    const FitArgs args{instanceId, k, n, positions, centres.view(), assignment.view(), counts.view()};
+    const uint32_t blocks = (n + kBlock - 1u) / kBlock;
+    Buffer<float4> blockSums = device.create_buffer<float4>(size_t{blocks} * k);
+    Buffer<uint32_t> blockCounts = device.create_buffer<uint32_t>(size_t{blocks} * k);
+    const FitArgs args{instanceId,      k, n, positions, centres.view(), assignment.view(), counts.view(),
+                       blockSums.view(), blockCounts.view(), blocks};
     const DeviceResource *scene = resource;
     const float scale = guidingScale;
     const auto position = [scene, scale](const FitArgs &a, uint32_t v) {
         const float4x4 m = AccelInstanceTransform(scene, a.instance);
         return transform_point(m, a.positions.read(v)) * scale;
     };
-    // The five steps, one thread per cluster or vertex; accumulation sums
-    // a block of kBlock vertices per thread before its atomic flush.
+    // The five steps, one thread per cluster, vertex or block of kBlock
+    // vertices: accumulation sums a block's members per cluster, and the
+    // update adds the blocks' sums in block order, so that the centres are
+    // the same however the threads ran (the radius's maximum is too).
     auto seed = device.compile<1>([position](FitArgs a) {
         const uint32_t c = dispatch_x();
         if (c >= a.clusters) return;
@@ -186,14 +197,10 @@ void PrefittingGuidingInitializer::CalculateSceneGaussians(Device &device, Strea
         }
         a.assignment.write(v, bestIndex);
     });
-    auto clear = device.compile<1>([](FitArgs a) {
-        const uint32_t c = dispatch_x();
-        if (c >= a.clusters) return;
-        a.centres.write(c, float4{0.0f});
-        a.counts.write(c, 0u);
-    });
     auto accumulate = device.compile<1>([position](FitArgs a) {
-        const uint32_t first = dispatch_x() * kBlock;
+        const uint32_t b = dispatch_x();
+        if (b >= a.blocks) return;
+        const uint32_t first = b * kBlock;
         float3 sums[kMaxClusters] = {};
         uint32_t members[kMaxClusters] = {};
         for (uint32_t v = first; v < std::min(a.vertices, first + kBlock); ++v) {
@@ -202,16 +209,24 @@ void PrefittingGuidingInitializer::CalculateSceneGaussians(Device &device, Strea
             members[c] += 1u;
         }
         for (uint32_t c = 0; c < a.clusters; ++c) {
-            if (members[c] == 0u) continue;
-            for (uint32_t axis = 0; axis < 3; ++axis) AtomicRef<float>{a.centres[c][axis]}.fetch_add(sums[c][axis]);
-            a.counts.atomic(c).fetch_add(members[c]);
+            a.blockSums.write(size_t{b} * a.clusters + c, float4{sums[c], 0.0f});
+            a.blockCounts.write(size_t{b} * a.clusters + c, members[c]);
         }
     });
     auto update = device.compile<1>([](FitArgs a) {
         const uint32_t c = dispatch_x();
         if (c >= a.clusters) return;
-        const float m = static_cast<float>(a.counts.read(c));
-        if (m > 0.0f) a.centres.write(c, a.centres.read(c) / m); // else the cleared zero vector
+        float3 sum{0.0f};
+        uint32_t members = 0;
+        for (uint32_t b = 0; b < a.blocks; ++b) {
+            const size_t i = size_t{b} * a.clusters + c;
+            if (a.blockCounts.read(i) == 0u) continue;
+            sum = sum + a.blockSums.read(i).xyz();
+            members += a.blockCounts.read(i);
+        }
+        a.counts.write(c, members);
+        const float m = static_cast<float>(members);
+        a.centres.write(c, m > 0.0f ? float4{sum, 0.0f} / m : float4{0.0f});
     });
     auto radius = device.compile<1>([position](FitArgs a) {
         const uint32_t v = dispatch_x();
@@ -221,11 +236,9 @@ void PrefittingGuidingInitializer::CalculateSceneGaussians(Device &device, Strea
         AtomicRef<float>{a.centres[c].w}.fetch_max(d);
     });
 
-    const uint32_t blocks = (n + kBlock - 1u) / kBlock;
     stream << seed(args).dispatch(k);
     for (uint32_t it = 0; it < kIterations; ++it)
-        stream << assign(args).dispatch(n) << clear(args).dispatch(k) << accumulate(args).dispatch(blocks)
-               << update(args).dispatch(k);
+        stream << assign(args).dispatch(n) << accumulate(args).dispatch(blocks) << update(args).dispatch(k);
     std::vector<float4> host(k, float4{0.0f});
     std::vector<uint32_t> members(k, 0u);
     stream << radius(args).dispatch(n) << centres.copy_to(host.data()) << counts.copy_to(members.data())
