@@ -37,6 +37,10 @@ struct RenderSetup {
     // Whether several threads give the same picture too (no float sums in
     // the order threads finish).
     bool threadOrderFree = true;
+    // The image's side. GI caching's stages run on several threads only
+    // past one 16 x 16 block, and its probes are claimed and trained by
+    // many threads at once only in an image of many blocks.
+    uint32_t side = 16;
 };
 
 const std::vector<RenderSetup> &RenderSetups() {
@@ -49,19 +53,20 @@ const std::vector<RenderSetup> &RenderSetups() {
          [](compute::Device &d) { return std::make_unique<vmfPhotonMapper>(d); }},
         {"separable, Gaussian-guided photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) { return std::make_unique<GuidedPhotonMapper>(d); }},
+        // The Markov-chain mappers with fewer candidate slots than the
+        // bootstrap finds acceptable paths, so that which paths they keep
+        // must not depend on the threads either.
         {"separable, MCMC photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) {
              const auto chains = static_cast<uint32_t>(DividedSamples(4096));
-             return MCMCPhotonMapper::Create(d, MCMCPhotonMapper::Sizes{chains, 16u, 1u << 18, 16u});
-         },
-         false, false}, // the chains' photons take their slots in the order threads reach them
+             return MCMCPhotonMapper::Create(d, MCMCPhotonMapper::Sizes{chains, 16u, chains / 16u + 1u, 16u});
+         }},
         {"separable, guided MCMC photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) {
              const auto chains = static_cast<uint32_t>(DividedSamples(1 << 16));
-             return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{chains, 8u, 1u << 18});
-         },
-         false, false},
-        {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true},
+             return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{chains, 8u, chains / 16u + 1u});
+         }},
+        {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true, true, 64},
     };
     return setups;
 }
@@ -75,7 +80,8 @@ void BuildScene(MegaKernelRender &r) {
     r.SetCamera(float3{0.0f, 0.0f, 3.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
 }
 
-// The beauty of 4 samples at 16 x 16 with the given seed and thread count.
+// The beauty of 4 samples at the setup's size with the given seed and thread
+// count.
 Image Render(const RenderSetup &s, int seed, int threads) {
     compute::set_thread_limit(threads);
     if (s.mapper) SeparableIntegrator::OverridePhotonMapperFactory(s.mapper);
@@ -88,7 +94,7 @@ Image Render(const RenderSetup &s, int seed, int threads) {
     if (PathDivisor() > 1) r->Settings().setInt("photonsPerPass", DividedSamples(1 << 20));
     BuildScene(*r);
     Image image;
-    if (r->Render(16, 16, 4)) image = r->Download("beauty");
+    if (r->Render(s.side, s.side, 4)) image = r->Download("beauty");
     r.reset();
     compute::set_thread_limit(0);
     return image;

@@ -125,6 +125,8 @@ void AurenIntegrator::Resize(Device *device, uint2 resolution, bool) {
     activeProbes = device->create_buffer<uint32_t>(PROBE_COUNT + 1u);
     probePositions = device->create_buffer<float3>(PROBE_COUNT);
     cellClaims = device->create_buffer<uint32_t>(PROBE_COUNT);
+    slotOffsets = device->create_buffer<uint32_t>(PROBE_COUNT + 2u);
+    slotChunks = device->create_buffer<uint32_t>(PROBE_COUNT + 2u);
     probeParameters = device->create_buffer<float>(size_t{PROBE_COUNT} * PROBE_PARAMETER_COUNT);
     optimizer = std::make_unique<AdamOptimizer>(probeParameters, device, false);
     AllocatePixelBuffers(device, renderResolution);
@@ -153,6 +155,15 @@ void AurenIntegrator::AllocatePixelBuffers(Device *device, uint2 size) {
     filterScratch = device->create_buffer<float4>(pixels);
     filteredRadiance = device->create_buffer<float4>(pixels);
     trainingLoss = device->create_buffer<float>(pixels);
+    // Room for the paths of a step with the most probes there can be (a
+    // pixel claims one cell at the most).
+    const auto probes = static_cast<uint32_t>(std::min<size_t>(PROBE_COUNT, pixels));
+    const size_t paths = pixels * TrainingPathsPerPixel(probes, static_cast<uint32_t>(pixels));
+    const size_t chunks = TrainingChunkCapacity(paths, probes);
+    trainingPaths = device->create_buffer<TrainingPath>(paths);
+    trainingOrder = device->create_buffer<uint32_t>(paths);
+    chunkStarts = device->create_buffer<uint32_t>(chunks + 1u);
+    chunkGradients = device->create_buffer<float>(chunks * PROBE_PARAMETER_COUNT);
     cameraChains = device->create_buffer<CameraChain>(pixels);
     cameraCoefficients = device->create_buffer<float>(pixels);
 }
@@ -274,6 +285,12 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->filteredRadiance = filteredRadiance.data();
     ctx->filterScratch = filterScratch.data();
     ctx->activeProbes = activeProbes.data();
+    ctx->trainingPaths = trainingPaths.data();
+    ctx->trainingOrder = trainingOrder.data();
+    ctx->slotOffsets = slotOffsets.data();
+    ctx->slotChunks = slotChunks.data();
+    ctx->chunkStarts = chunkStarts.data();
+    ctx->chunkGradients = chunkGradients.data();
     ctx->trainingLoss = trainingLoss.data();
     ctx->cameraChains = cameraChains.data();
     ctx->cameraCoefficients = cameraCoefficients.data();
@@ -337,6 +354,7 @@ void AurenIntegrator::Sample(uint32_t firstSample, const KernelCamera *camera, D
         AllocateProbes(list);
         list << optimizer->ZeroGrad();
         list << probeTrainingShader(f).dispatch(size);
+        GatherTrainingGradients(list);
         list << optimizer->Step(LearningRate(frameCount));
         ++frameCount;
         list << directLightingShader(f).dispatch(size);

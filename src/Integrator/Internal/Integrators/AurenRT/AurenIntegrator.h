@@ -42,6 +42,7 @@
 #include "Integrator/Internal/Integrators/AurenRT/CameraChain.h"
 #include "Integrator/Internal/Integrators/AurenRT/OutputResampling.h"
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
+#include "Integrator/Internal/Integrators/AurenRT/TrainingPath.h"
 
 #include <orvane/compute/Buffer.h>
 #include <orvane/compute/Image.h>
@@ -104,7 +105,8 @@ public:
     const LightSampler *GetLightSampler() const noexcept { return lightSampler.get(); }
     const CameraModel *GetCameraModel() const noexcept { return cameraModel.get(); }
     const VolumeHandler *GetVolumeHandler() const noexcept { return volumeHandler.get(); } // null without volumes
-    // Element 0: cells claimed by the last sample; then their indices.
+    // Element 0: cells claimed by the last sample; then their indices, in
+    // cell order.
     const compute::Buffer<uint32_t> &ActiveProbes() const noexcept { return activeProbes; }
     const compute::Buffer<float> &ProbeParameters() const noexcept { return probeParameters; }
     // Mean over the pixels of the last training dispatch's loss.
@@ -115,6 +117,12 @@ public:
     // Reset (n from 1), taken after `trainingSteps` training steps of the
     // probes (that sample's own included).
     static float AccumulationWeight(uint32_t n, uint32_t trainingSteps) noexcept;
+    // The training paths each pixel follows in a step with `probes` active
+    // probes (0 without probes or pixels).
+    static uint32_t TrainingPathsPerPixel(uint32_t probes, uint32_t pixels) noexcept;
+    // The most chunks the gradient sums cut up to `paths` paths of up to
+    // `probes` probes into.
+    static size_t TrainingChunkCapacity(size_t paths, uint32_t probes) noexcept;
 
     using PassShader = compute::Shader<2, uint32_t>;
 
@@ -131,6 +139,9 @@ protected:
                                 const IntegratorOptions &options);
     void InitializeProbes(compute::CommandList &list);
     void AllocateProbes(compute::CommandList &list);
+    // Sums the training paths' gradients into the optimiser's, per probe in
+    // path order (in chunks, then the chunks' sums).
+    void GatherTrainingGradients(compute::CommandList &list);
 
 private:
     void AllocatePixelBuffers(compute::Device *device, compute::uint2 size);
@@ -154,6 +165,8 @@ private:
     compute::Shader<1> probeAllocationShader;
     compute::Shader<1> probeInitializationShader;
     PassShader probeTrainingShader;
+    compute::Shader<1> chunkGradientShader;
+    compute::Shader<1> probeGradientShader;
     compute::Shader<2, compute::uint2> secondaryFilterPass2Shader;
     compute::Shader<2, compute::uint2> secondaryFilterPass1Shader;
     compute::Buffer<PixelClosure> pixelClosures;
@@ -170,6 +183,16 @@ private:
     compute::Buffer<compute::float4> filteredRadiance;
     compute::Buffer<compute::float4> filterScratch;
     compute::Buffer<uint32_t> activeProbes;
+    // The last training step's paths (pixel by pixel, each pixel's in
+    // turn), their indices grouped by slot, where each slot's group starts
+    // and its first chunk (PROBE_COUNT + 2 entries each), where each chunk
+    // starts (and the end) and its gradients' sum.
+    compute::Buffer<TrainingPath> trainingPaths;
+    compute::Buffer<uint32_t> trainingOrder;
+    compute::Buffer<uint32_t> slotOffsets;
+    compute::Buffer<uint32_t> slotChunks;
+    compute::Buffer<uint32_t> chunkStarts;
+    compute::Buffer<float> chunkGradients;
     compute::uint2 outputResolution{0u, 0u};
     compute::Image<float> dlssColor;
     compute::Image<float> dlssMotionVectors;

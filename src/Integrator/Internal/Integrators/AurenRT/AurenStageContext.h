@@ -25,6 +25,7 @@
 #include "Integrator/Internal/Integrators/AurenRT/PixelClosure.h"
 #include "Integrator/Internal/Integrators/AurenRT/ProbeGrid.h"
 #include "Integrator/Internal/Integrators/AurenRT/SphericalGaussian.h"
+#include "Integrator/Internal/Integrators/AurenRT/TrainingPath.h"
 #include "Integrator/Internal/Kernels/Film/PixelFilter.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
@@ -117,6 +118,12 @@ struct AurenStageContext {
     compute::float4 *filteredRadiance = nullptr;
     compute::float4 *filterScratch = nullptr;
     uint32_t *activeProbes = nullptr;         // count, then cells
+    TrainingPath *trainingPaths = nullptr;    // per training path
+    uint32_t *trainingOrder = nullptr;        // per training path
+    uint32_t *slotOffsets = nullptr;          // per slot, and two more
+    uint32_t *slotChunks = nullptr;           // per slot, and two more
+    uint32_t *chunkStarts = nullptr;          // per chunk, and one more
+    float *chunkGradients = nullptr;          // 28 per chunk
     float *trainingLoss = nullptr;
     // The camera ray's way to the shaded hit, and the camera record of its
     // path (cameraPathBytes bytes per pixel; null when the model keeps

@@ -2,15 +2,24 @@
 // camera sees (one probe position per seen cell), the probes' random start
 // once after every compilation, and their training.
 //
+// Claiming: a cell goes to the smallest index among the pixels that see it,
+// and stands at that pixel's hit point; the active list holds the claimed
+// cells in cell order. Neither depends on the order in which threads reach
+// the cells, so the slots, the probes' positions and every training path's
+// probe repeat at any thread count.
+//
 // Training: every pixel thread picks one active probe at random, follows a
 // full path (next-event estimation, BSDF sampling, power-heuristic MIS) from
 // the probe's position in a uniformly random direction, through the
 // scene's media and the subsurface walks it enters as the path tracers take
 // them, and adds the gradient of the squared error between the probe's lobe
 // sum in that direction and the path's radiance into the optimiser's
-// gradients. Light reaching the probe straight from a light source is left
-// out: a probe holds what surfaces and media send towards it, and the
-// shading stages add direct light themselves.
+// gradients: the paths are kept and grouped by probe in path order, each
+// probe's group is cut into chunks of kPathsPerChunk, one thread sums each
+// chunk in order and one thread per probe its chunks' sums in order, so
+// that the sums do not depend on the order in which threads finish. Light reaching the probe
+// straight from a light source is left out: a probe holds what surfaces and
+// media send towards it, and the shading stages add direct light themselves.
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
@@ -60,23 +69,97 @@ constexpr float kEscapeDistance = 1e13f;
 constexpr float kDeltaPdf = 100000.0f;
 // Training paths per claimed probe and step, at the least.
 constexpr uint32_t kPathsPerProbe = 16u;
+// Training paths whose gradients one thread sums: a probe of many paths
+// (a large picture of few probes) still spreads over many threads.
+constexpr uint32_t kPathsPerChunk = 64u;
 
 bool AnyNaN(const float3 &v) noexcept { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
+// The point pixel i's primary ray hits.
+float3 PrimaryHitPoint(const AurenStageContext &ctx, uint32_t i) {
+    const Ray ray = ctx.primaryRays[i];
+    return ray_origin(ray) + ray_direction(ray) * ctx.primaryHits[i].committed_ray_t;
+}
+
+// Every pixel raises its cell's claim to the complement of its index: the
+// claim ends as the smallest index's, and 0 stays "unclaimed".
 void AllocateThread(const AurenStageContext &ctx) {
     const uint32_t i = dispatch_x();
-    const Ray ray = ctx.primaryRays[i];
-    const CommittedHit hit = ctx.primaryHits[i];
-    if (hit.miss()) return;
-    const float3 p = ray_origin(ray) + ray_direction(ray) * hit.committed_ray_t;
-    const uint32_t k = ctx.grid.CellIndex(p);
-    // A plain read first keeps most pixels of a claimed cell off the atomic.
-    if (std::atomic_ref<uint32_t>{ctx.cellClaims[k]}.load(std::memory_order_relaxed) > 0u) return;
-    const uint32_t old = std::atomic_ref<uint32_t>{ctx.cellClaims[k]}.fetch_add(1u);
-    if (old != 0u) return;
-    ctx.probePositions[k] = p;
-    const uint32_t slot = std::atomic_ref<uint32_t>{ctx.activeProbes[0]}.fetch_add(1u);
-    ctx.activeProbes[slot + 1u] = k;
+    if (ctx.primaryHits[i].miss()) return;
+    const uint32_t k = ctx.grid.CellIndex(PrimaryHitPoint(ctx, i));
+    const uint32_t claim = ~i;
+    std::atomic_ref<uint32_t> cell{ctx.cellClaims[k]};
+    // The plain read keeps most pixels of a claimed cell off the exchange.
+    uint32_t held = cell.load(std::memory_order_relaxed);
+    while (held < claim && !cell.compare_exchange_weak(held, claim, std::memory_order_relaxed)) {
+    }
+}
+
+// The active list in cell order, and each claimed cell's probe at its
+// claiming pixel's hit point.
+void ListClaimedCells(const AurenStageContext &ctx) {
+    uint32_t n = 0;
+    for (uint32_t k = 0; k < PROBE_COUNT; ++k) {
+        const uint32_t claim = ctx.cellClaims[k];
+        if (claim == 0u) continue;
+        ctx.probePositions[k] = PrimaryHitPoint(ctx, ~claim);
+        ctx.activeProbes[++n] = k;
+    }
+    ctx.activeProbes[0] = n;
+}
+
+// Groups the step's paths by slot, each group in path order, and cuts each
+// group into chunks of at most kPathsPerChunk: chunk c holds
+// trainingOrder[chunkStarts[c]] up to, not including,
+// trainingOrder[chunkStarts[c + 1]], and slot s the chunks slotChunks[s] up
+// to slotChunks[s + 1]. Returns the chunk count.
+uint32_t ChunkPathsBySlot(const AurenStageContext &ctx, uint32_t pixels) {
+    const uint32_t N = ctx.activeProbes[0];
+    const uint32_t paths = pixels * AurenIntegrator::TrainingPathsPerPixel(N, pixels);
+    uint32_t *offsets = ctx.slotOffsets;
+    std::fill(offsets, offsets + N + 2u, 0u);
+    for (uint32_t p = 0; p < paths; ++p) ++offsets[ctx.trainingPaths[p].slot];
+    // Each slot's end, then (filling from the back) its start.
+    for (uint32_t s = 1; s <= N; ++s) offsets[s] += offsets[s - 1u];
+    for (uint32_t p = paths; p-- > 0u;) ctx.trainingOrder[--offsets[ctx.trainingPaths[p].slot]] = p;
+    offsets[N + 1u] = paths;
+    uint32_t chunks = 0;
+    for (uint32_t s = 1; s <= N; ++s) {
+        ctx.slotChunks[s] = chunks;
+        for (uint32_t b = offsets[s]; b < offsets[s + 1u]; b += kPathsPerChunk) ctx.chunkStarts[chunks++] = b;
+    }
+    ctx.slotChunks[N + 1u] = chunks;
+    ctx.chunkStarts[chunks] = paths;
+    return chunks;
+}
+
+// One chunk's gradients: the sum over its paths (all of one probe), in order.
+void ChunkGradientThread(const AurenStageContext &ctx) {
+    const uint32_t c = dispatch_x();
+    const uint32_t begin = ctx.chunkStarts[c], end = ctx.chunkStarts[c + 1u];
+    const uint32_t probe = ctx.activeProbes[ctx.trainingPaths[ctx.trainingOrder[begin]].slot];
+    const float *params = ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT;
+    float *sum = ctx.chunkGradients + size_t{c} * PROBE_PARAMETER_COUNT;
+    std::fill(sum, sum + PROBE_PARAMETER_COUNT, 0.0f);
+    for (uint32_t j = begin; j < end; ++j) {
+        const TrainingPath &path = ctx.trainingPaths[ctx.trainingOrder[j]];
+        float grads[PROBE_PARAMETER_COUNT];
+        ProbeLossGradient(params, path.Direction(), path.Radiance(), grads);
+        for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) sum[i] += grads[i];
+    }
+}
+
+// One active probe's gradients: the sum of its chunks' sums, in order.
+void ProbeGradientThread(const AurenStageContext &ctx) {
+    const uint32_t slot = dispatch_x() + 1u;
+    const uint32_t probe = ctx.activeProbes[slot];
+    float sum[PROBE_PARAMETER_COUNT] = {};
+    for (uint32_t c = ctx.slotChunks[slot]; c < ctx.slotChunks[slot + 1u]; ++c) {
+        const float *chunk = ctx.chunkGradients + size_t{c} * PROBE_PARAMETER_COUNT;
+        for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) sum[i] += chunk[i];
+    }
+    float *gradients = ctx.optimizer->Gradients().data() + size_t{probe} * PROBE_PARAMETER_COUNT;
+    for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) gradients[i] = sum[i];
 }
 
 void InitializeThread(float *parameters) {
@@ -260,10 +343,10 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
 }
 
 // One training path: a random active probe, a uniform direction and (with
-// motion blur) a shutter time; its gradient goes into the optimiser's.
+// motion blur) a shutter time, kept in `record` for the gradient stage.
 // Returns the path's loss.
 float TrainProbe(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &pmj, uint32_t frame, bool opacity,
-                 uint32_t N) {
+                 uint32_t N, TrainingPath &record) {
     const float u = lcg.get1D();
     // A draw of exactly 1 would reach past the list.
     const uint32_t slot = std::min(static_cast<uint32_t>(u * static_cast<float>(N)) + 1u, N);
@@ -280,14 +363,8 @@ float TrainProbe(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
     if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
     const float3 L = TracePath(ctx, lcg, pmj, origin, omega, frame, opacity, time, components);
     if (ctx.walker != nullptr) ctx.walker->InKernelFinalize(components.walker);
-    float params[PROBE_PARAMETER_COUNT];
-    const float *stored = ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT;
-    for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) params[i] = stored[i];
-    float grads[PROBE_PARAMETER_COUNT];
-    const float loss = ProbeLossGradient(params, omega, L, grads);
-    for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i)
-        ctx.optimizer->InKernelAccumulateGradient(probe * PROBE_PARAMETER_COUNT + i, grads[i]);
-    return loss;
+    record = TrainingPath{{omega.x, omega.y, omega.z}, {L.x, L.y, L.z}, slot};
+    return ProbeLoss(ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT, omega, L);
 }
 
 void TrainingThread(const AurenStageContext &ctx, uint32_t frame, bool opacity) {
@@ -305,13 +382,24 @@ void TrainingThread(const AurenStageContext &ctx, uint32_t frame, bool opacity) 
     // fewer would leave each probe's step to the noise of one or two paths,
     // which the fit turns into a bias (it settles below the light it fits)
     // and a slow start.
-    const uint32_t paths = std::max(1u, (kPathsPerProbe * N + threads - 1u) / threads);
+    const uint32_t paths = AurenIntegrator::TrainingPathsPerPixel(N, threads);
+    TrainingPath *records = ctx.trainingPaths + size_t{pixelIndex} * paths;
     float loss = 0.0f;
-    for (uint32_t k = 0; k < paths; ++k) loss += TrainProbe(ctx, lcg, pmj, frame, opacity, N);
+    for (uint32_t k = 0; k < paths; ++k) loss += TrainProbe(ctx, lcg, pmj, frame, opacity, N, records[k]);
     ctx.trainingLoss[pixelIndex] = loss / static_cast<float>(paths);
 }
 
 } // namespace
+
+uint32_t AurenIntegrator::TrainingPathsPerPixel(uint32_t probes, uint32_t pixels) noexcept {
+    if (probes == 0u || pixels == 0u) return 0u;
+    return std::max(1u, (kPathsPerProbe * probes + pixels - 1u) / pixels);
+}
+
+size_t AurenIntegrator::TrainingChunkCapacity(size_t paths, uint32_t probes) noexcept {
+    // Every probe's last chunk may be short of kPathsPerChunk.
+    return paths / kPathsPerChunk + probes;
+}
 
 void AurenIntegrator::CompileProbeInitialization(Device *device, const DeviceResource *, const IntegratorOptions &) {
     probeAllocationShader = device->compile<1>([ctx = context] { AllocateThread(*ctx); });
@@ -324,6 +412,8 @@ void AurenIntegrator::CompileProbeTraining(Device *device, const DeviceResource 
     const bool opacity = resource != nullptr && !resource->shading.opacityMaterials.empty();
     probeTrainingShader = device->compile<2>(
         [ctx = context, opacity](uint32_t frame) { TrainingThread(*ctx, frame, opacity); });
+    chunkGradientShader = device->compile<1>([ctx = context] { ChunkGradientThread(*ctx); });
+    probeGradientShader = device->compile<1>([ctx = context] { ProbeGradientThread(*ctx); });
 }
 
 void AurenIntegrator::InitializeProbes(CommandList &list) {
@@ -337,6 +427,19 @@ void AurenIntegrator::AllocateProbes(CommandList &list) {
     list << kernels->ZeroOut(probePositions);
     list << kernels->ZeroOut(cellClaims);
     list << probeAllocationShader().dispatch(static_cast<uint32_t>(primaryHits.size()));
+    list << Command{[ctx = context] { ListClaimedCells(*ctx); }, "probe list"};
+}
+
+void AurenIntegrator::GatherTrainingGradients(CommandList &list) {
+    const auto pixels = static_cast<uint32_t>(primaryHits.size());
+    // The chunks and probes are counted as the list runs: the two sums are
+    // dispatched from there, at their sizes.
+    list << Command{[ctx = context, pixels, chunkSums = chunkGradientShader, probeSums = probeGradientShader] {
+                        const uint32_t chunks = ChunkPathsBySlot(*ctx, pixels);
+                        chunkSums().dispatch(chunks).execute();
+                        probeSums().dispatch(ctx->activeProbes[0]).execute();
+                    },
+                    "training gradients"};
 }
 
 } // namespace orvane

@@ -27,6 +27,8 @@ namespace {
 constexpr float kBelowOne = 0x1.fffffep-1f;
 // The PCG32 pixel of the candidate choice.
 constexpr uint2 kChoicePixel{255u, 65535u};
+// The photon index of a map slot its chain left empty in this pass.
+constexpr uint32_t kEmptySlot = 0xffffffffu;
 
 float Below1(float u) noexcept { return std::min(u, kBelowOne); }
 
@@ -57,12 +59,14 @@ MarkovChainPhotonMapper::MarkovChainPhotonMapper(Device &device, const ChainSize
     photonUseCounts = device.create_buffer<uint32_t>(map);
     primarySamples = device.create_buffer<float>(size_t{s.chains} * kChainFloats);
     counters = device.create_buffer<uint32_t>(4);
-    candidates = device.create_buffer<uint2>(s.candidateCapacity);
+    // Room for one more dispatch's paths past the capacity: OrderCandidates.
+    candidates = device.create_buffer<uint2>(size_t{s.candidateCapacity} + s.chains);
     chainOrigins = device.create_buffer<uint2>(s.chains);
     std::fill(chainOrigins.data(), chainOrigins.data() + chainOrigins.size(), uint2{0u});
     std::fill(primarySamples.data(), primarySamples.data() + primarySamples.size(), 0.0f);
     std::fill(counters.data(), counters.data() + counters.size(), 0u);
     std::fill(candidates.data(), candidates.data() + candidates.size(), uint2{0u});
+    std::fill(treeNodes.data(), treeNodes.data() + map, PhotonTreeNode::Of(float3{0.0f}, kEmptySlot));
 }
 
 MarkovChainPhotonMapper::~MarkovChainPhotonMapper() {
@@ -76,18 +80,41 @@ bool MarkovChainPhotonMapper::Acceptable(const CausticPathOutcome &o, const Phot
     return o.inImage && kernel_math::luminance(s.power) > kAcceptLuminance;
 }
 
-void MarkovChainPhotonMapper::DepositPhoton(const PhotonSample &s) const {
-    if (any(isnan(s.power)) || any(s.power < float3{0.0f})) return;
-    const uint32_t i = photonCounter.atomic(0).fetch_add(1u);
-    if (i >= MapCapacity()) return;
-    photons.Write(i, Photon{s.power, s.direction, s.position, float3{0.0f}, 0.0f, 0u});
-    treeNodes.write(i, PhotonTreeNode::Of(s.position, i));
-    photonUseCounts.write(i, 0u);
+uint32_t MarkovChainPhotonMapper::MapSlot(uint32_t t, uint32_t pass) const noexcept {
+    return (pass % chainSizes.tracingDispatches) * chainSizes.chains + t;
 }
 
-void MarkovChainPhotonMapper::AcceptPhoton(uint32_t t, const PhotonSample &s) const {
+void MarkovChainPhotonMapper::DepositPhoton(uint32_t slot, const PhotonSample &s) const {
+    if (any(isnan(s.power)) || any(s.power < float3{0.0f})) return;
+    photons.Write(slot, Photon{s.power, s.direction, s.position, float3{0.0f}, 0.0f, 0u});
+    treeNodes.write(slot, PhotonTreeNode::Of(s.position, slot));
+    photonUseCounts.write(slot, 0u);
+}
+
+void MarkovChainPhotonMapper::AcceptPhoton(uint32_t t, uint32_t slot, const PhotonSample &s) const {
     photons.Write(MapCapacity() + t, Photon{s.power, s.direction, s.position, float3{0.0f}, 0.0f, 0u});
-    DepositPhoton(s);
+    DepositPhoton(slot, s);
+}
+
+void MarkovChainPhotonMapper::CompactPhotons() const {
+    PhotonTreeNode *nodes = treeNodes.data();
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < MapCapacity(); ++i)
+        if (nodes[i].PhotonIndex() != kEmptySlot) nodes[n++] = nodes[i];
+    photonCounter.write(0, n);
+}
+
+void MarkovChainPhotonMapper::OrderCandidates() const {
+    // Every dispatch's accepted paths take the slots after the previous
+    // dispatch's, in the order its threads finish. Past the capacity the
+    // store holds one dispatch more, so it holds every path of the
+    // dispatch that crosses the capacity: sorted by (iteration, thread),
+    // the first `candidateCapacity` are the first that many accepted paths
+    // in that order, however the threads ran.
+    const uint32_t n = std::min(counters.read(0), static_cast<uint32_t>(candidates.size()));
+    std::sort(candidates.data(), candidates.data() + n, [](const uint2 &a, const uint2 &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
 }
 
 void MarkovChainPhotonMapper::BootstrapPath(uint32_t t, uint32_t iteration, const KernelCamera &camera) const {
@@ -105,7 +132,7 @@ void MarkovChainPhotonMapper::BootstrapPath(uint32_t t, uint32_t iteration, cons
 
 void MarkovChainPhotonMapper::SeedChain(uint32_t t) const {
     ResetChain(t);
-    const uint32_t n = std::min(counters.read(0), static_cast<uint32_t>(candidates.size()));
+    const uint32_t n = std::min(counters.read(0), chainSizes.candidateCapacity);
     SamplerState numbers = emissionSampler->init(kChoicePixel, t, 0u);
     uint2 origin{t, 0u};
     if (n > 0u) {
@@ -130,6 +157,7 @@ void MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelC
     // the paths whose BSDF lobe choice it changes, and the first passes
     // would miss their light).
     const uint2 origin = pass == 0u ? chainOrigins.read(t) : uint2{t, pass};
+    const uint32_t slot = MapSlot(t, pass);
     SamplerState second = selectionSampler->init(uint2{origin.x, 0u}, origin.y, 0u);
     const uint32_t sampleIndex = origin.y;
     float *chain = primarySamples.data() + size_t{t} * kChainFloats;
@@ -144,7 +172,7 @@ void MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelC
     SamplerState mlt = chainSampler->init(uint2{t, 0u}, pass, 0u);
     CausticPathOutcome o = TraceCausticPhotonPath(pathScene, sampleIndex, camera, mlt, second, s);
     if (Acceptable(o, s)) {
-        AcceptPhoton(t, s);
+        AcceptPhoton(t, slot, s);
         if (pass > 0u) counters.atomic(2).fetch_add(1u);
         return;
     }
@@ -155,7 +183,7 @@ void MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelC
     o = TraceCausticPhotonPath(pathScene, pass, camera, mlt, second, s);
     const bool accepted = Acceptable(o, s);
     if (accepted) {
-        AcceptPhoton(t, s);
+        AcceptPhoton(t, slot, s);
     } else {
         // Rejected: the chain stays where it was, bit for bit, and its
         // photon counts again (once it has one).
@@ -164,7 +192,7 @@ void MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelC
             s.power = current.radiance;
             s.position = current.pos;
             s.direction = current.dir;
-            DepositPhoton(s);
+            DepositPhoton(slot, s);
         }
         for (uint32_t d = 0; d < kDimensions; ++d) chain[d] = chain[kDimensions + d];
     }
@@ -202,7 +230,10 @@ void MarkovChainPhotonMapper::Compile(Device &device, const DeviceResource *reso
         }));
     photonShader = std::make_shared<Shader<1, uint32_t, KernelCamera>>(
         device.compile<1>([this, on](uint32_t pass, KernelCamera camera) {
-            if (on) StepChain(dispatch_x(), pass, camera);
+            const uint32_t t = dispatch_x();
+            // Empty until the step deposits a photon.
+            treeNodes.write(MapSlot(t, pass), PhotonTreeNode::Of(float3{0.0f}, kEmptySlot));
+            if (on) StepChain(t, pass, camera);
         }));
     seedChainsShader = std::make_shared<Shader<1>>(device.compile<1>([this]() { SeedChain(dispatch_x()); }));
     clearImageShader = std::make_shared<Shader<1>>(device.compile<1>([this]() {
@@ -234,6 +265,7 @@ void MarkovChainPhotonMapper::Bootstrap(Stream &stream, const KernelCamera &came
     stream << counters.copy_from(zeros.data());
     for (uint32_t i = 0; i < chainSizes.bootstrapDispatches; ++i)
         stream << (*bootstrapShader)(i, camera).dispatch(chainSizes.chains);
+    stream << [this] { OrderCandidates(); };
     stream << (*seedChainsShader)().dispatch(chainSizes.chains)
            << (*clearImageShader)().dispatch(photonImage.size()) << counters.copy_to(counts.data()) << synchronize();
     candidateCount = counts[0];
@@ -249,7 +281,7 @@ void MarkovChainPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const K
         if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(chainSizes.chains);
         emitPassIndex += 1u;
     }
-    stream << photonCounter.copy_to(&photonCount);
+    stream << [this] { CompactPhotons(); } << photonCounter.copy_to(&photonCount);
 }
 
 void MarkovChainPhotonMapper::ExecuteCustomNormalization(Stream &stream) {

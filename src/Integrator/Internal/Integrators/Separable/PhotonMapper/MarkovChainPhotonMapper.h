@@ -9,8 +9,9 @@
 //
 // Frame 0 bootstraps: `bootstrapDispatches` dispatches of independent paths
 // from fresh PCG32 numbers remember (8 bytes each) those that are
-// acceptable, and every chain starts from one of them chosen uniformly
-// (from fresh numbers when there is none). Every tracing dispatch then
+// acceptable, the first `candidateCapacity` of them in (iteration, thread)
+// order, and every chain starts from one of them chosen uniformly (from
+// fresh numbers when there is none). Every tracing dispatch then
 // steps every chain (a large step; when it fails, the mapper's small step
 // around the previous state; when that fails too, the chain stays) and
 // deposits the chain's photon. Counter 1 counts large steps, counter 2
@@ -27,9 +28,12 @@
 // chains.
 //
 // Every size derives from a ChainSizes record: the photon map holds
-// chains x tracing dispatches photons (one per chain and dispatch, so it
+// chains x tracing dispatches photons (a slot per chain and dispatch, so it
 // cannot overrun), followed by every chain's current photon; the gather
-// divides by that capacity and counts coincident photons one by one. Without lights the bootstrap and tracing
+// divides by that capacity and counts coincident photons one by one. After
+// an emission pass the tree nodes of the filled slots move to the front in
+// slot order, so that the tree, and with it the picture, is the same
+// however the threads ran. Without lights the bootstrap and tracing
 // kernels are empty: no candidate is found and nothing is deposited.
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
@@ -85,6 +89,8 @@ public:
     const compute::Buffer<float> &PrimarySamples() const noexcept { return primarySamples; }
     // 0 acceptable bootstrap paths, 1 large steps, 2 accepted large steps.
     const compute::Buffer<uint32_t> &Counters() const noexcept { return counters; }
+    // The bootstrap's candidates (emission pixel, iteration): the first
+    // min(counter 0, candidateCapacity) are the chains' choice.
     const compute::Buffer<compute::uint2> &Candidates() const noexcept { return candidates; }
     // Chain t's current photon.
     Photon ChainPhoton(uint32_t t) const noexcept { return photons.Read(MapCapacity() + t); }
@@ -116,11 +122,20 @@ private:
     void StepChain(uint32_t t, uint32_t pass, const KernelCamera &camera) const;
     void BootstrapPath(uint32_t t, uint32_t iteration, const KernelCamera &camera) const;
     void SeedChain(uint32_t t) const;
-    // Kernel side: the photon of s into the photon map (not past its
-    // capacity), unless its power is NaN or negative.
-    void DepositPhoton(const PhotonSample &s) const;
+    // The map slot of chain t's photon of pass `pass`: the step's dispatch
+    // within its emission pass times the chains, plus t.
+    uint32_t MapSlot(uint32_t t, uint32_t pass) const noexcept;
+    // Kernel side: the photon of s into map slot `slot`, unless its power
+    // is NaN or negative.
+    void DepositPhoton(uint32_t slot, const PhotonSample &s) const;
     // The chain's current photon becomes s's (and is deposited).
-    void AcceptPhoton(uint32_t t, const PhotonSample &s) const;
+    void AcceptPhoton(uint32_t t, uint32_t slot, const PhotonSample &s) const;
+    // Host side, after an emission pass: the nodes of the deposited photons
+    // moved to the front in slot order, and their count into the counter.
+    void CompactPhotons() const;
+    // Host side, after the bootstrap: the stored candidates in (iteration,
+    // thread) order.
+    void OrderCandidates() const;
     bool Acceptable(const CausticPathOutcome &o, const PhotonSample &s) const noexcept;
     void Bootstrap(compute::Stream &stream, const KernelCamera &camera);
 

@@ -35,9 +35,11 @@ struct FitArgs {
     BufferView<float4> centres;
     BufferView<uint32_t> assignment;
     BufferView<uint32_t> counts;
-    // Each accumulation block's sums and member counts, kMaxClusters a block.
+    // Per block of kBlock vertices and cluster (block-major): the sum of
+    // the block's members (xyz) and their count.
     BufferView<float4> blockSums;
     BufferView<uint32_t> blockCounts;
+    uint32_t blocks = 0;
 };
 
 } // namespace
@@ -159,20 +161,20 @@ void PrefittingGuidingInitializer::CalculateSceneGaussians(Device &device, Strea
     Buffer<uint32_t> assignment = device.create_buffer<uint32_t>(n);
     Buffer<uint32_t> counts = device.create_buffer<uint32_t>(k);
     const uint32_t blocks = (n + kBlock - 1u) / kBlock;
-    Buffer<float4> blockSums = device.create_buffer<float4>(size_t{blocks} * kMaxClusters);
-    Buffer<uint32_t> blockCounts = device.create_buffer<uint32_t>(size_t{blocks} * kMaxClusters);
-    const FitArgs args{instanceId,    k, n, positions, centres.view(), assignment.view(), counts.view(),
-                       blockSums.view(), blockCounts.view()};
+    Buffer<float4> blockSums = device.create_buffer<float4>(size_t{blocks} * k);
+    Buffer<uint32_t> blockCounts = device.create_buffer<uint32_t>(size_t{blocks} * k);
+    const FitArgs args{instanceId,      k, n, positions, centres.view(), assignment.view(), counts.view(),
+                       blockSums.view(), blockCounts.view(), blocks};
     const DeviceResource *scene = resource;
     const float scale = guidingScale;
     const auto position = [scene, scale](const FitArgs &a, uint32_t v) {
         const float4x4 m = AccelInstanceTransform(scene, a.instance);
         return transform_point(m, a.positions.read(v)) * scale;
     };
-    // The four steps, one thread per cluster or vertex; accumulation sums
-    // a block of kBlock vertices per thread, in order, into the block's
-    // partial sums, which the update adds in block order: the centres are
-    // the same at any thread count.
+    // The five steps, one thread per cluster, vertex or block of kBlock
+    // vertices: accumulation sums a block's members per cluster, and the
+    // update adds the blocks' sums in block order, so that the centres are
+    // the same however the threads ran (the radius's maximum is too).
     auto seed = device.compile<1>([position](FitArgs a) {
         const uint32_t c = dispatch_x();
         if (c >= a.clusters) return;
@@ -196,7 +198,9 @@ void PrefittingGuidingInitializer::CalculateSceneGaussians(Device &device, Strea
         a.assignment.write(v, bestIndex);
     });
     auto accumulate = device.compile<1>([position](FitArgs a) {
-        const uint32_t first = dispatch_x() * kBlock;
+        const uint32_t b = dispatch_x();
+        if (b >= a.blocks) return;
+        const uint32_t first = b * kBlock;
         float3 sums[kMaxClusters] = {};
         uint32_t members[kMaxClusters] = {};
         for (uint32_t v = first; v < std::min(a.vertices, first + kBlock); ++v) {
@@ -204,26 +208,26 @@ void PrefittingGuidingInitializer::CalculateSceneGaussians(Device &device, Strea
             sums[c] = sums[c] + position(a, v);
             members[c] += 1u;
         }
-        const size_t base = size_t{dispatch_x()} * kMaxClusters;
         for (uint32_t c = 0; c < a.clusters; ++c) {
-            a.blockSums.write(base + c, float4{sums[c], 0.0f});
-            a.blockCounts.write(base + c, members[c]);
+            a.blockSums.write(size_t{b} * a.clusters + c, float4{sums[c], 0.0f});
+            a.blockCounts.write(size_t{b} * a.clusters + c, members[c]);
         }
     });
     auto update = device.compile<1>([](FitArgs a) {
         const uint32_t c = dispatch_x();
         if (c >= a.clusters) return;
-        const uint32_t blocks = (a.vertices + kBlock - 1u) / kBlock;
         float3 sum{0.0f};
         uint32_t members = 0;
-        for (uint32_t b = 0; b < blocks; ++b) {
-            sum = sum + a.blockSums.read(size_t{b} * kMaxClusters + c).xyz();
-            members += a.blockCounts.read(size_t{b} * kMaxClusters + c);
+        for (uint32_t b = 0; b < a.blocks; ++b) {
+            const size_t i = size_t{b} * a.clusters + c;
+            if (a.blockCounts.read(i) == 0u) continue;
+            sum = sum + a.blockSums.read(i).xyz();
+            members += a.blockCounts.read(i);
         }
         a.counts.write(c, members);
         const float m = static_cast<float>(members);
-        a.centres.write(c, m > 0.0f ? float4{sum / m, 0.0f} : float4{0.0f}); // else the zero vector
-    }, ShaderOption{}, uint3{1u, 1u, 1u});
+        a.centres.write(c, m > 0.0f ? float4{sum, 0.0f} / m : float4{0.0f});
+    });
     auto radius = device.compile<1>([position](FitArgs a) {
         const uint32_t v = dispatch_x();
         if (v >= a.vertices) return;

@@ -206,9 +206,8 @@ TEST(GuidedMCMCPhotonMapper, ChainsSharingACandidateKeepTheirLight) {
 
 // The normalisation keeps the images sums: 2 passes and then 6 more give
 // the image (and "caustics") that 8 passes in one call give, as a whole
-// and block by block, within the noise of two independent runs of the
-// chains (the bootstrap stores its candidates, and the chains their
-// photons, in a different order every run).
+// and block by block, within the noise of two renders of the test (each
+// takes a seed of its own).
 TEST(GuidedMCMCPhotonMapper, PassesInTwoCallsEqualThemInOne) {
     constexpr uint32_t side = 32, block = 16;
     const Mapper::Sizes sizes{1u << 17, 16u, 1u << 20};

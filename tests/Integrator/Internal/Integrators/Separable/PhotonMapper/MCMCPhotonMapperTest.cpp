@@ -242,7 +242,7 @@ TEST(MCMCPhotonMapper, StepsKeepOrRestoreEveryChain) {
         ASSERT_TRUE(SameBits(mapper->ChainPhoton(t), held[t])) << t;
         bool deposited = false;
         for (uint32_t i = 0; i < stored && !deposited; ++i)
-            deposited = SameBits(mapper->Photons().Read(i), held[t]);
+            deposited = SameBits(mapper->Photons().Read(mapper->TreeNodes().data()[i].PhotonIndex()), held[t]);
         ASSERT_TRUE(deposited) << t;
     }
     EXPECT_EQ(keptSize, largeAccepted);
