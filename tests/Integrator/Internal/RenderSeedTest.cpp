@@ -34,9 +34,6 @@ struct RenderSetup {
     INTEGRATOR_TYPE integrator;
     SeparableIntegrator::PhotonMapperFactory mapper; // separable only; empty: the default (H2D)
     bool giCaching = false;
-    // Whether several threads give the same picture too (no float sums in
-    // the order threads finish).
-    bool threadOrderFree = true;
     // The image's side. GI caching's stages run on several threads only
     // past one 16 x 16 block, and its probes are claimed and trained by
     // many threads at once only in an image of many blocks.
@@ -66,7 +63,7 @@ const std::vector<RenderSetup> &RenderSetups() {
              const auto chains = static_cast<uint32_t>(DividedSamples(1 << 16));
              return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{chains, 8u, chains / 16u + 1u});
          }},
-        {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true, true, 64},
+        {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true, 64},
     };
     return setups;
 }
@@ -118,9 +115,8 @@ TEST_P(RenderSeed, OneThreadRepeatsBitForBitAndAnotherSeedDiffers) {
     EXPECT_FALSE(SameBits(first, other)) << "another seed";
 }
 
-TEST_P(RenderSeed, SeveralThreadsRepeatWhereNoSumDependsOnThreadOrder) {
+TEST_P(RenderSeed, SeveralThreadsRepeatBitForBit) {
     const RenderSetup &s = Setup();
-    if (!s.threadOrderFree) GTEST_SKIP() << s.name << " depends on the order threads finish";
     const Image one = Render(s, 7, 1), four = Render(s, 7, 4), fourAgain = Render(s, 7, 4);
     ASSERT_FALSE(four.empty());
     EXPECT_TRUE(SameBits(four, fourAgain)) << "the same seed at four threads";

@@ -125,7 +125,6 @@ void AurenIntegrator::Resize(Device *device, uint2 resolution, bool) {
     activeProbes = device->create_buffer<uint32_t>(PROBE_COUNT + 1u);
     probePositions = device->create_buffer<float3>(PROBE_COUNT);
     cellClaims = device->create_buffer<uint32_t>(PROBE_COUNT);
-    slotOffsets = device->create_buffer<uint32_t>(PROBE_COUNT + 2u);
     slotChunks = device->create_buffer<uint32_t>(PROBE_COUNT + 2u);
     probeParameters = device->create_buffer<float>(size_t{PROBE_COUNT} * PROBE_PARAMETER_COUNT);
     optimizer = std::make_unique<AdamOptimizer>(probeParameters, device, false);
@@ -162,7 +161,7 @@ void AurenIntegrator::AllocatePixelBuffers(Device *device, uint2 size) {
     const size_t chunks = TrainingChunkCapacity(paths, probes);
     trainingPaths = device->create_buffer<TrainingPath>(paths);
     trainingOrder = device->create_buffer<uint32_t>(paths);
-    chunkStarts = device->create_buffer<uint32_t>(chunks + 1u);
+    trainingChunks = device->create_buffer<uint32_t>(3u * chunks);
     chunkGradients = device->create_buffer<float>(chunks * PROBE_PARAMETER_COUNT);
     cameraChains = device->create_buffer<CameraChain>(pixels);
     cameraCoefficients = device->create_buffer<float>(pixels);
@@ -287,9 +286,8 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->activeProbes = activeProbes.data();
     ctx->trainingPaths = trainingPaths.data();
     ctx->trainingOrder = trainingOrder.data();
-    ctx->slotOffsets = slotOffsets.data();
     ctx->slotChunks = slotChunks.data();
-    ctx->chunkStarts = chunkStarts.data();
+    ctx->trainingChunks = trainingChunks.data();
     ctx->chunkGradients = chunkGradients.data();
     ctx->trainingLoss = trainingLoss.data();
     ctx->cameraChains = cameraChains.data();

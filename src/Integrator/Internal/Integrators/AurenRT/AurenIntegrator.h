@@ -184,14 +184,13 @@ private:
     compute::Buffer<compute::float4> filterScratch;
     compute::Buffer<uint32_t> activeProbes;
     // The last training step's paths (pixel by pixel, each pixel's in
-    // turn), their indices grouped by slot, where each slot's group starts
-    // and its first chunk (PROBE_COUNT + 2 entries each), where each chunk
-    // starts (and the end) and its gradients' sum.
+    // turn), their indices grouped by slot, each slot's first chunk
+    // (PROBE_COUNT + 2 entries), each chunk's first and end place in that
+    // order and its slot, and its gradients' sum.
     compute::Buffer<TrainingPath> trainingPaths;
     compute::Buffer<uint32_t> trainingOrder;
-    compute::Buffer<uint32_t> slotOffsets;
     compute::Buffer<uint32_t> slotChunks;
-    compute::Buffer<uint32_t> chunkStarts;
+    compute::Buffer<uint32_t> trainingChunks;
     compute::Buffer<float> chunkGradients;
     compute::uint2 outputResolution{0u, 0u};
     compute::Image<float> dlssColor;

@@ -120,9 +120,8 @@ struct AurenStageContext {
     uint32_t *activeProbes = nullptr;         // count, then cells
     TrainingPath *trainingPaths = nullptr;    // per training path
     uint32_t *trainingOrder = nullptr;        // per training path
-    uint32_t *slotOffsets = nullptr;          // per slot, and two more
     uint32_t *slotChunks = nullptr;           // per slot, and two more
-    uint32_t *chunkStarts = nullptr;          // per chunk, and one more
+    uint32_t *trainingChunks = nullptr;       // 3 per chunk
     float *chunkGradients = nullptr;          // 28 per chunk
     float *trainingLoss = nullptr;
     // The camera ray's way to the shaded hit, and the camera record of its

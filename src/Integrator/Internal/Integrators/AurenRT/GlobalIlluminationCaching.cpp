@@ -40,6 +40,7 @@
 #include "Integrator/Internal/Volume/VolumeHandler.h"
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
+#include "Internal/MachineLearning/GroupedChunks.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Utility/Random.h"
@@ -108,36 +109,22 @@ void ListClaimedCells(const AurenStageContext &ctx) {
     ctx.activeProbes[0] = n;
 }
 
-// Groups the step's paths by slot, each group in path order, and cuts each
-// group into chunks of at most kPathsPerChunk: chunk c holds
-// trainingOrder[chunkStarts[c]] up to, not including,
-// trainingOrder[chunkStarts[c + 1]], and slot s the chunks slotChunks[s] up
-// to slotChunks[s + 1]. Returns the chunk count.
+// Groups the step's paths by slot, each group in path order, in chunks of
+// at most kPathsPerChunk (GroupedChunks.h; slots run from 1, group 0 stays
+// empty). Returns the chunk count.
 uint32_t ChunkPathsBySlot(const AurenStageContext &ctx, uint32_t pixels) {
     const uint32_t N = ctx.activeProbes[0];
     const uint32_t paths = pixels * AurenIntegrator::TrainingPathsPerPixel(N, pixels);
-    uint32_t *offsets = ctx.slotOffsets;
-    std::fill(offsets, offsets + N + 2u, 0u);
-    for (uint32_t p = 0; p < paths; ++p) ++offsets[ctx.trainingPaths[p].slot];
-    // Each slot's end, then (filling from the back) its start.
-    for (uint32_t s = 1; s <= N; ++s) offsets[s] += offsets[s - 1u];
-    for (uint32_t p = paths; p-- > 0u;) ctx.trainingOrder[--offsets[ctx.trainingPaths[p].slot]] = p;
-    offsets[N + 1u] = paths;
-    uint32_t chunks = 0;
-    for (uint32_t s = 1; s <= N; ++s) {
-        ctx.slotChunks[s] = chunks;
-        for (uint32_t b = offsets[s]; b < offsets[s + 1u]; b += kPathsPerChunk) ctx.chunkStarts[chunks++] = b;
-    }
-    ctx.slotChunks[N + 1u] = chunks;
-    ctx.chunkStarts[chunks] = paths;
-    return chunks;
+    return GroupIntoChunks(
+        paths, N + 1u, kPathsPerChunk, [&ctx](uint32_t p) { return ctx.trainingPaths[p].slot; }, ctx.trainingOrder,
+        ctx.trainingChunks, ctx.slotChunks);
 }
 
 // One chunk's gradients: the sum over its paths (all of one probe), in order.
 void ChunkGradientThread(const AurenStageContext &ctx) {
     const uint32_t c = dispatch_x();
-    const uint32_t begin = ctx.chunkStarts[c], end = ctx.chunkStarts[c + 1u];
-    const uint32_t probe = ctx.activeProbes[ctx.trainingPaths[ctx.trainingOrder[begin]].slot];
+    const uint32_t begin = ctx.trainingChunks[3u * c], end = ctx.trainingChunks[3u * c + 1u];
+    const uint32_t probe = ctx.activeProbes[ctx.trainingChunks[3u * c + 2u]];
     const float *params = ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT;
     float *sum = ctx.chunkGradients + size_t{c} * PROBE_PARAMETER_COUNT;
     std::fill(sum, sum + PROBE_PARAMETER_COUNT, 0.0f);
@@ -397,8 +384,9 @@ uint32_t AurenIntegrator::TrainingPathsPerPixel(uint32_t probes, uint32_t pixels
 }
 
 size_t AurenIntegrator::TrainingChunkCapacity(size_t paths, uint32_t probes) noexcept {
-    // Every probe's last chunk may be short of kPathsPerChunk.
-    return paths / kPathsPerChunk + probes;
+    // Every slot's last chunk may be short of kPathsPerChunk (and slot 0
+    // holds no path).
+    return paths / kPathsPerChunk + probes + 1u;
 }
 
 void AurenIntegrator::CompileProbeInitialization(Device *device, const DeviceResource *, const IntegratorOptions &) {
