@@ -1,7 +1,8 @@
 // The "seed" setting: a render repeats bit for bit with the same seed, under
 // every integrator (mega-kernel, wavefront, separable with each photon
-// mapper, GI caching), at one thread and, where no step sums in the order
-// threads finish, at several; another seed renders another picture.
+// mapper, GI caching), at one thread and at several, the same picture
+// whatever the thread count (no step sums or places work in the order
+// threads finish); another seed renders another picture.
 #include "Integrator/Internal/Integrators/AurenRT/GIRender.h"
 #include "Integrator/Internal/Integrators/Separable/MirrorMaterial.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedMCMCPhotonMapper.h"
