@@ -6,6 +6,7 @@
 // of one group. A kernel then sums each chunk's items in order, one thread
 // a chunk, and another each group's chunks in order, one thread a group.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -19,5 +20,13 @@ namespace orvane {
 uint32_t GroupIntoChunks(uint32_t n, uint32_t groupCount, uint32_t chunkItems,
                          const std::function<uint32_t(uint32_t)> &groupOf, uint32_t *order, uint32_t *chunks,
                          uint32_t *groupChunks);
+
+// The kernel half's second step: adds group's chunk sums (width floats a
+// chunk, chunk c's at chunkSums + c * width) to out, in chunk order.
+inline void AddGroupChunkSums(const uint32_t *groupChunks, const float *chunkSums, uint32_t width, uint32_t group,
+                              float *out) noexcept {
+    for (uint32_t c = groupChunks[group]; c < groupChunks[group + 1u]; ++c)
+        for (uint32_t j = 0; j < width; ++j) out[j] += chunkSums[size_t{c} * width + j];
+}
 
 } // namespace orvane

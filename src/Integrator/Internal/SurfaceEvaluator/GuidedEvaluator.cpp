@@ -118,12 +118,9 @@ void GuidedEvaluator::CompileTraining(Device &device) {
         if (first == end) return;
         const BufferView<float> gradients = optimizer->Gradients();
         float *g = gradients.data() + size_t{cell} * kParametersPerCell;
+        AddGroupChunkSums(cellChunks.data(), chunkSums.data(), kParametersPerCell, cell, g);
         uint32_t n = cellSampleCount.read(cell);
-        for (uint32_t c = first; c < end; ++c) {
-            const float *sum = chunkSums.data() + size_t{c} * kParametersPerCell;
-            for (uint32_t i = 0; i < kParametersPerCell; ++i) g[i] += sum[i];
-            n += chunkCounts.read(c);
-        }
+        for (uint32_t c = first; c < end; ++c) n += chunkCounts.read(c);
         cellSampleCount.write(cell, n);
         if (n == 0u) return;
         const float f = 1.0f / static_cast<float>(n);

@@ -136,17 +136,13 @@ void ChunkGradientThread(const AurenStageContext &ctx) {
     }
 }
 
-// One active probe's gradients: the sum of its chunks' sums, in order.
+// One active probe's gradients (zeroed before the step): the sum of its
+// chunks' sums, in order.
 void ProbeGradientThread(const AurenStageContext &ctx) {
     const uint32_t slot = dispatch_x() + 1u;
     const uint32_t probe = ctx.activeProbes[slot];
-    float sum[PROBE_PARAMETER_COUNT] = {};
-    for (uint32_t c = ctx.slotChunks[slot]; c < ctx.slotChunks[slot + 1u]; ++c) {
-        const float *chunk = ctx.chunkGradients + size_t{c} * PROBE_PARAMETER_COUNT;
-        for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) sum[i] += chunk[i];
-    }
-    float *gradients = ctx.optimizer->Gradients().data() + size_t{probe} * PROBE_PARAMETER_COUNT;
-    for (uint32_t i = 0; i < PROBE_PARAMETER_COUNT; ++i) gradients[i] = sum[i];
+    AddGroupChunkSums(ctx.slotChunks, ctx.chunkGradients, PROBE_PARAMETER_COUNT, slot,
+                      ctx.optimizer->Gradients().data() + size_t{probe} * PROBE_PARAMETER_COUNT);
 }
 
 void InitializeThread(float *parameters) {

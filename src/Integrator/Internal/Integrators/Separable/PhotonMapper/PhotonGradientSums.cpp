@@ -46,10 +46,8 @@ PhotonGradientSums::PhotonGradientSums(Device &device, const PhotonStore &store,
     lightShader = device.compile<1>(
         [this](BufferView<float> gradients) {
             const uint32_t light = dispatch_x();
-            const uint32_t first = lightChunks.read(light), end = lightChunks.read(light + 1u);
-            float *g = gradients.data() + size_t{light} * width;
-            for (uint32_t c = first; c < end; ++c)
-                for (uint32_t j = 0; j < width; ++j) g[j] += chunkSums.read(size_t{c} * width + j);
+            AddGroupChunkSums(lightChunks.data(), chunkSums.data(), width, light,
+                              gradients.data() + size_t{light} * width);
         },
         ShaderOption{}, uint3{1u, 1u, 1u});
 }
