@@ -4,8 +4,10 @@
 #include <pxr/usd/usdGeom/capsule.h>
 #include <pxr/usd/usdGeom/capsule_1.h>
 #include <pxr/usd/usdGeom/cone.h>
+#include <pxr/usd/usdGeom/cube.h>
 #include <pxr/usd/usdGeom/cylinder.h>
 #include <pxr/usd/usdGeom/cylinder_1.h>
+#include <pxr/usd/usdGeom/plane.h>
 #include <pxr/usd/usdGeom/sphere.h>
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usdImaging/usdImaging/dataSourceStageGlobals.h>
@@ -19,12 +21,14 @@ namespace {
 
 bool IsImplicitShape(const UsdPrim &prim) {
     return prim.IsA<UsdGeomSphere>() || prim.IsA<UsdGeomCylinder>() || prim.IsA<UsdGeomCone>() ||
-           prim.IsA<UsdGeomCapsule>() || prim.IsA<UsdGeomCylinder_1>() || prim.IsA<UsdGeomCapsule_1>();
+           prim.IsA<UsdGeomCapsule>() || prim.IsA<UsdGeomCylinder_1>() || prim.IsA<UsdGeomCapsule_1>() ||
+           prim.IsA<UsdGeomCube>() || prim.IsA<UsdGeomPlane>();
 }
 
 const TfTokenVector &SizeNames() {
-    static const TfTokenVector names{UsdGeomTokens->radius, UsdGeomTokens->height, UsdGeomTokens->radiusTop,
-                                     UsdGeomTokens->radiusBottom};
+    static const TfTokenVector names{UsdGeomTokens->radius,       UsdGeomTokens->height, UsdGeomTokens->radiusTop,
+                                     UsdGeomTokens->radiusBottom, UsdGeomTokens->size,   UsdGeomTokens->width,
+                                     UsdGeomTokens->length};
     return names;
 }
 

@@ -2,20 +2,23 @@
 // only; UsdImaging's legacy delegate hands Sphere, Cube, Cone, Cylinder,
 // Capsule and Plane prims over as meshes itself, while its scene indices
 // carry them as prims of their own types, which the render index would drop.
-// Three scene indices, appended for each of the renderer plug-ins by the
+// Two scene indices, appended for each of the renderer plug-ins by the
 // display names their plugInfo.json gives them, turn them into meshes:
 //  - the first passes everything on but widens a change of a shape's
 //    parameters to the mesh made of them (points, normals, topology), which
 //    the render index would not count as a change of a mesh: an animated
 //    radius moves the mesh from frame to frame as on the legacy path;
-//  - the second makes spheres, cylinders, cones and capsules the meshes of
-//    their true surfaces (HdKsImplicitShapes.h), whose points follow the
-//    parameters' time samples; a parameter authored with another type than
-//    the schema's double (HdKsImplicitShapeTypes.h) is drawn at the
-//    schema's fallback, with a warning, as UsdImaging's legacy delegate
-//    draws it;
-//  - HdsiImplicitSurfaceSceneIndex makes cubes and planes the polygons they
-//    are.
+//  - the second makes every implicit shape the polygon mesh of its surface
+//    (HdKsImplicitShapes.h: spheres, cylinders, cones and capsules of their
+//    true surfaces, cubes and planes their faces), laid on the shape's axis
+//    by the one frame that HdKsImplicitShapes::AxisFrame gives (a plane's
+//    width and length as the Plane schema's table puts them), whose points
+//    follow the parameters' time samples; a parameter authored with another
+//    type than the schema's double (HdKsImplicitShapeTypes.h) is drawn at
+//    the schema's fallback, with a warning, as UsdImaging's legacy delegate
+//    draws it. (USD's own HdsiImplicitSurfaceSceneIndex is not used: it lays
+//    a plane of axis X or Y with width and length swapped, and draws a cube
+//    or plane whose size is a float at size 0.)
 
 #include "HdKsForwardingSceneIndex.h"
 #include "HdKsImplicitShapeTypes.h"
@@ -39,7 +42,6 @@
 #include <pxr/imaging/hd/sceneIndexPluginRegistry.h>
 #include <pxr/imaging/hd/sphereSchema.h>
 #include <pxr/imaging/hd/tokens.h>
-#include <pxr/imaging/hdsi/implicitSurfaceSceneIndex.h>
 #include <pxr/imaging/pxOsd/tokens.h>
 
 #include <cmath>
@@ -93,6 +95,8 @@ std::optional<Kind> KindOf(const TfToken &type) {
     if (type == HdPrimTypeTokens->cylinder) return Kind::Cylinder;
     if (type == HdPrimTypeTokens->cone) return Kind::Cone;
     if (type == HdPrimTypeTokens->capsule) return Kind::Capsule;
+    if (type == HdPrimTypeTokens->cube) return Kind::Cube;
+    if (type == HdPrimTypeTokens->plane) return Kind::Plane;
     return std::nullopt;
 }
 
@@ -102,6 +106,8 @@ const char *NameOf(Kind kind) {
     case Kind::Cylinder: return "cylinder";
     case Kind::Cone: return "cone";
     case Kind::Capsule: return "capsule";
+    case Kind::Cube: return "cube";
+    case Kind::Plane: return "plane";
     }
     return "shape";
 }
@@ -137,32 +143,39 @@ public:
         switch (kind) {
         case Kind::Sphere:
             schema = HdSphereSchema::GetFromParent(prim).GetContainer();
-            Read(schema, HdSphereSchemaTokens->radius, 1.0, radius);
+            radius = Read(schema, HdSphereSchemaTokens->radius, 1.0);
             break;
         case Kind::Cylinder:
             schema = HdCylinderSchema::GetFromParent(prim).GetContainer();
-            fallbacks = {2.0, 1.0};
-            Read(schema, HdCylinderSchemaTokens->height, 2.0, height);
-            Read(schema, HdCylinderSchemaTokens->radius, 1.0, radius);
-            Read(schema, HdCylinderSchemaTokens->radiusTop, 1.0, top);
-            Read(schema, HdCylinderSchemaTokens->radiusBottom, 1.0, bottom);
+            height = Read(schema, HdCylinderSchemaTokens->height, 2.0);
+            radius = Read(schema, HdCylinderSchemaTokens->radius, 1.0);
+            top = Read(schema, HdCylinderSchemaTokens->radiusTop, 1.0);
+            bottom = Read(schema, HdCylinderSchemaTokens->radiusBottom, 1.0);
             axisSource = HdCylinderSchema(schema).GetAxis();
             break;
         case Kind::Cone:
             schema = HdConeSchema::GetFromParent(prim).GetContainer();
-            fallbacks = {2.0, 1.0};
-            Read(schema, HdConeSchemaTokens->height, 2.0, height);
-            Read(schema, HdConeSchemaTokens->radius, 1.0, radius);
+            height = Read(schema, HdConeSchemaTokens->height, 2.0);
+            radius = Read(schema, HdConeSchemaTokens->radius, 1.0);
             axisSource = HdConeSchema(schema).GetAxis();
             break;
         case Kind::Capsule:
             schema = HdCapsuleSchema::GetFromParent(prim).GetContainer();
-            fallbacks = {1.0, 0.5};
-            Read(schema, HdCapsuleSchemaTokens->height, 1.0, height);
-            Read(schema, HdCapsuleSchemaTokens->radius, 0.5, radius);
-            Read(schema, HdCapsuleSchemaTokens->radiusTop, 0.5, top);
-            Read(schema, HdCapsuleSchemaTokens->radiusBottom, 0.5, bottom);
+            height = Read(schema, HdCapsuleSchemaTokens->height, 1.0);
+            radius = Read(schema, HdCapsuleSchemaTokens->radius, 0.5);
+            top = Read(schema, HdCapsuleSchemaTokens->radiusTop, 0.5);
+            bottom = Read(schema, HdCapsuleSchemaTokens->radiusBottom, 0.5);
             axisSource = HdCapsuleSchema(schema).GetAxis();
+            break;
+        case Kind::Cube:
+            schema = HdCubeSchema::GetFromParent(prim).GetContainer();
+            size = Read(schema, HdCubeSchemaTokens->size, 2.0);
+            break;
+        case Kind::Plane:
+            schema = HdPlaneSchema::GetFromParent(prim).GetContainer();
+            width = Read(schema, HdPlaneSchemaTokens->width, 2.0);
+            length = Read(schema, HdPlaneSchemaTokens->length, 2.0);
+            axisSource = HdPlaneSchema(schema).GetAxis();
             break;
         }
         if (axisSource) axis = AxisOf(axisSource->GetTypedValue(0.0f));
@@ -174,30 +187,42 @@ public:
         Shape s;
         s.kind = kind;
         s.axis = axis;
-        s.height = Value(height, HdCylinderSchemaTokens->height, fallbacks.height, time);
-        const double r = Value(radius, HdCylinderSchemaTokens->radius, fallbacks.radius, time);
-        s.bottom = bottom ? Value(bottom, HdCylinderSchemaTokens->radiusBottom, fallbacks.radius, time) : r;
-        s.top = top ? Value(top, HdCylinderSchemaTokens->radiusTop, fallbacks.radius, time) : r;
+        s.height = Value(height, time);
+        const double r = Value(radius, time);
+        s.bottom = bottom.source ? Value(bottom, time) : r;
+        s.top = top.source ? Value(top, time) : r;
+        s.size = Value(size, time);
+        s.width = Value(width, time);
+        s.length = Value(length, time);
         return s;
     }
 
     bool SampleTimes(HdSampledDataSource::Time start, HdSampledDataSource::Time end,
                      std::vector<HdSampledDataSource::Time> *times) const {
-        const HdSampledDataSourceHandle sources[] = {height, radius, top, bottom};
+        const HdSampledDataSourceHandle sources[] = {height.source, radius.source, top.source, bottom.source,
+                                                     size.source,   width.source,  length.source};
         return HdGetMergedContributingSampleTimesForInterval(std::size(sources), sources, start, end, times);
     }
 
 private:
-    void Read(const HdContainerDataSourceHandle &schema, const TfToken &name, double fallback,
-              HdDoubleDataSourceHandle &out) {
+    // One size: its name, the schema's fallback and the prim's value, where
+    // it has one of the schema's type.
+    struct Size {
+        TfToken name;
+        double fallback = 0.0;
+        HdDoubleDataSourceHandle source;
+    };
+
+    Size Read(const HdContainerDataSourceHandle &schema, const TfToken &name, double fallback) {
+        Size read{name, fallback, nullptr};
         const HdDataSourceBaseHandle source = schema ? schema->Get(name) : nullptr;
-        if (!source) return;
+        if (!source) return read;
         // UsdImaging reads a size of another type as a double of 0; its
         // adapter of the authored types says so.
         const HdTypedSampledDataSource<TfToken>::Handle authored =
             authoredTypes ? HdTypedSampledDataSource<TfToken>::Cast(authoredTypes->Get(name)) : nullptr;
-        out = authored ? nullptr : HdDoubleDataSource::Cast(source);
-        if (out) return;
+        read.source = authored ? nullptr : HdDoubleDataSource::Cast(source);
+        if (read.source) return read;
         const HdSampledDataSourceHandle sampled = HdSampledDataSource::Cast(source);
         const std::string type = authored    ? authored->GetTypedValue(0.0f).GetString()
                                  : sampled ? sampled->GetValue(0.0f).GetTypeName()
@@ -206,18 +231,18 @@ private:
                        fmt::format("HdOrvane: {} {}: {} is authored as {} where the schema says double; it is drawn "
                                    "at the schema's fallback, {}",
                                    NameOf(kind), path.GetString(), name.GetString(), type, fallback));
+        return read;
     }
 
-    double Value(const HdDoubleDataSourceHandle &source, const TfToken &name, double fallback,
-                 HdSampledDataSource::Time time) const {
-        if (!source) return fallback;
-        const double value = source->GetTypedValue(time);
+    double Value(const Size &of, HdSampledDataSource::Time time) const {
+        if (!of.source) return of.fallback;
+        const double value = of.source->GetTypedValue(time);
         // Beyond what a float holds the mesh would have no surface.
         if (std::isfinite(value) && std::abs(value) < 1e30) return value;
-        warnings->Once(path, name, "value",
+        warnings->Once(path, of.name, "value",
                        fmt::format("HdOrvane: {} {}: {} is {}; it is drawn at the schema's fallback, {}",
-                                   NameOf(kind), path.GetString(), name.GetString(), value, fallback));
-        return fallback;
+                                   NameOf(kind), path.GetString(), of.name.GetString(), value, of.fallback));
+        return of.fallback;
     }
 
     int AxisOf(const TfToken &token) {
@@ -231,16 +256,11 @@ private:
         return 2;
     }
 
-    struct Fallbacks {
-        double height = 2.0, radius = 1.0;
-    };
-
     Kind kind;
     SdfPath path;
     std::shared_ptr<Warnings> warnings;
     HdContainerDataSourceHandle authoredTypes; // HdKsImplicitShapeTypes.h
-    Fallbacks fallbacks;
-    HdDoubleDataSourceHandle height, radius, top, bottom;
+    Size height, radius, top, bottom, size, width, length;
     int axis = 2;
 };
 
@@ -266,24 +286,19 @@ private:
     bool normals;
 };
 
-// The mesh schema of a kind (its faces are the same whatever the size),
-// made once.
-HdContainerDataSourceHandle MeshSchemaOf(Kind kind) {
+// The topology of a kind (its faces are the same whatever the size), made
+// once.
+HdContainerDataSourceHandle TopologySchemaOf(Kind kind) {
     static const std::vector<HdContainerDataSourceHandle> schemas = [] {
         std::vector<HdContainerDataSourceHandle> all;
-        for (Kind k : {Kind::Sphere, Kind::Cylinder, Kind::Cone, Kind::Capsule}) {
-            const PxOsdMeshTopology faces = HdKsImplicitShapes::TopologyOf(k);
+        for (size_t k = 0; k < HdKsImplicitShapes::kKindCount; ++k) {
+            const PxOsdMeshTopology faces = HdKsImplicitShapes::TopologyOf(Kind(k));
             all.push_back(
-                HdMeshSchema::Builder()
-                    .SetTopology(HdMeshTopologySchema::Builder()
-                                     .SetFaceVertexCounts(
-                                         HdRetainedTypedSampledDataSource<VtIntArray>::New(faces.GetFaceVertexCounts()))
-                                     .SetFaceVertexIndices(HdRetainedTypedSampledDataSource<VtIntArray>::New(
-                                         faces.GetFaceVertexIndices()))
-                                     .SetOrientation(HdMeshTopologySchema::BuildOrientationDataSource(
-                                         faces.GetOrientation()))
-                                     .Build())
-                    .SetSubdivisionScheme(HdRetainedTypedSampledDataSource<TfToken>::New(PxOsdOpenSubdivTokens->none))
+                HdMeshTopologySchema::Builder()
+                    .SetFaceVertexCounts(HdRetainedTypedSampledDataSource<VtIntArray>::New(faces.GetFaceVertexCounts()))
+                    .SetFaceVertexIndices(
+                        HdRetainedTypedSampledDataSource<VtIntArray>::New(faces.GetFaceVertexIndices()))
+                    .SetOrientation(HdMeshTopologySchema::BuildOrientationDataSource(faces.GetOrientation()))
                     .Build());
         }
         return all;
@@ -312,13 +327,22 @@ public:
         const std::optional<Kind> kind = KindOf(prim.primType);
         if (!kind) return prim;
         const auto parameters = std::make_shared<const ShapeParameters>(*kind, path, prim.dataSource, warnings);
+        static const HdDataSourceBaseHandle none =
+            HdRetainedTypedSampledDataSource<TfToken>::New(PxOsdOpenSubdivTokens->none);
+        const HdContainerDataSourceHandle meshSchema = HdMeshSchema::Builder()
+                                                           .SetTopology(TopologySchemaOf(*kind))
+                                                           .SetSubdivisionScheme(HdTokenDataSource::Cast(none))
+                                                           .Build();
+        TfTokenVector names{HdPrimvarsSchemaTokens->points};
+        std::vector<HdDataSourceBaseHandle> primvars{
+            VertexPrimvar(ShapeMeshData::New(parameters, false), HdPrimvarSchemaTokens->point)};
+        if (HdKsImplicitShapes::HasNormals(*kind)) {
+            names.push_back(HdPrimvarsSchemaTokens->normals);
+            primvars.push_back(VertexPrimvar(ShapeMeshData::New(parameters, true), HdPrimvarSchemaTokens->normal));
+        }
         const HdContainerDataSourceHandle mesh = HdRetainedContainerDataSource::New(
-            HdMeshSchema::GetSchemaToken(), MeshSchemaOf(*kind), HdPrimvarsSchema::GetSchemaToken(),
-            HdRetainedContainerDataSource::New(
-                HdPrimvarsSchemaTokens->points,
-                VertexPrimvar(ShapeMeshData::New(parameters, false), HdPrimvarSchemaTokens->point),
-                HdPrimvarsSchemaTokens->normals,
-                VertexPrimvar(ShapeMeshData::New(parameters, true), HdPrimvarSchemaTokens->normal)));
+            HdMeshSchema::GetSchemaToken(), meshSchema, HdPrimvarsSchema::GetSchemaToken(),
+            HdRetainedContainerDataSource::New(names.size(), names.data(), primvars.data()));
         return {HdPrimTypeTokens->mesh, prim.dataSource ? HdOverlayContainerDataSource::New(mesh, prim.dataSource)
                                                         : mesh};
     }
@@ -343,16 +367,11 @@ private:
 } // namespace
 
 TF_REGISTRY_FUNCTION(HdSceneIndexPlugin) {
-    const HdDataSourceBaseHandle toMesh = HdRetainedTypedSampledDataSource<TfToken>::New(
-        HdsiImplicitSurfaceSceneIndexTokens->toMesh);
-    const HdContainerDataSourceHandle args =
-        HdRetainedContainerDataSource::New(HdPrimTypeTokens->cube, toMesh, HdPrimTypeTokens->plane, toMesh);
     const auto append = [](const std::string &, const HdSceneIndexBaseRefPtr &input,
-                           const HdContainerDataSourceHandle &inputArgs) {
-        return HdsiImplicitSurfaceSceneIndex::New(ImplicitShapesAsMeshes::New(ShapeChangesAsMeshChanges::New(input)),
-                                                  inputArgs);
+                           const HdContainerDataSourceHandle &) {
+        return ImplicitShapesAsMeshes::New(ShapeChangesAsMeshChanges::New(input));
     };
     for (const char *renderer : HdKsRendererDisplayNames)
         HdSceneIndexPluginRegistry::GetInstance().RegisterSceneIndexForRenderer(
-            renderer, append, args, 0, HdSceneIndexPluginRegistry::InsertionOrderAtStart);
+            renderer, append, nullptr, 0, HdSceneIndexPluginRegistry::InsertionOrderAtStart);
 }

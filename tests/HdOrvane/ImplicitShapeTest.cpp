@@ -1,15 +1,18 @@
-// USD's implicit shapes (Sphere, Cylinder, Cone, Capsule; Cylinder_1 of two
-// radii) render at their true size and smooth, through real UsdImaging's
-// scene indices and the delegate. Checked against the schemas' definitions:
-// every vertex of the mesh the renderer gets lies on the shape's surface
-// with that surface's normal; each shape along each axis covers the pixels
-// of its exact perspective silhouette (the convex hull of its rims' and
-// tangent circles' projections) within 0.5 %; a white sphere under a distant
-// light reads albedo x E x cos(theta) / pi at the pixels computed from the
-// sphere itself; a size authored with another type than the schema's double
-// is drawn at the schema's fallback, with a warning naming prim and
-// attribute.
+// USD's implicit shapes (Sphere, Cube, Cylinder, Cone, Capsule, Plane;
+// Cylinder_1 and Capsule_1 of two radii) render at their true size and
+// smooth, through real UsdImaging and the delegate. Checked against the
+// schemas' definitions: every vertex of the mesh the renderer gets lies on
+// the shape's surface with that surface's normal; each shape along each axis
+// covers the pixels of its exact perspective silhouette (the convex hull of
+// its rims' and tangent circles' projections) within 0.5 %; every shape on
+// every axis shows the outline (box, area, centroid) of USD's own mesh
+// generator's points on that axis, on both of UsdImaging's paths; a white
+// sphere under a distant light reads albedo x E x cos(theta) / pi at the
+// pixels computed from the sphere itself; a size authored with another type
+// than the schema's double is drawn at the schema's fallback, with a warning
+// naming prim and attribute.
 
+#include "Support/CoverageStages.h"
 #include "Support/HydraSession.h"
 #include "Support/PathBudget.h"
 #include "Support/PreviewStages.h"
@@ -19,12 +22,24 @@
 #include "Scene/Primvar.h"
 #include "Scene/Support/SurfaceMeasures.h"
 
+#include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/gf/range3d.h>
+#include <pxr/imaging/geomUtil/capsuleMeshGenerator.h>
+#include <pxr/imaging/geomUtil/coneMeshGenerator.h>
+#include <pxr/imaging/geomUtil/cuboidMeshGenerator.h>
+#include <pxr/imaging/geomUtil/cylinderMeshGenerator.h>
+#include <pxr/imaging/geomUtil/planeMeshGenerator.h>
+#include <pxr/imaging/geomUtil/sphereMeshGenerator.h>
+#include <pxr/usd/usdGeom/boundable.h>
+#include <pxr/usd/usdGeom/xformable.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -166,13 +181,15 @@ TEST_P(ImplicitShape, EveryVertexLiesOnTheSurfaceWithTheSurfacesNormal) {
     }
 }
 
-// The area of the convex hull of points in the plane.
-double HullArea(std::vector<std::array<double, 2>> points) {
+using Point2 = std::array<double, 2>;
+
+// The convex hull of points in the plane, counter-clockwise.
+std::vector<Point2> ConvexHull(std::vector<Point2> points) {
     std::sort(points.begin(), points.end());
-    const auto turn = [](const std::array<double, 2> &o, const std::array<double, 2> &a, const std::array<double, 2> &b) {
+    const auto turn = [](const Point2 &o, const Point2 &a, const Point2 &b) {
         return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
     };
-    std::vector<std::array<double, 2>> hull(2 * points.size());
+    std::vector<Point2> hull(2 * points.size());
     size_t k = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
@@ -182,10 +199,30 @@ double HullArea(std::vector<std::array<double, 2>> points) {
         while (k >= t && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
         hull[k++] = points[i - 1];
     }
-    double area = 0.0;
-    for (size_t i = 0; i + 1 < k; ++i) area += hull[i][0] * hull[i + 1][1] - hull[i + 1][0] * hull[i][1];
-    return std::abs(area) / 2;
+    hull.resize(k > 0 ? k - 1 : 0); // the last repeats the first
+    return hull;
 }
+
+// A polygon's area, centroid and perimeter (its corners in order).
+struct PolygonMoments {
+    double area = 0, cx = 0, cy = 0, perimeter = 0;
+};
+PolygonMoments MomentsOf(const std::vector<Point2> &polygon) {
+    PolygonMoments m;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const Point2 &a = polygon[i], &b = polygon[(i + 1) % polygon.size()];
+        const double cross = a[0] * b[1] - b[0] * a[1];
+        m.area += cross / 2;
+        m.cx += (a[0] + b[0]) * cross / 6;
+        m.cy += (a[1] + b[1]) * cross / 6;
+        m.perimeter += std::hypot(b[0] - a[0], b[1] - a[1]);
+    }
+    if (m.area != 0.0) m.cx /= m.area, m.cy /= m.area;
+    m.area = std::abs(m.area);
+    return m;
+}
+
+double HullArea(std::vector<Point2> points) { return MomentsOf(ConvexHull(std::move(points))).area; }
 
 // The exact area a shape covers on the plane z = 0, seen from (0, 0,
 // `distance`): every shape here is convex, the convex hull of its rims (a
@@ -194,7 +231,7 @@ double HullArea(std::vector<std::array<double, 2>> points) {
 // eye. Each circle is taken at 4096 points (the hull's shortfall is 4e-7).
 double SilhouetteArea(const ShapeCase &c, double distance) {
     const Vec3d eye{0, 0, distance}, a = Axis(c.axis);
-    std::vector<std::array<double, 2>> points;
+    std::vector<Point2> points;
     const auto project = [&](const Vec3d &p) {
         const double s = distance / (distance - p.z);
         points.push_back({p.x * s, p.y * s});
@@ -368,7 +405,9 @@ TEST_P(ImplicitShape, ASizeOfAnotherTypeIsDrawnAtTheSchemasFallbackWithAWarning)
     // draws a prim whose size is authored as a float at the schema's
     // fallback, as USD's own tests expect.
     const std::string prims = "def Sphere \"ball\"\n{\n    float radius = 3\n}\n"
-                              "def Cylinder \"can\"\n{\n    float height = 5\n    double radius = 0.5\n}\n";
+                              "def Cylinder \"can\"\n{\n    float height = 5\n    double radius = 0.5\n}\n"
+                              "def Cube \"box\"\n{\n    float size = 3\n}\n"
+                              "def Plane \"sheet\"\n{\n    float width = 3\n    double length = 1\n}\n";
     LogCapture log;
     HydraSession session(StageFromText(preview::Stage(prims)), GetParam());
     session.Sync();
@@ -382,20 +421,271 @@ TEST_P(ImplicitShape, ASizeOfAnotherTypeIsDrawnAtTheSchemasFallbackWithAWarning)
     EXPECT_NEAR(extent("/World/ball", 0), 1.0f, 1e-6f) << "the schema's radius";
     EXPECT_NEAR(extent("/World/can", 2), 1.0f, 1e-6f) << "half the schema's height";
     EXPECT_NEAR(extent("/World/can", 0), 0.5f, 1e-6f) << "its own radius";
+    EXPECT_NEAR(extent("/World/box", 0), 1.0f, 1e-6f) << "half the schema's size";
+    EXPECT_NEAR(extent("/World/sheet", 0), 1.0f, 1e-6f) << "half the schema's width";
+    EXPECT_NEAR(extent("/World/sheet", 1), 0.5f, 1e-6f) << "half its own length";
     session.Tracker().MarkRprimDirty(PXR_NS::SdfPath("/World/ball"), PXR_NS::HdChangeTracker::AllDirty);
     session.Sync();
     const std::string text = log.Text();
     for (const char *warning : {"sphere /World/ball: radius is authored as float where the schema says double; "
                                 "it is drawn at the schema's fallback, 1",
                                 "cylinder /World/can: height is authored as float where the schema says double; "
-                                "it is drawn at the schema's fallback, 2"}) {
+                                "it is drawn at the schema's fallback, 2",
+                                "cube /World/box: size is authored as float where the schema says double; it is "
+                                "drawn at the schema's fallback, 2",
+                                "plane /World/sheet: width is authored as float where the schema says double; it is "
+                                "drawn at the schema's fallback, 2"}) {
         EXPECT_THAT(text, testing::HasSubstr(warning));
         const size_t first = text.find(warning);
         EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "once: " << warning;
     }
 }
 
+// Every implicit shape on every axis against USD's mesh generators
+// (geomUtil), through the coverage camera (CoverageStages.h: 64 x 64 pixels,
+// 16 a unit at z = -1, where every shape is centred): a flat colour of no
+// green over a white dome, each pixel's covered share read from the green.
+// The reference is the generator's mesh (256 segments around, finer than the
+// renderer's), laid on the schema's axis as the Plane schema's table of
+// width and length says, each shape's extent checked against USD's own
+// (UsdGeomBoundable::ComputeExtentFromPlugins), placed by USD's
+// ComputeLocalToWorldTransform and projected: every shape is convex, so its
+// outline is the convex hull of its projected points. A plane is turned to
+// face the camera, its width along the film's x: 3 x 1 reads 48 x 16 pixels.
+class ImplicitShapeOutline : public HydraPopulationTest {};
+
+struct OutlineCase {
+    std::string type; // the schema's prim type
+    char axis;        // 'X', 'Y' or 'Z'; 0 for the sphere and the cube
+    std::vector<std::pair<std::string, double>> sizes; // authored as doubles
+    std::string turn; // an xformOp after the translate ("rotateY = -90")
+    std::string name() const {
+        return type + (axis ? std::string("_") + axis : std::string()) + (turn.empty() ? "" : " turned " + turn);
+    }
+    double Size(const std::string &attribute) const {
+        for (const auto &[name, value] : sizes)
+            if (name == attribute) return value;
+        ADD_FAILURE() << type << " has no " << attribute;
+        return 0.0;
+    }
+};
+
+std::vector<OutlineCase> OutlineCases() {
+    std::vector<OutlineCase> cases{{"Cube", 0, {{"size", 1.5}}, ""}, {"Sphere", 0, {{"radius", 1.1}}, ""}};
+    // The turns that face each plane's normal to the camera (+z), its width
+    // along x.
+    const char *facing[] = {"rotateY = -90", "rotateX = 90", ""};
+    for (int a = 0; a < 3; ++a) {
+        const char axis = "XYZ"[a];
+        cases.push_back({"Cylinder", axis, {{"radius", 0.5}, {"height", 2.0}}, ""});
+        cases.push_back({"Cone", axis, {{"radius", 0.6}, {"height", 2.0}}, ""});
+        cases.push_back({"Capsule", axis, {{"radius", 0.4}, {"height", 1.6}}, ""});
+        cases.push_back({"Cylinder_1", axis, {{"radiusBottom", 0.7}, {"radiusTop", 0.3}, {"height", 2.0}}, ""});
+        cases.push_back({"Capsule_1", axis, {{"radiusBottom", 0.6}, {"radiusTop", 0.25}, {"height", 1.4}}, ""});
+        cases.push_back({"Plane", axis, {{"width", 3.0}, {"length", 1.0}}, facing[a]});
+    }
+    // Seen from behind: a plane is double-sided unless authored otherwise.
+    cases.push_back({"Plane", 'Z', {{"width", 3.0}, {"length", 1.0}}, "rotateX = 180"});
+    return cases;
+}
+
+std::string OutlineStage(const OutlineCase &c) {
+    std::string prim = "def " + c.type + " \"shape\"\n{\n";
+    for (const auto &[name, value] : c.sizes) prim += "    double " + name + " = " + preview::Num(value) + "\n";
+    if (c.axis) prim += std::string("    uniform token axis = \"") + c.axis + "\"\n";
+    prim += "    color3f[] primvars:displayColor = [(0.8, 0, 0)]\n    double3 xformOp:translate = (0, 0, -1)\n";
+    std::string order = "\"xformOp:translate\"";
+    if (!c.turn.empty()) {
+        const std::string op = c.turn.substr(0, c.turn.find(' '));
+        prim += "    double xformOp:" + c.turn + "\n";
+        order += ", \"xformOp:" + op + "\"";
+    }
+    prim += "    uniform token[] xformOpOrder = [" + order + "]\n}\n";
+    return preview::Stage(preview::Dome() + prim);
+}
+
+// The world axes (0, 1, 2 for x, y, z) of a shape's own, the generators' x,
+// y and z, on each schema axis: the Plane schema's table (axis X: width
+// along z, length along y; Y: width along x, length along z; Z: x and y)
+// with the axis itself for z, the spine of the round shapes and the plane's
+// normal (a round shape's outline does not depend on which way its x and y
+// go).
+constexpr int kOwnAxes[3][3] = {{2, 1, 0}, {0, 2, 1}, {0, 1, 2}};
+
+// The generator's points of the case's shape, on its axis.
+PXR_NS::VtVec3dArray GeneratorPoints(const OutlineCase &c) {
+    using namespace PXR_NS;
+    const int a = c.axis ? c.axis - 'X' : 2;
+    GfMatrix4d frame(0.0);
+    for (int own = 0; own < 3; ++own) frame[own][kOwnAxes[a][own]] = 1.0;
+    frame[3][3] = 1.0;
+    constexpr size_t radial = 256, axial = 128, capAxial = 64;
+    VtVec3dArray points;
+    const auto generate = [&](size_t count, const auto &write) {
+        points.resize(count);
+        write(points.data());
+    };
+    if (c.type == "Cube") {
+        const double s = c.Size("size");
+        generate(GeomUtilCuboidMeshGenerator::ComputeNumPoints(),
+                 [&](GfVec3d *out) { GeomUtilCuboidMeshGenerator::GeneratePoints(out, s, s, s); });
+    } else if (c.type == "Sphere") {
+        generate(GeomUtilSphereMeshGenerator::ComputeNumPoints(radial, axial), [&](GfVec3d *out) {
+            GeomUtilSphereMeshGenerator::GeneratePoints(out, radial, axial, c.Size("radius"));
+        });
+    } else if (c.type == "Cylinder" || c.type == "Cylinder_1") {
+        const bool two = c.type == "Cylinder_1";
+        generate(GeomUtilCylinderMeshGenerator::ComputeNumPoints(radial), [&](GfVec3d *out) {
+            GeomUtilCylinderMeshGenerator::GeneratePoints(out, radial, c.Size(two ? "radiusBottom" : "radius"),
+                                                          c.Size(two ? "radiusTop" : "radius"), c.Size("height"),
+                                                          &frame);
+        });
+    } else if (c.type == "Cone") {
+        generate(GeomUtilConeMeshGenerator::ComputeNumPoints(radial), [&](GfVec3d *out) {
+            GeomUtilConeMeshGenerator::GeneratePoints(out, radial, c.Size("radius"), c.Size("height"), &frame);
+        });
+    } else if (c.type == "Capsule" || c.type == "Capsule_1") {
+        const bool two = c.type == "Capsule_1";
+        generate(GeomUtilCapsuleMeshGenerator::ComputeNumPoints(radial, capAxial), [&](GfVec3d *out) {
+            GeomUtilCapsuleMeshGenerator::GeneratePoints(out, radial, capAxial,
+                                                         c.Size(two ? "radiusBottom" : "radius"),
+                                                         c.Size(two ? "radiusTop" : "radius"), c.Size("height"),
+                                                         &frame);
+        });
+    } else if (c.type == "Plane") {
+        generate(GeomUtilPlaneMeshGenerator::ComputeNumPoints(), [&](GfVec3d *out) {
+            GeomUtilPlaneMeshGenerator::GeneratePoints(out, c.Size("width"), c.Size("length"), &frame);
+        });
+    } else {
+        ADD_FAILURE() << "no generator for " << c.type;
+    }
+    return points;
+}
+
+// What an outline shows on the film, in pixels: its area, centroid and the
+// columns [x0, x1) and rows [y0, y1) it touches.
+struct Outline {
+    double area = 0, cx = 0, cy = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+Outline RenderedOutline(const std::vector<double> &coverage) {
+    Outline o{0, 0, 0, coverage::kSize, 0, coverage::kSize, 0};
+    for (int py = 0; py < coverage::kSize; ++py)
+        for (int px = 0; px < coverage::kSize; ++px) {
+            const double c = coverage[size_t(py) * coverage::kSize + px];
+            o.area += c;
+            o.cx += c * (px + 0.5);
+            o.cy += c * (py + 0.5);
+            if (c <= 0.0) continue;
+            o.x0 = std::min(o.x0, px);
+            o.x1 = std::max(o.x1, px + 1);
+            o.y0 = std::min(o.y0, py);
+            o.y1 = std::max(o.y1, py + 1);
+        }
+    if (o.area > 0.0) o.cx /= o.area, o.cy /= o.area;
+    return o;
+}
+
+// The outline of a convex polygon on the film.
+Outline PolygonOutline(const std::vector<Point2> &polygon, double *perimeter) {
+    const PolygonMoments m = MomentsOf(polygon);
+    *perimeter = m.perimeter;
+    Outline o{m.area, m.cx, m.cy, coverage::kSize, 0, coverage::kSize, 0};
+    for (const Point2 &p : polygon) {
+        o.x0 = std::min(o.x0, int(std::floor(p[0])));
+        o.x1 = std::max(o.x1, int(std::ceil(p[0])));
+        o.y0 = std::min(o.y0, int(std::floor(p[1])));
+        o.y1 = std::max(o.y1, int(std::ceil(p[1])));
+    }
+    return o;
+}
+
+TEST_P(ImplicitShapeOutline, EachShapeOnEachAxisShowsTheOutlineOfUsdsMesh) {
+    constexpr int kExponent = 4; // 16 samples a pixel
+    for (const OutlineCase &c : OutlineCases()) {
+        SCOPED_TRACE(c.name());
+        const std::string text = OutlineStage(c);
+        const PXR_NS::UsdStageRefPtr stage = StageFromText(text);
+        const PXR_NS::UsdPrim prim = stage->GetPrimAtPath(PXR_NS::SdfPath("/World/shape"));
+        ASSERT_TRUE(prim);
+        const PXR_NS::VtVec3dArray points = GeneratorPoints(c);
+        ASSERT_FALSE(points.empty());
+
+        // The reference's extent is USD's own: every generator reaches its
+        // shape's extent, except Capsule_1 of two radii, whose caps meet the
+        // sloped side tangentially (as its schema says) and so reach beyond
+        // the larger radius and the spine's half height plus it, which is
+        // all USD's extent function for it allows.
+        PXR_NS::VtVec3fArray extent;
+        ASSERT_TRUE(PXR_NS::UsdGeomBoundable::ComputeExtentFromPlugins(PXR_NS::UsdGeomBoundable(prim),
+                                                                       PXR_NS::UsdTimeCode::Default(), &extent));
+        PXR_NS::GfRange3d box;
+        for (const PXR_NS::GfVec3d &p : points) box.UnionWith(p);
+        if (c.type != "Capsule_1")
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_NEAR(box.GetMin()[a], extent[0][a], 1e-5) << "axis " << a;
+                EXPECT_NEAR(box.GetMax()[a], extent[1][a], 1e-5) << "axis " << a;
+            }
+
+        const PXR_NS::GfMatrix4d toWorld =
+            PXR_NS::UsdGeomXformable(prim).ComputeLocalToWorldTransform(PXR_NS::UsdTimeCode::Default());
+        std::vector<Point2> film;
+        for (const PXR_NS::GfVec3d &p : points) {
+            const PXR_NS::GfVec3d q = toWorld.Transform(p);
+            film.push_back(coverage::FilmPosition(q[0], q[1], q[2]));
+        }
+        double perimeter = 0.0;
+        const Outline expected = PolygonOutline(ConvexHull(film), &perimeter);
+
+        const Outline seen =
+            RenderedOutline(coverage::RenderedCoverage(coverage::Render(text, GetParam(), kExponent)));
+        std::printf("statistic: %s %s: %d x %d pixels at [%d, %d) x [%d, %d) of %d x %d at [%d, %d) x [%d, %d); "
+                    "area %.2f of %.2f; centroid (%.3f, %.3f) of (%.3f, %.3f)\n",
+                    c.name().c_str(), PopulationName({GetParam(), 0}).c_str(), seen.x1 - seen.x0, seen.y1 - seen.y0,
+                    seen.x0, seen.x1, seen.y0, seen.y1, expected.x1 - expected.x0, expected.y1 - expected.y0,
+                    expected.x0, expected.x1, expected.y0, expected.y1, seen.area, expected.area, seen.cx, seen.cy,
+                    expected.cx, expected.cy);
+        // The legacy delegate hands curved shapes over as UsdImaging's
+        // coarse cages, whose refined surface lies inside the true one (a
+        // sphere's covers 85 % of its area); their outlines are checked
+        // against the generator's as a bound. Cubes and planes are exact on
+        // both paths.
+        const bool cage = GetParam() == usd::Population::LegacyDelegate && c.type != "Cube" && c.type != "Plane";
+        if (cage) {
+            EXPECT_GE(seen.x0, expected.x0 - 1);
+            EXPECT_LE(seen.x1, expected.x1 + 1);
+            EXPECT_GE(seen.y0, expected.y0 - 1);
+            EXPECT_LE(seen.y1, expected.y1 + 1);
+            EXPECT_GE(seen.x1 - seen.x0, 0.8 * (expected.x1 - expected.x0)) << "the outline's width";
+            EXPECT_GE(seen.y1 - seen.y0, 0.8 * (expected.y1 - expected.y0)) << "the outline's height";
+            EXPECT_GE(seen.area, 0.75 * expected.area);
+            EXPECT_LE(seen.area, 1.01 * expected.area);
+            EXPECT_NEAR(seen.cx, expected.cx, 0.5);
+            EXPECT_NEAR(seen.cy, expected.cy, 0.5);
+            continue;
+        }
+        // Each edge of the outline's box within a pixel (a curved extremity
+        // may touch a pixel too little for any sample to land on it); the
+        // area within 0.5 % (the renderer's 64 segments around give 0.16 %
+        // less) and four standard errors of the edge pixels' coverage
+        // (each at most 1/4 over the sample count); the centroid within a
+        // tenth of a pixel.
+        EXPECT_NEAR(seen.x0, expected.x0, 1);
+        EXPECT_NEAR(seen.x1, expected.x1, 1);
+        EXPECT_NEAR(seen.y0, expected.y0, 1);
+        EXPECT_NEAR(seen.y1, expected.y1, 1);
+        const double error = std::sqrt(perimeter / (4.0 * (1 << kExponent)));
+        EXPECT_NEAR(seen.area, expected.area, 0.005 * expected.area + 4.0 * error);
+        EXPECT_NEAR(seen.cx, expected.cx, 0.1);
+        EXPECT_NEAR(seen.cy, expected.cy, 0.1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Population, ImplicitShape, ::testing::Values(usd::Population::SceneIndices),
+                         PopulationName);
+INSTANTIATE_TEST_SUITE_P(Population, ImplicitShapeOutline,
+                         ::testing::Values(usd::Population::SceneIndices, usd::Population::LegacyDelegate),
                          PopulationName);
 
 } // namespace

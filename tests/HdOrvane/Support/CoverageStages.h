@@ -13,6 +13,7 @@
 
 #include <orvane/compute/Vector.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -31,6 +32,13 @@ inline Ray CameraRay(double x, double y) {
     const double scale = hydra_scene::aperture / hydra_scene::focal;
     return {{0.0f, 0.0f, hydra_scene::cameraZ},
             {float((x / kSize - 0.5) * scale), float((y / kSize - 0.5) * scale), -1.0f}};
+}
+
+// The film position (in pixels, as CameraRay takes it) at which the camera
+// sees the point (x, y, z) in front of it: CameraRay's inverse.
+inline std::array<double, 2> FilmPosition(double x, double y, double z) {
+    const double scale = hydra_scene::aperture / hydra_scene::focal, depth = hydra_scene::cameraZ - z;
+    return {(x / depth / scale + 0.5) * kSize, (y / depth / scale + 0.5) * kSize};
 }
 
 // The pixel of film position (x, y), or -1 outside the film.
