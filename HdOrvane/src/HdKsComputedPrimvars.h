@@ -7,6 +7,14 @@
 // delegate names a computation for it and the delegate's own value
 // otherwise (every prim of the scene-index path, whose skinning is resolved
 // upstream).
+//
+// The legacy delegate lists no normals for a skinned prim (it leaves them to
+// the renderer), though it answers for its authored ones at rest; those
+// are posed here from the same computation's inputs, as USD's skinning
+// poses normals (UsdSkelSkinNormals: the normal matrices of the joints'
+// skinning transforms and of the geomBindTransform, linear or
+// dual-quaternion as the computation skins points), then moved from the
+// skeleton's space into the prim's.
 
 #include <pxr/imaging/hd/sceneDelegate.h>
 
@@ -22,4 +30,10 @@ bool Computed(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id, cons
 // computed primvar is sampled at most `maxSamples` times).
 size_t Sample(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id, const PXR_NS::TfToken &name,
               size_t maxSamples, float *times, PXR_NS::VtValue *values);
+// Poses `normals`, the prim's authored ones at rest, one per point or, with
+// `faceVertexIndices`, one per face corner, as its skinning computation
+// poses its points; false, leaving them as they are, when the delegate
+// skins none of its points or its computation lacks what skinning reads.
+bool SkinNormals(PXR_NS::HdSceneDelegate *delegate, const PXR_NS::SdfPath &id,
+                 const PXR_NS::VtIntArray *faceVertexIndices, PXR_NS::VtVec3fArray &normals);
 } // namespace HdKsComputedPrimvars

@@ -41,6 +41,33 @@ std::optional<int32_t> IntOf(const VtValue &value) {
     return std::nullopt;
 }
 
+// A skinned mesh of UsdImaging's legacy delegate, whose points the delegate
+// computes and whose normals it does not list: its authored normals (one
+// per point or per face corner, told apart by their count), posed as its
+// points are, become its "normal" primvar. False when it has none to pose
+// or lists normals of its own.
+bool PoseSkinnedNormals(HdSceneDelegate *delegate, const SdfPath &id, const HdMeshTopology &topology,
+                        orvane::Mesh &mesh) {
+    if (!HdKsComputedPrimvars::Computed(delegate, id, HdTokens->points) ||
+        HdKsPrimvars::InterpolationOf(delegate, id, HdTokens->normals, HdInterpolationCount) != HdInterpolationCount)
+        return false;
+    VtVec3fArray normals = delegate->Get(id, HdTokens->normals).GetWithDefault<VtVec3fArray>();
+    const VtIntArray &corners = topology.GetFaceVertexIndices();
+    const bool perPoint = !normals.empty() && normals.size() == mesh.vertices.size();
+    if (!perPoint && (normals.empty() || normals.size() != corners.size())) return false;
+    // Where the computation cannot pose them they stay at rest, as the
+    // scene-index path leaves normals its skinning cannot pose.
+    HdKsComputedPrimvars::SkinNormals(delegate, id, perPoint ? nullptr : &corners, normals);
+    PrimvarConversionContext context;
+    context.primvars = &mesh.primvars;
+    context.value = VtValue(normals);
+    const HdInterpolation interpolation = perPoint ? HdInterpolationVertex : HdInterpolationFaceVarying;
+    context.descriptor = HdPrimvarDescriptor(HdTokens->normals, interpolation, HdPrimvarRoleTokens->normal);
+    context.interpolation = HdKsPrimvars::VaryingTypeOf(interpolation);
+    mesh.primvars.erase("normal");
+    return HdKsPrimvars::ConvertPrimvar(context);
+}
+
 } // namespace
 
 HdKsMesh::HdKsMesh(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
@@ -132,6 +159,9 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
     const HdKsShutter shutter = state.shutter.Current();
     if (pointsDirty) SyncPoints(delegate, motionBlur, shutter);
     if (allPrimvars || normalsDirty) SyncPrimvars(delegate, !allPrimvars);
+    if ((pointsDirty || allPrimvars || normalsDirty) && !subdivisionSurface &&
+        PoseSkinnedNormals(delegate, id, topology, *mesh))
+        facetedNormals = false;
     if (topologyDirty || pointsDirty || allPrimvars || normalsDirty) SyncNormals(topologyDirty || pointsDirty);
 
     const SdfPath &instancerId = GetInstancerId();

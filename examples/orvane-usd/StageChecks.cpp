@@ -1,9 +1,13 @@
 #include "StageChecks.h"
 
+#include <pxr/usd/usd/editContext.h>
 #include <pxr/usd/usd/primRange.h>
+#include <pxr/usd/usdGeom/pointBased.h>
 #include <pxr/usd/usdGeom/pointInstancer.h>
 #include <pxr/usd/usdGeom/primvar.h>
 #include <pxr/usd/usdGeom/tokens.h>
+#include <pxr/usd/usdSkel/bindingAPI.h>
+#include <pxr/usd/usdSkel/blendShape.h>
 
 #include <set>
 
@@ -33,7 +37,86 @@ SdfPath PrototypeHolding(const UsdGeomPointInstancer &instancer, const SdfPath &
     return SdfPath();
 }
 
+// Why USD's deformer cannot apply the offsets of one shape (`what`: "its
+// offsets", or an inbetween's) by `indices` to `points` points; empty when
+// it can.
+std::string OffsetsCannotApply(const std::string &what, size_t offsets, const VtIntArray &indices, size_t points) {
+    if (indices.empty()) {
+        if (offsets == points) return {};
+        return what + " hold " + std::to_string(offsets) + " values for the prim's " + std::to_string(points) +
+               " points (it names no pointIndices)";
+    }
+    for (const int index : indices)
+        if (index < 0 || size_t(index) >= points)
+            return "its pointIndices hold " + std::to_string(index) + ", outside the prim's " +
+                   std::to_string(points) + " points";
+    if (offsets == indices.size()) return {};
+    return what + " hold " + std::to_string(offsets) + " values for its " + std::to_string(indices.size()) +
+           " pointIndices";
+}
+
+// Why USD's deformer cannot apply the blend shape to `points` points;
+// empty when it can.
+std::string BlendShapeCannotApply(const UsdSkelBlendShape &shape, size_t points) {
+    VtIntArray indices;
+    shape.GetPointIndicesAttr().Get(&indices);
+    VtVec3fArray offsets;
+    shape.GetOffsetsAttr().Get(&offsets);
+    std::string why = OffsetsCannotApply("its offsets", offsets.size(), indices, points);
+    for (const UsdSkelInbetweenShape &inbetween : shape.GetAuthoredInbetweens()) {
+        if (!why.empty()) break;
+        offsets.clear();
+        inbetween.GetOffsets(&offsets);
+        why = OffsetsCannotApply("the offsets of its inbetween \"" + inbetween.GetAttr().GetBaseName().GetString() +
+                                     "\"",
+                                 offsets.size(), indices, points);
+    }
+    return why;
+}
+
 } // namespace
+
+std::vector<std::string> LeaveOutBlendShapesThatCannotApply(const UsdStageRefPtr &stage,
+                                                            const std::vector<UsdTimeCode> &times) {
+    std::vector<std::string> warnings;
+    for (const UsdPrim &prim : stage->Traverse()) {
+        const UsdGeomPointBased pointBased{prim};
+        if (!pointBased || !prim.HasAPI<UsdSkelBindingAPI>()) continue;
+        const UsdSkelBindingAPI binding{prim};
+        VtTokenArray names;
+        SdfPathVector targets;
+        binding.GetBlendShapesAttr().Get(&names);
+        binding.GetBlendShapeTargetsRel().GetTargets(&targets);
+        // USD's skinning takes no blend shapes of a prim whose names and
+        // targets differ in number.
+        if (targets.empty() || names.size() != targets.size()) continue;
+        VtTokenArray keptNames;
+        SdfPathVector keptTargets;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const UsdSkelBlendShape shape{stage->GetPrimAtPath(targets[i])};
+            std::string why;
+            for (const UsdTimeCode &time : times) {
+                VtVec3fArray points;
+                // A prim without points renders nothing to deform.
+                if (!shape || !pointBased.GetPointsAttr().Get(&points, time) || points.empty()) continue;
+                why = BlendShapeCannotApply(shape, points.size());
+                if (!why.empty()) break;
+            }
+            if (why.empty()) {
+                keptNames.push_back(names[i]);
+                keptTargets.push_back(targets[i]);
+            } else {
+                warnings.push_back(prim.GetPath().GetString() + ": the blend shape \"" + names[i].GetString() + "\" (" +
+                                   targets[i].GetString() + ") is left out: " + why);
+            }
+        }
+        if (keptTargets.size() == targets.size()) continue;
+        const UsdEditContext session(stage, stage->GetSessionLayer());
+        binding.GetBlendShapesAttr().Set(keptNames);
+        binding.GetBlendShapeTargetsRel().SetTargets(keptTargets);
+    }
+    return warnings;
+}
 
 std::string UsdImagingCannotTake(const UsdStageRefPtr &stage, UsdTimeCode time, Population population) {
     for (const UsdPrim &prim : stage->Traverse(UsdTraverseInstanceProxies())) {

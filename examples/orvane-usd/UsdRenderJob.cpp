@@ -276,6 +276,10 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         const std::string problem = usd::UsdImagingCannotTake(stage, frame.time, usdOptions.population);
         if (!problem.empty()) throw RenderError("UsdImaging cannot render the stage: " + problem);
     }
+    std::vector<UsdTimeCode> times;
+    for (const Frame &frame : frames) times.push_back(frame.time);
+    for (const std::string &warning : usd::LeaveOutBlendShapesThatCannotApply(stage, times))
+        if (!quiet) err << kProgram << ": warning: " << warning << std::endl;
     // Once for the run, whatever the frames: what the stage authors that
     // the renderer does not translate.
     if (!quiet)

@@ -16,7 +16,8 @@
 // regressions in the checked build, and under scripts/fuzz-mutate.sh, a
 // mutation driver of its own (FuzzMutate.cpp), for a bounded time. Stages
 // that UsdImaging itself cannot take (StageChecks.h) count as refused, as
-// orvane-usd refuses them.
+// orvane-usd refuses them; blend shapes USD's deformer cannot apply are left
+// out of the stage, as orvane-usd leaves them out.
 #include "fuzz/FuzzTarget.h"
 
 #include "DetachedWork.h"
@@ -140,6 +141,10 @@ bool FuzzOne(const uint8_t *data, size_t size) {
         stage->HasAuthoredTimeCodeRange() ? UsdTimeCode(stage->GetStartTimeCode()) : UsdTimeCode::EarliestTime();
     // UsdImaging's own faults end the process; a host refuses such stages.
     if (!usd::UsdImagingCannotTake(stage, time, population).empty()) return false;
+    // Blend shapes USD's deformer cannot apply are left out, as orvane-usd
+    // leaves them out, each with a warning naming its prim.
+    for (const std::string &warning : usd::LeaveOutBlendShapesThatCannotApply(stage, {time}))
+        FUZZ_CHECK(warning.rfind("/", 0) == 0 && warning.find(": the blend shape \"") != std::string::npos);
     // What the stage authors that the renderer does not translate is found
     // as orvane-usd finds it, and every warning names its prim.
     for (const usd::UntranslatedUse &use : usd::FindUntranslatedAttributes(stage, population))

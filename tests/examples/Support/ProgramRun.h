@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,6 +28,7 @@ namespace orvane::examples {
 struct ProgramRun {
     int status = -1;
     std::string output;
+    bool timedOut = false; // killed at its deadline (RunProgramWithin)
 };
 
 // Starts args[0] with the arguments after it; -1 (a test failure) when it
@@ -53,12 +57,30 @@ inline int WaitForProgram(pid_t pid) {
     return status;
 }
 
-// Runs the program to its end, its output kept in `log` and `log`.err.
-inline ProgramRun RunProgram(const std::vector<std::string> &args, const std::string &log) {
+// Runs the program to its end, its output kept in `log` and `log`.err; a
+// run still going after `seconds` (when given) is killed, and marked so.
+inline ProgramRun RunProgram(const std::vector<std::string> &args, const std::string &log, double seconds = 0.0) {
     ProgramRun run;
     const pid_t pid = StartProgram(args, log, log + ".err");
     if (pid < 0) return run;
-    const int wait = WaitForProgram(pid);
+    int wait = 0;
+    if (seconds > 0.0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (pid_t ended = 0; ended != pid;) {
+            ended = waitpid(pid, &wait, WNOHANG);
+            if (ended < 0 && errno != EINTR) break;
+            if (ended == pid) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                run.timedOut = true;
+                ::kill(pid, SIGKILL);
+                wait = WaitForProgram(pid);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } else {
+        wait = WaitForProgram(pid);
+    }
     run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
     for (const std::string &file : {log, log + ".err"}) {
         std::ifstream in(file);
