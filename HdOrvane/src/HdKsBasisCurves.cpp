@@ -89,12 +89,9 @@ std::vector<GfVec2f> StrandUvs(const VtValue &value, const VtIntArray &curveCoun
 HdKsBasisCurves::HdKsBasisCurves(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &id)
     : HdBasisCurves(id), scene(scene), state(state) {
     HdKsSceneLock lock(state);
+    // New curves join the scene at their first sync, as a mesh does.
     curve = scene->GetCurve(id.GetString());
-    if (!curve) {
-        curve = std::make_shared<orvane::Curve>(id.GetString());
-        auto guard = scene->BeginEditing();
-        scene->AddCurve(curve);
-    }
+    if (!curve) curve = std::make_shared<orvane::Curve>(id.GetString());
     state.CancelRemoval(id.GetString());
 }
 
@@ -177,6 +174,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
 
     HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
+    if (scene->GetCurve(id.GetString()) != curve) scene->AddCurve(curve);
     curve->motionTransforms.clear();
     curve->instanceTransforms.clear();
     if (instancerId.IsEmpty()) {
@@ -226,7 +224,8 @@ void HdKsBasisCurves::Finalize(HdRenderParam *renderParam) {
     {
         HdKsSceneLock lock(state);
         state.Raise(HdKsRenderState::DirtyCurves);
-        state.RequestRemoval(GetId().GetString(), RemovalKind::Curve);
+        if (scene->GetCurve(GetId().GetString()) == curve)
+            state.RequestRemoval(GetId().GetString(), RemovalKind::Curve);
         state.geometryCategories.erase(GetId().GetString());
     }
     HdBasisCurves::Finalize(renderParam);

@@ -74,12 +74,11 @@ HdKsMesh::HdKsMesh(orvane::Scene *scene, HdKsRenderState &state, const SdfPath &
     : HdMesh(id), scene(scene), state(state) {
     HdKsSceneLock lock(state);
     const std::string &name = id.GetString();
+    // A new mesh joins the scene at its first sync: Hydra syncs no prim of
+    // a purpose the render does not draw (guide, proxy), which would stand
+    // in the scene without points.
     mesh = scene->GetMesh(name);
-    if (!mesh) {
-        mesh = std::make_shared<orvane::Mesh>(name);
-        auto guard = scene->BeginEditing();
-        scene->AddMesh(mesh);
-    }
+    if (!mesh) mesh = std::make_shared<orvane::Mesh>(name);
     state.CancelRemoval(name);
 }
 
@@ -113,6 +112,7 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
 
     HdKsSceneLock lock(state);
     auto guard = scene->BeginEditing();
+    if (scene->GetMesh(name) != mesh) scene->AddMesh(mesh);
     if (bits & HdChangeTracker::DirtyTransform) scene->MarkGeometryModified(name, orvane::Scene::GEOM_TRANSFORM);
     if (bits & HdChangeTracker::DirtyMaterialId) scene->MarkGeometryModified(name, orvane::Scene::GEOM_MATERIAL);
     if (bits & (HdChangeTracker::DirtyPoints | HdChangeTracker::DirtyNormals | HdChangeTracker::DirtyPrimvar |
@@ -348,7 +348,7 @@ void HdKsMesh::Finalize(HdRenderParam *renderParam) {
         HdKsSceneLock lock(state);
         const std::string &name = GetId().GetString();
         state.Raise(HdKsRenderState::DirtyMeshes);
-        state.RequestRemoval(name, RemovalKind::Mesh);
+        if (scene->GetMesh(name) == mesh) state.RequestRemoval(name, RemovalKind::Mesh);
         state.geometryCategories.erase(name);
         state.subdivisionFollowers.erase(name);
         if (geometryLight) {

@@ -6,7 +6,9 @@
 // centre line (a sphere of the local radius swept along it) more than a
 // pixel's half-diagonal inside must be covered, every pixel more than that
 // outside uncovered (CoverageStages.h); a curve of another basis or wrap
-// misses thousands of them.
+// misses thousands of them. Uniform displayColor and displayOpacity give
+// each curve of a prim its own: a tube's pixels read its colour's balance of
+// red and blue, and a curve of opacity 0 covers none of them.
 
 #include "Support/CoverageStages.h"
 
@@ -184,6 +186,70 @@ TEST_P(BasisCurvesCoverage, EachCurveCoversTheTubeItsBasisSays) {
         EXPECT_GT(inside, 100);
         EXPECT_EQ(wrongInside, 0) << "of " << inside << " pixels inside the tube";
         EXPECT_EQ(wrongOutside, 0) << "of " << outside << " pixels outside the tube";
+    }
+}
+
+TEST_P(BasisCurvesCoverage, EachCurveShowsItsOwnUniformColourAndOpacity) {
+    // Four linear curves of one prim, of 4, 2, 3 and 2 points, a colour and
+    // an opacity each: the last is not seen.
+    const std::vector<std::vector<float3>> curves{
+        {{-1.2f, 1.05f, 0}, {-0.4f, 1.15f, 0}, {0.4f, 0.95f, 0}, {1.2f, 1.05f, 0}},
+        {{-1.2f, 0.35f, 0}, {1.2f, 0.35f, 0}},
+        {{-1.2f, -0.35f, 0}, {0.0f, -0.25f, 0}, {1.2f, -0.35f, 0}},
+        {{-1.2f, -1.05f, 0}, {1.2f, -1.05f, 0}}};
+    const std::vector<float3> colours{{0.8f, 0, 0.2f}, {0.2f, 0, 0.8f}, {0.5f, 0, 0.5f}, {0.8f, 0, 0.2f}};
+    const std::vector<float> opacities{1, 1, 1, 0};
+    std::string counts, points, colourList, opacityList;
+    for (size_t k = 0; k < curves.size(); ++k) {
+        const char *sep = k ? ", " : "";
+        counts += sep + std::to_string(curves[k].size());
+        for (const float3 &p : curves[k]) points += (points.empty() ? "" : ", ") + preview::Vec(p.x, p.y, p.z);
+        colourList += sep + preview::Vec(colours[k].x, colours[k].y, colours[k].z);
+        opacityList += sep + std::to_string(opacities[k]);
+    }
+    const std::string stage = preview::Stage(
+        preview::Dome() + "def BasisCurves \"strands\"\n{\n    uniform token type = \"linear\"\n"
+        "    int[] curveVertexCounts = [" + counts + "]\n    point3f[] points = [" + points + "]\n"
+        "    float[] widths = [" + std::to_string(kWidth) + "] (\n        interpolation = \"constant\"\n    )\n"
+        "    color3f[] primvars:displayColor = [" + colourList + "] (\n        interpolation = \"uniform\"\n    )\n"
+        "    float[] primvars:displayOpacity = [" + opacityList +
+        "] (\n        interpolation = \"uniform\"\n    )\n}\n");
+    std::vector<std::vector<std::pair<float3, float>>> tubes;
+    std::vector<float3> ends;
+    for (const std::vector<float3> &c : curves) tubes.push_back(Samples({"linear", "bezier", "nonperiodic", c}, ends));
+
+    const std::vector<compute::float4> picture = coverage::Render(stage, GetParam(), 4);
+    const std::vector<double> rendered = coverage::RenderedCoverage(picture);
+    const double unit = coverage::kSize / (hydra_scene::aperture * hydra_scene::cameraZ); // pixels per unit at z = 0
+    const double margin = std::sqrt(0.5);
+    std::vector<int> inside(curves.size(), 0), wrong(curves.size(), 0);
+    std::vector<float3> sums(curves.size(), float3{0.0f});
+    for (int py = 0; py < coverage::kSize; ++py)
+        for (int px = 0; px < coverage::kSize; ++px) {
+            const coverage::Ray ray = coverage::CameraRay(px + 0.5, py + 0.5);
+            bool nearEnd = false;
+            for (const float3 &e : ends) nearEnd |= Distance(ray, e) * unit < 0.25 * unit + 2.0;
+            for (size_t k = 0; k < tubes.size() && !nearEnd; ++k) {
+                double gap = 1e9;
+                for (const auto &[q, r] : tubes[k]) gap = std::min(gap, (Distance(ray, q) - r) * unit);
+                if (gap >= -margin) continue;
+                const size_t i = size_t(py) * coverage::kSize + px;
+                ++inside[k];
+                sums[k] += picture[i].xyz();
+                wrong[k] += opacities[k] > 0.0f ? rendered[i] < 0.99 : rendered[i] > 0.01;
+            }
+        }
+    for (size_t k = 0; k < curves.size(); ++k) {
+        SCOPED_TRACE("curve " + std::to_string(k));
+        EXPECT_GT(inside[k], 100);
+        EXPECT_EQ(wrong[k], 0) << "of " << inside[k] << " pixels inside the tube, "
+                               << (opacities[k] > 0.0f ? "uncovered" : "covered");
+        if (opacities[k] == 0.0f) continue;
+        // A lambert tube of the colour under the white dome reflects each
+        // channel in proportion to it: red over red and blue is the
+        // colour's, whatever the light.
+        const float seen = sums[k].x / (sums[k].x + sums[k].z), wanted = colours[k].x / (colours[k].x + colours[k].z);
+        EXPECT_NEAR(seen, wanted, 0.02) << "red " << sums[k].x / inside[k] << ", blue " << sums[k].z / inside[k];
     }
 }
 

@@ -632,8 +632,8 @@ TEST_P(ImplicitShapeOutline, EachShapeOnEachAxisShowsTheOutlineOfUsdsMesh) {
             PXR_NS::UsdGeomXformable(prim).ComputeLocalToWorldTransform(PXR_NS::UsdTimeCode::Default());
         std::vector<Point2> film;
         for (const PXR_NS::GfVec3d &p : points) {
-            const PXR_NS::GfVec3d q = toWorld.Transform(p);
-            film.push_back(coverage::FilmPosition(q[0], q[1], q[2]));
+            const PXR_NS::GfVec2d q = coverage::Project(toWorld.Transform(p));
+            film.push_back({q[0], q[1]});
         }
         double perimeter = 0.0;
         const Outline expected = PolygonOutline(ConvexHull(film), &perimeter);
