@@ -28,7 +28,7 @@ namespace orvane::examples {
 struct ProgramRun {
     int status = -1;
     std::string output;
-    bool timedOut = false; // killed at its deadline (RunProgramWithin)
+    bool timedOut = false; // killed at its deadline (RunProgram's seconds)
 };
 
 // Starts args[0] with the arguments after it; -1 (a test failure) when it
@@ -68,7 +68,9 @@ inline ProgramRun RunProgram(const std::vector<std::string> &args, const std::st
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (pid_t ended = 0; ended != pid;) {
             ended = waitpid(pid, &wait, WNOHANG);
-            if (ended < 0 && errno != EINTR) break;
+            // A child that cannot be waited for is a failed run, never a
+            // clean exit.
+            if (ended < 0 && errno != EINTR) return run;
             if (ended == pid) break;
             if (std::chrono::steady_clock::now() > deadline) {
                 run.timedOut = true;
