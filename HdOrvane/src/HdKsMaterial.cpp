@@ -125,7 +125,10 @@ std::string HdKsMaterial::RelativeName(const SdfPath &path) const {
 }
 
 void HdKsMaterial::TranslateDisplacementNetwork(const HdMaterialNetwork &network, const TerminalPaths &terminals) {
-    if (network.nodes.size() < 2) return;
+    // A displacement shader of its own height alone is a whole network; a
+    // terminal that is no displacement shader (the preview surface's own
+    // displacement) leaves no geometry root and is dropped below.
+    if (network.nodes.empty()) return;
     displacement = orvane::GraphGeometryMaterial::Create(GetId().GetString());
     const HdMaterialNode *terminal = TerminalNode(network, terminals);
     TranslateNetwork(*this, network, displacement.get(), terminal ? RelativeName(terminal->path) : std::string());

@@ -13,6 +13,7 @@
 
 #include "Support/HydraSession.h"
 #include "Support/PreviewStages.h"
+#include "Support/SphereStages.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,13 @@ namespace orvane::test {
 namespace {
 
 using preview::Num;
-
-constexpr int kSize = 64;
-constexpr double kView = 2.2; // the orthographic view's width and height, in units
+using sphere::kSize;
+using sphere::Coordinate;
 
 // The definition's specular reflectance of a dielectric of `ior`.
 double Reflectance(double ior, double cosine) {
     const double r = (1.0 - ior) / (1.0 + ior), f0 = r * r;
     return f0 + (1.0 - f0) * std::pow(1.0 - cosine, 5.0);
-}
-
-std::string Camera() {
-    return "def Camera \"camera\"\n{\n    token projection = \"orthographic\"\n"
-           "    float horizontalAperture = " + Num(10.0 * kView) + "\n    float verticalAperture = " + Num(10.0 * kView) +
-           "\n    double3 xformOp:translate = (0, 0, 10)\n    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
 }
 
 // A black, smooth preview surface of `ior` (and `more` inputs).
@@ -49,60 +43,34 @@ std::string Look(double ior, const std::string &more = {}, const std::string &co
 }
 
 std::string SphereStage(double ior, const std::string &colour = "(0, 0, 0)", double roughness = 0.0) {
-    return "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + Camera() + preview::Dome() +
-           Look(ior, {}, colour, roughness) +
-           "def Points \"ball\" (\n    prepend apiSchemas = [\"MaterialBindingAPI\"]\n)\n{\n"
-           "    point3f[] points = [(0, 0, 0)]\n    float[] widths = [2]\n"
-           "    rel material:binding = </World/look>\n}\n}\n";
+    return sphere::Stage(Look(ior, {}, colour, roughness));
 }
 
-std::vector<compute::float4> Render(const std::string &stage, int integrator = 0) {
-    HydraSession session(StageFromText(stage), usd::Population::SceneIndices);
-    UseRenderSettings(session, 64);
-    session.Setting("integrator", PXR_NS::VtValue(integrator));
-    // The means bound a statistic of the render's samples: a seed of its own.
-    session.Core().GetRenderSettingInterface().setInt("seed", 6);
-    return session.Render(kSize, kSize);
-}
-
-// The view's point (x, y) of film position (px, py) in pixels.
-double Coordinate(double p) { return (p / kSize - 0.5) * kView; }
-
-// Rings of the sphere's disc (radii as fractions of its own), each read as
-// the mean over the pixels whose centres lie in it, against the mean of the
-// definition's F over the same pixels (4 x 4 points each).
-struct Ring {
-    double from, to;
-};
-constexpr Ring kRings[] = {{0.0, 0.5}, {0.5, 0.8}, {0.8, 0.95}};
+// Rings of the sphere's disc, each read as the mean over the pixels whose
+// centres lie in it against the mean of the definition's F over the same
+// pixels.
+constexpr sphere::Ring kRings[] = {{0.0, 0.5}, {0.5, 0.8}, {0.8, 0.95}};
 
 void ExpectSphereReads(const std::vector<compute::float4> &picture, double ior) {
-    for (const Ring &ring : kRings) {
-        double seen = 0.0, wanted = 0.0;
-        int n = 0;
-        for (int py = 0; py < kSize; ++py)
-            for (int px = 0; px < kSize; ++px) {
-                const double r = std::hypot(Coordinate(px + 0.5), Coordinate(py + 0.5));
-                if (r < ring.from || r >= ring.to) continue;
-                double f = 0.0;
-                for (int j = 0; j < 4; ++j)
-                    for (int i = 0; i < 4; ++i) {
-                        const double x = Coordinate(px + (i + 0.5) / 4), y = Coordinate(py + (j + 0.5) / 4);
-                        f += Reflectance(ior, std::sqrt(std::max(0.0, 1.0 - x * x - y * y))) / 16.0;
-                    }
-                const compute::float4 &p = picture[size_t(py) * kSize + px];
-                seen += (double(p.x) + p.y + p.z) / 3.0;
-                wanted += f;
-                ++n;
-            }
-        ASSERT_GT(n, 0);
-        EXPECT_NEAR(seen / n, wanted / n, 0.01 * wanted / n + 1e-4)
-            << "ior " << ior << ", the ring from " << ring.from << " to " << ring.to << " of the disc (" << n
+    for (const sphere::Ring &ring : kRings) {
+        const sphere::RingReading r = sphere::ReadRing(picture, ring, [ior](double cosine) {
+            return compute::float3{float(Reflectance(ior, cosine))};
+        });
+        const double seen = (double(r.seen.x) + r.seen.y + r.seen.z) / 3.0, wanted = r.wanted.x;
+        EXPECT_NEAR(seen, wanted, 0.01 * wanted + 1e-4)
+            << "ior " << ior << ", the ring from " << ring.from << " to " << ring.to << " of the disc (" << r.pixels
             << " pixels)";
     }
 }
 
-TEST(PreviewSurfaceIor, ASmoothSphereReflectsTheDefinitionsFresnel) {
+class PreviewSurfaceIor : public HydraPopulationTest {
+protected:
+    std::vector<compute::float4> Render(const std::string &stage, int integrator = 0) const {
+        return sphere::Render(stage, GetParam(), 64, integrator);
+    }
+};
+
+TEST_P(PreviewSurfaceIor, ASmoothSphereReflectsTheDefinitionsFresnel) {
     // 0.5 and 2 share their F0 (1/9); 1 reflects only towards the rim.
     for (const double ior : {0.5, 1.0, 1.5, 2.0}) {
         SCOPED_TRACE(ior);
@@ -110,11 +78,11 @@ TEST(PreviewSurfaceIor, ASmoothSphereReflectsTheDefinitionsFresnel) {
     }
 }
 
-TEST(PreviewSurfaceIor, TheWavefrontReadsTheSame) { ExpectSphereReads(Render(SphereStage(0.5), 1), 0.5); }
+TEST_P(PreviewSurfaceIor, TheWavefrontReadsTheSame) { ExpectSphereReads(Render(SphereStage(0.5), 1), 0.5); }
 
 // White and rough: what the specular layer reflects and what it passes to
 // the diffuse layer sum to the dome's 1, for an ior below 1 as above it.
-TEST(PreviewSurfaceIor, AWhiteSphereReadsTheDome) {
+TEST_P(PreviewSurfaceIor, AWhiteSphereReadsTheDome) {
     for (const double ior : {0.5, 1.5}) {
         SCOPED_TRACE(ior);
         const std::vector<compute::float4> picture = Render(SphereStage(ior, "(1, 1, 1)", 0.5));
@@ -135,7 +103,7 @@ TEST(PreviewSurfaceIor, AWhiteSphereReadsTheDome) {
 // there in half the samples, where it reflects the dome by the definition's
 // F at cosine 0.5 (beyond 30 degrees a dielectric of relative index 0.5
 // would reflect all), and letting the dome through in the other half.
-TEST(PreviewSurfaceIor, APartlyTransparentSurfaceBlendsItsReflectance) {
+TEST_P(PreviewSurfaceIor, APartlyTransparentSurfaceBlendsItsReflectance) {
     const double c = 0.5, s = std::sqrt(0.75); // the quad's normal: (0, s, c)
     const std::string quad = "def Mesh \"quad\" (\n    prepend apiSchemas = [\"MaterialBindingAPI\"]\n)\n{\n"
                              "    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n"
@@ -143,8 +111,7 @@ TEST(PreviewSurfaceIor, APartlyTransparentSurfaceBlendsItsReflectance) {
                              Num(-2 * c) + ", " + Num(2 * s) + "), (2, " + Num(2 * c) + ", " + Num(-2 * s) +
                              "), (-2, " + Num(2 * c) + ", " + Num(-2 * s) + ")]\n"
                              "    rel material:binding = </World/look>\n}\n";
-    const std::string stage = "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + Camera() +
-                              preview::Dome() + Look(0.5, "        float inputs:opacity = 0.5\n") + quad + "}\n";
+    const std::string stage = sphere::Around(Look(0.5, "        float inputs:opacity = 0.5\n") + quad);
     const std::vector<compute::float4> picture = Render(stage);
     // The middle of the view, which the quad covers.
     double sum = 0.0, sum2 = 0.0;
@@ -161,6 +128,10 @@ TEST(PreviewSurfaceIor, APartlyTransparentSurfaceBlendsItsReflectance) {
     const double expected = 0.5 * Reflectance(0.5, c) + 0.5;
     EXPECT_NEAR(mean, expected, 4.0 * error + 0.01 * expected) << "+- " << error;
 }
+
+INSTANTIATE_TEST_SUITE_P(Population, PreviewSurfaceIor,
+                         ::testing::Values(usd::Population::SceneIndices, usd::Population::LegacyDelegate),
+                         PopulationName);
 
 } // namespace
 } // namespace orvane::test

@@ -19,6 +19,7 @@
 // "domeLightVisible" hides them; other lights are not.
 
 #include "Support/HydraSession.h"
+#include "Support/LightStages.h"
 #include "Support/PreviewStages.h"
 
 #include "Internal/Support/TempFolder.h"
@@ -42,11 +43,20 @@
 namespace orvane::test {
 namespace {
 
-using Rgb = std::array<double, 3>;
+using lights::albedo;
+using lights::Configure;
+using lights::DiscIrradiance;
+using lights::DiscSolidAngle;
+using lights::film;
+using lights::LightPrim;
+using lights::pi;
+using lights::Read;
+using lights::Reading;
+using lights::RectIrradiance;
+using lights::Rgb;
+using lights::SphereIrradiance;
+using lights::Stage;
 
-constexpr double pi = 3.14159265358979323846;
-constexpr double albedo = 0.5;
-constexpr uint32_t film = 16;
 // 2^8 = 256 samples a pixel: a mean over 16 x 16 pixels with a standard
 // error of at most 0.06 % (the tubes': 2^12, for 0.05 %: where a tube is the
 // only light the light choice draws fewer candidates, and each sample of it is
@@ -54,100 +64,9 @@ constexpr uint32_t film = 16;
 // samples takes one of its halves' colours).
 constexpr int sampleExponent = 8, tubeSampleExponent = 12, textureSampleExponent = 10;
 
-std::string Vec(double x, double y, double z) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
-}
-
-// A light prim of `type` named "light" with `inputs` (attribute lines),
-// moved to `at` and turned by `rotate` (degrees about X, Y, Z).
-std::string LightPrim(const std::string &type, const std::string &inputs, const std::array<double, 3> &at = {0, 0, 0},
-                      const std::array<double, 3> &rotate = {0, 0, 0}, const std::string &schemas = {}) {
-    std::string text = "def " + type + " \"light\"";
-    if (!schemas.empty()) text += " (\n    prepend apiSchemas = [" + schemas + "]\n)";
-    return text + "\n{\n" + inputs + "    double3 xformOp:translate = " + Vec(at[0], at[1], at[2]) +
-           "\n    float3 xformOp:rotateXYZ = " + Vec(rotate[0], rotate[1], rotate[2]) +
-           "\n    uniform token[] xformOpOrder = [\"xformOp:translate\", \"xformOp:rotateXYZ\"]\n}\n";
-}
-
-// A Z-up stage: a lambert ground of `albedo` at z = 0 facing +z, `light`,
-// and a camera at height 3 above (x, y) looking straight down, its film
-// 0.003 wide on the ground, so that the picture is the irradiance there.
-std::string Stage(const std::string &light, double x, double y) {
-    return "#usda 1.0\n(\n    upAxis = \"Z\"\n    metersPerUnit = 1\n)\ndef Xform \"World\"\n{\n"
-           "def Mesh \"ground\" (\n    prepend apiSchemas = [\"MaterialBindingAPI\"]\n)\n{\n"
-           "    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n"
-           "    point3f[] points = [(-50, -50, 0), (50, -50, 0), (50, 50, 0), (-50, 50, 0)]\n"
-           "    rel material:binding = </World/lambert>\n}\n"
-           "def Material \"lambert\"\n{\n"
-           "    token outputs:surface.connect = </World/lambert/surface.outputs:surface>\n"
-           "    def Shader \"surface\"\n    {\n"
-           "        uniform token info:id = \"arnold:standard_surface\"\n"
-           "        float inputs:base = 1\n"
-           "        color3f inputs:base_color = " + Vec(albedo, albedo, albedo) + "\n"
-           "        float inputs:specular = 0\n"
-           "        token outputs:surface\n    }\n}\n" +
-           light +
-           "def Camera \"camera\"\n{\n"
-           "    float focalLength = 1000\n    float horizontalAperture = 1\n    float verticalAperture = 1\n"
-           "    float2 clippingRange = (0.01, 1000)\n"
-           "    double3 xformOp:translate = " + Vec(x, y, 3) + "\n"
-           "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n}\n";
-}
-
-// The mean of a rendered picture's channels and the standard error of
-// each, from the spread of its pixels.
-struct Reading {
-    Rgb mean{}, error{};
-};
-
-// The settings every picture here is rendered with: no pixel filter and no
-// clamps, 2^samples samples a pixel.
-void Configure(HydraSession &session, int samples, const std::vector<std::pair<const char *, bool>> &settings = {}) {
-    session.Setting("filterType", PXR_NS::VtValue(0));
-    session.Setting("directClamp", PXR_NS::VtValue(0.0f));
-    session.Setting("indirectClamp", PXR_NS::VtValue(0.0f));
-    session.Setting("sampleCount", PXR_NS::VtValue(samples));
-    for (const auto &[key, value] : settings) session.Setting(key, PXR_NS::VtValue(value));
-}
-
-Reading Read(const std::vector<compute::float4> &pixels) {
-    Reading r;
-    for (int c = 0; c < 3; ++c) {
-        double sum = 0.0, squares = 0.0;
-        for (const compute::float4 &p : pixels) {
-            sum += p[c];
-            squares += double(p[c]) * p[c];
-        }
-        const double n = double(pixels.size());
-        r.mean[c] = sum / n;
-        r.error[c] = std::sqrt(std::max(0.0, squares / n - r.mean[c] * r.mean[c]) / (n - 1.0));
-    }
-    return r;
-}
-
 Reading Render(const std::string &stage, usd::Population population, int samples = sampleExponent,
                const std::vector<std::pair<const char *, bool>> &settings = {}) {
-    HydraSession session(StageFromText(stage), population);
-    Configure(session, samples, settings);
-    return Read(session.Render(film, film));
-}
-
-// The solid angle of a disc of full angular diameter `degrees`, and the
-// irradiance at normal incidence from such a disc of radiance 1 (its
-// projected solid angle, pi sin^2 of the half-angle).
-double DiscSolidAngle(double degrees) { return 2.0 * pi * (1.0 - std::cos(degrees * pi / 360.0)); }
-double DiscIrradiance(double degrees) {
-    const double s = std::sin(degrees * pi / 360.0);
-    return pi * s * s;
-}
-
-// Irradiance at a point on the axis of a rectangle of radiance 1, w x h, at
-// distance d: four times the corner's (the parallel-rectangle form factor,
-// times pi).
-double RectIrradiance(double w, double h, double d) {
-    const double a = 0.5 * w / d, b = 0.5 * h / d;
-    const double sa = std::sqrt(1.0 + a * a), sb = std::sqrt(1.0 + b * b);
-    return 4.0 * 0.5 * (a / sa * std::atan(b / sa) + b / sb * std::atan(a / sb));
+    return lights::Render(stage, population, samples, settings);
 }
 
 // Irradiance at ground point (px, py) from the rectangle [x0, x1] x [y0, y1]
@@ -167,10 +86,6 @@ double RectIrradianceAt(double x0, double x1, double y0, double y1, double h, do
 // Irradiance at a point on the axis of a disc of radiance 1, radius r, at
 // distance d.
 double DiskIrradiance(double r, double d) { return pi * r * r / (r * r + d * d); }
-
-// Irradiance from a sphere of radiance 1, radius r, its centre at distance d
-// straight above the point.
-double SphereIrradiance(double r, double d) { return pi * r * r / (d * d); }
 
 // Irradiance at ground point (px, py) from a tube of radiance 1 along x,
 // length `length`, radius r, its axis at height h over the origin: the

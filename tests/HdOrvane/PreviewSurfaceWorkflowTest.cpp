@@ -1,0 +1,202 @@
+// UsdPreviewSurface's workflows and layers at values other than their
+// defaults, on a sphere under a uniform white dome of radiance 1 (what it
+// reflects there is its reflectance; SphereStages.h), through real Hydra on
+// both of UsdImaging's paths. The definition (shaderDefs.usda) gives, for a
+// smooth surface (roughness 0) seen at the cosine c to its normal:
+// - metallic 1: F0 and F90 are both the diffuse colour, so the surface
+//   reflects that colour at every angle, read per channel over every ring;
+// - useSpecularWorkflow 1: Schlick's F0 + (1 - F0)(1 - c)^5 with F0 =
+//   specularColor and a white edge; the largest channel (whose edge is
+//   white here too: the renderer tints the edge by the colour over that
+//   channel) follows the curve out to the rim, every channel near normal
+//   incidence;
+// - clearcoat: a second, white specular layer of index 1.5 on top, F0 =
+//   0.04, weighed by clearcoat; read over a black surface of ior 1 (whose
+//   own layer reflects nothing at normal incidence) near normal incidence
+//   only, where the definition's Schlick term and the renderer's exact
+//   dielectric reflectance agree.
+// Near normal incidence is the disc within 0.25 of the centre (c > 0.968,
+// where Schlick's term is below 1e-7). A white surface reflects no more
+// than the dome sends (it never reads above 1) and a white metal reflects
+// all of it (1 within 1 %).
+
+#include "Support/HydraSession.h"
+#include "Support/PreviewStages.h"
+#include "Support/SphereStages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+using compute::float3;
+using preview::Num;
+
+
+std::string Colour(const float3 &c) { return preview::Vec(c.x, c.y, c.z); }
+
+// The material /World/look: a preview surface of `inputs`.
+std::string Look(const std::string &inputs) { return preview::Material("look", inputs); }
+
+// A mirror's reading, the same at every sample but for where in its pixel
+// each falls: within 0.5 % of what is expected (a 1 % loss fails), and a
+// floor of 1e-5 for a reading near 0.
+double Bound(double expected) { return 0.005 * expected + 1e-5; }
+
+// Which rings of the disc follow the definition's curve beyond its centre.
+enum class Rings { CentreOnly, EveryChannel, LargestChannel };
+
+struct MirrorCase {
+    const char *what;
+    std::string inputs;
+    float3 f0, f90; // the reflectance at normal and at grazing incidence, per channel
+    Rings rings;
+    // Samples a pixel: a mirror reads the same at every sample; a coat is
+    // drawn beside the layer below it, and its 0.04 (and half of it) needs some
+    // 2 x 10^3 samples a pixel for a 1 % loss to show.
+    int samples = 16;
+};
+
+std::vector<MirrorCase> MirrorCases() {
+    const float3 metal{0.9f, 0.6f, 0.3f}, specular{0.6f, 0.3f, 0.15f}, white{1.0f};
+    const std::string smooth = "        float inputs:roughness = 0\n";
+    const std::string black = "        color3f inputs:diffuseColor = (0, 0, 0)\n";
+    // A black surface whose own specular layer (ior 1: F0 = 0) reflects
+    // nothing at normal incidence: what the centre reads is the coat's.
+    const std::string bare = black + smooth + "        float inputs:ior = 1\n";
+    return {
+        {"metallic 1: F0 and F90 are the diffuse colour",
+         "        float inputs:metallic = 1\n        color3f inputs:diffuseColor = " + Colour(metal) + "\n" + smooth,
+         metal, metal, Rings::EveryChannel},
+        {"the specular workflow: F0 is the specular colour",
+         "        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = " + Colour(specular) +
+             "\n" + black + smooth,
+         specular, white, Rings::LargestChannel},
+        {"the specular workflow ignores metallic",
+         "        int inputs:useSpecularWorkflow = 1\n        float inputs:metallic = 1\n"
+         "        color3f inputs:specularColor = " + Colour(specular) + "\n" + black + smooth,
+         specular, white, Rings::LargestChannel},
+        {"the metallic workflow ignores the specular colour",
+         "        float inputs:metallic = 1\n        color3f inputs:specularColor = (0, 0, 0)\n"
+         "        color3f inputs:diffuseColor = " + Colour(metal) + "\n" + smooth,
+         metal, metal, Rings::EveryChannel},
+        {"clearcoat 1 over black: the coat's 0.04",
+         bare + "        float inputs:clearcoat = 1\n        float inputs:clearcoatRoughness = 0\n", float3{0.04f}, white,
+         Rings::CentreOnly, 2048},
+        {"clearcoat 0.5 over black: half the coat's 0.04",
+         bare + "        float inputs:clearcoat = 0.5\n        float inputs:clearcoatRoughness = 0\n", float3{0.02f}, white,
+         Rings::CentreOnly, 2048},
+    };
+}
+
+// Schlick's transition from f0 to f90 at the cosine.
+float3 Reflectance(const MirrorCase &c, double cosine) {
+    float3 f;
+    for (int k = 0; k < 3; ++k) f[k] = float(c.f0[k] + (c.f90[k] - c.f0[k]) * std::pow(1.0 - cosine, 5.0));
+    return f;
+}
+
+class PreviewSurfaceWorkflow : public HydraPopulationTest {};
+
+TEST_P(PreviewSurfaceWorkflow, ASmoothSurfaceReflectsTheDefinitionsF0) {
+    for (const MirrorCase &c : MirrorCases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<compute::float4> picture =
+            sphere::Render(sphere::Stage(Look(c.inputs)), GetParam(), c.samples);
+        const sphere::Ring middle{0.0, 0.25};
+        const sphere::RingReading centre =
+            sphere::ReadRing(picture, middle, [&c](double cosine) { return Reflectance(c, cosine); });
+        for (int k = 0; k < 3; ++k) {
+            // Within 0.3 % and four standard errors, those small enough
+            // (below 0.6 %) that a 1 % loss fails.
+            const double error = sphere::ReadDisc(picture, k, middle).error;
+            EXPECT_NEAR(centre.seen[k], centre.wanted[k], 0.003 * centre.wanted[k] + 4.0 * error + 1e-5)
+                << "channel " << k << ", standard error " << error;
+            EXPECT_LT(4.0 * error, 0.006 * centre.wanted[k]) << "channel " << k << ": too noisy to show 1 %";
+        }
+        std::printf("statistic: %s: the centre reads (%.4f, %.4f, %.4f), expected (%.4f, %.4f, %.4f)\n", c.what,
+                    centre.seen.x, centre.seen.y, centre.seen.z, centre.wanted.x, centre.wanted.y, centre.wanted.z);
+        if (c.rings == Rings::CentreOnly) continue;
+        int largest = 0;
+        for (int k = 1; k < 3; ++k)
+            if (c.f0[k] > c.f0[largest]) largest = k;
+        for (const sphere::Ring &ring : {sphere::Ring{0.25, 0.5}, sphere::Ring{0.5, 0.8}, sphere::Ring{0.8, 0.95}}) {
+            const sphere::RingReading r =
+                sphere::ReadRing(picture, ring, [&c](double cosine) { return Reflectance(c, cosine); });
+            for (int k = 0; k < 3; ++k) {
+                if (c.rings == Rings::LargestChannel && k != largest) continue;
+                EXPECT_NEAR(r.seen[k], r.wanted[k], Bound(r.wanted[k]))
+                    << "channel " << k << ", the ring from " << ring.from << " to " << ring.to;
+            }
+        }
+    }
+}
+
+struct FurnaceCase {
+    const char *what;
+    std::string inputs;
+    bool whole; // reflects all of the dome: reads 1 within 1 %
+};
+
+std::vector<FurnaceCase> FurnaceCases() {
+    const std::string white = "        color3f inputs:diffuseColor = (1, 1, 1)\n";
+    return {
+        {"a smooth white metal", "        float inputs:metallic = 1\n        float inputs:roughness = 0\n" + white, true},
+        {"a rough white metal", "        float inputs:metallic = 1\n        float inputs:roughness = 0.7\n" + white, true},
+        {"half metal, half white dielectric", "        float inputs:metallic = 0.5\n        float inputs:roughness = 0.3\n" + white,
+         false},
+        {"white under a rough clearcoat",
+         white + "        float inputs:clearcoat = 1\n        float inputs:clearcoatRoughness = 0.3\n"
+                 "        float inputs:roughness = 0.2\n",
+         false},
+        // Specular colours whose F0 lies within the renderer's layering (an
+        // index of at most 3: F0 up to 0.25).
+        {"white of the specular workflow, a specular colour of 0.2",
+         white + "        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = (0.2, 0.2, 0.2)\n"
+                 "        float inputs:roughness = 0.3\n",
+         false},
+        {"white of the specular workflow, a specular colour of 0.25",
+         white + "        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = (0.25, 0.25, 0.25)\n"
+                 "        float inputs:roughness = 0.6\n",
+         false},
+    };
+}
+
+// 256 samples a pixel: the disc's mean of some 2400 pixels then has a
+// standard error far below 0.25 % (checked), so that a 1 % loss or gain
+// shows. Each ring of the disc is read on its own: a gain at grazing views
+// does not hide behind a loss at the centre.
+TEST_P(PreviewSurfaceWorkflow, AWhiteSurfaceReflectsNoMoreThanTheDome) {
+    for (const FurnaceCase &c : FurnaceCases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<compute::float4> picture = sphere::Render(sphere::Stage(Look(c.inputs)), GetParam(), 256);
+        for (int k = 0; k < 3; ++k) {
+            const sphere::DiscReading disc = sphere::ReadDisc(picture, k);
+            EXPECT_LT(4.0 * disc.error, 0.0025) << "channel " << k << ": too noisy to show 1 %";
+            if (c.whole) {
+                EXPECT_NEAR(disc.mean, 1.0, 0.01) << "channel " << k;
+            }
+            for (const sphere::Ring &ring : {sphere::Ring{0.0, 0.5}, sphere::Ring{0.5, 0.8}, sphere::Ring{0.8, 0.95}}) {
+                const sphere::DiscReading r = sphere::ReadDisc(picture, k, ring);
+                EXPECT_LE(r.mean, 1.0 + 4.0 * r.error + 1e-3)
+                    << "channel " << k << ", the ring from " << ring.from << " to " << ring.to << ": " << r.mean
+                    << " +- " << r.error;
+            }
+            if (k == 0)
+                std::printf("statistic: %s reads %.4f (+- %.4f) over the disc, bound %s\n", c.what, disc.mean,
+                            disc.error, c.whole ? "1 +- 0.01" : "at most 1");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Population, PreviewSurfaceWorkflow,
+                         ::testing::Values(usd::Population::SceneIndices, usd::Population::LegacyDelegate),
+                         PopulationName);
+
+} // namespace
+} // namespace orvane::test
