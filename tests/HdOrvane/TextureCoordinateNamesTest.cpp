@@ -133,6 +133,10 @@ TEST_P(TextureCoordinateNames, AReaderReadsTheSetItsVarnameNames) {
         {"a varname connected to the material's interface", {{"map1"}},
          "        string inputs:varname.connect = </World/look.inputs:uvSet>\n", 0, false,
          "    string inputs:uvSet = \"map1\"\n"},
+        {"a token varname connected to the material's interface, over st_faceVarying indexed per face corner",
+         {{"st_faceVarying", false, true}},
+         "        token inputs:varname.connect = </World/look.inputs:frame:stPrimvarName>\n", 0, false,
+         "    token inputs:frame:stPrimvarName = \"st_faceVarying\"\n"},
         {"UVMap beside st", {st, flippedUVMap}, Varname("UVMap"), 1},
         {"st beside UVMap, after it", {flippedUVMap, st}, Varname("st"), 1},
         {"st read as a colour", {flippedSt}, Varname("st"), 0, true},
@@ -212,7 +216,8 @@ TEST_P(TextureCoordinateNames, EachTextureOfAMeshOfTwoSetsReadsTheSetItsReaderNa
 // quarter across from its own: the points of a point set (spheres of
 // radius 0.2), the curves of a curves prim (linear, 0.3 wide and long) and
 // the instances of a point instancer (squares of side 0.4) whose instance
-// primvar UVMap the prototype's texture reads.
+// primvar UVMap the prototype's texture reads; and the points of a set
+// whose st its reader gives as it stands.
 TEST_P(TextureCoordinateNames, EachPointCurveAndInstanceReadsTheImageAtItsValueOfTheNamedSet) {
     const std::string binding = "    rel material:binding = </World/look>\n";
     const std::string bound = " (\n    prepend apiSchemas = [\"MaterialBindingAPI\"]\n)\n";
@@ -225,14 +230,27 @@ TEST_P(TextureCoordinateNames, EachPointCurveAndInstanceReadsTheImageAtItsValueO
             ends += sep + Vec(x - 0.15, y, 0) + ", " + Vec(x + 0.15, y, 0);
             values += sep + "(" + Num((1 - x) / 2) + ", " + Num((1 - y) / 2) + ")";
         }
-    const auto uvMap = [&](const char *interpolation) {
-        return "    texCoord2f[] primvars:UVMap = [" + values + "] (\n        interpolation = \"" + interpolation +
-               "\"\n    )\n";
+    const auto set = [&](const char *name, const char *interpolation) {
+        return "    texCoord2f[] primvars:" + std::string(name) + " = [" + values +
+               "] (\n        interpolation = \"" + interpolation + "\"\n    )\n";
     };
-    const std::vector<std::pair<const char *, std::string>> prims = {
-        {"points", "def Points \"pts\"" + bound + "{\n    point3f[] points = [" + centres +
-                       "]\n    float[] widths = [0.4] (\n        interpolation = \"constant\"\n    )\n" +
-                       uvMap("vertex") + binding + "}\n"},
+    const auto uvMap = [&](const char *interpolation) { return set("UVMap", interpolation); };
+    const auto points = [&](const char *name) {
+        return "def Points \"pts\"" + bound + "{\n    point3f[] points = [" + centres +
+               "]\n    float[] widths = [0.4] (\n        interpolation = \"constant\"\n    )\n" +
+               set(name, "vertex") + binding + "}\n";
+    };
+    struct PrimCase {
+        const char *what;
+        std::string prim;
+        const char *reads = "UVMap"; // the reader's varname
+        bool direct = false;         // its value is the emission, not the texture's st
+    };
+    const std::vector<PrimCase> prims = {
+        {"points", points("UVMap")},
+        // A point has no uv of its own for a texture's lookup; its st is
+        // read as any primvar.
+        {"points, their st read as it stands", points("st"), "st", true},
         {"curves", "def BasisCurves \"hairs\"" + bound + "{\n    uniform token type = \"linear\"\n"
                        "    int[] curveVertexCounts = [2, 2, 2, 2]\n    point3f[] points = [" + ends +
                        "]\n    float[] widths = [0.3] (\n        interpolation = \"constant\"\n    )\n" +
@@ -244,11 +262,17 @@ TEST_P(TextureCoordinateNames, EachPointCurveAndInstanceReadsTheImageAtItsValueO
                                 .extra = {}, .stName = ""}) +
                           "    }\n}\n"},
     };
-    for (const auto &[what, prim] : prims) {
-        SCOPED_TRACE(what);
-        const std::vector<compute::float4> picture =
-            coverage::Render(Stage(prim + EmittingLook("look", Varname("UVMap"))), GetParam(), kExponent);
-        ExpectQuarters(picture, [](double x, double y) { return QuarterColour((1 - x) / 2, (1 - y) / 2); }, 0.08);
+    for (const PrimCase &c : prims) {
+        SCOPED_TRACE(c.what);
+        const std::vector<compute::float4> picture = coverage::Render(
+            Stage(c.prim + EmittingLook("look", Varname(c.reads), c.direct)), GetParam(), kExponent);
+        ExpectQuarters(
+            picture,
+            [&](double x, double y) {
+                const double s = (1 - x) / 2, t = (1 - y) / 2;
+                return c.direct ? compute::float3{float(s), float(t), 0.0f} : QuarterColour(s, t);
+            },
+            0.08);
     }
 }
 

@@ -237,8 +237,10 @@ public:
         bindless.emplace_on_update(CurveSlot(dataIdx, CURVE_SLOT_CONTROL_POINTS), *points);
         bindless.emplace_on_update(CurveSlot(dataIdx, CURVE_SLOT_SEGMENT_STARTS), *segments);
         bindless.emplace_on_update(CurveSlot(dataIdx, CURVE_SLOT_SEGMENT_RECORDS), *segmentRecords);
-        // The strand's uv, which a material may read by name too.
-        if (curve.primvars.count("uv")) record.flags |= CURVE_ATTRIBUTE_UV;
+        if (curve.primvars.count("uv")) {
+            names.erase("uv");
+            record.flags |= CURVE_ATTRIBUTE_UV;
+        }
 
         const uint32_t count = static_cast<uint32_t>(std::max<size_t>(1u, curve.instanceTransforms.size()));
         BindCurvePrimvars(target, curve, names, next, next + count);

@@ -260,9 +260,8 @@ bool BuildMeshResource(Stream &stream, DeviceResource &resource, MeshDeviceData 
         bits |= MESH_ATTRIBUTE_NORMAL;
         context.ComputeNormals(winding, stream, positions->view(), triangles->view(), TypedView<float3>(normals));
     }
-    // The uv stays among the primvars a material may read by name too (a
-    // reader of st whose value is no texture's lookup).
     if (const Primvar *uv = find("uv")) {
+        names.erase("uv");
         if (LoadCornerAttribute(context, stream, *uv, PrimvarDataType::Float2, "UV primvar is not varying", "uv", id,
                                 faces, vertexCount, *triangles, cornerTriangles, uvs))
             bits |= MESH_ATTRIBUTE_UV;
