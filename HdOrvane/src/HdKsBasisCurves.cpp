@@ -63,8 +63,8 @@ CurveWidths WidthsOf(HdSceneDelegate *delegate, const SdfPath &id, const Primvar
     return widths;
 }
 
-// One uv per curve: the "uv" (else "st") values given per curve, or those
-// of each curve's first vertex when given per vertex; none otherwise.
+// One uv per curve: the values of the set the hits read given per curve, or
+// those of each curve's first vertex when given per vertex; none otherwise.
 std::vector<GfVec2f> StrandUvs(const VtValue &value, const VtIntArray &curveCounts, size_t vertices) {
     std::vector<GfVec2f> uvs;
     if (value.IsHolding<VtVec2fArray>()) {
@@ -151,13 +151,14 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     if (topology.HasIndices()) counts.vertex = points.size();
     const CurveWidths widths = WidthsOf(delegate, id, counts);
     std::map<std::string, orvane::Primvar> primvars;
-    HdKsPrimvars::ConvertPrimvars(delegate, id, primvars, counts);
+    // The strand's uv is made below, of the set the hits read.
+    HdKsPrimvars::ConvertPrimvars(delegate, id, primvars, counts, {}, nullptr, false);
     const GfMatrix4d prim = delegate->GetTransform(id);
     SdfPath instancerId = GetInstancerId();
     if (instancerId.IsEmpty()) instancerId = delegate->GetInstancerId(id);
     const SdfPath material = delegate->GetMaterialId(id);
-    VtValue uv = delegate->Get(id, TfToken("uv"));
-    if (uv.IsEmpty()) uv = delegate->Get(id, TfToken("st"));
+    const TfToken uvSet = HdKsPrimvars::HitSetOf(delegate, id);
+    const VtValue uv = uvSet.IsEmpty() ? VtValue() : delegate->Get(id, uvSet);
 
     ConvertedCurves converted =
         HdKsCurveBases::Convert(shape, curveCounts, topology.GetCurveIndices(), points, widths);

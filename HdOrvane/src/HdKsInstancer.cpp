@@ -1,5 +1,6 @@
 #include "HdKsInstancer.h"
 
+#include "HdKsPrimvarNames.h"
 #include "HdKsPrimvars.h"
 #include "HdKsRenderState.h"
 
@@ -271,7 +272,18 @@ void HdKsInstancer::CopyInstancePrimvars(const SdfPath &prototype, std::map<std:
             for (size_t p = 1; p < outer; ++p) std::copy_n(order.begin(), own, order.begin() + p * own);
         }
     for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(GetId(), HdInterpolationInstance)) {
-        if (d.role == HdPrimvarRoleTokens->textureCoordinate || NeverCopied().count(d.name.GetString())) continue;
+        if (NeverCopied().count(d.name.GetString())) continue;
+        // Under the name the prototypes' readers look it up; the hit's
+        // texture coordinates and the shading normals are the prototypes'
+        // own, per face corner.
+        const std::string name = HdKsPrimvarNames::Stored(d.name.GetString());
+        if (name == HdKsPrimvarNames::kHitUV || name == HdKsPrimvarNames::kNormal) {
+            orvane::logger::warning("HdOrvane: the instance primvar \"{}\" of {} is not used: the hit's {} are its "
+                                    "prototypes' own",
+                                    d.name.GetString(), GetId().GetString(),
+                                    name == HdKsPrimvarNames::kNormal ? "normals" : "texture coordinates");
+            continue;
+        }
         const VtValue value = delegate->Get(GetId(), d.name);
         if (value.IsEmpty()) continue;
         const size_t count = HdKsPrimvars::ValueCount(value);
@@ -281,7 +293,6 @@ void HdKsInstancer::CopyInstancePrimvars(const SdfPath &prototype, std::map<std:
                                     d.name.GetString(), GetId().GetString(), count, instances);
             continue;
         }
-        const std::string &name = d.name.GetString();
         CopyArray<float>(value, PrimvarDataType::Float, name, order, primvars) ||
             CopyArray<GfVec2f>(value, PrimvarDataType::Float2, name, order, primvars) ||
             CopyArray<GfVec3f>(value, PrimvarDataType::Float3, name, order, primvars) ||

@@ -250,5 +250,6 @@ void TranslateNetwork(HdKsMaterial &material, const HdMaterialNetwork &network, 
     graph->SetRoot(rootName);
     walk.ConnectLinks();
     walk.FinishNodes();
+    LinkHitUVReaders(*graph);
     InsertNormalMap(graph, walk);
 }

@@ -1,6 +1,7 @@
 #include "HdKsNodeParameters.h"
 
 #include "HdKsPreviewTranslation.h"
+#include "HdKsPrimvarNames.h"
 
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/base/vt/array.h>
@@ -263,6 +264,12 @@ void TranslateNodeSpecials(const NodeTranslation &record) {
         }
     }
     if (Contains(id, "ND_facingratio")) node->SetValue("mode", 1, false);
+    // A reader of a primvar by name (a MaterialX geompropvalue, a user-data
+    // node, ...) looks it up under the name the delegate stores it as.
+    if (coreType == "primvar_read")
+        if (const auto name = node->Inputs().find("name");
+            name != node->Inputs().end() && !name->second.stringValue.empty())
+            node->SetValue("name", HdKsPrimvarNames::Stored(name->second.stringValue), false);
     if (Contains(id, "ND_geomcolor")) node->SetValue("name", std::string("displayColor"), false);
     ApplyRows(node, id, timeAndBlendRows);
     if (Contains(id, "ND_mix")) {

@@ -64,7 +64,8 @@ void HdKsPoints::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *d
     }
     // A point set has one uniform value, as it has one primitive.
     std::map<std::string, orvane::Primvar> primvars;
-    HdKsPrimvars::ConvertPrimvars(delegate, id, primvars, counts);
+    // Its hits have no uv of a primvar: no set is stored again as theirs.
+    HdKsPrimvars::ConvertPrimvars(delegate, id, primvars, counts, {}, nullptr, false);
     for (auto &[name, primvar] : primvars)
         if (primvar.varyingType == orvane::PrimvarVaryingType::Uniform)
             primvar.varyingType = orvane::PrimvarVaryingType::Constant;

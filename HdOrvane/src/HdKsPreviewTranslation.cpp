@@ -1,5 +1,6 @@
 #include "HdKsPreviewTranslation.h"
 
+#include "HdKsPrimvarNames.h"
 #include "HdKsTextureFile.h"
 
 #include "Internal/Logger.h"
@@ -10,7 +11,6 @@
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/gf/vec4f.h>
 #include <pxr/usd/sdf/assetPath.h>
-#include <pxr/usd/usdUtils/pipeline.h>
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +157,7 @@ void TranslateSurface(const NodeTranslation &record) {
 void TranslateReader(const NodeTranslation &record) {
     GraphNode *node = record.node;
     const HdMaterialNode &source = *record.source;
-    node->SetValue("name", StoredPrimvarName(TextOf(FindParameter(source, "varname"))), false);
+    node->SetValue("name", HdKsPrimvarNames::Stored(TextOf(FindParameter(source, "varname"))), false);
     // Every reader publishes its value widened to three floats (an int as
     // its number in each), which the inputs it feeds take as they need: a
     // colour or a float whole, an int truncated.
@@ -190,15 +190,9 @@ float Max3(const GfVec4f &v) { return std::max({v[0], v[1], v[2]}); }
 
 } // namespace
 
-std::string StoredPrimvarName(const std::string &name) {
-    if (name == "st" || name == "uv" || name == UsdUtilsGetPrimaryUVSetName().GetString()) return "uv";
-    if (name == "normals") return "normal";
-    return name;
-}
-
 bool ReadsPrimaryUV(const HdMaterialNode &node) {
     return node.identifier.GetString().rfind(kReaderPrefix, 0) == 0 &&
-           StoredPrimvarName(TextOf(FindParameter(node, "varname"))) == "uv";
+           HdKsPrimvarNames::IsHitUV(TextOf(FindParameter(node, "varname")));
 }
 
 HdKsTransform2d ReadTransform2d(const HdMaterialNode &node) {

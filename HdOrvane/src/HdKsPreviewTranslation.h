@@ -10,7 +10,7 @@
 // inverse, without total internal reflection), the emission weight, the float opacity on
 // the core's colour opacity, a texture's colour space, wrap modes and the
 // alpha parts of its scale, bias and fallback, a reader's fallback of any
-// type and the names under which the delegate's meshes store primvars.
+// type and the name it reads (HdKsPrimvarNames.h).
 // Writes are unforced, as in HdKsNodeParameters.h.
 
 #include "HdKsNodeParameters.h"
@@ -22,13 +22,8 @@ class GraphNode;
 // Whether the identifier is one of the nodes above.
 bool IsPreviewShader(const std::string &identifier);
 
-// The name under which the delegate's meshes store a primvar USD names
-// `name`: texture coordinates of the primary set as "uv", normals as
-// "normal" (HdKsPrimvars.h).
-std::string StoredPrimvarName(const std::string &name);
-
-// Whether the node is a primvar reader of the mesh's primary texture
-// coordinates: what a hit's uv is.
+// Whether the node is a primvar reader of the hit's texture coordinates
+// (HdKsPrimvarNames.h): what a hit's uv is.
 bool ReadsPrimaryUV(const PXR_NS::HdMaterialNode &node);
 
 // A UsdTransform2d's inputs, the definition's defaults where unauthored:

@@ -1,5 +1,6 @@
 #include "HdKsPrimvars.h"
 
+#include "HdKsPrimvarNames.h"
 #include "HdKsTokens.h"
 
 #include "Internal/Logger.h"
@@ -10,7 +11,6 @@
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/gf/vec4f.h>
 #include <pxr/imaging/hd/tokens.h>
-#include <pxr/usd/usdUtils/pipeline.h>
 
 #include <cstring>
 #include <unordered_set>
@@ -36,29 +36,6 @@ const std::unordered_set<std::string> &ExcludedMeshPrimvars() {
     return names;
 }
 
-bool IsUvSet(const HdPrimvarDescriptor &d) {
-    const std::string &name = d.name.GetString();
-    return d.role == HdPrimvarRoleTokens->textureCoordinate || name == "st" || name == "uv" ||
-           (name.size() >= 8 && name.find("texcoord") != std::string::npos);
-}
-
-bool IsNormal(const HdPrimvarDescriptor &d) {
-    return d.name == "normals" || d.role == HdPrimvarRoleTokens->normal;
-}
-
-// The stored name; a uv set other than the primary one takes the next number.
-std::string StoredName(PrimvarConversionContext &c) {
-    std::string name = c.descriptor.name.GetString();
-    if (IsUvSet(c.descriptor)) {
-        if (c.texcoordCount > 1 && name != c.primaryUvSet)
-            name = "uv" + std::to_string(c.uvSetCounter++);
-        else
-            name = "uv";
-    }
-    if (IsNormal(c.descriptor)) name = "normal";
-    return name;
-}
-
 template <class T>
 void WriteElements(const T *values, size_t count, Primvar &entry, size_t elementSize, const char *typeName) {
     const size_t needed = count * elementSize;
@@ -78,8 +55,7 @@ void WriteElements(const T *values, size_t count, Primvar &entry, size_t element
 template <class T>
 bool Convert(PrimvarConversionContext &c, PrimvarDataType dataType, const char *typeName) {
     if (!c.value.IsHolding<T>() && !c.value.IsHolding<VtArray<T>>()) return false;
-    const std::string name = StoredName(c);
-    c.storedName = name;
+    const std::string &name = c.storedName;
     const size_t elementSize = orvane::PrimvarElementSize(dataType);
     if (c.interpolation == PrimvarVaryingType::Constant) {
         // USD gives array-valued primvars (displayColor among them) as arrays
@@ -160,44 +136,79 @@ bool CountFits(const SdfPath &id, const TfToken &name, HdInterpolation interpola
     return false;
 }
 
-void ConvertPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars,
-                     const PrimvarCounts &counts, const TfToken &only, std::vector<std::string> *varying) {
-    PrimvarConversionContext context;
-    context.primvars = &primvars;
+namespace {
+
+// The prim's primvars the conversion reads, of every interpolation.
+std::vector<HdPrimvarDescriptor> ConvertedDescriptors(HdSceneDelegate *delegate, const SdfPath &id) {
     std::vector<HdPrimvarDescriptor> work;
     for (HdInterpolation interpolation : {HdInterpolationConstant, HdInterpolationUniform, HdInterpolationVarying,
                                           HdInterpolationVertex, HdInterpolationFaceVarying, HdInterpolationInstance})
         for (const HdPrimvarDescriptor &d : delegate->GetPrimvarDescriptors(id, interpolation)) {
-            // A constant is a value for materials to read; texture
-            // coordinates and normals are only taken when they vary.
-            if (interpolation == HdInterpolationConstant && (IsUvSet(d) || IsNormal(d))) continue;
-            if (d.role == HdPrimvarRoleTokens->textureCoordinate) ++context.texcoordCount;
-            if (!ExcludedMeshPrimvars().count(d.name.GetString())) work.push_back(d);
+            if (ExcludedMeshPrimvars().count(d.name.GetString())) continue;
+            // A constant is a value for materials to read; the hit's texture
+            // coordinates and the shading normals are only taken when they
+            // vary.
+            const std::string stored = HdKsPrimvarNames::Stored(d.name.GetString());
+            if (interpolation == HdInterpolationConstant &&
+                (stored == HdKsPrimvarNames::kHitUV || stored == HdKsPrimvarNames::kNormal))
+                continue;
+            work.push_back(d);
         }
-    context.primaryUvSet = UsdUtilsGetPrimaryUVSetName().GetString();
-    bool hasSt = false;
-    for (const HdPrimvarDescriptor &d : work) hasSt |= d.name == "st";
-    if (context.texcoordCount > 1 && !hasSt) {
-        const HdPrimvarDescriptor *choice = nullptr;
-        for (const HdPrimvarDescriptor &d : work)
-            if (d.name == "uv") choice = &d;
-        if (!choice)
-            for (const HdPrimvarDescriptor &d : work)
-                if (!choice && d.role == HdPrimvarRoleTokens->textureCoordinate) choice = &d;
-        if (!choice)
-            for (const HdPrimvarDescriptor &d : work)
-                if (!choice && d.name.GetString().find("texcoord") != std::string::npos) choice = &d;
-        if (choice) context.primaryUvSet = choice->name.GetString();
-    }
+    return work;
+}
+
+// The hit's texture coordinates are two floats: a set of three gives its
+// first two.
+VtValue HitUVValue(const VtValue &value) {
+    if (!value.IsHolding<VtVec3fArray>()) return value;
+    VtVec2fArray uv;
+    uv.reserve(value.UncheckedGet<VtVec3fArray>().size());
+    for (const GfVec3f &v : value.UncheckedGet<VtVec3fArray>()) uv.push_back(GfVec2f(v[0], v[1]));
+    return VtValue(std::move(uv));
+}
+
+} // namespace
+
+TfToken HitSetOf(HdSceneDelegate *delegate, const SdfPath &id) {
+    return HdKsPrimvarNames::HitSet(ConvertedDescriptors(delegate, id));
+}
+
+void ConvertPrimvars(HdSceneDelegate *delegate, const SdfPath &id, std::map<std::string, Primvar> &primvars,
+                     const PrimvarCounts &counts, const TfToken &only, std::vector<std::string> *varying,
+                     bool hitUV) {
+    const std::vector<HdPrimvarDescriptor> work = ConvertedDescriptors(delegate, id);
+    const TfToken hitSet = HdKsPrimvarNames::HitSet(work);
+    PrimvarConversionContext context;
+    context.primvars = &primvars;
+    const auto convert = [&](const std::string &stored) {
+        context.storedName = stored;
+        if (ConvertPrimvar(context) && varying && context.descriptor.interpolation == HdInterpolationVarying)
+            varying->push_back(stored);
+    };
     for (const HdPrimvarDescriptor &d : work) {
         if (!only.IsEmpty() && d.name != only) continue;
+        const std::string stored = HdKsPrimvarNames::Stored(d.name.GetString());
+        const bool hitName = stored == HdKsPrimvarNames::kHitUV;
+        if (hitName && d.name != hitSet) {
+            orvane::logger::warning("HdOrvane: {} has the texture coordinates \"{}\" and \"{}\", which are both "
+                                    "the hit's uv; \"{}\" is used, and readers of \"{}\" read it",
+                                    id.GetString(), hitSet.GetString(), d.name.GetString(), hitSet.GetString(),
+                                    d.name.GetString());
+            continue;
+        }
         context.value = delegate->Get(id, d.name);
         if (context.value.IsEmpty()) continue;
         if (!CountFits(id, d.name, d.interpolation, ValueCount(context.value), counts)) continue;
         context.descriptor = d;
         context.interpolation = VaryingTypeOf(d.interpolation);
-        if (ConvertPrimvar(context) && varying && d.interpolation == HdInterpolationVarying)
-            varying->push_back(context.storedName);
+        if (hitName) context.value = HitUVValue(context.value);
+        convert(stored);
+        // A set of another name that the hits read is kept under its own
+        // name for its readers and stored again as the hit's.
+        if (hitUV && !hitName && d.name == hitSet) {
+            context.value = HitUVValue(context.value);
+            convert(HdKsPrimvarNames::kHitUV);
+        }
     }
 }
 

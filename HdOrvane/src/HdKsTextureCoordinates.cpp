@@ -1,11 +1,14 @@
 #include "HdKsTextureCoordinates.h"
 
 #include "HdKsPreviewTranslation.h"
+#include "HdKsPrimvarNames.h"
 
 #include "Scene/ShaderGraph/ShaderGraph.h"
+#include "Scene/ShaderGraph/ShaderNode.h"
 
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -24,9 +27,18 @@ constexpr double kPi = 3.14159265358979323846;
 // has.
 constexpr int kMultiply = 3, kRotate = 29, kAdd = 0;
 constexpr int kGlobalsUV = 0;
-constexpr const char *kHitUV = "__st";
+constexpr const char *kHitUVNode = "__st";
 
 bool IsReader(const HdMaterialNode &node) { return node.identifier.GetString().rfind(kReaderPrefix, 0) == 0; }
+
+// The hit's uv as a node: the hit's texture coordinates are no primvar the
+// core's readers look up.
+std::string HitUV(orvane::ShaderGraph &graph) {
+    GraphNode *uv = graph.CreateNode("shader_globals", kHitUVNode).get();
+    if (!uv) return {};
+    uv->SetValue("type", kGlobalsUV, false);
+    return kHitUVNode;
+}
 
 class Coordinates {
 public:
@@ -85,15 +97,6 @@ private:
         return true;
     }
 
-    // The hit's uv as a node: the primary texture coordinates are no primvar
-    // the core's readers look up.
-    std::string HitUV() {
-        GraphNode *uv = graph.CreateNode("shader_globals", kHitUV).get();
-        if (!uv) return {};
-        uv->SetValue("type", kGlobalsUV, false);
-        return kHitUV;
-    }
-
     // The general form of a transform; the name of its last node, or empty.
     std::string Build(const HdMaterialNode &transform) {
         // A transform that feeds itself, directly or not, ends the walk.
@@ -114,7 +117,7 @@ private:
         shift->SetValue("Y", float3{t.translation[0], t.translation[1], 0.0f}, false);
         if (const HdMaterialNode *in = Upstream(transform.path, "in")) {
             const std::string source = in->identifier == kTransform ? Build(*in)
-                                       : ReadsPrimaryUV(*in)        ? HitUV()
+                                       : ReadsPrimaryUV(*in)        ? HitUV(graph)
                                                                     : coreName(in->path);
             if (!source.empty() && graph.Node(source)) graph.ConnectNodes(name, "X", source, "out");
         }
@@ -137,4 +140,18 @@ void ConnectTextureCoordinate(const HdMaterialNetwork &network, const HdMaterial
                               orvane::ShaderGraph &graph, const HdKsNodeNaming &coreName,
                               const HdKsNodeNaming &relativeName) {
     Coordinates(network, graph, coreName, relativeName).Connect(texture);
+}
+
+void LinkHitUVReaders(orvane::ShaderGraph &graph) {
+    std::vector<std::string> readers;
+    for (const auto &[name, node] : graph.Nodes()) {
+        const auto *shader = dynamic_cast<const orvane::ShaderNode *>(node.get());
+        if (!shader || shader->TypeToken() != "primvar_read") continue;
+        const auto it = node->Inputs().find("name");
+        if (it != node->Inputs().end() && it->second.stringValue == HdKsPrimvarNames::kHitUV) readers.push_back(name);
+    }
+    if (readers.empty()) return;
+    const std::string uv = HitUV(graph);
+    if (uv.empty()) return;
+    for (const std::string &reader : readers) graph.ConnectNodes(reader, "default", uv, "out");
 }

@@ -30,3 +30,11 @@ using HdKsNodeNaming = std::function<std::string(const PXR_NS::SdfPath &)>;
 void ConnectTextureCoordinate(const PXR_NS::HdMaterialNetwork &network, const PXR_NS::HdMaterialNode &texture,
                               orvane::ShaderGraph &graph, const HdKsNodeNaming &coreName,
                               const HdKsNodeNaming &relativeName);
+
+// After every link of the network: a reader of the hit's texture
+// coordinates (HdKsPrimvarNames.h) that feeds anything besides a texture's
+// lookup (a colour, a MaterialX image's texcoord, another node) reads them
+// on a prim that keeps them among its named primvars (a point set's), and
+// takes the hit's uv, which meshes and curves keep for their hits alone,
+// where the prim has no such primvar.
+void LinkHitUVReaders(orvane::ShaderGraph &graph);

@@ -40,8 +40,9 @@ inline std::string SunStraightDown() {
 }
 
 // A quad over [x0, x1] x [y0, y1] at height z, facing +z (or -z when
-// `down`), st running over [s0, s1] x [t0, t1] from its lower-left corner,
-// bound to `material` when named, with `extra` inside its definition.
+// `down`), st running over [s0, s1] x [t0, t1] from its lower-left corner
+// (its texture coordinates named `stName`, none when that is empty), bound
+// to `material` when named, with `extra` inside its definition.
 struct QuadSpec {
     std::string name = "quad";
     double x0 = -1, x1 = 1, y0 = -1, y1 = 1, z = 0;
@@ -49,7 +50,29 @@ struct QuadSpec {
     double s0 = 0, s1 = 1, t0 = 0, t1 = 1;
     std::string material;
     std::string extra;
+    std::string stName = "st";
 };
+
+// A quad's texture coordinates `name` of `type`, running over [s0, s1] x
+// [t0, t1] from its lower-left corner (the corners in Quad's order): per
+// vertex, or when `indexed` per face corner (of a quad facing +z) through
+// indices into the four values stored in another order.
+inline std::string QuadTexCoords(const std::string &name, double s0, double s1, double t0, double t1,
+                                 bool indexed = false, const std::string &type = "texCoord2f") {
+    const double corners[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
+    // Corner k's value at position order[k] of the stored values.
+    constexpr int order[4] = {2, 0, 3, 1};
+    std::string values[4];
+    for (int k = 0; k < 4; ++k)
+        values[indexed ? order[k] : k] = "(" + Num(corners[k][0]) + ", " + Num(corners[k][1]) + ")";
+    std::string text = "    " + type + "[] primvars:" + name + " = [" + values[0] + ", " + values[1] + ", " +
+                       values[2] + ", " + values[3] + "] (\n        interpolation = \"" +
+                       (indexed ? "faceVarying" : "vertex") + "\"\n    )\n";
+    if (indexed)
+        text += "    int[] primvars:" + name + ":indices = [" + std::to_string(order[0]) + ", " +
+                std::to_string(order[1]) + ", " + std::to_string(order[2]) + ", " + std::to_string(order[3]) + "]\n";
+    return text;
+}
 
 inline std::string Quad(const QuadSpec &q) {
     std::string text = "def Mesh \"" + q.name + "\"";
@@ -58,9 +81,7 @@ inline std::string Quad(const QuadSpec &q) {
     text += q.down ? "    int[] faceVertexIndices = [0, 3, 2, 1]\n" : "    int[] faceVertexIndices = [0, 1, 2, 3]\n";
     text += "    point3f[] points = [" + Vec(q.x0, q.y0, q.z) + ", " + Vec(q.x1, q.y0, q.z) + ", " +
             Vec(q.x1, q.y1, q.z) + ", " + Vec(q.x0, q.y1, q.z) + "]\n";
-    text += "    texCoord2f[] primvars:st = [(" + Num(q.s0) + ", " + Num(q.t0) + "), (" + Num(q.s1) + ", " +
-            Num(q.t0) + "), (" + Num(q.s1) + ", " + Num(q.t1) + "), (" + Num(q.s0) + ", " + Num(q.t1) +
-            ")] (\n        interpolation = \"vertex\"\n    )\n";
+    if (!q.stName.empty()) text += QuadTexCoords(q.stName, q.s0, q.s1, q.t0, q.t1);
     if (!q.material.empty()) text += "    rel material:binding = </World/" + q.material + ">\n";
     return text + q.extra + "}\n";
 }
