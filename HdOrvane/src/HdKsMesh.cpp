@@ -5,6 +5,7 @@
 #include "HdKsFallbackMaterial.h"
 #include "HdKsInstancer.h"
 #include "HdKsMeshSurface.h"
+#include "HdKsPrimvarNames.h"
 #include "HdKsPrimvars.h"
 #include "HdKsRenderState.h"
 #include "HdKsRendererAttributes.h"
@@ -64,7 +65,8 @@ bool PoseSkinnedNormals(HdSceneDelegate *delegate, const SdfPath &id, const HdMe
     const HdInterpolation interpolation = perPoint ? HdInterpolationVertex : HdInterpolationFaceVarying;
     context.descriptor = HdPrimvarDescriptor(HdTokens->normals, interpolation, HdPrimvarRoleTokens->normal);
     context.interpolation = HdKsPrimvars::VaryingTypeOf(interpolation);
-    mesh.primvars.erase("normal");
+    context.storedName = HdKsPrimvarNames::kNormal;
+    mesh.primvars.erase(context.storedName);
     return HdKsPrimvars::ConvertPrimvar(context);
 }
 
