@@ -34,6 +34,28 @@ using HdKsConvert::ToTransformMatrix;
 namespace {
 std::string LightName(const std::string &meshId) { return "meshLight_" + meshId; }
 
+// The same placements, matrix for matrix (the rest of a TransformMatrix
+// follows from its matrix).
+bool SameTransforms(const std::vector<TransformMatrix> &a, const std::vector<TransformMatrix> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TransformMatrix &x, const TransformMatrix &y) {
+        return std::memcmp(&x.matrix, &y.matrix, sizeof(x.matrix)) == 0;
+    });
+}
+
+// The mesh's per-instance primvars (those its instancer copied in).
+std::map<std::string, orvane::Primvar> InstancePrimvars(const std::map<std::string, orvane::Primvar> &primvars) {
+    std::map<std::string, orvane::Primvar> instance;
+    for (const auto &[name, primvar] : primvars)
+        if (primvar.varyingType == orvane::PrimvarVaryingType::Instance) instance.emplace(name, primvar);
+    return instance;
+}
+
+bool SamePrimvars(const std::map<std::string, orvane::Primvar> &a, const std::map<std::string, orvane::Primvar> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+        return x.first == y.first && x.second.dataType == y.second.dataType && x.second.data == y.second.data;
+    });
+}
+
 // "KS:Subdivide" and "KS:SubdivideScheme": a 64-bit unsigned or an int;
 // nothing for another type or none.
 std::optional<int32_t> IntOf(const VtValue &value) {
@@ -120,7 +142,7 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
     if (bits & (HdChangeTracker::DirtyPoints | HdChangeTracker::DirtyNormals | HdChangeTracker::DirtyPrimvar |
                 HdChangeTracker::DirtyTopology))
         scene->MarkGeometryModified(name, orvane::Scene::GEOM_DATA);
-    mesh->visible = IsVisible();
+    const bool wasVisible = mesh->visible;
     mesh->fvarBoundary[2] = 1;
     if (categoriesDirty) {
         std::vector<std::string> &names = state.geometryCategories[name];
@@ -168,6 +190,7 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
 
     const SdfPath &instancerId = GetInstancerId();
     bool transformMoves = false;
+    bool placed = true;
     if (instancerId.IsEmpty()) {
         const std::map<float, TransformMatrix> before = std::move(mesh->motionTransforms);
         mesh->motionTransforms.clear();
@@ -193,22 +216,42 @@ void HdKsMesh::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBits *dir
     } else {
         const GfMatrix4d prim = delegate->GetTransform(id);
         auto *instancer = dynamic_cast<HdKsInstancer *>(delegate->GetRenderIndex().GetInstancer(instancerId));
+        // The placements are read again at every sync: the instancer's
+        // dirty primvars and transform (DirtyInstancer) and its instance
+        // indices (DirtyInstanceIndex: protoIndices, the mask of ids,
+        // invisibleIds and inactiveIds) reach them only here. What changed
+        // marks the mesh, as its own transform's edit does.
         if (instancer) {
-            const VtArray<GfMatrix4d> placements = instancer->GetInstanceTransforms(id);
+            const std::vector<TransformMatrix> before = std::move(mesh->instanceTransforms);
+            const std::vector<TransformMatrix> beforeEnd = std::move(mesh->instanceMotionTransforms);
             mesh->instanceTransforms.clear();
-            for (const GfMatrix4d &a : placements) mesh->instanceTransforms.push_back(ToTransformMatrix(prim * a));
-            const VtArray<GfMatrix4d> end = instancer->GetEndInstanceTransforms(id);
-            if (!end.empty()) {
-                mesh->instanceMotionTransforms.clear();
-                for (const GfMatrix4d &b : end) mesh->instanceMotionTransforms.push_back(ToTransformMatrix(prim * b));
-            }
+            mesh->instanceMotionTransforms.clear();
+            for (const GfMatrix4d &a : instancer->GetInstanceTransforms(id))
+                mesh->instanceTransforms.push_back(ToTransformMatrix(prim * a));
+            for (const GfMatrix4d &b : instancer->GetEndInstanceTransforms(id))
+                mesh->instanceMotionTransforms.push_back(ToTransformMatrix(prim * b));
+            if (!SameTransforms(before, mesh->instanceTransforms) ||
+                !SameTransforms(beforeEnd, mesh->instanceMotionTransforms))
+                scene->MarkGeometryModified(name, orvane::Scene::GEOM_TRANSFORM);
+            // A prototype the mask leaves without an instance draws nowhere
+            // (not at its own place, as a mesh without instances would).
+            placed = !mesh->instanceTransforms.empty();
         }
         SdfPath material = delegate->GetMaterialId(id);
         if (material.IsEmpty() && instancer) material = instancer->GetPrototypeMaterialId(id);
         mesh->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(), id, material,
                                                              mesh->primvars.count("displayOpacity") != 0);
-        if (instancer) instancer->CopyInstancePrimvars(id, mesh->primvars);
+        if (instancer) {
+            const std::map<std::string, orvane::Primvar> before = InstancePrimvars(mesh->primvars);
+            instancer->CopyInstancePrimvars(id, mesh->primvars);
+            if (!SamePrimvars(before, InstancePrimvars(mesh->primvars)))
+                scene->MarkGeometryModified(name, orvane::Scene::GEOM_DATA);
+        }
     }
+    // Visibility (DirtyVisibility) adds the mesh to the picture or takes it
+    // out, as adding or removing it does.
+    mesh->visible = IsVisible() && placed;
+    if (mesh->visible != wasVisible) scene->MarkGeometryModified(name, orvane::Scene::GEOM_ALL);
     SyncSubsetMaterials(delegate);
     state.shutter.Sampled(id, HdKsShutterState::PrimKind::Rprim, shutter, transformMoves || pointsMove);
 

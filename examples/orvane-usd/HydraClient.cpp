@@ -5,6 +5,7 @@
 #include <pxr/base/plug/registry.h>
 #include <pxr/imaging/cameraUtil/framing.h>
 #include <pxr/imaging/hd/camera.h>
+#include <pxr/imaging/hd/changeTracker.h>
 #include <pxr/imaging/hd/renderBuffer.h>
 #include <pxr/imaging/hd/renderPass.h>
 #include <pxr/imaging/hd/renderPassState.h>
@@ -119,10 +120,13 @@ HydraClient::HydraClient(UsdStageRefPtr stage, const HydraClientOptions &options
         UsdImagingCreateSceneIndicesInfo info;
         info.stage = this->stage;
         // Skeletons are resolved right after the stage, before anything
-        // flattens transforms or visibility (SkinningSceneIndex.h).
+        // flattens transforms or visibility (SkinningSceneIndex.h); then the
+        // masks of instancers whose ids vary follow the time
+        // (InstanceMaskSceneIndex.h).
         info.overridesSceneIndexCallback = [this](const HdSceneIndexBaseRefPtr &input) -> HdSceneIndexBaseRefPtr {
             skinning = SkinningSceneIndex::New(input, this->stage, time);
-            return skinning;
+            instanceMasks = InstanceMaskSceneIndex::New(skinning, this->stage, time);
+            return instanceMasks;
         };
         sceneIndices = UsdImagingCreateSceneIndices(info);
         sceneIndices.stageSceneIndex->SetTime(time);
@@ -153,6 +157,7 @@ HydraClient::~HydraClient() {
     clientDelegate.reset();
     sceneIndices = UsdImagingSceneIndices();
     collectionBindings.Reset();
+    instanceMasks.Reset();
     skinning.Reset();
     delegate = HdPluginRenderDelegateUniqueHandle();
 }
@@ -210,9 +215,19 @@ void HydraClient::ApplyStageEdits() {
         if (collectionBindings) collectionBindings->ApplyPendingUpdates();
         if (sceneIndices.stageSceneIndex->GetTime() != time) sceneIndices.stageSceneIndex->SetTime(time);
         if (skinning) skinning->SetTime(time);
+        if (instanceMasks) instanceMasks->SetTime(time);
     } else if (legacy) {
+        const bool newTime = legacy->GetTime() != time;
         // Applies pending stage edits too.
         legacy->SetTime(time);
+        // The instances of instancers whose ids vary (InstanceMaskSceneIndex.h).
+        if (newTime) {
+            HdChangeTracker &tracker = index->GetChangeTracker();
+            for (const SdfPath &path : InstancersWithVaryingIds(stage)) {
+                const SdfPath id = legacy->ConvertCachePathToIndexPath(path);
+                if (index->HasInstancer(id)) tracker.MarkInstancerDirty(id, HdChangeTracker::DirtyInstanceIndex);
+            }
+        }
     }
 }
 

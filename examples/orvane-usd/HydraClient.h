@@ -4,7 +4,8 @@
 // reaches the render index through UsdImaging, on either of its two paths:
 // the scene indices (UsdImagingCreateSceneIndices, inserted into the render
 // index, with skeletons and collection material bindings resolved in the
-// chain: SkinningSceneIndex.h, CollectionBindingSceneIndex.h) or the
+// chain: SkinningSceneIndex.h, CollectionBindingSceneIndex.h, and instance
+// masks kept at the time: InstanceMaskSceneIndex.h) or the
 // legacy scene delegate (UsdImagingDelegate, which poses skinned prims with
 // computations of its own). A scene delegate of the client's own holds what
 // a viewer's task controller holds: the render buffers (Bprims it describes)
@@ -14,6 +15,7 @@
 // client's.
 
 #include "CollectionBindingSceneIndex.h"
+#include "InstanceMaskSceneIndex.h"
 #include "SkinningSceneIndex.h"
 
 #include <pxr/imaging/hd/engine.h>
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<PXR_NS::HdRenderIndex> index;
     PXR_NS::UsdImagingSceneIndices sceneIndices;
     SkinningSceneIndexRefPtr skinning;
+    InstanceMaskSceneIndexRefPtr instanceMasks;
     // After UsdImaging's last scene index; what the render index is given.
     CollectionBindingSceneIndexRefPtr collectionBindings;
     std::unique_ptr<PXR_NS::UsdImagingDelegate> legacy;

@@ -1,17 +1,30 @@
 // orvane-usd renders the stage at each frame asked for: what moves with
 // time moves (a camera, a prim's transform, a mesh's points, its normals),
 // each frame has its own files named with its frame number, and the core's
-// frame time is the stage time in seconds. Frames that cannot be rendered
+// frame time is the stage time in seconds. Every time-sampled attribute
+// reaches every frame of one run: each frame of a run is the picture of
+// that frame rendered alone, and a point instancer shows at each frame the
+// instances USD's mask of that time keeps. Frames that cannot be rendered
 // are refused before anything is.
 
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
 #include "Support/ExrParts.h"
+#include "Support/StatisticReport.h"
+#include "Support/TestSeeds.h"
+#include "examples/Support/ExrBeauty.h"
 #include "examples/Support/UsdHostRun.h"
+
+#include <pxr/base/gf/frustum.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/camera.h>
+#include <pxr/usd/usdGeom/pointInstancer.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -161,6 +174,281 @@ TEST(UsdFrames, BadFrameOptionsAreRefused) {
         EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
     }
 }
+
+// The two ways UsdImaging hands the stage over (--usd-imaging), each case
+// of the tests below run on both.
+struct ImagingPath {
+    const char *argument; // the value of --usd-imaging
+    const char *name;     // the test's suffix
+};
+void PrintTo(const ImagingPath &path, std::ostream *out) { *out << "--usd-imaging " << path.argument; }
+class UsdFramesOnEachPath : public ::testing::TestWithParam<ImagingPath> {};
+
+// The options every render of the tests below shares: a small film, few
+// samples, the path under test and a seed of the test's own (renders at one
+// seed repeat bit for bit).
+std::vector<std::string> SmallRender(const std::string &stage, const std::string &prefix, uint32_t seed,
+                                     const std::vector<std::string> &frames) {
+    std::vector<std::string> args{stage,  "--width", "32", "--height", "32", "--spp", "4", "--quiet",
+                                  "--set", "seed=" + std::to_string(seed), "--usd-imaging",
+                                  UsdFramesOnEachPath::GetParam().argument, "--out", prefix};
+    args.insert(args.end(), frames.begin(), frames.end());
+    return args;
+}
+
+// Four quads of one point instancer in a row across the middle of the
+// picture, black over a white dome: id 3 inactive at every time (the
+// inactiveIds metadata), id 1 invisible from time 2, and the ids of the
+// slots turned round at time 3. Each slot is hidden at one frame and shown
+// at another.
+const char *const kMaskStage = R"(#usda 1.0
+(
+    upAxis = "Y"
+    startTimeCode = 1
+    endTimeCode = 3
+)
+def Camera "camera"
+{
+    float focalLength = 20
+    float horizontalAperture = 20.955
+    float verticalAperture = 20.955
+    double3 xformOp:translate = (0, 0, 10)
+    uniform token[] xformOpOrder = ["xformOp:translate"]
+}
+def DomeLight "sky"
+{
+}
+def PointInstancer "row" (
+    inactiveIds = [3]
+)
+{
+    rel prototypes = [</row/quad>]
+    int[] protoIndices = [0, 0, 0, 0]
+    point3f[] positions = [(-3.9, 0, 0), (-1.3, 0, 0), (1.3, 0, 0), (3.9, 0, 0)]
+    int64[] ids.timeSamples = {1: [0, 1, 2, 3], 3: [1, 0, 3, 2]}
+    int64[] invisibleIds.timeSamples = {1: [], 2: [1]}
+    def Mesh "quad"
+    {
+        int[] faceVertexCounts = [4]
+        int[] faceVertexIndices = [0, 1, 2, 3]
+        point3f[] points = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]
+        color3f[] primvars:displayColor = [(0, 0, 0)]
+    }
+}
+)";
+
+// The pixel (x, y; row 0 at the picture's top, as the EXR stores it) the
+// camera sees the world point through at the time, by the camera's frustum.
+std::pair<int, int> PixelOf(const PXR_NS::UsdGeomCamera &camera, PXR_NS::UsdTimeCode time, const PXR_NS::GfVec3d &point,
+                            int size) {
+    const PXR_NS::GfFrustum frustum = camera.GetCamera(time).GetFrustum();
+    const PXR_NS::GfVec3d ndc =
+        (frustum.ComputeViewMatrix() * frustum.ComputeProjectionMatrix()).Transform(point);
+    return {int(std::floor((ndc[0] + 1.0) * 0.5 * size)), int(std::floor((1.0 - ndc[1]) * 0.5 * size))};
+}
+
+TEST_P(UsdFramesOnEachPath, EachFrameShowsTheInstancesTheMaskOfItsTimeKeeps) {
+    const std::string path = TempPath(std::string("mask_") + GetParam().name + ".usda");
+    std::ofstream(path) << kMaskStage;
+    const PXR_NS::UsdStageRefPtr stage = PXR_NS::UsdStage::Open(path);
+    ASSERT_TRUE(stage);
+    const PXR_NS::UsdGeomPointInstancer instancer(stage->GetPrimAtPath(PXR_NS::SdfPath("/row")));
+    const PXR_NS::UsdGeomCamera camera(stage->GetPrimAtPath(PXR_NS::SdfPath("/camera")));
+    const std::string prefix = TempPath(std::string("mask_") + GetParam().name);
+    std::string errors;
+    ASSERT_EQ(RunUsdHost(SmallRender(path, prefix, test::NextTestSeed(), {"--frames", "1:3"}), errors), 0) << errors;
+
+    constexpr int size = 32;
+    std::map<size_t, std::vector<bool>> shownAt; // each slot's state at each frame
+    for (const double frame : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE("frame " + std::to_string(int(frame)));
+        const PXR_NS::UsdTimeCode time(frame);
+        // USD's own answers: the mask of the time (empty: every instance
+        // shows) and every slot's placement, masked or not.
+        const std::vector<bool> mask = instancer.ComputeMaskAtTime(time);
+        PXR_NS::VtArray<PXR_NS::GfMatrix4d> placements;
+        ASSERT_TRUE(instancer.ComputeInstanceTransformsAtTime(&placements, time, time,
+                                                             PXR_NS::UsdGeomPointInstancer::IncludeProtoXform,
+                                                             PXR_NS::UsdGeomPointInstancer::IgnoreMask));
+        const PXR_NS::GfMatrix4d world = instancer.ComputeLocalToWorldTransform(time);
+        char number[8];
+        std::snprintf(number, sizeof(number), ".%04d", int(frame));
+        const std::vector<compute::float4> picture = ReadBeautyPixels(prefix + number + ".exr");
+        ASSERT_EQ(picture.size(), size_t(size) * size);
+        double worstShown = 0.0, worstHidden = 0.0;
+        for (size_t slot = 0; slot < placements.size(); ++slot) {
+            const bool shown = mask.empty() || mask[slot];
+            shownAt[slot].push_back(shown);
+            const auto [x, y] = PixelOf(camera, time, (placements[slot] * world).Transform(PXR_NS::GfVec3d(0.0)), size);
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < size && y < size) << "slot " << slot;
+            // The part of the pixel the black quad covers over the dome.
+            const double coverage = 1.0 - double(picture[size_t(y) * size + size_t(x)].y);
+            EXPECT_NEAR(coverage, shown ? 1.0 : 0.0, 0.1) << "slot " << slot << (shown ? " shown" : " hidden")
+                                                          << " by USD's mask";
+            (shown ? worstShown : worstHidden) = std::max(shown ? worstShown : worstHidden,
+                                                          std::abs(coverage - (shown ? 1.0 : 0.0)));
+        }
+        test::ReportStatistic("mask_frame_" + std::to_string(int(frame)) + "_shown_slot_coverage_error", worstShown,
+                              0.1);
+        test::ReportStatistic("mask_frame_" + std::to_string(int(frame)) + "_hidden_slot_coverage", worstHidden, 0.1);
+    }
+    // The stage is one the test can fail on: every slot changes its state.
+    ASSERT_EQ(shownAt.size(), 4u);
+    for (const auto &[slot, states] : shownAt)
+        EXPECT_TRUE(std::count(states.begin(), states.end(), true) % 3 != 0) << "slot " << slot << " never changes";
+}
+
+// A stage with something of each kind, which a case's layer over it
+// (sublayered) makes change between time codes 1 and 2: "quad", grey under
+// a preview surface ("look"), top left; "tinted", of a display colour, top
+// right; "row", a point instancer of a red and a blue prototype, three
+// instances along the bottom; a camera and a distant light straight on
+// (normalized: it delivers its intensity).
+const char *const kKindsStage = R"(#usda 1.0
+(
+    upAxis = "Y"
+    startTimeCode = 1
+    endTimeCode = 2
+)
+def Camera "camera"
+{
+    float focalLength = 20
+    float horizontalAperture = 20.955
+    float verticalAperture = 20.955
+    double3 xformOp:translate = (0, 0, 10)
+    uniform token[] xformOpOrder = ["xformOp:translate"]
+}
+def DistantLight "sun"
+{
+    float inputs:intensity = 2
+    bool inputs:normalize = 1
+}
+def Material "look"
+{
+    token outputs:surface.connect = </look/surface.outputs:surface>
+    def Shader "surface"
+    {
+        uniform token info:id = "UsdPreviewSurface"
+        color3f inputs:diffuseColor = (0.8, 0.8, 0.8)
+        token outputs:surface
+    }
+}
+def Mesh "quad" (
+    prepend apiSchemas = ["MaterialBindingAPI"]
+)
+{
+    rel material:binding = </look>
+    int[] faceVertexCounts = [4]
+    int[] faceVertexIndices = [0, 1, 2, 3]
+    point3f[] points = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]
+    double3 xformOp:translate = (-2.5, 2.5, 0)
+    uniform token[] xformOpOrder = ["xformOp:translate"]
+}
+def Mesh "tinted"
+{
+    int[] faceVertexCounts = [4]
+    int[] faceVertexIndices = [0, 1, 2, 3]
+    point3f[] points = [(1.5, 1.5, 0), (3.5, 1.5, 0), (3.5, 3.5, 0), (1.5, 3.5, 0)]
+    color3f[] primvars:displayColor = [(0.2, 0.8, 0.2)]
+}
+def PointInstancer "row"
+{
+    rel prototypes = [</row/red>, </row/blue>]
+    int[] protoIndices = [0, 1, 0]
+    point3f[] positions = [(-3, -2.5, 0), (0, -2.5, 0), (3, -2.5, 0)]
+    quath[] orientations = [(1, 0, 0, 0), (1, 0, 0, 0), (1, 0, 0, 0)]
+    float3[] scales = [(1, 1, 1), (1, 1, 1), (1, 1, 1)]
+    int64[] ids = [0, 1, 2]
+    int64[] invisibleIds = []
+    def Mesh "red"
+    {
+        int[] faceVertexCounts = [4]
+        int[] faceVertexIndices = [0, 1, 2, 3]
+        point3f[] points = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]
+        color3f[] primvars:displayColor = [(0.8, 0.1, 0.1)]
+    }
+    def Mesh "blue"
+    {
+        int[] faceVertexCounts = [4]
+        int[] faceVertexIndices = [0, 1, 2, 3]
+        point3f[] points = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]
+        color3f[] primvars:displayColor = [(0.1, 0.1, 0.8)]
+    }
+}
+)";
+
+// A kind of time-sampled attribute: the layer over the stage above that
+// gives it other values at time codes 1 and 2.
+struct TimeSampledKind {
+    const char *what;
+    const char *over;
+};
+const TimeSampledKind kTimeSampledKinds[] = {
+    {"a transform", "over \"quad\"\n{\n    double3 xformOp:translate.timeSamples = {1: (-2.5, 2.5, 0), 2: (-1.5, 1.5, 0)}\n}\n"},
+    {"points", "over \"tinted\"\n{\n    point3f[] points.timeSamples = {1: [(1.5, 1.5, 0), (3.5, 1.5, 0), (3.5, 3.5, 0), "
+               "(1.5, 3.5, 0)],\n        2: [(1.5, 1.5, 0), (2.5, 1.5, 0), (2.5, 2.5, 0), (1.5, 2.5, 0)]}\n}\n"},
+    {"visibility", "over \"tinted\"\n{\n    token visibility.timeSamples = {1: \"inherited\", 2: \"invisible\"}\n}\n"},
+    {"a display colour", "over \"tinted\"\n{\n    color3f[] primvars:displayColor.timeSamples = {1: [(0.2, 0.8, 0.2)], "
+                         "2: [(0.8, 0.2, 0.8)]}\n}\n"},
+    {"instance positions", "over \"row\"\n{\n    point3f[] positions.timeSamples = {1: [(-3, -2.5, 0), (0, -2.5, 0), "
+                           "(3, -2.5, 0)], 2: [(-3, -1.5, 0), (0, -2.5, 0), (3, -3.5, 0)]}\n}\n"},
+    {"instance orientations", "over \"row\"\n{\n    quath[] orientations.timeSamples = {1: [(1, 0, 0, 0), (1, 0, 0, 0), "
+                              "(1, 0, 0, 0)], 2: [(0.9239, 0, 0, 0.3827), (0.9239, 0, 0, 0.3827), (0.9239, 0, 0, "
+                              "0.3827)]}\n}\n"},
+    {"instance scales", "over \"row\"\n{\n    float3[] scales.timeSamples = {1: [(1, 1, 1), (1, 1, 1), (1, 1, 1)], "
+                        "2: [(0.5, 0.5, 1), (0.5, 0.5, 1), (0.5, 0.5, 1)]}\n}\n"},
+    {"protoIndices", "over \"row\"\n{\n    int[] protoIndices.timeSamples = {1: [0, 1, 0], 2: [1, 0, 1]}\n}\n"},
+    {"ids", "over \"row\"\n{\n    int64[] invisibleIds = [1]\n    int64[] ids.timeSamples = {1: [0, 1, 2], 2: [1, 2, 0]}\n}\n"},
+    {"invisibleIds", "over \"row\"\n{\n    int64[] invisibleIds.timeSamples = {1: [], 2: [0, 2]}\n}\n"},
+    {"a light's intensity", "over \"sun\"\n{\n    float inputs:intensity.timeSamples = {1: 2, 2: 1}\n}\n"},
+    {"a light's colour", "over \"sun\"\n{\n    color3f inputs:color.timeSamples = {1: (1, 1, 1), 2: (1, 0.5, 0.25)}\n}\n"},
+    {"a camera's focal length", "over \"camera\"\n{\n    float focalLength.timeSamples = {1: 20, 2: 30}\n}\n"},
+    {"a camera's transform", "over \"camera\"\n{\n    double3 xformOp:translate.timeSamples = {1: (0, 0, 10), 2: (1, 0, 10)}\n}\n"},
+    {"a material input", "over \"look\"\n{\n    over \"surface\"\n    {\n        color3f inputs:diffuseColor.timeSamples = "
+                         "{1: (0.8, 0.8, 0.8), 2: (0.8, 0.1, 0.1)}\n    }\n}\n"},
+};
+
+// The largest difference of a channel between two pictures; infinite when
+// their sizes differ.
+double LargestDifference(const std::vector<compute::float4> &a, const std::vector<compute::float4> &b) {
+    if (a.size() != b.size() || a.empty()) return INFINITY;
+    double largest = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (const auto &[p, q] : {std::pair{a[i].x, b[i].x}, std::pair{a[i].y, b[i].y}, std::pair{a[i].z, b[i].z}})
+            largest = std::max(largest, std::abs(double(p) - double(q)));
+    return largest;
+}
+
+TEST_P(UsdFramesOnEachPath, EachFrameOfARunIsThatFrameRenderedAlone) {
+    const std::string base = TempPath("kinds_base.usda");
+    std::ofstream(base) << kKindsStage;
+    for (size_t k = 0; k < std::size(kTimeSampledKinds); ++k) {
+        const TimeSampledKind &kind = kTimeSampledKinds[k];
+        SCOPED_TRACE(kind.what);
+        const std::string name = std::string("kind") + std::to_string(k) + "_" + GetParam().name;
+        const std::string stage = TempPath(name + ".usda");
+        std::ofstream(stage) << "#usda 1.0\n(\n    subLayers = [@" << base << "@]\n)\n" << kind.over;
+        // One seed for both runs: the frame rendered alone repeats the run's.
+        const uint32_t seed = test::NextTestSeed();
+        std::string errors;
+        ASSERT_EQ(RunUsdHost(SmallRender(stage, TempPath(name + "_run"), seed, {"--frames", "1:2"}), errors), 0)
+            << errors;
+        ASSERT_EQ(RunUsdHost(SmallRender(stage, TempPath(name + "_alone"), seed, {"--frame", "2"}), errors), 0)
+            << errors;
+        const std::vector<compute::float4> first = ReadBeautyPixels(TempPath(name + "_run.0001.exr"));
+        const std::vector<compute::float4> second = ReadBeautyPixels(TempPath(name + "_run.0002.exr"));
+        const std::vector<compute::float4> alone = ReadBeautyPixels(TempPath(name + "_alone.0002.exr"));
+        // The kind changes the picture, and the run's second frame is that
+        // frame's own picture, bit for bit.
+        EXPECT_GT(LargestDifference(first, alone), 0.05) << "frame 2 alone looks like frame 1";
+        EXPECT_EQ(LargestDifference(second, alone), 0.0) << "the run's frame 2 is not frame 2 rendered alone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Population, UsdFramesOnEachPath,
+                         ::testing::Values(ImagingPath{"scene-indices", "SceneIndices"},
+                                           ImagingPath{"legacy", "UsdImagingDelegate"}),
+                         [](const ::testing::TestParamInfo<ImagingPath> &info) { return info.param.name; });
 
 } // namespace
 } // namespace orvane::examples
