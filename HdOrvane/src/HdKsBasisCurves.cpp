@@ -178,10 +178,14 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     if (scene->GetCurve(id.GetString()) != curve) scene->AddCurve(curve);
     curve->motionTransforms.clear();
     curve->instanceTransforms.clear();
+    // A prototype the mask leaves without an instance draws nowhere (not at
+    // its own place, as a curve set without instances would).
+    bool placed = true;
     if (instancerId.IsEmpty()) {
         curve->motionTransforms.emplace(0.0f, ToTransformMatrix(prim));
     } else if (instancer) {
         const VtArray<GfMatrix4d> placements = instancer->GetPlacements(id, prim);
+        placed = !placements.empty();
         if (placements.size() > 1) {
             for (const GfMatrix4d &a : placements) curve->instanceTransforms.push_back(ToTransformMatrix(a));
         } else if (placements.size() == 1) {
@@ -215,7 +219,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
     }
     curve->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(), id, material,
                                                           curve->primvars.count("displayOpacity") != 0);
-    curve->SetVisibilityMask(IsVisible() ? orvane::RAY_MASK_ALL : orvane::RAY_MASK_NONE);
+    curve->SetVisibilityMask(IsVisible() && placed ? orvane::RAY_MASK_ALL : orvane::RAY_MASK_NONE);
     scene->MarkGeometryModified(id.GetString(), orvane::Scene::GEOM_ALL);
     state.Raise(HdKsRenderState::DirtyCurves);
     *dirtyBits = 0;

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -196,11 +197,13 @@ std::vector<std::string> SmallRender(const std::string &stage, const std::string
     return args;
 }
 
-// Four quads of one point instancer in a row across the middle of the
-// picture, black over a white dome: id 3 inactive at every time (the
+// Four quads of one point instancer ("row") in a row across the middle of
+// the picture, black over a white dome: id 3 inactive at every time (the
 // inactiveIds metadata), id 1 invisible from time 2, and the ids of the
-// slots turned round at time 3. Each slot is hidden at one frame and shown
-// at another.
+// slots turned round at time 3. Below them "pair", an instancer of a tube
+// (a curve) and a quad, one instance each, both invisible from time 2, so
+// that each prototype is left without an instance. Each slot is hidden at
+// one frame and shown at another.
 const char *const kMaskStage = R"(#usda 1.0
 (
     upAxis = "Y"
@@ -235,6 +238,28 @@ def PointInstancer "row" (
         color3f[] primvars:displayColor = [(0, 0, 0)]
     }
 }
+def PointInstancer "pair"
+{
+    rel prototypes = [</pair/tube>, </pair/quad>]
+    int[] protoIndices = [0, 1]
+    point3f[] positions = [(-2, -3.3, 0), (2, -3.3, 0)]
+    int64[] invisibleIds.timeSamples = {1: [], 2: [0, 1]}
+    def BasisCurves "tube"
+    {
+        uniform token type = "linear"
+        int[] curveVertexCounts = [2]
+        point3f[] points = [(-1, 0, 0), (1, 0, 0)]
+        float[] widths = [1.2] (interpolation = "constant")
+        color3f[] primvars:displayColor = [(0, 0, 0)]
+    }
+    def Mesh "quad"
+    {
+        int[] faceVertexCounts = [4]
+        int[] faceVertexIndices = [0, 1, 2, 3]
+        point3f[] points = [(-0.6, -0.6, 0), (0.6, -0.6, 0), (0.6, 0.6, 0), (-0.6, 0.6, 0)]
+        color3f[] primvars:displayColor = [(0, 0, 0)]
+    }
+}
 )";
 
 // The pixel (x, y; row 0 at the picture's top, as the EXR stores it) the
@@ -252,50 +277,56 @@ TEST_P(UsdFramesOnEachPath, EachFrameShowsTheInstancesTheMaskOfItsTimeKeeps) {
     std::ofstream(path) << kMaskStage;
     const PXR_NS::UsdStageRefPtr stage = PXR_NS::UsdStage::Open(path);
     ASSERT_TRUE(stage);
-    const PXR_NS::UsdGeomPointInstancer instancer(stage->GetPrimAtPath(PXR_NS::SdfPath("/row")));
     const PXR_NS::UsdGeomCamera camera(stage->GetPrimAtPath(PXR_NS::SdfPath("/camera")));
     const std::string prefix = TempPath(std::string("mask_") + GetParam().name);
     std::string errors;
     ASSERT_EQ(RunUsdHost(SmallRender(path, prefix, test::NextTestSeed(), {"--frames", "1:3"}), errors), 0) << errors;
 
     constexpr int size = 32;
-    std::map<size_t, std::vector<bool>> shownAt; // each slot's state at each frame
+    // Each slot's state at each frame, by instancer and slot.
+    std::map<std::pair<std::string, size_t>, std::vector<bool>> shownAt;
     for (const double frame : {1.0, 2.0, 3.0}) {
         SCOPED_TRACE("frame " + std::to_string(int(frame)));
         const PXR_NS::UsdTimeCode time(frame);
-        // USD's own answers: the mask of the time (empty: every instance
-        // shows) and every slot's placement, masked or not.
-        const std::vector<bool> mask = instancer.ComputeMaskAtTime(time);
-        PXR_NS::VtArray<PXR_NS::GfMatrix4d> placements;
-        ASSERT_TRUE(instancer.ComputeInstanceTransformsAtTime(&placements, time, time,
-                                                             PXR_NS::UsdGeomPointInstancer::IncludeProtoXform,
-                                                             PXR_NS::UsdGeomPointInstancer::IgnoreMask));
-        const PXR_NS::GfMatrix4d world = instancer.ComputeLocalToWorldTransform(time);
         char number[8];
         std::snprintf(number, sizeof(number), ".%04d", int(frame));
         const std::vector<compute::float4> picture = ReadBeautyPixels(prefix + number + ".exr");
         ASSERT_EQ(picture.size(), size_t(size) * size);
         double worstShown = 0.0, worstHidden = 0.0;
-        for (size_t slot = 0; slot < placements.size(); ++slot) {
-            const bool shown = mask.empty() || mask[slot];
-            shownAt[slot].push_back(shown);
-            const auto [x, y] = PixelOf(camera, time, (placements[slot] * world).Transform(PXR_NS::GfVec3d(0.0)), size);
-            ASSERT_TRUE(x >= 0 && y >= 0 && x < size && y < size) << "slot " << slot;
-            // The part of the pixel the black quad covers over the dome.
-            const double coverage = 1.0 - double(picture[size_t(y) * size + size_t(x)].y);
-            EXPECT_NEAR(coverage, shown ? 1.0 : 0.0, 0.1) << "slot " << slot << (shown ? " shown" : " hidden")
-                                                          << " by USD's mask";
-            (shown ? worstShown : worstHidden) = std::max(shown ? worstShown : worstHidden,
-                                                          std::abs(coverage - (shown ? 1.0 : 0.0)));
+        for (const char *name : {"/row", "/pair"}) {
+            const PXR_NS::UsdGeomPointInstancer instancer(stage->GetPrimAtPath(PXR_NS::SdfPath(name)));
+            // USD's own answers: the mask of the time (empty: every
+            // instance shows) and every slot's placement, masked or not.
+            const std::vector<bool> mask = instancer.ComputeMaskAtTime(time);
+            PXR_NS::VtArray<PXR_NS::GfMatrix4d> placements;
+            ASSERT_TRUE(instancer.ComputeInstanceTransformsAtTime(&placements, time, time,
+                                                                 PXR_NS::UsdGeomPointInstancer::IncludeProtoXform,
+                                                                 PXR_NS::UsdGeomPointInstancer::IgnoreMask));
+            const PXR_NS::GfMatrix4d world = instancer.ComputeLocalToWorldTransform(time);
+            for (size_t slot = 0; slot < placements.size(); ++slot) {
+                const bool shown = mask.empty() || mask[slot];
+                shownAt[{name, slot}].push_back(shown);
+                const auto [x, y] =
+                    PixelOf(camera, time, (placements[slot] * world).Transform(PXR_NS::GfVec3d(0.0)), size);
+                ASSERT_TRUE(x >= 0 && y >= 0 && x < size && y < size) << name << " slot " << slot;
+                // The part of the pixel the black prototype covers over the
+                // dome.
+                const double coverage = 1.0 - double(picture[size_t(y) * size + size_t(x)].y);
+                EXPECT_NEAR(coverage, shown ? 1.0 : 0.0, 0.1)
+                    << name << " slot " << slot << (shown ? " shown" : " hidden") << " by USD's mask";
+                double &worst = shown ? worstShown : worstHidden;
+                worst = std::max(worst, std::abs(coverage - (shown ? 1.0 : 0.0)));
+            }
         }
         test::ReportStatistic("mask_frame_" + std::to_string(int(frame)) + "_shown_slot_coverage_error", worstShown,
                               0.1);
         test::ReportStatistic("mask_frame_" + std::to_string(int(frame)) + "_hidden_slot_coverage", worstHidden, 0.1);
     }
     // The stage is one the test can fail on: every slot changes its state.
-    ASSERT_EQ(shownAt.size(), 4u);
+    ASSERT_EQ(shownAt.size(), 6u);
     for (const auto &[slot, states] : shownAt)
-        EXPECT_TRUE(std::count(states.begin(), states.end(), true) % 3 != 0) << "slot " << slot << " never changes";
+        EXPECT_TRUE(std::count(states.begin(), states.end(), true) % 3 != 0)
+            << slot.first << " slot " << slot.second << " never changes";
 }
 
 // A stage with something of each kind, which a case's layer over it
