@@ -5,6 +5,7 @@
 #include "HdKsCurveBases.h"
 #include "HdKsFallbackMaterial.h"
 #include "HdKsInstancer.h"
+#include "HdKsPrimvarNames.h"
 #include "HdKsPrimvars.h"
 #include "HdKsRenderState.h"
 
@@ -205,7 +206,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
             for (const orvane::compute::float4 &p : end.controlPoints) curve->endPositions.push_back(p.xyz());
     }
     curve->primvars = std::move(primvars);
-    curve->primvars.erase("uv");
+    curve->primvars.erase(HdKsPrimvarNames::kHitUV);
     if (instancer) instancer->CopyInstancePrimvars(id, curve->primvars);
     const size_t strands = curve->strandSizes.size();
     if (const std::vector<GfVec2f> uvs = StrandUvs(uv, curveCounts, counts.vertex); !uvs.empty()) {
@@ -215,7 +216,7 @@ void HdKsBasisCurves::Sync(HdSceneDelegate *delegate, HdRenderParam *, HdDirtyBi
             out[2 * j] = uvs[j][0];
             out[2 * j + 1] = uvs[j][1];
         }
-        curve->primvars["uv"] = std::move(primvar);
+        curve->primvars[HdKsPrimvarNames::kHitUV] = std::move(primvar);
     }
     curve->materialId = HdKsFallbackMaterial::MaterialFor(*scene, state, delegate->GetRenderIndex(), id, material,
                                                           curve->primvars.count("displayOpacity") != 0);

@@ -327,12 +327,10 @@ public:
         const std::optional<Kind> kind = KindOf(prim.primType);
         if (!kind) return prim;
         const auto parameters = std::make_shared<const ShapeParameters>(*kind, path, prim.dataSource, warnings);
-        static const HdDataSourceBaseHandle none =
+        static const HdTokenDataSourceHandle none =
             HdRetainedTypedSampledDataSource<TfToken>::New(PxOsdOpenSubdivTokens->none);
-        const HdContainerDataSourceHandle meshSchema = HdMeshSchema::Builder()
-                                                           .SetTopology(TopologySchemaOf(*kind))
-                                                           .SetSubdivisionScheme(HdTokenDataSource::Cast(none))
-                                                           .Build();
+        const HdContainerDataSourceHandle meshSchema =
+            HdMeshSchema::Builder().SetTopology(TopologySchemaOf(*kind)).SetSubdivisionScheme(none).Build();
         TfTokenVector names{HdPrimvarsSchemaTokens->points};
         std::vector<HdDataSourceBaseHandle> primvars{
             VertexPrimvar(ShapeMeshData::New(parameters, false), HdPrimvarSchemaTokens->point)};

@@ -328,7 +328,7 @@ void HdKsMesh::SyncPrimvars(HdSceneDelegate *delegate, bool normalsOnly) {
     counts.vertex = counts.varying = mesh->vertices.size();
     counts.faceVarying = mesh->faceVertexIndices.size();
     if (normalsOnly) {
-        mesh->primvars.erase("normal");
+        mesh->primvars.erase(HdKsPrimvarNames::kNormal);
         HdKsPrimvars::ConvertPrimvars(delegate, GetId(), mesh->primvars, counts, HdTokens->normals);
         return;
     }
@@ -371,20 +371,20 @@ void HdKsMesh::SyncNormals(bool geometryChanged) {
     // A subdivision surface has the normals of its limit surface, which
     // the core derives from the refined mesh; authored ones are ignored.
     if (subdivisionSurface) {
-        mesh->primvars.erase("normal");
+        mesh->primvars.erase(HdKsPrimvarNames::kNormal);
         facetedNormals = false;
         return;
     }
     // A polygonal mesh refined by the renderer's own attributes has its
     // normals derived from the refinement, as before.
     if (mesh->subdivisionLevel > 0) {
-        if (facetedNormals) mesh->primvars.erase("normal");
+        if (facetedNormals) mesh->primvars.erase(HdKsPrimvarNames::kNormal);
         facetedNormals = false;
         return;
     }
     // A polygonal mesh without normals renders faceted.
-    if (mesh->primvars.count("normal") && !(facetedNormals && geometryChanged)) return;
-    mesh->primvars["normal"] = HdKsMeshSurface::FacetedNormals(*mesh);
+    if (mesh->primvars.count(HdKsPrimvarNames::kNormal) && !(facetedNormals && geometryChanged)) return;
+    mesh->primvars[HdKsPrimvarNames::kNormal] = HdKsMeshSurface::FacetedNormals(*mesh);
     facetedNormals = true;
 }
 
