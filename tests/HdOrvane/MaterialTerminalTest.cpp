@@ -13,6 +13,7 @@
 //   exp(-density_scale L) of it where it does not scatter (albedo 0), and
 //   all of it where it scatters without loss (albedo 1, a furnace).
 
+#include "Support/DensityGrids.h"
 #include "Support/HydraSession.h"
 #include "Support/PreviewStages.h"
 #include "Support/SphereStages.h"
@@ -184,19 +185,9 @@ constexpr double kThickness = kVoxels * kVoxel;
 const std::string &UniformDensityFile() {
     static const TempFolder folder;
     static const std::string path = [] {
-        openvdb::initialize();
-        openvdb::FloatGrid::Ptr grid = openvdb::FloatGrid::create(0.0f);
-        grid->setName("density");
-        grid->setGridClass(openvdb::GRID_FOG_VOLUME);
-        openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(kVoxel);
-        transform->postTranslate(openvdb::Vec3d(-0.5 * (kVoxels - 1) * kVoxel));
-        grid->setTransform(transform);
-        openvdb::FloatGrid::Accessor voxels = grid->getAccessor();
-        for (int x = 0; x < kVoxels; ++x)
-            for (int y = 0; y < kVoxels; ++y)
-                for (int z = 0; z < kVoxels; ++z) voxels.setValue(openvdb::Coord(x, y, z), 1.0f);
         const std::string file = folder.Path("uniform.vdb");
-        openvdb::io::File(file).write({grid});
+        WriteDensityGrid(file, kVoxel, openvdb::Vec3d(-0.5 * (kVoxels - 1) * kVoxel), {kVoxels, kVoxels, kVoxels},
+                         [](int, int, int) { return 1.0f; });
         return file;
     }();
     return path;

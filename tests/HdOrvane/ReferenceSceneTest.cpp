@@ -5,6 +5,7 @@
 // through the core's own Scene API and rendered by the reference render,
 // through either of UsdImaging's two ways into the render index.
 
+#include "Support/DensityGrids.h"
 #include "Support/EndToEndScene.h"
 #include "Support/HydraSession.h"
 #include "Support/TexturedStage.h"
@@ -139,19 +140,9 @@ const compute::float3 volumeOffset{-1.5f, -0.1f, 0.4f};
 const std::string &DensityFile() {
     static const TempFolder folder;
     static const std::string path = [] {
-        openvdb::initialize();
-        openvdb::FloatGrid::Ptr grid = openvdb::FloatGrid::create(0.0f);
-        grid->setName("density");
-        grid->setGridClass(openvdb::GRID_FOG_VOLUME);
-        openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(voxel);
-        transform->postTranslate(gridOffset);
-        grid->setTransform(transform);
-        openvdb::FloatGrid::Accessor voxels = grid->getAccessor();
-        for (int x = 0; x < 16; ++x)
-            for (int y = 0; y < 10; ++y)
-                for (int z = 0; z < 8; ++z) voxels.setValue(openvdb::Coord(x, y, z), 2.0f + 10.0f * float(x) / 15.0f);
         const std::string file = folder.Path("smoke.vdb");
-        openvdb::io::File(file).write({grid});
+        WriteDensityGrid(file, voxel, gridOffset, {16, 10, 8},
+                         [](int x, int, int) { return 2.0f + 10.0f * float(x) / 15.0f; });
         return file;
     }();
     return path;
