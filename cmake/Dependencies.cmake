@@ -58,6 +58,11 @@ option(ORVANE_REQUIRE_USD "Fail the configure step when the Hydra parts cannot b
 find_package(pxr CONFIG QUIET)
 if(pxr_FOUND)
   set(ORVANE_WITH_USD ON)
+  # USD's tf/hashset.h includes libstdc++'s <ext/hash_set>, whose notice
+  # that the header is antiquated is a #warning that even a system header
+  # prints, once for every source that includes USD. The library's own
+  # switch for including it on purpose keeps that notice to USD's users.
+  set_property(TARGET tf APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS _GLIBCXX_PERMIT_BACKWARD_HASH)
   message(STATUS "OpenUSD ${PXR_MAJOR_VERSION}.${PXR_MINOR_VERSION}.${PXR_PATCH_VERSION} (${pxr_DIR}): "
     "building the Hydra delegate")
 elseif(ORVANE_REQUIRE_USD)

@@ -3,15 +3,20 @@
 # (optimized, assertions on) and runs every test.
 # Without OpenUSD the Hydra parts are left out with a notice; with
 # ORVANE_REQUIRE_USD=1 in the environment (as .ci/run sets it) their absence
-# fails the configure step instead, saying why.
+# fails the configure step instead, saying why. With
+# ORVANE_WARNINGS_AS_ERRORS=1 (also set by .ci/run) a compiler warning in the
+# project's sources fails the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-checked
-require_usd=OFF
-case "${ORVANE_REQUIRE_USD:-}" in
-  "" | 0 | OFF | off | false) ;;
-  *) require_usd=ON ;;
-esac
-"$root/scripts/setup.sh" "$build" Checked -DORVANE_REQUIRE_USD=$require_usd
+# An environment switch as CMake's option: on unless unset, 0, OFF or false.
+switch() {
+  case "${1:-}" in
+    "" | 0 | OFF | off | false) echo OFF ;;
+    *) echo ON ;;
+  esac
+}
+"$root/scripts/setup.sh" "$build" Checked -DORVANE_REQUIRE_USD="$(switch "${ORVANE_REQUIRE_USD:-}")" \
+  -DORVANE_WARNINGS_AS_ERRORS="$(switch "${ORVANE_WARNINGS_AS_ERRORS:-}")"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600

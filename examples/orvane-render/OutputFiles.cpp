@@ -71,8 +71,11 @@ OutputFiles::~OutputFiles() {
 
 std::string OutputFiles::Add(const std::string &path) {
     const std::filesystem::path p{path};
-    const std::string name = "." + p.stem().string() + "." + std::to_string(::getpid()) + ".partial" +
-                             p.extension().string();
+    // Appended piece by piece: g++ 12 misreads a chain of + that starts at
+    // a literal as overlapping copies.
+    std::string name = ".";
+    name.append(p.stem().string()).append(".").append(std::to_string(::getpid())).append(".partial");
+    name.append(p.extension().string());
     const std::string temporary = (p.parent_path() / name).string();
     Track(temporary);
     files.push_back({path, temporary});

@@ -47,6 +47,15 @@ std::string SecondsText(RemoteOptions::Milliseconds pause) {
 
 std::string EndpointText(const net::Endpoint &node) { return node.host + ":" + std::to_string(node.port); }
 
+// "malformed <what> from the node: <reason>", appended piece by piece (a
+// chain of + that starts at a literal makes g++ 12 see an overrun that is
+// not there).
+std::string MalformedRecord(const char *what, const std::string &reason) {
+    std::string message = "malformed ";
+    message.append(what).append(" from the node: ").append(reason);
+    return message;
+}
+
 // Reads one record from a received payload, which must hold exactly that
 // record.
 template <typename Reader>
@@ -55,13 +64,12 @@ bool ReadRecord(std::vector<uint8_t> &payload, const char *what, Reader &&reader
         auto stream = std::make_shared<MemoryDataStream>(payload);
         reader(stream);
         if (stream->remaining() != 0) {
-            remote_log_error(std::string("malformed ") + what + " from the node: " +
-                             std::to_string(stream->remaining()) + " bytes after the record");
+            remote_log_error(MalformedRecord(what, std::to_string(stream->remaining()) + " bytes after the record"));
             return false;
         }
         return true;
     } catch (const std::exception &e) {
-        remote_log_error(std::string("malformed ") + what + " from the node: " + e.what());
+        remote_log_error(MalformedRecord(what, e.what()));
         return false;
     }
 }

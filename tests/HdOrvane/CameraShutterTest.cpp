@@ -201,7 +201,9 @@ TEST_P(CameraExposure, ThePictureIsScaledByTwoToTheExposure) {
         // The same seed samples the same paths: the quad's light scales alone.
         EXPECT_NEAR(seen.quad, c.scale * plain.quad, 0.01 * plain.quad);
         EXPECT_NEAR(seen.depth, plain.depth, 1e-4 * plain.depth) << "depth carries no light";
-        if (c.scale == 0.0) EXPECT_NE(log.Text().find("closes before it opens"), std::string::npos) << log.Text();
+        if (c.scale == 0.0) {
+            EXPECT_NE(log.Text().find("closes before it opens"), std::string::npos) << log.Text();
+        }
     }
 }
 

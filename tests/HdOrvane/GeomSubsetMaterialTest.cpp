@@ -88,8 +88,9 @@ TEST_P(GeomSubsetMaterials, EachFaceReadsTheMaterialItsSubsetOrItsMeshBinds) {
             // A tenth of a unit in from the face's edges.
             ExpectReads(Measure(picture, hydra_scene::cameraZ, f - 1.4, f - 0.6, -0.4, 0.4), c.faces[f]);
         }
-        if (c.warning && GetParam() == usd::Population::SceneIndices)
+        if (c.warning && GetParam() == usd::Population::SceneIndices) {
             EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+        }
     }
 }
 

@@ -131,7 +131,9 @@ TEST_P(InstancePrimvars, EachInstanceReadsItsResolvedColour) {
             ExpectReads(Measure(picture, hydra_scene::cameraZ, kX[i] - c.half, kX[i] + c.half, -c.half, c.half),
                         c.expected[i], c.slack);
         }
-        if (c.warning) EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+        if (c.warning) {
+            EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+        }
     }
 }
 

@@ -121,7 +121,9 @@ TEST_P(PointsCoverage, EachPointCoversItsSphere) {
                 << "point at (" << p.centre.x << ", " << p.centre.y << ") of radius " << p.radius << ": " << seen
                 << " pixels covered, its sphere covers " << wanted;
         }
-        if (c.warning) EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+        if (c.warning) {
+            EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+        }
     }
 }
 

@@ -303,10 +303,11 @@ TEST_P(PreviewSurface, ABindingToAMaterialThatIsNotThereShowsTheDisplayColour) {
         const std::string stage = Stage(Dome() + Quad({.material = target, .extra = colour}) + "def Xform \"group\"\n{\n}\n");
         ExpectReads(FurnaceQuad(Render(stage, GetParam())), compute::float3{0.2f, 0.6f, 0.3f});
         const std::string text = log.Text();
-        if (GetParam() == usd::Population::SceneIndices)
+        if (GetParam() == usd::Population::SceneIndices) {
             EXPECT_NE(text.find("/World/quad binds the material /World/" + std::string(target) + ", which is not there"),
                       std::string::npos)
                 << text;
+        }
     }
 }
 

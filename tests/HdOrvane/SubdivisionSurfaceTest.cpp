@@ -475,7 +475,9 @@ TEST_P(SubdivisionSurface, APolygonalCubeWithoutNormalsShadesEachFaceFlat) {
             const bool even = std::abs(half[f][0].mean - half[f][1].mean) < bound;
             EXPECT_EQ(even, faceted) << "face " << f << ": halves " << half[f][0].mean << " and " << half[f][1].mean;
         }
-        if (faceted) EXPECT_NEAR(ratio, expected, 0.01 * expected);
+        if (faceted) {
+            EXPECT_NEAR(ratio, expected, 0.01 * expected);
+        }
     }
 }
 

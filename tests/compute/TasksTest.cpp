@@ -57,7 +57,9 @@ TEST(Tasks, ThreadLimitCapsKernelDispatchesAndLoops) {
 
     ASSERT_TRUE(set_thread_limit(0));
     EXPECT_EQ(thread_limit(), uncapped);
-    if (uncapped > 2) EXPECT_GT(ThreadsOfADispatch(), 2u);
+    if (uncapped > 2) {
+        EXPECT_GT(ThreadsOfADispatch(), 2u);
+    }
 }
 
 // Loops started inside the chunks of other loops, from several threads at

@@ -33,9 +33,9 @@ struct AOV {
     // No light-path rule, not "beauty" and no feature AOV: written by material
     // AOV graphs, statistics or cryptomatte layers.
     bool isCustom = false;
-    std::string lightPathRule; // e.g. "diffuse_d_*"; empty for other AOVs
+    std::string lightPathRule{}; // e.g. "diffuse_d_*"; empty for other AOVs
     int32_t statistic = 0;     // 0 none, 1 variance, 2 mean squared error
-    std::string statisticSource; // statistic records: the AOV whose statistic this is
+    std::string statisticSource{}; // statistic records: the AOV whose statistic this is
     uint64_t auxOffset = 0;    // statistic records: offset of the "_aux" companion
     // The AOV's own resolution; 0 x 0 means the render core's.
     uint32_t width = 0;

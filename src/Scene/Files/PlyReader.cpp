@@ -84,20 +84,27 @@ void ReadExactly(std::istream &in, char *out, size_t size, const std::string &el
         Fail("data ends early in element '" + element + "' at item " + std::to_string(item));
 }
 
+// The integer of type T stored at `bytes`, its bytes in file order.
+template <typename T>
+int64_t LoadInteger(const char *bytes, bool swap) {
+    char buffer[sizeof(T)];
+    std::memcpy(buffer, bytes, sizeof(T));
+    if (swap) std::reverse(buffer, buffer + sizeof(T));
+    T value;
+    std::memcpy(&value, buffer, sizeof(T));
+    return value;
+}
+
 // The integer value of a binary list count, any integer type, in file order.
 uint64_t DecodeCount(const char *bytes, PlyReader::Type type, bool swap) {
-    char buffer[8];
-    const size_t size = PlyReader::TypeSize(type);
-    std::memcpy(buffer, bytes, size);
-    if (swap) std::reverse(buffer, buffer + size);
     int64_t value = 0;
     switch (type) {
-    case PlyReader::Type::Int8: { int8_t v; std::memcpy(&v, buffer, 1); value = v; break; }
-    case PlyReader::Type::UInt8: { uint8_t v; std::memcpy(&v, buffer, 1); value = v; break; }
-    case PlyReader::Type::Int16: { int16_t v; std::memcpy(&v, buffer, 2); value = v; break; }
-    case PlyReader::Type::UInt16: { uint16_t v; std::memcpy(&v, buffer, 2); value = v; break; }
-    case PlyReader::Type::Int32: { int32_t v; std::memcpy(&v, buffer, 4); value = v; break; }
-    case PlyReader::Type::UInt32: { uint32_t v; std::memcpy(&v, buffer, 4); value = v; break; }
+    case PlyReader::Type::Int8: value = LoadInteger<int8_t>(bytes, swap); break;
+    case PlyReader::Type::UInt8: value = LoadInteger<uint8_t>(bytes, swap); break;
+    case PlyReader::Type::Int16: value = LoadInteger<int16_t>(bytes, swap); break;
+    case PlyReader::Type::UInt16: value = LoadInteger<uint16_t>(bytes, swap); break;
+    case PlyReader::Type::Int32: value = LoadInteger<int32_t>(bytes, swap); break;
+    case PlyReader::Type::UInt32: value = LoadInteger<uint32_t>(bytes, swap); break;
     default: break;
     }
     return value < 0 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(value);

@@ -48,8 +48,8 @@ struct QuadSpec {
     double x0 = -1, x1 = 1, y0 = -1, y1 = 1, z = 0;
     bool down = false;
     double s0 = 0, s1 = 1, t0 = 0, t1 = 1;
-    std::string material;
-    std::string extra;
+    std::string material{};
+    std::string extra{};
     std::string stName = "st";
 };
 

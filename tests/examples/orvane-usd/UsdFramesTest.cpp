@@ -148,7 +148,9 @@ TEST(UsdFrames, EachFrameRendersTheStageAtItsTimeToFilesOfItsNumber) {
             ExpectFrame(prefix + suffix + ".exr", *values);
             EXPECT_TRUE(std::filesystem::exists(prefix + suffix + ".png"));
         }
-        if (!c.frames.empty()) EXPECT_FALSE(std::filesystem::exists(prefix + ".exr")) << "a file without a number";
+        if (!c.frames.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(prefix + ".exr")) << "a file without a number";
+        }
     }
 }
 

@@ -18,8 +18,12 @@ std::atomic<unsigned> counter{0};
 
 std::string NameBeside(const std::string &destination, const std::string &tag) {
     const std::filesystem::path target(destination);
+    // Appended piece by piece: g++ 12 misreads a chain of + that starts at
+    // a literal as overlapping copies.
+    std::string file = ".";
+    file.append(target.stem().string()).append(".partial").append(tag).append(target.extension().string());
     std::filesystem::path name = target;
-    name.replace_filename("." + target.stem().string() + ".partial" + tag + target.extension().string());
+    name.replace_filename(file);
     return name.string();
 }
 
@@ -74,7 +78,9 @@ TemporaryFile::TemporaryFile(const std::string &destination)
         }
         ::close(fd);
     }
-    temporary = NameBeside(destination, "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::string tag = "-";
+    tag.append(std::to_string(::getpid())).append("-").append(std::to_string(counter++));
+    temporary = NameBeside(destination, tag);
     owned = true;
 }
 

@@ -62,7 +62,11 @@ std::string LatentFilePath(const std::string &folder, uint64_t hash, const std::
 }
 
 std::string LatentTilePath(const std::string &folder, uint64_t hash, uint32_t x, uint32_t y) {
-    return LatentFilePath(folder, hash, "_" + std::to_string(x) + "_" + std::to_string(y));
+    // Appended piece by piece: g++ 12 misreads a chain of + that starts at
+    // a literal as writing past its string.
+    std::string suffix = "_";
+    suffix.append(std::to_string(x)).append("_").append(std::to_string(y));
+    return LatentFilePath(folder, hash, suffix);
 }
 
 } // namespace orvane::neural

@@ -44,7 +44,12 @@ float3 DirectionTo(const float3 &to, const float3 &from, const float3 &fallback)
 }
 
 std::string Text(const float3 &v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    // Appended piece by piece: g++ 12 misreads a chain of + that starts at
+    // a literal as writing past its string.
+    std::string text = "(";
+    text.append(std::to_string(v.x)).append(", ").append(std::to_string(v.y)).append(", ");
+    text.append(std::to_string(v.z)).append(")");
+    return text;
 }
 
 } // namespace

@@ -317,9 +317,10 @@ void ExpectWhiteBallVanishes(INTEGRATOR_TYPE integrator, const std::vector<float
                 << std::sqrt(m.variance);
             // With fewer values (the sanitizer builds) the bound is wider
             // than the spread alone widens it: Student's t grows too.
-            if (PathDivisor() == 1)
+            if (PathDivisor() == 1) {
                 EXPECT_LT(bound, 0.01) << IntegratorName(integrator) << " g " << g
                                        << ": the estimate tells a loss of 1 %";
+            }
         }
     }
 }

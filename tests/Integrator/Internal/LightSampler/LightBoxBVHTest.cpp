@@ -75,8 +75,12 @@ TEST(LightBoxBVH, FindsExactlyTheBoxesThatEveryBoxTestFinds) {
             // The root's test never drops a box the query finds, and of a
             // lone box it is the box's own test.
             const bool missed = bvh.MissesRoot(o, w, tMax);
-            if (missed) ASSERT_TRUE(found.empty()) << count << " boxes, ray " << r;
-            if (count == 1u) ASSERT_EQ(missed, found.empty()) << "ray " << r;
+            if (missed) {
+                ASSERT_TRUE(found.empty()) << count << " boxes, ray " << r;
+            }
+            if (count == 1u) {
+                ASSERT_EQ(missed, found.empty()) << "ray " << r;
+            }
         }
     }
 }

@@ -335,7 +335,9 @@ TEST_F(GaussianHit, FocalSampleWeightsAverageToWhatBSDFSamplingGivesAtAnyScale) 
         average(500u, 4 * hits, guidedMean, guidedVariance); // the guide's full share, 0.75
         const double error = std::sqrt(bsdfVariance + guidedVariance);
         ASSERT_GT(bsdfMean, 0.1);
-        if (test::PathDivisor() == 1) EXPECT_LT(5.0 * error / bsdfMean, 0.01);
+        if (test::PathDivisor() == 1) {
+            EXPECT_LT(5.0 * error / bsdfMean, 0.01);
+        }
         EXPECT_NEAR(guidedMean, bsdfMean, 5.0 * error) << "relative " << guidedMean / bsdfMean - 1.0;
     }
 }

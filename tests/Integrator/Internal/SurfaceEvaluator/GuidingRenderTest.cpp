@@ -155,7 +155,9 @@ void ExpectAgreementBlockByBlock(std::initializer_list<const char *> evaluators,
         // deviations stay below 1 %, so a loss of 1 % shows.
         const double tolerance = std::max(0.003, 5.0 * std::sqrt(sumVariance) / uniformSum);
         EXPECT_NEAR(guidedSum / uniformSum, 1.0, tolerance) << evaluator;
-        if (PathDivisor() == 1) EXPECT_LT(tolerance, 0.01) << evaluator;
+        if (PathDivisor() == 1) {
+            EXPECT_LT(tolerance, 0.01) << evaluator;
+        }
     }
 }
 

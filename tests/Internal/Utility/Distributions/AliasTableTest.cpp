@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -111,7 +111,9 @@ TEST(AliasTable, DrawsFollowTheWeights) {
                 chi2 += ((*counts)[i] - e) * ((*counts)[i] - e) / e;
                 ++bins;
             }
-            if (bins > 1) EXPECT_LT(chi2, test::chi_square_limit(bins)) << "table " << t;
+            if (bins > 1) {
+                EXPECT_LT(chi2, test::chi_square_limit(bins)) << "table " << t;
+            }
         }
         EXPECT_LT(test::chi_square_equal(remappedBins), test::chi_square_limit(10)) << "table " << t;
     }
@@ -171,8 +173,7 @@ TEST(AliasTable, StrayNumbersDrawValidEntries) {
 TEST(AliasTable, TexelsDecodeIntoTheSameEntry) {
     for (const uint32_t idx : {0u, 5u, (1u << 24) + 1u, 0x3FFFFFFFu}) {
         const AliasEntry e{idx, 0.25f, 0.125f, 0.5f};
-        float4 texel;
-        std::memcpy(&texel, &e, sizeof(e)); // how the image is filled
+        const float4 texel = std::bit_cast<float4>(e); // how the image is filled: byte for byte
         AliasEntry d;
         d.from_float4(texel);
         EXPECT_EQ(d.aliasIdx, idx);

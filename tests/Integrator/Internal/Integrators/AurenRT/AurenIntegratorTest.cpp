@@ -542,7 +542,9 @@ TEST(AurenIntegrator, AMovingCardBlursAsUnderTheMegaKernel) {
         farthest = std::max(farthest, std::abs(m.mean - s.mean) / std::max(bound, 1e-12));
     }
     // With the sanitizers' eighth of the passes the noise hides it.
-    if (PathDivisor() == 1) EXPECT_GT(farthest, 3.0) << "the moving card's blur is no wider than the noise";
+    if (PathDivisor() == 1) {
+        EXPECT_GT(farthest, 3.0) << "the moving card's blur is no wider than the noise";
+    }
 }
 
 // The room's floor takes its light from a ceiling that a lamp just under it
