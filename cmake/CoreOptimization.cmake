@@ -1,8 +1,8 @@
 # How liborvane.so (both processor copies) is linked, and the optional
 # link-time and profile-guided optimisation of the core. src/CMakeLists.txt
 # calls orvane_core_optimization() on each copy: its layers' object libraries
-# and the shared library. The figures are in README.md ("Start-up, link-time
-# and profile-guided optimisation").
+# and the shared library. The figures are in docs/build.md ("Start-up,
+# link-time and profile-guided optimisation").
 #
 # The core exports its symbols (the hosts and the core's own tests link it),
 # so by default every reference between its own sources went through the

@@ -1,6 +1,6 @@
 #pragma once
 // The attributes of USD's schemas that change a rendered picture and that
-// the renderer does not translate, in one table (the README's table of every
+// the renderer does not translate, in one table (docs/usd.md's table of every
 // such attribute lists the same rows as not translated), and the walk over a
 // stage that finds which of them it authors.
 //
@@ -62,7 +62,7 @@ struct UntranslatedAttribute {
     std::optional<float> inputDefault = std::nullopt;
 };
 
-// The table, in the README's order.
+// The table, in the order of docs/usd.md's.
 const std::vector<UntranslatedAttribute> &UntranslatedAttributes();
 
 // A row the stage authors: the first prim that does (in traversal order),
