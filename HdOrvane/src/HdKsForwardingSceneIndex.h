@@ -1,8 +1,8 @@
 #pragma once
 // A filtering scene index that passes its input on as it comes: every prim,
-// every child list and every notice. The delegate's own filters derive from
-// it and override only what they change (a prim's data, one kind of
-// notice).
+// every child list and every notice. The delegate's own filters, and
+// orvane-usd's, derive from it and override only what they change (a
+// prim's data, its children, one kind of notice).
 
 #include <pxr/imaging/hd/filteringSceneIndex.h>
 

@@ -97,7 +97,7 @@ CollectionBindingSceneIndexRefPtr CollectionBindingSceneIndex::New(const HdScene
 
 CollectionBindingSceneIndex::CollectionBindingSceneIndex(const HdSceneIndexBaseRefPtr &input,
                                                          const UsdStageRefPtr &stage)
-    : HdSingleInputFilteringSceneIndexBase(input), stage(stage), resolution(Resolve(stage)) {
+    : HdKsForwardingSceneIndex(input), stage(stage), resolution(Resolve(stage)) {
     stageKey = TfNotice::Register(TfCreateWeakPtr(this), &CollectionBindingSceneIndex::StageChanged,
                                   UsdStageWeakPtr(stage));
 }
@@ -113,10 +113,6 @@ HdSceneIndexPrim CollectionBindingSceneIndex::GetPrim(const SdfPath &path) const
                               .Set(HdMaterialBindingsSchema::GetDefaultLocator(), it->second)
                               .Finish();
     return prim;
-}
-
-SdfPathVector CollectionBindingSceneIndex::GetChildPrimPaths(const SdfPath &path) const {
-    return _GetInputSceneIndex()->GetChildPrimPaths(path);
 }
 
 void CollectionBindingSceneIndex::ApplyPendingUpdates() {
@@ -142,21 +138,6 @@ void CollectionBindingSceneIndex::StageChanged(const UsdNotice::ObjectsChanged &
             return;
         }
     }
-}
-
-void CollectionBindingSceneIndex::_PrimsAdded(const HdSceneIndexBase &,
-                                              const HdSceneIndexObserver::AddedPrimEntries &entries) {
-    _SendPrimsAdded(entries);
-}
-
-void CollectionBindingSceneIndex::_PrimsRemoved(const HdSceneIndexBase &,
-                                                const HdSceneIndexObserver::RemovedPrimEntries &entries) {
-    _SendPrimsRemoved(entries);
-}
-
-void CollectionBindingSceneIndex::_PrimsDirtied(const HdSceneIndexBase &,
-                                                const HdSceneIndexObserver::DirtiedPrimEntries &entries) {
-    _SendPrimsDirtied(entries);
 }
 
 } // namespace orvane::usd

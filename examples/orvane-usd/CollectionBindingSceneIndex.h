@@ -20,7 +20,8 @@
 // a property under "material:binding" or "collection:"), the bindings are
 // computed again and every prim whose result may have changed is dirtied.
 
-#include <pxr/imaging/hd/filteringSceneIndex.h>
+#include "HdKsForwardingSceneIndex.h"
+
 #include <pxr/usd/usd/notice.h>
 #include <pxr/usd/usd/stage.h>
 
@@ -32,27 +33,18 @@ namespace orvane::usd {
 class CollectionBindingSceneIndex;
 using CollectionBindingSceneIndexRefPtr = PXR_NS::TfRefPtr<CollectionBindingSceneIndex>;
 
-class CollectionBindingSceneIndex : public PXR_NS::HdSingleInputFilteringSceneIndexBase {
+class CollectionBindingSceneIndex : public HdKsForwardingSceneIndex {
 public:
     static CollectionBindingSceneIndexRefPtr New(const PXR_NS::HdSceneIndexBaseRefPtr &input,
                                                  const PXR_NS::UsdStageRefPtr &stage);
     ~CollectionBindingSceneIndex() override;
 
     PXR_NS::HdSceneIndexPrim GetPrim(const PXR_NS::SdfPath &path) const override;
-    PXR_NS::SdfPathVector GetChildPrimPaths(const PXR_NS::SdfPath &path) const override;
 
     void ApplyPendingUpdates();
 
     // The prims resolved, and their materials.
     struct Resolution;
-
-protected:
-    void _PrimsAdded(const PXR_NS::HdSceneIndexBase &,
-                     const PXR_NS::HdSceneIndexObserver::AddedPrimEntries &entries) override;
-    void _PrimsRemoved(const PXR_NS::HdSceneIndexBase &,
-                       const PXR_NS::HdSceneIndexObserver::RemovedPrimEntries &entries) override;
-    void _PrimsDirtied(const PXR_NS::HdSceneIndexBase &,
-                       const PXR_NS::HdSceneIndexObserver::DirtiedPrimEntries &entries) override;
 
 private:
     CollectionBindingSceneIndex(const PXR_NS::HdSceneIndexBaseRefPtr &input, const PXR_NS::UsdStageRefPtr &stage);

@@ -26,15 +26,7 @@ InstanceMaskSceneIndexRefPtr InstanceMaskSceneIndex::New(const HdSceneIndexBaseR
 
 InstanceMaskSceneIndex::InstanceMaskSceneIndex(const HdSceneIndexBaseRefPtr &input, const UsdStageRefPtr &stage,
                                                UsdTimeCode time)
-    : HdSingleInputFilteringSceneIndexBase(input), stage(stage), time(time) {}
-
-HdSceneIndexPrim InstanceMaskSceneIndex::GetPrim(const SdfPath &path) const {
-    return _GetInputSceneIndex()->GetPrim(path);
-}
-
-SdfPathVector InstanceMaskSceneIndex::GetChildPrimPaths(const SdfPath &path) const {
-    return _GetInputSceneIndex()->GetChildPrimPaths(path);
-}
+    : HdKsForwardingSceneIndex(input), stage(stage), time(time) {}
 
 void InstanceMaskSceneIndex::SetTime(UsdTimeCode newTime) {
     if (newTime == time) return;
@@ -46,20 +38,6 @@ void InstanceMaskSceneIndex::SetTime(UsdTimeCode newTime) {
     HdSceneIndexObserver::DirtiedPrimEntries dirtied;
     for (const SdfPath &path : InstancersWithVaryingIds(stage)) dirtied.emplace_back(path, HdDataSourceLocatorSet{mask});
     if (!dirtied.empty()) _SendPrimsDirtied(dirtied);
-}
-
-void InstanceMaskSceneIndex::_PrimsAdded(const HdSceneIndexBase &, const HdSceneIndexObserver::AddedPrimEntries &entries) {
-    _SendPrimsAdded(entries);
-}
-
-void InstanceMaskSceneIndex::_PrimsRemoved(const HdSceneIndexBase &,
-                                           const HdSceneIndexObserver::RemovedPrimEntries &entries) {
-    _SendPrimsRemoved(entries);
-}
-
-void InstanceMaskSceneIndex::_PrimsDirtied(const HdSceneIndexBase &,
-                                           const HdSceneIndexObserver::DirtiedPrimEntries &entries) {
-    _SendPrimsDirtied(entries);
 }
 
 } // namespace orvane::usd

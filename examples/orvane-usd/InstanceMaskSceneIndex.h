@@ -13,7 +13,8 @@
 // Not reached: instancers inside native instances' prototypes (UsdImaging
 // hands them over under other paths than the stage's).
 
-#include <pxr/imaging/hd/filteringSceneIndex.h>
+#include "HdKsForwardingSceneIndex.h"
+
 #include <pxr/usd/sdf/path.h>
 #include <pxr/usd/usd/stage.h>
 
@@ -26,25 +27,14 @@ PXR_NS::SdfPathVector InstancersWithVaryingIds(const PXR_NS::UsdStageRefPtr &sta
 class InstanceMaskSceneIndex;
 using InstanceMaskSceneIndexRefPtr = PXR_NS::TfRefPtr<InstanceMaskSceneIndex>;
 
-class InstanceMaskSceneIndex : public PXR_NS::HdSingleInputFilteringSceneIndexBase {
+class InstanceMaskSceneIndex : public HdKsForwardingSceneIndex {
 public:
     static InstanceMaskSceneIndexRefPtr New(const PXR_NS::HdSceneIndexBaseRefPtr &input,
                                             const PXR_NS::UsdStageRefPtr &stage, PXR_NS::UsdTimeCode time);
 
-    PXR_NS::HdSceneIndexPrim GetPrim(const PXR_NS::SdfPath &path) const override;
-    PXR_NS::SdfPathVector GetChildPrimPaths(const PXR_NS::SdfPath &path) const override;
-
     // The client calls it with the stage scene index's time: at a new time
     // the masks of the instancers whose ids vary are dirtied.
     void SetTime(PXR_NS::UsdTimeCode time);
-
-protected:
-    void _PrimsAdded(const PXR_NS::HdSceneIndexBase &,
-                     const PXR_NS::HdSceneIndexObserver::AddedPrimEntries &entries) override;
-    void _PrimsRemoved(const PXR_NS::HdSceneIndexBase &,
-                       const PXR_NS::HdSceneIndexObserver::RemovedPrimEntries &entries) override;
-    void _PrimsDirtied(const PXR_NS::HdSceneIndexBase &,
-                       const PXR_NS::HdSceneIndexObserver::DirtiedPrimEntries &entries) override;
 
 private:
     InstanceMaskSceneIndex(const PXR_NS::HdSceneIndexBaseRefPtr &input, const PXR_NS::UsdStageRefPtr &stage,

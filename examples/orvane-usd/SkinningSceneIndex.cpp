@@ -395,7 +395,7 @@ SkinningSceneIndexRefPtr SkinningSceneIndex::New(const HdSceneIndexBaseRefPtr &i
 
 SkinningSceneIndex::SkinningSceneIndex(const HdSceneIndexBaseRefPtr &input, const UsdStageRefPtr &stage,
                                        UsdTimeCode time)
-    : HdSingleInputFilteringSceneIndexBase(input), stage(stage),
+    : HdKsForwardingSceneIndex(input), stage(stage),
       bindings(FindBindings(stage, std::make_shared<Clock>(time))) {
     stageKey = TfNotice::Register(TfCreateWeakPtr(this), &SkinningSceneIndex::StageChanged, UsdStageWeakPtr(stage));
 }
@@ -462,20 +462,6 @@ void SkinningSceneIndex::DirtyAll(const Bindings &of, HdSceneIndexObserver::Dirt
 
 void SkinningSceneIndex::StageChanged(const UsdNotice::ObjectsChanged &, const UsdStageWeakPtr &) {
     stageEdited = true;
-}
-
-void SkinningSceneIndex::_PrimsAdded(const HdSceneIndexBase &, const HdSceneIndexObserver::AddedPrimEntries &entries) {
-    _SendPrimsAdded(entries);
-}
-
-void SkinningSceneIndex::_PrimsRemoved(const HdSceneIndexBase &,
-                                       const HdSceneIndexObserver::RemovedPrimEntries &entries) {
-    _SendPrimsRemoved(entries);
-}
-
-void SkinningSceneIndex::_PrimsDirtied(const HdSceneIndexBase &,
-                                       const HdSceneIndexObserver::DirtiedPrimEntries &entries) {
-    _SendPrimsDirtied(entries);
 }
 
 } // namespace orvane::usd

@@ -25,7 +25,8 @@
 // after the stage scene index's (after an edit of the stage every skeleton
 // binding is found again and each posed prim dirtied).
 
-#include <pxr/imaging/hd/filteringSceneIndex.h>
+#include "HdKsForwardingSceneIndex.h"
+
 #include <pxr/usd/usd/notice.h>
 #include <pxr/usd/usd/stage.h>
 
@@ -37,7 +38,7 @@ namespace orvane::usd {
 class SkinningSceneIndex;
 using SkinningSceneIndexRefPtr = PXR_NS::TfRefPtr<SkinningSceneIndex>;
 
-class SkinningSceneIndex : public PXR_NS::HdSingleInputFilteringSceneIndexBase {
+class SkinningSceneIndex : public HdKsForwardingSceneIndex {
 public:
     static SkinningSceneIndexRefPtr New(const PXR_NS::HdSceneIndexBaseRefPtr &input,
                                         const PXR_NS::UsdStageRefPtr &stage, PXR_NS::UsdTimeCode time);
@@ -52,14 +53,6 @@ public:
     // What it resolves, and how; shared with the data sources it hands out,
     // which may outlive a rebuild.
     struct Bindings;
-
-protected:
-    void _PrimsAdded(const PXR_NS::HdSceneIndexBase &,
-                     const PXR_NS::HdSceneIndexObserver::AddedPrimEntries &entries) override;
-    void _PrimsRemoved(const PXR_NS::HdSceneIndexBase &,
-                       const PXR_NS::HdSceneIndexObserver::RemovedPrimEntries &entries) override;
-    void _PrimsDirtied(const PXR_NS::HdSceneIndexBase &,
-                       const PXR_NS::HdSceneIndexObserver::DirtiedPrimEntries &entries) override;
 
 private:
     SkinningSceneIndex(const PXR_NS::HdSceneIndexBaseRefPtr &input, const PXR_NS::UsdStageRefPtr &stage,
