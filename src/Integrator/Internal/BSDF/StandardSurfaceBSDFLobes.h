@@ -13,6 +13,11 @@
 //
 // Lobe mask bits used while sampling: a branch that computes its own lobe's
 // value and pdf clears the bit so the lobe is not added a second time.
+//
+// Every lobe that adds to the glossy value (specular, coat, sheen) tags it
+// as a specular event, whichever lobe was drawn: the integrators carry a
+// share whose event is none nowhere, so a coat or a sheen over a surface
+// that reflects nothing else would otherwise be lost.
 
 #include "Integrator/Internal/BSDF/ClosureTransform.h"
 #include "Integrator/Internal/BSDF/Coat.h"
@@ -194,9 +199,11 @@ inline void SampleSpecularLobe(const compute::float2 &u2, const compute::float3 
 // Samples the coat in the frame of the unperturbed shading normal and takes
 // the direction into the closure frame. Never a delta sample.
 inline void SampleCoatLobe(const compute::float2 &u2, const compute::float3 &wo, const Onb &onb, const Onb &onb_g,
-                           const SurfaceClosure &c, float P_coat, LobeAccumulator &acc, bool &delta) noexcept {
+                           const SurfaceClosure &c, float P_coat, LobeAccumulator &acc, uint32_t &glossyEvent,
+                           bool &delta) noexcept {
     const compute::float3 wo_c = compute::normalize(onb_g.GetTransform(wo));
     delta = false;
+    glossyEvent = LIGHT_PATH_SPECULAR;
     const compute::float3 wi_c = SampleCoat(u2, wo_c, c.coatRoughness, c.coat, kCoatIOR, compute::float3{1.0f}, 0.0f,
                                             0.0f, acc.f_g, acc.p);
     acc.wi_l = onb.GetTransform(onb_g.GetInverseTransform(wi_c));
@@ -223,7 +230,7 @@ inline void AccumulateSpecularSample(const compute::float3 &wo_l, const SurfaceC
 // Adds the coat's value and pdf for the sampled direction, evaluated in the
 // coat frame; only when both directions lie above the unperturbed normal.
 inline void AccumulateCoatSample(const compute::float3 &wo, const Onb &onb, const Onb &onb_g, const SurfaceClosure &c,
-                                 float P_coat, LobeAccumulator &acc) noexcept {
+                                 float P_coat, LobeAccumulator &acc, uint32_t &glossyEvent) noexcept {
     const compute::float3 wo_c = compute::normalize(onb_g.GetTransform(wo));
     const compute::float3 w = compute::normalize(onb.GetInverseTransform(acc.wi_l));
     const compute::float3 wi_c = compute::normalize(onb_g.GetTransform(w));
@@ -233,6 +240,7 @@ inline void AccumulateCoatSample(const compute::float3 &wo, const Onb &onb, cons
         EvaluateCoat(wi_c, wo_c, c.coatRoughness, c.coat, kCoatIOR, compute::float3{1.0f}, 0.0f, 0.0f, v, q);
         acc.f_g += v;
         acc.p += q * P_coat;
+        if (glossyEvent == LIGHT_PATH_NONE) glossyEvent = LIGHT_PATH_SPECULAR;
     }
 }
 
@@ -255,9 +263,10 @@ inline void AccumulateUnsampledLobes(const compute::float3 &wo, const compute::f
         EvaluateSheen(wi_l, wo_l, c.sheenRoughness, c.sheenColor, v, q);
         acc.f_g += v;
         acc.p += q * P.sheen;
+        if (s.glossy_event == LIGHT_PATH_NONE) s.glossy_event = LIGHT_PATH_SPECULAR;
     }
     if (P.spec > 0.0f && (acc.mask & kLobeSpecular)) AccumulateSpecularSample(wo_l, c, sg, P.spec, acc, s.glossy_event);
-    if (P.coat > 0.0f && (acc.mask & kLobeCoat)) AccumulateCoatSample(wo, onb, onb_g, c, P.coat, acc);
+    if (P.coat > 0.0f && (acc.mask & kLobeCoat)) AccumulateCoatSample(wo, onb, onb_g, c, P.coat, acc, s.glossy_event);
 }
 
 // Evaluation counterparts: add to the glossy value and pdf.
@@ -278,8 +287,8 @@ inline void AccumulateSpecularEvaluation(const compute::float3 &wi_l, const comp
 }
 
 inline void AccumulateCoatEvaluation(const compute::float3 &wi, const compute::float3 &wo, const Onb &onb_g,
-                                     const SurfaceClosure &c, float P_coat, compute::float3 &glossy,
-                                     float &pdf) noexcept {
+                                     const SurfaceClosure &c, float P_coat, compute::float3 &glossy, float &pdf,
+                                     uint32_t &glossyEvent) noexcept {
     const compute::float3 wo_c = compute::normalize(onb_g.GetTransform(wo));
     const compute::float3 wi_c = compute::normalize(onb_g.GetTransform(wi));
     if (wi_c.z > 0.0f && wo_c.z > 0.0f) {
@@ -288,6 +297,7 @@ inline void AccumulateCoatEvaluation(const compute::float3 &wi, const compute::f
         EvaluateCoat(wi_c, wo_c, c.coatRoughness, c.coat, kCoatIOR, compute::float3{1.0f}, 0.0f, 0.0f, v, q);
         glossy += v;
         pdf += q * P_coat;
+        glossyEvent = LIGHT_PATH_SPECULAR;
     }
 }
 
@@ -308,9 +318,11 @@ inline void EvaluateReflectingLobes(const compute::float3 &wi, const compute::fl
         EvaluateSheen(wi_l, wo_l, c.sheenRoughness, c.sheenColor, v, q);
         e.glossy_value += v;
         e.pdf += q * P.sheen;
+        e.glossy_event = LIGHT_PATH_SPECULAR;
     }
     if (P.spec > 0.0f) AccumulateSpecularEvaluation(wi_l, wo_l, c, sg, P.spec, e.glossy_value, e.pdf, e.glossy_event);
-    if (P.coat > 0.0f) AccumulateCoatEvaluation(wi, wo, onb_g, c, P.coat, e.glossy_value, e.pdf);
+    if (P.coat > 0.0f)
+        AccumulateCoatEvaluation(wi, wo, onb_g, c, P.coat, e.glossy_value, e.pdf, e.glossy_event);
 }
 
 // The interior behind a deep transmissive surface, entered by a refraction:
@@ -350,7 +362,7 @@ inline bool SampleLayeredLobe(float u, const compute::float2 &u2, const compute:
         acc.wi_l = CosineSampleHemisphere(u2);
         s.diffuse_event = 1;
     } else if (u < P.spec + P.diff + P.coat) {
-        SampleCoatLobe(u2, wo, onb, onb_g, c, P.coat, acc, s.delta);
+        SampleCoatLobe(u2, wo, onb, onb_g, c, P.coat, acc, s.glossy_event, s.delta);
     } else if (LobeSelected4(u, P.spec, P.diff, P.coat, P.trans)) {
         const bool deep = c.transmissionDepth > 0.0f;
         const compute::float3 tint = deep ? compute::float3{1.0f} : c.transmissionColor;
@@ -368,6 +380,7 @@ inline bool SampleLayeredLobe(float u, const compute::float2 &u2, const compute:
         acc.wi_l = SampleSheen(u2, wo_l, c.sheenRoughness, c.sheenColor, acc.f_g, acc.p);
         acc.p *= P.sheen;
         acc.mask &= ~kLobeSheen;
+        s.glossy_event = LIGHT_PATH_SPECULAR;
     } else {
         return false;
     }
