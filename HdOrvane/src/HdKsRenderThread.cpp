@@ -109,10 +109,6 @@ bool HdKsRenderThread::RenderStep() {
         EditPath();
         return true;
     }
-    if (!HoldsGeometry(*core->GetScene())) {
-        ShowEmptyScene();
-        return false;
-    }
     return SamplingPath();
 }
 
@@ -122,7 +118,7 @@ std::vector<std::string> HdKsRenderThread::RefusedGeometry() const {
 }
 
 void HdKsRenderThread::ShowEmptyScene() {
-    orvane::logger::message("HdOrvane: no geometry of the scene is rendered; the image is empty");
+    orvane::logger::message("HdOrvane: nothing of the scene is rendered; the image is empty");
     {
         HdKsSceneLock sceneLock(state);
         std::vector<std::string> ids = GeometryIds(*core->GetScene());
@@ -202,11 +198,10 @@ void HdKsRenderThread::EditPath() {
         handled = true;
     }
     const uint32_t now = PendingFlags();
-    // Without geometry there is nothing to build; the first mesh, curve or
-    // point set added rebuilds everything.
-    if (HoldsGeometry(scene) &&
-        (handled || (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves |
-                            HdKsRenderState::DirtyVolumes | HdKsRenderState::DirtyLightLinks)))) {
+    // A scene without geometry is built too: its lights are what camera
+    // rays see, and the removal of its last mesh must leave the device.
+    if (handled || (now & (HdKsRenderState::DirtyMeshes | HdKsRenderState::DirtyCurves |
+                           HdKsRenderState::DirtyVolumes | HdKsRenderState::DirtyLightLinks))) {
         SetCoreCamera();
         core->FullyRebuild();
     }
@@ -227,16 +222,24 @@ bool HdKsRenderThread::SamplingPath() {
         waitingForCore = true;
         return true;
     }
-    bool camera = false;
+    bool camera = false, geometry = false;
     {
         HdKsSceneLock lock(state);
         camera = SetCoreCamera();
+        geometry = HoldsGeometry(*core->GetScene());
     }
-    // Nothing can be sampled without a camera, nor when no mesh of the scene
-    // reached the device (the core refused each, and named it): the picture
-    // is empty and complete, as for a scene without a mesh, rather than a
-    // run that never converges. An edit starts the next run.
+    // Nothing can be sampled without a camera, nor when the scene's
+    // geometry all stayed off the device (the core refused each piece, and
+    // named it: a picture of the lights alone would hide that), nor when
+    // camera rays would see nothing at all: the picture is empty and
+    // complete rather than a run that never converges. An edit starts the
+    // next run.
     if (!camera) {
+        ShowEmptyScene();
+        return false;
+    }
+    if (geometry && !core->HoldsDeviceGeometry()) {
+        orvane::logger::warning("HdOrvane: no geometry of the scene reached the device; nothing is sampled");
         ShowEmptyScene();
         return false;
     }
@@ -251,10 +254,15 @@ bool HdKsRenderThread::SamplingPath() {
             waitingForCore = true;
             return true;
         }
-        orvane::logger::warning("HdOrvane: no geometry of the scene reached the device; nothing is sampled");
+        // Else camera rays see nothing: no geometry, and no light they see.
+        if (!warnedNothingToRender)
+            orvane::logger::warning("HdOrvane: the stage holds nothing to render: no mesh, curves or points, and "
+                                    "no light that camera rays see (a visible dome); the image is empty");
+        warnedNothingToRender = true;
         ShowEmptyScene();
         return false;
     }
+    warnedNothingToRender = false;
     lastStepTicks = Now();
     if (RefreshDue(DoneCount(), target)) {
         std::lock_guard<std::mutex> lock(state.bufferMutex);

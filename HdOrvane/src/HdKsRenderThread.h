@@ -6,11 +6,14 @@
 // in batch renders), refreshes the bound render buffers on a schedule of
 // sample counts, and at the end of a batch run writes the image next to the
 // output file named on the command line. A scene without geometry (meshes,
-// curves, point sets) has nothing to sample: once its edits are applied the
-// buffers are cleared and count as complete, so that no earlier picture
-// stays on show as the current one. So has a scene without a camera, and
-// one whose geometry the core refused every piece of: the same empty,
-// complete picture, not a run that never ends.
+// curves, point sets) is sampled as any other when camera rays see a light
+// of it (a visible dome fills the picture). One in which they see nothing
+// at all has nothing to sample: once its edits are applied the buffers are
+// cleared and count as complete, so that no earlier picture stays on show
+// as the current one, and the thread warns once that it holds nothing to
+// render. So has a scene without a camera, and one whose geometry the core
+// refused every piece of: the same empty, complete picture, not a run that
+// never ends.
 
 #include <orvane/compute/Vector.h>
 
@@ -41,7 +44,8 @@ public:
     HdKsRenderThread &operator=(const HdKsRenderThread &) = delete;
 
     // Starts the worker unless one runs, or the buffers already show the
-    // empty picture of a scene without a mesh and nothing changed since.
+    // empty picture of a scene with nothing to render and nothing changed
+    // since.
     void StartRender();
     // Asks the worker to stop and waits until it has ended (final readiness
     // call and export included).
@@ -52,9 +56,10 @@ public:
     // One step of the worker; false when the worker is done: without a
     // core, or once the buffers show the empty picture.
     bool RenderStep();
-    // Whether the bound buffers show the empty picture of a scene without
-    // geometry, a camera or geometry the core took (the render is then
-    // complete although nothing was sampled).
+    // Whether the bound buffers show the empty picture of a scene in which
+    // camera rays see nothing (no geometry and no light they see), without a
+    // camera, or whose geometry the core refused every piece of (the render
+    // is then complete although nothing was sampled).
     bool ShowsEmptyScene() const { return emptyShown.load(); }
     // The ids of the meshes, curves and point sets the scene held when the
     // empty picture was last shown: none reached the picture, so the core
@@ -86,8 +91,9 @@ public:
 private:
     void Run();
     void EditPath();
-    // False when nothing can be sampled (no camera, or no geometry reached
-    // the device): the buffers then show the empty picture and the worker ends.
+    // False when nothing can be sampled (no camera, no geometry reached the
+    // device, or camera rays see nothing): the buffers then show the empty
+    // picture and the worker ends.
     bool SamplingPath();
     // Sets the core camera from the scene, and the core's exposure scale
     // from the camera's; false (one warning per worker) when the scene holds no
@@ -108,6 +114,9 @@ private:
     std::atomic<int64_t> lastStepTicks{0};
     bool waitingForCore = false;
     bool warnedNoCamera = false;
+    // Whether the scene's having nothing to render was said since the last
+    // sample taken: once, however many runs show it.
+    bool warnedNothingToRender = false;
     std::atomic<bool> emptyShown{false};
     mutable std::mutex refusedMutex;
     std::vector<std::string> refused; // under refusedMutex

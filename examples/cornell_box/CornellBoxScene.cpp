@@ -154,10 +154,12 @@ CameraSpec ReadCamera(const json &d) {
     return s;
 }
 
+// The materials (none when absent: a scene of lights alone needs none).
 std::map<std::string, MaterialSpec> ReadMaterials(const json &d) {
-    const json &m = Member(d, "materials", "");
-    if (!m.is_object() || m.empty()) Fail("materials", "is not a non-empty object");
     std::map<std::string, MaterialSpec> materials;
+    if (!d.contains("materials")) return materials;
+    const json &m = d["materials"];
+    if (!m.is_object()) Fail("materials", "is not an object");
     for (const auto &[name, value] : m.items()) {
         const std::string at = "materials." + name;
         MaterialSpec spec;
@@ -285,10 +287,13 @@ std::vector<LightSpec> ReadLights(const json &d) {
     return lights;
 }
 
+// The quads (none when absent or empty: a scene of lights alone renders what
+// the camera sees of them).
 std::vector<QuadSpec> ReadQuads(const json &d, const std::map<std::string, MaterialSpec> &materials) {
-    const json &quads = Member(d, "quads", "");
-    if (!quads.is_array() || quads.empty()) Fail("quads", "is not a non-empty array");
     std::vector<QuadSpec> out;
+    if (!d.contains("quads")) return out;
+    const json &quads = d["quads"];
+    if (!quads.is_array()) Fail("quads", "is not an array");
     std::set<std::string> names;
     for (size_t i = 0; i < quads.size(); ++i) {
         const std::string field = "quads[" + std::to_string(i) + "]";

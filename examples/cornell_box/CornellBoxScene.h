@@ -31,7 +31,9 @@
 // - the "dome" (radiance) a constant DOME light of that radiance, intensity
 //   1, seen by camera rays; it is named "dome";
 // - a description needs at least one light of any of these kinds (the
-//   "rect_lights" list may be empty or absent);
+//   "rect_lights" list may be empty or absent); "quads" and "materials" may
+//   be empty or absent: a scene of lights alone (a dome, say) renders what
+//   camera rays see of them;
 // - the camera a pinhole at `position` looking at `look_at`, right-handed:
 //   right = forward x up; the film gate gives the vertical field of view.
 //

@@ -84,7 +84,8 @@ void LoadScene(Scene &scene, const std::string &path) {
     } catch (const std::exception &e) {
         throw RenderError("cannot read the scene file \"" + path + "\": " + e.what());
     }
-    if (!scene.HasMesh()) throw RenderError("the scene file \"" + path + "\" holds no mesh to render");
+    // A scene of lights alone renders what camera rays see of them; whether
+    // they see anything is known once the render is prepared.
     if (!scene.GetCamera("")) throw RenderError("the scene file \"" + path + "\" holds no camera");
 }
 
@@ -197,6 +198,9 @@ std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options) {
     bool ready = false;
     for (int attempt = 0; attempt < 3 && !ready; ++attempt) ready = core->IsSamplingReady(true);
     if (!ready) throw RenderError("the integrator could not prepare the render (see the log above)");
+    if (!core->HoldsDeviceGeometry() && !core->CameraSeesALight())
+        throw RenderError("the scene file \"" + options.scenePath +
+                          "\" holds nothing to render: no mesh, curves or points, and no light that camera rays see");
     return core;
 }
 

@@ -126,10 +126,13 @@ bool HasVisibleLight(const UsdStageRefPtr &stage, UsdTimeCode time) {
     return false;
 }
 
-// Why a stage rendered nothing: it held no geometry, or the renderer
-// refused every mesh, curve and point set of it (each named, the first ten).
+// Why a stage rendered nothing: it held neither geometry nor a light that
+// camera rays see (a stage of a visible dome alone renders the dome), or the
+// renderer refused every mesh, curve and point set of it (each named, the
+// first ten).
 std::string EmptyStageMessage(const std::vector<std::string> &refused) {
-    if (refused.empty()) return "the stage holds no visible mesh, curves or points to render";
+    if (refused.empty())
+        return "the stage holds no visible mesh, curves or points to render, and no light that camera rays see";
     std::string names;
     const size_t shown = std::min<size_t>(refused.size(), 10u);
     for (size_t i = 0; i < shown; ++i) names += (i ? ", " : "") + refused[i];

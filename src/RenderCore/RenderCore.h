@@ -61,13 +61,23 @@ public:
     // std::out_of_range for an "@" factor that is no number; the render core
     // then keeps its previous table and resolution.
     virtual bool Resize(uint32_t width, uint32_t height);
-    // Adds `count` samples to the AOV buffers when the device scene has an
-    // instance and sampling is ready; `targetSamples` is the total the host
-    // aims at, handed to the integrator. True when the samples were added
-    // (or `count` is 0 and sampling is ready); false without an error while
-    // a preparation runs (this call may start one) or the scene is empty;
-    // an error before any Resize.
+    // Adds `count` samples to the AOV buffers when sampling is ready and
+    // camera rays can see something: an instance of the device scene, or a
+    // light they see (a scene of lights alone renders those lights);
+    // `targetSamples` is the total the host aims at, handed to the
+    // integrator. True when the samples were added (or `count` is 0 and
+    // sampling is ready); false without an error while a preparation runs
+    // (this call may start one) or the scene shows nothing; an error before
+    // any Resize.
     virtual bool Sample(uint32_t count, uint32_t targetSamples);
+    // Whether the device scene holds an instance of geometry: a mesh, curve
+    // set or point set that its latest geometry build uploaded.
+    bool HoldsDeviceGeometry() const;
+    // Whether camera rays see a light of the device scene's light table (of
+    // the latest lighting build), one that emits something: a dome unless
+    // the render setting "domeLightVisible" hides it, any light whose
+    // multipliers' w is above 0.
+    bool CameraSeesALight() const;
     // Copies one AOV as float4 per pixel, normalized, into `destination`,
     // which must hold GetAOVResolution's width x height float4. An error for
     // a null destination or a name that is registered neither as given (cut

@@ -2,10 +2,12 @@
 #include "RenderCore/RenderCore.h"
 
 #include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/LightSampler/LightCameraVisibility.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Logger.h"
 #include "Internal/Utility/MurmurHash3.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/SettingReads.h"
 #include "RenderCore/Internal/GraphSums.h"
 #include "RenderCore/Internal/PostProcess/PostProcessStack.h"
 #include "RenderCore/Internal/PreparationSlot.h"
@@ -17,6 +19,7 @@
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Stream.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -136,13 +139,24 @@ void RenderCore::PrepareSampling() {
     needsPreparation = false;
 }
 
+bool RenderCore::HoldsDeviceGeometry() const {
+    const auto &accels = deviceResource->geometry.accels;
+    return std::any_of(accels.begin(), accels.end(), [](const auto &accel) { return accel && accel->size() > 0u; });
+}
+
+bool RenderCore::CameraSeesALight() const {
+    return orvane::CameraSeesALight(deviceResource->lighting.lights, SettingBool(*settings, "domeLightVisible", true));
+}
+
 bool RenderCore::Sample(uint32_t count, uint32_t targetSamples) {
     if (width == 0u || height == 0u) {
         logger::error("RenderCore::Sample: no render size yet; call Resize before Sample");
         return false;
     }
-    const auto &accels = deviceResource->geometry.accels;
-    if (accels.empty() || !accels.front() || accels.front()->size() == 0u) return false;
+    // A scene without geometry is prepared and sampled as any other, its
+    // camera rays meeting nothing but the lights they see; one in which they
+    // see nothing at all has no picture, and is not prepared.
+    if (!HoldsDeviceGeometry() && !CameraSeesALight()) return false;
     if (!IsSamplingReady(false)) return false;
     KernelCamera kernelCamera = CurrentKernelCamera();
     postProcessStack->SetCamera(&kernelCamera);

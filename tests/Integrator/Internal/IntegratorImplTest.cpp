@@ -271,7 +271,10 @@ TEST_F(IntegratorImplTest, AFailedCompilationLeavesTheIntegratorNotCompiled) {
     EXPECT_FALSE(integrator.Compiled());
 }
 
-TEST(IntegratorCompileTest, WithoutASceneTheMegaKernelAddsNothing) {
+// An empty scene is sampled as any other: every camera ray misses, so each
+// pixel takes its samples' weight and, without a light camera rays see,
+// stays black.
+TEST(IntegratorCompileTest, WithoutASceneTheMegaKernelSamplesBlack) {
     test::AOVLayout layout(3, 2);
     layout.Register("beauty");
     layout.Finish();
@@ -289,8 +292,10 @@ TEST(IntegratorCompileTest, WithoutASceneTheMegaKernelAddsNothing) {
     integrator.Reset(stream, layout.resource.get());
     integrator.Sample(0, &camera, test::IntegratorTestDevice(), stream, 2, 2, nullptr);
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(layout.Weight(i), 0.0f);
-        EXPECT_EQ(layout.At("beauty", i).w, 0.0f);
+        EXPECT_EQ(layout.Weight(i), 2.0f);
+        const compute::float4 beauty = layout.At("beauty", i);
+        EXPECT_EQ(beauty.x + beauty.y + beauty.z, 0.0f);
+        EXPECT_EQ(beauty.w, 0.0f);
     }
 }
 

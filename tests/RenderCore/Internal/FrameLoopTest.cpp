@@ -5,6 +5,7 @@
 
 #include "Internal/AOVNames.h"
 #include "Scene/Textures/TextureCompression.h"
+#include "Scene/Light.h"
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -132,6 +133,46 @@ TEST_F(RenderCoreTest, AnEmptyDeviceSceneIsNotSampled) {
     core.Sample(4, 4);
     EXPECT_EQ(factory.log->compiles, 0) << "no preparation was started";
     EXPECT_EQ(core.AccumulatedSamples(), 0u);
+}
+
+// A device scene without an instance is prepared and sampled when camera
+// rays see a light of its table (a light whose multipliers' w is above 0
+// and that emits, a dome only while "domeLightVisible" is on), and
+// otherwise not even prepared.
+TEST_F(RenderCoreTest, ASceneWithoutGeometryIsSampledWhereCameraRaysSeeALight) {
+    const struct {
+        const char *what;
+        int32_t type;
+        float w, intensity;
+        bool domeLightVisible, sampled;
+    } cases[] = {
+        {"a dome", Light::DOME, 1.0f, 1.0f, true, true},
+        {"a rect light seen by camera rays", Light::RECT, 1.0f, 1.0f, true, true},
+        {"a dome that domeLightVisible hides", Light::DOME, 1.0f, 1.0f, false, false},
+        {"a dome unseen by camera rays", Light::DOME, 0.0f, 1.0f, true, false},
+        {"a dome that emits nothing", Light::DOME, 1.0f, 0.0f, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderCore &core = MakeCore();
+        core.GetDeviceResource()->geometry.accels.clear();
+        std::shared_ptr<Light> light = Light::CreateLight("light");
+        light->type = c.type;
+        light->multipliers.w = c.w;
+        light->intensity = c.intensity;
+        core.GetDeviceResource()->lighting.lights = {light};
+        core.GetRenderSettingInterface().setBool("domeLightVisible", c.domeLightVisible);
+        core.Resize(4, 4);
+        EXPECT_FALSE(core.HoldsDeviceGeometry());
+        EXPECT_EQ(core.CameraSeesALight(), c.sampled);
+        const int compiles = factory.log->compiles;
+        if (c.sampled) Prepare(core);
+        EXPECT_EQ(core.Sample(4, 4), c.sampled);
+        EXPECT_EQ(core.AccumulatedSamples(), c.sampled ? 4u : 0u);
+        if (!c.sampled) {
+            EXPECT_EQ(factory.log->compiles, compiles) << "no preparation was started";
+        }
+    }
 }
 
 TEST_F(RenderCoreTest, WithoutAnIntegratorNothingIsSampled) {

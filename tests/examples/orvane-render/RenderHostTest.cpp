@@ -425,6 +425,44 @@ TEST_F(RenderRun, AMeshTheBuildLeavesOutFailsTheRenderUnlessPartialResultsAreAcc
     EXPECT_FALSE(Parse({"a.kss"}).acceptPartial);
 }
 
+// A scene file of lights alone (made from a description without quads and
+// materials): every pixel is what camera rays see, the dome's radiance,
+// under every integrator. One in which they see nothing (a distant light
+// alone, which camera rays do not see) fails, saying so, and writes nothing.
+TEST_F(RenderRun, ASceneOfLightsAloneRendersWhatCameraRaysSee) {
+    nlohmann::json d = ReadCornellBoxDescription(ORVANE_CORNELL_JSON);
+    for (const char *key : {"light", "materials", "quads"}) d.erase(key);
+    d["dome"] = {{"radiance", {0.5, 0.7, 1.0}}};
+    const std::string dome = folder.Write("dome.json", d.dump());
+    d.erase("dome");
+    d["distant_lights"] = {{{"name", "sun"}, {"direction", {0, 1, 0}}, {"irradiance", {1.0, 1.0, 1.0}}}};
+    const std::string sun = folder.Write("sun.json", d.dump());
+    const std::string domeScene = folder.Path("dome.kss"), sunScene = folder.Path("sun.kss");
+    WriteCornellBoxScene(dome, domeScene);
+    WriteCornellBoxScene(sun, sunScene);
+    const float radiance[3] = {0.5f, 0.7f, 1.0f};
+    for (const char *integrator : {"0", "1", "3", "4"}) {
+        SCOPED_TRACE(std::string("integrator ") + integrator);
+        const std::string prefix = folder.Path(std::string("dome") + integrator);
+        ASSERT_EQ(Run({domeScene.c_str(), "--integrator", integrator, "--spp", "2", "--width", "8", "--height", "6",
+                       "--aovs", "", "--quiet", "--out", prefix.c_str()}),
+                  0)
+            << err.str();
+        const std::vector<compute::float4> beauty = ReadBeautyPixels(prefix + ".exr");
+        ASSERT_EQ(beauty.size(), 48u);
+        for (const compute::float4 &p : beauty) {
+            const float rgb[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) ASSERT_NEAR(rgb[k], radiance[k], 0.01f * radiance[k]) << "channel " << k;
+        }
+    }
+    const std::string prefix = folder.Path("sun");
+    EXPECT_EQ(Run({sunScene.c_str(), "--spp", "1", "--width", "4", "--height", "4", "--out", prefix.c_str()}), 1);
+    EXPECT_NE(err.str().find("holds nothing to render: no mesh, curves or points, and no light that camera rays see"),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
+}
+
 // A file that cannot be written at the end is a failure, not a success with
 // a warning.
 TEST_F(RenderRun, AnImageThatCannotBeWrittenFailsTheRun) {

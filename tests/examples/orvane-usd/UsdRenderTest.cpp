@@ -135,9 +135,10 @@ TEST(UsdRender, BadCameraAndUnreadableStageAreErrors) {
 
 // Points and curves are geometry: a stage of only one of them renders (the
 // red sphere or tube over the camera's axis, under a white dome); a stage
-// that renders nothing fails, naming every prim the renderer refused, or
-// saying that it holds nothing to render.
-TEST(UsdRender, AStageOfPointsOrCurvesRendersAndAnEmptyOneSaysWhy) {
+// whose geometry the renderer refused fails, naming every prim it refused,
+// though camera rays would see the dome (UsdLightsOnlyTest.cpp: a stage of
+// the dome alone renders it, one of nothing fails).
+TEST(UsdRender, AStageOfPointsOrCurvesRendersAndARefusedOneSaysWhy) {
     const std::string around = "def DomeLight \"dome\"\n{\n}\ndef Camera \"camera\"\n{\n"
                                "    double3 xformOp:translate = (0, 0, 10)\n    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
     const std::string red = "    color3f[] primvars:displayColor = [(0.9, 0, 0)]\n";
@@ -157,7 +158,6 @@ TEST(UsdRender, AStageOfPointsOrCurvesRendersAndAnEmptyOneSaysWhy) {
          "def Mesh \"m\"\n{\n    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 7]\n"
          "    point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n}\n",
          1, "the stage holds no geometry the renderer can render: it refused /m (see why above)"},
-        {"nothing to render", "def Xform \"x\"\n{\n}\n", 1, "the stage holds no visible mesh, curves or points to render"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

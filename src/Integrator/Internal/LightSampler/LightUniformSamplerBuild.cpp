@@ -4,6 +4,7 @@
 
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 
+#include "Integrator/Internal/LightSampler/LightCameraVisibility.h"
 #include "Integrator/Internal/LightSampler/Lights/LightShapes.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
@@ -102,7 +103,8 @@ void LightUniformSampler::BuildFromLights(const std::vector<std::shared_ptr<Ligh
         root->FillShape(c, resource);
         // Camera rays see a light by its multipliers' w; the render setting
         // "domeLightVisible" off hides every dome from them.
-        if (type == Light::DOME && resource != nullptr && !resource->lighting.domeLightVisible) c.multipliers.w = 0.0f;
+        if (resource != nullptr)
+            c.multipliers.w = CameraVisibility(type, c.multipliers.w, resource->lighting.domeLightVisible);
         // What the shapes rely on: a unit normal and a unit height axis
         // perpendicular to it (the rectangle's frame).
         const float3 dir = c.direction, up = c.up;

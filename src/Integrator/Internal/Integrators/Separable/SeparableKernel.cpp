@@ -48,11 +48,6 @@ constexpr uint32_t kReceiverFlag = 0x400u;
 // Above this pdf the segment followed a delta bounce.
 constexpr float kDeltaSegmentPdf = 50000.0f;
 
-bool HasInstances(const DeviceResource *resource) {
-    return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
-           resource->geometry.accels.front()->size() > 0;
-}
-
 bool AnyNaN(const float3 &v) noexcept { return any(isnan(v)); }
 
 // What the path has met of the caustic split.
@@ -220,7 +215,6 @@ public:
                             const DeviceResource *resource, const IntegratorOptions &options)
         : pass{std::make_shared<const PathContext>(integrator, resource, options), &mapper, mapper.GatherImage()},
           resolution{integrator.Resolution()} {
-        if (!HasInstances(resource)) return;
         shader = device.compile<2>([p = pass](uint4 frame, KernelCamera camera, uint32_t photonRange) {
             RunCameraPath(p, frame, camera, photonRange);
         });

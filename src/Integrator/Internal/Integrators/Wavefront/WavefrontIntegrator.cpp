@@ -31,11 +31,6 @@ namespace {
 constexpr uint3 kPathBlock{8u, 8u, 1u};
 static_assert(kPathBlock.x * kPathBlock.y <= kPathBlockPixels);
 
-bool HasInstances(const DeviceResource *resource) {
-    return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
-           resource->geometry.accels.front()->size() > 0;
-}
-
 // The subsurface switch: a walker exists and some material's BSDF enters
 // subsurface media in walk mode (the standard surface and the V-Ray-style
 // material).
@@ -68,13 +63,6 @@ void WavefrontIntegrator::CompilePathKernels(Device *device, const DeviceResourc
     classifyShader.reset();
     surfacePhases = {};
     volumePhase = walkPhase = false;
-    // Without a top-level structure holding instances no path starts.
-    if (!HasInstances(resource)) {
-        if (buffers.PathCount() != resolution.x * resolution.y)
-            buffers.Allocate(std::max(1u, resolution.x * resolution.y));
-        return;
-    }
-
     // The hair pre-pass fills the base's hair buffers before every pass's
     // ray generation, which continues the paths it carried through hair.
     const HairPassBuffers hairPass{hairBuffer0, hairBuffer1, hairBuffer2, hairBuffer3};

@@ -36,11 +36,6 @@ using namespace compute;
 
 namespace {
 
-bool HasInstances(const DeviceResource *resource) {
-    return resource != nullptr && !resource->geometry.accels.empty() && resource->geometry.accels.front() &&
-           resource->geometry.accels.front()->size() > 0;
-}
-
 // One path of one pixel: start-up, the bounce loop and the pixel's records,
 // with the stages of the context's shape `kShape` (PathShape.h), whose
 // surface step is `surfaceHit`.
@@ -104,9 +99,8 @@ public:
                        const IntegratorOptions &options, const HairPassBuffers *hairPass,
                        InKernelClockBasedProfiler *stages)
         : context{MakeContext(integrator, resource, options, hairPass, stages)}, resolution{integrator.Resolution()} {
-        // Without a top-level structure holding instances the kernel does
-        // nothing at all.
-        if (!HasInstances(resource)) return;
+        // Built also for a scene without geometry: its camera rays meet
+        // nothing but the lights they see.
         const Buffer<int32_t> *mask =
             context->config.adaptiveSampling ? &integrator.ConvergenceMask() : nullptr;
         // The path's shape was decided with the context: the kernel runs its
