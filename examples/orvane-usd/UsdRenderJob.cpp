@@ -131,8 +131,7 @@ bool HasVisibleLight(const UsdStageRefPtr &stage, UsdTimeCode time) {
 // renderer refused every mesh, curve and point set of it (each named, the
 // first ten).
 std::string EmptyStageMessage(const std::vector<std::string> &refused) {
-    if (refused.empty())
-        return "the stage holds no visible mesh, curves or points to render, and no light that camera rays see";
+    if (refused.empty()) return "the stage holds no visible mesh, curves or points to render";
     std::string names;
     const size_t shown = std::min<size_t>(refused.size(), 10u);
     for (size_t i = 0; i < shown; ++i) names += (i ? ", " : "") + refused[i];

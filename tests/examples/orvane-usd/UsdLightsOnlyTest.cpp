@@ -90,9 +90,7 @@ TEST(UsdLightsOnly, AStageInWhichCameraRaysSeeNothingSaysItHoldsNothingToRender)
             more.insert(more.end(), {"--usd-imaging", population});
             std::string errors;
             EXPECT_EQ(RunUsdHost(Args(WriteStage("nothing", c.prims), prefix, more), errors), 1) << errors;
-            EXPECT_NE(errors.find("the stage holds no visible mesh, curves or points to render, and no light that "
-                                  "camera rays see"),
-                      std::string::npos)
+            EXPECT_NE(errors.find("the stage holds no visible mesh, curves or points to render"), std::string::npos)
                 << errors;
             EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
         }
