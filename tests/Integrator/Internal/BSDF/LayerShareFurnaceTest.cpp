@@ -4,12 +4,15 @@
 // specular layer of any index the core takes, with the exact Fresnel or
 // Schlick's, smooth to fully rough, alone or under a coat, keeps no more
 // than the layers above it leave and loses no more than the tables' error;
-// a coat over a base that reflects nothing reflects its own albedo.
+// a coat or a sheen over a base that reflects nothing reflects its own
+// albedo, as a glossy event.
 
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDFTestCommon.h"
 
 #include "Integrator/Internal/BSDF/LayerAlbedo.h"
+#include "Integrator/Internal/BSDF/SheenAlbedo.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
+#include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
 #include "Support/PathBudget.h"
 #include "Support/TestSeeds.h"
@@ -121,31 +124,53 @@ TEST(LayerShare, AWhiteBaseKeepsWhatItsLayersLeaveAtEveryIndex) {
     std::printf("statistic: a white base under a specular layer reads %.4f to %.4f\n", lowest, highest);
 }
 
-// A coat of weight 1 over a base that reflects nothing (a black standard
-// surface without specular layer) reflects the coat's albedo: 0.04 head-on
-// when smooth, as a dielectric of index 1.5 does.
-TEST(LayerShare, ACoatOverBlackReflectsItsAlbedo) {
+// A coat (or a sheen) of weight 1 over a base that reflects nothing else (a
+// black standard surface without specular layer) reflects its own albedo,
+// 0.04 head-on for a smooth coat as for a dielectric of index 1.5, and every
+// sample and evaluation that carries it is a glossy event: the integrators
+// carry no share whose event is none, and such a coat rendered black.
+TEST(LayerShare, ACoatOrSheenOverBlackReflectsItsAlbedo) {
     const StandardSurfaceBSDF standard;
     const int kSamples = orvane::test::DividedSamples(20000);
-    for (float r : kRoughnesses)
-        for (float theta : kAngles) {
-            const float3 wo = LocalDirection(theta, 30.0f);
-            ShaderGlobals sg = MakeShadingPoint(wo);
-            SurfaceClosure c = WhiteUnderSpecular(false, 1.5f, 0.3f, false, true);
-            c.baseColor = float3{0.0f};
-            c.specularBaseSubsurface.x = 0.0f;
-            c.coatRoughness = r;
-            standard.TransformClosure(&sg, &c);
-            const Furnace f = WhiteFurnace(standard, c, sg, wo, kSamples, orvane::test::NextTestSeed());
-            const float mu = std::cos(theta * 3.14159265f / 180.0f);
-            const float albedo = CoatLobeAlbedo(mu, r);
-            const std::string what = "roughness " + std::to_string(r) + ", at " + std::to_string(int(theta)) + " degrees";
-            // Within its noise and the table's error (LayerAlbedo.h).
-            EXPECT_NEAR(f.mean.x, albedo, 4.0f * f.standardError.x + 6e-3f * albedo + 1e-4f) << what;
-            if (r == 0.0f && theta == 0.0f) {
-                EXPECT_NEAR(f.mean.x, 0.04f, 4.0f * f.standardError.x + 4e-4f) << what;
-                std::printf("statistic: a smooth coat over black reads %.5f (+- %.5f) head-on\n", f.mean.x,
-                            f.standardError.x);
+    for (const bool sheen : {false, true})
+        for (float r : kRoughnesses)
+            for (float theta : kAngles) {
+                const float3 wo = LocalDirection(theta, 30.0f);
+                ShaderGlobals sg = MakeShadingPoint(wo);
+                SurfaceClosure c = WhiteUnderSpecular(false, 1.5f, 0.3f, false, !sheen);
+                c.baseColor = float3{0.0f};
+                c.specularBaseSubsurface.x = 0.0f;
+                c.coatRoughness = r;
+                c.metalnessTransmissionSheen.z = sheen ? 1.0f : 0.0f;
+                c.sheenRoughness = r;
+                standard.TransformClosure(&sg, &c);
+                const float mu = std::cos(theta * 3.14159265f / 180.0f);
+                const float albedo = sheen ? SheenAlbedo(mu, r) : CoatLobeAlbedo(mu, r);
+                const std::string what = std::string(sheen ? "sheen" : "coat") + ", roughness " + std::to_string(r) +
+                                         ", at " + std::to_string(int(theta)) + " degrees";
+                SamplerState sampler = MakeSampler(orvane::test::NextTestSeed());
+                double sum = 0.0, sum2 = 0.0;
+                int untyped = 0;
+                for (int i = 0; i < kSamples; ++i) {
+                    SubsurfaceProfile profile;
+                    const SurfaceSample s = standard.SampleClosure(sampler, sampler, wo, &c, &sg, profile, false);
+                    if (!(s.pdf > 0.0f)) continue;
+                    const double w = (s.diffuse_value.x + s.glossy_value.x) / s.pdf;
+                    sum += w;
+                    sum2 += w * w;
+                    if (s.glossy_value.x > 0.0f && s.glossy_event == LIGHT_PATH_NONE) ++untyped;
+                    const SurfaceEvaluation e = standard.EvaluateClosure(&c, s.wi, wo, profile, &sg);
+                    if (e.glossy_value.x > 0.0f && e.glossy_event == LIGHT_PATH_NONE) ++untyped;
+                }
+                const double mean = sum / kSamples;
+                const double error = std::sqrt(std::max(0.0, sum2 / kSamples - mean * mean) / kSamples);
+                EXPECT_EQ(untyped, 0) << what << ": samples or evaluations of no event carry a share";
+                // Within its noise and the table's error (LayerAlbedo.h,
+                // SheenAlbedo.h).
+                EXPECT_NEAR(mean, albedo, 4.0 * error + 0.01 * albedo + 1e-4) << what;
+                if (!sheen && r == 0.0f && theta == 0.0f) {
+                    EXPECT_NEAR(mean, 0.04, 4.0 * error + 4e-4) << what;
+                    std::printf("statistic: a smooth coat over black reads %.5f (+- %.5f) head-on\n", mean, error);
+                }
             }
-        }
 }
