@@ -85,12 +85,12 @@ SurfaceSample VRayMtlBSDF::SampleClosure(SamplerState &sampler, SamplerState &, 
     // white base under a rough reflection return up to 5 per cent more than
     // it received at grazing views.
     const float3 &wi_l = acc.wi_l;
-    if (!acc.alone && s.diffuse_event != 4u && BelowEitherNormal(c, *sg, onb.GetInverseTransform(wi_l)))
-        return SurfaceSample{};
+    const float3 w = onb.GetInverseTransform(wi_l);
+    if (!acc.alone && s.diffuse_event != 4u && BelowEitherNormal(c, *sg, w)) return SurfaceSample{};
     AccumulateUnsampledLobes(wo, wo_l, onb, onb_g, c, *sg, P, acc, s);
 
     // Every sample is finished, the subsurface entry included.
-    s.wi = compute::normalize(onb.GetInverseTransform(wi_l));
+    s.wi = compute::normalize(w);
     const float cosine = std::abs(wi_l.z);
     const float G = normal_g_term_vray(sg->normal, c.normal, s.wi);
     s.diffuse_value = acc.f_d * cosine * G;
