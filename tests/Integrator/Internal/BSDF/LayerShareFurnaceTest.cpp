@@ -128,10 +128,12 @@ TEST(LayerShare, AWhiteBaseKeepsWhatItsLayersLeaveAtEveryIndex) {
 // black standard surface without specular layer) reflects its own albedo,
 // 0.04 head-on for a smooth coat as for a dielectric of index 1.5, and every
 // sample and evaluation that carries it is a glossy event: the integrators
-// carry no share whose event is none, and such a coat rendered black.
+// carry no share whose event is none, and such a coat rendered black. Over
+// a white base it keeps the furnace at most 1.
 TEST(LayerShare, ACoatOrSheenOverBlackReflectsItsAlbedo) {
     const StandardSurfaceBSDF standard;
     const int kSamples = orvane::test::DividedSamples(20000);
+    float highest = 0.0f;
     for (const bool sheen : {false, true})
         for (float r : kRoughnesses)
             for (float theta : kAngles) {
@@ -172,5 +174,19 @@ TEST(LayerShare, ACoatOrSheenOverBlackReflectsItsAlbedo) {
                     EXPECT_NEAR(mean, 0.04, 4.0 * error + 4e-4) << what;
                     std::printf("statistic: a smooth coat over black reads %.5f (+- %.5f) head-on\n", mean, error);
                 }
+                // Over white, the layer and the base it passes the rest to add
+                // up to at most the light received (the coat's share now
+                // reaching the integrators as well).
+                c = WhiteUnderSpecular(false, 1.5f, 0.3f, false, !sheen);
+                c.specularBaseSubsurface.x = 0.0f;
+                c.coatRoughness = r;
+                c.metalnessTransmissionSheen.z = sheen ? 1.0f : 0.0f;
+                c.sheenRoughness = r;
+                standard.TransformClosure(&sg, &c);
+                const Furnace white = WhiteFurnace(standard, c, sg, wo, kSamples, orvane::test::NextTestSeed());
+                EXPECT_LE(white.mean.x, 1.0f + 4.0f * white.standardError.x + 1e-4f) << what << " over white";
+                EXPECT_GE(white.mean.x, 1.0f - kTableLoss - 4.0f * white.standardError.x) << what << " over white";
+                highest = std::max(highest, white.mean.x);
             }
+    std::printf("statistic: a coat or a sheen over white reads at most %.4f\n", highest);
 }
