@@ -11,10 +11,10 @@
 //   channel) follows the curve out to the rim, every channel near normal
 //   incidence;
 // - clearcoat: a second, white specular layer of index 1.5 on top, F0 =
-//   0.04, weighed by clearcoat; read over a black surface of ior 1 (whose
-//   own layer reflects nothing at normal incidence) near normal incidence
-//   only, where the definition's Schlick term and the renderer's exact
-//   dielectric reflectance agree.
+//   0.04, weighed by clearcoat; read over a black surface that reflects
+//   nothing else at normal incidence (of ior 1, of no specular colour, or a
+//   black metal) near normal incidence only, where the definition's Schlick
+//   term and the renderer's exact dielectric reflectance agree.
 // Near normal incidence is the disc within 0.25 of the centre (c > 0.968,
 // where Schlick's term is below 1e-7). A white surface reflects no more
 // than the dome sends (it never reads above 1) and a white metal reflects
@@ -69,6 +69,7 @@ std::vector<MirrorCase> MirrorCases() {
     // A black surface whose own specular layer (ior 1: F0 = 0) reflects
     // nothing at normal incidence: what the centre reads is the coat's.
     const std::string bare = black + smooth + "        float inputs:ior = 1\n";
+    const std::string coat = "        float inputs:clearcoat = 1\n        float inputs:clearcoatRoughness = 0\n";
     return {
         {"metallic 1: F0 and F90 are the diffuse colour",
          "        float inputs:metallic = 1\n        color3f inputs:diffuseColor = " + Colour(metal) + "\n" + smooth,
@@ -91,6 +92,14 @@ std::vector<MirrorCase> MirrorCases() {
         {"clearcoat 0.5 over black: half the coat's 0.04",
          bare + "        float inputs:clearcoat = 0.5\n        float inputs:clearcoatRoughness = 0\n", float3{0.02f}, white,
          Rings::CentreOnly, 2048},
+        // Over a surface that reflects nothing else the coat is the only
+        // lobe drawn, so a few samples a pixel show 1 %.
+        {"clearcoat 1 over the specular workflow's black of no specular colour",
+         "        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = (0, 0, 0)\n" + black +
+             smooth + coat,
+         float3{0.04f}, white, Rings::CentreOnly, 256},
+        {"clearcoat 1 over a black metal", "        float inputs:metallic = 1\n" + black + smooth + coat, float3{0.04f},
+         white, Rings::CentreOnly, 256},
     };
 }
 
@@ -138,14 +147,14 @@ TEST_P(PreviewSurfaceWorkflow, ASmoothSurfaceReflectsTheDefinitionsF0) {
 }
 
 struct FurnaceCase {
-    const char *what;
+    std::string what;
     std::string inputs;
     bool whole; // reflects all of the dome: reads 1 within 1 %
 };
 
 std::vector<FurnaceCase> FurnaceCases() {
     const std::string white = "        color3f inputs:diffuseColor = (1, 1, 1)\n";
-    return {
+    std::vector<FurnaceCase> cases{
         {"a smooth white metal", "        float inputs:metallic = 1\n        float inputs:roughness = 0\n" + white, true},
         {"a rough white metal", "        float inputs:metallic = 1\n        float inputs:roughness = 0.7\n" + white, true},
         {"half metal, half white dielectric", "        float inputs:metallic = 0.5\n        float inputs:roughness = 0.3\n" + white,
@@ -154,17 +163,18 @@ std::vector<FurnaceCase> FurnaceCases() {
          white + "        float inputs:clearcoat = 1\n        float inputs:clearcoatRoughness = 0.3\n"
                  "        float inputs:roughness = 0.2\n",
          false},
-        // Specular colours whose F0 lies within the renderer's layering (an
-        // index of at most 3: F0 up to 0.25).
-        {"white of the specular workflow, a specular colour of 0.2",
-         white + "        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = (0.2, 0.2, 0.2)\n"
-                 "        float inputs:roughness = 0.3\n",
-         false},
-        {"white of the specular workflow, a specular colour of 0.25",
-         white + "        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = (0.25, 0.25, 0.25)\n"
-                 "        float inputs:roughness = 0.6\n",
-         false},
     };
+    // The specular workflow's white over a grey specular colour, whose F0 is
+    // the colour (an index of up to 199), smooth-ish and rough.
+    for (const char *colour : {"0.3", "0.5", "0.7", "1"})
+        for (const char *roughness : {"0.1", "0.6"})
+            cases.push_back({std::string("white of the specular workflow, a specular colour of ") + colour +
+                                 ", roughness " + roughness,
+                             white + "        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = (" +
+                                 colour + ", " + colour + ", " + colour + ")\n        float inputs:roughness = " +
+                                 roughness + "\n",
+                             false});
+    return cases;
 }
 
 // 256 samples a pixel: the disc's mean of some 2400 pixels then has a
@@ -188,7 +198,7 @@ TEST_P(PreviewSurfaceWorkflow, AWhiteSurfaceReflectsNoMoreThanTheDome) {
                     << " +- " << r.error;
             }
             if (k == 0)
-                std::printf("statistic: %s reads %.4f (+- %.4f) over the disc, bound %s\n", c.what, disc.mean,
+                std::printf("statistic: %s reads %.4f (+- %.4f) over the disc, bound %s\n", c.what.c_str(), disc.mean,
                             disc.error, c.whole ? "1 +- 0.01" : "at most 1");
         }
     }

@@ -402,7 +402,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     }
 
     // Dielectric reflection.
-    const float Es = SpecularLobeAlbedo(mu, in.specularIOR, in.specularRoughness);
+    const float Es = SpecularLobeAlbedo(mu, SpecularFresnel(in), in.specularRoughness);
     const float t = fresnel ? Es : 1.0f;
     closure.reflectionColor = fresnel ? Cr * wr : zero;
     closure.specularBaseSubsurface = fresnel ? A0 * (1.0f - m) : zero;

@@ -77,11 +77,20 @@ SurfaceSample VRayMtlBSDF::SampleClosure(SamplerState &sampler, SamplerState &, 
         return s;
     }
 
+    // A reflection (rough specular, coat, sheen or diffuse) that leaves below
+    // either normal reflects nothing: evaluation gives no reflecting lobe a
+    // value or a density there, and a sample must carry what evaluation
+    // reports for its direction, so such a draw is a failed sample (as in
+    // the standard surface). Adding the diffuse value for it instead made a
+    // white base under a rough reflection return up to 5 per cent more than
+    // it received at grazing views.
     const float3 &wi_l = acc.wi_l;
+    const float3 w = onb.GetInverseTransform(wi_l);
+    if (!acc.alone && s.diffuse_event != 4u && BelowEitherNormal(c, *sg, w)) return SurfaceSample{};
     AccumulateUnsampledLobes(wo, wo_l, onb, onb_g, c, *sg, P, acc, s);
 
     // Every sample is finished, the subsurface entry included.
-    s.wi = compute::normalize(onb.GetInverseTransform(wi_l));
+    s.wi = compute::normalize(w);
     const float cosine = std::abs(wi_l.z);
     const float G = normal_g_term_vray(sg->normal, c.normal, s.wi);
     s.diffuse_value = acc.f_d * cosine * G;

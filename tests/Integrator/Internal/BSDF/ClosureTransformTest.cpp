@@ -65,7 +65,10 @@ SurfaceClosure VRayInput(bool fresnel) {
 
 // The layer albedos are what the layers' own lobes reflect: against an
 // independent integral of the white lobe's value over the hemisphere (the
-// midpoint rule), at points between the table's entries.
+// midpoint rule), at points between the table's entries, for indices up to
+// the largest the core takes and either Fresnel form (the tables' bounds in
+// LayerAlbedo.h: a lobe reflects at most 0.0066 more and 0.012 less than the
+// table says at these views).
 TEST(LayerAlbedo, TheTablesAreTheLobesAlbedos) {
     const float3 one{1.0f}, zero{0.0f};
     auto integral = [](const std::function<double(const float3 &)> &f) {
@@ -88,18 +91,30 @@ TEST(LayerAlbedo, TheTablesAreTheLobesAlbedos) {
     };
     struct Case {
         float mu, ior, roughness;
+        bool schlick;
+        float below, above; // how much less and more the lobe may reflect than the table
     };
-    for (const Case &k : {Case{0.93f, 1.5f, 0.3f}, Case{0.55f, 1.33f, 0.45f}, Case{0.2f, 1.8f, 0.6f},
-                          Case{0.71f, 2.4f, 0.9f}, Case{0.35f, 1.45f, 0.22f}}) {
+    for (const Case &k : {Case{0.93f, 1.5f, 0.3f, false, 4e-3f, 4e-3f}, Case{0.55f, 1.33f, 0.45f, false, 4e-3f, 4e-3f},
+                          Case{0.2f, 1.8f, 0.6f, false, 4e-3f, 4e-3f}, Case{0.71f, 2.4f, 0.9f, false, 4e-3f, 4e-3f},
+                          Case{0.35f, 1.45f, 0.22f, false, 4e-3f, 4e-3f},
+                          // Beyond index 3 (F0 0.25), and Schlick's form.
+                          Case{0.62f, 7.0f, 0.55f, false, 0.012f, 0.0066f}, Case{0.4f, 60.0f, 0.8f, false, 0.012f, 0.0066f},
+                          Case{0.85f, 1.5f, 0.35f, true, 0.012f, 0.0066f}, Case{0.3f, 4.0f, 0.65f, true, 0.012f, 0.0066f},
+                          Case{0.5f, 199.0f, 0.95f, true, 0.012f, 0.0066f}, Case{0.8f, 1000.0f, 0.4f, true, 0.012f, 0.0066f}}) {
         const float3 wo{std::sqrt(1.0f - k.mu * k.mu), 0.0f, k.mu};
+        const DielectricFresnel fresnel{k.ior, k.schlick};
         const double specular = integral([&](const float3 &wi) {
             float3 v;
             float p;
-            EvaluateMicrofacet(wi, wo, k.roughness, zero, one, k.ior, one, one, one, 0.0f, 0.0f, v, p);
+            EvaluateMicrofacet(wi, wo, k.roughness, zero, one, fresnel, one, one, one, 0.0f, 0.0f, v, p);
             return static_cast<double>(v.x) * wi.z;
         });
-        EXPECT_NEAR(SpecularLobeAlbedo(k.mu, k.ior, k.roughness), specular, 4e-3)
-            << "specular at " << k.mu << ", index " << k.ior << ", roughness " << k.roughness;
+        const double table = SpecularLobeAlbedo(k.mu, fresnel, k.roughness);
+        const std::string what = "specular at " + std::to_string(k.mu) + ", index " + std::to_string(k.ior) +
+                                 (k.schlick ? " (Schlick's)" : "") + ", roughness " + std::to_string(k.roughness);
+        EXPECT_LE(specular - table, k.above) << what << ": " << table << " against " << specular;
+        EXPECT_LE(table - specular, k.below) << what << ": " << table << " against " << specular;
+        if (k.schlick || k.ior > 3.0f) continue; // the coat's index is 1.5 whatever the layer's
         const double coat = integral([&](const float3 &wi) {
             float3 v;
             float p;
@@ -109,15 +124,17 @@ TEST(LayerAlbedo, TheTablesAreTheLobesAlbedos) {
         EXPECT_NEAR(CoatLobeAlbedo(k.mu, k.roughness), coat, 4e-3) << "coat at " << k.mu << ", roughness " << k.roughness;
     }
     // A smooth specular layer reflects the Fresnel reflectance; below index 1
-    // and beyond the table's indices the albedo stays a finite share.
+    // and up to the largest index the albedo stays a finite share.
     EXPECT_FLOAT_EQ(SpecularLobeAlbedo(0.6f, 1.5f, 0.0f), FrDielectric(0.6f, 1.5f));
-    for (float ior : {0.7f, 1.0f, 5.0f})
-        for (float mu : {0.0f, 0.5f, 1.0f}) {
-            const float e = SpecularLobeAlbedo(mu, ior, 0.4f);
-            EXPECT_TRUE(e >= 0.0f && e <= 1.0f) << ior << " " << mu << " " << e;
-        }
+    for (bool schlick : {false, true})
+        for (float ior : {0.7f, 1.0f, 5.0f, 1000.0f})
+            for (float mu : {0.0f, 0.5f, 1.0f}) {
+                const float e = SpecularLobeAlbedo(mu, DielectricFresnel{ior, schlick}, 0.4f);
+                EXPECT_TRUE(e >= 0.0f && e <= 1.0f) << ior << " " << mu << " " << e << " " << schlick;
+            }
     EXPECT_EQ(SpecularLobeAlbedo(0.5f, 1.0f, 0.4f), 0.0f); // an index-matched interface reflects nothing
-    EXPECT_TRUE(std::isnan(SpecularLobeAlbedo(std::nanf(""), 1.5f, 0.4f)));
+    for (bool schlick : {false, true})
+        EXPECT_TRUE(std::isnan(SpecularLobeAlbedo(std::nanf(""), DielectricFresnel{1.5f, schlick}, 0.4f))) << schlick;
 }
 
 TEST(ClosureHelpers, SchlickLerpAndShadowTerm) {
