@@ -17,6 +17,7 @@ set(ORVANE_PUBLIC_HEADERS
   Internal/TextureColorSpaces.h
   Internal/Utility/FileUtils.h
   Internal/Utility/StringUtils.h
+  Internal/Utility/UdimTiles.h
 
   Scene/Bitmask.h
   Scene/Camera.h

@@ -3,6 +3,7 @@
 #include "HdKsPreviewTranslation.h"
 #include "HdKsPrimvarNames.h"
 
+#include "Internal/Utility/UdimTiles.h"
 #include "Scene/ShaderGraph/ShaderGraph.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
@@ -28,6 +29,11 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kMultiply = 3, kRotate = 29, kAdd = 0;
 constexpr int kGlobalsUV = 0;
 constexpr const char *kHitUVNode = "__st";
+
+std::string StringInput(const GraphNode &node, const char *name) {
+    const auto it = node.Inputs().find(name);
+    return it == node.Inputs().end() ? std::string() : it->second.stringValue;
+}
 
 bool IsReader(const HdMaterialNode &node) { return node.identifier.GetString().rfind(kReaderPrefix, 0) == 0; }
 
@@ -56,7 +62,10 @@ public:
             return;
         }
         if (st->identifier != kTransform) return;
-        if (Fold(*core, *st)) return;
+        // A UDIM set's tile follows the st the texture receives, after the
+        // transform, where the node's own placement keeps the tile of the
+        // untransformed uv: for one, the transform is built, not folded.
+        if (!orvane::IsUdimName(StringInput(*core, "texture")) && Fold(*core, *st)) return;
         Link(name, Build(*st));
     }
 

@@ -9,9 +9,11 @@
 // hit's uv with no zero scale is folded into the texture's own tiling,
 // rotation about the image's centre and offset, which make exactly that map
 // and keep the texture on the plain lookup; anything else (a chain of them,
-// another input, a zero scale) becomes three "arithmetic" nodes (multiply,
-// rotate, add) named by the transform's path linked into "coord". Writes
-// are unforced.
+// another input, a zero scale, or any transform of a UDIM set, whose tile
+// follows the st the texture receives as USD's renderers read it, where
+// the texture's own placement keeps the tile of the untransformed uv)
+// becomes three "arithmetic" nodes (multiply, rotate, add) named by the
+// transform's path linked into "coord". Writes are unforced.
 
 #include <pxr/imaging/hd/material.h>
 

@@ -1,6 +1,7 @@
 #include "HdKsTextureFile.h"
 
 #include "Internal/Logger.h"
+#include "Internal/Utility/UdimTiles.h"
 #include "Scene/Scene.h"
 #include "Scene/ShaderGraph/NodeGraph.h"
 #include "Scene/Textures/TextureBytes.h"
@@ -13,6 +14,7 @@
 #include <pxr/usd/ar/resolvedPath.h>
 #include <pxr/usd/ar/resolver.h>
 
+#include <exception>
 #include <fstream>
 #include <unordered_map>
 
@@ -68,8 +70,23 @@ std::optional<bool> PackagedImageIsSrgb(const std::string &path) {
 
 HdKsTextureFile InspectTextureFile(const std::string &path, const std::string &prim) {
     HdKsTextureFile facts;
-    // A UDIM name stands for tiles that the core finds itself.
-    if (path.find("UDIM") != std::string::npos || path.find("udim") != std::string::npos) return facts;
+    // A UDIM name (one with a tile token) stands for tiles that the core
+    // finds itself: asked here as it will be asked.
+    if (orvane::UdimTileName(path, 1001u) != path) {
+        try {
+            facts.readable = !orvane::Scene::TexturePaths(path).empty();
+        } catch (const std::exception &e) {
+            orvane::logger::warning("HdOrvane: the tiles of the UDIM texture \"{}\" of {} cannot be listed ({}); "
+                                    "the texture gives its fallback",
+                                    path, prim, e.what());
+            return facts;
+        }
+        if (!facts.readable)
+            orvane::logger::warning("HdOrvane: no tile (1001 to 1990) of the UDIM texture \"{}\" of {} is found; "
+                                    "the texture gives its fallback",
+                                    path, prim);
+        return facts;
+    }
     const bool packaged = IsPackagedAsset(path);
     const std::string file = packaged ? path : orvane::Scene::ResolveAssetPath(path);
     const bool opens = packaged ? ArGetResolver().OpenAsset(ArResolvedPath(file)) != nullptr

@@ -27,8 +27,8 @@ struct TextureBytes;
 } // namespace orvane
 
 struct HdKsTextureFile {
-    // The file opens (a UDIM name is not looked at: the core finds its
-    // tiles).
+    // The file opens; for a UDIM name, the core finds a tile of it (the
+    // tiles themselves are not looked at).
     bool readable = false;
     // USD's reading of an "auto" colour space: true for sRGB, false for raw;
     // unknown when USD's readers cannot open the file.
@@ -39,7 +39,8 @@ struct HdKsTextureFile {
 };
 
 // Looks at the file of texture prim `prim` (the path as the core will
-// resolve it); warns, naming both, when it cannot be read.
+// resolve it); warns, naming both, when it cannot be read, or for a UDIM
+// name when the core finds none of its tiles.
 HdKsTextureFile InspectTextureFile(const std::string &path, const std::string &prim);
 
 // The colour space a texture file is read in, as a core "space" name, by the

@@ -119,12 +119,14 @@ HydraClient::HydraClient(UsdStageRefPtr stage, const HydraClientOptions &options
     if (options.population == Population::SceneIndices) {
         UsdImagingCreateSceneIndicesInfo info;
         info.stage = this->stage;
-        // Skeletons are resolved right after the stage, before anything
-        // flattens transforms or visibility (SkinningSceneIndex.h); then the
-        // masks of instancers whose ids vary follow the time
-        // (InstanceMaskSceneIndex.h).
+        // Right after the stage, while prims keep their stage paths: UDIM
+        // patterns are anchored to their layers (UdimPathSceneIndex.h) and
+        // skeletons resolved, before anything flattens transforms or
+        // visibility (SkinningSceneIndex.h); then the masks of instancers
+        // whose ids vary follow the time (InstanceMaskSceneIndex.h).
         info.overridesSceneIndexCallback = [this](const HdSceneIndexBaseRefPtr &input) -> HdSceneIndexBaseRefPtr {
-            skinning = SkinningSceneIndex::New(input, this->stage, time);
+            udimPaths = UdimPathSceneIndex::New(input, this->stage, time);
+            skinning = SkinningSceneIndex::New(udimPaths, this->stage, time);
             instanceMasks = InstanceMaskSceneIndex::New(skinning, this->stage, time);
             return instanceMasks;
         };
@@ -159,6 +161,7 @@ HydraClient::~HydraClient() {
     collectionBindings.Reset();
     instanceMasks.Reset();
     skinning.Reset();
+    udimPaths.Reset();
     delegate = HdPluginRenderDelegateUniqueHandle();
 }
 
@@ -214,6 +217,7 @@ void HydraClient::ApplyStageEdits() {
         if (skinning) skinning->ApplyPendingUpdates();
         if (collectionBindings) collectionBindings->ApplyPendingUpdates();
         if (sceneIndices.stageSceneIndex->GetTime() != time) sceneIndices.stageSceneIndex->SetTime(time);
+        if (udimPaths) udimPaths->SetTime(time);
         if (skinning) skinning->SetTime(time);
         if (instanceMasks) instanceMasks->SetTime(time);
     } else if (legacy) {

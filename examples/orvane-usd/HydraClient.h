@@ -3,9 +3,10 @@
 // Hydra's renderer-plug-in registry makes by its plug-in name. The stage
 // reaches the render index through UsdImaging, on either of its two paths:
 // the scene indices (UsdImagingCreateSceneIndices, inserted into the render
-// index, with skeletons and collection material bindings resolved in the
-// chain: SkinningSceneIndex.h, CollectionBindingSceneIndex.h, and instance
-// masks kept at the time: InstanceMaskSceneIndex.h) or the
+// index, with UDIM patterns anchored to their layers, skeletons and
+// collection material bindings resolved in the chain: UdimPathSceneIndex.h,
+// SkinningSceneIndex.h, CollectionBindingSceneIndex.h, and instance masks
+// kept at the time: InstanceMaskSceneIndex.h) or the
 // legacy scene delegate (UsdImagingDelegate, which poses skinned prims with
 // computations of its own). A scene delegate of the client's own holds what
 // a viewer's task controller holds: the render buffers (Bprims it describes)
@@ -17,6 +18,7 @@
 #include "CollectionBindingSceneIndex.h"
 #include "InstanceMaskSceneIndex.h"
 #include "SkinningSceneIndex.h"
+#include "UdimPathSceneIndex.h"
 
 #include <pxr/imaging/hd/engine.h>
 #include <pxr/imaging/hd/pluginRenderDelegateUniqueHandle.h>
@@ -116,6 +118,7 @@ private:
     PXR_NS::HdPluginRenderDelegateUniqueHandle delegate;
     std::unique_ptr<PXR_NS::HdRenderIndex> index;
     PXR_NS::UsdImagingSceneIndices sceneIndices;
+    UdimPathSceneIndexRefPtr udimPaths;
     SkinningSceneIndexRefPtr skinning;
     InstanceMaskSceneIndexRefPtr instanceMasks;
     // After UsdImaging's last scene index; what the render index is given.

@@ -250,6 +250,12 @@ public:
 
     // ---- asset paths (process-wide; change them only while no load runs) ----
     static std::string ResolveAssetPath(const std::string &path);
+    // The paths LoadTexture registers for `path`: the path itself, or for a
+    // file name with a "<UDIM>"/"<udim>" token the tiles 1001 to 1990 found
+    // beside the resolved file, in byte order (possibly none). Directory
+    // listings are cached for the process. Filesystem errors while listing
+    // propagate.
+    static std::vector<std::string> TexturePaths(const std::string &path);
     // Creates the folder (and its parents) and opens the cache index in it;
     // the empty string closes the index. Throws std::filesystem_error when the
     // folder cannot be created.
@@ -274,13 +280,6 @@ public:
     bool AddSubscene(std::shared_ptr<Scene> sub, const TransformMatrix *placements, unsigned int count);
 
 protected:
-    // The paths LoadTexture registers for `path`: the path itself, or for a
-    // file name with a "<UDIM>"/"<udim>" token the tiles 1001 to 1990 found
-    // beside the resolved file, in byte order (possibly none). Directory
-    // listings are cached for the process. Filesystem errors while listing
-    // propagate.
-    static std::vector<std::string> TexturePaths(const std::string &path);
-
     // Sets the id's entry to GEOM_ALL (replacing) and raises MODIFY_GEOMETRY.
     void MarkGeometryReplaced(const std::string &id);
     // Drops the bounds cache of the stored mesh `id` when `mask` holds a

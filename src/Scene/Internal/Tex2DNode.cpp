@@ -2,7 +2,6 @@
 
 #include "Internal/NodeRegistry.h"
 #include "Internal/Records/DeviceResource.h"
-#include "Internal/Utility/KernelConversion.h"
 #include "Internal/Utility/StringUtils.h"
 #include "Internal/Utility/TextureLookup.h"
 #include "Internal/Utility/UdimTiles.h"
@@ -78,16 +77,19 @@ void Tex2DStep(const uint32_t *ops, const PlanLane &l) {
     const uint32_t flags = ops[kFlags];
     const ShaderGlobals &sg = l.Globals(ops[kGlobals]);
     const float2 tiling = l.Read<float2>(ops[kTiling]);
+    // The coordinate the texture receives: the linked one, else the hit's
+    // uv, which the node's own placement then moves.
+    float2 uv = (flags & kCoordLinked) ? l.Read<float2>(ops[kCoord]) : sg.uv;
     int slot = std::bit_cast<int>(ops[kSlot]);
     if (flags & kUdim) {
-        // The tile of the untransformed uv, whatever the coordinate is.
-        const uint32_t tile = float_to_uint(sg.uv.x) + 10u * float_to_uint(sg.uv.y);
+        // The tile of the coordinate received, before the node's own
+        // placement (which repeats within the tile); UdimTiles.h keeps the
+        // column and row within the set, as the uber material path does.
+        const uint32_t tile = static_cast<uint32_t>(UdimTileCoordinate(uv.x, kUdimColumns) +
+                                                    kUdimColumns * UdimTileCoordinate(uv.y, kUdimRows));
         slot = tile < ops[kTileCount] ? std::bit_cast<int>(ops[kTiles + tile]) : -1;
     }
-    float2 uv = sg.uv;
-    if (flags & kCoordLinked) {
-        uv = l.Read<float2>(ops[kCoord]);
-    } else {
+    if (!(flags & kCoordLinked)) {
         float2 pivot{0.5f, 0.5f};
         if (flags & kOffsetWidth) {
             const float uo = l.Read<float>(ops[kUOffset]), vo = l.Read<float>(ops[kVOffset]);

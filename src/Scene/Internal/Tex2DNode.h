@@ -12,8 +12,12 @@
 // linked "coord", or the hit's uv with the optional offset/width, tiling and
 // rotations applied; a transform whose stored value is at its default is not
 // applied at all, so a link on it acts only while the stored value differs.
-// The UDIM tile comes from the untransformed uv, and a tile is read at the
-// coordinate within it. The coordinate lands in the image as "uv_origin"
+// A UDIM tile is chosen by the coordinate the node receives, before its own
+// transforms: the linked "coord" (a named set of texture coordinates, or
+// any coordinate a graph computes), else the hit's uv, so that a host's
+// placement of the texture (Maya's place2dTexture) repeats within each
+// tile; its column and row are kept within the set (UdimTileCoordinate).
+// The tile is read at the coordinate within it. The coordinate lands in the image as "uv_origin"
 // says (TextureLookup.h): 0, the default, puts uv (0, 0) at the image's
 // lower-left corner as every host does; 1 at its upper-left, the order of
 // scene files written before format version 2. Any other image than a tile

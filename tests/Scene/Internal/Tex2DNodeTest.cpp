@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace orvane {
 namespace {
@@ -54,38 +55,52 @@ TEST(Tex2DNames, PaddedFramesAndTextureList) {
     }
 }
 
-// UDIM tiles by the untransformed uv, frame numbers tried at 2, 3 and 4
-// digits, and the fallback (with alpha 1) where nothing is bound.
+// UDIM tiles by the coordinate the node receives (the linked coord, else
+// the hit's uv before the node's tiling), its column and row kept within
+// the set; frame numbers tried at 2, 3 and 4 digits, and the fallback (with
+// alpha 1) where nothing is bound.
 TEST_P(Tex2DNodeTest, ResolvesTexturesAndTiles) {
     TextureSet set;
     set.AddConstant("wood.1001.png", float4{1.0f, 0.0f, 0.0f, 0.5f});
     set.AddConstant("wood.1012.png", float4{0.0f, 1.0f, 0.0f, 0.25f});
+    set.AddConstant("wood.1010.png", float4{0.0f, 0.0f, 1.0f, 0.75f});
     set.AddConstant("seq.007.exr", float4{0.0f, 0.0f, 1.0f, 1.0f});
     set.AddConstant("seq.0007.exr", float4{1.0f, 1.0f, 1.0f, 1.0f}); // found only after the 3-digit name
-    const float3 fallback{0.5f, 0.5f, 0.5f};
+    const float3 fallback{0.5f, 0.5f, 0.5f}, red{1.0f, 0.0f, 0.0f}, green{0.0f, 1.0f, 0.0f};
+    const std::optional<float2> none;
     struct Case {
         const char *texture;
         float2 uv, tiling;
+        std::optional<float2> coord; // linked into "coord"
         float3 expected;
         float alpha;
     } cases[] = {
-        {"wood.<UDIM>.png", {0.3f, 0.4f}, {1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, 0.5f},
-        {"wood.<UDIM>.png", {1.5f, 1.2f}, {1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, 0.25f},
+        {"wood.<UDIM>.png", {0.3f, 0.4f}, {1.0f, 1.0f}, none, red, 0.5f},
+        {"wood.<UDIM>.png", {1.5f, 1.2f}, {1.0f, 1.0f}, none, green, 0.25f},
         // The tile follows the hit's uv even when tiling moves the lookup.
-        {"wood.<UDIM>.png", {1.5f, 1.2f}, {3.0f, 3.0f}, {0.0f, 1.0f, 0.0f}, 0.25f},
-        {"wood.<UDIM>.png", {2.5f, 0.5f}, {1.0f, 1.0f}, fallback, 1.0f},  // tile 1003 is not loaded
-        {"oak.<udim>.png", {0.3f, 0.4f}, {1.0f, 1.0f}, fallback, 1.0f},   // no such set
-        {"seq.<f>.exr", {0.3f, 0.4f}, {1.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, 1.0f},
-        {"missing.png", {0.3f, 0.4f}, {1.0f, 1.0f}, fallback, 1.0f},
+        {"wood.<UDIM>.png", {1.5f, 1.2f}, {3.0f, 3.0f}, none, green, 0.25f},
+        // A linked coordinate (a named set) chooses the tile, whatever the
+        // hit's uv (another set) is.
+        {"wood.<UDIM>.png", {0.3f, 0.4f}, {1.0f, 1.0f}, float2{1.5f, 1.2f}, green, 0.25f},
+        {"wood.<UDIM>.png", {1.5f, 1.2f}, {1.0f, 1.0f}, float2{0.3f, 0.4f}, red, 0.5f},
+        // Below the set, and beyond its last column: the tile at its edge.
+        {"wood.<UDIM>.png", {-0.5f, -2.0f}, {1.0f, 1.0f}, none, red, 0.5f},
+        {"wood.<UDIM>.png", {0.3f, 0.4f}, {1.0f, 1.0f}, float2{12.5f, 0.5f}, {0.0f, 0.0f, 1.0f}, 0.75f},
+        {"wood.<UDIM>.png", {2.5f, 0.5f}, {1.0f, 1.0f}, none, fallback, 1.0f},  // tile 1003 is not loaded
+        {"oak.<udim>.png", {0.3f, 0.4f}, {1.0f, 1.0f}, none, fallback, 1.0f},   // no such set
+        {"seq.<f>.exr", {0.3f, 0.4f}, {1.0f, 1.0f}, none, {0.0f, 0.0f, 1.0f}, 1.0f},
+        {"missing.png", {0.3f, 0.4f}, {1.0f, 1.0f}, none, fallback, 1.0f},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.texture << " at " << c.uv.x << ", " << c.uv.y);
+        SCOPED_TRACE(testing::Message() << c.texture << " at " << c.uv.x << ", " << c.uv.y
+                                        << (c.coord ? " with a linked coord" : ""));
         ShaderNode::ResetParameterBlock();
         PatternGraph g;
         GraphNode &t = g.Add("tex2d", "t");
         t.SetValue("texture", std::string{c.texture}, false);
         t.SetValue("frame_extension", 7, false);
         t.SetValue("tiling", c.tiling, false);
+        if (c.coord) g.LinkConstant<float2>("t", "coord", float4{c.coord->x, c.coord->y, 0.0f, 0.0f});
         test::AddSink(g, "r");
         const ShaderPlan plan = g.Plan("t", "out", &set.resource);
         ASSERT_TRUE(plan.Valid());
