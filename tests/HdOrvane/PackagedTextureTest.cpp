@@ -52,15 +52,6 @@ std::string WritePackage(const TempFolder &folder, const std::string &name, cons
     return folder.Path(name);
 }
 
-std::vector<compute::float4> RenderPackage(const std::string &package, usd::Population population) {
-    const UsdStageRefPtr stage = UsdStage::Open(package);
-    EXPECT_TRUE(stage) << package;
-    if (!stage) return {};
-    HydraSession session(stage, population);
-    hydra_scene::UseReferenceSettings(session);
-    return session.Render(hydra_scene::size, hydra_scene::size);
-}
-
 // ---- textures of materials --------------------------------------------------------------
 
 using Rgb8 = std::array<uint8_t, 3>;
@@ -141,7 +132,7 @@ TEST_P(PackagedTextures, APackagedTextureReadsItsTexelColours) {
 
     LogCapture log;
     const std::string package = WritePackage(folder, "pkg.usdz", Stage(prims), files);
-    const std::vector<compute::float4> picture = RenderPackage(package, GetParam());
+    const std::vector<compute::float4> picture = RenderFile(package, GetParam());
     for (size_t k = 0; k < members.size(); ++k) {
         const Member &m = members[k];
         SCOPED_TRACE(m.what);
@@ -215,7 +206,7 @@ TEST_P(PackagedTextures, PackagedLightTexturesAndProfilesShapeTheirLights) {
         {sky, "lights/sky.exr"}, {grey, "lights/grey.png"}, {tint, "lights/tint.exr"}, {profile, "lights/falling.ies"}};
     int count = 0;
     const auto render = [&](const std::string &prims) {
-        return ReadQuad(RenderPackage(
+        return ReadQuad(RenderFile(
             WritePackage(folder, "lights" + std::to_string(count++) + ".usdz", Stage(prims + WhiteQuad()), files),
             GetParam()));
     };

@@ -90,16 +90,8 @@ std::string WithSublayer(std::string stage, const std::string &layer) {
 // A set over [0, s1] x [0, 1].
 std::string Set(const std::string &name, double s1) { return QuadTexCoords(name, 0, s1, 0, 1); }
 
-std::vector<compute::float4> RenderFile(const std::string &file, usd::Population population) {
-    const UsdStageRefPtr stage = UsdStage::Open(file);
-    EXPECT_TRUE(stage) << file;
-    if (!stage) return {};
-    HydraSession session(stage, population);
-    hydra_scene::UseReferenceSettings(session);
-    // Flat colours under no light: a few samples a pixel.
-    session.Setting("sampleCount", VtValue(2));
-    return session.Render(hydra_scene::size, hydra_scene::size);
-}
+// Flat colours under no light: a few samples a pixel.
+constexpr int kFlatSamples = 2;
 
 // The quarters across the quad (x in [-1, 1]) read the four texels in turn.
 void ExpectFourTexels(const std::vector<compute::float4> &picture, bool srgb = false) {
@@ -145,7 +137,7 @@ TEST_P(UdimTextures, ARelativePatternIsFoundBesideTheLayerThatAuthorsIt) {
             folder.Write(file, text);
         }
         LogCapture log;
-        ExpectFourTexels(RenderFile(folder.Write("stage.usda", c.root), GetParam()));
+        ExpectFourTexels(RenderFile(folder.Write("stage.usda", c.root), GetParam(), kFlatSamples));
         EXPECT_EQ(log.Text().find("UDIM"), std::string::npos) << log.Text();
     }
 }
@@ -190,8 +182,9 @@ TEST_P(UdimTextures, TheTileFollowsTheSetTheTextureReceives) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         WriteTiles(folder, ".");
-        ExpectFourTexels(RenderFile(folder.Write("stage.usda", Stage(TexturedQuad(c.sets) + c.look)), GetParam()),
-                         c.srgb);
+        ExpectFourTexels(
+            RenderFile(folder.Write("stage.usda", Stage(TexturedQuad(c.sets) + c.look)), GetParam(), kFlatSamples),
+            c.srgb);
     }
 }
 
@@ -203,7 +196,8 @@ TEST_P(UdimTextures, APatternWithoutTilesIsWarnedOfOnce) {
     const std::string stage = Stage(TexturedQuad(Set("st", 1)) +
                                     EmittingLook(AssetInput("file", "./tex/lost.<UDIM>.png"), "reader", Reader("st")));
     LogCapture log;
-    const std::vector<compute::float4> picture = RenderFile(folder.Write("stage.usda", stage), GetParam());
+    const std::vector<compute::float4> picture =
+        RenderFile(folder.Write("stage.usda", stage), GetParam(), kFlatSamples);
     ExpectReads(Measure(picture, hydra_scene::cameraZ, -0.8, 0.8, -0.8, 0.8), {0.3f, 0.6f, 0.9f}, 0.004);
     const std::string text = log.Text();
     const std::string warning = "no tile (1001 to 1990) of the UDIM texture";

@@ -14,6 +14,8 @@
 
 #include <pixkit/Image.h>
 
+#include <pxr/usd/usd/stage.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +201,21 @@ inline std::vector<compute::float4> Render(const std::string &stage, usd::Popula
     HydraSession session(StageFromText(stage), population);
     hydra_scene::UseReferenceSettings(session);
     session.Setting("integrator", PXR_NS::VtValue(integrator));
+    return session.Render(hydra_scene::size, hydra_scene::size);
+}
+
+// The stage of the file (a layer or a package) rendered by the delegate with
+// the end-to-end scene's settings, at `samples` a pixel when given (flat
+// colours under no light need few): opened from the file, so that its
+// assets are found as the file's own are.
+inline std::vector<compute::float4> RenderFile(const std::string &file, usd::Population population,
+                                               int samples = 0) {
+    const PXR_NS::UsdStageRefPtr stage = PXR_NS::UsdStage::Open(file);
+    EXPECT_TRUE(stage) << file;
+    if (!stage) return {};
+    HydraSession session(stage, population);
+    hydra_scene::UseReferenceSettings(session);
+    if (samples > 0) session.Setting("sampleCount", PXR_NS::VtValue(samples));
     return session.Render(hydra_scene::size, hydra_scene::size);
 }
 
