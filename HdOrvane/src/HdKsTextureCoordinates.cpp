@@ -30,11 +30,6 @@ constexpr int kMultiply = 3, kRotate = 29, kAdd = 0;
 constexpr int kGlobalsUV = 0;
 constexpr const char *kHitUVNode = "__st";
 
-std::string StringInput(const GraphNode &node, const char *name) {
-    const auto it = node.Inputs().find(name);
-    return it == node.Inputs().end() ? std::string() : it->second.stringValue;
-}
-
 bool IsReader(const HdMaterialNode &node) { return node.identifier.GetString().rfind(kReaderPrefix, 0) == 0; }
 
 // The hit's uv as a node: the hit's texture coordinates are no primvar the
@@ -65,7 +60,7 @@ public:
         // A UDIM set's tile follows the st the texture receives, after the
         // transform, where the node's own placement keeps the tile of the
         // untransformed uv: for one, the transform is built, not folded.
-        if (!orvane::IsUdimName(StringInput(*core, "texture")) && Fold(*core, *st)) return;
+        if (!orvane::IsUdimName(orvane::StringInput(*core, "texture")) && Fold(*core, *st)) return;
         Link(name, Build(*st));
     }
 
@@ -156,8 +151,7 @@ void LinkHitUVReaders(orvane::ShaderGraph &graph) {
     for (const auto &[name, node] : graph.Nodes()) {
         const auto *shader = dynamic_cast<const orvane::ShaderNode *>(node.get());
         if (!shader || shader->TypeToken() != "primvar_read") continue;
-        const auto it = node->Inputs().find("name");
-        if (it != node->Inputs().end() && it->second.stringValue == HdKsPrimvarNames::kHitUV) readers.push_back(name);
+        if (orvane::StringInput(*node, "name") == HdKsPrimvarNames::kHitUV) readers.push_back(name);
     }
     if (readers.empty()) return;
     const std::string uv = HitUV(graph);

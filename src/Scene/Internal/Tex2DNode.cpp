@@ -136,11 +136,6 @@ const NodeParam *Input(const GraphNode &node, const std::string &name) {
     return it == node.Inputs().end() ? nullptr : &it->second;
 }
 
-std::string StringOf(const GraphNode &node, const std::string &name) {
-    const NodeParam *p = Input(node, name);
-    return p ? p->stringValue : std::string{};
-}
-
 // A stored value away from its default; NaN counts as away.
 bool Differs(const GraphNode &node, const std::string &name, float defaultValue) {
     const NodeParam *p = Input(node, name);
@@ -235,7 +230,7 @@ const std::string &Tex2DNode::TypeToken() const {
 }
 
 void Tex2DNode::GetTextureList(std::vector<std::string> &list) const {
-    const std::string texture = StringOf(*this, "texture");
+    const std::string texture = StringInput(*this, "texture");
     if (texture.empty()) return;
     if (texture.size() > 2 && texture.find("<f>") != std::string::npos) {
         const NodeParam *frame = Input(*this, "frame_extension");
@@ -250,7 +245,7 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
                         VariableMap &variables, const std::string &label) const {
     ExecutableNode::Execute(plan, sg, nodes, executed, variables, label);
     const DeviceResource *resource = plan.Resource();
-    const std::string texture = StringOf(*this, "texture");
+    const std::string texture = StringInput(*this, "texture");
 
     // The slot (or the tile table) and the name whose image tells the channels.
     int slot = -1;
@@ -285,7 +280,7 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
             channels = ChannelCount(image->second->storage());
     }
 
-    const COLOR_SPACE space = TextureColorSpace(*this, StringOf(*this, "space"), texture, nodes);
+    const COLOR_SPACE space = TextureColorSpace(*this, StringInput(*this, "space"), texture, nodes);
     const TextureConversion conversion = ChooseTextureConversion(space, plan.Settings().useACEScg, true);
 
     uint32_t flags = 0;
@@ -299,11 +294,11 @@ void Tex2DNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, 
     uint32_t wrap = 0;
     for (const auto &[input, shift] : {std::pair{"wrap_u", 0u}, std::pair{"wrap_v", 8u}}) {
         TextureWrap mode = TextureWrap::Repeat;
-        if (!TextureWrapFromName(StringOf(*this, input), mode))
+        if (!TextureWrapFromName(StringInput(*this, input), mode))
             plan.Diagnostics().Report(ShaderDiagnostics::Kind::UnresolvedLink,
                                       fmt::format("input '{}' of node '{}' is \"{}\", which is no wrap mode (repeat, "
                                                   "mirror, clamp, black); the texture repeats",
-                                                  input, Id(), StringOf(*this, input)));
+                                                  input, Id(), StringInput(*this, input)));
         wrap |= static_cast<uint32_t>(mode) << shift;
     }
     const bool coordLinked = InputLinks().count("coord") != 0;

@@ -5,27 +5,27 @@
 // "x", "y", "z" (when one of them is linked) and the alpha "a" (when linked),
 // scaled by the stored "alpha_gain" and shifted by "alphaOffset".
 //
-// While the plan is built the node resolves "texture" to a bindless slot:
-// a UDIM set ("UDIM"/"udim" in the name) to a table of slots by tile, a name
-// with "<f>" to the first of its frame numbers padded to 2, 3 and 4 digits
-// that is registered, any other name as it stands. The coordinate is the
-// linked "coord", or the hit's uv with the optional offset/width, tiling and
-// rotations applied; a transform whose stored value is at its default is not
-// applied at all, so a link on it acts only while the stored value differs.
-// A UDIM tile is chosen by the coordinate the node receives, before its own
-// transforms: the linked "coord" (a named set of texture coordinates, or
-// any coordinate a graph computes), else the hit's uv, so that a host's
-// placement of the texture (Maya's place2dTexture) repeats within each
-// tile; its column and row are kept within the set (UdimTileCoordinate).
-// The tile is read at the coordinate within it. The coordinate lands in the image as "uv_origin"
-// says (TextureLookup.h): 0, the default, puts uv (0, 0) at the image's
-// lower-left corner as every host does; 1 at its upper-left, the order of
-// scene files written before format version 2. Any other image than a tile
-// then wraps each axis of the coordinate as the stored "wrap_u" and
-// "wrap_v" say (TextureWrap.h; empty repeats). Without a bound texture the
-// node gives "fallback" with "fallback_alpha", converted like a texel unless
-// the stored "raw_fallback" is 1. With the stored "grey_alpha" 1 a
-// two-channel image reads as (r, r, r) with alpha g.
+// While the plan is built the node resolves "texture" to a bindless slot: a
+// UDIM set ("UDIM"/"udim" in the name) to a table of slots by tile, a name
+// with "<f>" to the first of its frame numbers padded to 2, 3 and 4 digits that
+// is registered, any other name as it stands. The coordinate is the linked
+// "coord", or the hit's uv with the optional offset/width, tiling and rotations
+// applied; a transform whose stored value is at its default is not applied at
+// all, so a link on it acts only while the stored value differs. A UDIM tile is
+// chosen by the coordinate the node receives, before its own transforms: the
+// linked "coord" (a named set of texture coordinates, or any coordinate a graph
+// computes), else the hit's uv, so that a host's placement of the texture
+// (Maya's place2dTexture) repeats within each tile; its column and row are kept
+// within the set (UdimTileCoordinate). The tile is read at the coordinate
+// within it. The coordinate lands in the image as "uv_origin" says
+// (TextureLookup.h): 0, the default, puts uv (0, 0) at the image's lower-left
+// corner as every host does; 1 at its upper-left, the order of scene files
+// written before format version 2. Any other image than a tile then wraps each
+// axis of the coordinate as the stored "wrap_u" and "wrap_v" say
+// (TextureWrap.h; empty repeats). Without a bound texture the node gives
+// "fallback" with "fallback_alpha", converted like a texel unless the stored
+// "raw_fallback" is 1. With the stored "grey_alpha" 1 a two-channel image reads
+// as (r, r, r) with alpha g.
 
 #include "Internal/TextureColorSpaces.h"
 #include "Internal/Utility/TextureLookup.h"

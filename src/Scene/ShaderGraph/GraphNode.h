@@ -80,4 +80,10 @@ private:
     std::unordered_set<std::string> animated;
 };
 
+// The stored string of the node's input `name`; empty when it has none.
+inline std::string StringInput(const GraphNode &node, const std::string &name) {
+    const auto it = node.Inputs().find(name);
+    return it == node.Inputs().end() ? std::string{} : it->second.stringValue;
+}
+
 } // namespace orvane

@@ -5,6 +5,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/ProcessHolders.h"
+#include "Internal/Utility/UdimTiles.h"
 #include "Scene/Mutex.h"
 #include "Scene/Scene.h"
 #include "Scene/Textures/Texture.h"
@@ -149,7 +150,7 @@ void TextureLoadTask::operator()() const {
 }
 
 std::vector<std::string> Scene::TexturePaths(const std::string &path) {
-    if (path.find("UDIM") == std::string::npos && path.find("udim") == std::string::npos) return {path};
+    if (!IsUdimName(path)) return {path};
 
     const std::string resolved = ResolveAssetPath(path);
     const size_t resolvedSep = LastSeparator(resolved);

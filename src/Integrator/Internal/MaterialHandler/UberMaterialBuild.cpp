@@ -26,11 +26,6 @@ const GraphNode *LinkedNode(const GraphNode &node, const std::string &input, con
     return found == nodes.end() ? nullptr : found->second.get();
 }
 
-std::string StringInput(const GraphNode &node, const std::string &input) {
-    const auto it = node.Inputs().find(input);
-    return it == node.Inputs().end() ? std::string{} : it->second.stringValue;
-}
-
 // The tex2d node that feeds `input` of the root: linked to it, or linked to
 // the "normal" input of a normal_map linked to it; null for none.
 const GraphNode *ConnectedTexture(const GraphNode &root, const NodeMap &nodes, const std::string &input) {

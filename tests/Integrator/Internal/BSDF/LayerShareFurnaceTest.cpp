@@ -139,13 +139,19 @@ TEST(LayerShare, ACoatOrSheenOverBlackReflectsItsAlbedo) {
             for (float theta : kAngles) {
                 const float3 wo = LocalDirection(theta, 30.0f);
                 ShaderGlobals sg = MakeShadingPoint(wo);
-                SurfaceClosure c = WhiteUnderSpecular(false, 1.5f, 0.3f, false, !sheen);
-                c.baseColor = float3{0.0f};
-                c.specularBaseSubsurface.x = 0.0f;
-                c.coatRoughness = r;
-                c.metalnessTransmissionSheen.z = sheen ? 1.0f : 0.0f;
-                c.sheenRoughness = r;
-                standard.TransformClosure(&sg, &c);
+                // The coat or the sheen of roughness r, without specular
+                // layer, over a base of that colour, transformed.
+                const auto layered = [&](const float3 &base) {
+                    SurfaceClosure c = WhiteUnderSpecular(false, 1.5f, 0.3f, false, !sheen);
+                    c.baseColor = base;
+                    c.specularBaseSubsurface.x = 0.0f;
+                    c.coatRoughness = r;
+                    c.metalnessTransmissionSheen.z = sheen ? 1.0f : 0.0f;
+                    c.sheenRoughness = r;
+                    standard.TransformClosure(&sg, &c);
+                    return c;
+                };
+                const SurfaceClosure c = layered(float3{0.0f});
                 const float mu = std::cos(theta * 3.14159265f / 180.0f);
                 const float albedo = sheen ? SheenAlbedo(mu, r) : CoatLobeAlbedo(mu, r);
                 const std::string what = std::string(sheen ? "sheen" : "coat") + ", roughness " + std::to_string(r) +
@@ -177,13 +183,8 @@ TEST(LayerShare, ACoatOrSheenOverBlackReflectsItsAlbedo) {
                 // Over white, the layer and the base it passes the rest to add
                 // up to at most the light received (the coat's share now
                 // reaching the integrators as well).
-                c = WhiteUnderSpecular(false, 1.5f, 0.3f, false, !sheen);
-                c.specularBaseSubsurface.x = 0.0f;
-                c.coatRoughness = r;
-                c.metalnessTransmissionSheen.z = sheen ? 1.0f : 0.0f;
-                c.sheenRoughness = r;
-                standard.TransformClosure(&sg, &c);
-                const Furnace white = WhiteFurnace(standard, c, sg, wo, kSamples, orvane::test::NextTestSeed());
+                const Furnace white =
+                    WhiteFurnace(standard, layered(float3{1.0f}), sg, wo, kSamples, orvane::test::NextTestSeed());
                 EXPECT_LE(white.mean.x, 1.0f + 4.0f * white.standardError.x + 1e-4f) << what << " over white";
                 EXPECT_GE(white.mean.x, 1.0f - kTableLoss - 4.0f * white.standardError.x) << what << " over white";
                 highest = std::max(highest, white.mean.x);
