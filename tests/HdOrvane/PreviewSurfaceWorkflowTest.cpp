@@ -204,6 +204,34 @@ TEST_P(PreviewSurfaceWorkflow, AWhiteSurfaceReflectsNoMoreThanTheDome) {
     }
 }
 
+// A smooth clearcoat over a surface that reflects nothing else (the
+// specular workflow's black of no specular colour) mirrors what faces it, a
+// wall of emission 1 behind the camera, at the coat's 0.04 near normal
+// incidence, under every integrator: the path tracers within 1 per cent;
+// the GI-caching integrator, whose reflection term is its one specular
+// lobe blended by Schlick's curve, within its approximation's 5 per cent.
+TEST_P(PreviewSurfaceWorkflow, AClearcoatOverBlackReflectsUnderEveryIntegrator) {
+    const std::string look =
+        Look("        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = (0, 0, 0)\n"
+             "        color3f inputs:diffuseColor = (0, 0, 0)\n        float inputs:clearcoat = 1\n"
+             "        float inputs:clearcoatRoughness = 0\n");
+    const std::string wall =
+        preview::Material("glow", "        color3f inputs:diffuseColor = (0, 0, 0)\n"
+                                  "        color3f inputs:emissiveColor = (1, 1, 1)\n") +
+        preview::Quad({.name = "wall", .x0 = -50, .x1 = 50, .y0 = -50, .y1 = 50, .z = 12, .down = true,
+                       .material = "glow", .stName = ""});
+    const std::string stage = sphere::Stage(look, wall);
+    for (const int integrator : {0, 1, 3, 4}) {
+        SCOPED_TRACE("integrator " + std::to_string(integrator));
+        const std::vector<compute::float4> picture = sphere::Render(stage, GetParam(), 64, integrator);
+        const sphere::DiscReading centre = sphere::ReadDisc(picture, 0, sphere::Ring{0.0, 0.25});
+        const double bound = integrator == 4 ? 0.05 * 0.04 : 0.01 * 0.04 + 4.0 * centre.error;
+        EXPECT_NEAR(centre.mean, 0.04, bound) << centre.mean << " +- " << centre.error;
+        std::printf("statistic: integrator %d: a clearcoat over black reflects %.5f of a wall of emission 1\n",
+                    integrator, centre.mean);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Population, PreviewSurfaceWorkflow,
                          ::testing::Values(usd::Population::SceneIndices, usd::Population::LegacyDelegate),
                          PopulationName);

@@ -31,16 +31,18 @@ inline std::string Camera() {
 }
 
 // The stage of `prims` (the material /World/look among them), the camera
-// and the dome.
-inline std::string Around(const std::string &prims) {
-    return "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + Camera() + preview::Dome() + prims + "}\n";
+// and what lights the sphere (the dome unless given).
+inline std::string Around(const std::string &prims, const std::string &lighting = preview::Dome()) {
+    return "#usda 1.0\n(\n    upAxis = \"Y\"\n)\ndef Xform \"World\"\n{\n" + Camera() + lighting + prims + "}\n";
 }
 
-// The sphere of the material `look` (the text of /World/look).
-inline std::string Stage(const std::string &look) {
+// The sphere of the material `look` (the text of /World/look), lit by the
+// dome unless `lighting` says otherwise.
+inline std::string Stage(const std::string &look, const std::string &lighting = preview::Dome()) {
     return Around(look + "def Points \"ball\" (\n    prepend apiSchemas = [\"MaterialBindingAPI\"]\n)\n{\n"
                          "    point3f[] points = [(0, 0, 0)]\n    float[] widths = [2]\n"
-                         "    rel material:binding = </World/look>\n}\n");
+                         "    rel material:binding = </World/look>\n}\n",
+                  lighting);
 }
 
 // The stage rendered at `samples` a pixel (a box filter) through the

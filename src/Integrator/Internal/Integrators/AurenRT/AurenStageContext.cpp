@@ -1,6 +1,8 @@
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 
 #include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/BSDF/Fresnel.h"
+#include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
@@ -61,11 +63,17 @@ void ClearSampleAOV(const AurenStageContext &context, const AOVAccessor::Slot &s
     if (context.coefficientInBeauty) context.aov.SetValue(slot, pixel, float4{0.0f});
 }
 
-float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept {
+SpecularLobeParameters SpecularLobeOf(const SurfaceClosure &closure) noexcept {
     const float ior = closure.specularIOR;
     const float f = (ior - 1.0f) / (ior + 1.0f);
     const float3 dielectric = (f * f * closure.specularBaseSubsurface.x) * closure.specularColor;
-    return lerp(dielectric, closure.baseColor, closure.metalnessTransmissionSheen.x);
+    const float3 beneath = lerp(dielectric, closure.baseColor, closure.metalnessTransmissionSheen.x);
+    if (!(closure.coat > 0.0f)) return {beneath, closure.specularRoughness};
+    // A coat over a surface that reflects nothing else is all the lobe is.
+    const float coat = std::min(closure.coat, 1.0f) * bsdf::SchlickR0FromEta(bsdf::kCoatIOR);
+    const float below = (1.0f - coat) * (beneath.x + beneath.y + beneath.z) / 3.0f;
+    const float roughness = (coat * closure.coatRoughness + below * closure.specularRoughness) / (coat + below);
+    return {float3{coat} + (1.0f - coat) * beneath, roughness};
 }
 
 void FillShading(const AurenStageContext &context, ShaderGlobals &sg, const CommittedHit &hit,
@@ -92,9 +100,10 @@ void ShadeHit(const AurenStageContext &context, const CommittedHit &hit, const R
     // what the surface reflects: a lambert closure holds its colour scaled
     // to a largest channel of 1 and the scale as its base weight, and a
     // standard surface's base weight and layers dim it.)
-    out.specularColor = SpecularLobeColor(out.closure);
+    const SpecularLobeParameters specular = SpecularLobeOf(out.closure);
+    out.specularColor = specular.color;
     out.normal = out.closure.normal;
-    out.roughness = out.closure.specularRoughness;
+    out.roughness = specular.roughness;
     out.bsdf = context.resource->shading.bsdfs ? (*context.resource->shading.bsdfs)[out.bsdfId] : nullptr;
     if (out.bsdf != nullptr) out.bsdf->TransformClosure(&out.sg, &out.closure);
     out.diffuseAlbedo = out.closure.baseColor;

@@ -181,10 +181,19 @@ void ShadeHit(const AurenStageContext &context, const compute::CommittedHit &hit
               compute::uint4 depthRecord, uint32_t rayType, uint32_t frame, compute::float2 u, float time,
               HitShading &out);
 
-// The reflectance at normal incidence of the closure as filled: the
-// dielectric Fresnel of the specular IOR times the specular weight and
-// colour, blended towards the base colour by metalness.
-compute::float3 SpecularLobeColor(const SurfaceClosure &closure) noexcept;
+// The one specular lobe the probes and the reflection term give a closure
+// as filled: its reflectance at normal incidence, that of the coat (index
+// 1.5, weighed by the coat amount) on top and what the coat passes of the
+// layer beneath (the dielectric Fresnel of the specular IOR times the
+// specular weight and colour, blended towards the base colour by
+// metalness), and its roughness, the coat's and the specular layer's
+// weighed by their shares of that reflectance. Without a coat, the specular
+// layer's own colour and roughness.
+struct SpecularLobeParameters {
+    compute::float3 color{0.0f};
+    float roughness = 0.0f;
+};
+SpecularLobeParameters SpecularLobeOf(const SurfaceClosure &closure) noexcept;
 
 // Four light samples averaged: the direct light that the hit reflects back
 // along -d; recordResults reports each kept sample to the light sampler.

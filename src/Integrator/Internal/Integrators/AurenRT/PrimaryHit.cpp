@@ -236,7 +236,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         pc.base = closure.baseColor;
         pc.metallic = std::max(closure.specularColor.x, std::max(closure.specularColor.y, closure.specularColor.z));
         pc.specular = closure.reflectionColor;
-        pc.roughness = closure.specularRoughness;
+        pc.roughness = SpecularLobeOf(closure).roughness;
         pc.normal = closure.normal;
         ctx.pixelClosures[i] = pc;
 
