@@ -4,7 +4,18 @@
 // with the test helpers, the format's own library or a few lines of text
 // where the files come from other tools (settings files, IES profiles, Cube
 // LUTs, splat PLY files, scene archives, Ptex files, tiled and many-channel
-// EXR files, VDB files). Usage: orvane_fuzz_seeds <tests/fuzz/seeds>
+// EXR files, VDB files).
+//
+// Every run makes the same bytes: the files state a fixed time and fixed ids
+// where their writers would state the time of writing or a random id.
+//   orvane_fuzz_seeds <tests/fuzz/seeds>
+//       writes each seed whose bytes differ from the file there (a run that
+//       changes nothing leaves the folder and its files' times alone);
+//   orvane_fuzz_seeds --check <tests/fuzz/seeds>
+//       writes nothing: names each seed that the folder lacks or holds with
+//       other bytes, and exits 1 if there is any (the test fuzz.seeds.current).
+// Only the seeds this build writes are compared (a build without USD makes
+// no package); the hand-written seeds beside them are not its business.
 #include "Scene/Files/PlySupport.h"
 #include "Scene/Files/SceneDescriptionTestScene.h"
 #include "fuzz/ShaderCacheStore.h"
@@ -18,6 +29,8 @@
 #include "Scene/Files/Zip.h"
 #include "Scene/Textures/Texture.h"
 #include "Scene/Textures/TextureCompression.h"
+
+#include "common/GeneratedFile.h"
 
 #include <orvane/compute/Compute.h>
 
@@ -35,38 +48,113 @@
 #include <pxr/usd/usd/zipFile.h>
 #endif
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <span>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace orvane;
 
-void Put(const fs::path &file, const void *data, size_t size) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
-    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
-    std::cout << file.string() << " (" << size << " bytes)\n";
+// The time every file made here states as its making, where its writer
+// would state the time of writing.
+constexpr const char *kSeedTime = "2026:01:01 00:00:00";
+
+std::vector<uint8_t> FileBytes(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) throw std::runtime_error("nothing written to " + path.string());
+    return bytes;
 }
 
-void Put(const fs::path &file, const std::string &text) { Put(file, text.data(), text.size()); }
-void Put(const fs::path &file, const std::vector<uint8_t> &bytes) { Put(file, bytes.data(), bytes.size()); }
+// A file the writers read (not a seed).
+void WriteFile(const fs::path &file, std::string_view text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+}
 
-void SceneSeeds(const fs::path &dir) {
+// Where the seeds go: written into their folder, each file only when its
+// bytes differ from those there, or (the check) compared with those there.
+class SeedFolder {
+public:
+    explicit SeedFolder(bool check) : check_(check) {}
+
+    void Put(const fs::path &file, const void *data, size_t size) {
+        const std::string_view made(static_cast<const char *>(data), size);
+        std::error_code error;
+        const bool exists = fs::is_regular_file(file, error);
+        std::string held;
+        if (exists) {
+            std::ifstream in(file, std::ios::binary);
+            held.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (in.bad()) throw std::runtime_error("cannot read " + file.string());
+        }
+        ++seeds_;
+        if (exists && held == made) return;
+        ++differing_;
+        if (check_) {
+            if (!exists) {
+                std::cout << file.string() << ": missing (the writers make " << size << " bytes)\n";
+                return;
+            }
+            size_t at = 0;
+            while (at < held.size() && at < made.size() && held[at] == made[at]) ++at;
+            std::cout << file.string() << ": differs from what the writers make from byte " << at << " on ("
+                      << held.size() << " bytes there, " << size << " made)\n";
+            return;
+        }
+        fs::create_directories(file.parent_path());
+        if (tools::WriteGeneratedFile(file, [&](std::ofstream &out) {
+                out.write(made.data(), static_cast<std::streamsize>(made.size()));
+            }) != 0)
+            throw std::runtime_error("cannot write " + file.string());
+        std::cout << file.string() << " (" << size << " bytes)\n";
+    }
+    void Put(const fs::path &file, const std::string &text) { Put(file, text.data(), text.size()); }
+    void Put(const fs::path &file, const std::vector<uint8_t> &bytes) { Put(file, bytes.data(), bytes.size()); }
+
+    // The program's exit status, after a line that sums the run up.
+    int Finish(const fs::path &root) const {
+        if (!check_) {
+            std::cout << differing_ << " of " << seeds_ << " seeds written, the others as they were\n";
+            return 0;
+        }
+        if (differing_ == 0) {
+            std::cout << "the " << seeds_ << " seeds this build writes are in " << root.string() << " as made\n";
+            return 0;
+        }
+        std::cout << differing_ << " of " << seeds_ << " seeds differ from what the writers make; after a change to a "
+                  << "writer, write them again: orvane_fuzz_seeds " << root.string() << "\n";
+        return 1;
+    }
+
+private:
+    bool check_;
+    size_t seeds_ = 0, differing_ = 0; // seeds made, and those the folder lacks or holds otherwise
+};
+
+void SceneSeeds(SeedFolder &seeds, const fs::path &dir) {
     const std::vector<uint8_t> plain = test::SaveToBytes(*test::MakeTestScene(false));
-    Put(dir / "test_scene.kss", plain);
-    Put(dir / "empty_scene.kss", test::SaveToBytes(Scene("empty", true)));
+    seeds.Put(dir / "test_scene.kss", plain);
+    seeds.Put(dir / "empty_scene.kss", test::SaveToBytes(Scene("empty", true)));
     const std::vector<uint8_t> packed = zip::send_compression_buffer(plain.data(), plain.size());
     if (packed.empty()) throw std::runtime_error("zstd compression failed");
-    Put(dir / "test_scene.kss.zst", packed);
+    seeds.Put(dir / "test_scene.kss.zst", packed);
     // A curve set of each basis alone, its basis byte near the end.
     for (const auto &[basis, name] : {std::pair{Curve::Basis::Strand, "strand"}, {Curve::Basis::Linear, "linear"},
                                       {Curve::Basis::Bezier, "bezier"}}) {
@@ -77,23 +165,23 @@ void SceneSeeds(const fs::path &dir) {
             curve->controlPoints.push_back(compute::float4{float(i), i % 2 == 0 ? 0.0f : 1.0f, 0.0f, 0.05f});
         curve->strandSizes = {4};
         scene.AddCurve(curve);
-        Put(dir / ("curve_" + std::string(name) + ".kss"), test::SaveToBytes(scene));
+        seeds.Put(dir / ("curve_" + std::string(name) + ".kss"), test::SaveToBytes(scene));
     }
 }
 
-void SettingsSeeds(const fs::path &dir) {
-    Put(dir / "render.ini", "; a host's settings file\n"
+void SettingsSeeds(SeedFolder &seeds, const fs::path &dir) {
+    seeds.Put(dir / "render.ini", "; a host's settings file\n"
                             "depth = 8\nfilterSizeFloat=1.5\n"
                             "lightSamplerType=1   # RIS\n"
                             "adaptiveSampling=true\n"
                             "\n# the post-process flags\ndenoise=false\nbloom=true\nbloomScale=0.5\n");
-    Put(dir / "empty.ini", "");
+    seeds.Put(dir / "empty.ini", "");
 }
 
 // The texture written as its cache file and read back as the cache's bytes.
 std::vector<uint8_t> CacheOf(const fs::path &work, Texture &texture) {
     const std::string source = (work / "source.bin").string();
-    Put(source, std::string("source"));
+    WriteFile(source, "source");
     const std::string cache = (work / "source.kstx").string();
     Texture::SaveCompressionFile(source, texture, cache);
     std::ifstream in(cache, std::ios::binary);
@@ -102,7 +190,7 @@ std::vector<uint8_t> CacheOf(const fs::path &work, Texture &texture) {
     return bytes;
 }
 
-void TextureCacheSeeds(const fs::path &dir, const fs::path &work) {
+void TextureCacheSeeds(SeedFolder &seeds, const fs::path &dir, const fs::path &work) {
     // Levels are built and compressed on a device, as a texture load does.
     compute::Device device = compute::Context{"."}.create_device("cpu");
     compute::Stream stream = device.create_stream();
@@ -110,38 +198,38 @@ void TextureCacheSeeds(const fs::path &dir, const fs::path &work) {
     std::vector<uint8_t> ldr(8 * 8 * 4);
     for (size_t i = 0; i < ldr.size(); ++i) ldr[i] = static_cast<uint8_t>(i * 37 + (i >> 2) * 11);
     auto bc7 = Texture::CreateFromData("ldr", ldr.data(), ldr.size(), 8, 8, 0, TEXTURE_TYPE_RGBA8, true);
-    Put(dir / "bc7_8x8.kstx", CacheOf(work, *bc7));
+    seeds.Put(dir / "bc7_8x8.kstx", CacheOf(work, *bc7));
 
     std::vector<float> hdr(16 * 8 * 4);
     for (size_t i = 0; i < hdr.size(); ++i) hdr[i] = static_cast<float>((i * 7) % 23) * 0.37f;
     auto bc6 = Texture::CreateFromData("hdr", hdr.data(), hdr.size() * 4, 16, 8, 0, TEXTURE_TYPE_RGBA32F, true);
-    Put(dir / "bc6h_16x8.kstx", CacheOf(work, *bc6));
+    seeds.Put(dir / "bc6h_16x8.kstx", CacheOf(work, *bc6));
     compression::ResetDevice(&device);
 }
 
-void IESSeeds(const fs::path &dir) {
-    Put(dir / "type_c.ies", "IESNA:LM-63-2002\n[TEST] seed\n[MANUFAC] none\nTILT=NONE\n"
+void IESSeeds(SeedFolder &seeds, const fs::path &dir) {
+    seeds.Put(dir / "type_c.ies", "IESNA:LM-63-2002\n[TEST] seed\n[MANUFAC] none\nTILT=NONE\n"
                             "1 1000 1 5 3 1 2 0.1 0.1 0\n1 1 100\n"
                             "0 22.5 45 67.5 90\n0 90 180\n"
                             "800 760 600 300 0\n800 700 500 250 0\n800 650 450 200 0\n");
-    Put(dir / "one_plane.ies", "IESNA91\nTILT=NONE\n1 -1 1 3 1 1 2 0 0 0\n1 1 50\n0 90 180\n0\n100 50 0\n");
+    seeds.Put(dir / "one_plane.ies", "IESNA91\nTILT=NONE\n1 -1 1 3 1 1 2 0 0 0\n1 1 50\n0 90 180\n0\n100 50 0\n");
 }
 
-void LutSeeds(const fs::path &dir) {
+void LutSeeds(SeedFolder &seeds, const fs::path &dir) {
     std::string text = "TITLE \"seed\"\n# identity, 2 x 2 x 2\nLUT_3D_SIZE 2\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
     for (int b = 0; b < 2; ++b)
         for (int g = 0; g < 2; ++g)
             for (int r = 0; r < 2; ++r)
                 text += std::to_string(r) + ".0 " + std::to_string(g) + ".0 " + std::to_string(b) + ".0\n";
-    Put(dir / "identity2.cube", text);
+    seeds.Put(dir / "identity2.cube", text);
 }
 
-void NeuralSeeds(const fs::path &dir) {
+void NeuralSeeds(SeedFolder &seeds, const fs::path &dir) {
     const ::decoder::NetworkWeights &weights = ::decoder::DefaultNetworkWeights();
-    Put(dir / "default_weights.bin", &weights, sizeof weights);
+    seeds.Put(dir / "default_weights.bin", &weights, sizeof weights);
 }
 
-void BakeSeeds(const fs::path &dir) {
+void BakeSeeds(SeedFolder &seeds, const fs::path &dir, const fs::path &work) {
     bake::BakeFile file;
     file.materialHash = 12345;
     for (int i = 0; i < 3; ++i) {
@@ -153,28 +241,27 @@ void BakeSeeds(const fs::path &dir) {
         s.parameters.thinWalled = i == 1;
         file.samples.push_back(s);
     }
-    fs::create_directories(dir);
     std::string error;
-    const fs::path path = dir / "three_samples.ksmat";
+    const fs::path path = work / "three_samples.ksmat";
     if (!bake::WriteBakeFile(path.string(), file, error)) throw std::runtime_error(error);
-    std::cout << path.string() << " (" << fs::file_size(path) << " bytes)\n";
+    seeds.Put(dir / path.filename(), FileBytes(path));
 }
 
-void PlySeeds(const fs::path &dir) {
+void PlySeeds(SeedFolder &seeds, const fs::path &dir) {
     std::vector<test::SplatValues> splats(3);
     for (size_t i = 0; i < splats.size(); ++i)
         for (size_t k = 0; k < 14; ++k) splats[i][k] = 0.25f * static_cast<float>(i + 1) - 0.1f * static_cast<float>(k);
-    Put(dir / "splats_le.ply", test::SplatPly(splats));
-    Put(dir / "splats_be.ply", test::SplatPly(splats, "binary_big_endian"));
-    Put(dir / "splats_ascii.ply", test::SplatPly(splats, "ascii"));
+    seeds.Put(dir / "splats_le.ply", test::SplatPly(splats));
+    seeds.Put(dir / "splats_be.ply", test::SplatPly(splats, "binary_big_endian"));
+    seeds.Put(dir / "splats_ascii.ply", test::SplatPly(splats, "ascii"));
 }
 
-void NanovdbSeeds(const fs::path &dir) {
+void NanovdbSeeds(SeedFolder &seeds, const fs::path &dir) {
     nanovdb::GridBuilder<float> builder(0.0f);
     builder([](const nanovdb::Coord &c) { return 0.5f + 0.1f * static_cast<float>(c[0] - c[2]); },
             nanovdb::CoordBBox(nanovdb::Coord(-4, 0, 0), nanovdb::Coord(3, 7, 5)));
     const auto handle = builder.getHandle<>();
-    Put(dir / "float_grid.nvdb", handle.data(), handle.size());
+    seeds.Put(dir / "float_grid.nvdb", handle.data(), handle.size());
 }
 
 // A message kind byte, then what the node sends.
@@ -189,7 +276,7 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t> &
     return a;
 }
 
-void RemoteSeeds(const fs::path &dir) {
+void RemoteSeeds(SeedFolder &seeds, const fs::path &dir) {
     std::vector<uint8_t> name, image;
     SceneDescription::SerializeAov("beauty", std::make_shared<MemoryDataStream>(name));
     std::vector<float> pixels(4 * 4 * 4);
@@ -197,31 +284,31 @@ void RemoteSeeds(const fs::path &dir) {
     SceneDescription::SerializeImageBuffer(pixels, std::make_shared<MemoryDataStream>(image));
     const std::vector<uint8_t> nameFrame = remote::EncodeFrame(name), imageFrame = remote::EncodeFrame(image);
     if (nameFrame.empty() || imageFrame.empty()) throw std::runtime_error("frame compression failed");
-    Put(dir / "0_claim_granted", Message(0, Text("LOCKED")));
-    Put(dir / "1_reply", Message(1, Text("scene loaded successfully")));
-    Put(dir / "2_merged_replies", Message(2, Text("scene loaded successfullySample 16 rendered")));
-    Put(dir / "3_reply_and_frame", Message(3, Concat(Text("Sample 16 rendered"), imageFrame)));
-    Put(dir / "4_aov_name", Message(4, nameFrame));
-    Put(dir / "5_aov_image", Message(5, imageFrame));
-    Put(dir / "6_node_list", Message(6, Text("# render farm\n10.0.0.7\nnode-b:9000\n")));
+    seeds.Put(dir / "0_claim_granted", Message(0, Text("LOCKED")));
+    seeds.Put(dir / "1_reply", Message(1, Text("scene loaded successfully")));
+    seeds.Put(dir / "2_merged_replies", Message(2, Text("scene loaded successfullySample 16 rendered")));
+    seeds.Put(dir / "3_reply_and_frame", Message(3, Concat(Text("Sample 16 rendered"), imageFrame)));
+    seeds.Put(dir / "4_aov_name", Message(4, nameFrame));
+    seeds.Put(dir / "5_aov_image", Message(5, imageFrame));
+    seeds.Put(dir / "6_node_list", Message(6, Text("# render farm\n10.0.0.7\nnode-b:9000\n")));
 }
 
-void ShaderCacheSeeds(const fs::path &dir, const fs::path &work) {
+void ShaderCacheSeeds(SeedFolder &seeds, const fs::path &dir, const fs::path &work) {
     fuzz::ShaderCacheStore store{work / "shader-cache"};
     store.RecordKernel();
     std::unique_ptr<compute::BinaryStream> record = store.cache->read_shader_cache(fuzz::kRecordedKernel);
     if (!record) throw std::runtime_error("the kernel's record was not written");
     std::vector<uint8_t> bytes(record->length());
     record->read(std::as_writable_bytes(std::span{bytes}));
-    Put(dir / "kernel_record", bytes);
+    seeds.Put(dir / "kernel_record", bytes);
 }
 
-void SceneArchiveSeeds(const fs::path &dir) {
-    Put(dir / "plane_text.ass", test::PlaneArchive(false));
-    Put(dir / "plane_base85.ass", test::PlaneArchive(true));
+void SceneArchiveSeeds(SeedFolder &seeds, const fs::path &dir) {
+    seeds.Put(dir / "plane_text.ass", test::PlaneArchive(false));
+    seeds.Put(dir / "plane_base85.ass", test::PlaneArchive(true));
 }
 
-void PtexSeeds(const fs::path &dir) {
+void PtexSeeds(SeedFolder &seeds, const fs::path &dir) {
     const auto ramp = [](size_t count, float step) {
         std::vector<float> texels(count);
         for (size_t i = 0; i < count; ++i) texels[i] = static_cast<float>((i * 7) % 17) * step;
@@ -230,32 +317,24 @@ void PtexSeeds(const fs::path &dir) {
     test::PtexTestWriter rgb; // float, zipped and constant faces
     rgb.faces.push_back({2, 1, false, ramp(4 * 2 * 3, 0.05f)});
     rgb.faces.push_back({0, 0, true, {0.25f, 0.5f, 0.75f}});
-    Put(dir / "rgb_float.ptx", rgb.Bytes());
+    seeds.Put(dir / "rgb_float.ptx", rgb.Bytes());
 
     test::PtexTestWriter grey; // 8-bit, difference-zipped
     grey.dataType = 0;
     grey.channels = 1;
     grey.faces.push_back({2, 2, false, ramp(4 * 4, 0.05f), -1, true});
     grey.faces.push_back({1, 2, false, ramp(2 * 4, 0.04f)});
-    Put(dir / "grey_uint8.ptx", grey.Bytes());
+    seeds.Put(dir / "grey_uint8.ptx", grey.Bytes());
 
     test::PtexTestWriter tiled; // half, four channels, tiled
     tiled.dataType = 2;
     tiled.channels = 4;
     tiled.faces.push_back({3, 3, false, ramp(8 * 8 * 4, 0.05f), 2});
-    Put(dir / "rgba_half_tiled.ptx", tiled.Bytes());
+    seeds.Put(dir / "rgba_half_tiled.ptx", tiled.Bytes());
 }
 
-std::vector<uint8_t> FileBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) throw std::runtime_error("nothing written to " + path.string());
-    return bytes;
-}
-
-// An image written through the image layer, as a texture file.
 // An image of the size and channels, written to `work` through the image
-// layer (its file name gives the format).
+// layer (its file name gives the format), stating the seeds' time.
 fs::path WriteImage(const fs::path &work, const std::string &name, uint32_t width, uint32_t height,
                     uint32_t channels, uint32_t bytesPerChannel) {
     image::RawImageData image;
@@ -275,26 +354,26 @@ fs::path WriteImage(const fs::path &work, const std::string &name, uint32_t widt
         }
     }
     const fs::path file = work / name;
-    if (!image::SaveImage(file.string(), image, channels, bytesPerChannel))
+    if (!image::SaveImage(file.string(), image, channels, bytesPerChannel, image::ImageFileInfo{kSeedTime}))
         throw std::runtime_error("cannot write " + file.string() + ": " + image::LastError());
     return file;
 }
 
-void PutImage(const fs::path &dir, const fs::path &work, const std::string &name, uint32_t width, uint32_t height,
+void PutImage(SeedFolder &seeds, const fs::path &dir, const fs::path &work, const std::string &name, uint32_t width, uint32_t height,
               uint32_t channels, uint32_t bytesPerChannel) {
-    Put(dir / name, FileBytes(WriteImage(work, name, width, height, channels, bytesPerChannel)));
+    seeds.Put(dir / name, FileBytes(WriteImage(work, name, width, height, channels, bytesPerChannel)));
 }
 
-void ImageSeeds(const fs::path &dir, const fs::path &work) {
+void ImageSeeds(SeedFolder &seeds, const fs::path &dir, const fs::path &work) {
     fs::create_directories(work);
-    PutImage(dir, work, "rgba8.png", 8, 4, 4, 1);
-    PutImage(dir, work, "grey8.png", 5, 3, 1, 1);
-    PutImage(dir, work, "grey_alpha8.png", 4, 4, 2, 1);
-    PutImage(dir, work, "rgb8.tga", 6, 5, 3, 1);
-    PutImage(dir, work, "rgb8.jpg", 8, 8, 3, 1);
-    PutImage(dir, work, "rgb_float.tif", 6, 4, 3, 4);
-    PutImage(dir, work, "rgb_float.hdr", 7, 3, 3, 4);
-    PutImage(dir, work, "rgba_half.exr", 9, 6, 4, 2);
+    PutImage(seeds, dir, work, "rgba8.png", 8, 4, 4, 1);
+    PutImage(seeds, dir, work, "grey8.png", 5, 3, 1, 1);
+    PutImage(seeds, dir, work, "grey_alpha8.png", 4, 4, 2, 1);
+    PutImage(seeds, dir, work, "rgb8.tga", 6, 5, 3, 1);
+    PutImage(seeds, dir, work, "rgb8.jpg", 8, 8, 3, 1);
+    PutImage(seeds, dir, work, "rgb_float.tif", 6, 4, 3, 4);
+    PutImage(seeds, dir, work, "rgb_float.hdr", 7, 3, 3, 4);
+    PutImage(seeds, dir, work, "rgba_half.exr", 9, 6, 4, 2);
 
     // Textures from other tools: a tiled EXR (16 x 16 tiles over a picture
     // that fills none of its edge tiles) and an EXR of six channels.
@@ -307,7 +386,7 @@ void ImageSeeds(const fs::path &dir, const fs::path &work) {
         out.setFrameBuffer(rgba.data(), 1, width);
         out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
     }
-    Put(dir / "rgba_tiled.exr", FileBytes(tiled));
+    seeds.Put(dir / "rgba_tiled.exr", FileBytes(tiled));
 
     const int side = 6;
     const char *names[] = {"R", "G", "B", "A", "Z", "mask"};
@@ -326,10 +405,32 @@ void ImageSeeds(const fs::path &dir, const fs::path &work) {
         out.setFrameBuffer(frame);
         out.writePixels(side);
     }
-    Put(dir / "six_channels.exr", FileBytes(six));
+    seeds.Put(dir / "six_channels.exr", FileBytes(six));
 }
 
-void VdbSeeds(const fs::path &dir, const fs::path &work) {
+// OpenVDB gives every file it writes a random id, a UUID in text after the
+// header's magic number, versions and grid-offsets flag, which its reader
+// only compares with other files' ids; a seed states `id` instead. Throws
+// when the header is not laid out so.
+void StateVdbFileId(std::vector<uint8_t> &bytes, std::string_view id) {
+    constexpr size_t at = 8 + 4 + 4 + 4 + 1, length = 36; // as openvdb::io::Archive::writeHeader lays them out
+    const auto isUuid = [](std::string_view text) {
+        for (size_t i = 0; i < length; ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            const char c = text[i];
+            if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        }
+        return text.size() == length;
+    };
+    int64_t magic = 0;
+    if (bytes.size() >= 8) std::memcpy(&magic, bytes.data(), 8);
+    if (bytes.size() < at + length || magic != openvdb::OPENVDB_MAGIC ||
+        !isUuid({reinterpret_cast<const char *>(bytes.data()) + at, length}) || !isUuid(id))
+        throw std::runtime_error("no file id where OpenVDB writes it");
+    std::memcpy(bytes.data() + at, id.data(), length);
+}
+
+void VdbSeeds(SeedFolder &seeds, const fs::path &dir, const fs::path &work) {
     openvdb::initialize();
     auto density = openvdb::FloatGrid::create(0.0f);
     density->setName("density");
@@ -339,17 +440,21 @@ void VdbSeeds(const fs::path &dir, const fs::path &work) {
     velocity->setName("vel");
     velocity->tree().setValue(openvdb::Coord(2, 0, 0), openvdb::Vec3f(0.0f, 1.5f, 0.0f));
     fs::create_directories(work);
-    const auto write = [&](const std::string &name, uint32_t compression, openvdb::GridPtrVec grids) {
+    const auto write = [&](const std::string &name, std::string_view id, uint32_t compression,
+                           openvdb::GridPtrVec grids) {
         const fs::path file = work / name;
         openvdb::io::File out(file.string());
         out.setCompression(compression);
         out.write(grids);
         out.close();
-        Put(dir / name, FileBytes(file));
+        std::vector<uint8_t> bytes = FileBytes(file);
+        StateVdbFileId(bytes, id);
+        seeds.Put(dir / name, bytes);
     };
-    write("smoke.vdb", openvdb::io::COMPRESS_ACTIVE_MASK | openvdb::io::COMPRESS_BLOSC, {density, velocity});
-    write("density_zip.vdb", openvdb::io::COMPRESS_ZIP, {density});
-    write("vel_mask.vdb", openvdb::io::COMPRESS_ACTIVE_MASK, {velocity});
+    write("smoke.vdb", "5eed0000-0000-4000-8000-000000000001",
+          openvdb::io::COMPRESS_ACTIVE_MASK | openvdb::io::COMPRESS_BLOSC, {density, velocity});
+    write("density_zip.vdb", "5eed0000-0000-4000-8000-000000000002", openvdb::io::COMPRESS_ZIP, {density});
+    write("vel_mask.vdb", "5eed0000-0000-4000-8000-000000000003", openvdb::io::COMPRESS_ACTIVE_MASK, {velocity});
 }
 
 } // namespace
@@ -358,7 +463,7 @@ void VdbSeeds(const fs::path &dir, const fs::path &work) {
 // A package as USD's own writer makes one: its root layer, then the
 // textures and the profile it names by paths inside it (one it names is
 // not there), for a material, a dome, a rect light and a shaped sphere.
-void UsdSeeds(const fs::path &dir, const fs::path &work) {
+void UsdSeeds(SeedFolder &seeds, const fs::path &dir, const fs::path &work) {
     fs::create_directories(work);
     const std::string stage = R"(#usda 1.0
 def Xform "World"
@@ -422,10 +527,20 @@ def Xform "World"
                "            float3 outputs:rgb\n        }\n    }\n";
     };
     const fs::path layer = work / "stage.usda";
-    Put(layer, stage + look("look", "textures/albedo.png") + look("lost", "textures/missing.jpg") + "}\n");
+    WriteFile(layer, stage + look("look", "textures/albedo.png") + look("lost", "textures/missing.jpg") + "}\n");
     const fs::path profile = work / "spot.ies";
-    Put(profile, "IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 3 1 1 2 0 0 0\n1 1 100\n0 90 180\n0\n300 200 100\n");
+    WriteFile(profile, "IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 3 1 1 2 0 0 0\n1 1 100\n0 90 180\n0\n300 200 100\n");
     const fs::path package = work / "packaged_textures.usdz";
+    // The writer stamps each member with its file's time in local time, as
+    // zip files hold it: each file is given the time that reads as the
+    // seeds' time where the program runs.
+    std::tm local{};
+    std::istringstream text(kSeedTime);
+    text >> std::get_time(&local, "%Y:%m:%d %H:%M:%S");
+    local.tm_isdst = -1;
+    const std::time_t time = text ? std::mktime(&local) : std::time_t(-1);
+    if (time == -1) throw std::runtime_error("no local time reads as the seeds' time");
+    const fs::file_time_type seedTime = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(time));
     PXR_NS::UsdZipFileWriter writer = PXR_NS::UsdZipFileWriter::CreateNew(package.string());
     const std::pair<fs::path, const char *> members[] = {
         {layer, "stage.usda"},
@@ -433,39 +548,51 @@ def Xform "World"
         {WriteImage(work, "panel.tga", 4, 4, 3, 1), "textures/panel.tga"},
         {WriteImage(work, "sky.exr", 8, 4, 3, 2), "textures/sky.exr"},
         {profile, "profiles/spot.ies"}};
-    for (const auto &[file, inPackage] : members)
+    for (const auto &[file, inPackage] : members) {
+        fs::last_write_time(file, seedTime);
         if (writer.AddFile(file.string(), inPackage).empty()) throw std::runtime_error("cannot add " + file.string());
+    }
     if (!writer.Save()) throw std::runtime_error("cannot write " + package.string());
-    Put(dir / package.filename(), FileBytes(package));
+    seeds.Put(dir / package.filename(), FileBytes(package));
 }
 #endif
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <seeds folder>\n";
+    const bool check = argc == 3 && std::string_view(argv[1]) == "--check";
+    if (!(argc == 2 && argv[1][0] != '-') && !check) {
+        std::cerr << "usage: " << argv[0] << " <seeds folder>      (writes the seeds that changed)\n"
+                  << "       " << argv[0] << " --check <seeds folder>  (names those that differ, exits 1 if any)\n";
         return 2;
     }
-    const fs::path root = argv[1];
-    const fs::path work = fs::temp_directory_path() / "orvane-fuzz-seeds";
+    const fs::path root = argv[argc - 1];
+    if (check && !fs::is_directory(root)) {
+        std::cerr << "no seeds folder " << root.string() << "\n";
+        return 2;
+    }
+    // A folder of this run's own: runs of two builds (a check among them)
+    // may overlap.
+    const fs::path work = fs::temp_directory_path() / ("orvane-fuzz-seeds-" + std::to_string(::getpid()));
+    fs::remove_all(work);
     fs::create_directories(work);
+    SeedFolder seeds(check);
     try {
-        SceneSeeds(root / "SceneFile");
-        SettingsSeeds(root / "SettingsFile");
-        TextureCacheSeeds(root / "TextureCache", work);
-        IESSeeds(root / "IESProfile");
-        LutSeeds(root / "CubeLut");
-        NeuralSeeds(root / "NeuralWeights");
-        BakeSeeds(root / "BakeFile");
-        PlySeeds(root / "SplatPly");
-        NanovdbSeeds(root / "NanovdbGrid");
-        RemoteSeeds(root / "RemoteMessage");
-        ShaderCacheSeeds(root / "ShaderCache", work);
-        SceneArchiveSeeds(root / "SceneArchive");
-        PtexSeeds(root / "PtexFile");
-        ImageSeeds(root / "ImageFile", work / "images");
-        VdbSeeds(root / "VdbFile", work / "vdb");
+        SceneSeeds(seeds, root / "SceneFile");
+        SettingsSeeds(seeds, root / "SettingsFile");
+        TextureCacheSeeds(seeds, root / "TextureCache", work);
+        IESSeeds(seeds, root / "IESProfile");
+        LutSeeds(seeds, root / "CubeLut");
+        NeuralSeeds(seeds, root / "NeuralWeights");
+        BakeSeeds(seeds, root / "BakeFile", work);
+        PlySeeds(seeds, root / "SplatPly");
+        NanovdbSeeds(seeds, root / "NanovdbGrid");
+        RemoteSeeds(seeds, root / "RemoteMessage");
+        ShaderCacheSeeds(seeds, root / "ShaderCache", work);
+        SceneArchiveSeeds(seeds, root / "SceneArchive");
+        PtexSeeds(seeds, root / "PtexFile");
+        ImageSeeds(seeds, root / "ImageFile", work / "images");
+        VdbSeeds(seeds, root / "VdbFile", work / "vdb");
 #ifdef ORVANE_FUZZ_SEEDS_USD
-        UsdSeeds(root / "UsdStage", work / "usd");
+        UsdSeeds(seeds, root / "UsdStage", work / "usd");
 #endif
     } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
@@ -473,5 +600,5 @@ int main(int argc, char **argv) {
         return 1;
     }
     fs::remove_all(work);
-    return 0;
+    return seeds.Finish(root);
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <string_view>
 
 #include <dlfcn.h>
 
@@ -59,7 +60,17 @@ const LoadedCodec &Codec() {
     return loaded;
 }
 
-bool CheckWrite(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel) {
+// "YYYY:MM:DD HH:MM:SS", the form TIFF and EXR define for it.
+bool IsDateTime(const std::string &text) {
+    constexpr std::string_view form = "dddd:dd:dd dd:dd:dd";
+    if (text.size() != form.size()) return false;
+    for (size_t i = 0; i < form.size(); ++i)
+        if (form[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != form[i]) return false;
+    return true;
+}
+
+bool CheckWrite(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel,
+                const ImageFileInfo &info) {
     if (channels < 1 || channels > 4)
         return detail::Fail("cannot write image '" + path + "': " + std::to_string(channels) + " channels (1 to 4)");
     if (bytesPerChannel != 1 && bytesPerChannel != 2 && bytesPerChannel != 4)
@@ -73,6 +84,9 @@ bool CheckWrite(const std::string &path, const RawImageData &image, uint32_t cha
     if (image.pixels.size() != expected)
         return detail::Fail("cannot write image '" + path + "': " + std::to_string(image.pixels.size()) +
                             " bytes of pixels, " + std::to_string(expected) + " expected");
+    if (!info.dateTime.empty() && !IsDateTime(info.dateTime))
+        return detail::Fail("cannot write image '" + path + "': date and time '" + info.dateTime +
+                            "' is not of the form YYYY:MM:DD HH:MM:SS");
     return true;
 }
 
@@ -106,15 +120,17 @@ bool ReadImageLayout(const std::string &path, const ImageBytes &contents, ImageL
     return detail::Succeed();
 }
 
-bool SaveImage(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel) {
-    if (!CheckWrite(path, image, channels, bytesPerChannel)) return false;
+bool SaveImage(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel,
+               const ImageFileInfo &info) {
+    if (!CheckWrite(path, image, channels, bytesPerChannel, info)) return false;
     const LoadedCodec &loaded = Codec();
     if (!loaded.codec) return detail::Fail("cannot write image '" + path + "': " + loaded.error);
     try {
         TemporaryFile file(path);
         if (!file.Valid()) return detail::Fail("cannot write image '" + path + "': " + file.Error());
         std::string error;
-        if (!loaded.codec->save(path, file.Path(), image, channels, bytesPerChannel, error)) return detail::Fail(error);
+        if (!loaded.codec->save(path, file.Path(), image, channels, bytesPerChannel, info, error))
+            return detail::Fail(error);
         if (!file.Commit(error)) return detail::Fail("cannot write image '" + path + "': " + error);
     } catch (const std::exception &e) {
         return detail::Fail("cannot write image '" + path + "': " + e.what());

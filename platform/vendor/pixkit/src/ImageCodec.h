@@ -28,12 +28,13 @@ struct ImageCodec {
     // or, when not null, the image `contents` hold.
     bool (*inspect)(const std::string &path, const ImageBytes *contents, ImageLayout &layout, std::string &error);
     // Writes checked pixels to `file` in the format that `path`'s extension
-    // names (`file` is the temporary name beside `path`, with its extension).
+    // names (`file` is the temporary name beside `path`, with its extension),
+    // stating what `info` gives.
     bool (*save)(const std::string &path, const std::string &file, const RawImageData &image, uint32_t channels,
-                 uint32_t bytesPerChannel, std::string &error);
+                 uint32_t bytesPerChannel, const ImageFileInfo &info, std::string &error);
 };
 
-inline constexpr uint32_t kImageCodecVersion = 2;
+inline constexpr uint32_t kImageCodecVersion = 3;
 inline constexpr const char *kImageCodecModule = "liborvane_pixkit_oiio.so";
 inline constexpr const char *kImageCodecEntry = "orvane_pixkit_image_codec";
 

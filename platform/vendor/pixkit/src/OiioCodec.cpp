@@ -177,7 +177,7 @@ bool LoadImageFile(const std::string &path, const ImageBytes *contents, bool &co
 }
 
 bool SaveImageFile(const std::string &path, const std::string &file, const RawImageData &image, uint32_t channels,
-                   uint32_t bytesPerChannel, std::string &error) {
+                   uint32_t bytesPerChannel, const ImageFileInfo &info, std::string &error) {
     auto output = OIIO::ImageOutput::create(path);
     if (!output) {
         const std::string reason = OIIO::geterror();
@@ -187,6 +187,8 @@ bool SaveImageFile(const std::string &path, const std::string &file, const RawIm
     OIIO::ImageSpec spec(static_cast<int>(image.width), static_cast<int>(image.height), static_cast<int>(channels),
                          type);
     spec.attribute("oiio:UnassociatedAlpha", 1); // written as given, not divided by alpha
+    // Without one, OpenImageIO's TIFF and EXR writers state the time of writing.
+    if (!info.dateTime.empty()) spec.attribute("DateTime", info.dateTime);
     if (!output->open(file, spec) || !output->write_image(type, image.pixels.data()) || !output->close()) {
         const std::string reason = output->geterror();
         return Fail(error, "cannot write image '" + path + "': " + (reason.empty() ? "write failed" : reason));
@@ -214,9 +216,9 @@ bool Inspect(const std::string &path, const ImageBytes *contents, ImageLayout &l
 }
 
 bool Save(const std::string &path, const std::string &file, const RawImageData &image, uint32_t channels,
-          uint32_t bytesPerChannel, std::string &error) {
+          uint32_t bytesPerChannel, const ImageFileInfo &info, std::string &error) {
     try {
-        return SaveImageFile(path, file, image, channels, bytesPerChannel, error);
+        return SaveImageFile(path, file, image, channels, bytesPerChannel, info, error);
     } catch (const std::exception &e) {
         return Fail(error, "cannot write image '" + path + "': " + e.what());
     }

@@ -157,6 +157,44 @@ TEST_F(Image, MissingAndGarbageFilesFailWithAReason) {
     EXPECT_EQ(FileCount(), 1u) << "only the garbage file exists";
 }
 
+std::vector<uint8_t> FileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file given a time states it in place of the time of writing, in every
+// format that holds one, so that the same pixels and time make the same
+// bytes on every write; a time of another form is refused, writing nothing.
+TEST_F(Image, AGivenTimeIsStatedInPlaceOfTheTimeOfWriting) {
+    const RawImageData rgb = Gradient(4, 4, 3);
+    const ImageFileInfo info{"2001:02:03 04:05:06"};
+    struct Case {
+        const char *extension;
+        bool asText; // the time stands in the file as it was given
+    };
+    for (const Case &c : {Case{".tif", true}, Case{".exr", true}, Case{".jpg", true}, Case{".png", false},
+                          Case{".tga", false}}) {
+        SCOPED_TRACE(c.extension);
+        std::vector<uint8_t> timed[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string file = Path("timed" + std::to_string(i) + c.extension);
+            ASSERT_TRUE(SaveImage(file, rgb, 3, 1, info)) << LastError();
+            timed[i] = FileBytes(file);
+        }
+        EXPECT_EQ(timed[0], timed[1]);
+        ASSERT_TRUE(SaveImage(Path(std::string("untimed") + c.extension), rgb, 3, 1)) << LastError();
+        EXPECT_NE(FileBytes(Path(std::string("untimed") + c.extension)), timed[0]);
+        const std::string_view text(reinterpret_cast<const char *>(timed[0].data()), timed[0].size());
+        EXPECT_EQ(text.find(info.dateTime) != std::string_view::npos, c.asText);
+    }
+    const size_t files = FileCount();
+    for (const char *time : {"2001-02-03 04:05:06", "2001:02:03", "2001:02:03 04:05:06 ", "yyyy:02:03 04:05:06"}) {
+        EXPECT_FALSE(SaveImage(Path("refused.tif"), rgb, 3, 1, ImageFileInfo{time})) << time;
+        EXPECT_NE(LastError().find("YYYY:MM:DD HH:MM:SS"), std::string::npos) << LastError();
+    }
+    EXPECT_EQ(FileCount(), files) << "nothing is written for a time of another form";
+}
+
 // An image held in memory (a member of a package) decodes as its file
 // does, in every format a package carries; its own file name picks the
 // format, and bytes that hold no image fail naming the path given.

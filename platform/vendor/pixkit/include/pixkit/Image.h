@@ -56,9 +56,20 @@ struct ImageLayout {
 // messages.
 PIXKIT_API bool ReadImageLayout(const std::string &path, const ImageBytes &contents, ImageLayout &layout);
 
+// What a written file states beside its pixels.
+struct ImageFileInfo {
+    // The time the file gives as its making, "YYYY:MM:DD HH:MM:SS" (TIFF's
+    // DateTime, EXR's capDate, the time fields of PNG, JPEG and TGA files);
+    // empty: the time of writing in the formats that always state one (TIFF
+    // and EXR), none in the others. With a time given, the same pixels make
+    // the same bytes on every write.
+    std::string dateTime;
+};
+
 // Writes `image` (1 to 4 channels of 1, 2 or 4 bytes: 8-bit, half or float) in
 // the format that the file name's extension names, through a temporary file
 // that replaces `path` only when everything was written.
-PIXKIT_API bool SaveImage(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel);
+PIXKIT_API bool SaveImage(const std::string &path, const RawImageData &image, uint32_t channels, uint32_t bytesPerChannel,
+                          const ImageFileInfo &info = {});
 
 } // namespace orvane::image
