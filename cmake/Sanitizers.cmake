@@ -21,13 +21,15 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # The render kernels are left out of the coverage counters, which threads
   # share: see the list's own comment. The compiler cache does not read the
   # list, so its digest joins the command line: an edited list compiles
-  # again.
+  # again. Only targets that keep the sanitizers get these options (a
+  # target built unsanitized, below, has no coverage for the list to trim).
   set(ORVANE_COVERAGE_IGNORE "${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/coverage-ignore.txt")
   file(MD5 "${ORVANE_COVERAGE_IGNORE}" ORVANE_COVERAGE_IGNORE_DIGEST)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVANE_COVERAGE_IGNORE}")
-  string(APPEND ORVANE_SANITIZE_FLAGS
-         " -fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${ORVANE_COVERAGE_IGNORE}"
-         " -DORVANE_COVERAGE_IGNORE_DIGEST=${ORVANE_COVERAGE_IGNORE_DIGEST}")
+  set(ORVANE_COVERAGE_FLAGS -fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${ORVANE_COVERAGE_IGNORE}
+      -DORVANE_COVERAGE_IGNORE_DIGEST=${ORVANE_COVERAGE_IGNORE_DIGEST})
+  add_compile_options(
+    "$<$<AND:$<CONFIG:Sanitize>,$<NOT:$<BOOL:$<TARGET_PROPERTY:ORVANE_UNSANITIZED>>>>:${ORVANE_COVERAGE_FLAGS}>")
 endif()
 set(CMAKE_CXX_FLAGS_SANITIZE "${ORVANE_SANITIZE_FLAGS}" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_SANITIZE "${ORVANE_SANITIZE_FLAGS}" CACHE STRING "" FORCE)
@@ -42,3 +44,13 @@ set(CMAKE_EXE_LINKER_FLAGS_THREADSANITIZE "-fsanitize=thread" CACHE STRING "" FO
 set(CMAKE_SHARED_LINKER_FLAGS_THREADSANITIZE "-fsanitize=thread" CACHE STRING "" FORCE)
 set(CMAKE_MODULE_LINKER_FLAGS_THREADSANITIZE "-fsanitize=thread" CACHE STRING "" FORCE)
 
+# orvane_unsanitized(<target>): in the sanitizer builds, <target> is compiled
+# and linked without any sanitizer or coverage counters (the generators of
+# tools/, which check their own output).
+function(orvane_unsanitized target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Sanitize|ThreadSanitize)$")
+    set_property(TARGET ${target} PROPERTY ORVANE_UNSANITIZED ON)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()

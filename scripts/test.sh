@@ -8,14 +8,8 @@
 # project's sources fails the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/switch.sh"
 build=$root/build-checked
-# An environment switch as CMake's option: on unless unset, 0, OFF or false.
-switch() {
-  case "${1:-}" in
-    "" | 0 | OFF | off | false) echo OFF ;;
-    *) echo ON ;;
-  esac
-}
 "$root/scripts/setup.sh" "$build" Checked -DORVANE_REQUIRE_USD="$(switch "${ORVANE_REQUIRE_USD:-}")" \
   -DORVANE_WARNINGS_AS_ERRORS="$(switch "${ORVANE_WARNINGS_AS_ERRORS:-}")"
 cmake --build "$build" -j "$(nproc)"

@@ -14,9 +14,12 @@
 # reason: tests/sanitizers/tsan.supp.
 # Render-heavy tests trace a fraction of their paths here, as in the
 # address-sanitizer build (ORVANE_TEST_PATH_DIVISOR, default 8;
-# tests/Support/PathBudget.h).
+# tests/Support/PathBudget.h). With ORVANE_WARNINGS_AS_ERRORS=1 in the
+# environment (as .ci/run sets it) a compiler warning in the project's
+# sources fails the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/switch.sh"
 build=$root/build-tsan
 jobs=${ORVANE_JOBS:-$(nproc)}
 # Each run: its name (of its log and folder), its program and its tests. The
@@ -67,7 +70,7 @@ for r in "${runs[@]}"; do
   programs+=("$program")
 done
 mapfile -t programs < <(printf '%s\n' "${programs[@]}" | sort -u)
-"$root/scripts/setup.sh" "$build" ThreadSanitize
+"$root/scripts/setup.sh" "$build" ThreadSanitize -DORVANE_WARNINGS_AS_ERRORS="$(switch "${ORVANE_WARNINGS_AS_ERRORS:-}")"
 cmake --build "$build" -j "$jobs" --target "${programs[@]}"
 export ORVANE_TEST_PATH_DIVISOR=${ORVANE_TEST_PATH_DIVISOR:-8}
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$root/tests/sanitizers/tsan.supp"

@@ -11,6 +11,7 @@
 // and the quadrant of j. Meant for |x| up to a few thousand; beyond, or for
 // NaN, the results are NaN.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -29,9 +30,17 @@ inline void SinCos(float x, float &sine, float &cosine) noexcept {
     const float s = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
     const float c = (1.0f - 0.5f * r2) +
                     r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
-    const uint32_t k = static_cast<uint32_t>(j) & 3u;
-    const float sj = k == 0u ? s : k == 1u ? c : k == 2u ? -s : -c;
-    const float cj = k == 0u ? c : k == 1u ? -s : k == 2u ? -c : s;
+    // The quadrant by the two low bits of j: an odd one swaps the two, the
+    // sine is negative in the third and fourth, the cosine in the second and
+    // third (a flip of the sign bit, as negation is). Not a chain of
+    // comparisons of j mod 4, which clang turns into a switch: a loop with a
+    // switch does not vectorize.
+    const uint32_t k = static_cast<uint32_t>(j);
+    const bool odd = (k & 1u) != 0u;
+    const float s0 = odd ? c : s, c0 = odd ? s : c;
+    const uint32_t sineSign = (k & 2u) << 30, cosineSign = ((k + 1u) & 2u) << 30;
+    const float sj = std::bit_cast<float>(std::bit_cast<uint32_t>(s0) ^ sineSign);
+    const float cj = std::bit_cast<float>(std::bit_cast<uint32_t>(c0) ^ cosineSign);
     sine = inRange ? sj : NAN;
     cosine = inRange ? cj : NAN;
 }

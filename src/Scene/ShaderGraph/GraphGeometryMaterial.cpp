@@ -7,13 +7,12 @@ namespace orvane {
 
 class GraphGeometryMaterialInstance : public GeometryMaterialInstance {
 public:
-    GraphGeometryMaterialInstance(const GraphGeometryMaterial *material, const DeviceResource *resource);
+    explicit GraphGeometryMaterialInstance(const GraphGeometryMaterial *material);
     // The root's offset; (0, 0, 0) without a displacement root.
     Var<float3> PositionOffset(PlanBuilder &plan, GlobalsRef sg) const override;
 
 private:
     const GraphGeometryMaterial *material;
-    const DeviceResource *resource;
 };
 
 std::unique_ptr<GraphGeometryMaterial> GraphGeometryMaterial::Create(const std::string &name) {
@@ -31,12 +30,11 @@ const GeometryNode *GraphGeometryMaterial::GeometryRoot() const {
 bool GraphGeometryMaterial::Valid() const { return GeometryRoot() != nullptr; }
 
 std::unique_ptr<GeometryMaterialInstance> GraphGeometryMaterial::CreateInstance(const DeviceResource *resource) const {
-    return std::make_unique<GraphGeometryMaterialInstance>(this, resource);
+    return std::make_unique<GraphGeometryMaterialInstance>(this);
 }
 
-GraphGeometryMaterialInstance::GraphGeometryMaterialInstance(const GraphGeometryMaterial *material_,
-                                                             const DeviceResource *resource_)
-    : material{material_}, resource{resource_} {}
+GraphGeometryMaterialInstance::GraphGeometryMaterialInstance(const GraphGeometryMaterial *material_)
+    : material{material_} {}
 
 Var<float3> GraphGeometryMaterialInstance::PositionOffset(PlanBuilder &plan, GlobalsRef sg) const {
     if (const GeometryNode *root = material->GeometryRoot()) return root->PositionOffset(plan, sg, material->Nodes());

@@ -10,7 +10,7 @@ namespace orvane {
 // 0, no closure. Graph volumes skip no distance.
 class GraphVolumeMaterialInstance : public VolumeMaterialInstance {
 public:
-    GraphVolumeMaterialInstance(const GraphVolumeMaterial *material, const DeviceResource *resource);
+    explicit GraphVolumeMaterialInstance(const GraphVolumeMaterial *material);
     Var<bool> IsEmissive(PlanBuilder &plan) const override;
     Var<float3> Emission(PlanBuilder &plan, GlobalsRef sg) const override;
     Var<float> Density(PlanBuilder &plan, GlobalsRef sg) const override;
@@ -20,7 +20,6 @@ public:
 
 private:
     const GraphVolumeMaterial *material;
-    const DeviceResource *resource;
 };
 
 std::unique_ptr<GraphVolumeMaterial> GraphVolumeMaterial::Create(const std::string &name) {
@@ -32,7 +31,7 @@ GraphVolumeMaterial::GraphVolumeMaterial(std::string name_) : name{std::move(nam
 GraphVolumeMaterial::~GraphVolumeMaterial() = default;
 
 std::unique_ptr<VolumeMaterialInstance> GraphVolumeMaterial::CreateInstance(const DeviceResource *resource) const {
-    return std::make_unique<GraphVolumeMaterialInstance>(this, resource);
+    return std::make_unique<GraphVolumeMaterialInstance>(this);
 }
 
 const VolumeNode *GraphVolumeMaterial::VolumeRoot() const {
@@ -41,9 +40,8 @@ const VolumeNode *GraphVolumeMaterial::VolumeRoot() const {
 
 bool GraphVolumeMaterial::Valid() const { return VolumeRoot() != nullptr; }
 
-GraphVolumeMaterialInstance::GraphVolumeMaterialInstance(const GraphVolumeMaterial *material_,
-                                                         const DeviceResource *resource_)
-    : material{material_}, resource{resource_} {}
+GraphVolumeMaterialInstance::GraphVolumeMaterialInstance(const GraphVolumeMaterial *material_)
+    : material{material_} {}
 
 Var<bool> GraphVolumeMaterialInstance::IsEmissive(PlanBuilder &plan) const {
     if (const VolumeNode *root = material->VolumeRoot()) return root->IsEmissive(plan, material->Nodes());

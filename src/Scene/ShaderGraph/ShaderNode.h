@@ -20,7 +20,7 @@ class Stream;
 namespace orvane {
 
 class ParameterBlock;
-struct DeviceResource;
+class DeviceResource;
 struct ShaderSettings;
 
 class ShaderNode : public GraphNode {

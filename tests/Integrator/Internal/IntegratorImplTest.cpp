@@ -189,8 +189,8 @@ TEST_F(IntegratorImplTest, ConstantImageStopsSamplingAtTheMinimumSample) {
     layout.RegisterStatistic("beauty", 1);
     layout.Register("debugAdaptive");
     layout.Finish();
-    const size_t noisy = size_t{20} * 64 + 40;
-    value = [noisy](uint4 f, uint32_t x, uint32_t y) {
+    constexpr size_t noisy = size_t{20} * 64 + 40;
+    value = [](uint4 f, uint32_t x, uint32_t y) {
         const bool odd = (f.x & 1u) != 0u;
         if (size_t{y} * 64 + x == noisy) return compute::float3{odd ? 50.0f : 0.0f};
         return compute::float3{0.5f};

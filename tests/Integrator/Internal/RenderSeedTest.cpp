@@ -105,11 +105,11 @@ bool SameBits(const Image &a, const Image &b) {
 // One case per integrator and photon mapper, each in its own process.
 class RenderSeed : public testing::TestWithParam<size_t> {
 protected:
-    const RenderSetup &Setup() const { return RenderSetups()[GetParam()]; }
+    const RenderSetup &Case() const { return RenderSetups()[GetParam()]; }
 };
 
 TEST_P(RenderSeed, OneThreadRepeatsBitForBitAndAnotherSeedDiffers) {
-    const RenderSetup &s = Setup();
+    const RenderSetup &s = Case();
     const Image first = Render(s, 7, 1), again = Render(s, 7, 1), other = Render(s, 8, 1);
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(SameBits(first, again)) << "the same seed at one thread";
@@ -117,7 +117,7 @@ TEST_P(RenderSeed, OneThreadRepeatsBitForBitAndAnotherSeedDiffers) {
 }
 
 TEST_P(RenderSeed, SeveralThreadsRepeatBitForBit) {
-    const RenderSetup &s = Setup();
+    const RenderSetup &s = Case();
     const Image one = Render(s, 7, 1), four = Render(s, 7, 4), fourAgain = Render(s, 7, 4);
     ASSERT_FALSE(four.empty());
     EXPECT_TRUE(SameBits(four, fourAgain)) << "the same seed at four threads";

@@ -16,8 +16,6 @@ using compute::float2;
 using compute::float3;
 using compute::float4;
 
-constexpr uint32_t kPixels = 4; // a 2 x 2 render
-
 struct Film {
     Film() {
         resource.lighting.lightGroups = {{"default", 0u}, {"fill", 1u}, {"key", 3u}};

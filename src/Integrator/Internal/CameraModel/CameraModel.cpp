@@ -16,7 +16,7 @@ std::unique_ptr<CameraModel> CameraModel::GetCameraModel(compute::Device *device
     switch (type) {
     case CAMERA_THIN_LENS: return std::make_unique<ThinLensCamera>(targetRatio);
     case CAMERA_PROGRESSIVE_THIN_LENS:
-        return std::make_unique<ProgressiveThinLensCamera>(device, resolution, resource, targetRatio);
+        return std::make_unique<ProgressiveThinLensCamera>(device, resolution, targetRatio);
     case CAMERA_GUIDED_PHYSICAL: return std::make_unique<GuidedPhysicalCamera>(device, resolution, resource);
     case CAMERA_AREA_RESTIR_THIN_LENS:
         return std::make_unique<AreaRestirThinLensCamera>(device, resolution, resource, targetRatio, filterType,

@@ -145,9 +145,8 @@ float SelectionLossGradient(const float3 &record, float v) noexcept {
 
 // ---- construction -------------------------------------------------------------
 
-ProgressiveThinLensCamera::ProgressiveThinLensCamera(Device *device, uint2 res, const DeviceResource *resource,
-                                                     float targetRatio)
-    : ThinLensCamera{targetRatio}, deviceResource{resource} {
+ProgressiveThinLensCamera::ProgressiveThinLensCamera(Device *device, uint2 res, float targetRatio)
+    : ThinLensCamera{targetRatio} {
     if (res.x == 0u || res.y == 0u)
         throw std::invalid_argument("ProgressiveThinLensCamera: the resolution has a zero width or height");
 

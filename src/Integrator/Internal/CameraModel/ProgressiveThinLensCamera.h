@@ -76,8 +76,7 @@ public:
     static constexpr float kMaxSelectionProbability = 0.9f;
 
     // Throws std::invalid_argument for a zero width or height.
-    ProgressiveThinLensCamera(compute::Device *device, compute::uint2 resolution, const DeviceResource *resource,
-                              float targetRatio = 0.0f);
+    ProgressiveThinLensCamera(compute::Device *device, compute::uint2 resolution, float targetRatio = 0.0f);
     ~ProgressiveThinLensCamera() override;
 
     void PreSampling(uint32_t sampleIndex, compute::Stream *stream, const KernelCamera *camera) override;
@@ -156,7 +155,6 @@ private:
     compute::Buffer<AABB> componentBounds;
     compute::uint2 resolution;
     std::vector<int> hostLabels;
-    const DeviceResource *deviceResource;
     bool polynomialEnabled = false;
     float radiusThreshold = 0.1f;
     float radianceThreshold = 5.0f;

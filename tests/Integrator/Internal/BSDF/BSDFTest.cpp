@@ -86,7 +86,8 @@ TEST(BSDF, FactoryMapsOnlyTheKnownTypes) {
             std::shared_ptr<BSDF> b = CreateBSDF(type);
             ASSERT_NE(b, nullptr);
             EXPECT_NE(a.get(), b.get());
-            EXPECT_EQ(typeid(*a), typeid(*b));
+            const BSDF &first = *a, &second = *b;
+            EXPECT_EQ(typeid(first), typeid(second));
             EXPECT_FALSE(RegisterBSDF(type, [] { return std::shared_ptr<BSDF>(std::make_shared<MarkingBSDF>()); }));
             continue;
         }

@@ -96,7 +96,7 @@ TEST(ProgressiveThinLensCamera, RasterPositionInvertsThePinholeRay) {
     cam.right[0] = normalize(cross(cam.forward[0], float3{0.0f, 1.0f, 0.0f}));
     cam.up[0] = cross(cam.right[0], cam.forward[0]);
     cam.position[0] = float3{1.0f, 2.0f, 3.0f};
-    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{64u, 32u}, nullptr};
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{64u, 32u}};
     for (const float2 film : {float2{0.5f, 0.5f}, float2{0.1f, 0.8f}, float2{0.97f, 0.03f}}) {
         SamplerState s = PathSampler().init(uint2{1u, 1u}, 0u, 1u);
         float3 o, d;
@@ -105,13 +105,13 @@ TEST(ProgressiveThinLensCamera, RasterPositionInvertsThePinholeRay) {
         EXPECT_NEAR(back.x, film.x, 1e-4f);
         EXPECT_NEAR(back.y, film.y, 1e-4f);
     }
-    EXPECT_THROW((ProgressiveThinLensCamera{&test::TestDevice(), uint2{0u, 4u}, nullptr}), std::invalid_argument);
+    EXPECT_THROW((ProgressiveThinLensCamera{&test::TestDevice(), uint2{0u, 4u}}), std::invalid_argument);
 }
 
 TEST(ProgressiveThinLensCamera, ShutterTimeRaysAreThinLensRaysThatTeachNothing) {
     CameraPathState path;
     const KernelCamera cam = MakeCamera();
-    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{8u, 8u}, nullptr};
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{8u, 8u}};
     const ThinLensCamera thin;
     camera.PreSampling(0u, nullptr, &cam);
     SamplerState a = PathSampler().init(uint2{3u, 3u}, 0u, 1u), b = a;
@@ -147,7 +147,7 @@ TEST(ProgressiveThinLensCamera, LearnedSamplingIsBoundedAndFallsBackToTheLens) {
     // ends, after at most kMaxLensAttempts rejections, on the lens; about
     // one ray in five (0.9^16) takes that fallback.
     const KernelCamera cam = MakeCamera();
-    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}, nullptr};
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}};
     LearnOneLobe(camera, cam, float4{0.0f, 0.0f, -10.0f, 50.0f});
     const float R = cam.focalLength / (2.0f * cam.fstop);
     int fallbacks = 0;
@@ -176,7 +176,7 @@ TEST(ProgressiveThinLensCamera, SaturatedLogitsKeepAUniformShareOfLensSamples) {
     // the lens rim to nothing; capped, rim samples come from the uniform
     // share at a weight of at most 1 / (1 - kMaxSelectionProbability).
     const KernelCamera cam = MakeCamera();
-    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}, nullptr};
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{4u, 4u}};
     LearnOneLobe(camera, cam, float4{0.0f, 0.0f, -2.0f, 0.05f});
     const float bound = 1.0f / (1.0f - ProgressiveThinLensCamera::kMaxSelectionProbability);
     float largest = 0.0f, smallest = bound;
@@ -333,7 +333,7 @@ TEST(ProgressiveThinLensCamera, EstimateConvergesToTheThinLensCamera) {
     ThinLensCamera thin;
     const Estimate reference = Render(thin, cam, w, h, 2 * passes, 1000u);
 
-    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{w, h}, nullptr};
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{w, h}};
     const Estimate learned = Render(camera, cam, w, h, passes, 0u);
     // The camera has found the highlight and trained its selection.
     EXPECT_GE(camera.ComponentCount(), 1u);
@@ -368,7 +368,7 @@ TEST(ProgressiveThinLensCamera, LearnedBranchRendersTheThinLensImageColumnByColu
     ThinLensCamera thin;
     const std::vector<Estimate> reference =
         Columns(RenderSums(thin, cam, w, h, passes, 5000u, true, scene), w, h);
-    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{w, h}, nullptr};
+    ProgressiveThinLensCamera camera{&test::TestDevice(), uint2{w, h}};
     // The lobe is three times the ball's size: most of its lines pass beside
     // the ball and meet the wall at the pixel's focus point.
     LearnOneLobe(camera, cam, float4{scene.centre.x, scene.centre.y, scene.centre.z, 3.0f * scene.radius});

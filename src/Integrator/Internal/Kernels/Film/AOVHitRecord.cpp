@@ -27,9 +27,6 @@ using compute::uint;
 
 namespace {
 
-constexpr uint kPointsUserId = 1u;
-constexpr uint kVolumeBoundUserId = 2u;
-
 float MaxAbsComponent(const float3 &v) noexcept {
     return std::max(std::abs(v.x), std::max(std::abs(v.y), std::abs(v.z)));
 }

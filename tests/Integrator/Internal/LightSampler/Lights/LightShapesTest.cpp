@@ -84,7 +84,7 @@ std::vector<ShapeCase> Cases() {
             return e.pdf;
         };
     };
-    const float3 down{0, 0, -1}, y{0, 1, 0};
+    const float3 y{0, 1, 0};
     for (const float spread : {-1.0f, 45.0f, 180.0f}) {
         const LightShapeClosure disk = Shape({0.3f, 0.2f, 2.15f}, compute::normalize(float3{0.2f, 0, -1}), y,
                                              {0.8f, 0.0f, spread});
