@@ -18,6 +18,7 @@
 
 #include "Support/BenchDevice.h"
 #include "Support/FloorLightSamples.h"
+#include "Support/NumberedName.h"
 
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
@@ -56,7 +57,7 @@ const DeviceResource &Scene(int lightCount, bool rects = false) {
         std::mt19937 rng(17u);
         std::uniform_real_distribution<float> x(-50.0f, 50.0f), y(0.5f, 10.0f), e(-2.0f, 1.0f);
         for (int i = 0; i < lightCount; ++i) {
-            auto l = Light::CreateLight("l" + std::to_string(i));
+            auto l = Light::CreateLight(bench::Numbered("l", i));
             l->type = rects ? Light::RECT : Light::POINT;
             l->position = float3{x(rng), y(rng), x(rng)};
             l->size = rects ? float3{1.0f, 1.0f, 0.0f} : float3{0.0f, 0.0f, 0.0f};

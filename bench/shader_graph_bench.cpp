@@ -24,6 +24,7 @@
 #include "Scene/ShaderGraph/ShaderGraph.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
+#include "Support/NumberedName.h"
 #include "Support/RateReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -77,7 +78,7 @@ Chain &Build(const std::array<int, kNodes> &modes, std::map<const void *, std::u
     g->SetValue("emission_color", c.color, false);
     std::string previous = "globals";
     for (int i = 0; i < kNodes; ++i) {
-        const std::string name = "a" + std::to_string(i);
+        const std::string name = bench::Numbered("a", i);
         auto &node = c.graph.CreateNode("arithmetic", name);
         node->SetValue("mode", modes[i], false);
         c.y[i] = YOf(i);
@@ -252,7 +253,7 @@ SurfaceChain &Surface() {
         g->SetValue("emission_color", s.color, false);
         std::string previous = "globals";
         for (int i = 0; i < kNodes; ++i) {
-            const std::string name = "a" + std::to_string(i);
+            const std::string name = bench::Numbered("a", i);
             auto &node = s.material->CreateNode("arithmetic", name);
             node->SetValue("mode", kMixedModes[i], false);
             s.y[i] = YOf(i);

@@ -6,15 +6,17 @@
 # where the processor has it, and the baseline), then builds the same
 # targets again optimised by it (ORVANE_PGO=use). The build folder is left
 # configured that way; -DORVANE_PGO= turns it off again.
-# Usage: scripts/pgo.sh [build-dir] [CMake arguments...]
+# Usage: scripts/pgo.sh [build-dir] [CMake arguments...]; ORVANE_JOBS
+# compiles at a time (default: the processors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 shift $(($# < 1 ? $# : 1))
 profile=$build/pgo-profile
+jobs=${ORVANE_JOBS:-$(nproc)}
 rm -rf "$profile"
 "$root/scripts/setup.sh" "$build" Release -DORVANE_PGO=generate -DORVANE_PGO_DIR="$profile" "$@"
-cmake --build "$build" -j "$(nproc)" --target orvane-render orvane_cornell_box_scene
+cmake --build "$build" -j "$jobs" --target orvane-render orvane_cornell_box_scene
 
 render=$build/examples/orvane-render
 scene=$build/examples/scenes/cornell_box.kss
@@ -34,5 +36,5 @@ done
 echo "pgo: trained in $((SECONDS - start)) s"
 
 "$root/scripts/setup.sh" "$build" Release -DORVANE_PGO=use -DORVANE_PGO_DIR="$profile" "$@"
-cmake --build "$build" -j "$(nproc)" --target orvane-render orvane_cornell_box_scene
+cmake --build "$build" -j "$jobs" --target orvane-render orvane_cornell_box_scene
 echo "pgo: $build/examples/orvane-render runs the profile-optimised core"

@@ -5,9 +5,10 @@
 # Arguments after the build type go to CMake as they are (after the script's
 # own, so they win), for instance -Dpxr_DIR=/opt/usd/lib/cmake/pxr or
 # -DORVANE_BUILD_BENCH=OFF. Without OpenUSD the Hydra parts are left out
-# with a notice; -DORVANE_REQUIRE_USD=ON makes that an error of the
-# configure step (scripts/test.sh passes it when ORVANE_REQUIRE_USD is set
-# in its environment, as .ci/run does).
+# with a notice (-DCMAKE_DISABLE_FIND_PACKAGE_pxr=ON leaves them out on
+# purpose, and nothing is unpacked); -DORVANE_REQUIRE_USD=ON makes that an
+# error of the configure step (scripts/test.sh passes it when
+# ORVANE_REQUIRE_USD is set in its environment, as .ci/run does).
 # Build types: Release, Checked (what the tests run), Sanitize (address and
 # undefined-behaviour sanitizers, with the fuzz targets) and ThreadSanitize;
 # the sanitizer types are built with clang, which the script installs too.
@@ -31,7 +32,11 @@ packages=(
 # (../shared/thirdparty/openusd), unpacked once into the build folder (it
 # needs zstd); with neither, CMake leaves those parts out.
 usd_unpack=$root/../shared/thirdparty/openusd/unpack.sh
-if [ -z "${pxr_DIR:-}" ] && [ -f "$usd_unpack" ] && [ "$type" != Sanitize ] && [ "$type" != ThreadSanitize ]; then packages+=(zstd); fi
+usd_off=""
+for arg in "${extra[@]}"; do
+  if [ "$arg" = -DCMAKE_DISABLE_FIND_PACKAGE_pxr=ON ]; then usd_off=1; fi
+done
+if [ -z "$usd_off" ] && [ -z "${pxr_DIR:-}" ] && [ -f "$usd_unpack" ] && [ "$type" != Sanitize ] && [ "$type" != ThreadSanitize ]; then packages+=(zstd); fi
 compilers=()
 case "$type" in
   Sanitize|ThreadSanitize)
@@ -56,7 +61,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 usd=()
-if [ -n "${pxr_DIR:-}" ]; then
+if [ -n "$usd_off" ]; then
+  usd=() # left out on purpose: no install named, none unpacked
+elif [ -n "${pxr_DIR:-}" ]; then
   usd=(-Dpxr_DIR="$pxr_DIR")
 elif [ ${#compilers[@]} -gt 0 ]; then
   # The prebuilt archive is built with g++, and its headers declare some

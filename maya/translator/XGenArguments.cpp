@@ -63,21 +63,23 @@ std::string ConstructXGenProceduralCommand(double frame, double framesPerSecond,
     factor << getUnitConversionFactor();
     const std::string f = factor.str();
 
+    // Appended piece by piece: g++ 12 misreads a chain of + that starts at
+    // a literal as overlapping copies.
     std::string a = "-debug 1 -warning 1 -stats 1";
-    a += " -frame " + Fixed("%.2f", frame) + "1";
-    a += " -file " + file;
-    a += " -palette " + LastPiece(palette);
-    a += " -geom " + geometry;
-    a += " -patch " + LastPiece(patch);
-    a += " -description " + LastPiece(description);
-    a += " -fps " + Fixed("%f", framesPerSecond);
-    a += " -world " + f + ";0;0;0;0;" + f + ";0;0;0;0;" + f + ";0;0;0;0;1";
+    a.append(" -frame ").append(Fixed("%.2f", frame)).append("1");
+    a.append(" -file ").append(file);
+    a.append(" -palette ").append(LastPiece(palette));
+    a.append(" -geom ").append(geometry);
+    a.append(" -patch ").append(LastPiece(patch));
+    a.append(" -description ").append(LastPiece(description));
+    a.append(" -fps ").append(Fixed("%f", framesPerSecond));
+    a.append(" -world ").append(f).append(";0;0;0;0;").append(f).append(";0;0;0;0;").append(f).append(";0;0;0;0;1");
     if (motion && !lookupTimes.empty() && lookupTimes.size() == placementTimes.size()) {
-        a += " -interpolation linear";
-        a += " -motionSamplesLookup";
-        for (float t : lookupTimes) a += " " + Fixed("%f", t);
-        a += " -motionSamplesPlacement";
-        for (float t : placementTimes) a += " " + Fixed("%f", t);
+        a.append(" -interpolation linear");
+        a.append(" -motionSamplesLookup");
+        for (float t : lookupTimes) a.append(" ").append(Fixed("%f", t));
+        a.append(" -motionSamplesPlacement");
+        for (float t : placementTimes) a.append(" ").append(Fixed("%f", t));
     }
     return a;
 }

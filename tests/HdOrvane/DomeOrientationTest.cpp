@@ -10,6 +10,7 @@
 // of its own, catch the patches: the two quads that face a patch's direction
 // (within 45 degrees) show its colour, the others neither.
 
+#include "Support/Concat.h"
 #include "Support/EndToEndScene.h"
 #include "Support/HydraSession.h"
 #include "Support/TexturedStage.h"
@@ -54,7 +55,7 @@ const float3 kAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}
 const char *const kAxisNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 
 std::string Vector(const float3 &v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    return Concat("(", std::to_string(v.x), ", ", std::to_string(v.y), ", ", std::to_string(v.z), ")");
 }
 
 // Two unit vectors across `n` with a x b = n.

@@ -6,6 +6,7 @@
 // say (CoverageStages.h), point by point, within four standard errors of
 // the render's antialiasing and 0.3 % of the disc.
 
+#include "Support/Concat.h"
 #include "Support/CoverageStages.h"
 
 #include "Internal/Support/LogCapture.h"
@@ -47,8 +48,8 @@ std::string Stage(const Case &c) {
         const char *sep = i ? ", " : "";
         points += sep + preview::Vec(local.x, local.y, local.z);
         // No green: the picture's green channel is the background's alone.
-        colours += sep + std::string(i % 2 ? "(0, 0, 0.8)" : "(0.8, 0, 0)");
-        opacities += sep + Num(c.points[i].opacity);
+        colours += Concat(sep, i % 2 ? "(0, 0, 0.8)" : "(0.8, 0, 0)");
+        opacities += Concat(sep, Num(c.points[i].opacity));
     }
     std::string prim = "def Points \"pts\"\n{\n    point3f[] points = [" + points + "]\n" + c.widths +
                        "    color3f[] primvars:displayColor = [" + colours + "] (\n        interpolation = \"vertex\"\n    )\n";

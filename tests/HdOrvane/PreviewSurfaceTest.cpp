@@ -9,6 +9,7 @@
 // partly transparent quad shows is the blend with the backdrop behind it.
 // None of the textures here reads differently when turned upside down.
 
+#include "Support/Concat.h"
 #include "Support/PreviewStages.h"
 
 #include "HdKsMaterial.h"
@@ -482,8 +483,8 @@ TEST_P(PreviewSurface, ManyMaterialsReadAsFew) {
     const Images &images = TestImages();
     std::string others;
     for (int k = 0; k < 129; ++k)
-        others += Quad({.name = "q" + std::to_string(k), .x0 = 5, .x1 = 6, .z = -10, .material = "m" + std::to_string(k)}) +
-                  Material("m" + std::to_string(k), "");
+        others += Quad({.name = Numbered("q", k), .x0 = 5, .x1 = 6, .z = -10, .material = Numbered("m", k)}) +
+                  Material(Numbered("m", k), "");
     const double grey = 128.0 / 255.0;
     const std::vector<TextureCase> cases = {
         {"a scale-and-bias tint of white",

@@ -13,6 +13,7 @@
 // skinned cylinder's posed normals shade it smooth under a distant light,
 // to the cosine at each point of it.
 
+#include "Support/Concat.h"
 #include "Support/HydraSession.h"
 #include "Support/PreviewStages.h"
 
@@ -77,11 +78,11 @@ std::string ArmStage(const ArmCase &c) {
         for (int i = 0; i < columns; ++i) {
             const double x = 0.5 * i;
             const char *sep = points.empty() ? "" : ", ";
-            points += sep + std::string("(") + std::to_string(x) + ", " + (row ? "-0.4" : "-0.6") + ", 0)";
-            pointNormals += sep + std::string(row ? "(0, 0.6, 0.8)" : "(0.6, 0, 0.8)");
+            points += Concat(sep, "(", std::to_string(x), ", ", row ? "-0.4" : "-0.6", ", 0)");
+            pointNormals += Concat(sep, row ? "(0, 0.6, 0.8)" : "(0.6, 0, 0.8)");
             const double elbow = x < 1 ? 0.0 : x > 1 ? 1.0 : 0.5;
             indices += std::string(sep) + "0, 1";
-            weights += sep + std::to_string(1 - elbow) + ", " + std::to_string(elbow);
+            weights += Concat(sep, std::to_string(1 - elbow), ", ", std::to_string(elbow));
         }
     for (int i = 0; i + 1 < columns; ++i) {
         const char *sep = counts.empty() ? "" : ", ";

@@ -11,6 +11,7 @@
 // of a faceted cube reads its own lambert cosine, and a USD sphere handed
 // over by the legacy delegate has its cage's limit surface's silhouette.
 
+#include "Support/Concat.h"
 #include "Support/HydraSession.h"
 #include "Support/PathBudget.h"
 
@@ -241,7 +242,7 @@ TEST_P(SubdivisionSurface, TheSchemasRulesReachTheCoreSurface) {
          }},
     };
     std::string prims;
-    for (size_t i = 0; i < std::size(cases); ++i) prims += MeshText("m" + std::to_string(i), CubeCage(), cases[i].text);
+    for (size_t i = 0; i < std::size(cases); ++i) prims += MeshText(Numbered("m", i), CubeCage(), cases[i].text);
     HydraSession session(StageFromText(StageOf(prims)), GetParam());
     session.Sync();
     for (size_t i = 0; i < std::size(cases); ++i) {

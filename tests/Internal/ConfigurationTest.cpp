@@ -1,4 +1,5 @@
 #include "Internal/Configuration.h"
+#include "Support/Concat.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -251,7 +252,7 @@ TEST(Configuration, ConcurrentWritesAndCopies) {
         // a machine too busy to run both at once from the start.
         while (!reading) std::this_thread::yield();
         for (int i = 0; i < 2000; ++i) {
-            c.setInt("k" + std::to_string(i % 37), i);
+            c.setInt(test::Numbered("k", i % 37), i);
             c.setString("CameraType", i % 2 ? "Progressive" : "ThinLens");
             c.getNestedConfig("n").setInt("v", i);
         }

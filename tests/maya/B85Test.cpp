@@ -2,6 +2,7 @@
 // and the four integer packings.
 
 #include "Support/Base85.h"
+#include "Support/Concat.h"
 
 #include "translator/B85.h"
 
@@ -23,10 +24,10 @@ TEST(Base85, GroupsAndShorthands) {
         {"five dollars", "$$$$$", {0, 7}},
         {"z", "z", {0, 7}},
         {"y", "y", {1, 7}},
-        {"run of one z", "!z" + Group(1), {0, 7}},
-        {"run of y, three times", "!y" + Group(3), {1, 1}},
-        {"run of count 0 moves nothing", "!y" + Group(0) + "z", {0, 7}},
-        {"shorthands and groups", "y" + Groups({2.5f}), {1, 2.5f}},
+        {"run of one z", Concat("!z", Group(1)), {0, 7}},
+        {"run of y, three times", Concat("!y", Group(3)), {1, 1}},
+        {"run of count 0 moves nothing", Concat("!y", Group(0), "z"), {0, 7}},
+        {"shorthands and groups", Concat("y", Groups({2.5f})), {1, 2.5f}},
         {"surplus dropped", Groups({1, 2, 3}), {1, 2}},
         {"partial group filled with x", Groups({2.0f}).substr(0, 2), {2.0f, 7}},
     };
@@ -55,17 +56,17 @@ TEST(Base85, IntegerPackings) {
         std::vector<uint32_t> expected; // vectors start as 9s
     } cases[] = {
         {"bytes", parse_b85_as_bytes, Group(0x04030201u) + Group(0xAABBCCDDu), 5, {1, 2, 3, 4, 0xAA}},
-        {"bytes run", parse_b85_as_bytes, "!" + Group(0x01010101u) + Group(2), 6, {1, 1, 1, 1, 1, 1}},
+        {"bytes run", parse_b85_as_bytes, Concat("!", Group(0x01010101u), Group(2)), 6, {1, 1, 1, 1, 1, 1}},
         {"bytes, partial group decoded", parse_b85_as_bytes, "z", 2, {0, 0}},
         {"16-bit", parse_b85_as_b16, Group(0x00020001u), 2, {1, 2}},
         {"16-bit, lone z not decoded", parse_b85_as_b16, "z", 2, {9, 9}},
         {"16-bit, trailing characters not decoded", parse_b85_as_b16, Group(0x00020001u) + "z%%", 4, {1, 2, 9, 9}},
         {"10-bit", parse_b85_as_b10, Group(1u | (2u << 10) | (3u << 20) | (3u << 30)), 3, {1, 2, 3}},
-        {"10-bit run", parse_b85_as_b10, "!" + Group(1u | (2u << 10)) + Group(2), 6, {1, 2, 0, 1, 2, 0}},
+        {"10-bit run", parse_b85_as_b10, Concat("!", Group(1u | (2u << 10)), Group(2)), 6, {1, 2, 0, 1, 2, 0}},
         {"21-bit pair", parse_b85_as_b21, Group(a) + Group(b), 3, {5, 6, 7}},
         {"21-bit, spread over both words", parse_b85_as_b21, Group(0xFFE00000u) + Group(0x3FFu), 3,
          {0, 0x1FFFFFu, 0}},
-        {"21-bit run", parse_b85_as_b21, "!" + Group(a) + Group(b) + Group(2), 6, {5, 6, 7, 5, 6, 7}},
+        {"21-bit run", parse_b85_as_b21, Concat("!", Group(a), Group(b), Group(2)), 6, {5, 6, 7, 5, 6, 7}},
         {"more than the count", parse_b85_as_b16, Group(0x00020001u) + Group(0x00040003u), 3, {1, 2, 3}},
     };
     for (const auto &c : cases) {
@@ -82,9 +83,9 @@ TEST(Base85, RunCountsFromTheFileDoNotRunLong) {
     // A run of 2^32 - 1 items fills three elements and stops writing.
     std::vector<uint32_t> out(3);
     unsigned position = 1;
-    parse_b85_as_b16("C!" + Group(0x00050005u) + Group(0xFFFFFFFFu), out, position);
+    parse_b85_as_b16(Concat("C!", Group(0x00050005u), Group(0xFFFFFFFFu)), out, position);
     EXPECT_EQ(out, (std::vector<uint32_t>{5, 5, 5}));
-    EXPECT_EQ(decoded_count("C!" + Group(1) + Group(0xFFFFFFFFu), 1, 'C'), uint64_t{0xFFFFFFFFu} * 2);
+    EXPECT_EQ(decoded_count(Concat("C!", Group(1), Group(0xFFFFFFFFu)), 1, 'C'), uint64_t{0xFFFFFFFFu} * 2);
     EXPECT_EQ(decoded_count(Groups({1, 2, 3}) + "y", 0, '\0'), 4u);
     EXPECT_EQ(decoded_count("Bz", 1, 'B'), 4u);
 }

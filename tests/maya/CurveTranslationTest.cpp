@@ -3,6 +3,7 @@
 // the shutter-end pass), the backend and selection rules, and the second
 // samples of the shutter-end pass, split over the pieces of a divided curve.
 
+#include "Support/Concat.h"
 #include "Support/MayaMeshes.h"
 #include "Support/MayaPluginFixture.h"
 
@@ -247,7 +248,7 @@ TEST_F(CurveTranslation, GroomSamplesFollowTheirStrandsIntoThePieces) {
         Scene target{"groom", true};
         SceneDelegate d{&target, false};
         d.originOffset = {0.0f, 0.0f, 2.0f};
-        const std::string name = "g" + std::to_string(c.strands);
+        const std::string name = Numbered("g", c.strands);
         AddGroom(name, {{0.0, {Strands(c.strands, 5)}}, {1.0, {Strands(c.strands, 5, 100.0f)}}});
         d.ParseCurve(true, 1.0f);
         fakemaya::SetCurrentFrame(1.0);

@@ -1,6 +1,7 @@
 // The translator helpers: geometry switches, mesh collection, units, file
 // paths, light types, attribute look-up and string replacement.
 
+#include "Support/Concat.h"
 #include "Support/MayaPluginFixture.h"
 
 #include "utility/Utility.h"
@@ -35,7 +36,7 @@ TEST_F(Utility, GeometrySwitches) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        MObject mesh = fakemaya::CreateNode("mesh", std::string("m") + std::to_string(&c - cases));
+        MObject mesh = fakemaya::CreateNode("mesh", Numbered("m", &c - cases));
         if (c.matte >= 0) fakemaya::SetEnum(mesh, "kestraMatte", c.matte);
         if (c.caustics >= 0) fakemaya::SetEnum(mesh, "kestraCaustics", c.caustics);
         for (const char *s :

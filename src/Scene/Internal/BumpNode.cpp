@@ -110,9 +110,15 @@ void BumpNode::Execute(PlanBuilder &plan, GlobalsRef sg, const NodeMap &nodes, E
     // Upstream nodes are those of the graph; a bias provided from outside it
     // has nothing to run.
     ParamSet upstream;
-    for (const auto &[input, link] : InputLinks())
-        if (input != "bias" || nodes.count(link.otherNode) || !variables.Find({link.otherNode, link.otherParam, label}))
-            upstream.insert(input);
+    for (const auto &[input, link] : InputLinks()) {
+        // The key is named: g++ 12 takes a temporary built in one operand of
+        // || for a pointer left dangling past it.
+        if (input == "bias" && !nodes.count(link.otherNode)) {
+            const VariableKey outside{link.otherNode, link.otherParam, label};
+            if (variables.Find(outside)) continue;
+        }
+        upstream.insert(input);
+    }
     ExecutableNode::Execute(upstream, plan, sg, nodes, executed, variables, label);
     const uint32_t biasLinked = BiasLinked() ? 1u : 0u;
 

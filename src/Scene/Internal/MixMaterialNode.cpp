@@ -65,7 +65,9 @@ void AddScaledStep(const uint32_t *ops, const PlanLane &lane) {
 template <size_t N>
 std::array<std::string, N> Numbered(const char *prefix) {
     std::array<std::string, N> names;
-    for (size_t i = 0; i < N; ++i) names[i] = prefix + std::to_string(i);
+    // Appended piece by piece: g++ 12 misreads a chain of + that starts at
+    // a literal as writing past its string.
+    for (size_t i = 0; i < N; ++i) names[i].append(prefix).append(std::to_string(i));
     return names;
 }
 

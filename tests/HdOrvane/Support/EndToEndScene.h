@@ -8,6 +8,7 @@
 
 #include "RenderCore/Support/ReferenceRender.h"
 #include "Scene/Light.h"
+#include "Support/Concat.h"
 
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ inline std::string CameraText(const std::string &name = "camera", const std::str
 // light named `name`, with `extra` inside its definition.
 inline std::string LightText(float scale = 1.0f, const std::string &name = "light", const std::string &extra = {}) {
     auto v = [](const compute::float3 &c) {
-        return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";
+        return Concat("(", std::to_string(c.x), ", ", std::to_string(c.y), ", ", std::to_string(c.z), ")");
     };
     return "def RectLight \"" + name + "\"\n{\n" + extra +
            "    float inputs:width = " + std::to_string(lightWidth) + "\n"

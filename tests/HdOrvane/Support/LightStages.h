@@ -8,6 +8,8 @@
 
 #include "HydraSession.h"
 
+#include "Support/Concat.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,7 +29,7 @@ constexpr double albedo = 0.5;
 constexpr uint32_t film = 16;
 
 inline std::string Vec(double x, double y, double z) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
+    return Concat("(", std::to_string(x), ", ", std::to_string(y), ", ", std::to_string(z), ")");
 }
 
 // A light prim of `type` named "light" with `inputs` (attribute lines),

@@ -11,6 +11,7 @@
 #include "HydraSession.h"
 
 #include "Internal/Support/TempFolder.h"
+#include "Support/Concat.h"
 
 #include <pixkit/Image.h>
 
@@ -26,7 +27,7 @@
 namespace orvane::test::preview {
 
 inline std::string Num(double v) { return std::to_string(v); }
-inline std::string Vec(double x, double y, double z) { return "(" + Num(x) + ", " + Num(y) + ", " + Num(z) + ")"; }
+inline std::string Vec(double x, double y, double z) { return Concat("(", Num(x), ", ", Num(y), ", ", Num(z), ")"); }
 
 // A stage of /World holding `prims` and the camera.
 inline std::string Stage(const std::string &prims) {
@@ -66,7 +67,7 @@ inline std::string QuadTexCoords(const std::string &name, double s0, double s1, 
     constexpr int order[4] = {2, 0, 3, 1};
     std::string values[4];
     for (int k = 0; k < 4; ++k)
-        values[indexed ? order[k] : k] = "(" + Num(corners[k][0]) + ", " + Num(corners[k][1]) + ")";
+        values[indexed ? order[k] : k] = Concat("(", Num(corners[k][0]), ", ", Num(corners[k][1]), ")");
     std::string text = "    " + type + "[] primvars:" + name + " = [" + values[0] + ", " + values[1] + ", " +
                        values[2] + ", " + values[3] + "] (\n        interpolation = \"" +
                        (indexed ? "faceVarying" : "vertex") + "\"\n    )\n";

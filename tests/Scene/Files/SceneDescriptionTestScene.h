@@ -68,8 +68,9 @@ inline std::vector<uint8_t> BytesOf(const void *data, size_t size) {
 
 inline void AppendStored(std::vector<uint8_t> &out, const float3 &v) {
     const float lanes[4] = {v.x, v.y, v.z, 0.0f};
-    const auto *p = reinterpret_cast<const uint8_t *>(lanes);
-    out.insert(out.end(), p, p + sizeof(lanes));
+    const size_t at = out.size();
+    out.resize(at + sizeof(lanes));
+    std::memcpy(out.data() + at, lanes, sizeof(lanes));
 }
 
 inline std::vector<uint8_t> StoredBytes(const float3 *values, size_t count) {

@@ -5,6 +5,7 @@
 #include "Scene/Internal/SurfaceTestNodes.h"
 
 #include "Scene/Internal/SurfaceSwitchNode.h"
+#include "Support/Concat.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,11 @@ protected:
         material->SetRoot("sw");
         // Surface i has tag i and BSDF i % 6; surface 3 is transparent.
         for (int i = 0; i < 10; ++i)
-            AddTaggedSurface(*material, "s" + std::to_string(i), static_cast<float>(i), i % 6,
+            AddTaggedSurface(*material, test::Numbered("s", i), static_cast<float>(i), i % 6,
                              i == 3 ? float3{0.5f, 0.5f, 0.5f} : float3{1.0f, 1.0f, 1.0f});
     }
     void LinkInputs(std::initializer_list<int> inputs) {
-        for (int i : inputs) material->ConnectNodes("sw", "input_" + std::to_string(i), "s" + std::to_string(i), "out");
+        for (int i : inputs) material->ConnectNodes("sw", test::Numbered("input_", i), test::Numbered("s", i), "out");
     }
 
     std::shared_ptr<GraphMaterial> material;

@@ -11,6 +11,7 @@
 #include "UntranslatedAttributes.h"
 #include "HdKsPluginInfo.h"
 #include "Internal/Support/TempFolder.h"
+#include "Support/Concat.h"
 #include "examples/Support/UsdHostRun.h"
 
 #include <pxr/base/plug/registry.h>
@@ -254,7 +255,7 @@ TEST(UntranslatedAttributes, EachRowOfTheTableIsFoundOnceNamingTheFirstPrimThatA
         }
         const Authoring *authoring = AuthoringOf(row);
         ASSERT_NE(authoring, nullptr) << row.schema << " " << row.property << ": the test authors no prim for it";
-        text += authoring->prim("a" + std::to_string(i)) + authoring->prim("b" + std::to_string(i));
+        text += authoring->prim(test::Numbered("a", i)) + authoring->prim(test::Numbered("b", i));
     }
     const PXR_NS::UsdStageRefPtr stage = StageFromText(text);
     ASSERT_TRUE(stage);
@@ -342,7 +343,7 @@ TEST(UntranslatedAttributes, WhatTheSchemasDefinitionsMakeNoDifferentIsNotWarned
     std::string legacyOnly = "#usda 1.0\n";
     int named = 0;
     for (const UntranslatedAttribute &row : UntranslatedAttributes())
-        if (!HoldsOnLegacy(row)) legacyOnly += AuthoringOf(row)->prim("p" + std::to_string(named++));
+        if (!HoldsOnLegacy(row)) legacyOnly += AuthoringOf(row)->prim(test::Numbered("p", named++));
     EXPECT_GT(named, 0);
     for (const UntranslatedUse &use : FindUntranslatedAttributes(StageFromText(legacyOnly), Population::LegacyDelegate))
         ADD_FAILURE() << UntranslatedWarning(use);

@@ -269,7 +269,9 @@ std::shared_ptr<Attribute> Owner(const Attribute &a) {
 // element by its path, any other child alone.
 std::string AttributePath(const Attribute &a, bool longNames) {
     std::string own = longNames || a.shortName.empty() ? a.longName : a.shortName;
-    if (a.arrayOf) own += "[" + std::to_string(a.logicalIndex) + "]";
+    // Appended piece by piece: g++ 12 misreads a chain of + that starts at
+    // a literal as overlapping copies.
+    if (a.arrayOf) own.append("[").append(std::to_string(a.logicalIndex)).append("]");
     if (a.parent && a.parent->arrayOf) return AttributePath(*a.parent, longNames) + "." + own;
     return own;
 }

@@ -6,6 +6,7 @@
 #include "Internal/Utility/Distributions/LightDistributionGrid.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
+#include "Support/Concat.h"
 #include "Support/StatisticReport.h"
 
 #include "Internal/Support/LogCapture.h"
@@ -115,7 +116,7 @@ TEST(LightDistributionGrid, RecordBuildAndSample) {
 
 TEST(LightAdaptiveSampler, EpochsAndChoice) {
     std::vector<std::shared_ptr<Light>> lights;
-    for (int i = 0; i < 6; ++i) lights.push_back(MakeTestLight("l" + std::to_string(i), Light::POINT, {float(i), 1, 0}));
+    for (int i = 0; i < 6; ++i) lights.push_back(MakeTestLight(test::Numbered("l", i), Light::POINT, {float(i), 1, 0}));
     // A flat scene box (no extent in z) must still give positive cells.
     test::LightScene scene(lights, {0, 0, 0}, {5, 1, 0});
     auto sampler = scene.Sampler(LIGHT_SAMPLER_ADAPTIVE);

@@ -14,6 +14,7 @@
 #include "Integrator/Internal/LightSampler/Lights/RectLight.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
+#include "Support/Concat.h"
 #include "Support/PathBudget.h"
 #include "Support/StatisticReport.h"
 
@@ -273,7 +274,7 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
     // where a grazing sample is rejected.
     cases.push_back({"a tilted rectangle alone", {tilted}, {}});
     for (int many = 0; many < 30; ++many)
-        cases[1].lights.push_back(DownRect("m" + std::to_string(many),
+        cases[1].lights.push_back(DownRect(test::Numbered("m", many),
                                            {-1.8f + 0.12f * many, 1.2f + 0.02f * many, 0.5f}, 0.1f, 0.1f, 1.0f));
     // A thousand lights, most of them points (a deep tree, many descents
     // per call sharing its upper levels), some kept out of a set.
@@ -284,7 +285,7 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
         for (int k = 0; k < 1000; ++k) {
             const float px = x(rng), py = y(rng), pz = x(rng), exponent = e(rng);
             const float3 p{px, py, pz};
-            const std::string name = "l" + std::to_string(k);
+            const std::string name = test::Numbered("l", k);
             std::shared_ptr<Light> l;
             if (k % 10 == 3) l = MakeTestLight(name, Light::POINT, p, {0, -1, 0}, {0.05f, 0, 0}, std::pow(10.0f, exponent));
             else if (k % 10 == 7) l = DownRect(name, p, 0.1f, 0.2f, std::pow(10.0f, exponent));
@@ -400,7 +401,7 @@ std::vector<std::shared_ptr<Light>> ManyLights(uint32_t seed) {
     for (int i = 0; i < 1000; ++i) {
         const float exponent = e(rng);
         const float px = x(rng), py = y(rng), pz = x(rng);
-        lights.push_back(MakeTestLight("l" + std::to_string(i), Light::POINT, {px, py, pz}, {0, -1, 0}, {0, 0, 0},
+        lights.push_back(MakeTestLight(test::Numbered("l", i), Light::POINT, {px, py, pz}, {0, -1, 0}, {0, 0, 0},
                                        std::pow(10.0f, exponent)));
     }
     return lights;
@@ -514,10 +515,10 @@ TEST(LightBVHRISSampler, EveryCandidateCountConvergesToTheClosedForm) {
         SCOPED_TRACE(c.name);
         std::vector<std::shared_ptr<Light>> lights;
         for (size_t i = 0; i < c.rects.size(); ++i)
-            lights.push_back(DownRect("r" + std::to_string(i), c.rects[i].centre, c.rects[i].w, c.rects[i].h,
+            lights.push_back(DownRect(test::Numbered("r", i), c.rects[i].centre, c.rects[i].w, c.rects[i].h,
                                       c.rects[i].L));
         for (size_t i = 0; i < c.points.size(); ++i)
-            lights.push_back(MakeTestLight("p" + std::to_string(i), Light::POINT, c.points[i].position, {0, -1, 0},
+            lights.push_back(MakeTestLight(test::Numbered("p", i), Light::POINT, c.points[i].position, {0, -1, 0},
                                            {0, 0, 0}, c.points[i].I));
         test::LightScene scene(lights, {-2, 0, -2}, {2, 2, 2});
         auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH_RIS);

@@ -8,6 +8,7 @@
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestScene.h"
+#include "Support/Concat.h"
 #include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST(LightBVHBounds, CostAndImportance) {
 TEST(LightBVHSampler, TreeShape) {
     // n lights along x: 2n - 1 nodes in pre-order, every leaf once.
     std::vector<std::shared_ptr<Light>> lights;
-    for (int i = 0; i < 9; ++i) lights.push_back(MakeTestLight("l" + std::to_string(i), Light::POINT, {float(i), 0, 0}));
+    for (int i = 0; i < 9; ++i) lights.push_back(MakeTestLight(test::Numbered("l", i), Light::POINT, {float(i), 0, 0}));
     lights.push_back(MakeTestLight("sun", Light::DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
     test::LightScene scene(lights, {0, -1, -1}, {8, 1, 1});
     auto sampler = scene.Sampler(LIGHT_SAMPLER_BVH);
@@ -222,11 +223,11 @@ std::vector<std::shared_ptr<Light>> MixedLights(int bounded, int infinite, uint3
         const int kind = i % 3;
         const int type = kind == 2 ? Light::RECT : Light::POINT;
         const float3 size = kind == 0 ? float3{0, 0, 0} : float3{0.2f, 0.3f, 0};
-        lights.push_back(MakeTestLight("b" + std::to_string(i), type, {u(rng), h(rng), u(rng)}, {0, -1, 0}, size, e(rng)));
+        lights.push_back(MakeTestLight(test::Numbered("b", i), type, {u(rng), h(rng), u(rng)}, {0, -1, 0}, size, e(rng)));
         lights.back()->up = float3{0, 0, 1};
     }
     for (int i = 0; i < infinite; ++i)
-        lights.push_back(MakeTestLight("sun" + std::to_string(i), Light::DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+        lights.push_back(MakeTestLight(test::Numbered("sun", i), Light::DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
     return lights;
 }
 
@@ -290,7 +291,7 @@ TEST(LightBVHSampler, LightSetsAndDegenerateCases) {
 
 TEST(LightBVHSampler, TooManyLightSetsAreCapped) {
     std::vector<std::string> sets;
-    for (int i = 0; i < 40; ++i) sets.push_back("set" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) sets.push_back(test::Numbered("set", i));
     std::vector<std::shared_ptr<Light>> lights = MixedLights(6, 0, 13u);
     lights[0]->excludeSets = {"set35", "set3"};
     test::LightScene scene(lights, {-4, 0, -4}, {4, 3, 4}, sets);

@@ -6,6 +6,7 @@
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
+#include "Support/Concat.h"
 #include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST(LightRISSampler, CandidateChoiceMatchesItsProbabilities) {
         const float x = -4.0f + 1.3f * i;
         const int type = i % 3 == 2 ? Light::RECT : Light::POINT;
         const float3 size = i % 3 == 1 ? float3{0.2f, 0, 0} : (type == Light::RECT ? float3{1, 1, 1} : float3{});
-        lights.push_back(MakeTestLight("l" + std::to_string(i), type, {x, 0.5f * i - 1.0f, 3}, down, size,
+        lights.push_back(MakeTestLight(test::Numbered("l", i), type, {x, 0.5f * i - 1.0f, 3}, down, size,
                                        1.0f + i));
     }
     lights.push_back(MakeTestLight("sun", Light::DIRECTIONAL, {}, down, {0, 0, 0}));

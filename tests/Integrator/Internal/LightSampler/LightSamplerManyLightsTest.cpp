@@ -8,6 +8,7 @@
 
 #include "Integrator/Internal/LightSampler/LightSamplerTestSupport.h"
 #include "Integrator/Internal/LightSampler/LightIrradianceEstimates.h"
+#include "Support/Concat.h"
 #include "Support/PathBudget.h"
 #include "Support/StatisticReport.h"
 
@@ -74,7 +75,7 @@ TEST(LightSamplers, ThousandSmallLightsConvergeToTheClosedForm) {
         const float intensity = 0.2f + 2.0f * uni(rng);
         const bool sphere = i % 2 == 1;
         const float r = sphere ? 0.03f : 0.0f;
-        lights.push_back(MakeTestLight("l" + std::to_string(i), Light::POINT, c, {0, 0, -1}, {r, 0, 0}, intensity));
+        lights.push_back(MakeTestLight(test::Numbered("l", i), Light::POINT, c, {0, 0, -1}, {r, 0, 0}, intensity));
         for (size_t k = 0; k < points.size(); ++k) {
             const float3 d = c - points[k];
             const double d2 = compute::dot(d, d), cosTheta = compute::dot(d, floorNormal) / std::sqrt(d2);
@@ -119,7 +120,7 @@ TEST(LightSamplers, ThousandSmallLightsConvergeToTheClosedForm) {
         EXPECT_TRUE(seen(ue, uniformDraws, 1600000, expected[k])) << "too few uniform draws at point " << k;
         EXPECT_TRUE(seen(re, risDraws, 240000, expected[k])) << "too few RIS draws at point " << k;
         EXPECT_TRUE(seen(te, treeDraws, 3200000, expected[k])) << "too few tree draws at point " << k;
-        const std::string at = " " + std::to_string(k);
+        const std::string at = test::Concat(" ", std::to_string(k));
         test::ReportStatistic("uniform" + at, std::abs(u - expected[k]), ub);
         test::ReportStatistic("RIS" + at, std::abs(r - expected[k]), rb);
         test::ReportStatistic("tree" + at, std::abs(t - expected[k]), tb);

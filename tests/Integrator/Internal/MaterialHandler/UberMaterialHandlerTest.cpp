@@ -18,6 +18,7 @@
 #include "Scene/ShaderGraph/GraphGeometryMaterial.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
+#include "Support/Concat.h"
 
 #include <orvane/compute/Device.h>
 #include <orvane/compute/Image.h>
@@ -47,7 +48,7 @@ public:
     // A standard_surface material "m<i>" with in-range parameters that vary
     // with i.
     GraphMaterial &AddStandard(int i) {
-        GraphMaterial &m = Add("m" + std::to_string(i));
+        GraphMaterial &m = Add(test::Numbered("m", i));
         GraphNode &s = *m.CreateNode("standard_surface", "s");
         const float t = static_cast<float>(i % 17) / 17.0f;
         s.SetValue("base", 0.5f + 0.5f * t, false);

@@ -1,6 +1,7 @@
 #include "RenderCore/Internal/DeviceBuild/LightKDTree.h"
 
 #include "Scene/Light.h"
+#include "Support/Concat.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::vector<std::string> Names(const LightList &lights) {
 
 LightList OnX(std::initializer_list<float> xs) {
     LightList lights;
-    for (float x : xs) lights.push_back(At("x" + std::to_string(static_cast<int>(x)), {x, 0, 0}));
+    for (float x : xs) lights.push_back(At(test::Numbered("x", static_cast<int>(x)), {x, 0, 0}));
     return lights;
 }
 
@@ -82,7 +83,7 @@ TEST(LightKDTreeTest, RandomSetsArePermutationsWithValidSplits) {
     for (int n : {5, 16, 33, 100}) {
         LightList lights;
         for (int i = 0; i < n; ++i)
-            lights.push_back(At("l" + std::to_string(i), {coordinate(rng), coordinate(rng), std::round(coordinate(rng))}));
+            lights.push_back(At(test::Numbered("l", i), {coordinate(rng), coordinate(rng), std::round(coordinate(rng))}));
         lights.push_back(At("nan", {NAN, 0, 0}));
         LightList input = lights;
 

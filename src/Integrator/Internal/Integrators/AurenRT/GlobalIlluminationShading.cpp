@@ -85,7 +85,9 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
 // by the sample's accumulation weight.
 void FinishCameraPath(const AurenStageContext &ctx, uint32_t frame, const KernelCamera &camera, uint32_t i,
                       const float3 &radiance, float alpha, float sampleWeight) {
-    CameraPathState path;
+    // Zeros for a camera model that keeps nothing per path, which the
+    // coefficient and the finalisation are still handed.
+    CameraPathState path{};
     if (ctx.cameraPaths != nullptr)
         std::memcpy(path.bytes, ctx.cameraPaths + size_t{i} * ctx.cameraPathBytes, ctx.cameraPathBytes);
     const float3 weighted = radiance * ctx.cameraChains[i].weight;

@@ -29,7 +29,8 @@ void WavefrontBuffers::Allocate(uint32_t count, const RecordSet &set) {
     bounces.assign(count, 0u);
     for (uint32_t q = 0; q < kQueueCount; ++q) queues[q] = kQueueUsed[q] ? Buffer<uint32_t>{count} : Buffer<uint32_t>{};
     counters = Buffer<uint32_t>{kCounterCount};
-    for (uint32_t c = 0; c < kCounterCount; ++c) counters.data()[c] = 0u;
+    counterSlots = counters.data();
+    for (uint32_t c = 0; c < kCounterCount; ++c) counterSlots[c] = 0u;
 }
 
 } // namespace orvane::wavefront

@@ -90,7 +90,7 @@ public:
     void SetFrame(const compute::uint4 &f) noexcept { frame = f; }
     const compute::uint4 &Frame() const noexcept { return frame; }
     uint32_t *Queue(uint32_t q) const noexcept { return queues[q].data(); }
-    uint32_t *Counters() const noexcept { return counters.data(); }
+    uint32_t *Counters() const noexcept { return counterSlots; }
     ShadowPayload *ShadowPayloads() const noexcept { return shadowPayloads.data(); }
     SubsurfaceMedium *Media() const noexcept { return media.data(); }
     // Per path: 1 while the path's hit is the exit of a subsurface walk,
@@ -101,9 +101,11 @@ public:
     uint8_t *PassingThrough() const noexcept { return passingThrough.data(); }
     uint32_t *Bounces() const noexcept { return bounces.data(); }
     // Kernel side: the next slot of the queue counted by counter c.
-    uint32_t Take(uint32_t c) const noexcept { return counters.atomic(c).fetch_add(1u); }
+    uint32_t Take(uint32_t c) const noexcept { return compute::AtomicRef<uint32_t>{counterSlots[c]}.fetch_add(1u); }
     // Kernel side: the first of n consecutive slots of that queue.
-    uint32_t Take(uint32_t c, uint32_t n) const noexcept { return counters.atomic(c).fetch_add(n); }
+    uint32_t Take(uint32_t c, uint32_t n) const noexcept {
+        return compute::AtomicRef<uint32_t>{counterSlots[c]}.fetch_add(n);
+    }
     // Kernel side: appends `value` to queue q counted by counter c.
     void Push(uint32_t q, uint32_t c, uint32_t value) const noexcept { queues[q].data()[Take(c)] = value; }
 
@@ -122,6 +124,11 @@ private:
     mutable std::vector<uint32_t> bounces;
     std::array<compute::Buffer<uint32_t>, kQueueCount> queues;
     compute::Buffer<uint32_t> counters;
+    // counters.data(), kept when they are allocated: every append of every
+    // stage takes its slot through it, with no test of whether the buffer
+    // holds memory (in which a profile-optimised g++ 12 saw an atomic add
+    // on no memory).
+    uint32_t *counterSlots = nullptr;
     uint32_t pathCount = 0;
     RecordSet records;
     compute::uint4 frame{0u};

@@ -9,6 +9,7 @@
 #include "Scene/Geometry.h"
 
 #include "RenderCore/Internal/DeviceBuild/MeshBuildTestSupport.h"
+#include "Support/Concat.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ public:
     // A column of squares around (x, 0) in the planes given.
     void AddColumn(float x, const std::vector<Square> &squares) {
         for (const Square &s : squares) {
-            const std::string id = "c" + std::to_string(meshCount++);
+            const std::string id = Numbered("c", meshCount++);
             auto mesh = MakeMesh(id, {{x - 1, -1, s.z}, {x + 1, -1, s.z}, {x + 1, 1, s.z}, {x - 1, 1, s.z}}, {4},
                                  {0, 1, 2, 3});
             mesh->materialId = s.material;

@@ -1,0 +1,30 @@
+#pragma once
+// Concat("l", std::to_string(i)): one string of its pieces, in order, each
+// appended to a string reserved for all of them. The tests build names and
+// stage texts this way rather than by chains of + that start at a literal
+// ("l" + std::to_string(i)) or add a temporary on the right: at -O3 g++ 12
+// reads the insert those make as an overlapping copy of unbounded length
+// (-Wrestrict) where none is; appending it reads right.
+
+#include <concepts>
+#include <string>
+#include <string_view>
+
+namespace orvane::test {
+
+template <typename... Pieces>
+std::string Concat(const Pieces &...pieces) {
+    std::string text;
+    text.reserve((std::string_view(pieces).size() + ... + 0));
+    (text.append(std::string_view(pieces)), ...);
+    return text;
+}
+
+// Numbered("l", 3) == "l3": the names of the lights, nodes and prims a test
+// makes in a loop.
+template <std::integral Integer>
+std::string Numbered(std::string_view prefix, Integer n) {
+    return Concat(prefix, std::to_string(n));
+}
+
+} // namespace orvane::test
