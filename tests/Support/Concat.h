@@ -1,10 +1,10 @@
 #pragma once
-// Concat("l", std::to_string(i)): one string of its pieces, in order, each
-// appended to a string reserved for all of them. The tests build names and
-// stage texts this way rather than by chains of + that start at a literal
-// ("l" + std::to_string(i)) or add a temporary on the right: at -O3 g++ 12
-// reads the insert those make as an overlapping copy of unbounded length
-// (-Wrestrict) where none is; appending it reads right.
+// Concat("(", Num(x), ", ", Num(y), ")"): one string of its pieces, in
+// order, each appended to a string reserved for all of them. The tests
+// build names and stage texts this way rather than by chains of + that
+// start at a literal ("l" + std::to_string(i)) or add a temporary on the
+// right: at -O3 g++ 12 reads the insert those make as an overlapping copy
+// of unbounded length (-Wrestrict) where none is; appending it reads right.
 
 #include <concepts>
 #include <string>

@@ -68,6 +68,8 @@ inline std::vector<uint8_t> BytesOf(const void *data, size_t size) {
 
 inline void AppendStored(std::vector<uint8_t> &out, const float3 &v) {
     const float lanes[4] = {v.x, v.y, v.z, 0.0f};
+    // Resized, then copied into: g++ 12 reads a range insert that grows the
+    // vector as writing past its end.
     const size_t at = out.size();
     out.resize(at + sizeof(lanes));
     std::memcpy(out.data() + at, lanes, sizeof(lanes));
