@@ -18,7 +18,6 @@
 
 #include "Support/BenchDevice.h"
 #include "Support/FloorLightSamples.h"
-#include "Support/NumberedName.h"
 
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
@@ -27,6 +26,7 @@
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/StringUtils.h"
 #include "Scene/Light.h"
 
 #include <orvane/compute/Device.h>
@@ -57,7 +57,7 @@ const DeviceResource &Scene(int lightCount, bool rects = false) {
         std::mt19937 rng(17u);
         std::uniform_real_distribution<float> x(-50.0f, 50.0f), y(0.5f, 10.0f), e(-2.0f, 1.0f);
         for (int i = 0; i < lightCount; ++i) {
-            auto l = Light::CreateLight(bench::Numbered("l", i));
+            auto l = Light::CreateLight(utility::Numbered("l", i));
             l->type = rects ? Light::RECT : Light::POINT;
             l->position = float3{x(rng), y(rng), x(rng)};
             l->size = rects ? float3{1.0f, 1.0f, 0.0f} : float3{0.0f, 0.0f, 0.0f};

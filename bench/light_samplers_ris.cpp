@@ -4,13 +4,13 @@
 // (choice, shape and emission); the tree sampler only chooses, as it leaves
 // sampling the light to a derived sampler.
 
-#include "Support/NumberedName.h"
 
 #include "Integrator/Internal/LightSampler/LightRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightTreeSampler.h"
 #include "Integrator/Internal/LightSampler/LightUniformSampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
 #include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Utility/StringUtils.h"
 #include "Scene/Light.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +33,7 @@ const std::vector<std::shared_ptr<Light>> &Lights(int count) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     for (int i = 0; i < count; ++i) {
-        auto l = Light::CreateLight(bench::Numbered("l", i));
+        auto l = Light::CreateLight(utility::Numbered("l", i));
         l->type = Light::POINT;
         l->position = float3{-50.0f + 100.0f * uni(rng), -50.0f + 100.0f * uni(rng), 1.0f + 10.0f * uni(rng)};
         l->size = float3{i % 2 == 1 ? 0.05f : 0.0f, 0.0f, 0.0f};

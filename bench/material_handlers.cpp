@@ -6,11 +6,11 @@
 // Arguments: the material count, and whether shader constants are folded
 // into the plans ("jit").
 
-#include "Support/NumberedName.h"
 
 #include "Integrator/Internal/MaterialHandler/DefaultJITMaterialHandler.h"
 #include "Integrator/Internal/MaterialHandler/UberMaterialHandler.h"
 #include "Internal/Records/DeviceResource.h"
+#include "Internal/Utility/StringUtils.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 #include "Scene/ShaderGraph/ShaderSettings.h"
@@ -46,7 +46,7 @@ struct Table {
         ShaderNode::ResetParameterBlock();
         resource.shading.materials = std::make_shared<Polymorphic<MaterialInstance>>();
         for (int i = 0; i < count; ++i) {
-            std::shared_ptr<GraphMaterial> m = GraphMaterial::Create(bench::Numbered("m", i));
+            std::shared_ptr<GraphMaterial> m = GraphMaterial::Create(utility::Numbered("m", i));
             GraphNode &s = *m->CreateNode("standard_surface", "s");
             const float t = static_cast<float>(i) / static_cast<float>(count);
             s.SetValue("base_color", float3{t, 0.5f, 1.0f - t}, false);

@@ -16,6 +16,7 @@
 #include "Internal/Records/SurfaceClosure.h"
 #include "Scene/ShaderGraph/MaterialInstance.h"
 #include "Internal/Records/ShaderGlobals.h"
+#include "Internal/Utility/StringUtils.h"
 #include "Scene/ShaderGraph/GraphEvaluation.h"
 #include "Scene/ShaderGraph/GraphMaterial.h"
 #include "Scene/Internal/ArithmeticNode.h"
@@ -24,7 +25,6 @@
 #include "Scene/ShaderGraph/ShaderGraph.h"
 #include "Scene/ShaderGraph/ShaderNode.h"
 
-#include "Support/NumberedName.h"
 #include "Support/RateReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -78,7 +78,7 @@ Chain &Build(const std::array<int, kNodes> &modes, std::map<const void *, std::u
     g->SetValue("emission_color", c.color, false);
     std::string previous = "globals";
     for (int i = 0; i < kNodes; ++i) {
-        const std::string name = bench::Numbered("a", i);
+        const std::string name = utility::Numbered("a", i);
         auto &node = c.graph.CreateNode("arithmetic", name);
         node->SetValue("mode", modes[i], false);
         c.y[i] = YOf(i);
@@ -253,7 +253,7 @@ SurfaceChain &Surface() {
         g->SetValue("emission_color", s.color, false);
         std::string previous = "globals";
         for (int i = 0; i < kNodes; ++i) {
-            const std::string name = bench::Numbered("a", i);
+            const std::string name = utility::Numbered("a", i);
             auto &node = s.material->CreateNode("arithmetic", name);
             node->SetValue("mode", kMixedModes[i], false);
             s.y[i] = YOf(i);

@@ -54,9 +54,7 @@ const std::string &PatchesTexture() {
 const float3 kAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 const char *const kAxisNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 
-std::string Vector(const float3 &v) {
-    return Concat("(", std::to_string(v.x), ", ", std::to_string(v.y), ", ", std::to_string(v.z), ")");
-}
+std::string Vector(const float3 &v) { return Tuple(v.x, v.y, v.z); }
 
 // Two unit vectors across `n` with a x b = n.
 void Across(const float3 &n, float3 &a, float3 &b) {

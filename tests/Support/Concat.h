@@ -6,7 +6,8 @@
 // right: at -O3 g++ 12 reads the insert those make as an overlapping copy
 // of unbounded length (-Wrestrict) where none is; appending it reads right.
 
-#include <concepts>
+#include "Internal/Utility/StringUtils.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,14 @@ std::string Concat(const Pieces &...pieces) {
     return text;
 }
 
-// Numbered("l", 3) == "l3": the names of the lights, nodes and prims a test
-// makes in a loop.
-template <std::integral Integer>
-std::string Numbered(std::string_view prefix, Integer n) {
-    return Concat(prefix, std::to_string(n));
+// "(x, y, z)", each with std::to_string's six decimals: a tuple of a stage's
+// or a scene's text.
+inline std::string Tuple(double x, double y, double z) {
+    return Concat("(", std::to_string(x), ", ", std::to_string(y), ", ", std::to_string(z), ")");
 }
+
+// Numbered("l", 3) == "l3": the names of the lights, nodes and prims a test
+// makes in a loop (the core's own).
+using utility::Numbered;
 
 } // namespace orvane::test

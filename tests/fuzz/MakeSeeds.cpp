@@ -19,6 +19,7 @@
 #include "Scene/Files/PlySupport.h"
 #include "Scene/Files/SceneDescriptionTestScene.h"
 #include "fuzz/ShaderCacheStore.h"
+#include "Internal/Support/TempFolder.h"
 
 #include "PtexTestWriter.h"
 #include "SceneArchives.h"
@@ -61,8 +62,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -184,8 +183,7 @@ std::vector<uint8_t> CacheOf(const fs::path &work, Texture &texture) {
     WriteFile(source, "source");
     const std::string cache = (work / "source.kstx").string();
     Texture::SaveCompressionFile(source, texture, cache);
-    std::ifstream in(cache, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes = FileBytes(cache);
     if (bytes.size() < 32) throw std::runtime_error("no cache file written");
     return bytes;
 }
@@ -571,9 +569,8 @@ int main(int argc, char **argv) {
     }
     // A folder of this run's own: runs of two builds (a check among them)
     // may overlap.
-    const fs::path work = fs::temp_directory_path() / ("orvane-fuzz-seeds-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    const test::TempFolder folder;
+    const fs::path &work = folder.path;
     SeedFolder seeds(check);
     try {
         SceneSeeds(seeds, root / "SceneFile");
@@ -596,9 +593,7 @@ int main(int argc, char **argv) {
 #endif
     } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
-        fs::remove_all(work);
         return 1;
     }
-    fs::remove_all(work);
     return seeds.Finish(root);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Small string helpers of the core, exported for the plug-ins.
 
+#include <concepts>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -29,5 +31,17 @@ void StringSplit(const std::string &text, const std::string &delimiter, std::vec
 
 // Removes leading and trailing spaces (code 32 only) in place.
 void StringTrim(std::string &text);
+
+// Numbered("l", 3) == "l3": the names of things made in a loop (a layer's
+// inputs, a test's or a benchmark's lights and nodes). Appended to the
+// prefix, not written as "l" + std::to_string(i): at -O3 g++ 12 reads the
+// insert that + makes as an overlapping copy of unbounded length
+// (-Wrestrict) where none is.
+template <std::integral Integer>
+std::string Numbered(std::string_view prefix, Integer n) {
+    std::string name(prefix);
+    name.append(std::to_string(n));
+    return name;
+}
 
 } // namespace orvane::utility

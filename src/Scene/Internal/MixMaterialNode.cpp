@@ -2,6 +2,7 @@
 
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/NodeRegistry.h"
+#include "Internal/Utility/StringUtils.h"
 #include "Scene/Internal/SurfaceLinks.h"
 
 #include <algorithm>
@@ -65,9 +66,7 @@ void AddScaledStep(const uint32_t *ops, const PlanLane &lane) {
 template <size_t N>
 std::array<std::string, N> Numbered(const char *prefix) {
     std::array<std::string, N> names;
-    // Appended piece by piece: g++ 12 misreads a chain of + that starts at
-    // a literal as writing past its string.
-    for (size_t i = 0; i < N; ++i) names[i].append(prefix).append(std::to_string(i));
+    for (size_t i = 0; i < N; ++i) names[i] = utility::Numbered(prefix, i);
     return names;
 }
 

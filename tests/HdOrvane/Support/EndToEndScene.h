@@ -44,9 +44,7 @@ inline std::string CameraText(const std::string &name = "camera", const std::str
 // The rect light, its intensity scaled by `scale`; another of the same
 // light named `name`, with `extra` inside its definition.
 inline std::string LightText(float scale = 1.0f, const std::string &name = "light", const std::string &extra = {}) {
-    auto v = [](const compute::float3 &c) {
-        return Concat("(", std::to_string(c.x), ", ", std::to_string(c.y), ", ", std::to_string(c.z), ")");
-    };
+    auto v = [](const compute::float3 &c) { return Tuple(c.x, c.y, c.z); };
     return "def RectLight \"" + name + "\"\n{\n" + extra +
            "    float inputs:width = " + std::to_string(lightWidth) + "\n"
            "    float inputs:height = " + std::to_string(lightHeight) + "\n"

@@ -28,9 +28,7 @@ constexpr double albedo = 0.5;
 // The pictures' width and height in pixels.
 constexpr uint32_t film = 16;
 
-inline std::string Vec(double x, double y, double z) {
-    return Concat("(", std::to_string(x), ", ", std::to_string(y), ", ", std::to_string(z), ")");
-}
+inline std::string Vec(double x, double y, double z) { return Tuple(x, y, z); }
 
 // A light prim of `type` named "light" with `inputs` (attribute lines),
 // moved to `at` and turned by `rotate` (degrees about X, Y, Z).
