@@ -54,3 +54,34 @@ function(orvane_unsanitized target)
     target_link_options(${target} PRIVATE -fno-sanitize=all)
   endif()
 endfunction()
+
+# orvane_sanitizer_options(<target>): the program <target>, built with a
+# sanitizer, takes the sanitizer runtimes' options of
+# tests/sanitizers/RuntimeOptions.cpp, the same however it is started
+# (CTest, the scripts, by hand). The source is compiled with the target's
+# own options, so that it sees which sanitizer the target has.
+set(ORVANE_SANITIZER_OPTIONS_SOURCE "${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/RuntimeOptions.cpp")
+get_filename_component(ORVANE_SANITIZER_FILES "${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers" ABSOLUTE)
+function(orvane_sanitizer_options target)
+  target_sources(${target} PRIVATE ${ORVANE_SANITIZER_OPTIONS_SOURCE})
+  set_source_files_properties(${ORVANE_SANITIZER_OPTIONS_SOURCE} TARGET_DIRECTORY ${target} PROPERTIES
+    COMPILE_DEFINITIONS "ORVANE_SANITIZER_FILES=\"${ORVANE_SANITIZER_FILES}\"")
+endfunction()
+
+# orvane_sanitized_programs(): in the sanitizer builds, every program that
+# keeps the sanitizers takes their options (above). Called last in the
+# top-level CMakeLists.txt, once every target exists.
+include(BuildTargets)
+function(orvane_sanitized_programs)
+  if(NOT CMAKE_BUILD_TYPE MATCHES "^(Sanitize|ThreadSanitize)$")
+    return()
+  endif()
+  orvane_build_targets(targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(unsanitized ${target} ORVANE_UNSANITIZED)
+    if(type STREQUAL "EXECUTABLE" AND NOT unsanitized)
+      orvane_sanitizer_options(${target})
+    endif()
+  endforeach()
+endfunction()

@@ -53,9 +53,15 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:max_allocation_size_mb=2048"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+# Over the options every sanitized program has
+# (tests/sanitizers/RuntimeOptions.cpp: the suppressions, no guessing at
+# dynamic TLS blocks, which once crashed the leak check at exit, and the
+# suite's checks), the allocation limit above; and the suite's three
+# costlier checks are left to the suite, which runs every seed and
+# regression under them (fuzz.<target>.*): a fake stack frame for every
+# call, whole-string checks and the initialization-order check cost the
+# bounded runs 5 to 30 % of their executions.
+export ASAN_OPTIONS="allocator_may_return_null=1:max_allocation_size_mb=2048:detect_stack_use_after_return=0:strict_string_checks=0:check_initialization_order=0"
 run() {
   local name=$1 corpus=$build/fuzz/corpus/$1 crashes=$build/fuzz/crashes/$1 log=$build/fuzz/$1.log status=0
   local inputs=("$corpus")

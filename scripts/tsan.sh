@@ -73,7 +73,8 @@ mapfile -t programs < <(printf '%s\n' "${programs[@]}" | sort -u)
 "$root/scripts/setup.sh" "$build" ThreadSanitize -DORVANE_WARNINGS_AS_ERRORS="$(switch "${ORVANE_WARNINGS_AS_ERRORS:-}")"
 cmake --build "$build" -j "$jobs" --target "${programs[@]}"
 export ORVANE_TEST_PATH_DIVISOR=${ORVANE_TEST_PATH_DIVISOR:-8}
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$root/tests/sanitizers/tsan.supp"
+# ThreadSanitizer's options, its suppressions among them, are compiled into
+# every program of this build (tests/sanitizers/RuntimeOptions.cpp).
 export ORVANE_TEST_DATA=$root/tests/data
 # Each run in a folder of its own: tests that write next to themselves
 # must not meet another run's files.
