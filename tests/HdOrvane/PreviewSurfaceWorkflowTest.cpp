@@ -20,6 +20,7 @@
 // than the dome sends (it never reads above 1) and a white metal reflects
 // all of it (1 within 1 %).
 
+#include "Support/Concat.h"
 #include "Support/HydraSession.h"
 #include "Support/PreviewStages.h"
 #include "Support/SphereStages.h"
@@ -204,6 +205,44 @@ TEST_P(PreviewSurfaceWorkflow, AWhiteSurfaceReflectsNoMoreThanTheDome) {
     }
 }
 
+// Under GI caching a white metal reflects the whole dome at every roughness
+// (docs/rendering.md's row of integrator 4): its four light samples count
+// nothing of a mirror's lobe and almost nothing of a lobe of roughness 0.1,
+// so the mirror ray, which leaves the scene here, carries the dome for the
+// share of the lobe that they leave it, all of it up to roughness 0.1 and
+// none from 0.3. The mirrors read 1 within 0.5 per cent (a 1 per cent loss
+// fails) at a few samples a pixel; the light samples' estimate of a lobe of
+// roughness 0.3 is noisy (a few large samples where one meets the lobe),
+// 1 within 4 standard errors (some 2 per cent) at 256 samples, that of 0.6
+// within 0.5 per cent at 128. No ring of the disc reads above 1 by more
+// than its noise.
+TEST_P(PreviewSurfaceWorkflow, AWhiteMetalReflectsTheWholeDomeUnderGICaching) {
+    struct Case {
+        const char *roughness;
+        int samples;
+        double noise; // the largest four standard errors of the disc's mean that show the bound
+    };
+    for (const Case &c : {Case{"0", 16, 0.0025}, Case{"0.1", 16, 0.0025}, Case{"0.3", 256, 0.03},
+                          Case{"0.6", 128, 0.004}}) {
+        SCOPED_TRACE(std::string("roughness ") + c.roughness);
+        const std::string look = Look(Concat("        float inputs:metallic = 1\n"
+                                             "        color3f inputs:diffuseColor = (1, 1, 1)\n"
+                                             "        float inputs:roughness = ",
+                                             c.roughness, "\n"));
+        const std::vector<compute::float4> picture = sphere::Render(sphere::Stage(look), GetParam(), c.samples, 4);
+        const sphere::DiscReading disc = sphere::ReadDisc(picture, 0);
+        EXPECT_NEAR(disc.mean, 1.0, 0.005 + 4.0 * disc.error) << disc.mean << " +- " << disc.error;
+        EXPECT_LT(4.0 * disc.error, c.noise * NoiseWidening(c.samples)) << "too noisy to show the bound";
+        for (const sphere::Ring &ring : {sphere::Ring{0.0, 0.5}, sphere::Ring{0.5, 0.8}, sphere::Ring{0.8, 0.95}}) {
+            const sphere::DiscReading r = sphere::ReadDisc(picture, 0, ring);
+            EXPECT_LE(r.mean, 1.0 + 4.0 * r.error + 1e-3)
+                << "the ring from " << ring.from << " to " << ring.to << ": " << r.mean << " +- " << r.error;
+        }
+        std::printf("statistic: integrator 4: a white metal of roughness %s reads %.4f (+- %.4f) under the dome\n",
+                    c.roughness, disc.mean, disc.error);
+    }
+}
+
 // A smooth clearcoat over a surface that reflects nothing else (the
 // specular workflow's black of no specular colour) mirrors what faces it, a
 // wall of emission 1 behind the camera, at the coat's 0.04 near normal
@@ -229,6 +268,44 @@ TEST_P(PreviewSurfaceWorkflow, AClearcoatOverBlackReflectsUnderEveryIntegrator) 
         EXPECT_NEAR(centre.mean, 0.04, bound) << centre.mean << " +- " << centre.error;
         std::printf("statistic: integrator %d: a clearcoat over black reflects %.5f of a wall of emission 1\n",
                     integrator, centre.mean);
+    }
+}
+
+// A smooth white metal mirrors such a wall, one that reflects nothing (of
+// index 1), whole, at every view cosine whose mirror ray meets it: 1 near
+// normal incidence (the disc within 0.25 of its centre, cosines above
+// 0.97) and from there to 0.87 (the ring to 0.5), as a mirror's reflection
+// takes no cosine. The path tracer within 1 per cent. GI caching brings the
+// wall through its secondary filter, which near the wall's reflected edge
+// (at 0.62) spreads the dark beyond it over a few pixels: within 1 per cent
+// at the centre, 4 per cent over the ring (it reads 0.966); a reflectance
+// scaled by the view cosine read 0.984 and 0.889.
+TEST_P(PreviewSurfaceWorkflow, AWhiteMetalMirrorsAWallWhole) {
+    const std::string look = Look("        float inputs:metallic = 1\n"
+                                  "        color3f inputs:diffuseColor = (1, 1, 1)\n"
+                                  "        float inputs:roughness = 0\n");
+    const std::string wall =
+        preview::Material("glow", "        color3f inputs:diffuseColor = (0, 0, 0)\n        float inputs:ior = 1\n"
+                                  "        color3f inputs:emissiveColor = (1, 1, 1)\n") +
+        preview::Quad({.name = "wall", .x0 = -50, .x1 = 50, .y0 = -50, .y1 = 50, .z = 12, .down = true,
+                       .material = "glow", .stName = ""});
+    const std::string stage = sphere::Stage(look, wall);
+    struct Case {
+        sphere::Ring ring;
+        double giBound; // GI caching's
+    };
+    for (const int integrator : {0, 4}) {
+        SCOPED_TRACE("integrator " + std::to_string(integrator));
+        const std::vector<compute::float4> picture = sphere::Render(stage, GetParam(), 16, integrator);
+        for (const Case &c : {Case{{0.0, 0.25}, 0.01}, Case{{0.25, 0.5}, 0.04}}) {
+            const sphere::DiscReading r = sphere::ReadDisc(picture, 0, c.ring);
+            const double bound = integrator == 4 ? c.giBound : 0.01 + 4.0 * r.error;
+            EXPECT_NEAR(r.mean, 1.0, bound) << "the ring from " << c.ring.from << " to " << c.ring.to << ": "
+                                            << r.mean << " +- " << r.error;
+            std::printf("statistic: integrator %d: a white mirror reflects %.4f (+- %.4f) of a wall of emission 1 "
+                        "from %.2f to %.2f\n",
+                        integrator, r.mean, r.error, c.ring.from, c.ring.to);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
+#include "Integrator/Internal/Kernels/Path/NextBounce.h"
 #include "Integrator/Internal/Kernels/Path/StochasticOpacity.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
@@ -160,6 +161,15 @@ float3 LightsSeen(const AurenStageContext &context, const Ray &ray, float tHit, 
     const bool asTheCamera = !background && pdf == kCameraRayPdf;
     context.lightSampler->EvaluateScatterLight(origin, context.resource, ray_origin(ray), ray_direction(ray), tHit,
                                                pdf, add, 0u, 0u, background, asTheCamera);
+    return seen;
+}
+
+float3 LightsMirrored(const AurenStageContext &context, const ShaderGlobals &sg, const Ray &ray, float tHit) {
+    if (!context.lightingAvailable || context.lightSampler == nullptr) return float3{0.0f};
+    float3 seen{0.0f};
+    const auto add = [&seen](const float3 &, const float3 &specular, uint32_t) { seen = seen + specular; };
+    context.lightSampler->EvaluateScatterLight(sg, context.resource, ray_origin(ray), ray_direction(ray), tHit,
+                                               kDeltaPdf, add, sg.lightingSet, 0u, false, false);
     return seen;
 }
 

@@ -209,6 +209,16 @@ compute::float3 EstimateDirectLighting(const AurenStageContext &context, HitShad
 compute::float3 LightsSeen(const AurenStageContext &context, const compute::Ray &ray, float tHit, bool background,
                            float pdf);
 
+// The lights that the mirror ray `ray` of the hit `sg` meets before tHit
+// (tHit >= 1e8: the ray left the scene, and the dome and the other infinite
+// lights count), as a specular bounce of the hit's light-link set sees
+// them (each light's specular multiplier), each in full: a mirror lobe
+// leaves light sampling no density to weigh them against. GI shading weighs
+// them by the share of the hit's lobes that it takes from its light samples
+// (MirrorShare.h).
+compute::float3 LightsMirrored(const AurenStageContext &context, const ShaderGlobals &sg, const compute::Ray &ray,
+                               float tHit);
+
 // The closest surface along `ray` (skipping the given hit) and, when the
 // scene has media, the walk through them up to it into `medium` (left zero
 // otherwise): `volume` is the path's nested-volume state, entered and left

@@ -8,10 +8,12 @@
 // GI shading shades the primary hit: what the camera ray sees on its way
 // (the lights and the dome, in full; splats in front of the hit take the
 // pixel, left transparent, as in the path tracers), the hit's emission,
-// four light samples (reported to the
-// light sampler), the probes' diffuse term, and a reflection term that
-// blends the filtered secondary radiance, Fresnel-weighted, with the probes'
-// specular term by roughness. It writes the sample into "beauty", "depth",
+// four light samples (reported to the light sampler), the lights and the
+// dome that the mirror ray meets, for the share of the hit's near-mirror
+// lobes that the light samples leave to it (MirrorShare.h), the probes'
+// diffuse term, and a reflection term that blends the filtered secondary
+// radiance, Fresnel-weighted, with the probes' specular term by roughness.
+// It writes the sample into "beauty", "depth",
 // "diffuse indirect", "specular indirect", "albedo" (the surface's albedo,
 // as the path tracers write it for the denoiser) and "background", each
 // weighted by the sample's accumulation weight (AurenIntegrator.h). It ends
@@ -21,17 +23,23 @@
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+#include "Integrator/Internal/Integrators/AurenRT/MirrorShare.h"
 
+#include "Integrator/Internal/BSDF/ClosureTransform.h"
+#include "Integrator/Internal/BSDF/SpecularShare.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Film/FirstHitAOVs.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Internal/Records/BSDFType.h"
+#include "Internal/Records/LightShape.h"
 #include "Scene/Camera.h"
 
 #include <orvane/compute/Device.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -78,6 +86,30 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     const float3 total = (emission + direct + diffuseP + specularP) * chain.secondaryWeight *
                          MediaTransmittance(ctx, ray_origin(ray), d, hit.committed_ray_t, lcg);
     ctx.secondaryRadiance[i] = float4{total.x, total.y, total.z, 1.0f};
+}
+
+// The share of the primary hit's lobes that its mirror ray carries: of the
+// layered BSDFs' specular and coat lobes (whose closures SpecularShare.h
+// reads), none of the others'.
+bsdf::SpecularShare MirrorShareAt(const HitShading &shading) {
+    const bool layered = shading.bsdfId == BSDF_STANDARD_SURFACE || shading.bsdfId == BSDF_VRAY_MATERIAL;
+    if (shading.bsdf == nullptr || !layered) return {};
+    return MirrorShareOf(shading.closure);
+}
+
+// The lights the pixel's mirror ray meets (LightsMirrored), times what the
+// cut-outs and the media on its way let through of them.
+float3 MirroredLights(const AurenStageContext &ctx, const ShaderGlobals &sg, uint32_t i, SamplerState &sampler) {
+    const CommittedHit &secondary = ctx.secondaryHits[i];
+    const Ray &ray = ctx.secondaryRays[i];
+    const float tHit = secondary.miss() ? kEscapeLength : secondary.committed_ray_t;
+    const float3 lights = LightsMirrored(ctx, sg, ray, tHit);
+    if (all(lights == float3{0.0f})) return lights;
+    // Past the scene the media are charged as far as a shadow ray to the
+    // dome would be.
+    return lights * ctx.cameraChains[i].secondaryWeight *
+           MediaTransmittance(ctx, ray_origin(ray), ray_direction(ray), std::min(tHit, kInfiniteLightDistance),
+                              sampler);
 }
 
 // The end of the pixel's camera path: "beauty" gets the radiance (and
@@ -161,28 +193,43 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
     const float3 d = ray_direction(ray);
     HitShading shading;
     ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, chain.time, shading);
-    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true, chain.time);
-    const SphericalGaussian D = DiffuseLobe(shading);
-    const SphericalGaussian S = SpecularLobe(shading, d, kPrimaryMaxLambda);
     // The surface's albedo, as the other integrators give the denoiser.
     const float3 albedo = ClosureAlbedo(shading.closure, shading.sg.rayDirection, shading.sg.normal);
     WriteSampleAOV(ctx, ctx.albedo, i, albedo, 1.0f, w);
+    // The mirror ray carries the direct light of the near-mirror lobes
+    // (MirrorShare.h): what their share reflects, and the light samples
+    // evaluate the closure less it.
+    const bsdf::SpecularShare share = MirrorShareAt(shading);
+    const bool mirrors = share.specular > 0.0f || share.coat > 0.0f;
+    float3 mirrorReflectance{0.0f};
+    if (mirrors) {
+        mirrorReflectance = bsdf::SpecularShareReflectance(
+            shading.closure, bsdf::LayerCosine(shading.sg.rayDirection, shading.sg.normal), share);
+        bsdf::RemoveSpecularShare(shading.closure, share);
+    }
+    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true, chain.time);
+    const float3 mirrored = mirrors ? mirrorReflectance * MirroredLights(ctx, shading.sg, i, lcg) : float3{0.0f};
+    const SphericalGaussian D = DiffuseLobe(shading);
+    const SphericalGaussian S = SpecularLobe(shading, d, kPrimaryMaxLambda);
     float3 diffuseP{0.0f}, specularP{0.0f};
     LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
                         specularP);
     WriteSampleAOV(ctx, ctx.diffuseIndirect, i, diffuseP, 1.0f, w);
     float3 R = ctx.filteredRadiance[i].xyz();
     WriteSampleAOV(ctx, ctx.specularIndirect, i, R, 1.0f, w);
-    // Schlick's Fresnel about the view angle.
+    // Schlick's Fresnel about the view angle, from the lobe's reflectance at
+    // normal incidence. (Not that times the view cosine: a mirror's
+    // reflection takes no cosine, and with it a white mirror reflected 0.89
+    // of a white wall at view cosines of 0.87 to 0.97.)
     const float c = std::abs(dot(d, shading.normal));
     const float t = 1.0f - c;
     const float t5 = t * (t * t) * (t * t);
-    const float3 F = lerp(c * S.color, float3{1.0f}, t5);
+    const float3 F = lerp(S.color, float3{1.0f}, t5);
     R = R * F;
     const float r = shading.roughness;
     const float3 reflection = R + r * (specularP - R);
     const float3 result =
-        seen + chain.throughput * (shading.closure.emission + direct + diffuseP + reflection);
+        seen + chain.throughput * (shading.closure.emission + direct + mirrored + diffuseP + reflection);
     FinishCameraPath(ctx, frame, camera, i, result, 1.0f, sampleWeight);
 }
 
