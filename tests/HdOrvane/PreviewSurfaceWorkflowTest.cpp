@@ -44,6 +44,16 @@ std::string Colour(const float3 &c) { return preview::Vec(c.x, c.y, c.z); }
 // The material /World/look: a preview surface of `inputs`.
 std::string Look(const std::string &inputs) { return preview::Material("look", inputs); }
 
+// What lights the sphere instead of the dome: a black wall of emission 1
+// behind the camera, wide enough to fill what the disc's middle mirrors,
+// of the preview surface's other `inputs` besides.
+std::string Wall(const std::string &inputs = "") {
+    return preview::Material("glow", Concat("        color3f inputs:diffuseColor = (0, 0, 0)\n", inputs,
+                                            "        color3f inputs:emissiveColor = (1, 1, 1)\n")) +
+           preview::Quad({.name = "wall", .x0 = -50, .x1 = 50, .y0 = -50, .y1 = 50, .z = 12, .down = true,
+                          .material = "glow", .stName = ""});
+}
+
 // A mirror's reading, the same at every sample but for where in its pixel
 // each falls: within 0.5 % of what is expected (a 1 % loss fails), and a
 // floor of 1e-5 for a reading near 0.
@@ -254,12 +264,7 @@ TEST_P(PreviewSurfaceWorkflow, AClearcoatOverBlackReflectsUnderEveryIntegrator) 
         Look("        int inputs:useSpecularWorkflow = 1\n        color3f inputs:specularColor = (0, 0, 0)\n"
              "        color3f inputs:diffuseColor = (0, 0, 0)\n        float inputs:clearcoat = 1\n"
              "        float inputs:clearcoatRoughness = 0\n");
-    const std::string wall =
-        preview::Material("glow", "        color3f inputs:diffuseColor = (0, 0, 0)\n"
-                                  "        color3f inputs:emissiveColor = (1, 1, 1)\n") +
-        preview::Quad({.name = "wall", .x0 = -50, .x1 = 50, .y0 = -50, .y1 = 50, .z = 12, .down = true,
-                       .material = "glow", .stName = ""});
-    const std::string stage = sphere::Stage(look, wall);
+    const std::string stage = sphere::Stage(look, Wall());
     for (const int integrator : {0, 1, 3, 4}) {
         SCOPED_TRACE("integrator " + std::to_string(integrator));
         const std::vector<compute::float4> picture = sphere::Render(stage, GetParam(), 64, integrator);
@@ -284,12 +289,7 @@ TEST_P(PreviewSurfaceWorkflow, AWhiteMetalMirrorsAWallWhole) {
     const std::string look = Look("        float inputs:metallic = 1\n"
                                   "        color3f inputs:diffuseColor = (1, 1, 1)\n"
                                   "        float inputs:roughness = 0\n");
-    const std::string wall =
-        preview::Material("glow", "        color3f inputs:diffuseColor = (0, 0, 0)\n        float inputs:ior = 1\n"
-                                  "        color3f inputs:emissiveColor = (1, 1, 1)\n") +
-        preview::Quad({.name = "wall", .x0 = -50, .x1 = 50, .y0 = -50, .y1 = 50, .z = 12, .down = true,
-                       .material = "glow", .stName = ""});
-    const std::string stage = sphere::Stage(look, wall);
+    const std::string stage = sphere::Stage(look, Wall("        float inputs:ior = 1\n"));
     struct Case {
         sphere::Ring ring;
         double giBound; // GI caching's
