@@ -19,14 +19,7 @@ export ORVANE_TEST_PATH_DIVISOR=${ORVANE_TEST_PATH_DIVISOR:-8}
 # The sanitizer runtimes' options are compiled into every sanitized program
 # (tests/sanitizers/RuntimeOptions.cpp), so that ctest run by hand in
 # build-sanitize, or a test program started by hand, checks as this run
-# does. Among them, intercept_tls_get_addr=0: the runtime's own record of
-# the dynamic TLS blocks of modules loaded at run time (pixkit's
-# OpenImageIO module) guesses at each block's bounds from its address, and
-# a block that lands 16 bytes past a 4 KiB boundary made LeakSanitizer's
-# tracer scan a range that is no memory and crash at exit ("Tracer caught
-# signal 11"), on some machines and not others. Of the ways out this one
-# keeps every check: LeakSanitizer still finds the blocks (allocations of
-# the dynamic loader's) and scans them for pointers without that record,
-# every program stays sanitized, and no leak is suppressed. docs/testing.md says more; the
-# LeakSanitizer.* tests prove that a leak is still reported.
+# does; among them intercept_tls_get_addr=0, which keeps LeakSanitizer's
+# tracer from crashing at exit on some machines (the file says why, and why
+# that mending keeps every check; docs/testing.md more).
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200 "$@"

@@ -40,15 +40,13 @@ namespace detail {
 
 // The rough specular lobe's albedo at the view cosine mu for the Fresnel
 // weight F, its single and multiple scattering as EvaluateMicrofacet adds
-// them: F E(mu) + F^2 Eavg / (1 - F (1 - Eavg)) (1 - E(mu)). The second
-// term is not linear in F: a share s of the lobe, whose rest keeps 1 - s of
-// its weights, reflects this albedo at F less that at (1 - s) F, not s
-// times it.
+// them: F E(mu) + the multiple-scattering Fresnel times (1 - E(mu)). The
+// second term is not linear in F: a share s of the lobe, whose rest keeps
+// 1 - s of its weights, reflects this albedo at F less that at (1 - s) F,
+// not s times it.
 inline compute::float3 RoughSpecularAlbedo(const compute::float3 &F, float mu, float roughness) noexcept {
     const float E = MicrofacetAlbedo(mu, roughness);
-    const float x = compute::clamp(1.0f - MicrofacetAverageAlbedo(roughness), 0.0001f, 0.9999f);
-    const compute::float3 multiple = (F * F * (1.0f - x)) / (compute::float3{1.0f} - F * x);
-    return F * E + multiple * (1.0f - E);
+    return F * E + MultipleScatteringFresnel(F, MultipleScatteringShare(roughness)) * (1.0f - E);
 }
 
 } // namespace detail
@@ -63,10 +61,10 @@ inline compute::float3 SpecularShareReflectance(const SurfaceClosure &c, float m
     if (share.specular > 0.0f) {
         const float3 &metal = c.metalnessTransmissionSheen, &dielectric = c.specularBaseSubsurface;
         if (IsSmoothRoughness(c.specularRoughness)) {
-            // The mirror's reflectance, as SampleMicrofacet gives it: linear
-            // in the weights.
-            const float3 F = c.specularColor * metal + (SpecularFresnel(c)(mu) * c.reflectionColor) * dielectric;
-            reflected = F * share.specular;
+            // Linear in the weights.
+            reflected =
+                MirrorReflectance(mu, metal, dielectric, SpecularFresnel(c), c.specularColor, c.reflectionColor) *
+                share.specular;
         } else {
             const float3 F =
                 MicrofacetFresnel(mu, metal, dielectric, SpecularFresnel(c), ClosureConductor(c), c.reflectionColor);

@@ -210,8 +210,8 @@ compute::float3 LightsSeen(const AurenStageContext &context, const compute::Ray 
                            float pdf);
 
 // The lights that the mirror ray `ray` of the hit `sg` meets before tHit
-// (tHit >= 1e8: the ray left the scene, and the dome and the other infinite
-// lights count), as a specular bounce of the hit's light-link set sees
+// (tHit >= kInfiniteLightDistance: the ray left the scene, and the dome and
+// the other infinite lights count), as a specular bounce of the hit's light-link set sees
 // them (each light's specular multiplier), each in full: a mirror lobe
 // leaves light sampling no density to weigh them against. GI shading weighs
 // them by the share of the hit's lobes that it takes from its light samples

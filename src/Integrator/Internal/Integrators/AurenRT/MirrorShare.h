@@ -19,6 +19,8 @@
 #include "Integrator/Internal/BSDF/SpecularShare.h"
 #include "Internal/Records/SurfaceClosure.h"
 
+#include <orvane/compute/Math.h>
+
 namespace orvane {
 
 inline constexpr float kMirrorShareFull = 0.1f;
@@ -29,9 +31,7 @@ inline constexpr float kMirrorShareNone = 0.3f;
 // roughness counts as smooth, as the BSDFs count it.
 inline float MirrorShare(float roughness) noexcept {
     if (!(roughness > kMirrorShareFull)) return 1.0f;
-    if (roughness >= kMirrorShareNone) return 0.0f;
-    const float t = (kMirrorShareNone - roughness) / (kMirrorShareNone - kMirrorShareFull);
-    return t * t * (3.0f - 2.0f * t);
+    return compute::smoothstep(kMirrorShareNone, kMirrorShareFull, roughness);
 }
 
 // The mirror ray's shares of a transformed layered closure's specular and
