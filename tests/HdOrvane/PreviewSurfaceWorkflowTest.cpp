@@ -220,20 +220,21 @@ TEST_P(PreviewSurfaceWorkflow, AWhiteSurfaceReflectsNoMoreThanTheDome) {
 // nothing of a mirror's lobe and almost nothing of a lobe of roughness 0.1,
 // so the mirror ray, which leaves the scene here, carries the dome for the
 // share of the lobe that they leave it, all of it up to roughness 0.1 and
-// none from 0.3. The mirrors read 1 within 0.5 per cent (a 1 per cent loss
-// fails) at a few samples a pixel; the light samples' estimate of a lobe of
-// roughness 0.3 is noisy (a few large samples where one meets the lobe),
-// 1 within 4 standard errors (some 2 per cent) at 256 samples, that of 0.6
-// within 0.5 per cent at 128. No ring of the disc reads above 1 by more
-// than its noise.
+// none from 0.3. Every case reads 1 within 0.5 per cent and four standard
+// errors that together stay below 1 per cent, so a 1 per cent loss or gain
+// fails: the mirrors at a few samples a pixel; the light samples' estimate
+// of a lobe of roughness 0.3 is noisy (a few large samples where one meets
+// the lobe) and takes 2,048; at 0.2, where the mirror ray and the light
+// samples each carry about half the lobe, 4,096; 0.6 takes 128. No ring of
+// the disc reads above 1 by more than its noise.
 TEST_P(PreviewSurfaceWorkflow, AWhiteMetalReflectsTheWholeDomeUnderGICaching) {
     struct Case {
         const char *roughness;
         int samples;
         double noise; // the largest four standard errors of the disc's mean that show the bound
     };
-    for (const Case &c : {Case{"0", 16, 0.0025}, Case{"0.1", 16, 0.0025}, Case{"0.3", 256, 0.03},
-                          Case{"0.6", 128, 0.004}}) {
+    for (const Case &c : {Case{"0", 16, 0.0025}, Case{"0.1", 16, 0.0025}, Case{"0.2", 4096, 0.005},
+                          Case{"0.3", 2048, 0.005}, Case{"0.6", 128, 0.004}}) {
         SCOPED_TRACE(std::string("roughness ") + c.roughness);
         const std::string look = Look(Concat("        float inputs:metallic = 1\n"
                                              "        color3f inputs:diffuseColor = (1, 1, 1)\n"

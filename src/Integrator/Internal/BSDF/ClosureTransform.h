@@ -183,6 +183,15 @@ inline DielectricFresnel SpecularFresnel(const SurfaceClosure &c) noexcept {
     return DielectricFresnel{c.specularIOR, c.specularSchlick};
 }
 
+// The colour weight of a transformed closure's specular lobe: its
+// dielectric part's reflection colour and its metal part's colour, each by
+// its weight. Always inlined: left to itself g++ took the V-Ray-style
+// BSDF's sampling 0.6 % longer through it (callgrind, instructions per
+// call; it stopped inlining the lobe's rotation), for the same floats.
+[[gnu::always_inline]] inline float3 SpecularLobeWeight(const SurfaceClosure &c) noexcept {
+    return c.specularBaseSubsurface * c.reflectionColor + c.metalnessTransmissionSheen * c.specularColor;
+}
+
 inline ConductorIndex ClosureConductor(const SurfaceClosure &c) noexcept {
     return {c.conductorIndex, c.conductorExtinction};
 }

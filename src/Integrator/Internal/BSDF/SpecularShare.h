@@ -90,9 +90,7 @@ inline void RemoveSpecularShare(SurfaceClosure &c, const SpecularShare &share) n
 // The share with nothing of a lobe that the closure does not have (of no
 // weight): a share of neither lobe leaves the closure as it is.
 inline SpecularShare PresentShare(const SurfaceClosure &c, SpecularShare share) noexcept {
-    const compute::float3 specular =
-        c.specularBaseSubsurface * c.reflectionColor + c.metalnessTransmissionSheen * c.specularColor;
-    if (!(compute::reduce_max(specular) > 0.0f)) share.specular = 0.0f;
+    if (!(compute::reduce_max(SpecularLobeWeight(c)) > 0.0f)) share.specular = 0.0f;
     if (!(c.coat > 0.0f)) share.coat = 0.0f;
     return share;
 }

@@ -88,7 +88,7 @@ inline ClosureLobeWeights LobeWeightsOf(const SurfaceClosure &c, float sssFactor
     ClosureLobeWeights w;
     w.sss = reduce_max(c.subsurfaceColor) * sssFactor;
     w.trans = reduce_max(c.transmissionColor);
-    w.spec = reduce_max(c.specularBaseSubsurface * c.reflectionColor + c.metalnessTransmissionSheen * c.specularColor);
+    w.spec = reduce_max(SpecularLobeWeight(c));
     w.diff = reduce_max(c.baseColor);
     w.sheen = reduce_max(c.sheenColor);
     return w;
@@ -219,9 +219,7 @@ inline void AccumulateSpecularSample(const compute::float3 &wo_l, const SurfaceC
     EvaluateMicrofacet(acc.wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
                        SpecularFresnel(c), ClosureConductor(c), c.reflectionColor, c.specularAnisotropy, c.specularRotation,
                        v, q);
-    v *= normal_mapped_microfacet_compensation_vray(
-        sg.normal, c.normal, std::abs(acc.wi_l.z),
-        c.metalnessTransmissionSheen * c.specularColor + c.specularBaseSubsurface * c.reflectionColor);
+    v *= normal_mapped_microfacet_compensation_vray(sg.normal, c.normal, std::abs(acc.wi_l.z), SpecularLobeWeight(c));
     if (glossyEvent == 0) glossyEvent = 2;
     acc.f_g += v;
     acc.p += q * P_spec;
@@ -278,9 +276,7 @@ inline void AccumulateSpecularEvaluation(const compute::float3 &wi_l, const comp
     EvaluateMicrofacet(wi_l, wo_l, c.specularRoughness, c.metalnessTransmissionSheen, c.specularBaseSubsurface,
                        SpecularFresnel(c), ClosureConductor(c), c.reflectionColor, c.specularAnisotropy, c.specularRotation,
                        v, q);
-    v *= normal_mapped_microfacet_compensation_vray(
-        sg.normal, c.normal, std::abs(wi_l.z),
-        c.metalnessTransmissionSheen * c.specularColor + c.specularBaseSubsurface * c.reflectionColor);
+    v *= normal_mapped_microfacet_compensation_vray(sg.normal, c.normal, std::abs(wi_l.z), SpecularLobeWeight(c));
     glossy += v;
     pdf += q * P_spec;
     glossyEvent = 2;

@@ -89,11 +89,11 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
 }
 
 // The share of the primary hit's lobes that its mirror ray carries: of the
-// layered BSDFs' specular and coat lobes (whose closures SpecularShare.h
-// reads), none of the others'.
+// standard surface's specular and coat lobes (whose closure SpecularShare.h
+// reads), none of the glass's, the gem's or the hair's. (This integrator
+// makes no BSDF of the V-Ray-style material's, AurenIntegrator::CreateBSDF.)
 bsdf::SpecularShare MirrorShareAt(const HitShading &shading) {
-    const bool layered = shading.bsdfId == BSDF_STANDARD_SURFACE || shading.bsdfId == BSDF_VRAY_MATERIAL;
-    if (shading.bsdf == nullptr || !layered) return {};
+    if (shading.bsdf == nullptr || shading.bsdfId != BSDF_STANDARD_SURFACE) return {};
     return MirrorShareOf(shading.closure);
 }
 
