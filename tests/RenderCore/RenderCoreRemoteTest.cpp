@@ -164,10 +164,13 @@ TEST_F(RenderCoreRemoteTest, BusyNodeIsSkippedForTheNext) {
     ListNodes("# two nodes\n" + busy.Address() + "\n" + free.Address() + "\n");
     auto core = std::make_unique<RenderCoreRemote>(INTEGRATOR_MEGA_KERNEL, Options());
     EXPECT_TRUE(core->IsConnected());
-    EXPECT_EQ(core->ClientId(), id);
+    const std::string clientId = core->ClientId();
     core.reset();
     EXPECT_EQ(busy.Join(), "");
     EXPECT_EQ(free.Join(), "");
+    // The node's thread writes `id` after its grant has gone out, so the id
+    // is read once the node has been joined.
+    EXPECT_EQ(clientId, id);
     EXPECT_TRUE(log.Has("[remote] node " + busy.Address() + " busy, trying next\n")) << log.Text();
 }
 
