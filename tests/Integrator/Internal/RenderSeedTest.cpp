@@ -39,7 +39,11 @@ struct RenderSetup {
     // past one 16 x 16 block, and its probes are claimed and trained by
     // many threads at once only in an image of many blocks.
     uint32_t side = 16;
+    // The scene rendered; empty: BuildScene.
+    std::function<void(MegaKernelRender &)> scene = {};
 };
+
+void BuildScene(MegaKernelRender &r);
 
 const std::vector<RenderSetup> &RenderSetups() {
     static const std::vector<RenderSetup> setups = {
@@ -90,7 +94,10 @@ Image Render(const RenderSetup &s, int seed, int threads) {
     // The default photons (2^20), fewer under the path divisor: a repeat is
     // bit for bit at any count.
     if (PathDivisor() > 1) r->Settings().setInt("photonsPerPass", DividedSamples(1 << 20));
-    BuildScene(*r);
+    if (s.scene)
+        s.scene(*r);
+    else
+        BuildScene(*r);
     Image image;
     if (r->Render(s.side, s.side, 4)) image = r->Download("beauty");
     r.reset();
@@ -118,10 +125,11 @@ TEST_P(RenderSeed, OneThreadRepeatsBitForBitAndAnotherSeedDiffers) {
 
 TEST_P(RenderSeed, SeveralThreadsRepeatBitForBit) {
     const RenderSetup &s = Case();
-    const Image one = Render(s, 7, 1), four = Render(s, 7, 4), fourAgain = Render(s, 7, 4);
+    const Image four = Render(s, 7, 4), fourAgain = Render(s, 7, 4), two = Render(s, 7, 2), one = Render(s, 7, 1);
     ASSERT_FALSE(four.empty());
     EXPECT_TRUE(SameBits(four, fourAgain)) << "the same seed at four threads";
-    EXPECT_TRUE(SameBits(one, four)) << "one thread or four";
+    EXPECT_TRUE(SameBits(four, two)) << "four threads or two";
+    EXPECT_TRUE(SameBits(four, one)) << "four threads or one";
 }
 
 // The test harness's renders take seeds of the running test's own unless a
