@@ -44,6 +44,7 @@ struct RenderSetup {
 };
 
 void BuildScene(MegaKernelRender &r);
+void BuildSlattedLightsScene(MegaKernelRender &r);
 
 const std::vector<RenderSetup> &RenderSetups() {
     static const std::vector<RenderSetup> setups = {
@@ -69,6 +70,11 @@ const std::vector<RenderSetup> &RenderSetups() {
              return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{chains, 8u, chains / 16u + 1u});
          }},
         {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true, 64},
+        // The BVH-RIS light sampler's learned visibility, at an image of
+        // several blocks: what a pass reads must not depend on what other
+        // threads recorded in it.
+        {"mega-kernel, BVH-RIS lights", INTEGRATOR_MEGA_KERNEL, {}, false, 64, BuildSlattedLightsScene},
+        {"wavefront, BVH-RIS lights", INTEGRATOR_WAVEFRONT, {}, false, 64, BuildSlattedLightsScene},
     };
     return setups;
 }
@@ -80,6 +86,30 @@ void BuildScene(MegaKernelRender &r) {
     r.AddRectLight("light", float3{0.0f, 0.0f, 2.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f,
                    1.0f, float3{4.0f});
     r.SetCamera(float3{0.0f, 0.0f, 3.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 1.0f);
+}
+
+// A floor under sixteen small rect lights, with slats between them that shade
+// part of the floor from part of the lights: a tree of several leaves, and
+// shadow rays whose outcomes the BVH-RIS sampler learns from.
+void BuildSlattedLightsScene(MegaKernelRender &r) {
+    r.Settings().depth = 3;
+    r.Settings().lightSamplerType = LIGHT_SAMPLER_BVH_RIS;
+    r.AddMaterial("grey", SurfaceSpec{float3{0.5f}});
+    r.AddSquareZ("floor", 0.0f, 3.0f, float3{0.0f, 0.0f, 1.0f}, "grey");
+    for (int i = 0; i < 3; ++i) {
+        const float x = -1.2f + 1.2f * static_cast<float>(i);
+        r.AddQuad("slat" + std::to_string(i),
+                  {float3{x - 0.3f, -2.0f, 1.5f}, float3{x + 0.3f, -2.0f, 1.5f}, float3{x + 0.3f, 2.0f, 1.5f},
+                   float3{x - 0.3f, 2.0f, 1.5f}},
+                  float3{0.0f, 0.0f, -1.0f}, "grey");
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.AddRectLight("light" + std::to_string(4 * i + j),
+                           float3{-1.5f + static_cast<float>(i), -1.5f + static_cast<float>(j), 2.5f},
+                           float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f, 0.3f,
+                           float3{2.0f + static_cast<float>((3 * i + j) % 4)});
+    r.SetCamera(float3{0.0f, 0.0f, 1.2f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f);
 }
 
 // The beauty of 4 samples at the setup's size with the given seed and thread

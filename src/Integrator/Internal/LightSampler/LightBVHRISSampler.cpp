@@ -217,6 +217,8 @@ std::vector<uint32_t> LightBVHRISSampler::LightCells() const {
     return cells;
 }
 
+void LightBVHRISSampler::PostSampling(uint32_t, compute::Stream *stream) { cache.MergePass(stream); }
+
 void LightBVHRISSampler::RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float,
                                             SamplerState &sampler) const {
     if (PositionalLightCount() == 0u) return;

@@ -15,7 +15,9 @@
 // is the resampling estimate radiance x sum / (M p^), unbiased for any M
 // that depends on the shading point alone. The visibility cache learns from the shadow-ray
 // outcomes the integrator reports through RecordSampleResult; it is the
-// only state that changes after Build.
+// only state that changes after Build, and it changes between passes only:
+// a pass's outcomes reach the estimates at its PostSampling, so that the
+// next passes read them and the running one never does.
 
 #include "Integrator/Internal/LightSampler/LightBVHSampler.h"
 #include "Integrator/Internal/LightSampler/LightVisibilityCache.h"
@@ -39,9 +41,13 @@ public:
     LightBVHRISSampler() { sampleInfiniteLights = false; }
     ~LightBVHRISSampler() override = default;
 
+    // Merges the pass's recorded outcomes into the visibility estimates, on
+    // the stream after the pass's kernels (at once without a stream).
+    void PostSampling(uint32_t pass, compute::Stream *stream) override;
     // Counts about one in a hundred light samples with some radiance
     // (largest component above 0.1) into the visibility cache: unoccluded
-    // when the sample's pdf is still positive after the shadow test.
+    // when the sample's pdf is still positive after the shadow test. The
+    // estimates take it at the pass's PostSampling.
     void RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float weight,
                             SamplerState &sampler) const override;
     bool KeepsSampleOutcome(const LightSample &sample, const SamplerState &sampler) const override;

@@ -343,6 +343,8 @@ void LightRISSampler::RISSamplePositionalLightEmission(const DeviceResource *, L
     out.radiance = float3{0.0f, 0.0f, 0.0f};
 }
 
+void LightRISSampler::PostSampling(uint32_t, compute::Stream *stream) { visibilityStats.MergePass(stream); }
+
 void LightRISSampler::RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float,
                                          SamplerState &sampler) const {
     const uint32_t P = finiteLightCount;

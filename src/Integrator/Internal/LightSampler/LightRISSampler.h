@@ -47,9 +47,13 @@ public:
     // no candidate could be used; nothing is sampled without lights.
     void SampleLightEmission(const DeviceResource *resource, LightSample &sample, const ShaderGlobals &globals,
                              SamplerState &s1, SamplerState &s2) const override;
+    // Merges the pass's recorded outcomes into the visibility table, on the
+    // stream after the pass's kernels (at once without a stream).
+    void PostSampling(uint32_t pass, compute::Stream *stream) override;
     // Feeds the visibility table with about 1 in 100 samples whose radiance
     // exceeds 0.1 in some channel: `sample.pdf` > 0 counts as unoccluded.
-    // Draws one number from `sampler` whatever the sample.
+    // Draws one number from `sampler` whatever the sample. The estimates
+    // take it at the pass's PostSampling.
     void RecordSampleResult(const ShaderGlobals &globals, const LightSample &sample, float weight,
                             SamplerState &sampler) const override;
     bool KeepsSampleOutcome(const LightSample &sample, const SamplerState &sampler) const override;
@@ -65,7 +69,7 @@ public:
     uint32_t CandidatesPerCell() const noexcept { return candidatesPerCell; }
     float CellSize() const noexcept { return visibilityStats.CellSize(); }
     // The visibility counts (unoccluded, recorded) of the pair of buckets
-    // of two points.
+    // of two points, as the passes merged so far left them.
     compute::uint2 VisibilityCounts(const compute::float3 &a, const compute::float3 &b) const noexcept;
 
     static LightBounds ComputeLightBounds(const Light &light, float sceneDiagonal) noexcept;

@@ -6,9 +6,20 @@
 // the counts as a visibility estimate (x + 16) / (y + 16), moved a tenth of
 // the way towards 1 so that no light is ever ruled out.
 //
-// Counts are 32-bit, updated by relaxed atomic adds from many threads and
-// read without a lock: a reader may see an entry's total already counted and
-// its unoccluded count not yet, which the estimate tolerates.
+// The resampling reads what the passes before recorded, never what the
+// running pass records: an outcome recorded during a pass waits in the
+// pass's records and reaches the counts when the pass ends (MergePass, from
+// the sampler's PostSampling), so that what a path reads does not depend on
+// how fast other threads went and a seed renders the same picture at any
+// thread count. Counts are 32-bit sums, and sums do not depend on the order
+// of their terms: the merged table is the same whatever order the threads
+// recorded in. The pass's records are a list of (key, outcome) of
+// kPassRecords entries (4 MiB at most), claimed by one atomic count; a pass
+// that records more (one in a hundred light samples with some radiance is
+// recorded: a pass of over 100 million of them, about what a 4K image of 16
+// bounces under many lights takes) counts the rest into a table of the
+// counts' layout whose memory is taken from the system only where it is
+// written, and given back after the merge.
 //
 // Where a pair's counts lie in the table is a matter of memory alone: each
 // cell index has a slot (a one-to-one map of [0, 4096), the identity unless
@@ -32,6 +43,10 @@
 #include <vector>
 
 namespace orvane {
+
+namespace compute {
+class Stream;
+}
 
 class LightVisibilityCache {
 public:
@@ -90,10 +105,11 @@ public:
         return CellPairIndex(Slot(GridIdx(a)), Slot(GridIdx(b)));
     }
 
-    // (unoccluded, recorded) of a pair; (0, 0) before Reset.
+    // (unoccluded, recorded) of a pair as the passes merged so far left it;
+    // (0, 0) before Reset.
     compute::uint2 Counts(uint32_t key) const noexcept {
         if (!counts || key >= kPairs) return compute::uint2{0u, 0u};
-        return compute::uint2{Load(2u * size_t{key}), Load(2u * size_t{key} + 1u)};
+        return compute::uint2{counts[2u * size_t{key}], counts[2u * size_t{key} + 1u]};
     }
     float Estimate(uint32_t key) const noexcept {
         const compute::uint2 e = Counts(key);
@@ -122,30 +138,69 @@ public:
     void Prefetch(uint32_t key) const noexcept {
         if (counts && key < kPairs) __builtin_prefetch(counts.get() + 2u * size_t{key});
     }
+    // Records one outcome of the running pass, from any thread; the counts
+    // take it at the pass's MergePass.
     void Record(uint32_t key, bool unoccluded) const noexcept {
         if (!counts || key >= kPairs) return;
-        std::atomic_ref<uint32_t>(counts[2u * size_t{key} + 1u]).fetch_add(1u, std::memory_order_relaxed);
-        std::atomic_ref<uint32_t>(counts[2u * size_t{key}]).fetch_add(unoccluded ? 1u : 0u,
-                                                                      std::memory_order_relaxed);
+        const uint64_t slot = pass->size.fetch_add(1u, std::memory_order_relaxed);
+        if (slot < kPassRecords) pass->entries[slot] = key << 1u | (unoccluded ? 1u : 0u);
+        else RecordBeyondList(key, unoccluded);
     }
+    // Adds the outcomes recorded since the last merge to the counts; host
+    // side, after every kernel that recorded them and before any that reads
+    // the next pass's estimates. On a stream: as a command after those
+    // submitted before it; without one, at once.
+    void MergePass(compute::Stream *stream);
+    // Outcomes recorded and not yet merged.
+    uint64_t PendingRecords() const noexcept { return pass ? pass->size.load(std::memory_order_relaxed) : 0u; }
+
+    // The list's length: the records of a pass up to this many take 4
+    // bytes each.
+    static constexpr uint32_t kPassRecords = 1u << 20;
 
 private:
-    uint32_t Load(size_t i) const noexcept {
-        return std::atomic_ref<uint32_t>(counts[i]).load(std::memory_order_relaxed);
-    }
+    // A pass's records beyond the list.
+    void RecordBeyondList(uint32_t key, bool unoccluded) const noexcept;
+    void Merge();
 
     struct FreeCounts {
         void operator()(uint32_t *p) const noexcept;
     };
     // Allocates kPairs zeroed (x, y) entries.
     static std::unique_ptr<uint32_t[], FreeCounts> AllocateCounts();
+    // The counts, zero, and an empty pass.
+    void AllocateTables();
+
+    // A pass's list: its length so far (it counts on past kPassRecords),
+    // and per record its key shifted left by one, with 1 for unoccluded.
+    struct PassRecords {
+        std::atomic<uint64_t> size{0u};
+        uint32_t entries[kPassRecords];
+    };
+    // kPairs (x, y) entries of address space, zero, which the system backs
+    // with memory where they are written; Release gives the memory back and
+    // leaves them zero again.
+    class LazyCounts {
+    public:
+        LazyCounts();
+        ~LazyCounts();
+        LazyCounts(const LazyCounts &) = delete;
+        LazyCounts &operator=(const LazyCounts &) = delete;
+        uint32_t *data() const noexcept { return memory; }
+        void Release() noexcept;
+
+    private:
+        uint32_t *memory = nullptr;
+    };
 
     // Every cell in its own slot. Filled by a loop out of line: a constant
     // 4096-entry initializer inlined at every construction cost the compiler
     // gigabytes in each translation unit that makes a cache.
     void SetIdentitySlots() noexcept;
 
-    std::unique_ptr<uint32_t[], FreeCounts> counts; // .x, .y per pair
+    std::unique_ptr<uint32_t[], FreeCounts> counts; // .x, .y per pair: the merged passes
+    std::unique_ptr<PassRecords> pass;              // the running pass's records
+    std::unique_ptr<LazyCounts> beyondList;         // and those beyond its list
     std::array<uint32_t, kCells> slots;
     float cellSize = 1.0f;
     float invCellSize = 1.0f;

@@ -283,6 +283,7 @@ TEST(LightBVHImportance, RISSamplerEqualsThePlainReservoir) {
                 const uint32_t key = ris.VisibilityCache().SegmentKey(points[i].position, d / dist, dist);
                 for (int k = 0; k < 40; ++k) ris.VisibilityCache().Record(key, k % 4 == 0);
             }
+        sampler->PostSampling(0u, nullptr);
         // The sampler's rule: one light alone, kOneLightCandidates.
         const uint32_t candidates =
             c.lights == 1 ? LightBVHRISSampler::kOneLightCandidates : LightBVHRISSampler::kCandidates;

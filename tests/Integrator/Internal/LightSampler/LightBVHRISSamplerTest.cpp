@@ -64,20 +64,42 @@ TEST(LightVisibilityCache, WorkedValues) {
                                                        cache.GridIdx(float3{1.5f * D, 0, 0})));
     EXPECT_EQ(cache.Estimate(key), 1.0f);
     for (int i = 0; i < 100; ++i) cache.Record(key, false);
+    cache.MergePass(nullptr);
     EXPECT_NEAR(cache.Estimate(key), 0.1f + 0.9f * 16.0f / 116.0f, 1e-6f); // about 0.224
 }
 
-TEST(LightVisibilityCache, ConcurrentRecordingLosesNothing) {
+// What a pass records from many threads reaches the counts at the pass's
+// merge, every outcome of it, and none before: a first pass past the list of
+// records (the rest counted beside it), then a short one.
+TEST(LightVisibilityCache, ConcurrentRecordingLosesNothingAndWaitsForTheMerge) {
     LightVisibilityCache cache;
     cache.Reset(float3{0, 0, 0}, float3{1, 1, 1});
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&cache, t] {
-            for (int i = 0; i < 20000; ++i) cache.Record(1234u, (i + t) % 4 == 0);
-        });
-    for (std::thread &t : threads) t.join();
-    EXPECT_EQ(cache.Counts(1234u).y, 160000u);
-    EXPECT_EQ(cache.Counts(1234u).x, 40000u);
+    const auto pass = [&cache](uint32_t perThread) {
+        std::vector<std::thread> threads;
+        for (uint32_t t = 0; t < 8u; ++t)
+            threads.emplace_back([&cache, t, perThread] {
+                for (uint32_t i = 0; i < perThread; ++i) cache.Record(1234u + i % 2u, (i + t) % 4u == 0u);
+            });
+        for (std::thread &t : threads) t.join();
+    };
+    const auto total = [&cache](bool unoccluded) {
+        const compute::uint2 a = cache.Counts(1234u), b = cache.Counts(1235u);
+        return unoccluded ? a.x + b.x : a.y + b.y;
+    };
+    const uint32_t first = LightVisibilityCache::kPassRecords / 8u + 5000u;
+    pass(first);
+    EXPECT_EQ(cache.PendingRecords(), 8u * first);
+    EXPECT_EQ(total(false), 0u) << "read before the pass's merge";
+    EXPECT_EQ(cache.Estimate(1234u), 1.0f);
+    cache.MergePass(nullptr);
+    EXPECT_EQ(cache.PendingRecords(), 0u);
+    EXPECT_EQ(total(false), 8u * first);
+    EXPECT_EQ(total(true), 2u * first);
+    pass(1000u);
+    EXPECT_EQ(total(false), 8u * first) << "read before the second merge";
+    cache.MergePass(nullptr);
+    EXPECT_EQ(total(false), 8u * first + 8000u);
+    EXPECT_EQ(total(true), 2u * first + 2000u);
 }
 
 TEST(LightBVHRISSampler, RecordsOneInAHundredLitSamples) {
@@ -98,6 +120,7 @@ TEST(LightBVHRISSampler, RecordsOneInAHundredLitSamples) {
         predicted += ris.KeepsSampleOutcome(s, rng.s1) ? 1u : 0u;
         ris.RecordSampleResult(g, s, 1.0f, rng.s1);
     }
+    sampler->PostSampling(0u, nullptr);
     EXPECT_EQ(ris.VisibilityCache().Counts(key).y, 0u);
     EXPECT_EQ(predicted, 0u);
     s.radiance = float3{0.0f, 0.2f, 0.0f};
@@ -105,6 +128,7 @@ TEST(LightBVHRISSampler, RecordsOneInAHundredLitSamples) {
         predicted += ris.KeepsSampleOutcome(s, rng.s1) ? 1u : 0u;
         ris.RecordSampleResult(g, s, 1.0f, rng.s1);
     }
+    sampler->PostSampling(0u, nullptr);
     const compute::uint2 c = ris.VisibilityCache().Counts(key);
     EXPECT_EQ(c.x, 0u);
     EXPECT_EQ(c.y, predicted);
@@ -207,6 +231,8 @@ TEST(LightVisibilityCache, LeadingCellsMoveEntriesNotCounts) {
         plain.Record(plain.SegmentKey(s.p, s.d, s.distance), unoccluded);
         moved.Record(moved.SegmentKey(s.p, s.d, s.distance), unoccluded);
     }
+    plain.MergePass(nullptr);
+    moved.MergePass(nullptr);
     for (const Segment &s : segments) {
         const uint32_t a = plain.SegmentKey(s.p, s.d, s.distance), b = moved.SegmentKey(s.p, s.d, s.distance);
         differentKeys += a != b ? 1 : 0;
@@ -344,6 +370,7 @@ TEST(LightBVHRISSampler, BatchedCandidatesAreTheStreamingPass) {
             ris.SampleLightEmission(nullptr, seen, g, learn.s1, learn.s2);
             if (seen.pdf > 0.0f) seen.pdf = (i % 3 == 0) ? 0.0f : seen.pdf;
             for (int k = 0; k < 4; ++k) ris.RecordSampleResult(g, seen, 1.0f, learn.s1);
+            ris.PostSampling(static_cast<uint32_t>(i), nullptr);
 
             const uint32_t seed = 1000u + static_cast<uint32_t>(i);
             test::SamplerPair a(seed, type), b(seed, type), c(seed, type);
@@ -534,6 +561,7 @@ TEST(LightBVHRISSampler, EveryCandidateCountConvergesToTheClosedForm) {
                 if (i % 3 == 0) seen.pdf = 0.0f;
                 ris.RecordSampleResult(g, seen, 1.0f, learn.s1);
             }
+            ris.PostSampling(0u, nullptr);
             double exact = 0.0;
             for (const Rect &r : c.rects) {
                 // DownRect: width along -x (cross(direction, up)), height along z.

@@ -200,6 +200,8 @@ TEST(LightRISSampler, RecordsAboutOneSampleInAHundred) {
         dimPredicted += sampler.KeepsSampleOutcome(dim, s) ? 1u : 0u;
         sampler.RecordSampleResult(g, dim, 1.0f, s);
     }
+    EXPECT_EQ(sampler.VisibilityCounts(g.position, float3{0.3f, 0.3f, 2.0f}).y, 0u) << "before the pass ends";
+    sampler.PostSampling(0u, nullptr);
     const compute::uint2 counts = sampler.VisibilityCounts(g.position, float3{0.3f, 0.3f, 2.0f});
     EXPECT_EQ(counts.x, 0u);
     EXPECT_EQ(counts.y, predicted);

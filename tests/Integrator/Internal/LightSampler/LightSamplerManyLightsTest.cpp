@@ -141,6 +141,7 @@ TEST(LightSamplers, ThousandSmallLightsConvergeToTheClosedForm) {
         if (s.direction.x > 0.0f) s.pdf = 0.0f;
         for (int repeat = 0; repeat < 500; ++repeat) ris.RecordSampleResult(g, s, 1.0f, s2);
     }
+    ris.PostSampling(0u, nullptr);
     // The table learned that toward x > 0 nothing gets through.
     uint64_t unoccluded = 0, recorded = 0;
     for (const auto &l : lights)
