@@ -56,8 +56,9 @@ float3 SpecularLayerColor(const SurfaceClosure &closure, uint32_t bsdfId) noexce
 }
 
 // ShadeHit's word that it shades a refracting surface of the material as a
-// surface: once a render for each material.
-void SayRefractionUnseen(const AurenStageContext &context, uint32_t materialIndex) {
+// surface: once a render for each material. Out of line, off ShadeHit's
+// path (inlined, it made every call of ShadeHit 13 instructions longer).
+[[gnu::cold, gnu::noinline]] void SayRefractionUnseen(const AurenStageContext &context, uint32_t materialIndex) {
     if (materialIndex >= context.materialNames.size()) return;
     std::atomic<bool> &said = context.refractionSaid[materialIndex];
     // The plain read keeps the pixels after the first off the exchange.
