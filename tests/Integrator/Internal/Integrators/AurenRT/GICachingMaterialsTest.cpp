@@ -3,12 +3,13 @@
 // under a white dome of radiance 1 (a furnace: a convex object sees nothing
 // but the dome, so the picture is what it reflects and lets through of the
 // dome) reads over its disc what the mega-kernel reads; a V-Ray mirror
-// mirrors a wall whole; and what GI caching cannot show of the dielectric
-// it says, once a render.
+// mirrors a wall whole; and what GI caching cannot show of a refraction it
+// says, once a render.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Support/LogCapture.h"
 #include "Support/PathBudget.h"
+#include "Support/StatisticReport.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ Reading ReadDisc(const std::vector<float4> &picture, const std::vector<float4> *
 // Before that, GI caching made no BSDF of either type, and every sphere read
 // 0.) The dielectric's scene allows 64 bounces, so that the mega-kernel
 // follows its internal reflections, which it counts as rough bounces, to the
-// end (at the usual 3 it read 0.915).
+// end (at the usual 3 it read 0.913).
 TEST(GICachingMaterials, ASphereUnderTheDomeReadsWhatTheMegaKernelReads) {
     struct Case {
         const char *what;
@@ -156,9 +157,17 @@ TEST(GICachingMaterials, ASphereUnderTheDomeReadsWhatTheMegaKernelReads) {
         ASSERT_EQ(reference.size(), size_t{kSide} * kSide);
         ASSERT_EQ(gi.size(), reference.size());
         const Reading expected = ReadDisc(reference), seen = ReadDisc(gi), difference = ReadDisc(gi, &reference);
-        const double noise = 4.0 * difference.error;
+        // Four standard errors, and a floor for the mirrors, which read the
+        // same in both to the last few bits.
+        const double noise = 4.0 * difference.error + 1e-5;
         EXPECT_NEAR(difference.mean, 0.0, noise) << seen.mean << " for the mega-kernel's " << expected.mean;
-        EXPECT_LT(noise, 0.01 * expected.mean * NoiseWidening(c.samples)) << "too noisy to show 1 %";
+        // With the sanitizers' fraction of the samples (an eighth: 2 to 32
+        // a pixel) the noise of GI caching's young, weighted average hides
+        // 1 per cent; the agreement within the noise still holds there.
+        if (PathDivisor() == 1) {
+            EXPECT_LT(noise, 0.01 * expected.mean) << "too noisy to show 1 %";
+        }
+        ReportStatistic(std::string("GI caching against the mega-kernel: ") + c.what, std::abs(difference.mean), noise);
         std::printf("statistic: %s reads %.4f under GI caching, %.4f under the mega-kernel (difference %.4f +- %.4f)\n",
                     c.what, seen.mean, expected.mean, difference.mean, difference.error);
     }
@@ -213,6 +222,8 @@ TEST(GICachingMaterials, ASmoothVRayReflectionMirrorsAWallWhole) {
             const double error = std::sqrt(std::max(0.0, squares / n - mean * mean) / (n - 1));
             const double bound = integrator == INTEGRATOR_GI_CACHING ? 0.01 : 0.01 + 4.0 * error;
             EXPECT_NEAR(mean, 1.0, bound) << mean << " +- " << error;
+            ReportStatistic(std::string(IntegratorName(integrator)) + ": " + c.what + " mirrors a wall",
+                            std::abs(mean - 1.0), bound);
             std::printf("statistic: %s: %s mirrors %.4f (+- %.4f) of a wall of emission 1 head-on\n",
                         IntegratorName(integrator), c.what, mean, error);
         }
