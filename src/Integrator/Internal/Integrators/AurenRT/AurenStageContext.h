@@ -80,13 +80,11 @@ struct AurenStageContext {
     bool lightingAvailable = false;
     float shadowBias = 1e-4f;
     uint32_t depthLimit = 3;
-    // The delta, transmission and subsurface bounces that end a training
-    // path, and the dielectric and subsurface hits a camera ray passes
-    // through or off before the hit it reaches is shaded as it stands: as
-    // many as end the path tracers' paths (AuxiliaryBounceLimit). A glass
-    // ball takes two, the rays that reflect inside it more (a rough
-    // dielectric ball keeps 5 per cent of the camera rays that reach it for
-    // more than 8).
+    // The dielectric and subsurface hits a camera ray passes through or off
+    // before the hit it reaches is shaded as it stands: as many as end the
+    // path tracers' paths (AuxiliaryBounceLimit). A glass ball takes two,
+    // the rays that reflect inside it more (a rough dielectric ball keeps 5
+    // per cent of the camera rays that reach it for more than 8).
     uint32_t auxiliaryBounceLimit = 16;
     float glossyFilter = 1.0f;
     bool motionBlur = false;

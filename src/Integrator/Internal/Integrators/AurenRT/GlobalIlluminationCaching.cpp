@@ -64,6 +64,8 @@ namespace {
 constexpr uint32_t kPmjSeed = 0xFFFFu;
 constexpr uint32_t kTrainingMask = 4u;
 constexpr uint32_t kNoShadowReceiverFlag = 32u;
+// Delta, transmission and subsurface bounces together end a path here.
+constexpr uint32_t kAuxiliaryBounceLimit = 16u;
 constexpr float kEscapeDistance = 1e13f;
 constexpr float kDeltaPdf = 100000.0f;
 // Training paths per claimed probe and step, at the least.
@@ -259,7 +261,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         }
         if (AnyNaN(w)) break;
         beta = beta * w;
-        if ((depth.y & 255u) + depth.z + depth.w >= ctx.auxiliaryBounceLimit || (depth.x & 255u) >= ctx.depthLimit)
+        if ((depth.y & 255u) + depth.z + depth.w >= kAuxiliaryBounceLimit || (depth.x & 255u) >= ctx.depthLimit)
             break;
         const float2 uClosure = pmj.get2D();
         LightSample ls{};
