@@ -263,7 +263,7 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->lightingAvailable = lightSampler && lightSampler->LightingAvailable();
     ctx->shadowBias = options.shadowBias;
     ctx->depthLimit = static_cast<uint32_t>(std::max(0, options.depth));
-    ctx->auxiliaryBounceLimit = AuxiliaryBounceLimit(ctx->depthLimit);
+    ctx->dielectricChainLimit = AuxiliaryBounceLimit(ctx->depthLimit);
     ctx->glossyFilter = options.glossyFilter;
     ctx->motionBlur = options.motionBlur;
     ctx->sampleSeed = options.seed.value_or(0u);

@@ -66,7 +66,7 @@ float3 SpecularLayerColor(const SurfaceClosure &closure, uint32_t bsdfId) noexce
     logger::warning("GI caching (integrator 4): the material \"{}\" refracts along camera rays only: where a mirror "
                     "ray meets it (in the reflections of smooth surfaces) and past {} refracting hits of a camera ray, "
                     "it shows its reflection alone, without the light it lets through",
-                    context.materialNames[materialIndex], context.auxiliaryBounceLimit);
+                    context.materialNames[materialIndex], context.dielectricChainLimit);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ struct AurenStageContext {
     // path tracers' paths (AuxiliaryBounceLimit). A glass ball takes two,
     // the rays that reflect inside it more (a rough dielectric ball keeps 5
     // per cent of the camera rays that reach it for more than 8).
-    uint32_t auxiliaryBounceLimit = 16;
+    uint32_t dielectricChainLimit = 16;
     float glossyFilter = 1.0f;
     bool motionBlur = false;
     // The render's seed (0 without one): it moves the camera samples'
@@ -201,7 +201,7 @@ void FillShading(const AurenStageContext &context, ShaderGlobals &sg, const comp
 // Fills the shading record of the hit (at `time`), the material's closure
 // (from the material sample u) and the BSDF transform of it. The stages
 // shade a hit this way where they cannot follow its refraction (a mirror
-// ray's hit; a camera ray's past auxiliaryBounceLimit refracting hits): a
+// ray's hit; a camera ray's past dielectricChainLimit refracting hits): a
 // surface that refracts then shows its reflection alone, without the light
 // it lets through (a dielectric ball mirrored in a smooth floor under the
 // dome reads 0.005, a glass one 0.02, where the path tracers read 0.92 and

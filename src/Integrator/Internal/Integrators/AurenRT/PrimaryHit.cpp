@@ -4,7 +4,7 @@
 // hit; through dielectrics (glass, smooth or rough, and the
 // multiple-scattering dielectric) one sample of their BSDF at each hit
 // carries the ray on, through as many hits as the path tracers' paths pass
-// (the context's auxiliaryBounceLimit), and the first other hit is the
+// (the context's dielectricChainLimit), and the first other hit is the
 // pixel's shaded hit; there the pixel's closure summary and one secondary
 // ray, the mirror reflection of the ray about the shading normal, with its
 // closest hit; and the distance to the first hit (GI shading writes it to
@@ -203,7 +203,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         // walking inside them.
         const bool transmits = Refracts(closure, bsdfId);
         const bool walks = ctx.walker != nullptr && (closure.specularBaseSubsurface.z > 0.0f || profile.active);
-        if ((transmits || walks) && bsdf != nullptr && chain.passed < ctx.auxiliaryBounceLimit) {
+        if ((transmits || walks) && bsdf != nullptr && chain.passed < ctx.dielectricChainLimit) {
             // The BSDF chooses reflection, refraction or a walk's entry or
             // exit, and the ray goes on; the light it meets on the way
             // counts in full, as nothing samples lights at these hits.
