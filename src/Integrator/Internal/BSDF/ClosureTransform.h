@@ -376,7 +376,17 @@ inline bool TransformStandardSurfaceClosureAhead(SurfaceClosure &closure, bool c
 // specularColor = reflection color, transmissionScatter = transmission
 // scatter, reflectionColor.x > 0.5 = Fresnel reflections on, extraRoughness =
 // refraction roughness. With Fresnel reflections off the reflection layer is a
-// plain conductor-like lobe of color lerp(Cr * wr, Cd * wr, metalness).
+// plain conductor-like lobe of color lerp(Cr * wr, Cd * wr, metalness)
+// (VRayPlainReflectionColor of the reflection color Cr, the diffuse color
+// Cd and the reflection amount wr), which reflects that color at normal
+// incidence. (The switch is read against kVRayFresnelSwitch where it is
+// needed, and the helper takes values: through a function of the closure
+// g++ compiled the transform into other, longer code.)
+inline constexpr float kVRayFresnelSwitch = 0.5f;
+inline float3 VRayPlainReflectionColor(float3 Cr, float3 Cd, float wr, float metalness) noexcept {
+    return compute::lerp(Cr * wr, Cd * wr, metalness);
+}
+
 inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closure) noexcept {
     const SurfaceClosure in = closure;
     const float wr = in.specularBaseSubsurface.x;
@@ -385,7 +395,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
     const float m = in.metalnessTransmissionSheen.x;
     const float wt = in.metalnessTransmissionSheen.y;
     const float wsh = in.metalnessTransmissionSheen.z;
-    const bool fresnel = in.reflectionColor.x > 0.5f;
+    const bool fresnel = in.reflectionColor.x > kVRayFresnelSwitch;
     const float3 Cd = in.baseColor;
     const float3 Cr = in.specularColor;
     const float3 zero{0.0f}, one{1.0f};
@@ -405,7 +415,7 @@ inline void TransformVRayClosure(const ShaderGlobals &sg, SurfaceClosure &closur
         closure.transmissionScatter = Cr * wr;
         closure.metalnessTransmissionSheen = m * A0;
     } else {
-        closure.specularColor = compute::lerp(Cr * wr, Cd * wr, m);
+        closure.specularColor = VRayPlainReflectionColor(Cr, Cd, wr, m);
         closure.transmissionScatter = zero;
         closure.metalnessTransmissionSheen = A0;
     }

@@ -3,12 +3,15 @@
 #include "Integrator/Internal/BSDF/Gem.h"
 #include "Integrator/Internal/BSDF/Glass.h"
 #include "Integrator/Internal/BSDF/Hair.h"
+#include "Integrator/Internal/BSDF/MultiscatteringDielectric.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
+#include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStreamlinePlugins.h"
 #include "Integrator/Internal/Integrators/AurenRT/SecondaryRayFiltering.h"
 #include "Integrator/Internal/Kernels/Film/ResetKernels.h"
+#include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -104,6 +107,8 @@ std::shared_ptr<bsdf::BSDF> AurenIntegrator::CreateBSDF(BSDF_TYPE type) {
     case BSDF_MICROFACET_SLAB: return std::make_shared<bsdf::GlassBSDF>();
     case BSDF_HAIR: return std::make_shared<bsdf::HairBSDF>();
     case BSDF_GEM: return std::make_shared<bsdf::GemBSDF>();
+    case BSDF_VRAY_MATERIAL: return std::make_shared<bsdf::VRayMtlBSDF>();
+    case BSDF_MULTISCATTER_DIELECTRIC: return std::make_shared<bsdf::MultiscatteringDielectric>();
     default: return nullptr;
     }
 }
@@ -258,6 +263,7 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->lightingAvailable = lightSampler && lightSampler->LightingAvailable();
     ctx->shadowBias = options.shadowBias;
     ctx->depthLimit = static_cast<uint32_t>(std::max(0, options.depth));
+    ctx->dielectricChainLimit = AuxiliaryBounceLimit(ctx->depthLimit);
     ctx->glossyFilter = options.glossyFilter;
     ctx->motionBlur = options.motionBlur;
     ctx->sampleSeed = options.seed.value_or(0u);

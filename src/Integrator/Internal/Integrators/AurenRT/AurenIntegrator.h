@@ -84,7 +84,8 @@ public:
     bool Compiled() const override { return compiled; }
     void CompileShaders(compute::Device &device, const DeviceResource *resource,
                         const IntegratorOptions &options) override;
-    // 0 standard surface, 1 smooth glass, 2 hair, 3 gem; empty otherwise.
+    // 0 standard surface, 1 smooth glass, 2 hair, 3 gem, 4 the V-Ray-style
+    // material, 5 the multiple-scattering dielectric; empty otherwise.
     std::shared_ptr<bsdf::BSDF> CreateBSDF(BSDF_TYPE type) override;
     // Clears the AOVs and the pixel weights: the average starts again.
     void Reset(compute::Stream &stream, const DeviceResource *resource) override;

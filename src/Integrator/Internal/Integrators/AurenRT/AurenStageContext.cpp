@@ -1,6 +1,7 @@
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 
 #include "Integrator/Internal/BSDF/BSDF.h"
+#include "Integrator/Internal/BSDF/ClosureTransform.h"
 #include "Integrator/Internal/BSDF/Fresnel.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDFLobes.h"
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
@@ -17,6 +18,7 @@
 #include "Integrator/Internal/VisibilityTester/VisibilityTester.h"
 #include "Integrator/Internal/Volume/PhaseSampling.h"
 #include "Integrator/Internal/Volume/VolumeHandler.h"
+#include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Utility/ShadingMath.h"
@@ -40,6 +42,33 @@ constexpr float kInvPi = 0.31830987f;
 constexpr float kDiffuseLobeSharpness = 2.133f;
 constexpr float kDiffuseLobeAmplitude = 1.2098439f;
 
+// What the layer under the coat reflects at normal incidence (SpecularLobeOf).
+float3 SpecularLayerColor(const SurfaceClosure &closure, uint32_t bsdfId) noexcept {
+    if (bsdfId == BSDF_VRAY_MATERIAL && !(closure.reflectionColor.x > bsdf::kVRayFresnelSwitch))
+        return bsdf::VRayPlainReflectionColor(closure.specularColor, closure.baseColor,
+                                              closure.specularBaseSubsurface.x, closure.metalnessTransmissionSheen.x);
+    const float ior = closure.specularIOR;
+    const float f = (ior - 1.0f) / (ior + 1.0f);
+    const float reflectance = f * f;
+    if (bsdfId == BSDF_MULTISCATTER_DIELECTRIC) return float3{reflectance};
+    const float3 dielectric = (reflectance * closure.specularBaseSubsurface.x) * closure.specularColor;
+    return lerp(dielectric, closure.baseColor, closure.metalnessTransmissionSheen.x);
+}
+
+// ShadeHit's word that it shades a refracting surface of the material as a
+// surface: once a render for each material. Out of line, off ShadeHit's
+// path (inlined, it made every call of ShadeHit 13 instructions longer).
+[[gnu::cold, gnu::noinline]] void SayRefractionUnseen(const AurenStageContext &context, uint32_t materialIndex) {
+    if (materialIndex >= context.materialNames.size()) return;
+    std::atomic<bool> &said = context.refractionSaid[materialIndex];
+    // The plain read keeps the pixels after the first off the exchange.
+    if (said.load(std::memory_order_relaxed) || said.exchange(true, std::memory_order_relaxed)) return;
+    logger::warning("GI caching (integrator 4): the material \"{}\" refracts along camera rays only: where a mirror "
+                    "ray meets it (in the reflections of smooth surfaces) and past {} refracting hits of a camera ray, "
+                    "it shows its reflection alone, without the light it lets through",
+                    context.materialNames[materialIndex], context.dielectricChainLimit);
+}
+
 } // namespace
 
 AurenStageContext::AurenStageContext(const DeviceResource *r, uint32_t w, uint32_t h)
@@ -52,6 +81,12 @@ AurenStageContext::AurenStageContext(const DeviceResource *r, uint32_t w, uint32
     specularIndirect = aov.Find("specular indirect");
     background = aov.Find("background");
     if (r != nullptr) grid = ProbeGrid::FromBox(r->geometry.sceneLower, r->geometry.sceneUpper);
+    if (r != nullptr)
+        for (const auto &[name, index] : r->shading.materialIndices) {
+            if (materialNames.size() <= index) materialNames.resize(size_t{index} + 1u);
+            materialNames[index] = name;
+        }
+    refractionSaid = std::make_unique<std::atomic<bool>[]>(materialNames.size());
 }
 
 void WriteSampleAOV(const AurenStageContext &context, const AOVAccessor::Slot &slot, uint32_t pixel,
@@ -64,11 +99,8 @@ void ClearSampleAOV(const AurenStageContext &context, const AOVAccessor::Slot &s
     if (context.coefficientInBeauty) context.aov.SetValue(slot, pixel, float4{0.0f});
 }
 
-SpecularLobeParameters SpecularLobeOf(const SurfaceClosure &closure) noexcept {
-    const float ior = closure.specularIOR;
-    const float f = (ior - 1.0f) / (ior + 1.0f);
-    const float3 dielectric = (f * f * closure.specularBaseSubsurface.x) * closure.specularColor;
-    const float3 beneath = lerp(dielectric, closure.baseColor, closure.metalnessTransmissionSheen.x);
+SpecularLobeParameters SpecularLobeOf(const SurfaceClosure &closure, uint32_t bsdfId) noexcept {
+    const float3 beneath = SpecularLayerColor(closure, bsdfId);
     if (!(closure.coat > 0.0f)) return {beneath, closure.specularRoughness};
     // A coat over a surface that reflects nothing else is all the lobe is.
     const float coat = std::min(closure.coat, 1.0f) * bsdf::SchlickR0FromEta(bsdf::kCoatIOR);
@@ -95,13 +127,14 @@ void ShadeHit(const AurenStageContext &context, const CommittedHit &hit, const R
     out.closure = SurfaceClosure{};
     out.closure.weight = 1.0f;
     out.bsdfId = context.materials->FillSurfaceClosure(u, out.sg, out.materialIndex, &out.closure);
+    if (Refracts(out.closure, out.bsdfId)) SayRefractionUnseen(context, out.materialIndex);
     // The specular lobe uses the material's own parameters, which the
     // transform rewrites into lobe weights; the diffuse lobe the diffuse
     // weight the transform makes of them. (The base colour alone is not
     // what the surface reflects: a lambert closure holds its colour scaled
     // to a largest channel of 1 and the scale as its base weight, and a
     // standard surface's base weight and layers dim it.)
-    const SpecularLobeParameters specular = SpecularLobeOf(out.closure);
+    const SpecularLobeParameters specular = SpecularLobeOf(out.closure, out.bsdfId);
     out.specularColor = specular.color;
     out.normal = out.closure.normal;
     out.roughness = specular.roughness;

@@ -29,6 +29,7 @@
 #include "Integrator/Internal/Kernels/Film/PixelFilter.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
+#include "Internal/Records/BSDFType.h"
 #include "Internal/Records/ShaderGlobals.h"
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Utility/AOVAccessor.h"
@@ -36,9 +37,12 @@
 #include <orvane/compute/Math.h>
 #include <orvane/compute/Ray.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -76,6 +80,12 @@ struct AurenStageContext {
     bool lightingAvailable = false;
     float shadowBias = 1e-4f;
     uint32_t depthLimit = 3;
+    // The dielectric and subsurface hits a camera ray passes through or off
+    // before the hit it reaches is shaded as it stands: as many as end the
+    // path tracers' paths (AuxiliaryBounceLimit). A glass ball takes two,
+    // the rays that reflect inside it more (a rough dielectric ball keeps 5
+    // per cent of the camera rays that reach it for more than 8).
+    uint32_t dielectricChainLimit = 16;
     float glossyFilter = 1.0f;
     bool motionBlur = false;
     // The render's seed (0 without one): it moves the camera samples'
@@ -104,6 +114,11 @@ struct AurenStageContext {
     const SubsurfaceWalker *walker = nullptr;
     // The splat objects camera rays meet; null when the scene has none.
     std::shared_ptr<const CameraRaySplats> splats;
+    // The scene's material names by material index, and for each whether
+    // this render has said that it shaded a refracting surface of it as a
+    // surface (ShadeHit).
+    std::vector<std::string> materialNames;
+    std::unique_ptr<std::atomic<bool>[]> refractionSaid;
 
     // Buffers (owned by the integrator), one element per pixel unless noted.
     PixelClosure *pixelClosures = nullptr;
@@ -170,30 +185,48 @@ struct HitShading {
     float roughness = 0.0f;
 };
 
+// Whether a hit's closure as its material filled it (before the BSDF's
+// transform) refracts: a layered surface's transmission (the standard
+// surface's, the V-Ray-style material's), or the multiple-scattering
+// dielectric. Camera rays pass such a surface by a sample of its BSDF.
+inline bool Refracts(const SurfaceClosure &filled, uint32_t bsdfId) noexcept {
+    return filled.metalnessTransmissionSheen.y > 0.0f || bsdfId == BSDF_MULTISCATTER_DIELECTRIC;
+}
+
 // Fills the shading record of the hit (at `time`).
 void FillShading(const AurenStageContext &context, ShaderGlobals &sg, const compute::CommittedHit &hit,
                  uint32_t &materialIndex, const compute::Ray &ray, const compute::uint4 &depthRecord,
                  uint32_t rayType, uint32_t frame, float time);
 
 // Fills the shading record of the hit (at `time`), the material's closure
-// (from the material sample u) and the BSDF transform of it.
+// (from the material sample u) and the BSDF transform of it. The stages
+// shade a hit this way where they cannot follow its refraction (a mirror
+// ray's hit; a camera ray's past dielectricChainLimit refracting hits): a
+// surface that refracts then shows its reflection alone, without the light
+// it lets through (a dielectric ball mirrored in a smooth floor under the
+// dome reads 0.005, a glass one 0.02, where the path tracers read 0.92 and
+// 1). That is said once a render for each material it happens to.
 void ShadeHit(const AurenStageContext &context, const compute::CommittedHit &hit, const compute::Ray &ray,
               compute::uint4 depthRecord, uint32_t rayType, uint32_t frame, compute::float2 u, float time,
               HitShading &out);
 
 // The one specular lobe the probes and the reflection term give a closure
-// as filled: its reflectance at normal incidence, that of the coat (index
-// 1.5, weighed by the coat amount) on top and what the coat passes of the
-// layer beneath (the dielectric Fresnel of the specular IOR times the
-// specular weight and colour, blended towards the base colour by
-// metalness), and its roughness, the coat's and the specular layer's
-// weighed by their shares of that reflectance. Without a coat, the specular
-// layer's own colour and roughness.
+// as filled, for the BSDF of type `bsdfId`: its reflectance at normal
+// incidence, that of the coat (index 1.5, weighed by the coat amount) on top
+// and what the coat passes of the layer beneath, and its roughness, the
+// coat's and the specular layer's weighed by their shares of that
+// reflectance. Without a coat, the specular layer's own colour and
+// roughness. The layer beneath reflects the dielectric Fresnel of the
+// specular IOR times the specular weight and colour, blended towards the
+// base colour by metalness (the standard surface, and the V-Ray-style
+// material with Fresnel reflections); the V-Ray-style material's plain
+// reflection (Fresnel reflections off) its colour; the multiple-scattering
+// dielectric, which has no tint, the white Fresnel reflectance of its IOR.
 struct SpecularLobeParameters {
     compute::float3 color{0.0f};
     float roughness = 0.0f;
 };
-SpecularLobeParameters SpecularLobeOf(const SurfaceClosure &closure) noexcept;
+SpecularLobeParameters SpecularLobeOf(const SurfaceClosure &closure, uint32_t bsdfId) noexcept;
 
 // Four light samples averaged: the direct light that the hit reflects back
 // along -d; recordResults reports each kept sample to the light sampler.

@@ -89,11 +89,13 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
 }
 
 // The share of the primary hit's lobes that its mirror ray carries: of the
-// standard surface's specular and coat lobes (whose closure SpecularShare.h
-// reads), none of the glass's, the gem's or the hair's. (This integrator
-// makes no BSDF of the V-Ray-style material's, AurenIntegrator::CreateBSDF.)
+// specular and coat lobes of the two layered BSDFs, the standard surface's
+// and the V-Ray-style material's (whose transformed closures SpecularShare.h
+// reads alike), none of the gem's or the hair's.
 bsdf::SpecularShare MirrorShareAt(const HitShading &shading) {
-    if (shading.bsdf == nullptr || shading.bsdfId != BSDF_STANDARD_SURFACE) return {};
+    if (shading.bsdf == nullptr ||
+        (shading.bsdfId != BSDF_STANDARD_SURFACE && shading.bsdfId != BSDF_VRAY_MATERIAL))
+        return {};
     return MirrorShareOf(shading.closure);
 }
 

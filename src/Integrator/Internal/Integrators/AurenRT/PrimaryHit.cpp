@@ -1,11 +1,13 @@
 // The primary-hit stage: per pixel, the camera model's ray through the
 // position the pixel filter draws in the pixel (the frame's jitter under
-// DLSS), at the sample's shutter time with motion blur, and its closest hit; through dielectrics (glass,
-// smooth or rough) one sample of their BSDF at each hit carries the ray on,
-// up to kDielectricChainLimit hits, and the first other hit is the pixel's
-// shaded hit; there the pixel's closure summary and one secondary ray, the
-// mirror reflection of the ray about the shading normal, with its closest
-// hit; and the distance to the first hit (GI shading writes it to
+// DLSS), at the sample's shutter time with motion blur, and its closest
+// hit; through dielectrics (glass, smooth or rough, and the
+// multiple-scattering dielectric) one sample of their BSDF at each hit
+// carries the ray on, through as many hits as the path tracers' paths pass
+// (the context's dielectricChainLimit), and the first other hit is the
+// pixel's shaded hit; there the pixel's closure summary and one secondary
+// ray, the mirror reflection of the ray about the shading normal, with its
+// closest hit; and the distance to the first hit (GI shading writes it to
 // "depth"). Surfaces with an opacity shader (cut-outs, partial opacity) are
 // passed or stand by the path tracers' stochastic choice, along the camera
 // chain and the mirror ray alike. Along every segment the ray
@@ -54,10 +56,6 @@ constexpr uint32_t kCameraMask = 1u;
 // own, apart from the shading stages' (seed 0).
 constexpr uint32_t kCameraSeed = 0xCA3u;
 constexpr uint32_t kChainSeed = 0xC4A1u;
-// Dielectric hits a camera ray passes through or off before the hit it
-// reaches is shaded as it stands: a glass ball takes two, and the rays that
-// reflect inside it a few more.
-constexpr uint32_t kDielectricChainLimit = 8u;
 
 const CommittedHit kMiss{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
 
@@ -198,12 +196,14 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         ctx.cameraModel->SurfaceEvent(sg, closure, components.camera);
         const bsdf::BSDF *bsdf =
             ctx.resource->shading.bsdfs ? (*ctx.resource->shading.bsdfs)[bsdfId] : nullptr;
-        // Dielectrics, and with a walker the surfaces of subsurface media
-        // (and the walk's exit), are passed by a BSDF sample: the probes
-        // hold light arriving at surfaces, not light walking inside them.
-        const bool transmits = closure.metalnessTransmissionSheen.y > 0.0f;
+        // Dielectrics (a layered surface's transmission, the multiple-
+        // scattering dielectric), and with a walker the surfaces of
+        // subsurface media (and the walk's exit), are passed by a BSDF
+        // sample: the probes hold light arriving at surfaces, not light
+        // walking inside them.
+        const bool transmits = Refracts(closure, bsdfId);
         const bool walks = ctx.walker != nullptr && (closure.specularBaseSubsurface.z > 0.0f || profile.active);
-        if ((transmits || walks) && bsdf != nullptr && chain.passed < kDielectricChainLimit) {
+        if ((transmits || walks) && bsdf != nullptr && chain.passed < ctx.dielectricChainLimit) {
             // The BSDF chooses reflection, refraction or a walk's entry or
             // exit, and the ray goes on; the light it meets on the way
             // counts in full, as nothing samples lights at these hits.
@@ -236,7 +236,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         pc.base = closure.baseColor;
         pc.metallic = std::max(closure.specularColor.x, std::max(closure.specularColor.y, closure.specularColor.z));
         pc.specular = closure.reflectionColor;
-        pc.roughness = SpecularLobeOf(closure).roughness;
+        pc.roughness = SpecularLobeOf(closure, bsdfId).roughness;
         pc.normal = closure.normal;
         ctx.pixelClosures[i] = pc;
 

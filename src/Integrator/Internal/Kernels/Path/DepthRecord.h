@@ -16,10 +16,17 @@
 
 #include <orvane/compute/Vector.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
 namespace orvane {
+
+// The count of a path's delta, transmission and subsurface bounces together
+// (DepthRecord::aux_depth) at which a path of `depth` rough bounces ends:
+// at least 16, so that glass, a walk or a chain of mirrors is followed
+// through however few rough bounces a path may make.
+inline uint32_t AuxiliaryBounceLimit(uint32_t depth) noexcept { return std::max(depth, 16u); }
 
 template <typename V>
 class DepthRecord {

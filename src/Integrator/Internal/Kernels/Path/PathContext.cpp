@@ -122,7 +122,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     // the deepest it can be held to: a larger limit would never be reached,
     // and a path in a medium that absorbs nothing would scatter for ever.
     c.depth = std::min(static_cast<uint32_t>(std::max(options.depth, 0)), DepthRecord<compute::uint4>::kCountMask);
-    c.auxLimit = std::max(c.depth, 16u);
+    c.auxLimit = AuxiliaryBounceLimit(c.depth);
     c.glossyFilter = options.glossyFilter;
     c.shadowBias = options.shadowBias;
     c.filterType = options.filterType;

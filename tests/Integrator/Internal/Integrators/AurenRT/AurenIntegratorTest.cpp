@@ -13,7 +13,9 @@
 #include "Integrator/Internal/BSDF/Gem.h"
 #include "Integrator/Internal/BSDF/Glass.h"
 #include "Integrator/Internal/BSDF/Hair.h"
+#include "Integrator/Internal/BSDF/MultiscatteringDielectric.h"
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
+#include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Scene/Camera.h"
 
@@ -215,8 +217,10 @@ TEST(AurenIntegrator, CreatesTheBSDFsOfItsOwnTable) {
     EXPECT_NE(dynamic_cast<bsdf::GlassBSDF *>(gi.CreateBSDF(BSDF_MICROFACET_SLAB).get()), nullptr);
     EXPECT_NE(dynamic_cast<bsdf::HairBSDF *>(gi.CreateBSDF(BSDF_HAIR).get()), nullptr);
     EXPECT_NE(dynamic_cast<bsdf::GemBSDF *>(gi.CreateBSDF(BSDF_GEM).get()), nullptr);
-    for (BSDF_TYPE t : {BSDF_VRAY_MATERIAL, BSDF_MULTISCATTER_DIELECTRIC, static_cast<BSDF_TYPE>(99)})
-        EXPECT_EQ(gi.CreateBSDF(t), nullptr) << t;
+    EXPECT_NE(dynamic_cast<bsdf::VRayMtlBSDF *>(gi.CreateBSDF(BSDF_VRAY_MATERIAL).get()), nullptr);
+    EXPECT_NE(dynamic_cast<bsdf::MultiscatteringDielectric *>(gi.CreateBSDF(BSDF_MULTISCATTER_DIELECTRIC).get()),
+              nullptr);
+    EXPECT_EQ(gi.CreateBSDF(static_cast<BSDF_TYPE>(99)), nullptr);
 }
 
 // The rate starts high, for the dark probes to reach their light, and
