@@ -187,10 +187,13 @@ struct HitShading {
 
 // Whether a hit's closure as its material filled it (before the BSDF's
 // transform) refracts: a layered surface's transmission (the standard
-// surface's, the V-Ray-style material's), or the multiple-scattering
-// dielectric. Camera rays pass such a surface by a sample of its BSDF.
+// surface's, the V-Ray-style material's), the multiple-scattering
+// dielectric, or the gem (whose BSDF is sample-only: the light samples
+// read nothing of it). Camera rays pass such a surface by a sample of its
+// BSDF.
 inline bool Refracts(const SurfaceClosure &filled, uint32_t bsdfId) noexcept {
-    return filled.metalnessTransmissionSheen.y > 0.0f || bsdfId == BSDF_MULTISCATTER_DIELECTRIC;
+    return filled.metalnessTransmissionSheen.y > 0.0f || bsdfId == BSDF_MULTISCATTER_DIELECTRIC ||
+           bsdfId == BSDF_GEM;
 }
 
 // Fills the shading record of the hit (at `time`).

@@ -56,6 +56,9 @@ constexpr uint32_t kCameraMask = 1u;
 // own, apart from the shading stages' (seed 0).
 constexpr uint32_t kCameraSeed = 0xCA3u;
 constexpr uint32_t kChainSeed = 0xC4A1u;
+// The dimensions a PMJ02 generator starts past (2) and those of the pairs
+// that read its sets at the raw sample index (up to 10).
+constexpr uint32_t kRawPairDimensions = 8u;
 
 const CommittedHit kMiss{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
 
@@ -97,6 +100,13 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     Ray ray = chain.cameraRay;
     CommittedHit hit = kMiss;
     SamplerState pmj = ctx.pmjSampler->init(p, frame, kChainSeed);
+    // The chain draws from the generator's permuted pairs only. Its first
+    // pairs take the raw sample index in every one of their point sets, so
+    // that the k-th pair's points over a pixel's samples follow the first
+    // pair's: a surface that chooses reflection or refraction by the first
+    // number of one pair a hit (the gem) would choose alike at every hit of
+    // a sample, and its pixels settle on values 20 per cent off.
+    pmj.skip(kRawPairDimensions);
     CommittedHit secondaryHit = kMiss;
     SubsurfaceProfile profile{};
     uint32_t skipInstance = kNoSkip, skipPrimitive = kNoSkip;

@@ -1,10 +1,10 @@
-// The V-Ray-style material and the multiple-scattering dielectric under the
-// GI-caching integrator, judged by what a user sees: a sphere of radius 1
-// under a white dome of radiance 1 (a furnace: a convex object sees nothing
-// but the dome, so the picture is what it reflects and lets through of the
-// dome) reads over its disc what the mega-kernel reads; a V-Ray mirror
-// mirrors a wall whole; and what GI caching cannot show of a refraction it
-// says, once a render.
+// The V-Ray-style material, the multiple-scattering dielectric and the gem
+// under the GI-caching integrator, judged by what a user sees: a sphere of
+// radius 1 under a white dome of radiance 1 (a furnace: a convex object
+// sees nothing but the dome, so the picture is what it reflects and lets
+// through of the dome) reads over its disc what the mega-kernel reads; a
+// V-Ray mirror mirrors a wall whole; and what GI caching cannot show of a
+// refraction it says, once a render.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Support/LogCapture.h"
@@ -63,6 +63,11 @@ std::function<void(GraphNode &)> Dielectric(float ior, float roughness) {
         n.SetValue("ior", ior, false);
         n.SetValue("roughness", float2{roughness, roughness}, false);
     };
+}
+
+// A clear gem without dispersion.
+std::function<void(GraphNode &)> Gem(float ior) {
+    return [=](GraphNode &n) { n.SetValue("ior", ior, false); };
 }
 
 // The pixels whose centre ray meets the sphere a pixel or more inside its
@@ -128,9 +133,15 @@ Reading ReadDisc(const std::vector<float4> &picture, const std::vector<float4> *
 // passed 8 hits at the most, after which GI caching shaded the ninth as a
 // surface, which shows almost nothing of the dome: the ball read 0.951.
 // Before that, GI caching made no BSDF of either type, and every sphere read
-// 0.) The dielectric's scene allows 64 bounces, so that the mega-kernel
-// follows its internal reflections, which it counts as rough bounces, to the
-// end (at the usual 3 it read 0.913).
+// 0.) The gem, whose BSDF has no lobe a light sample can meet, goes the
+// dielectric's way (it read 0 too); its choice between reflection and
+// refraction makes it the noisiest of the cases, hence its samples. (When
+// the chain drew its numbers from the generator's first pairs, which follow
+// one another over a pixel's samples, its pixels settled up to 20 per cent
+// off, the disc 1 per cent high.) The dielectric's and the gem's scenes
+// allow 64 bounces, so that the mega-kernel follows their internal
+// reflections, which it counts as rough bounces, to the end (at the usual 3
+// the dielectric read 0.913).
 TEST(GICachingMaterials, ASphereUnderTheDomeReadsWhatTheMegaKernelReads) {
     struct Case {
         const char *what;
@@ -148,6 +159,7 @@ TEST(GICachingMaterials, ASphereUnderTheDomeReadsWhatTheMegaKernelReads) {
         {"a white V-Ray metal of glossiness 0.9", "vray_mat", VRay(1.0f, 1.0f, 0.9f, 1.0f), 3, 16},
         {"a smooth white V-Ray reflection without Fresnel", "vray_mat", VRay(0.8f, 1.0f, 1.0f, 0.0f, false), 3, 16},
         {"the dielectric of index 1.5, roughness 0.3", "dielectric", Dielectric(1.5f, 0.3f), 64, 16},
+        {"a clear gem of index 1.5", "gem", Gem(1.5f), 64, 1024},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
