@@ -192,7 +192,10 @@ float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource
     const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
     const PhotonCandidates found = FindNearestPhotons(treeNodes.view(), n, p, r * r);
     radius2 = found.radius2;
-    if (found.count == 0u) return float3{0.0f};
+    // Four photons at the point itself (where floats are coarse, far from
+    // the origin) leave the estimate no area: it adds nothing rather than a
+    // NaN.
+    if (found.count == 0u || !(found.radius2 > 0.0f)) return float3{0.0f};
     const bsdf::BSDF *bsdf =
         resource != nullptr && resource->shading.bsdfs ? (*resource->shading.bsdfs)[bsdfId] : nullptr;
     const bool rough = (sg.depthRecord.x & 255u) != 0u;
