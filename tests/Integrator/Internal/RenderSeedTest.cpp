@@ -9,6 +9,7 @@
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/GuidedPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/H2DPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/MCMCPhotonMapper.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/OBBPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/vmfPhotonMapper.h"
 #include "Integrator/Internal/Integrators/Separable/SeparableIntegrator.h"
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
@@ -45,17 +46,19 @@ struct RenderSetup {
 
 void BuildScene(MegaKernelRender &r);
 void BuildSlattedLightsScene(MegaKernelRender &r);
+void BuildGlassBallScene(MegaKernelRender &r);
 
 const std::vector<RenderSetup> &RenderSetups() {
     static const std::vector<RenderSetup> setups = {
         {"mega-kernel", INTEGRATOR_MEGA_KERNEL, {}},
         {"wavefront", INTEGRATOR_WAVEFRONT, {}},
+        // The photon mappers on the glass ball, each of the six.
         {"separable, H2D photons", INTEGRATOR_SEPARABLE,
-         [](compute::Device &d) { return std::make_unique<H2DPhotonMapper>(d); }},
+         [](compute::Device &d) { return std::make_unique<H2DPhotonMapper>(d); }, false, 16, BuildGlassBallScene},
         {"separable, vMF photons", INTEGRATOR_SEPARABLE,
-         [](compute::Device &d) { return std::make_unique<vmfPhotonMapper>(d); }},
+         [](compute::Device &d) { return std::make_unique<vmfPhotonMapper>(d); }, false, 16, BuildGlassBallScene},
         {"separable, Gaussian-guided photons", INTEGRATOR_SEPARABLE,
-         [](compute::Device &d) { return std::make_unique<GuidedPhotonMapper>(d); }},
+         [](compute::Device &d) { return std::make_unique<GuidedPhotonMapper>(d); }, false, 16, BuildGlassBallScene},
         // The Markov-chain mappers with fewer candidate slots than the
         // bootstrap finds acceptable paths, so that which paths they keep
         // must not depend on the threads either.
@@ -63,12 +66,16 @@ const std::vector<RenderSetup> &RenderSetups() {
          [](compute::Device &d) {
              const auto chains = static_cast<uint32_t>(DividedSamples(4096));
              return MCMCPhotonMapper::Create(d, MCMCPhotonMapper::Sizes{chains, 16u, chains / 16u + 1u, 16u});
-         }},
+         },
+         false, 16, BuildGlassBallScene},
         {"separable, guided MCMC photons", INTEGRATOR_SEPARABLE,
          [](compute::Device &d) {
              const auto chains = static_cast<uint32_t>(DividedSamples(1 << 16));
              return GuidedMCMCPhotonMapper::Create(d, GuidedMCMCPhotonMapper::Sizes{chains, 8u, chains / 16u + 1u});
-         }},
+         },
+         false, 16, BuildGlassBallScene},
+        {"separable, OBB photons", INTEGRATOR_SEPARABLE,
+         [](compute::Device &d) { return std::make_unique<OBBPhotonMapper>(d); }, false, 16, BuildGlassBallScene},
         {"GI caching", INTEGRATOR_MEGA_KERNEL, {}, true, 64},
         // The BVH-RIS light sampler's learned visibility, at an image of
         // several blocks: what a pass reads must not depend on what other
@@ -110,6 +117,26 @@ void BuildSlattedLightsScene(MegaKernelRender &r) {
                            float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f, 0.3f,
                            float3{2.0f + static_cast<float>((3 * i + j) % 4)});
     r.SetCamera(float3{0.0f, 0.0f, 1.2f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 2.0f);
+}
+
+// A glass ball over a floor lit from above by a rect light, the uniform
+// light choice, seen from the side: the ball focuses the light's photons
+// into a caustic on the floor under it, which fills the picture. The scene
+// lies 16384 units from the origin, where floats are 2^-9 apart, so that
+// many of the caustic's photons share their place with others: which of
+// them a gather keeps, and the order in which it adds them, then follow
+// the order the photons were stored in. (Near the origin every photon has
+// a place of its own, and the four nearest and their order are the same
+// in any store.)
+void BuildGlassBallScene(MegaKernelRender &r) {
+    const float3 o{16384.0f};
+    r.Settings().depth = 6;
+    r.Settings().lightSamplerType = LIGHT_SAMPLER_UNIFORM;
+    r.Settings().setInt("photonsPerPass", DividedSamples(1 << 17));
+    AddGlassBallOverFloor(r, o);
+    r.AddRectLight("light", o + float3{0.0f, 0.0f, 2.5f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.3f,
+                   0.3f, float3{20.0f});
+    r.SetCamera(o + float3{0.9f, 0.0f, 0.6f}, float3{-0.9f, 0.0f, -0.6f}, float3{0.0f, 0.0f, 1.0f}, 0.2f);
 }
 
 // The beauty of 4 samples at the setup's size with the given seed and thread

@@ -241,9 +241,10 @@ public:
     }
 
     // A closed convex polyhedron close to the sphere of `radius` around
-    // `centre` (a latitude-longitude mesh, BallMesh.h), faces outward.
+    // `centre` (a latitude-longitude mesh, BallMesh.h), faces outward, with
+    // the geometry `flags`.
     void AddSphere(const std::string &name, const float3 &centre, float radius, const std::string &material,
-                   uint32_t rings = 24, uint32_t segments = 48) {
+                   uint32_t rings = 24, uint32_t segments = 48, uint32_t flags = 0) {
         auto mesh = std::make_shared<Mesh>(name);
         std::vector<std::array<uint32_t, 3>> triangles;
         BallMesh(centre, radius, rings, segments, mesh->vertices, triangles);
@@ -253,6 +254,7 @@ public:
         }
         mesh->leftHanded = false;
         mesh->materialId = material;
+        if (flags != 0) mesh->SetFlag(flags, true);
         auto guard = GetScene().BeginEditing();
         GetScene().AddMesh(std::move(mesh));
     }

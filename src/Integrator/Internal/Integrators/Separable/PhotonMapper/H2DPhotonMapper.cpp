@@ -38,7 +38,7 @@ Distribution2D H2DPhotonMapper::Guide(uint32_t light) const noexcept {
 void H2DPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                               const PhotonMapperComponents &parts, uint2 resolution) {
     photonShader.reset();
-    floorShader.reset();
+    histogramShader.reset();
     recordShader.reset();
     guiding = options.photonUseGuide;
     guideDistributions.clear();
@@ -47,6 +47,7 @@ void H2DPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
     emittedThisFrame = false;
     lightCount = parts.lightSampler != nullptr ? parts.lightSampler->LightCount() : 0u;
     histogramBuffer = Buffer<float>{};
+    useCounts = Buffer<ulong>{};
     histogramHost.clear();
 
     auto slots = std::make_shared<DebugSlots>(resource);
@@ -57,16 +58,18 @@ void H2DPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
     if (lightCount > 0u) {
         const size_t bins = size_t{lightCount} * kGuideBins;
         histogramBuffer = device.create_buffer<float>(bins);
+        useCounts = device.create_buffer<ulong>(bins);
         std::fill(histogramBuffer.data(), histogramBuffer.data() + bins, 0.0f);
+        std::fill(useCounts.data(), useCounts.data() + bins, ulong{0});
         histogramHost.assign(bins, 0.0f);
         lightGrid = std::make_unique<LightDistributionGrid>(&device, lightCount, 1u, 1u, float3{1.0f});
         const uint32_t n = lightCount;
-        floorShader = std::make_shared<Shader<2>>(device.compile<2>([this, n]() {
+        histogramShader = std::make_shared<Shader<2>>(device.compile<2>([this, n]() {
             const uint2 bin = dispatch_id().xy();
             const size_t k = size_t{bin.y} * kGuideResolution + bin.x;
             for (uint32_t l = 0; l < n; ++l) {
-                float &v = histogramBuffer.data()[size_t{l} * kGuideBins + k];
-                v = std::max(v, 1.0f);
+                const size_t i = size_t{l} * kGuideBins + k;
+                histogramBuffer.data()[i] = static_cast<float>(useCounts.data()[i] + 1u);
             }
         }));
         recordShader = std::make_shared<Shader<1>>(device.compile<1>([this]() { RecordPhoton(dispatch_x()); }));
@@ -82,7 +85,7 @@ void H2DPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
     PhotonMapper::Compile(device, resource, options, parts, resolution);
     if (lightCount == 0u) return;
     Stream stream = device.create_stream();
-    stream << (*floorShader)().dispatch(uint2{kGuideResolution, kGuideResolution});
+    stream << (*histogramShader)().dispatch(uint2{kGuideResolution, kGuideResolution});
     stream << guideArray->update();
     RebuildGuides(stream);
 }
@@ -106,7 +109,7 @@ void H2DPhotonMapper::RecordPhoton(uint32_t i) const noexcept {
     float2 c{0.0f};
     if (!HistogramCoordinates(shape, closure, sceneDisk, photons.InitialPos(i), c)) return;
     const uint2 bin = HistogramBin(c);
-    AddHistogramFootprint(histogramBuffer.data() + size_t{light} * kGuideBins, bin, static_cast<float>(n));
+    AddHistogramFootprint(useCounts.data() + size_t{light} * kGuideBins, bin, ulong{n});
 }
 
 void H2DPhotonMapper::PostRender(Stream &stream) {
@@ -115,7 +118,7 @@ void H2DPhotonMapper::PostRender(Stream &stream) {
     if (TakeEmissionFrame()) return;
     const uint32_t used = std::min(photonCount, photons.Capacity());
     if (used > 0u) stream << (*recordShader)().dispatch(used);
-    stream << (*floorShader)().dispatch(uint2{kGuideResolution, kGuideResolution});
+    stream << (*histogramShader)().dispatch(uint2{kGuideResolution, kGuideResolution});
     RebuildGuides(stream);
     if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();
 }

@@ -8,7 +8,8 @@
 // histograms become the lights' guide distributions (Distribution2D, in a
 // bindless array of the mapper's own, slot l for light l). Histograms start
 // at 1 in every bin and only grow until the next Compile, so no cell of a
-// guide ever has zero probability.
+// guide ever has zero probability; the uses are counted in integers, so a
+// bin holds the same whatever order its photons were recorded in.
 //
 // Emission pass k draws the light from a one-cell light distribution grid
 // (which the gather feeds) and, for point, sphere and rectangle lights the
@@ -70,8 +71,11 @@ private:
     void RecordPhoton(uint32_t i) const noexcept;
     void RebuildGuides(compute::Stream &stream);
 
-    std::shared_ptr<compute::Shader<2>> floorShader;
+    std::shared_ptr<compute::Shader<2>> histogramShader;
     std::shared_ptr<compute::Shader<1>> recordShader;
+    // Per light and bin: the uses recorded so far; the histogram is 1 plus
+    // that.
+    compute::Buffer<compute::ulong> useCounts;
     compute::Buffer<float> histogramBuffer;
     std::vector<float> histogramHost;
     std::vector<compute::Image<float>> guideDistributions;

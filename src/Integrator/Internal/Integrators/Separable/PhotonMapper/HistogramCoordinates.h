@@ -63,15 +63,16 @@ inline compute::uint2 HistogramBin(const compute::float2 &c) noexcept {
 }
 
 // Adds n to the 2 x 2 footprint of bins whose lower corner is `bin` in one
-// light's histogram (kGuideBins floats, rows contiguous); at the upper edges
+// light's histogram (kGuideBins counts, rows contiguous); at the upper edges
 // the footprint folds onto row and column 127. Atomic: many photons share
-// bins.
-inline void AddHistogramFootprint(float *histogram, const compute::uint2 &bin, float n) noexcept {
+// bins (in integer counts the sum is the same in any order).
+template <typename Count>
+inline void AddHistogramFootprint(Count *histogram, const compute::uint2 &bin, Count n) noexcept {
     for (uint32_t dy = 0; dy < 2u; ++dy)
         for (uint32_t dx = 0; dx < 2u; ++dx) {
             const uint32_t x = std::min(bin.x + dx, kGuideResolution - 1u);
             const uint32_t y = std::min(bin.y + dy, kGuideResolution - 1u);
-            compute::AtomicRef<float>{histogram[size_t{y} * kGuideResolution + x]}.fetch_add(n);
+            compute::AtomicRef<Count>{histogram[size_t{y} * kGuideResolution + x]}.fetch_add(n);
         }
 }
 

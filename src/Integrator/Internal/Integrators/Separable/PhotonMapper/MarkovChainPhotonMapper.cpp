@@ -27,8 +27,6 @@ namespace {
 constexpr float kBelowOne = 0x1.fffffep-1f;
 // The PCG32 pixel of the candidate choice.
 constexpr uint2 kChoicePixel{255u, 65535u};
-// The photon index of a map slot its chain left empty in this pass.
-constexpr uint32_t kEmptySlot = 0xffffffffu;
 
 float Below1(float u) noexcept { return std::min(u, kBelowOne); }
 
@@ -66,7 +64,6 @@ MarkovChainPhotonMapper::MarkovChainPhotonMapper(Device &device, const ChainSize
     std::fill(primarySamples.data(), primarySamples.data() + primarySamples.size(), 0.0f);
     std::fill(counters.data(), counters.data() + counters.size(), 0u);
     std::fill(candidates.data(), candidates.data() + candidates.size(), uint2{0u});
-    std::fill(treeNodes.data(), treeNodes.data() + map, PhotonTreeNode::Of(float3{0.0f}, kEmptySlot));
 }
 
 MarkovChainPhotonMapper::~MarkovChainPhotonMapper() {
@@ -80,28 +77,15 @@ bool MarkovChainPhotonMapper::Acceptable(const CausticPathOutcome &o, const Phot
     return o.inImage && kernel_math::luminance(s.power) > kAcceptLuminance;
 }
 
-uint32_t MarkovChainPhotonMapper::MapSlot(uint32_t t, uint32_t pass) const noexcept {
-    return (pass % chainSizes.tracingDispatches) * chainSizes.chains + t;
-}
-
-void MarkovChainPhotonMapper::DepositPhoton(uint32_t slot, const PhotonSample &s) const {
-    if (any(isnan(s.power)) || any(s.power < float3{0.0f})) return;
+bool MarkovChainPhotonMapper::DepositPhoton(uint32_t slot, const PhotonSample &s) const {
+    if (any(isnan(s.power)) || any(s.power < float3{0.0f})) return false;
     photons.Write(slot, Photon{s.power, s.direction, s.position, float3{0.0f}, 0.0f, 0u});
-    treeNodes.write(slot, PhotonTreeNode::Of(s.position, slot));
-    photonUseCounts.write(slot, 0u);
+    return true;
 }
 
-void MarkovChainPhotonMapper::AcceptPhoton(uint32_t t, uint32_t slot, const PhotonSample &s) const {
+bool MarkovChainPhotonMapper::AcceptPhoton(uint32_t t, uint32_t slot, const PhotonSample &s) const {
     photons.Write(MapCapacity() + t, Photon{s.power, s.direction, s.position, float3{0.0f}, 0.0f, 0u});
-    DepositPhoton(slot, s);
-}
-
-void MarkovChainPhotonMapper::CompactPhotons() const {
-    PhotonTreeNode *nodes = treeNodes.data();
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < MapCapacity(); ++i)
-        if (nodes[i].PhotonIndex() != kEmptySlot) nodes[n++] = nodes[i];
-    photonCounter.write(0, n);
+    return DepositPhoton(slot, s);
 }
 
 void MarkovChainPhotonMapper::OrderCandidates() const {
@@ -149,7 +133,8 @@ void MarkovChainPhotonMapper::SeedChain(uint32_t t) const {
     photons.Write(MapCapacity() + t, Photon{});
 }
 
-void MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelCamera &camera) const {
+bool MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelCamera &camera,
+                                        uint32_t slot) const {
     SamplerState fresh = emissionSampler->init(uint2{t, 0u}, pass, 0u);
     // Pass 0 retraces the bootstrap path the chain was seeded from, with the
     // second generator and sample index that path had, so that every chain
@@ -157,7 +142,6 @@ void MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelC
     // the paths whose BSDF lobe choice it changes, and the first passes
     // would miss their light).
     const uint2 origin = pass == 0u ? chainOrigins.read(t) : uint2{t, pass};
-    const uint32_t slot = MapSlot(t, pass);
     SamplerState second = selectionSampler->init(uint2{origin.x, 0u}, origin.y, 0u);
     const uint32_t sampleIndex = origin.y;
     float *chain = primarySamples.data() + size_t{t} * kChainFloats;
@@ -172,18 +156,18 @@ void MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelC
     SamplerState mlt = chainSampler->init(uint2{t, 0u}, pass, 0u);
     CausticPathOutcome o = TraceCausticPhotonPath(pathScene, sampleIndex, camera, mlt, second, s);
     if (Acceptable(o, s)) {
-        AcceptPhoton(t, slot, s);
         if (pass > 0u) counters.atomic(2).fetch_add(1u);
-        return;
+        return AcceptPhoton(t, slot, s);
     }
-    if (pass == 0u) return;
+    if (pass == 0u) return false;
     // The small step perturbs the state before this pass's large step.
     ProposeSmallStep(t, pass, fresh, chain);
     mlt = chainSampler->init(uint2{t, 0u}, pass, 0u);
     o = TraceCausticPhotonPath(pathScene, pass, camera, mlt, second, s);
     const bool accepted = Acceptable(o, s);
+    bool deposited = false;
     if (accepted) {
-        AcceptPhoton(t, slot, s);
+        deposited = AcceptPhoton(t, slot, s);
     } else {
         // Rejected: the chain stays where it was, bit for bit, and its
         // photon counts again (once it has one).
@@ -192,11 +176,12 @@ void MarkovChainPhotonMapper::StepChain(uint32_t t, uint32_t pass, const KernelC
             s.power = current.radiance;
             s.position = current.pos;
             s.direction = current.dir;
-            DepositPhoton(slot, s);
+            deposited = DepositPhoton(slot, s);
         }
         for (uint32_t d = 0; d < kDimensions; ++d) chain[d] = chain[kDimensions + d];
     }
     AfterSmallStep(t, pass, accepted);
+    return deposited;
 }
 
 void MarkovChainPhotonMapper::Compile(Device &device, const DeviceResource *resource, const IntegratorOptions &options,
@@ -209,6 +194,8 @@ void MarkovChainPhotonMapper::Compile(Device &device, const DeviceResource *reso
     // own tracing kernel is replaced below.
     PhotonMapper::Compile(device, resource, options, parts, size);
     photonShader.reset();
+    runs = std::make_unique<PhotonRuns>(device, photons, treeNodes, photonUseCounts, photonCounter, chainSizes.chains,
+                                        chainSizes.tracingDispatches);
     resolution = size;
     Stream stream = device.create_stream();
     // Fresh numbers from PCG32; the BSDFs' second generator stays the LCG.
@@ -228,13 +215,13 @@ void MarkovChainPhotonMapper::Compile(Device &device, const DeviceResource *reso
         device.compile<1>([this, on](uint32_t iteration, KernelCamera camera) {
             if (on) BootstrapPath(dispatch_x(), iteration, camera);
         }));
-    photonShader = std::make_shared<Shader<1, uint32_t, KernelCamera>>(
-        device.compile<1>([this, on](uint32_t pass, KernelCamera camera) {
-            const uint32_t t = dispatch_x();
-            // Empty until the step deposits a photon.
-            treeNodes.write(MapSlot(t, pass), PhotonTreeNode::Of(float3{0.0f}, kEmptySlot));
-            if (on) StepChain(t, pass, camera);
-        }));
+    // Step k of an emission pass fills part k of the map.
+    photonShader = std::make_shared<Shader<1, uint32_t, KernelCamera>>(device.compile_block<1>(
+        [this, on](BlockContext &block, uint32_t pass, KernelCamera camera) {
+            runs->StageBlock(block, pass % chainSizes.tracingDispatches,
+                             [&](uint32_t slot) { return on && StepChain(dispatch_x(), pass, camera, slot); });
+        },
+        PhotonRuns::kBlockSize));
     seedChainsShader = std::make_shared<Shader<1>>(device.compile<1>([this]() { SeedChain(dispatch_x()); }));
     clearImageShader = std::make_shared<Shader<1>>(device.compile<1>([this]() {
         const uint32_t i = dispatch_x();
@@ -281,7 +268,8 @@ void MarkovChainPhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const K
         if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(chainSizes.chains);
         emitPassIndex += 1u;
     }
-    stream << [this] { CompactPhotons(); } << photonCounter.copy_to(&photonCount);
+    if (runs) runs->Compact(stream);
+    stream << photonCounter.copy_to(&photonCount);
 }
 
 void MarkovChainPhotonMapper::ExecuteCustomNormalization(Stream &stream) {

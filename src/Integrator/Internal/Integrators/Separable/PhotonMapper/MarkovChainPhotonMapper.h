@@ -31,10 +31,11 @@
 // chains x tracing dispatches photons (a slot per chain and dispatch, so it
 // cannot overrun), followed by every chain's current photon; the gather
 // divides by that capacity and counts coincident photons one by one. After
-// an emission pass the tree nodes of the filled slots move to the front in
-// slot order, so that the tree, and with it the picture, is the same
-// however the threads ran. Without lights the bootstrap and tracing
-// kernels are empty: no candidate is found and nothing is deposited.
+// an emission pass the deposited photons move to the front in (dispatch,
+// chain) order (PhotonRuns.h), so that the tree, and with it the picture,
+// is the same however the threads ran. Without lights the bootstrap and
+// tracing kernels are empty: no candidate is found and nothing is
+// deposited.
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
 #include "Integrator/Internal/Sampler/MLTGenerator.h"
@@ -118,21 +119,16 @@ protected:
                            uint64_t bootstrapPaths) const noexcept = 0;
 
 private:
-    // Kernel side: one chain's step of pass `pass`.
-    void StepChain(uint32_t t, uint32_t pass, const KernelCamera &camera) const;
+    // Kernel side: one chain's step of pass `pass`; true when it deposits a
+    // photon, at map slot `slot`.
+    bool StepChain(uint32_t t, uint32_t pass, const KernelCamera &camera, uint32_t slot) const;
     void BootstrapPath(uint32_t t, uint32_t iteration, const KernelCamera &camera) const;
     void SeedChain(uint32_t t) const;
-    // The map slot of chain t's photon of pass `pass`: the step's dispatch
-    // within its emission pass times the chains, plus t.
-    uint32_t MapSlot(uint32_t t, uint32_t pass) const noexcept;
     // Kernel side: the photon of s into map slot `slot`, unless its power
-    // is NaN or negative.
-    void DepositPhoton(uint32_t slot, const PhotonSample &s) const;
+    // is NaN or negative (then false).
+    bool DepositPhoton(uint32_t slot, const PhotonSample &s) const;
     // The chain's current photon becomes s's (and is deposited).
-    void AcceptPhoton(uint32_t t, uint32_t slot, const PhotonSample &s) const;
-    // Host side, after an emission pass: the nodes of the deposited photons
-    // moved to the front in slot order, and their count into the counter.
-    void CompactPhotons() const;
+    bool AcceptPhoton(uint32_t t, uint32_t slot, const PhotonSample &s) const;
     // Host side, after the bootstrap: the stored candidates in (iteration,
     // thread) order.
     void OrderCandidates() const;

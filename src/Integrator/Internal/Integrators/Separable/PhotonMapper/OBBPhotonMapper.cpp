@@ -73,8 +73,11 @@ void OBBPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
                 const float3 p = positions.read(d);
                 const float4 w = m * float4{p.x, p.y, p.z, 1.0f};
                 for (int k = 0; k < 3; ++k) {
-                    AtomicRef<float>{extremes[k]}.fetch_min(w[k]);
-                    AtomicRef<float>{extremes[3 + k]}.fetch_max(w[k]);
+                    // -0 becomes +0: the two compare equal, so which one a
+                    // box kept would follow the order the threads ran in.
+                    const float v = w[k] + 0.0f;
+                    AtomicRef<float>{extremes[k]}.fetch_min(v);
+                    AtomicRef<float>{extremes[3 + k]}.fetch_max(v);
                 }
             });
             block.for_each_thread([&](uint3 t) {

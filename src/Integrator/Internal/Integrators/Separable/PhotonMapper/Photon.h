@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace orvane {
 
@@ -94,6 +95,14 @@ public:
     compute::float3 Pos(uint32_t i) const noexcept { return Read3(6u, i); }
     compute::float3 InitialPos(uint32_t i) const noexcept { return Read3(9u, i); }
     uint32_t LightIdx(uint32_t i) const noexcept { return Column(13u)[i]; }
+    // Moves the photons [from, from + count) to [to, to + count), column by
+    // column; the two ranges may overlap. The caller keeps both below
+    // Capacity().
+    void Move(uint32_t to, uint32_t from, uint32_t count) const noexcept {
+        if (count == 0u || to == from) return;
+        for (uint32_t k = 0; k < kWordsPerPhoton; ++k)
+            std::memmove(Column(k) + to, Column(k) + from, size_t{count} * sizeof(uint32_t));
+    }
 
 private:
     // Word column k holds word k of every photon.

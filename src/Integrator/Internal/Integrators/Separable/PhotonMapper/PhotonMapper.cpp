@@ -85,11 +85,14 @@ void PhotonMapper::Compile(Device &device, const DeviceResource *resource, const
     // Without lights there is nothing to emit: the kernel stays empty.
     const bool lights = resource != nullptr && !resource->lighting.lights.empty() && parts.lightSampler != nullptr &&
                         parts.lightSampler->LightCount() > 0u;
-    photonShader = std::make_shared<Shader<1, uint32_t, KernelCamera>>(
-        device.compile<1>([this, lights, resource](uint32_t pass, KernelCamera) {
+    runs = std::make_unique<PhotonRuns>(device, photons, treeNodes, photonUseCounts, photonCounter, emissionCount, 1u);
+    photonShader = std::make_shared<Shader<1, uint32_t, KernelCamera>>(device.compile_block<1>(
+        [this, lights, resource](BlockContext &block, uint32_t pass, KernelCamera) {
             if (!lights) return;
-            TracePhoton(dispatch_x(), pass, resource);
-        }));
+            runs->StageBlock(block, 0u,
+                             [&](uint32_t slot) { return TracePhoton(dispatch_x(), pass, resource, slot); });
+        },
+        PhotonRuns::kBlockSize));
 }
 
 PhotonSample PhotonMapper::SamplePhotonEmission(uint32_t, const DeviceResource *resource,
@@ -109,17 +112,15 @@ PhotonSample PhotonMapper::SamplePhotonEmission(uint32_t, const DeviceResource *
     return s;
 }
 
-void PhotonMapper::StorePhoton(const PhotonSample &sample, bool validate) const {
-    if (validate && (any(isnan(sample.power)) || any(sample.power < float3{0.0f}))) return;
-    const uint32_t slot = photonCounter.atomic(0).fetch_add(1u);
-    if (slot >= photons.Capacity() || slot >= treeNodes.size()) return;
-    photons.Write(slot, Photon{sample.power, sample.direction, sample.position, sample.firstHit.xyz(),
-                               sample.firstHit.w, sample.lightIndex});
-    treeNodes.write(slot, PhotonTreeNode::Of(sample.position, slot));
-    if (photonUseCounts) photonUseCounts.write(slot, 0u);
+namespace {
+
+Photon PhotonOf(const PhotonSample &s) noexcept {
+    return Photon{s.power, s.direction, s.position, s.firstHit.xyz(), s.firstHit.w, s.lightIndex};
 }
 
-void PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource *resource) const {
+} // namespace
+
+bool PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource *resource, uint32_t slot) const {
     const uint2 pixel{tid % kGeneratorRow, tid / kGeneratorRow};
     SamplerState selection = selectionSampler->init(pixel, pass, 0u);
     SamplerState emission = emissionSampler->init(pixel, pass + 95u, 0u);
@@ -130,23 +131,26 @@ void PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource
         PhotonSample dummy = sample;
         dummy.power = float3{0.0f};
         dummy.lightIndex = 0u;
-        StorePhoton(dummy, false);
+        runs->SetLeadingPhoton(PhotonOf(dummy));
     }
-    if (FollowCausticPhotonPath(pathScene, pass, nullptr, emission, selection, sample).receiver)
-        StorePhoton(sample, true);
+    if (!FollowCausticPhotonPath(pathScene, pass, nullptr, emission, selection, sample).receiver) return false;
+    if (any(isnan(sample.power)) || any(sample.power < float3{0.0f})) return false;
+    photons.Write(slot, PhotonOf(sample));
+    return true;
 }
 
 void PhotonMapper::EmitPhotons(Stream &stream, uint32_t pass, const KernelCamera &camera) {
     emittedThisFrame = true;
     if (pass == 0u) emitPassIndex = 0u;
     if (photonShader) stream << (*photonShader)(emitPassIndex, camera).dispatch(emissionCount);
+    if (runs) runs->Compact(stream);
     stream << photonCounter.copy_to(&photonCount);
     emitPassIndex += 1u;
 }
 
 void PhotonMapper::BuildTree(Stream &stream) {
     if (!treeBuilder) return;
-    treeBuilder->GPUBuildTreeInPlace(stream, treeNodes, std::min(photonCount, photons.Capacity()));
+    treeBuilder->GPUBuildTreeInPlace(stream, treeNodes, photonCount);
 }
 
 void PhotonMapper::PostRender(Stream &stream) { stream.synchronize(); }
@@ -188,7 +192,10 @@ float3 PhotonMapper::EvaluateRadiance(uint32_t photonRange, const DeviceResource
     const float3 p = kernel_math::offset_ray(sg.position, sg.geometricNormal);
     const PhotonCandidates found = FindNearestPhotons(treeNodes.view(), n, p, r * r);
     radius2 = found.radius2;
-    if (found.count == 0u) return float3{0.0f};
+    // Four photons at the point itself (where floats are coarse, far from
+    // the origin) leave the estimate no area: it adds nothing rather than a
+    // NaN.
+    if (found.count == 0u || !(found.radius2 > 0.0f)) return float3{0.0f};
     const bsdf::BSDF *bsdf =
         resource != nullptr && resource->shading.bsdfs ? (*resource->shading.bsdfs)[bsdfId] : nullptr;
     const bool rough = (sg.depthRecord.x & 255u) != 0u;

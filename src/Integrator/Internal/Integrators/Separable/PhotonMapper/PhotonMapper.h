@@ -4,25 +4,29 @@
 // device photon counter), the kd-tree builder, and the photon-tracing kernel:
 // one thread per photon path, started by SamplePhotonEmission, followed
 // through caustic casters (BSDF sampling, at most 16 segments), and stored
-// where it reaches a caustic receiver after at least one bounce. The camera
-// pass gathers the stored photons through EvaluateRadiance.
+// where it reaches a caustic receiver after at least one bounce. A pass's
+// photons take the store's first slots in the order of their paths, behind
+// a zero-power photon of path 0's start (so that every pass with lights
+// stores one), whatever the number of threads (PhotonRuns.h); a photon that
+// finds the store full is dropped. The camera pass gathers the stored
+// photons through EvaluateRadiance.
 //
 // The integrator drives a mapper through the virtual operations below:
 // Compile once per preparation, then EmitPhotons on even passes and
 // BuildTree on odd ones, and PostRender at the end of every pass. A subclass
 // changes how photons start (SamplePhotonEmission) and what it learns from
-// a pass; the store, samplers, tree builder, tracing shader and light grid
-// are protected members it may replace.
+// a pass; the store, samplers, tree builder, tracing shader, the placing of
+// its photons and the light grid are protected members it may replace.
 //
 // Kernels run on the caller's stream in submission order; the photon count
-// of a pass is read back into the host word by a copy queued after the
-// emission, and consumers clamp it to the store's capacity (a pass may count
-// one photon more than it can store).
+// of a pass, which never exceeds the store, is read back into the host word
+// by a copy queued after the emission.
 
 #include "Integrator/IntegratorOptions.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/CausticPhotonPath.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/Photon.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonEmission.h"
+#include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonRuns.h"
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonTreeBuilder.h"
 #include "Internal/Records/LightShape.h"
 #include "Internal/Records/ShaderGlobals.h"
@@ -77,8 +81,8 @@ public:
     // buffers.
     virtual void Compile(compute::Device &device, const DeviceResource *resource, const IntegratorOptions &options,
                          const PhotonMapperComponents &components, compute::uint2 resolution);
-    // Queues the photon pass (the caller zeroed the counter) and the read
-    // back of its count; pass 0 restarts the emission pass index.
+    // Queues the photon pass, the placing of its photons and the read back
+    // of their count; pass 0 restarts the emission pass index.
     virtual void EmitPhotons(compute::Stream &stream, uint32_t pass, const KernelCamera &camera);
     // End of a render pass: waits for the stream, so that the photon count
     // of the last emission is on the host.
@@ -116,7 +120,7 @@ public:
     void BuildTree(compute::Stream &stream);
     // One uint: the device counter of the pass being emitted.
     const compute::Buffer<uint32_t> &PhotonCountBuffer() const noexcept { return photonCounter; }
-    // The count of the last emission, as read back (may exceed the store).
+    // The count of the last emission, as read back.
     uint32_t PhotonCount() const noexcept { return photonCount; }
     uint32_t EmitPassIndex() const noexcept { return emitPassIndex; }
     // Whether the frame under way emitted photons (cleared when PostRender
@@ -167,17 +171,20 @@ protected:
     // (the shared kernels are initialised on the mapper's device).
     void CollectGatherCounter(compute::Stream &stream, uint32_t &value);
 
-    // Kernel side: what the tracing kernel does for one thread.
-    void TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource *resource) const;
-    // Reserves a slot and writes the photon, its node and a zero use count;
-    // a photon with a NaN or negative power is not stored.
-    void StorePhoton(const PhotonSample &sample, bool validate) const;
+    // Kernel side: what the tracing kernel does for path `tid`: true when it
+    // leaves a photon, written at `slot` of the store (one with a NaN or
+    // negative power is not left); path 0 also sets the pass's zero-power
+    // photon.
+    bool TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource *resource, uint32_t slot) const;
 
     // Declaration order is the reverse of the release order.
     compute::Buffer<uint32_t> photonUseCounts;
     compute::Buffer<PhotonTreeNode> treeNodes;
     PhotonStore photons;
     compute::Buffer<uint32_t> photonCounter;
+    // Where the tracing kernel's photons go (made by Compile for its
+    // dispatch); a subclass with its own tracing kernel replaces it.
+    std::unique_ptr<PhotonRuns> runs;
     // Null here; a subclass that learns light selection creates one, and the
     // gather then records into it.
     std::unique_ptr<LightDistributionGrid> lightGrid;

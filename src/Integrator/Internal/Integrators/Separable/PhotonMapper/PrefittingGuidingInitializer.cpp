@@ -232,7 +232,9 @@ void PrefittingGuidingInitializer::CalculateSceneGaussians(Device &device, Strea
         const uint32_t v = dispatch_x();
         if (v >= a.vertices) return;
         const uint32_t c = a.assignment.read(v);
-        const float d = length(a.centres.read(c).xyz() - position(a, v));
+        // The centre's x, y and z alone: other threads raise its w meanwhile.
+        const float4 &centre = a.centres[c];
+        const float d = length(float3{centre.x, centre.y, centre.z} - position(a, v));
         AtomicRef<float>{a.centres[c].w}.fetch_max(d);
     });
 
