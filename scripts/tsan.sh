@@ -3,7 +3,9 @@
 # host tasks of the kernel layer, texture loading, the render core's
 # preparation thread and frame loop (preparation and sampling), the
 # settings a host changes while a preparation runs, the shader
-# cache's locks, the remote client's connection and heartbeat. Built in
+# cache's locks, the remote client's connection and heartbeat, and every
+# integrator's seeded render at several threads (the light sampler's
+# learned visibility, the photon passes). Built in
 # build-tsan (ThreadSanitize, clang), where the kernel layer dispatches on
 # plain threads of its own instead of oneTBB, so that every hand-over of
 # work is visible to the sanitizer and what it reports is ours. Any report
@@ -57,6 +59,7 @@ if [ ${#runs[@]} -eq 0 ]; then
     "examples_orvane-render_RenderHostTest tests_examples ImageOutput.*:Progress.*:RenderOptions.*:RenderRun.*"
     "Integrator_Internal_LightSampler_LightBVHRISSamplerTest tests_Integrator_rendercore LightBVHRISSampler.*:LightVisibilityCache.*"
     "Integrator_Internal_LightSampler_LightAdaptiveSamplerTest tests_Integrator_rendercore LightAdaptiveSampler.*:LightDistributionGrid.*"
+    "Integrator_Internal_RenderSeedTest tests_Integrator_rendercore Integrators/RenderSeed.SeveralThreadsRepeatBitForBit/*"
     "Integrator_Internal_Kernels_Film_AdaptiveSamplingTest tests_Integrator AdaptiveSamplingEdgeTest.*:AdaptiveSamplingTest.*"
     "Integrator_Internal_IntegratorImplTest tests_Integrator IntegratorCompileTest.*:IntegratorComponentChoice.*:IntegratorFactoryTest.*:IntegratorImplTest.*"
     "Integrator_Internal_SurfaceEvaluator_GuidingRenderTest tests_Integrator_rendercore GuidingRender.*"

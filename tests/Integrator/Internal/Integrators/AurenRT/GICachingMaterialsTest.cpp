@@ -32,18 +32,6 @@ constexpr uint32_t kSide = 32;
 constexpr float kDistance = 3.0f;
 constexpr float kFilm = 1.0f;
 
-// A material of one node of `type`, whose inputs `set` gives.
-void AddNodeMaterial(MegaKernelRender &render, const std::string &name, const char *type,
-                     const std::function<void(GraphNode &)> &set) {
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-    const auto &node = material->CreateNode(type, name + "_surface");
-    ASSERT_TRUE(node) << type << " is not registered";
-    set(*node);
-    material->SetRoot(name + "_surface");
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddMaterial(std::move(material));
-}
-
 // A vray_mat of diffuse colour `diffuse` and a white reflection of the given
 // amount, glossiness (roughness 1 - glossiness) and metalness.
 std::function<void(GraphNode &)> VRay(float diffuse, float reflection, float glossiness, float metalness = 0.0f,
@@ -88,7 +76,7 @@ std::vector<float4> RenderFurnace(INTEGRATOR_TYPE integrator, const char *type,
                                   const std::function<void(GraphNode &)> &set, int depth, int samples) {
     MegaKernelRender render{integrator};
     render.Settings().depth = depth;
-    AddNodeMaterial(render, "ball", type, set);
+    render.AddNodeMaterial("ball", type, set);
     render.AddSphere("ball", float3{0.0f}, 1.0f, "ball", 48, 96);
     render.AddDomeLight("sky", float3{1.0f});
     render.SetCamera(float3{0.0f, 0.0f, -kDistance}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, kFilm);
@@ -206,7 +194,7 @@ TEST(GICachingMaterials, ASmoothVRayReflectionMirrorsAWallWhole) {
         for (const INTEGRATOR_TYPE integrator : {INTEGRATOR_MEGA_KERNEL, INTEGRATOR_GI_CACHING}) {
             SCOPED_TRACE(std::string(c.what) + " under " + IntegratorName(integrator));
             MegaKernelRender render{integrator};
-            AddNodeMaterial(render, "ball", "vray_mat", c.set);
+            render.AddNodeMaterial("ball", "vray_mat", c.set);
             render.AddMaterial("wall", SurfaceSpec{float3{0.0f}, float3{1.0f}});
             render.AddSphere("ball", float3{0.0f}, 1.0f, "ball", 48, 96);
             render.AddSquareZ("wall", -kDistance - 2.0f, 50.0f, float3{0.0f, 0.0f, 1.0f}, "wall");
@@ -260,8 +248,8 @@ TEST(GICachingMaterials, WhatItCannotShowOfARefractionItSaysOnceARender) {
     for (const INTEGRATOR_TYPE integrator : {INTEGRATOR_GI_CACHING, INTEGRATOR_MEGA_KERNEL}) {
         SCOPED_TRACE(IntegratorName(integrator));
         MegaKernelRender render{integrator};
-        AddNodeMaterial(render, "clear", "dielectric", Dielectric(1.5f, 0.3f));
-        AddNodeMaterial(render, "plastic", "vray_mat", VRay(0.8f, 1.0f, 0.9f));
+        render.AddNodeMaterial("clear", "dielectric", Dielectric(1.5f, 0.3f));
+        render.AddNodeMaterial("plastic", "vray_mat", VRay(0.8f, 1.0f, 0.9f));
         render.AddSphere("ball", float3{0.0f}, 1.0f, "clear");
         render.AddSphere("other", float3{2.5f, 0.0f, 0.0f}, 1.0f, "plastic");
         render.AddDomeLight("sky", float3{1.0f});

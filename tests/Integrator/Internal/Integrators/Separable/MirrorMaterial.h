@@ -10,34 +10,26 @@
 namespace orvane::test {
 
 inline void AddMirrorMaterial(MegaKernelRender &r) {
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("mirror");
-    const auto &node = material->CreateNode("standard_surface", "mirror_surface");
-    ASSERT_TRUE(node);
-    node->SetValue("base", 1.0f, false);
-    node->SetValue("base_color", compute::float3{0.9f}, false);
-    node->SetValue("metalness", 1.0f, false);
-    node->SetValue("specular", 1.0f, false);
-    node->SetValue("specular_color", compute::float3{1.0f}, false);
-    node->SetValue("specular_roughness", 0.0f, false);
-    material->SetRoot("mirror_surface");
-    auto guard = r.GetScene().BeginEditing();
-    r.GetScene().AddMaterial(std::move(material));
+    r.AddNodeMaterial("mirror", "standard_surface", [](GraphNode &node) {
+        node.SetValue("base", 1.0f, false);
+        node.SetValue("base_color", compute::float3{0.9f}, false);
+        node.SetValue("metalness", 1.0f, false);
+        node.SetValue("specular", 1.0f, false);
+        node.SetValue("specular_color", compute::float3{1.0f}, false);
+        node.SetValue("specular_roughness", 0.0f, false);
+    });
 }
 
 inline void AddGlassMaterial(MegaKernelRender &r) {
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("glass");
-    const auto &node = material->CreateNode("standard_surface", "glass_surface");
-    ASSERT_TRUE(node);
-    node->SetValue("base", 0.0f, false);
-    node->SetValue("specular", 1.0f, false);
-    node->SetValue("specular_color", compute::float3{1.0f}, false);
-    node->SetValue("specular_roughness", 0.0f, false);
-    node->SetValue("specular_IOR", 1.5f, false);
-    node->SetValue("transmission", 1.0f, false);
-    node->SetValue("transmission_color", compute::float3{1.0f}, false);
-    material->SetRoot("glass_surface");
-    auto guard = r.GetScene().BeginEditing();
-    r.GetScene().AddMaterial(std::move(material));
+    r.AddNodeMaterial("glass", "standard_surface", [](GraphNode &node) {
+        node.SetValue("base", 0.0f, false);
+        node.SetValue("specular", 1.0f, false);
+        node.SetValue("specular_color", compute::float3{1.0f}, false);
+        node.SetValue("specular_roughness", 0.0f, false);
+        node.SetValue("specular_IOR", 1.5f, false);
+        node.SetValue("transmission", 1.0f, false);
+        node.SetValue("transmission_color", compute::float3{1.0f}, false);
+    });
 }
 
 // A grey floor receiver (z = 0, |x|, |y| <= 2) under a glass ball caster of

@@ -59,16 +59,12 @@ void BoxWithBall(MegaKernelRender &render, const SurfaceSpec &ball) {
 using NodeValues = std::vector<std::pair<std::string, float3>>;
 void AddNodeMaterial(MegaKernelRender &render, const std::string &name, const std::string &node,
                      const NodeValues &values) {
-    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-    const auto &surface = material->CreateNode(node, name + "_surface");
-    ASSERT_TRUE(surface) << node << " is not registered";
-    for (const auto &[key, value] : values) {
-        if (key.ends_with("color")) surface->SetValue(key, value, false);
-        else surface->SetValue(key, value.x, false);
-    }
-    material->SetRoot(name + "_surface");
-    auto guard = render.GetScene().BeginEditing();
-    render.GetScene().AddMaterial(std::move(material));
+    render.AddNodeMaterial(name, node, [&values](GraphNode &surface) {
+        for (const auto &[key, value] : values) {
+            if (key.ends_with("color")) surface.SetValue(key, value, false);
+            else surface.SetValue(key, value.x, false);
+        }
+    });
 }
 
 // The lit box with a sphere of a one-node material.

@@ -28,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,55 +91,58 @@ public:
     RenderSettings &Settings() { return core->GetRenderSettingInterface(); }
     Scene &GetScene() { return *core->GetScene(); }
 
-    void AddMaterial(const std::string &name, const SurfaceSpec &spec) {
+    // A material of one surface node of `type` (named `name` + `suffix`),
+    // whose inputs `set` gives.
+    void AddNodeMaterial(const std::string &name, const std::string &type, const std::function<void(GraphNode &)> &set,
+                         const std::string &suffix = "_surface") {
         std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-        const std::string root = name + "_surface";
-        const auto &node = material->CreateNode("standard_surface", root);
-        ASSERT_TRUE(node) << "standard_surface is not registered";
-        node->SetValue("base", 1.0f, false);
-        node->SetValue("base_color", spec.baseColor, false);
-        node->SetValue("specular", spec.specular, false);
-        if (spec.specular > 0.0f) node->SetValue("specular_roughness", spec.roughness, false);
-        if (spec.transmission > 0.0f) node->SetValue("transmission", spec.transmission, false);
-        node->SetValue("emission", 1.0f, false);
-        node->SetValue("emission_color", spec.emission, false);
-        if (spec.opacity != 1.0f) node->SetValue("opacity", float3{spec.opacity}, false);
-        material->SetRoot(root);
+        const auto &node = material->CreateNode(type, name + suffix);
+        ASSERT_TRUE(node) << type << " is not registered";
+        set(*node);
+        material->SetRoot(name + suffix);
         auto guard = GetScene().BeginEditing();
         GetScene().AddMaterial(std::move(material));
+    }
+
+    void AddMaterial(const std::string &name, const SurfaceSpec &spec) {
+        AddNodeMaterial(name, "standard_surface", [&spec](GraphNode &node) {
+            node.SetValue("base", 1.0f, false);
+            node.SetValue("base_color", spec.baseColor, false);
+            node.SetValue("specular", spec.specular, false);
+            if (spec.specular > 0.0f) node.SetValue("specular_roughness", spec.roughness, false);
+            if (spec.transmission > 0.0f) node.SetValue("transmission", spec.transmission, false);
+            node.SetValue("emission", 1.0f, false);
+            node.SetValue("emission_color", spec.emission, false);
+            if (spec.opacity != 1.0f) node.SetValue("opacity", float3{spec.opacity}, false);
+        });
     }
 
     // A standard-surface metal of base colour `colour` with the given
     // specular weight (its edge tint) and roughness, glowing with `glow`.
     void AddMetal(const std::string &name, float colour, float specular, float roughness, float glow = 0.0f) {
-        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-        const auto &node = material->CreateNode("standard_surface", name + "_surface");
-        ASSERT_TRUE(node) << "standard_surface is not registered";
-        node->SetValue("base", 1.0f, false);
-        node->SetValue("base_color", float3{colour}, false);
-        node->SetValue("metalness", 1.0f, false);
-        node->SetValue("specular", specular, false);
-        node->SetValue("specular_color", float3{1.0f}, false);
-        node->SetValue("specular_roughness", roughness, false);
-        node->SetValue("emission", 1.0f, false);
-        node->SetValue("emission_color", float3{glow}, false);
-        material->SetRoot(name + "_surface");
-        auto guard = GetScene().BeginEditing();
-        GetScene().AddMaterial(std::move(material));
+        AddNodeMaterial(name, "standard_surface", [=](GraphNode &node) {
+            node.SetValue("base", 1.0f, false);
+            node.SetValue("base_color", float3{colour}, false);
+            node.SetValue("metalness", 1.0f, false);
+            node.SetValue("specular", specular, false);
+            node.SetValue("specular_color", float3{1.0f}, false);
+            node.SetValue("specular_roughness", roughness, false);
+            node.SetValue("emission", 1.0f, false);
+            node.SetValue("emission_color", float3{glow}, false);
+        });
     }
 
     // A lambert surface of diffuse reflectance `colour` (the sample scene's
     // walls; its closure holds the colour scaled to a largest channel of 1
     // and that channel as its diffuse weight).
     void AddLambert(const std::string &name, const float3 &colour) {
-        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create(name);
-        const auto &node = material->CreateNode("lambert", name + "_lambert");
-        ASSERT_TRUE(node) << "lambert is not registered";
-        node->SetValue("color", colour, false);
-        node->SetValue("diffuse_weight", 1.0f, false);
-        material->SetRoot(name + "_lambert");
-        auto guard = GetScene().BeginEditing();
-        GetScene().AddMaterial(std::move(material));
+        AddNodeMaterial(
+            name, "lambert",
+            [&colour](GraphNode &node) {
+                node.SetValue("color", colour, false);
+                node.SetValue("diffuse_weight", 1.0f, false);
+            },
+            "_lambert");
     }
 
     // A quad whose visible (front) side faces `facing`.
