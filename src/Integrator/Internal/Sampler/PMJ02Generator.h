@@ -25,6 +25,13 @@ struct PMJ02Resources {
     compute::BufferView<uint16_t> blueNoise;      // the 128 x 128 x 48 blue-noise volume
 };
 
+// The first dimension a generator draws, and the first whose pairs read
+// their point set at an index permuted per pixel and dimension: the pairs
+// below it, one for each point set, read theirs at the raw sample index, so
+// that over a pixel's samples each of them follows the first.
+constexpr uint32_t kPmj02FirstDimension = 2u;
+constexpr uint32_t kPmj02FirstPermutedDimension = 2u * kPmj02SetCount;
+
 namespace detail {
 
 constexpr uint32_t kPmj02HashSeed = 0x0FFFCCC5u;
@@ -100,7 +107,7 @@ struct PMJ02Generator {
     static PMJ02Generator Start(const PMJ02Resources *resources, compute::uint2 pixel, uint32_t index,
                                 uint32_t n) noexcept {
         n = std::max(n, 1u);
-        return PMJ02Generator{detail::pmj02_pixel_key(pixel), _blue_noise_texel(pixel), index, 2u,
+        return PMJ02Generator{detail::pmj02_pixel_key(pixel), _blue_noise_texel(pixel), index, kPmj02FirstDimension,
                               compute::uint2{detail::pmj02_mask(n), n}, resources};
     }
     static PMJ02Generator Restore(const PMJ02Resources *resources, uint32_t slot) noexcept {
@@ -121,13 +128,13 @@ struct PMJ02Generator {
     }
 
     // In [0, 1)^2: point j of set (dimension / 2) mod 5, shifted by the blue
-    // noise of layers dimension and dimension + 1. The first four pairs use
-    // the raw sample index, from pair 5 on it is permuted per pixel and
-    // dimension.
+    // noise of layers dimension and dimension + 1. Below
+    // kPmj02FirstPermutedDimension the raw sample index, from there on one
+    // permuted per pixel and dimension.
     compute::float2 get2D() noexcept {
         uint32_t j = index;
         const uint32_t q = dimension / 2u;
-        if (q >= 5u) j = detail::pmj02_permute(index, sequence.y, sequence.x, permutation_key());
+        if (dimension >= kPmj02FirstPermutedDimension) j = detail::pmj02_permute(index, sequence.y, sequence.x, permutation_key());
         const compute::float2 o{blue_noise(dimension), blue_noise(dimension + 1u)};
         const compute::float2 u = _pmj02bn_sample(q, j, resources->points);
         dimension += 2u;

@@ -29,6 +29,7 @@
 #include "Integrator/Internal/BSDF/SurfaceSample.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
+#include "Integrator/Internal/Kernels/Path/DepthRecord.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
@@ -64,8 +65,6 @@ namespace {
 constexpr uint32_t kPmjSeed = 0xFFFFu;
 constexpr uint32_t kTrainingMask = 4u;
 constexpr uint32_t kNoShadowReceiverFlag = 32u;
-// Delta, transmission and subsurface bounces together end a path here.
-constexpr uint32_t kAuxiliaryBounceLimit = 16u;
 constexpr float kEscapeDistance = 1e13f;
 constexpr float kDeltaPdf = 100000.0f;
 // Training paths per claimed probe and step, at the least.
@@ -261,7 +260,9 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         }
         if (AnyNaN(w)) break;
         beta = beta * w;
-        if ((depth.y & 255u) + depth.z + depth.w >= kAuxiliaryBounceLimit || (depth.x & 255u) >= ctx.depthLimit)
+        // A training path ends at the least limit of the path tracers' delta,
+        // transmission and subsurface bounces, whatever the depth.
+        if ((depth.y & 255u) + depth.z + depth.w >= kLeastAuxiliaryBounceLimit || (depth.x & 255u) >= ctx.depthLimit)
             break;
         const float2 uClosure = pmj.get2D();
         LightSample ls{};

@@ -56,9 +56,6 @@ constexpr uint32_t kCameraMask = 1u;
 // own, apart from the shading stages' (seed 0).
 constexpr uint32_t kCameraSeed = 0xCA3u;
 constexpr uint32_t kChainSeed = 0xC4A1u;
-// The dimensions a PMJ02 generator starts past (2) and those of the pairs
-// that read its sets at the raw sample index (up to 10).
-constexpr uint32_t kRawPairDimensions = 8u;
 
 const CommittedHit kMiss{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
 
@@ -106,7 +103,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     // pair's: a surface that chooses reflection or refraction by the first
     // number of one pair a hit (the gem) would choose alike at every hit of
     // a sample, and its pixels settle on values 20 per cent off.
-    pmj.skip(kRawPairDimensions);
+    pmj.skip(kPmj02FirstPermutedDimension - kPmj02FirstDimension);
     CommittedHit secondaryHit = kMiss;
     SubsurfaceProfile profile{};
     uint32_t skipInstance = kNoSkip, skipPrimitive = kNoSkip;

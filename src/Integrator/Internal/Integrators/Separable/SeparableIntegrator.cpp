@@ -101,7 +101,6 @@ void SeparableIntegrator::CompileShaders(Device &device, const DeviceResource *r
     // photons are traced at one instant: caustics of moving casters are not
     // blurred); the lobe-limited weights have no photon counterpart.
     working.arnoldStyle = false;
-    photonCountWord.store(0u);
     photonMapper->Compile(device, resource, options,
                           PhotonMapperComponents{lightSampler.get(), materialHandler.get(), GetVolumeHandler()},
                           resolution);
@@ -131,13 +130,8 @@ void SeparableIntegrator::Sample(uint32_t firstSample, const KernelCamera *camer
         const uint32_t f = firstSample + i;
         const uint4 frame{f, seedPair.x, seedPair.y, targetSamples};
         if (aovShader) stream << (*aovShader)(frame, *camera).dispatch(resolution);
-        if ((f & 1u) != 0u) {
-            photonMapper->BuildTree(stream);
-        } else {
-            photonCountWord.store(0u);
-            stream << photonMapper->PhotonCountBuffer().copy_from(&photonCountWord);
-            photonMapper->EmitPhotons(stream, f, *camera);
-        }
+        if ((f & 1u) != 0u) photonMapper->BuildTree(stream);
+        else photonMapper->EmitPhotons(stream, f, *camera);
         if (cameraModel) cameraModel->PreSampling(f, &stream, camera);
         if (surfaceEvaluator) surfaceEvaluator->PreSampling(stream);
         if (subsurfaceWalker) subsurfaceWalker->PreSampling(f, &stream);

@@ -17,7 +17,6 @@
 #include "Integrator/Internal/IntegratorImpl.h"
 #include "Internal/Utility/AOVAccessor.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,8 +76,6 @@ private:
     // first); unused when the factory made it.
     std::string mapperName{"H2D"};
     bool mapperOverridden = false;
-    // The word the device photon counter is reset from before an emission.
-    std::atomic<uint32_t> photonCountWord{0};
     uint32_t photonRange = 1;
 };
 

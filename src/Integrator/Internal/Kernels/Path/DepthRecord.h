@@ -22,11 +22,14 @@
 
 namespace orvane {
 
-// The count of a path's delta, transmission and subsurface bounces together
-// (DepthRecord::aux_depth) at which a path of `depth` rough bounces ends:
-// at least 16, so that glass, a walk or a chain of mirrors is followed
-// through however few rough bounces a path may make.
-inline uint32_t AuxiliaryBounceLimit(uint32_t depth) noexcept { return std::max(depth, 16u); }
+// The least count of a path's delta, transmission and subsurface bounces
+// together (DepthRecord::aux_depth) that ends it, whatever its depth: glass,
+// a walk or a chain of mirrors is followed through this far however few
+// rough bounces a path may make.
+constexpr uint32_t kLeastAuxiliaryBounceLimit = 16u;
+
+// The count of those bounces at which a path of `depth` rough bounces ends.
+inline uint32_t AuxiliaryBounceLimit(uint32_t depth) noexcept { return std::max(depth, kLeastAuxiliaryBounceLimit); }
 
 template <typename V>
 class DepthRecord {

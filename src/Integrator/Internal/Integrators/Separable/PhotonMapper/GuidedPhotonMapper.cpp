@@ -111,7 +111,7 @@ void GuidedPhotonMapper::PostRender(Stream &stream) {
     PhotonMapper::PostRender(stream);
     if (lightCount == 0u) return;
     if (TakeEmissionFrame()) return;
-    const uint32_t n = std::min(photonCount, photons.Capacity());
+    const uint32_t n = photonCount;
     if (initializer) stream << gradientSums->OrderPhotons(n);
     if (initializer && initializer->Initialize(stream, n, mixtureParameters)) initializer.reset();
     Train(stream, n);

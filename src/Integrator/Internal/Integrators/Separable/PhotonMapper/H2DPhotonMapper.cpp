@@ -116,8 +116,7 @@ void H2DPhotonMapper::PostRender(Stream &stream) {
     PhotonMapper::PostRender(stream);
     if (lightCount == 0u) return;
     if (TakeEmissionFrame()) return;
-    const uint32_t used = std::min(photonCount, photons.Capacity());
-    if (used > 0u) stream << (*recordShader)().dispatch(used);
+    if (photonCount > 0u) stream << (*recordShader)().dispatch(photonCount);
     stream << (*histogramShader)().dispatch(uint2{kGuideResolution, kGuideResolution});
     RebuildGuides(stream);
     if ((emitPassIndex & 1u) != 0u && lightGrid) stream << lightGrid->Build(emitPassIndex >> 1u).commit();

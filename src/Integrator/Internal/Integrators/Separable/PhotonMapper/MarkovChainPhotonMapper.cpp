@@ -78,7 +78,7 @@ bool MarkovChainPhotonMapper::Acceptable(const CausticPathOutcome &o, const Phot
 }
 
 bool MarkovChainPhotonMapper::DepositPhoton(uint32_t slot, const PhotonSample &s) const {
-    if (any(isnan(s.power)) || any(s.power < float3{0.0f})) return false;
+    if (!StorablePower(s.power)) return false;
     photons.Write(slot, Photon{s.power, s.direction, s.position, float3{0.0f}, 0.0f, 0u});
     return true;
 }

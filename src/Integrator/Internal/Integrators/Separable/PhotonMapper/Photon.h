@@ -36,6 +36,12 @@ struct Photon {
     uint32_t lightIdx = 0;
 };
 
+// Whether a path's photon of this power is stored: none with a NaN or a
+// negative channel.
+inline bool StorablePower(const compute::float3 &power) noexcept {
+    return !(compute::any(compute::isnan(power)) || compute::any(power < compute::float3{0.0f}));
+}
+
 // xyz: the photon's position; w: the bits of its index in the store. The
 // tree builder moves whole nodes, so the index travels with the position.
 struct alignas(16) PhotonTreeNode {

@@ -134,7 +134,7 @@ bool PhotonMapper::TracePhoton(uint32_t tid, uint32_t pass, const DeviceResource
         runs->SetLeadingPhoton(PhotonOf(dummy));
     }
     if (!FollowCausticPhotonPath(pathScene, pass, nullptr, emission, selection, sample).receiver) return false;
-    if (any(isnan(sample.power)) || any(sample.power < float3{0.0f})) return false;
+    if (!StorablePower(sample.power)) return false;
     photons.Write(slot, PhotonOf(sample));
     return true;
 }

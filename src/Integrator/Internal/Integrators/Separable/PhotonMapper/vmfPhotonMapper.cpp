@@ -86,7 +86,7 @@ void vmfPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
 void vmfPhotonMapper::Train(Stream &stream, uint32_t n) {
     if (!optimizer || !gradientSums) return;
     stream << optimizer->ZeroGrad();
-    gradientSums->Sum(stream, std::min(n, photons.Capacity()), optimizer->Gradients());
+    gradientSums->Sum(stream, n, optimizer->Gradients());
     stream << optimizer->Step(VMFLearningRate(emitPassIndex));
 }
 
