@@ -168,6 +168,7 @@ bool RenderCoreRemote::discover_and_connect() {
             transition_to(DISCONNECTED);
             return false;
         }
+        if (!listed) remote_log("no node list at " + path + ", using discovery");
         if (listed) {
             // A node list restricts the client to its nodes: discovery, which
             // any host on the network can answer, is not used then.

@@ -1,6 +1,7 @@
 #pragma once
 // A render core whose frames a render node renders: a separate process,
-// named in the node list "render_nodes.txt" beside the core library or found
+// named in the node list "render_nodes.txt" in the core library's folder
+// (the baseline copy's, also when the loader took an optimised one) or found
 // by UDP discovery, that serves one client at a time. A host drives it like a
 // local render core: FullyRebuild sends the scene, Sample sends the AOV list
 // and the settings and waits for the frame (and, with the settings key

@@ -1,5 +1,6 @@
 #include "RenderCore/RenderCoreRemote.h"
 
+#include "Internal/Utility/FileUtils.h"
 #include "RenderCore/Support/RemoteFakeNode.h"
 #include "RenderCore/Support/RenderCoreFixture.h"
 #include "Scene/Mesh.h"
@@ -9,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace orvane::test {
@@ -251,6 +257,46 @@ TEST_F(RenderCoreRemoteTest, NoNodeAnywhereFailsEveryCallQuietly) {
     EXPECT_FALSE(core.LastSampleSucceeded());
     EXPECT_EQ(core.AccumulatedSamples(), 0u);
     EXPECT_TRUE(core.IsSamplingReady(true));
+}
+
+// ---- where the node list is read ----
+
+// The node list is read in the folder of the baseline core library, where
+// the build puts it and the docs say, also when the loader took the
+// optimised copy from the glibc-hwcaps folder below it (as on any processor
+// with AVX2): the list keeps the scene off discovery.
+TEST_F(RenderCoreRemoteTest, NodeListBesideTheBaselineLibraryIsRead) {
+    namespace fs = std::filesystem;
+    Dl_info loaded{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void *>(&utility::GetLibraryDirectory), &loaded), 0);
+    RecordProperty("loaded_core", loaded.dli_fname);
+    const fs::path list = fs::path(ORVANE_BASELINE_CORE_DIR) / "render_nodes.txt";
+    if (fs::exists(list)) GTEST_SKIP() << list << " is somebody's node list: it is left alone";
+    utility::OverrideLibraryDirectory(""); // the real library folder
+    {
+        RenderCoreRemote unlisted{INTEGRATOR_MEGA_KERNEL, Options()};
+        EXPECT_FALSE(unlisted.IsConnected());
+        EXPECT_TRUE(log.Has("[remote] no node list at " + list.string() + ", using discovery\n")) << log.Text();
+    }
+    std::string id;
+    FakeNode node{[&](NodeLink &link, int) {
+        id = Grant(link);
+        link.ClosedByClient();
+    }};
+    struct Removal {
+        fs::path path;
+        ~Removal() {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    } removal{list};
+    std::ofstream{list} << node.Address() << "\n";
+    auto core = std::make_unique<RenderCoreRemote>(INTEGRATOR_MEGA_KERNEL, Options());
+    EXPECT_TRUE(core->IsConnected()) << "loaded " << loaded.dli_fname << "\n" << log.Text();
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(log.Has("[remote] using node list: " + list.string() + "\n")) << log.Text();
 }
 
 // ---- heartbeat ----
