@@ -103,6 +103,16 @@ Image Ramp(size_t n, float start) {
     return image;
 }
 
+// Sends the name of "beauty" and half the frame of its image of `floats`
+// floats, then closes the connection: a node that dies mid-image.
+void CloseInTheMiddleOfAnImage(NodeLink &link, size_t floats) {
+    const std::string frame = NodeLink::FrameBytes(ImagePayload(Ramp(floats, 9.0f)));
+    link.SendFrame(NamePayload("beauty"));
+    link.ExpectAck();
+    link.Send(frame.substr(0, frame.size() / 2));
+    link.Close();
+}
+
 // ---- fixture ----
 
 class RenderCoreRemoteTest : public RenderCoreTest {
@@ -577,13 +587,7 @@ TEST_F(RenderCoreRemoteTest, HostileNodeCannotHurtTheHost) {
          "the frame's images are refused, the earlier images stay: AOV \"evil\\x7f\" was not requested; "
          "AOV \"beauty\" did not arrive"},
         {"dropped mid-frame",
-         [](NodeLink &link) {
-             const std::string frame = NodeLink::FrameBytes(ImagePayload(Ramp(16, 9.0f)));
-             link.SendFrame(NamePayload("beauty"));
-             link.ExpectAck();
-             link.Send(frame.substr(0, frame.size() / 2));
-             link.Close();
-         },
+         [](NodeLink &link) { CloseInTheMiddleOfAnImage(link, 16); },
          "the image of AOV \"beauty\": the node closed the connection ("},
         {"never sends the images", [](NodeLink &) {},
          "the name of AOV 1 of 1: receive timed out after 200 ms (before the frame's header was whole)"},
@@ -675,13 +679,7 @@ TEST_F(RenderCoreRemoteTest, FrameThatIsNotWholeFailsAndChangesNothing) {
          "the image of AOV \"beauty\": the node announced 9223372036854775808 bytes, more than the 1032 expected "
          "at most"},
         {"closed in the middle of an image", true, "Sample done",
-         [](NodeLink &link) {
-             const std::string frame = NodeLink::FrameBytes(ImagePayload(Ramp(256, 9.0f)));
-             link.SendFrame(NamePayload("beauty"));
-             link.ExpectAck();
-             link.Send(frame.substr(0, frame.size() / 2));
-             link.Close();
-         },
+         [](NodeLink &link) { CloseInTheMiddleOfAnImage(link, 256); },
          "the image of AOV \"beauty\": the node closed the connection ("},
     };
     for (const BrokenFrameCase &c : cases) {
