@@ -47,19 +47,14 @@ std::string SecondsText(RemoteOptions::Milliseconds pause) {
 
 std::string EndpointText(const net::Endpoint &node) { return node.host + ":" + std::to_string(node.port); }
 
-// "malformed <what> from the node: <reason>", appended piece by piece (a
-// chain of + that starts at a literal makes g++ 12 see an overrun that is
-// not there).
-std::string MalformedRecord(const char *what, const std::string &reason) {
-    std::string message = "malformed ";
-    message.append(what).append(" from the node: ").append(reason);
-    return message;
+std::string MalformedRecord(const std::string &what, const std::string &reason) {
+    return what + " is malformed: " + reason;
 }
 
 // Reads one record from a received payload, which must hold exactly that
 // record.
 template <typename Reader>
-bool ReadRecord(std::vector<uint8_t> &payload, const char *what, Reader &&reader) {
+bool ReadRecord(std::vector<uint8_t> &payload, const std::string &what, Reader &&reader) {
     try {
         auto stream = std::make_shared<MemoryDataStream>(payload);
         reader(stream);
@@ -168,6 +163,7 @@ bool RenderCoreRemote::discover_and_connect() {
             transition_to(DISCONNECTED);
             return false;
         }
+        if (!listed) remote_log("no node list at " + path + ", using discovery");
         if (listed) {
             // A node list restricts the client to its nodes: discovery, which
             // any host on the network can answer, is not used then.
@@ -218,11 +214,12 @@ void RenderCoreRemote::start_heartbeat() {
                 if (heartbeatWake.wait_until(lock, wakeAt, [this] { return !heartbeat_running.load(); })) break;
                 lock.unlock();
                 // The connection's write lock keeps a heartbeat out of any frame.
-                const bool sent = socket_config->connection.SendText(message);
+                std::string error;
+                const bool sent = socket_config->connection.SendText(message, error);
                 lock.lock();
                 if (!sent) {
                     socket_config->connection.MarkBroken();
-                    remote_log_error("heartbeat send failed");
+                    remote_log_error("heartbeat send failed: " + error);
                     break;
                 }
             }
@@ -256,10 +253,13 @@ bool RenderCoreRemote::send_compression_data(const std::vector<uint8_t> &payload
     return false;
 }
 
-std::optional<std::vector<uint8_t>> RenderCoreRemote::receive_data(uint64_t maxRawSize) {
+std::optional<std::vector<uint8_t>> RenderCoreRemote::receive_data(const std::string &what, uint64_t maxRawSize) {
+    std::string error = "no connection to a node";
     std::optional<std::vector<uint8_t>> payload;
-    if (socket_config) payload = socket_config->connection.ReceiveFrame(maxRawSize);
-    if (!payload) CloseConnection();
+    if (socket_config) payload = socket_config->connection.ReceiveFrame(maxRawSize, error);
+    if (payload) return payload;
+    remote_log_error(what + ": " + error);
+    CloseConnection();
     return payload;
 }
 
@@ -269,10 +269,15 @@ bool RenderCoreRemote::receive_response(const std::string &label, RemoteOptions:
     const Next follower = next == AfterReply::Reply   ? Next::Reply
                           : next == AfterReply::Frame ? Next::Frame
                                                       : Next::Nothing;
+    std::string error = "no connection to a node";
     std::optional<std::string> reply;
-    if (socket_config) reply = socket_config->connection.ReadReply(timeout, follower);
+    if (socket_config) reply = socket_config->connection.ReadReply(timeout, error, follower);
     if (reply && remote::ReplyAccepted(*reply)) return true;
-    remote_log_error(label + ": " + reply.value_or(""));
+    if (reply) {
+        error = "the node replied " + remote::QuoteNodeText(*reply);
+        if (reply->size() > remote::kQuotedNodeBytes) error += " (" + std::to_string(reply->size()) + " bytes)";
+    }
+    remote_log_error(label + ": " + error);
     CloseConnection();
     return false;
 }
@@ -411,44 +416,79 @@ bool RenderCoreRemote::RunSample(uint32_t samples) {
     if (!receive_response("function exec", options.renderTimeout,
                           framesFollow ? AfterReply::Frame : AfterReply::Nothing))
         return false;
-    accumulatedSamples += samples;
 
     if (sync) {
         transition_to(RECEIVING_PIXELS);
         remote_log("receiving pixel data (" + std::to_string(aovs.size()) + " AOVs)...");
-        // At most what was asked for: one float4 per pixel of the current
-        // size, after the record's u64 count.
-        const uint64_t maxImageBytes = 8 + uint64_t{width} * height * 4 * sizeof(float);
         std::map<std::string, std::vector<float>> received;
-        for (size_t i = 0; i < aovs.size(); ++i) {
-            auto nameFrame = receive_data(8 + remote::kMaxAovNameLength);
-            if (!nameFrame) return false;
-            std::string name;
-            if (!ReadRecord(*nameFrame, "AOV name",
-                            [&name](auto stream) { name = SceneDescription::DeserializeAov(stream); })) {
-                CloseConnection();
-                return false;
-            }
-            auto imageFrame = receive_data(maxImageBytes);
-            if (!imageFrame) return false;
-            std::vector<float> image;
-            if (!ReadRecord(*imageFrame, "AOV image",
-                            [&image](auto stream) { image = SceneDescription::DeserializeImageBuffer(stream); })) {
-                CloseConnection();
-                return false;
-            }
-            if (std::find(aovs.begin(), aovs.end(), name) == aovs.end()) {
-                remote_log_error("dropped the image of AOV '" + name + "', which was not requested");
-                continue;
-            }
-            received[name] = std::move(image);
-        }
+        if (!ReceiveImages(aovs, received)) return false;
         // Only a whole frame replaces earlier images.
         for (auto &[name, image] : received) aov_images[name] = std::move(image);
     }
+    // Only a whole frame counts: hosts read the sum to find failed steps.
+    accumulatedSamples += samples;
     transition_to(FRAME_COMPLETE);
     remote_log("frame complete");
     return true;
+}
+
+bool RenderCoreRemote::ReceiveImages(const std::vector<std::string> &aovs,
+                                     std::map<std::string, std::vector<float>> &received) {
+    using remote::QuoteNodeText;
+    // Each image is one float4 per pixel of the current size, after the
+    // record's u64 count: no more is read, and no other count is taken.
+    const uint64_t floats = uint64_t{width} * height * 4;
+    const uint64_t maxImageBytes = 8 + floats * sizeof(float);
+    std::map<std::string, size_t> requested, arrived;
+    for (const std::string &name : aovs) ++requested[name];
+    std::string problems;
+    const auto problem = [&problems](const std::string &text) {
+        problems.append(problems.empty() ? "" : "; ").append(text);
+    };
+    for (size_t i = 0; i < aovs.size(); ++i) {
+        const std::string nameWhat = "the name of AOV " + std::to_string(i + 1) + " of " + std::to_string(aovs.size());
+        auto nameFrame = receive_data(nameWhat, 8 + remote::kMaxAovNameLength);
+        if (!nameFrame) return false;
+        std::string name;
+        if (!ReadRecord(*nameFrame, nameWhat,
+                        [&name](auto stream) { name = SceneDescription::DeserializeAov(stream); })) {
+            CloseConnection();
+            return false;
+        }
+        const std::string imageWhat = "the image of AOV " + QuoteNodeText(name);
+        auto imageFrame = receive_data(imageWhat, maxImageBytes);
+        if (!imageFrame) return false;
+        std::vector<float> image;
+        if (!ReadRecord(*imageFrame, imageWhat,
+                        [&image](auto stream) { image = SceneDescription::DeserializeImageBuffer(stream); })) {
+            CloseConnection();
+            return false;
+        }
+        if (requested.count(name) == 0) {
+            problem("AOV " + QuoteNodeText(name) + " was not requested");
+            continue;
+        }
+        if (++arrived[name] > requested[name]) continue; // named below
+        if (image.size() != floats) {
+            problem(imageWhat + " holds " + std::to_string(image.size()) + " floats, not the " + std::to_string(floats) +
+                    " of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+            continue;
+        }
+        received[name] = std::move(image);
+    }
+    for (const auto &[name, count] : requested) {
+        const size_t got = arrived[name];
+        if (got == count) continue;
+        std::string text = "AOV " + QuoteNodeText(name);
+        if (got == 0) text += " did not arrive";
+        else text += " arrived " + std::to_string(got) + (got == 1 ? " time" : " times") +
+                     (count == 1 ? std::string{} : ", for " + std::to_string(count) + " requests");
+        problem(text);
+    }
+    if (problems.empty()) return true;
+    remote_log_error("the frame's images are refused, the earlier images stay: " + problems);
+    CloseConnection();
+    return false;
 }
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #pragma once
 // A render core whose frames a render node renders: a separate process,
-// named in the node list "render_nodes.txt" beside the core library or found
+// named in the node list "render_nodes.txt" in the core library's folder
+// (the baseline copy's, also when the loader took an optimised one) or found
 // by UDP discovery, that serves one client at a time. A host drives it like a
 // local render core: FullyRebuild sends the scene, Sample sends the AOV list
 // and the settings and waits for the frame (and, with the settings key
@@ -12,12 +13,14 @@
 // reply, every node frame the acknowledgement "data received successfully!".
 //
 // Nothing the node sends is trusted: sizes are capped by what the client
-// asked for before anything is allocated, AOV names that were not requested
-// are dropped, downloads never write past the destination, and every wait
-// has a time limit. A failed step is logged, closes the connection (the next
-// FullyRebuild claims a node anew) and makes the operation report failure
-// (FullyRebuild's success flag, LastSampleSucceeded). No operation throws.
-// The client's messages go to standard error through the remote log.
+// asked for before anything is allocated, a frame's images replace the
+// earlier ones only when every requested AOV arrived exactly once at the
+// render size, downloads never write past the destination, and every wait
+// has a time limit. A failed step is logged in one line (the node's text
+// quoted), closes the connection (the next FullyRebuild claims a node anew)
+// and makes the operation report failure (FullyRebuild's success flag,
+// LastSampleSucceeded); a failed frame adds no samples. No operation throws.
+// The client's messages go through the remote log.
 //
 // The base RenderCore is fully built (it needs the shared device); its
 // scene, AOV list, settings, resolution and sample count are what the remote
@@ -77,7 +80,9 @@ public:
     // A zero width or height is refused with an error.
     bool Resize(uint32_t width, uint32_t height) override;
     // One remote frame of `samples` samples; the second argument is not used.
-    // True when the node rendered it.
+    // True when the node rendered it and, with "sync" on, every requested
+    // AOV's image arrived exactly once at width x height float4; only then
+    // are the samples counted and the images replaced.
     bool Sample(uint32_t samples, uint32_t unused) override;
     // Copies the last image received for exactly that name, at most
     // width x height float4 (the destination's size). False for a name no
@@ -105,13 +110,14 @@ public:
     // One frame; false (connection closed) when it could not be sent whole.
     bool send_compression_data(const std::vector<uint8_t> &payload);
     // One node frame of at most `maxRawSize` bytes, acknowledged once
-    // received whole; nothing on failure (connection closed).
-    std::optional<std::vector<uint8_t>> receive_data(uint64_t maxRawSize);
+    // received whole; nothing on failure (logged as `what` + ": " + the
+    // reason; connection closed).
+    std::optional<std::vector<uint8_t>> receive_data(const std::string &what, uint64_t maxRawSize);
     // What follows a reply on the connection (see RemoteConnection).
     enum class AfterReply { Nothing, Reply, Frame };
-    // One reply; true when accepted ("successfully" or "Sample" in it, or
-    // 1024 bytes long). Otherwise logs label + ": " + reply and closes the
-    // connection.
+    // One reply; true when accepted (at most 1024 bytes, "successfully" or
+    // "Sample" in it). Otherwise logs label + ": " + what happened (the
+    // node's text quoted) and closes the connection.
     bool receive_response(const std::string &label, RemoteOptions::Milliseconds timeout,
                           AfterReply next = AfterReply::Nothing);
     // The bytes `writer` wrote into a memory stream.
@@ -135,6 +141,10 @@ private:
     std::string NodeListPath() const;
     bool ConnectToOneOf(const std::vector<net::Endpoint> &nodes, bool fromNodeList);
     bool RunSample(uint32_t samples);
+    // The name and image frames of one synced frame, one pair per entry of
+    // `aovs`; true when each requested name arrived as often as requested
+    // with width x height float4. Otherwise logs what was missing or wrong.
+    bool ReceiveImages(const std::vector<std::string> &aovs, std::map<std::string, std::vector<float>> &received);
     BuildResult RunFullyRebuild();
 
     RemoteOptions options;

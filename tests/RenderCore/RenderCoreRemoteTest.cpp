@@ -1,5 +1,6 @@
 #include "RenderCore/RenderCoreRemote.h"
 
+#include "Internal/Utility/FileUtils.h"
 #include "RenderCore/Support/RemoteFakeNode.h"
 #include "RenderCore/Support/RenderCoreFixture.h"
 #include "Scene/Mesh.h"
@@ -9,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace orvane::test {
@@ -55,8 +61,8 @@ std::vector<uint8_t> ImagePayload(const Image &image) {
 }
 
 // Reads the AOV list and the settings of one frame and answers both, then
-// reports the frame rendered.
-FrameRequest ServeFrameRequest(NodeLink &link, const std::string &id) {
+// reports the frame rendered with `rendered`.
+FrameRequest ServeFrameRequest(NodeLink &link, const std::string &id, const std::string &rendered = "Sample done") {
     FrameRequest request;
     link.StripHeartbeats(id, 500ms);
     request.aovs = Parse(link.ReadFrame().payload, &SceneDescription::DeserializeAovs);
@@ -64,7 +70,7 @@ FrameRequest ServeFrameRequest(NodeLink &link, const std::string &id) {
     request.settings = Parse(link.ReadFrame().payload, &SceneDescription::DeserializeRenderSettingsRecord);
     link.Send("render_settings file save successfully");
     std::this_thread::sleep_for(5ms); // rendering
-    link.Send("Sample done");
+    link.Send(rendered);
     return request;
 }
 
@@ -76,10 +82,35 @@ void SendAov(NodeLink &link, const std::string &name, const Image &image) {
     link.ExpectAck();
 }
 
+// The log's error lines: a failure is one line that says what happened.
+std::vector<std::string> ErrorLines(RemoteLogCapture &log) {
+    std::vector<std::string> lines;
+    std::istringstream text{log.Text()};
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("error: ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+void ExpectOneErrorLine(RemoteLogCapture &log, const std::string &part, const std::string &name) {
+    const std::vector<std::string> lines = ErrorLines(log);
+    ASSERT_EQ(lines.size(), 1u) << name << ":\n" << log.Text();
+    EXPECT_EQ(lines[0].substr(0, 16 + part.size()), "error: [remote] " + part) << name;
+}
+
 Image Ramp(size_t n, float start) {
     Image image(n);
     for (size_t i = 0; i < n; ++i) image[i] = start + static_cast<float>(i);
     return image;
+}
+
+// Sends the name of "beauty" and half the frame of its image of `floats`
+// floats, then closes the connection: a node that dies mid-image.
+void CloseInTheMiddleOfAnImage(NodeLink &link, size_t floats) {
+    const std::string frame = NodeLink::FrameBytes(ImagePayload(Ramp(floats, 9.0f)));
+    link.SendFrame(NamePayload("beauty"));
+    link.ExpectAck();
+    link.Send(frame.substr(0, frame.size() / 2));
+    link.Close();
 }
 
 // ---- fixture ----
@@ -253,6 +284,46 @@ TEST_F(RenderCoreRemoteTest, NoNodeAnywhereFailsEveryCallQuietly) {
     EXPECT_TRUE(core.IsSamplingReady(true));
 }
 
+// ---- where the node list is read ----
+
+// The node list is read in the folder of the baseline core library, where
+// the build puts it and the docs say, also when the loader took the
+// optimised copy from the glibc-hwcaps folder below it (as on any processor
+// with AVX2): the list keeps the scene off discovery.
+TEST_F(RenderCoreRemoteTest, NodeListBesideTheBaselineLibraryIsRead) {
+    namespace fs = std::filesystem;
+    Dl_info loaded{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void *>(&utility::GetLibraryDirectory), &loaded), 0);
+    RecordProperty("loaded_core", loaded.dli_fname);
+    const fs::path list = fs::path(ORVANE_BASELINE_CORE_DIR) / "render_nodes.txt";
+    if (fs::exists(list)) GTEST_SKIP() << list << " is somebody's node list: it is left alone";
+    utility::OverrideLibraryDirectory(""); // the real library folder
+    {
+        RenderCoreRemote unlisted{INTEGRATOR_MEGA_KERNEL, Options()};
+        EXPECT_FALSE(unlisted.IsConnected());
+        EXPECT_TRUE(log.Has("[remote] no node list at " + list.string() + ", using discovery\n")) << log.Text();
+    }
+    std::string id;
+    FakeNode node{[&](NodeLink &link, int) {
+        id = Grant(link);
+        link.ClosedByClient();
+    }};
+    struct Removal {
+        fs::path path;
+        ~Removal() {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    } removal{list};
+    std::ofstream{list} << node.Address() << "\n";
+    auto core = std::make_unique<RenderCoreRemote>(INTEGRATOR_MEGA_KERNEL, Options());
+    EXPECT_TRUE(core->IsConnected()) << "loaded " << loaded.dli_fname << "\n" << log.Text();
+    core.reset();
+    EXPECT_EQ(node.Join(), "");
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(log.Has("[remote] using node list: " + list.string() + "\n")) << log.Text();
+}
+
 // ---- heartbeat ----
 
 TEST_F(RenderCoreRemoteTest, HeartbeatsRunFromTheClaimToTheFirstPayload) {
@@ -422,8 +493,13 @@ TEST_F(RenderCoreRemoteTest, RepliesNeedAKeyword) {
     } cases[] = {
         {"scene file save successfully", true, ""},
         {"Sample scene stored", true, ""},
-        {std::string(1024, '?'), true, ""},
-        {"error: disk full", false, "error: [remote] scene file save: error: disk full\n"},
+        // However long, a reply without a success word is no success.
+        {std::string(1024, '?'), false,
+         "error: [remote] scene file save: the node replied \"" + std::string(120, '?') + "...\" (1024 bytes)\n"},
+        {"error: disk full", false, "error: [remote] scene file save: the node replied \"error: disk full\"\n"},
+        // What the node sent reaches the log as printable text on one line.
+        {"disk full\r\n\t\xe2\x80\xae\"\\", false,
+         "error: [remote] scene file save: the node replied \"disk full\\r\\n\\t\\xe2\\x80\\xae\\\"\\\\\"\n"},
     };
     for (const Case &c : cases) {
         FakeNode node{[&](NodeLink &link, int) {
@@ -437,6 +513,8 @@ TEST_F(RenderCoreRemoteTest, RepliesNeedAKeyword) {
         EXPECT_EQ(node.Join(), "");
         if (!c.logged.empty()) {
             EXPECT_TRUE(log.Has(c.logged)) << log.Text();
+        } else {
+            EXPECT_FALSE(log.Has("error")) << log.Text();
         }
     }
 }
@@ -457,7 +535,9 @@ TEST_F(RenderCoreRemoteTest, BrokenConnectionIsClaimedAnewByTheNextRebuild) {
     EXPECT_FALSE(core->FullyRebuild().success);
     EXPECT_FALSE(core->IsConnected());
     EXPECT_EQ(core->GetState(), RenderCoreRemote::DISCONNECTED);
-    EXPECT_TRUE(log.Has("error: [remote] scene file save: \n")) << log.Text();
+    // One line that says what happened.
+    EXPECT_TRUE(log.Has("error: [remote] scene file save: no reply: the node closed the connection\n")) << log.Text();
+    EXPECT_EQ(log.Count("error: "), 1u) << log.Text();
     EXPECT_TRUE(core->FullyRebuild().success);
     core.reset();
     EXPECT_EQ(node.Join(), "");
@@ -471,21 +551,28 @@ struct HostileCase {
     const char *name;
     // What the node sends for the single AOV "beauty" of a 2 x 2 frame.
     std::function<void(NodeLink &)> send;
-    bool succeeds;
+    std::string logged; // the one error line
 };
 
 TEST_F(RenderCoreRemoteTest, HostileNodeCannotHurtTheHost) {
     const Image good = Ramp(16, 1.0f);
     const HostileCase cases[] = {
         {"name frame of 2^62 bytes",
-         [](NodeLink &link) { link.Send(NodeLink::Header(uint64_t{1} << 62, 64) + std::string(64, 'x')); }, false},
+         [](NodeLink &link) {
+             const std::string body = NodeLink::FrameBytes(NamePayload("beauty")).substr(16);
+             link.Send(NodeLink::Header(uint64_t{1} << 62, body.size()) + body);
+         },
+         "the name of AOV 1 of 1: the node announced 4611686018427387904 bytes, more than the 4104 expected at most"},
+        {"name frame header without a zstd frame",
+         [](NodeLink &link) { link.Send(NodeLink::Header(uint64_t{1} << 62, 64) + std::string(64, 'x')); },
+         "function exec: the node's reply \"Sample done\" is followed by 80 bytes that do not start a frame"},
         {"image of more floats than asked for",
          [](NodeLink &link) {
              link.SendFrame(NamePayload("beauty"));
              link.ExpectAck();
              link.SendFrame(ImagePayload(Ramp(20, 0.0f)));
          },
-         false},
+         "the image of AOV \"beauty\": the node announced 88 bytes, more than the 72 expected at most"},
         {"image count beyond its bytes",
          [](NodeLink &link) {
              link.SendFrame(NamePayload("beauty"));
@@ -495,20 +582,18 @@ TEST_F(RenderCoreRemoteTest, HostileNodeCannotHurtTheHost) {
              link.SendFrame(lying);
              link.ExpectAck();
          },
-         false},
-        {"a name that was not requested",
-         [](NodeLink &link) { SendAov(link, "evil", Ramp(16, 50.0f)); }, true},
+         "the image of AOV \"beauty\" is malformed: "},
+        {"a name that was not requested", [](NodeLink &link) { SendAov(link, "evil\x7f", Ramp(16, 50.0f)); },
+         "the frame's images are refused, the earlier images stay: AOV \"evil\\x7f\" was not requested; "
+         "AOV \"beauty\" did not arrive"},
         {"dropped mid-frame",
-         [](NodeLink &link) {
-             const std::string frame = NodeLink::FrameBytes(ImagePayload(Ramp(16, 9.0f)));
-             link.SendFrame(NamePayload("beauty"));
-             link.ExpectAck();
-             link.Send(frame.substr(0, frame.size() / 2));
-             link.Close();
-         },
-         false},
-        {"never sends the images", [](NodeLink &) {}, false},
-        {"fewer floats than asked for", [](NodeLink &link) { SendAov(link, "beauty", Ramp(8, 70.0f)); }, true},
+         [](NodeLink &link) { CloseInTheMiddleOfAnImage(link, 16); },
+         "the image of AOV \"beauty\": the node closed the connection ("},
+        {"never sends the images", [](NodeLink &) {},
+         "the name of AOV 1 of 1: receive timed out after 200 ms (before the frame's header was whole)"},
+        {"fewer floats than asked for", [](NodeLink &link) { SendAov(link, "beauty", Ramp(8, 70.0f)); },
+         "the frame's images are refused, the earlier images stay: the image of AOV \"beauty\" holds 8 floats, not "
+         "the 16 of 2 x 2 pixels"},
     };
     for (const HostileCase &c : cases) {
         FakeNode node{[&](NodeLink &link, int) {
@@ -527,22 +612,106 @@ TEST_F(RenderCoreRemoteTest, HostileNodeCannotHurtTheHost) {
         ASSERT_TRUE(core->FullyRebuild().success) << c.name;
         core->Sample(1, 1);
         ASSERT_TRUE(core->LastSampleSucceeded()) << c.name;
-        core->Sample(1, 1); // the hostile frame
-        EXPECT_EQ(core->LastSampleSucceeded(), c.succeeds) << c.name;
-        EXPECT_EQ(core->IsConnected(), c.succeeds) << c.name;
-        EXPECT_EQ(core->ReceivedImages().count("evil"), 0u) << c.name;
+        RemoteLogCapture frameLog;
+        EXPECT_FALSE(core->Sample(1, 1)) << c.name; // the hostile frame
+        EXPECT_FALSE(core->LastSampleSucceeded()) << c.name;
+        EXPECT_FALSE(core->IsConnected()) << c.name;
+        EXPECT_EQ(core->AccumulatedSamples(), 1u) << c.name;
+        EXPECT_EQ(core->ReceivedImages().size(), 1u) << c.name;
 
         std::vector<float> buffer(16 + 4, -7.0f);
-        core->DownloadPixels(buffer.data(), "beauty");
-        if (std::string(c.name) == "fewer floats than asked for") {
-            EXPECT_EQ(Image(buffer.begin(), buffer.begin() + 8), Ramp(8, 70.0f));
-            EXPECT_EQ(Image(buffer.begin() + 8, buffer.begin() + 16), Image(8, -7.0f)); // left as it was
-        } else {
-            EXPECT_EQ(Image(buffer.begin(), buffer.begin() + 16), good) << c.name; // the last good frame
-        }
+        EXPECT_TRUE(core->DownloadPixels(buffer.data(), "beauty")) << c.name;
+        EXPECT_EQ(Image(buffer.begin(), buffer.begin() + 16), good) << c.name; // the last good frame
         for (int i = 16; i < 20; ++i) EXPECT_EQ(buffer[i], -7.0f) << c.name;
         core.reset();
         EXPECT_EQ(node.Join(), "") << c.name;
+        ExpectOneErrorLine(frameLog, c.logged, c.name);
+    }
+}
+
+// The second frame of a render at 8 x 8, 4 samples a frame, AOVs beauty and
+// albedo, that is not whole.
+struct BrokenFrameCase {
+    const char *name;
+    bool sync;                            // the frame's "sync"
+    std::string rendered;                 // the node's reply once it rendered
+    std::function<void(NodeLink &)> send; // what it sends after that
+    std::string logged;                   // the start of the one error line
+};
+
+TEST_F(RenderCoreRemoteTest, FrameThatIsNotWholeFailsAndChangesNothing) {
+    const Image beauty = Ramp(256, 1.0f), albedo = Ramp(256, 1000.0f);
+    const std::string longError = "render failed: " + std::string(1100, 'x');
+    const std::string refused = "the frame's images are refused, the earlier images stay: ";
+    const BrokenFrameCase cases[] = {
+        {"an image of one pixel", true, "Sample done",
+         [](NodeLink &link) {
+             SendAov(link, "beauty", Ramp(4, 5.0f));
+             SendAov(link, "albedo", Ramp(256, 5.0f));
+         },
+         refused + "the image of AOV \"beauty\" holds 4 floats, not the 256 of 8 x 8 pixels"},
+        {"an empty image", true, "Sample done",
+         [](NodeLink &link) {
+             SendAov(link, "albedo", Ramp(256, 5.0f));
+             SendAov(link, "beauty", {});
+         },
+         refused + "the image of AOV \"beauty\" holds 0 floats, not the 256 of 8 x 8 pixels"},
+        {"the beauty twice and no albedo", true, "Sample done",
+         [](NodeLink &link) {
+             SendAov(link, "beauty", Ramp(256, 5.0f));
+             SendAov(link, "beauty", Ramp(256, 6.0f));
+         },
+         refused + "AOV \"albedo\" did not arrive; AOV \"beauty\" arrived 2 times"},
+        {"a long error reply", false, longError, [](NodeLink &) {},
+         "function exec: the node's reply runs past the 1024 bytes a reply may hold: \"render failed: xxx"},
+        {"a long error reply where images should follow", true, longError, [](NodeLink &) {},
+         "function exec: the node's reply runs past the 1024 bytes a reply may hold: \"render failed: xxx"},
+        // Raw size 10 is a line feed: the header's first byte looks like text.
+        {"a frame header without a zstd frame", true,
+         "Sample done" + NodeLink::Header(10, uint64_t{1} << 40) + std::string(8, '\0'), [](NodeLink &) {},
+         "function exec: the node's reply \"Sample done\\n\" is followed by 23 bytes that do not start a frame"},
+        {"an image of 2^63 bytes", true, "Sample done",
+         [](NodeLink &link) {
+             link.SendFrame(NamePayload("beauty"));
+             link.ExpectAck();
+             link.Send(NodeLink::Header(uint64_t{1} << 63, 64) + std::string(64, 'x'));
+         },
+         "the image of AOV \"beauty\": the node announced 9223372036854775808 bytes, more than the 1032 expected "
+         "at most"},
+        {"closed in the middle of an image", true, "Sample done",
+         [](NodeLink &link) { CloseInTheMiddleOfAnImage(link, 256); },
+         "the image of AOV \"beauty\": the node closed the connection ("},
+    };
+    for (const BrokenFrameCase &c : cases) {
+        FakeNode node{[&](NodeLink &link, int) {
+            const std::string id = Grant(link);
+            ServeScene(link, id);
+            ServeFrameRequest(link, id);
+            SendAov(link, "beauty", beauty);
+            SendAov(link, "albedo", albedo);
+            ServeFrameRequest(link, id, c.rendered);
+            c.send(link);
+            link.ClosedByClient();
+        }};
+        auto core = Connect(node);
+        core->SetAOVs({"beauty", "albedo"});
+        core->Resize(8, 8);
+        core->GetRenderSettingInterface().setBool("sync", true);
+        ASSERT_TRUE(core->FullyRebuild().success) << c.name;
+        ASSERT_TRUE(core->Sample(4, 4)) << c.name;
+        core->GetRenderSettingInterface().setBool("sync", c.sync);
+        RemoteLogCapture frameLog;
+        EXPECT_FALSE(core->Sample(4, 4)) << c.name;
+        EXPECT_FALSE(core->LastSampleSucceeded()) << c.name;
+        EXPECT_EQ(core->AccumulatedSamples(), 4u) << c.name; // the first frame's alone
+        for (const auto &[name, expected] : {std::pair{"beauty", &beauty}, std::pair{"albedo", &albedo}}) {
+            Image pixels(256, -7.0f);
+            EXPECT_TRUE(core->DownloadPixels(pixels.data(), name)) << c.name;
+            EXPECT_EQ(pixels, *expected) << c.name << ": " << name;
+        }
+        core.reset();
+        EXPECT_EQ(node.Join(), "") << c.name;
+        ExpectOneErrorLine(frameLog, c.logged, c.name);
     }
 }
 

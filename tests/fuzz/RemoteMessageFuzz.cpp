@@ -128,17 +128,22 @@ bool FuzzOne(const uint8_t *data, size_t size) {
     case ReplyThenFrame: {
         using After = remote::RemoteConnection::AfterReply;
         const After next = kind == Reply ? After::Nothing : kind == ReplyThenReply ? After::Reply : After::Frame;
-        const auto reply = connection.ReadReply(std::chrono::milliseconds(200), next);
+        std::string error;
+        const auto reply = connection.ReadReply(std::chrono::milliseconds(200), error, next);
         if (reply) FUZZ_CHECK(reply->size() <= remote::kReplyBufferSize);
+        FUZZ_CHECK(reply.has_value() == error.empty());
         accepted = reply.has_value();
-        if (reply && next == After::Reply) accepted = connection.ReadReply(std::chrono::milliseconds(200)).has_value();
-        if (reply && next == After::Frame) accepted = connection.ReceiveFrame(kImageCap).has_value();
+        if (reply && next == After::Reply)
+            accepted = connection.ReadReply(std::chrono::milliseconds(200), error).has_value();
+        if (reply && next == After::Frame) accepted = connection.ReceiveFrame(kImageCap, error).has_value();
         break;
     }
     case AovNameFrame:
     case AovImageFrame: {
         const uint64_t cap = kind == AovNameFrame ? 8 + remote::kMaxAovNameLength : kImageCap;
-        auto frame = connection.ReceiveFrame(cap);
+        std::string error;
+        auto frame = connection.ReceiveFrame(cap, error);
+        FUZZ_CHECK(frame.has_value() == error.empty());
         if (!frame) break;
         FUZZ_CHECK(frame->size() <= cap);
         if (kind == AovNameFrame) {

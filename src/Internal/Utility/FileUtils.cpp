@@ -57,7 +57,18 @@ std::string GetLibraryDirectory() {
         std::lock_guard lock{overrideMutex()};
         if (!libraryDirectoryOverride().empty()) return libraryDirectoryOverride();
     }
-    return DirectoryOfFile(LibraryFileName());
+    return LibraryDirectoryOfFile(LibraryFileName());
+}
+
+std::string LibraryDirectoryOfFile(const std::string &fileName) {
+    const std::string folder = DirectoryOfFile(fileName);
+    // The loader searches "glibc-hwcaps/<level>/" inside each folder of its
+    // search path; a copy found there stands in for the baseline beside it.
+    const std::string levels = DirectoryOfFile(folder);
+    const auto at = levels.find_last_of("/\\");
+    if (levels != folder && at != std::string::npos && levels.compare(at + 1, std::string::npos, "glibc-hwcaps") == 0)
+        return levels.substr(0, at);
+    return folder;
 }
 
 void OverrideLibraryDirectory(const std::string &directory) {

@@ -14,8 +14,17 @@ namespace orvane::utility {
 // True when a file or folder of that name exists and can be queried.
 bool FileExists(const std::string &path);
 
-// The folder of the core library's own file, without a trailing separator.
+// The folder of the core library, without a trailing separator: the one that
+// holds the baseline copy (see LibraryDirectoryOfFile), whichever copy the
+// loader took. "renderer.ini" and "render_nodes.txt" are read there.
 std::string GetLibraryDirectory();
+
+// The library folder for a loaded copy of the core at `fileName`: its folder,
+// or for an optimised copy that the loader took from a "glibc-hwcaps/<level>/"
+// folder below the baseline's, the baseline's folder
+// ("/opt/orvane/lib/glibc-hwcaps/x86-64-v3/liborvane.so" gives
+// "/opt/orvane/lib"). The root folder gives the empty string.
+std::string LibraryDirectoryOfFile(const std::string &fileName);
 
 // Makes GetLibraryDirectory return `directory` instead of the library's folder
 // (an empty string restores the real one). For tests, which need a settings file

@@ -49,6 +49,8 @@ TEST(FileUtils, FileExistsForFilesAndFolders) {
 TEST(FileUtils, LibraryDirectoryHoldsTheLibraryAndCanBeOverridden) {
     const std::string real = utility::GetLibraryDirectory();
     EXPECT_TRUE(fs::exists(fs::path(real) / "liborvane.so")) << real;
+    // The baseline's folder, also where this process runs the optimised copy.
+    EXPECT_NE(fs::path(real).parent_path().filename(), "glibc-hwcaps") << real;
     utility::OverrideLibraryDirectory("/some/where");
     EXPECT_EQ(utility::GetLibraryDirectory(), "/some/where");
     utility::OverrideLibraryDirectory("");
@@ -58,6 +60,23 @@ TEST(FileUtils, LibraryDirectoryHoldsTheLibraryAndCanBeOverridden) {
     EXPECT_EQ(utility::DirectoryOfFile("/lib.so"), "");
     EXPECT_EQ(utility::DirectoryOfFile("C:\\bin\\orvane.dll"), "C:\\bin");
     EXPECT_EQ(utility::DirectoryOfFile("lib.so"), "lib.so");
+}
+
+TEST(FileUtils, LibraryFolderOfAnOptimisedCopyIsTheBaselines) {
+    struct Case {
+        const char *file;
+        const char *folder;
+    } cases[] = {
+        {"/opt/orvane/lib/liborvane.so", "/opt/orvane/lib"},
+        {"/opt/orvane/lib/glibc-hwcaps/x86-64-v3/liborvane.so", "/opt/orvane/lib"},
+        {"/opt/orvane/lib/glibc-hwcaps/x86-64-v4/liborvane.so", "/opt/orvane/lib"},
+        {"/glibc-hwcaps/x86-64-v3/liborvane.so", ""}, // the root folder
+        // Only a level folder inside a folder of exactly that name.
+        {"/opt/glibc-hwcaps/liborvane.so", "/opt/glibc-hwcaps"},
+        {"/opt/my-glibc-hwcaps/x86-64-v3/liborvane.so", "/opt/my-glibc-hwcaps/x86-64-v3"},
+        {"/opt/glibc-hwcaps.old/x86-64-v3/liborvane.so", "/opt/glibc-hwcaps.old/x86-64-v3"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(utility::LibraryDirectoryOfFile(c.file), c.folder) << c.file;
 }
 
 TEST(FileUtils, TempSubdirectoryIsPrivateAndPerUser) {

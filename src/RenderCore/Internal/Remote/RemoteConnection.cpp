@@ -41,6 +41,12 @@ bool RemoteConnection::Fail(const std::string &message) {
     return false;
 }
 
+bool RemoteConnection::Broken(std::string &error, std::string message) {
+    error = std::move(message);
+    broken = true;
+    return false;
+}
+
 net::IoStatus RemoteConnection::Fill(net::Milliseconds wait, std::string &error) {
     uint8_t buffer[4096];
     size_t got = 0;
@@ -59,22 +65,22 @@ net::IoStatus RemoteConnection::ReadExact(uint8_t *data, size_t size, std::strin
     return socket.RecvExact(data + buffered, size - buffered, options.ioTimeout, error);
 }
 
-bool RemoteConnection::SendText(std::string_view text) {
-    if (!IsOpen()) return false;
-    std::string error;
+bool RemoteConnection::SendText(std::string_view text, std::string &error) {
+    if (!IsOpen()) return Broken(error, "no connection to a node");
+    std::string reason;
     std::lock_guard lock{writeMutex};
-    if (socket.SendAll(text.data(), text.size(), options.ioTimeout, error) != net::IoStatus::Ok)
-        return Fail("send failed: " + error);
+    if (socket.SendAll(text.data(), text.size(), options.ioTimeout, reason) != net::IoStatus::Ok)
+        return Broken(error, "send failed: " + reason);
     return true;
 }
 
 bool RemoteConnection::Claim(const std::string &clientId) {
-    if (!SendText("CLAIM:" + clientId)) return false;
+    std::string error;
+    if (!SendText("CLAIM:" + clientId, error)) return Fail(error);
     // The grant is exactly the six bytes "LOCKED". The answer is read until
     // it is known: a first byte off that word, a seventh byte, or a short
     // quiet moment after the sixth.
     const auto deadline = Clock::now() + options.claimTimeout;
-    std::string error;
     for (;;) {
         const size_t n = std::min(pending.size(), kClaimGranted.size() + 1);
         const std::string_view seen{reinterpret_cast<const char *>(pending.data()), n};
@@ -122,21 +128,21 @@ bool RemoteConnection::SendFrame(const std::vector<uint8_t> &payload) {
     return true;
 }
 
-std::optional<std::vector<uint8_t>> RemoteConnection::ReceiveFrame(uint64_t maxRawSize) {
+std::optional<std::vector<uint8_t>> RemoteConnection::ReceiveFrame(uint64_t maxRawSize, std::string &error) {
     if (!IsOpen()) {
-        Fail("failed to receive data: no connection to a node");
+        Broken(error, "no connection to a node");
         return std::nullopt;
     }
-    std::string error;
+    std::string reason;
     uint8_t header[kFrameHeaderSize];
-    if (ReadExact(header, sizeof header, error) != net::IoStatus::Ok) {
-        Fail("failed to receive data: " + error);
+    if (ReadExact(header, sizeof header, reason) != net::IoStatus::Ok) {
+        Broken(error, reason + " (before the frame's header was whole)");
         return std::nullopt;
     }
     uint64_t rawSize = 0, compressedSize = 0;
     DecodeFrameHeader(header, rawSize, compressedSize);
-    if (const std::string problem = CheckFrameHeader(rawSize, compressedSize, maxRawSize); !problem.empty()) {
-        Fail("failed to receive data: " + problem);
+    if (std::string problem = CheckFrameHeader(rawSize, compressedSize, maxRawSize); !problem.empty()) {
+        Broken(error, std::move(problem));
         return std::nullopt;
     }
     // The body grows as its bytes arrive, so a node that announces a large
@@ -146,30 +152,33 @@ std::optional<std::vector<uint8_t>> RemoteConnection::ReceiveFrame(uint64_t maxR
     uint8_t chunk[kChunkSize];
     while (body.size() < compressedSize) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunkSize, compressedSize - body.size()));
-        if (ReadExact(chunk, n, error) != net::IoStatus::Ok) {
-            Fail("failed to receive data: " + error + " (" + std::to_string(body.size()) + " of " +
-                 std::to_string(compressedSize) + " bytes)");
+        if (ReadExact(chunk, n, reason) != net::IoStatus::Ok) {
+            Broken(error, reason + " (" + std::to_string(body.size()) + " of the " + std::to_string(compressedSize) +
+                              " bytes the frame announced)");
             return std::nullopt;
         }
         body.insert(body.end(), chunk, chunk + n);
     }
-    if (!SendText(kAcknowledgement)) return std::nullopt;
+    if (!SendText(kAcknowledgement, reason)) {
+        Broken(error, "acknowledging the frame: " + reason);
+        return std::nullopt;
+    }
     std::vector<uint8_t> payload;
-    if (!DecodeFrameBody(body.data(), body.size(), rawSize, payload, error)) {
-        Fail("decompression failed: " + error);
+    if (!DecodeFrameBody(body.data(), body.size(), rawSize, payload, reason)) {
+        Broken(error, "decompression failed: " + reason);
         return std::nullopt;
     }
     return payload;
 }
 
-std::optional<std::string> RemoteConnection::ReadReply(net::Milliseconds timeout, AfterReply next) {
+std::optional<std::string> RemoteConnection::ReadReply(net::Milliseconds timeout, std::string &error, AfterReply next) {
     if (!IsOpen()) {
-        Fail("no reply: no connection to a node");
+        Broken(error, "no reply: no connection to a node");
         return std::nullopt;
     }
     const auto deadline = Clock::now() + timeout;
     bool peerClosed = false;
-    std::string error;
+    std::string reason;
     ReplyScan scan;
     for (;;) {
         scan = ScanReply(pending.data(), pending.size());
@@ -178,7 +187,9 @@ std::optional<std::string> RemoteConnection::ReadReply(net::Milliseconds timeout
         if (pending.empty()) {
             wait = Remaining(deadline);
         } else if (pending.size() > scan.length) {
-            wait = options.replyQuiet; // the rest of a frame header is on its way
+            // The rest of a frame header and the start of its body are on
+            // their way.
+            wait = next == AfterReply::Frame ? options.ioTimeout : options.replyQuiet;
         } else if (next == AfterReply::Frame) {
             // A pause can fall inside the frame header's first bytes, which
             // may look like text: only the frame's start ends the reply.
@@ -187,28 +198,42 @@ std::optional<std::string> RemoteConnection::ReadReply(net::Milliseconds timeout
             const std::string_view text{reinterpret_cast<const char *>(pending.data()), scan.length};
             wait = ContainsReplyKeyword(text) ? options.replySettle : options.replyQuiet;
         }
-        const net::IoStatus status = Fill(wait, error);
+        const net::IoStatus status = Fill(wait, reason);
         if (status == net::IoStatus::Ok) continue;
         if (status == net::IoStatus::TimedOut) {
             if (pending.empty()) {
-                Fail("no reply within " + std::to_string(timeout.count()) + " ms");
+                Broken(error, "no reply within " + std::to_string(timeout.count()) + " ms");
                 return std::nullopt;
             }
             break; // the reply has ended
         }
         if (status == net::IoStatus::Closed) {
             if (pending.empty()) {
-                Fail("no reply: the node closed the connection");
+                Broken(error, "no reply: the node closed the connection");
                 return std::nullopt;
             }
             peerClosed = true;
             continue;
         }
-        Fail("no reply: " + error);
+        Broken(error, "no reply: " + reason);
         return std::nullopt;
     }
-    std::string reply(reinterpret_cast<const char *>(pending.data()), scan.length);
+    const std::string_view text{reinterpret_cast<const char *>(pending.data()), scan.length};
+    if (scan.noFrame || (!scan.complete && pending.size() > scan.length)) {
+        // Every frame's body starts with the zstd magic; where none follows,
+        // the bytes after the text cannot be read as a frame at all.
+        Broken(error, "the node's reply " + QuoteNodeText(text) + " is followed by " +
+                          std::to_string(pending.size() - scan.length) +
+                          " bytes that do not start a frame (a 16-byte header, then a zstd frame)");
+        return std::nullopt;
+    }
+    std::string reply{text};
     if (next == AfterReply::Reply) reply.resize(SplitMergedReplies(reply));
+    if (reply.size() > kReplyBufferSize) {
+        Broken(error, "the node's reply runs past the " + std::to_string(kReplyBufferSize) +
+                          " bytes a reply may hold: " + QuoteNodeText(reply));
+        return std::nullopt;
+    }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(reply.size()));
     return reply;
 }

@@ -4,7 +4,9 @@
 // node's text replies (RemoteFrame.h has the byte layouts).
 //
 // Every operation has a time limit and reports failure; the caller then
-// treats the connection as broken. Reads go through a buffer of bytes
+// treats the connection as broken. Claim and SendFrame log their failures;
+// SendText, ReceiveFrame and ReadReply hand theirs to the caller, which
+// writes one line saying which step failed. Reads go through a buffer of bytes
 // received but not yet used, because replies have no terminator: a reply is
 // read until it is complete (TCP may deliver it in pieces, or together with
 // the frame or reply that follows) and whatever came after it stays for the
@@ -49,8 +51,8 @@ public:
     // "no response to CLAIM, node may have disconnected".
     bool Claim(const std::string &clientId);
 
-    // Sends `text` as it is (no terminator).
-    bool SendText(std::string_view text);
+    // Sends `text` as it is (no terminator); on failure `error` says why.
+    bool SendText(std::string_view text, std::string &error);
 
     // One payload frame, the whole frame under the write lock; logs
     // "sent <raw> -> <compressed> (compress: Nms, send: Mms)".
@@ -59,8 +61,9 @@ public:
     // One node frame of at most `maxRawSize` payload bytes. The
     // acknowledgement is sent only once the whole frame has arrived; a
     // header beyond the cap is refused before anything is allocated or
-    // acknowledged. Nothing on any failure (logged).
-    std::optional<std::vector<uint8_t>> ReceiveFrame(uint64_t maxRawSize);
+    // acknowledged. Nothing on any failure, with `error` saying what went
+    // wrong (not logged).
+    std::optional<std::vector<uint8_t>> ReceiveFrame(uint64_t maxRawSize, std::string &error);
 
     // What the node sends right after a reply, which tells where the reply
     // ends when both arrive together.
@@ -69,16 +72,22 @@ public:
         Reply,   // a second reply: two merged replies are told apart
         Frame,   // a frame: the reply ends where the frame is found to start
     };
-    // One reply, waiting up to `timeout` for its first byte. Nothing when no
-    // reply came (time-out, closed, error; logged).
-    std::optional<std::string> ReadReply(net::Milliseconds timeout, AfterReply next = AfterReply::Nothing);
+    // One reply, waiting up to `timeout` for its first byte; at most 1024
+    // bytes, whatever it holds (ReplyAccepted judges that). Nothing, with
+    // `error` saying why (not logged), when no reply came (time-out, closed,
+    // error), when the reply runs past 1024 bytes, or when bytes that are no
+    // frame follow its text.
+    std::optional<std::string> ReadReply(net::Milliseconds timeout, std::string &error,
+                                         AfterReply next = AfterReply::Nothing);
 
 private:
     // Reads what arrives within `wait` into the buffer.
     net::IoStatus Fill(net::Milliseconds wait, std::string &error);
     // Exactly `size` bytes, from the buffer first.
     net::IoStatus ReadExact(uint8_t *data, size_t size, std::string &error);
+    // Marks the connection broken; Fail logs `message` too.
     bool Fail(const std::string &message);
+    bool Broken(std::string &error, std::string message);
 
     RemoteOptions options;
     net::TcpSocket socket;

@@ -122,7 +122,7 @@ bool ContainsReplyKeyword(std::string_view text) {
 }
 
 bool ReplyAccepted(std::string_view reply) {
-    return reply.size() >= kReplyBufferSize || ContainsReplyKeyword(reply);
+    return reply.size() <= kReplyBufferSize && ContainsReplyKeyword(reply);
 }
 
 bool IsReplyTextByte(uint8_t byte) {
@@ -130,21 +130,22 @@ bool IsReplyTextByte(uint8_t byte) {
 }
 
 ReplyScan ScanReply(const uint8_t *bytes, size_t size) {
-    const size_t limit = std::min(size, kReplyBufferSize);
+    const size_t limit = std::min(size, kReplyScanLimit);
     size_t text = 0;
     while (text < limit && IsReplyTextByte(bytes[text])) ++text;
-    if (text == kReplyBufferSize) return {text, true};
+    if (text == kReplyScanLimit) return {text, true};
     if (text == size) return {text, false};
     // A non-text byte: a frame follows. Its header starts at most 7 bytes
     // before that byte (the low bytes of the raw size may look like text;
     // its top byte is 0 for any size below 2^56) and is followed by the
-    // zstd magic.
+    // zstd magic. Without the magic nothing tells where the header starts:
+    // reading it at a guess would report sizes the node never sent.
     const size_t first = text >= 7 ? text - 7 : 0;
     for (size_t h = first; h <= text; ++h) {
-        if (h + kFrameProbeSize > size) break;
+        if (h + kFrameProbeSize > size) return {text, false};
         if (HasMagicAt(bytes + h + kFrameHeaderSize)) return {h, true};
     }
-    return {text, size >= text + kFrameProbeSize};
+    return {text, true, true};
 }
 
 size_t SplitMergedReplies(std::string_view text) {

@@ -6,7 +6,8 @@
 //                   (little-endian), then the payload as one zstd frame
 //   reply           text from the node without terminator, at most 1024
 //                   bytes; accepted when it holds "successfully" or
-//                   "Sample", or when it fills all 1024 bytes
+//                   "Sample"; anything else, longer text included, is a
+//                   refusal
 //   acknowledgement "data received successfully!" after each node frame
 //
 // The node's sizes are never trusted: a frame is checked against a cap the
@@ -58,7 +59,7 @@ std::string CheckFrameHeader(uint64_t rawSize, uint64_t compressedSize, uint64_t
 bool DecodeFrameBody(const uint8_t *body, size_t size, uint64_t rawSize, std::vector<uint8_t> &out,
                      std::string &error);
 
-// A reply is accepted when it filled the whole reply buffer, or holds one of
+// A reply is accepted when it is at most 1024 bytes long and holds one of
 // the keywords (case matters).
 bool ReplyAccepted(std::string_view reply);
 bool ContainsReplyKeyword(std::string_view text);
@@ -70,14 +71,21 @@ bool IsReplyTextByte(uint8_t byte);
 
 // Where a reply ends in the bytes received so far.
 struct ReplyScan {
-    size_t length = 0;     // bytes that belong to the reply
+    size_t length = 0;     // bytes that belong to the reply (beyond 1024: too long)
     bool complete = false; // false: more bytes must be seen to decide
+    bool noFrame = false;  // non-text bytes follow the text, but no frame starts among them
 };
+// The most text bytes a scan looks at: one more than the longest reply
+// followed by the 7 header bytes that can look like text, so that a reply
+// that runs past its limit is always seen to.
+inline constexpr size_t kReplyScanLimit = kReplyBufferSize + 8;
 // `bytes` are the first `size` queued bytes. When non-text bytes follow the
 // reply's text, a frame follows and starts where its header is followed by
 // the zstd magic (at most 7 header bytes can look like text); once enough
-// bytes are seen to tell, the reply ends there. When everything seen is
-// text, the scan is complete only at the 1024-byte limit.
+// bytes are seen to tell, the reply ends there, and where no candidate
+// start is followed by the magic the bytes are no frame (every frame's body
+// starts with it) and `noFrame` is set. When everything seen is text, the
+// scan is complete only at kReplyScanLimit bytes.
 ReplyScan ScanReply(const uint8_t *bytes, size_t size);
 
 // When a reply that is to be followed by a second one holds two keyword

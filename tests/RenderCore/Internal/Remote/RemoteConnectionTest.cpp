@@ -97,7 +97,7 @@ TEST(RemoteConnection, RepliesAreReadUntilComplete) {
          {"render_settings file save successfully", "Sample 4 done"}, true},
         {"two replies apart", {"settings ok successfully", "Sample done"}, {"settings ok successfully", "Sample done"},
          true},
-        {"longer than a reply", {std::string(1100, 'z')}, {std::string(1024, 'z'), std::string(76, 'z')}, false},
+        {"the longest reply", {std::string(1018, 'z') + "Sample"}, {std::string(1018, 'z') + "Sample"}, false},
     };
     for (const Case &c : cases) {
         FakeNode node{[&](NodeLink &link, int) {
@@ -112,8 +112,9 @@ TEST(RemoteConnection, RepliesAreReadUntilComplete) {
             for (size_t i = 0; i < c.replies.size(); ++i) {
                 const auto next = c.secondFollows && i == 0 ? RemoteConnection::AfterReply::Reply
                                                             : RemoteConnection::AfterReply::Nothing;
-                const auto reply = client.connection.ReadReply(500ms, next);
-                ASSERT_TRUE(reply.has_value()) << c.name;
+                std::string error;
+                const auto reply = client.connection.ReadReply(500ms, error, next);
+                ASSERT_TRUE(reply.has_value()) << c.name << ": " << error;
                 EXPECT_EQ(*reply, c.replies[i]) << c.name;
             }
         }
@@ -138,10 +139,11 @@ TEST(RemoteConnection, ReplyMergedWithAFrameLeavesTheFrameWhole) {
         }};
         {
             Client client{node};
-            EXPECT_EQ(client.connection.ReadReply(500ms, RemoteConnection::AfterReply::Frame).value_or("none"),
+            std::string error;
+            EXPECT_EQ(client.connection.ReadReply(500ms, error, RemoteConnection::AfterReply::Frame).value_or("none"),
                       "Sample done");
-            const auto payload = client.connection.ReceiveFrame(8 + 4096);
-            ASSERT_TRUE(payload.has_value());
+            const auto payload = client.connection.ReceiveFrame(8 + 4096, error);
+            ASSERT_TRUE(payload.has_value()) << error;
             EXPECT_EQ(*payload, name);
         }
         EXPECT_EQ(node.Join(), "");
@@ -154,12 +156,53 @@ TEST(RemoteConnection, NoReplyFails) {
             if (close) link.Close();
             else link.ClosedByClient();
         }};
+        test::RemoteLogCapture log;
         {
             Client client{node};
-            EXPECT_FALSE(client.connection.ReadReply(150ms).has_value());
+            std::string error;
+            EXPECT_FALSE(client.connection.ReadReply(150ms, error).has_value());
+            EXPECT_EQ(error, close ? "no reply: the node closed the connection" : "no reply within 150 ms");
             EXPECT_FALSE(client.connection.IsOpen()); // marked broken
         }
         EXPECT_EQ(node.Join(), "");
+        EXPECT_EQ(log.Text(), "") << "the caller writes the one line of the failure";
+    }
+}
+
+// Bytes that cannot be a reply of at most 1024 bytes and what follows it.
+TEST(RemoteConnection, MalformedRepliesFailWithTheirText) {
+    std::string headerAlone = "Sample done" + NodeLink::Header(10, uint64_t{1} << 40) + std::string(8, '\0');
+    struct Case {
+        const char *name;
+        std::string bytes;
+        RemoteConnection::AfterReply next;
+        std::string error;
+    } cases[] = {
+        {"a long error", "render failed: " + std::string(1100, 'x'), RemoteConnection::AfterReply::Nothing,
+         "the node's reply runs past the 1024 bytes a reply may hold: \"render failed: " + std::string(105, 'x') +
+             "...\""},
+        {"a long error before a frame", "render failed: " + std::string(1100, 'x'),
+         RemoteConnection::AfterReply::Frame, "the node's reply runs past the 1024 bytes"},
+        {"a success word past the limit", std::string(1030, 'x') + "Sample", RemoteConnection::AfterReply::Nothing,
+         "the node's reply runs past the 1024 bytes"},
+        {"a frame header that no zstd frame follows", headerAlone, RemoteConnection::AfterReply::Frame,
+         "the node's reply \"Sample done\\n\" is followed by 23 bytes that do not start a frame"},
+    };
+    for (const Case &c : cases) {
+        FakeNode node{[&](NodeLink &link, int) {
+            link.Send(c.bytes);
+            link.ClosedByClient();
+        }};
+        test::RemoteLogCapture log;
+        {
+            Client client{node};
+            std::string error;
+            EXPECT_FALSE(client.connection.ReadReply(500ms, error, c.next).has_value()) << c.name;
+            EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.name;
+            EXPECT_FALSE(client.connection.IsOpen()) << c.name;
+        }
+        EXPECT_EQ(node.Join(), "") << c.name;
+        EXPECT_EQ(log.Text(), "") << c.name;
     }
 }
 
@@ -193,6 +236,7 @@ struct ReceiveCase {
     bool closeAfter;       // the node drops the connection after sending
     bool received;         // the client gets the payload
     bool acknowledged;     // the node gets "data received successfully!"
+    std::string error;     // what the client is told went wrong
 };
 
 TEST(RemoteConnection, ReceivedFramesAreCheckedBeforeUse) {
@@ -200,13 +244,19 @@ TEST(RemoteConnection, ReceivedFramesAreCheckedBeforeUse) {
     const std::string good = NodeLink::FrameBytes(payload);
     const std::string body = good.substr(16);
     const ReceiveCase cases[] = {
-        {"as sent", good, false, true, true},
-        {"raw size beyond the cap", NodeLink::Header(uint64_t{1} << 60, body.size()) + body, false, false, false},
-        {"compressed size beyond the cap", NodeLink::Header(12, uint64_t{1} << 40), false, false, false},
-        {"zstd content differs from the header", NodeLink::Header(11, body.size()) + body, false, false, true},
-        {"dropped mid-frame", good.substr(0, good.size() - 5), true, false, false},
-        {"dropped inside the header", good.substr(0, 9), true, false, false},
-        {"silent after the header", good.substr(0, 16), false, false, false},
+        {"as sent", good, false, true, true, ""},
+        {"raw size beyond the cap", NodeLink::Header(uint64_t{1} << 60, body.size()) + body, false, false, false,
+         "the node announced 1152921504606846976 bytes, more than the 64 expected at most"},
+        {"compressed size beyond the cap", NodeLink::Header(12, uint64_t{1} << 40), false, false, false,
+         "the node announced 1099511627776 compressed bytes for 12 bytes, more than zstd can need"},
+        {"zstd content differs from the header", NodeLink::Header(11, body.size()) + body, false, false, true,
+         "decompression failed: the zstd frame holds 12 bytes, the header announced 11"},
+        {"dropped mid-frame", good.substr(0, good.size() - 5), true, false, false,
+         "the node closed the connection (0 of the " + std::to_string(body.size()) + " bytes the frame announced)"},
+        {"dropped inside the header", good.substr(0, 9), true, false, false,
+         "the node closed the connection (before the frame's header was whole)"},
+        {"silent after the header", good.substr(0, 16), false, false, false,
+         "receive timed out after 200 ms (0 of the"},
     };
     for (const ReceiveCase &c : cases) {
         bool acked = false;
@@ -221,15 +271,20 @@ TEST(RemoteConnection, ReceivedFramesAreCheckedBeforeUse) {
             if (!seen.empty() && !acked) throw test::NodeError("node: unexpected bytes '" + seen + "'");
             link.ClosedByClient();
         }};
+        test::RemoteLogCapture log;
         {
             Client client{node};
-            const auto got = client.connection.ReceiveFrame(64);
+            std::string error;
+            const auto got = client.connection.ReceiveFrame(64, error);
             EXPECT_EQ(got.has_value(), c.received) << c.name;
             if (got) {
                 EXPECT_EQ(*got, payload) << c.name;
             }
+            EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.name << ": " << error;
+            EXPECT_EQ(error.empty(), c.received) << c.name;
             EXPECT_EQ(client.connection.IsOpen(), c.received) << c.name;
         }
+        EXPECT_FALSE(log.Has("error")) << c.name << ": " << log.Text();
         EXPECT_EQ(node.Join(), "") << c.name;
         EXPECT_EQ(acked, c.acknowledged) << c.name;
     }
@@ -252,7 +307,8 @@ TEST(RemoteConnection, HeartbeatsNeverLandInsideAFrame) {
         Client client{node};
         std::atomic<bool> run{true};
         std::thread beat{[&] {
-            while (run) client.connection.SendText("HB:1");
+            std::string error;
+            while (run) client.connection.SendText("HB:1", error);
         }};
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(client.connection.SendFrame(payload));
         std::this_thread::sleep_for(5ms);

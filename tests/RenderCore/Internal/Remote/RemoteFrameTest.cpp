@@ -108,8 +108,11 @@ TEST(RemoteFrame, ReplyAcceptance) {
         {"SUCCESSFULLY", false},
         {"error: out of memory", false},
         {"", false},
-        {std::string(1024, 'x'), true}, // a full buffer is not examined
-        {std::string(1023, 'x'), false},
+        // No length makes a reply a success: a long error is an error.
+        {std::string(1024, 'x'), false},
+        {"render failed: " + std::string(1100, 'x'), false},
+        {std::string(1018, 'x') + "Sample", true},
+        {std::string(1019, 'x') + "Sample", false}, // past the 1024 bytes a reply holds
     };
     for (const Case &c : cases) EXPECT_EQ(ReplyAccepted(c.reply), c.accepted) << c.reply.substr(0, 40);
 }
@@ -135,31 +138,53 @@ std::vector<uint8_t> ReplyThenNameFrame(const std::string &reply, const std::str
 }
 
 TEST(RemoteFrame, ReplyEndsWhereAFrameStarts) {
+    // Raw size 10 is a line feed, which a reply may hold; no zstd frame
+    // follows the header, so nothing tells whether the line feed is the
+    // reply's or the header's.
+    std::vector<uint8_t> headerAlone = Bytes("Sample done");
+    const auto header = EncodeFrameHeader(10, uint64_t{1} << 40);
+    headerAlone.insert(headerAlone.end(), header.begin(), header.end());
+    headerAlone.resize(headerAlone.size() + 8, 0);
     struct Case {
         const char *name;
         std::vector<uint8_t> bytes;
         size_t length;
         bool complete;
+        bool noFrame;
     } cases[] = {
-        {"text only: the caller waits for more", Bytes("saved successfully"), 18, false},
-        {"frame header with a non-text first byte", ReplyThenNameFrame("Sample done", "beauty"), 11, true},
+        {"text only: the caller waits for more", Bytes("saved successfully"), 18, false, false},
+        {"frame header with a non-text first byte", ReplyThenNameFrame("Sample done", "beauty"), 11, true, false},
         // raw size 38 is '&': the header's first byte looks like text
-        {"frame header with a text first byte", ReplyThenNameFrame("Sample done", std::string(30, 'n')), 11, true},
-        {"frame right at the start", ReplyThenNameFrame("", "albedo"), 0, true},
+        {"frame header with a text first byte", ReplyThenNameFrame("Sample done", std::string(30, 'n')), 11, true,
+         false},
+        {"frame right at the start", ReplyThenNameFrame("", "albedo"), 0, true, false},
+        {"a header without a zstd frame", headerAlone, 12, true, true},
+        {"a byte that is no text", Bytes(std::string("Sample done\0", 12) + std::string(24, 'x')), 11, true, true},
     };
     for (const Case &c : cases) {
         const ReplyScan scan = ScanReply(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(scan.length, c.length) << c.name;
         EXPECT_EQ(scan.complete, c.complete) << c.name;
+        EXPECT_EQ(scan.noFrame, c.noFrame) << c.name;
     }
     // Too few bytes of the header to tell yet.
     const std::vector<uint8_t> partial = ReplyThenNameFrame("Sample done", std::string(30, 'n'));
     EXPECT_FALSE(ScanReply(partial.data(), 11 + 10).complete);
-    // The longest reply: 1024 bytes, whatever follows.
+    // The longest reply is 1024 bytes: text beyond it and beyond the 7 bytes
+    // of a header that can look like text ends the scan, too long a reply.
     const std::vector<uint8_t> longText(1500, 'y');
     const ReplyScan full = ScanReply(longText.data(), longText.size());
-    EXPECT_EQ(full.length, 1024u);
+    EXPECT_EQ(full.length, kReplyScanLimit);
+    EXPECT_GT(full.length, kReplyBufferSize);
     EXPECT_TRUE(full.complete);
+    // A reply of exactly 1024 bytes, whose frame's first 7 header bytes look
+    // like text, still ends where the frame starts.
+    std::vector<uint8_t> longest = ReplyThenNameFrame(std::string(1024, 'y'), std::string(30, 'n'));
+    std::fill(longest.begin() + 1025, longest.begin() + 1031, uint8_t{'n'}); // raw size 0x6e6e6e6e6e6e26
+    const ReplyScan atLimit = ScanReply(longest.data(), longest.size());
+    EXPECT_EQ(atLimit.length, 1024u);
+    EXPECT_TRUE(atLimit.complete);
+    EXPECT_FALSE(atLimit.noFrame);
 }
 
 TEST(RemoteFrame, MergedRepliesAreToldApart) {
