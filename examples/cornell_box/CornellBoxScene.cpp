@@ -19,6 +19,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace orvane::examples {
@@ -51,11 +52,27 @@ const json &Member(const json &object, const std::string &key, const std::string
     return *it;
 }
 
+// Every number of the scene ends up in a float. A value beyond the float
+// range would become an infinity there, and a non-zero one below it 0 (a
+// light of no size, a film of no width), so both are refused, naming the
+// field. Every number read goes through this, and so does every value
+// computed from them that could leave the range (a lamp's edge lengths, the
+// film size), which `what` then names ("the film width"). The value is kept
+// in double for the arithmetic that follows.
+double FitsFloat(double v, const std::string &field, const std::string &what = "") {
+    if (!std::isfinite(v)) Fail(field, "is not finite");
+    const float f = static_cast<float>(v);
+    if (std::isfinite(f) && (f != 0.0f || v == 0.0)) return v;
+    std::ostringstream value;
+    if (!what.empty()) value << what << " ";
+    value << v;
+    Fail(field, value.str() + (std::isfinite(f) ? " is too small for a float: it would become 0"
+                                                : " is beyond the range of a float"));
+}
+
 double Number(const json &value, const std::string &field) {
     if (!value.is_number()) Fail(field, "is not a number");
-    const double v = value.get<double>();
-    if (!std::isfinite(v)) Fail(field, "is not finite");
-    return v;
+    return FitsFloat(value.get<double>(), field);
 }
 
 Vec Vector3(const json &value, const std::string &field) {
@@ -93,8 +110,9 @@ Vec QuadNormal(const std::array<Vec, 4> &q) {
 
 struct CameraSpec {
     Vec position, forward, right, up;
-    double verticalFov; // radians
-    double aspect;
+    // The film gate that gives the vertical field of view and the aspect at
+    // kCornellFocalLength.
+    double filmWidth, filmHeight;
 };
 
 // A light of any of the description's kinds. A rect light uses every field;
@@ -148,9 +166,12 @@ CameraSpec ReadCamera(const json &d) {
     s.up = Cross(s.right, s.forward);
     const double fov = Number(Member(c, "vertical_fov_degrees", "camera"), "camera.vertical_fov_degrees");
     if (!(fov > 0.0 && fov < 180.0)) Fail("camera.vertical_fov_degrees", "must lie strictly between 0 and 180");
-    s.verticalFov = fov * std::numbers::pi / 180.0;
-    s.aspect = c.contains("aspect") ? Number(c["aspect"], "camera.aspect") : 1.0;
-    if (!(s.aspect > 0.0)) Fail("camera.aspect", "must be positive");
+    const double aspect = c.contains("aspect") ? Number(c["aspect"], "camera.aspect") : 1.0;
+    if (!(aspect > 0.0)) Fail("camera.aspect", "must be positive");
+    const double verticalFov = fov * std::numbers::pi / 180.0;
+    s.filmHeight = FitsFloat(2.0 * kCornellFocalLength * std::tan(0.5 * verticalFov), "camera.vertical_fov_degrees",
+                             "the film height");
+    s.filmWidth = FitsFloat(s.filmHeight * aspect, "camera.aspect", "the film width");
     return s;
 }
 
@@ -204,6 +225,8 @@ LightSpec ReadQuadLight(const json &d) {
     s.height = Length(heightEdge);
     s.width = Length(widthEdge);
     if (!(s.height > 0.0 && s.width > 0.0)) Fail("light.quad", "has a zero-length edge");
+    FitsFloat(s.height, "light.quad", "an edge of");
+    FitsFloat(s.width, "light.quad", "an edge of");
     const double scale = std::max(s.width, s.height);
     const double tolerance = 1e-5 * scale;
     if (std::abs(Dot(heightEdge, widthEdge)) > tolerance * scale) Fail("light.quad", "is not a rectangle");
@@ -394,8 +417,7 @@ void BuildCornellBox(const json &description, Scene &scene) {
     auto camera = std::make_shared<Camera>();
     camera->name = "camera";
     camera->focalLength = kCornellFocalLength;
-    const double filmHeight = 2.0 * kCornellFocalLength * std::tan(0.5 * cameraSpec.verticalFov);
-    camera->apertureSize = {static_cast<float>(filmHeight * cameraSpec.aspect), static_cast<float>(filmHeight)};
+    camera->apertureSize = {static_cast<float>(cameraSpec.filmWidth), static_cast<float>(cameraSpec.filmHeight)};
     for (int i = 0; i < 2; ++i) {
         camera->position[i] = ToFloat3(cameraSpec.position);
         camera->forward[i] = ToFloat3(cameraSpec.forward);

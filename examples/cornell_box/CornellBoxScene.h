@@ -41,7 +41,10 @@
 // light that is not a rectangle, a negative radiance or irradiance, a
 // distant light's angle outside [0, 180] degrees, a reflectance outside
 // [0, 1], a quad that names an unknown material, a material type other than
-// lambert and metal) is refused with CornellBoxError naming the field. The "render" and
+// lambert and metal, a number that does not fit the float it becomes:
+// beyond the float range, or so small that it would become 0, and so also a
+// lamp edge or a film size computed beyond that range) is refused with
+// CornellBoxError naming the field. The "render" and
 // "regions" blocks are for the renderers' command lines and the comparison
 // scripts; the scene file does not hold them.
 

@@ -15,9 +15,11 @@
 #include "Scene/Textures/Texture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace orvane {
@@ -42,6 +44,44 @@ T Get(IDataStream &s, const char *field) {
 template <typename T>
 void GetInto(IDataStream &s, T &value, const char *field) {
     Serde<T>::deserialize(s, value, field);
+}
+
+// The components of a stored float value that mean something: all of a
+// float or float4, the x, y and z of a float3 (its fourth lane is padding).
+struct FloatLanes {
+    float v[4];
+    size_t count;
+};
+FloatLanes Lanes(float x) { return {{x, 0.0f, 0.0f, 0.0f}, 1}; }
+FloatLanes Lanes(const float3 &x) { return {{x.x, x.y, x.z, 0.0f}, 3}; }
+FloatLanes Lanes(const float4 &x) { return {{x.x, x.y, x.z, x.w}, 4}; }
+
+// Reads a float value that the renderer uses as it stands, in place (a
+// float3's padding lane keeps the stored bytes), and refuses it, naming
+// `owner` ("light 'key'") and the field, when one of its first `lanes`
+// components is a NaN or an infinity: it would reach the picture as NaN.
+// Nothing but damage or a broken writer puts one there.
+template <typename T>
+void GetFiniteInto(IDataStream &s, T &value, const std::string &owner, const char *field, size_t lanes = 4) {
+    const uint64_t at = s.readPosition();
+    GetInto(s, value, field);
+    const FloatLanes l = Lanes(value);
+    const size_t n = std::min(lanes, l.count);
+    if (std::all_of(l.v, l.v + n, [](float x) { return std::isfinite(x); })) return;
+    std::ostringstream text;
+    text << owner << ": " << field << " ";
+    if (n > 1) text << "(";
+    for (size_t i = 0; i < n; ++i) text << (i ? ", " : "") << l.v[i];
+    if (n > 1) text << ")";
+    text << " is not finite";
+    serde::Fail(text.str(), field, at);
+}
+
+template <typename T>
+T GetFinite(IDataStream &s, const std::string &owner, const char *field, size_t lanes = 4) {
+    T value{};
+    GetFiniteInto(s, value, owner, field, lanes);
+    return value;
 }
 
 IDataStream &Require(const std::shared_ptr<IDataStream> &stream) {
@@ -146,7 +186,8 @@ void ReadLinks(IDataStream &s, GraphNode *node, const char *field) {
     }
 }
 
-void ReadNode(IDataStream &s, ShaderGraph &graph) {
+// `owner` names the light or material ("material 'wood'") in errors.
+void ReadNode(IDataStream &s, ShaderGraph &graph, const std::string &owner) {
     const std::string name = Get<std::string>(s, "node name");
     const std::string type = Get<std::string>(s, "node type");
     // An unknown token gives no node (the registry reports it); the node's
@@ -158,6 +199,7 @@ void ReadNode(IDataStream &s, ShaderGraph &graph) {
     for (uint64_t i = 0; i < params; ++i) {
         const std::string param = Get<std::string>(s, "parameter name");
         const int32_t code = Get<int32_t>(s, "parameter type");
+        const std::string where = owner + ": node '" + name + "' parameter '" + param + "'";
         // SetValue without force keeps only parameters the node declares
         // with the same type.
         switch (code) {
@@ -167,17 +209,18 @@ void ReadNode(IDataStream &s, ShaderGraph &graph) {
             break;
         }
         case GRAPH_DATA_FLOAT: {
-            const float v = Get<float>(s, "float parameter");
+            const float v = GetFinite<float>(s, where, "float parameter");
             if (node) node->SetValue(param, v, false);
             break;
         }
         case GRAPH_DATA_FLOAT3: {
-            const float4 v = Get<float4>(s, "float3 parameter");
+            // The stored fourth float is dropped.
+            const float4 v = GetFinite<float4>(s, where, "float3 parameter", 3);
             if (node) node->SetValue(param, float3{v.x, v.y, v.z}, false);
             break;
         }
         case GRAPH_DATA_FLOAT4: {
-            const float4 v = Get<float4>(s, "float4 parameter");
+            const float4 v = GetFinite<float4>(s, where, "float4 parameter");
             if (node) node->SetValue(param, v, false);
             break;
         }
@@ -203,10 +246,10 @@ void KeepVersion1TextureOrigin(ShaderGraph &graph) {
     }
 }
 
-void ReadGraph(IDataStream &s, ShaderGraph &graph, int32_t version) {
+void ReadGraph(IDataStream &s, ShaderGraph &graph, int32_t version, const std::string &owner) {
     const std::string root = Get<std::string>(s, "graph root name");
     const uint64_t count = serde::ReadCount(s, kMinNodeBytes, serde::kMaxRecordCount, "graph node count");
-    for (uint64_t i = 0; i < count; ++i) InRecord("node", i, count, [&] { ReadNode(s, graph); });
+    for (uint64_t i = 0; i < count; ++i) InRecord("node", i, count, [&] { ReadNode(s, graph, owner); });
     graph.SetRoot(root);
     if (version == 1) KeepVersion1TextureOrigin(graph);
 }
@@ -389,32 +432,36 @@ void WriteLight(IDataStream &s, const Light &l) {
     WriteGraph(s, l);
 }
 
+// Every value the renderer reads of a light must be finite (GetFinite); the
+// spare value and vector are carried for the hosts only and stay as stored
+// (the spare value's default is the largest float).
 std::shared_ptr<Light> ReadLight(IDataStream &s, int32_t version) {
     std::shared_ptr<Light> l = Light::CreateLight(Get<std::string>(s, "light name"));
+    const std::string owner = "light '" + l->name + "'";
     l->type = Get<int32_t>(s, "light type");
-    GetInto(s, l->color, "light colour");
-    l->intensity = Get<float>(s, "light intensity");
-    l->temperature = Get<float>(s, "light temperature");
+    GetFiniteInto(s, l->color, owner, "light colour", 3); // its fourth lane is unused
+    l->intensity = GetFinite<float>(s, owner, "light intensity");
+    l->temperature = GetFinite<float>(s, owner, "light temperature");
     l->volumetric = Get<bool>(s, "light volumetric");
     l->castShadow = Get<bool>(s, "light cast shadow");
     l->spareFlag = Get<bool>(s, "light flag");
     l->spot = Get<bool>(s, "light spot");
-    l->spotAngle = Get<float>(s, "light spot angle");
-    l->softness = Get<float>(s, "light softness");
-    GetInto(s, l->position, "light position");
-    GetInto(s, l->dir, "light direction");
-    GetInto(s, l->up, "light up");
-    GetInto(s, l->size, "light size");
+    l->spotAngle = GetFinite<float>(s, owner, "light spot angle");
+    l->softness = GetFinite<float>(s, owner, "light softness");
+    GetFiniteInto(s, l->position, owner, "light position");
+    GetFiniteInto(s, l->dir, owner, "light direction");
+    GetFiniteInto(s, l->up, owner, "light up");
+    GetFiniteInto(s, l->size, owner, "light size");
     l->spareValue = Get<float>(s, "light value");
     GetInto(s, l->spareColor, "light vector");
-    GetInto(s, l->multipliers, "light multipliers");
+    GetFiniteInto(s, l->multipliers, owner, "light multipliers");
     l->spareIndex = Get<int32_t>(s, "light index");
     l->sourceId = Get<std::string>(s, "light source id");
     l->iesFile = Get<std::string>(s, "light ies");
     l->group = Get<std::string>(s, "light group");
     GetInto(s, l->excludeSets, "light exclude sets");
     l->portal = Get<bool>(s, "light portal");
-    ReadGraph(s, *l, version);
+    ReadGraph(s, *l, version, owner);
     return l;
 }
 
@@ -430,7 +477,7 @@ const GraphMaterial *StorableMaterial(const std::shared_ptr<const Material> &mat
 
 std::shared_ptr<Material> ReadMaterial(IDataStream &s, int32_t version) {
     std::shared_ptr<GraphMaterial> m = GraphMaterial::Create(Get<std::string>(s, "material name"));
-    ReadGraph(s, *m, version);
+    ReadGraph(s, *m, version, "material '" + m->Name() + "'");
     return m;
 }
 

@@ -49,7 +49,16 @@
 //
 // Reading is all or nothing: a file that is short, holds a count or length
 // beyond its data or an unknown version throws SceneFormatError (naming the
-// field and byte offset) and leaves the target scene exactly as it was.
+// field and byte offset) and leaves the target scene exactly as it was. So
+// does a light or material with a value that is not finite (a NaN or an
+// infinity), which would reach the picture as NaN: a light's colour,
+// intensity, temperature, spot angle, softness, position, direction, up,
+// size or multipliers, or a float, float3 or float4 parameter of a node of
+// a light's or material's graph; the error names the light or material (and
+// the node and parameter). A light's spare value and vector, which nothing
+// renders, are kept as stored. Cameras are checked where the render core
+// takes them (RenderCore::SetCamera); the points and transforms of meshes
+// and curves are not checked here.
 
 #include "Internal/Configuration.h"
 #include "Scene/Files/DataStream.h"

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <random>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -305,6 +309,91 @@ TEST(SceneDescriptionDamage, ACurveBasisBeyondBezierIsRefusedNamingTheCurve) {
         EXPECT_FALSE(target.HasCurve());
         EXPECT_TRUE(target.GetMesh("own"));
     }
+}
+
+// A NaN or an infinity in what the renderer reads of a light or material
+// would reach the picture as NaN: such a value is refused at reading, naming
+// the light or material (and the node and parameter of its graph), and the
+// target scene stays as it was. The values nothing renders (a light's spare
+// value and vector, the unused fourth lane of its colour) and a camera's
+// infinite far plane still read as stored.
+TEST(SceneDescriptionDamage, ALightOrMaterialValueThatIsNotFiniteIsRefusedNamingIt) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const auto light = [](Scene &s) { return s.GetLight("lamp"); };
+    // (GetMaterial gives only materials the renderer can shade, which the
+    // test node's are not.)
+    const auto node = [](Scene &s, const std::string &material, const char *name) -> GraphNode & {
+        std::vector<std::shared_ptr<const Material>> all;
+        s.GetAllMaterials(all);
+        for (const auto &m : all)
+            if (const auto *graph = dynamic_cast<const GraphMaterial *>(m.get()); graph && graph->Name() == material)
+                return *graph->Node(name);
+        throw std::logic_error("no material " + material);
+    };
+    const struct {
+        std::function<void(Scene &)> spoil;
+        const char *owner;
+        const char *field;
+    } refused[] = {
+        {[&](Scene &s) { light(s)->color.x = kInf; }, "light 'lamp'", "light colour"},
+        {[&](Scene &s) { light(s)->intensity = kNaN; }, "light 'lamp'", "light intensity"},
+        {[&](Scene &s) { light(s)->temperature = kInf; }, "light 'lamp'", "light temperature"},
+        {[&](Scene &s) { light(s)->spotAngle = kNaN; }, "light 'lamp'", "light spot angle"},
+        {[&](Scene &s) { light(s)->softness = -kInf; }, "light 'lamp'", "light softness"},
+        {[&](Scene &s) { light(s)->position.y = kNaN; }, "light 'lamp'", "light position"},
+        {[&](Scene &s) { light(s)->dir.z = -kInf; }, "light 'lamp'", "light direction"},
+        {[&](Scene &s) { light(s)->up.x = kNaN; }, "light 'lamp'", "light up"},
+        {[&](Scene &s) { light(s)->size.x = kInf; }, "light 'lamp'", "light size"},
+        {[&](Scene &s) { light(s)->multipliers.w = kNaN; }, "light 'lamp'", "light multipliers"},
+        {[&](Scene &s) { light(s)->Node("gobo")->SetValue("weight", kNaN, false); },
+         "light 'lamp': node 'gobo' parameter 'weight'", "float parameter"},
+        {[&](Scene &s) { node(s, "wood", "surface").SetValue("color", float3{0.5f, kInf, 0.5f}, false); },
+         "material 'wood': node 'surface' parameter 'color'", "float3 parameter"},
+        {[&](Scene &s) { node(s, "wood", "grain").SetValue("tint", float4{1.0f, 1.0f, 1.0f, kNaN}, false); },
+         "material 'wood': node 'grain' parameter 'tint'", "float4 parameter"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(std::string(c.owner) + ": " + c.field);
+        std::unique_ptr<Scene> source = MakeTestScene(false);
+        c.spoil(*source);
+        std::vector<uint8_t> bytes = SaveToBytes(*source);
+        Scene target("target", true);
+        target.AddMesh(std::make_shared<Mesh>("own"));
+        target.ClearModifyFlags();
+        try {
+            FillSceneContent(&target, std::make_shared<MemoryDataStream>(bytes));
+            ADD_FAILURE() << "read";
+        } catch (const SceneFormatError &e) {
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_NE(std::string(e.what()).find(std::string(c.owner) + ": " + c.field), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is not finite"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(target.GetModifyFlag(), Scene::MODIFY_NONE);
+        EXPECT_FALSE(target.HasLight());
+        EXPECT_TRUE(target.GetMesh("own"));
+    }
+
+    std::unique_ptr<Scene> source = MakeTestScene(false);
+    light(*source)->spareValue = kInf;
+    light(*source)->spareColor = float3{kNaN, 0.0f, 0.0f};
+    light(*source)->color.w = kNaN;
+    auto far = std::make_shared<Camera>();
+    far->name = "far";
+    far->clippingPlanes.y = kInf;
+    far->focusDistance = kInf;
+    source->AddCamera(far);
+    std::vector<uint8_t> bytes = SaveToBytes(*source);
+    Scene target("target", true);
+    FillSceneContent(&target, std::make_shared<MemoryDataStream>(bytes));
+    const std::shared_ptr<Light> lamp = target.GetLight("lamp");
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(lamp->spareValue, kInf);
+    EXPECT_TRUE(std::isnan(lamp->spareColor.x));
+    EXPECT_TRUE(std::isnan(lamp->color.w));
+    ASSERT_TRUE(target.GetCamera("far"));
+    EXPECT_EQ(target.GetCamera("far")->clippingPlanes.y, kInf);
+    EXPECT_EQ(target.GetCamera("far")->focusDistance, kInf);
 }
 
 } // namespace
