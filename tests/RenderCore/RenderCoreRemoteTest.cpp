@@ -69,7 +69,11 @@ FrameRequest ServeFrameRequest(NodeLink &link, const std::string &id, const std:
     link.Send("aovs file save successfully");
     request.settings = Parse(link.ReadFrame().payload, &SceneDescription::DeserializeRenderSettingsRecord);
     link.Send("render_settings file save successfully");
-    std::this_thread::sleep_for(5ms); // rendering
+    // Rendering. The pause is well past the client's reply settle (5 ms), so
+    // that the two replies arrive apart as they do from a node that renders,
+    // however late a loaded machine runs the client: where they arrive as one
+    // text, the client cannot tell where the first ends.
+    std::this_thread::sleep_for(60ms);
     link.Send(rendered);
     return request;
 }
