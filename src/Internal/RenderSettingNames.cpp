@@ -28,7 +28,7 @@ struct Value {
 
 struct Entry {
     RenderSettingName name;
-    long long low = LLONG_MIN; // whole numbers: the accepted range
+    long long low = LLONG_MIN; // whole numbers, and numbers given one: the accepted range
     long long high = LLONG_MAX;
     std::vector<std::string> choices; // text: the accepted values (any when empty)
     std::function<void(RenderSettings &, const Value &)> set;
@@ -83,7 +83,9 @@ const std::vector<Entry> &Table() {
             Typed(&RenderSettings::lightSamplerType), 0, 4);
         add("filterType", Kind::Int, "pixel filter: 0 box, 1 Gaussian, 2 Mitchell-Netravali",
             Typed(&RenderSettings::filterType), 0, 2);
-        add("filterSizeFloat", Kind::Float, "pixel filter width in pixels", Typed(&RenderSettings::filterSizeFloat));
+        add("filterSizeFloat", Kind::Float,
+            "pixel filter width in pixels, 0 to 1000 (0: every sample at its pixel's centre, for every filter)",
+            Typed(&RenderSettings::filterSizeFloat), 0, static_cast<long long>(kMaxFilterSize));
         add("directClamp", Kind::Float, "largest direct contribution of a sample (0: no clamp)",
             Typed(&RenderSettings::directClamp));
         add("indirectClamp", Kind::Float, "largest indirect contribution of a sample (0: no clamp)",
@@ -204,9 +206,16 @@ const char *KindName(Kind kind) {
 
 Value Parse(const Entry &e, const std::string &text) {
     Value v;
+    const std::string range = std::to_string(e.low) + " and " + std::to_string(e.high);
+    // A number of a range: the refusal of any text names the range ("nan").
+    const bool rangedNumber = e.name.kind == Kind::Float && (e.low != LLONG_MIN || e.high != LLONG_MAX);
     const auto wrong = [&]() {
         return RenderSettingError("render setting \"" + std::string(e.name.name) + "\" takes " + KindName(e.name.kind) +
-                                  ", not \"" + text + "\"");
+                                  (rangedNumber ? " between " + range : "") + ", not \"" + text + "\"");
+    };
+    const auto outside = [&]() {
+        return RenderSettingError("render setting \"" + std::string(e.name.name) + "\" must lie between " + range +
+                                  ", not " + text);
     };
     switch (e.name.kind) {
     case Kind::Bool:
@@ -219,9 +228,7 @@ Value Parse(const Entry &e, const std::string &text) {
         const char *last = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(first, last, v.i);
         if (!isInteger(text) || ptr != last) throw wrong();
-        if (ec == std::errc::result_out_of_range || v.i < e.low || v.i > e.high)
-            throw RenderSettingError("render setting \"" + std::string(e.name.name) + "\" must lie between " +
-                                     std::to_string(e.low) + " and " + std::to_string(e.high) + ", not " + text);
+        if (ec == std::errc::result_out_of_range || v.i < e.low || v.i > e.high) throw outside();
         break;
     }
     case Kind::Float: {
@@ -230,6 +237,7 @@ Value Parse(const Entry &e, const std::string &text) {
         const char *last = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(first, last, v.f);
         if (ec != std::errc{} || ptr != last || !std::isfinite(v.f)) throw wrong();
+        if (rangedNumber && !(v.f >= static_cast<float>(e.low) && v.f <= static_cast<float>(e.high))) throw outside();
         break;
     }
     case Kind::String:
