@@ -79,7 +79,9 @@ const std::vector<Entry> &Table() {
         };
         // Typed fields, by their field names.
         add("depth", Kind::Int, "bounces of a path", Typed(&RenderSettings::depth), 0, INT_MAX);
-        add("lightSamplerType", Kind::Int, "light selection: 0 by the scene, 1 uniform, 2 adaptive, 3 BVH, 4 BVH-RIS",
+        add("lightSamplerType", Kind::Int,
+            "light selection: 0 by the scene, 1 uniform, 2 adaptive, 3 BVH, 4 BVH-RIS (integrator 4 takes its own "
+            "whatever this says)",
             Typed(&RenderSettings::lightSamplerType), 0, 4);
         add("filterType", Kind::Int, "pixel filter: 0 box, 1 Gaussian, 2 Mitchell-Netravali",
             Typed(&RenderSettings::filterType), 0, 2);
@@ -95,7 +97,9 @@ const std::vector<Entry> &Table() {
         add("aoDistance", Kind::Float, "reach of the \"ao\" AOV", Typed(&RenderSettings::aoDistance));
         add("usePCG32Sampler", Kind::Bool, "paths draw from PCG32 instead of PMJ02",
             Typed(&RenderSettings::usePCG32Sampler));
-        add("useACEScg", Kind::Bool, "textures and colors in ACEScg", Typed(&RenderSettings::useACEScg));
+        add("useACEScg", Kind::Bool,
+            "textures are converted into ACEScg (colours given as numbers are used as they stand)",
+            Typed(&RenderSettings::useACEScg));
         add("fog", Kind::Bool, "the scene is filled with fog", Typed(&RenderSettings::fog));
         add("fogDensity", Kind::Float, "density of the fog", Typed(&RenderSettings::fogDensity));
         add("fogPhase", Kind::Float, "anisotropy of the fog's scattering", Typed(&RenderSettings::fogPhase));
@@ -124,7 +128,10 @@ const std::vector<Entry> &Table() {
         add("motionBlur", Kind::Bool, "rays carry a time; geometry moves", Key("motionBlur", Kind::Bool));
         add("ArnoldStyle", Kind::Bool, "lobe-limited path weights", Key("ArnoldStyle", Kind::Bool));
         choose("CameraType", "camera model", "ThinLens|Progressive|AreaRestir|Physical");
-        add("targetRatio", Kind::Float, "learned camera models: target sample ratio", Key("targetRatio", Kind::Float));
+        add("targetRatio", Kind::Float,
+            "width / height of the whole image a host renders in tiles (0: the render's own); the thin-lens "
+            "camera models frame their view to it, squeezed into the image",
+            Key("targetRatio", Kind::Float));
         choose("SurfaceEvaluator", "surface evaluator (guiding of BSDF sampling)",
                "Uniform|Guiding|Focal|G3D|NASGGuided");
         choose("SubsurfaceWalker", "subsurface walker", "Uniform|Guided");
