@@ -186,7 +186,8 @@ std::string RenderUsage(const RenderUsageHost &host) {
            "  ThinLens     pinhole, or thin lens with depth of field (default)\n"
            "  Progressive  thin lens whose lens samples are learned pass by pass\n"
            "  AreaRestir   thin lens whose lens samples are reused between pixels (ReSTIR)\n"
-           "  Physical     a lens system traced element by element\n"
+           "  Physical     a lens system traced element by element, set focusDistance in front of the camera:\n"
+           "               nothing nearer is seen, and a surface the lens reaches into speckles the picture dark\n"
            "render settings (--set, --settings):\n";
     for (const RenderSettingName &s : RenderSettingNames()) {
         const std::string kind = s.kind == RenderSettingKind::Bool    ? "true|false"

@@ -1,15 +1,31 @@
 #include "Integrator/IntegratorOptions.h"
 
+#include "Internal/RenderSettingNames.h"
 #include "Internal/SettingReads.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane {
+
+namespace {
+
+// The pixel filter's width, 0 to kMaxFilterSize, whatever a host set: a
+// negative width is its size (the filters are symmetric, and the Gaussian
+// and Mitchell filters rendered it so), a wider one the widest, and not a
+// number the default; each with a warning.
+float FilterSize(float width) {
+    if (width >= 0.0f && width <= kMaxFilterSize) return width;
+    const float used = std::isnan(width) ? 1.0f : std::min(std::fabs(width), kMaxFilterSize);
+    return SettingOutOfRange("filterSizeFloat", width, 0.0f, kMaxFilterSize, used);
+}
+
+} // namespace
 
 IntegratorOptions IntegratorOptions::From(const RenderSettings &settings) {
     IntegratorOptions o;
     o.filterType = settings.filterType;
-    o.filterSize = settings.filterSizeFloat;
+    o.filterSize = FilterSize(settings.filterSizeFloat);
     o.shadowBias = settings.shadowBias;
     o.depth = settings.depth;
     o.aoDistance = settings.aoDistance;

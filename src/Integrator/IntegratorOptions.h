@@ -22,7 +22,7 @@ namespace orvane {
 struct IntegratorOptions {
     // ---- typed fields ----
     FILM_FILTER_TYPE filterType = FILM_FILTER_GAUSSIAN;       // filterType, Gaussian
-    float filterSize = 1.0f;                                  // filterSizeFloat, 1
+    float filterSize = 1.0f;                                  // filterSizeFloat, 1 (brought into 0-1000)
     float shadowBias = 0.0001f;                               // shadowBias, 1e-4
     int32_t depth = 3;                                        // depth, 3 (negative reaches the kernel as 0)
     float aoDistance = 1.0f;                                  // aoDistance, 1

@@ -28,7 +28,7 @@ struct Value {
 
 struct Entry {
     RenderSettingName name;
-    long long low = LLONG_MIN; // whole numbers: the accepted range
+    long long low = LLONG_MIN; // whole numbers, and numbers given one: the accepted range
     long long high = LLONG_MAX;
     std::vector<std::string> choices; // text: the accepted values (any when empty)
     std::function<void(RenderSettings &, const Value &)> set;
@@ -79,11 +79,15 @@ const std::vector<Entry> &Table() {
         };
         // Typed fields, by their field names.
         add("depth", Kind::Int, "bounces of a path", Typed(&RenderSettings::depth), 0, INT_MAX);
-        add("lightSamplerType", Kind::Int, "light selection: 0 by the scene, 1 uniform, 2 adaptive, 3 BVH, 4 BVH-RIS",
+        add("lightSamplerType", Kind::Int,
+            "light selection: 0 by the scene, 1 uniform, 2 adaptive, 3 BVH, 4 BVH-RIS (integrator 4 takes its own "
+            "whatever this says)",
             Typed(&RenderSettings::lightSamplerType), 0, 4);
         add("filterType", Kind::Int, "pixel filter: 0 box, 1 Gaussian, 2 Mitchell-Netravali",
             Typed(&RenderSettings::filterType), 0, 2);
-        add("filterSizeFloat", Kind::Float, "pixel filter width in pixels", Typed(&RenderSettings::filterSizeFloat));
+        add("filterSizeFloat", Kind::Float,
+            "pixel filter width in pixels, 0 to 1000 (0: every sample at its pixel's centre, for every filter)",
+            Typed(&RenderSettings::filterSizeFloat), 0, static_cast<long long>(kMaxFilterSize));
         add("directClamp", Kind::Float, "largest direct contribution of a sample (0: no clamp)",
             Typed(&RenderSettings::directClamp));
         add("indirectClamp", Kind::Float, "largest indirect contribution of a sample (0: no clamp)",
@@ -93,7 +97,9 @@ const std::vector<Entry> &Table() {
         add("aoDistance", Kind::Float, "reach of the \"ao\" AOV", Typed(&RenderSettings::aoDistance));
         add("usePCG32Sampler", Kind::Bool, "paths draw from PCG32 instead of PMJ02",
             Typed(&RenderSettings::usePCG32Sampler));
-        add("useACEScg", Kind::Bool, "textures and colors in ACEScg", Typed(&RenderSettings::useACEScg));
+        add("useACEScg", Kind::Bool,
+            "textures are converted into ACEScg (colours given as numbers are used as they stand)",
+            Typed(&RenderSettings::useACEScg));
         add("fog", Kind::Bool, "the scene is filled with fog", Typed(&RenderSettings::fog));
         add("fogDensity", Kind::Float, "density of the fog", Typed(&RenderSettings::fogDensity));
         add("fogPhase", Kind::Float, "anisotropy of the fog's scattering", Typed(&RenderSettings::fogPhase));
@@ -122,7 +128,10 @@ const std::vector<Entry> &Table() {
         add("motionBlur", Kind::Bool, "rays carry a time; geometry moves", Key("motionBlur", Kind::Bool));
         add("ArnoldStyle", Kind::Bool, "lobe-limited path weights", Key("ArnoldStyle", Kind::Bool));
         choose("CameraType", "camera model", "ThinLens|Progressive|AreaRestir|Physical");
-        add("targetRatio", Kind::Float, "learned camera models: target sample ratio", Key("targetRatio", Kind::Float));
+        add("targetRatio", Kind::Float,
+            "width / height of the whole image a host renders in tiles (0: the render's own); the thin-lens "
+            "camera models frame their view to it, squeezed into the image",
+            Key("targetRatio", Kind::Float));
         choose("SurfaceEvaluator", "surface evaluator (guiding of BSDF sampling)",
                "Uniform|Guiding|Focal|G3D|NASGGuided");
         choose("SubsurfaceWalker", "subsurface walker", "Uniform|Guided");
@@ -204,9 +213,16 @@ const char *KindName(Kind kind) {
 
 Value Parse(const Entry &e, const std::string &text) {
     Value v;
+    const std::string range = std::to_string(e.low) + " and " + std::to_string(e.high);
+    // A number of a range: the refusal of any text names the range ("nan").
+    const bool rangedNumber = e.name.kind == Kind::Float && (e.low != LLONG_MIN || e.high != LLONG_MAX);
     const auto wrong = [&]() {
         return RenderSettingError("render setting \"" + std::string(e.name.name) + "\" takes " + KindName(e.name.kind) +
-                                  ", not \"" + text + "\"");
+                                  (rangedNumber ? " between " + range : "") + ", not \"" + text + "\"");
+    };
+    const auto outside = [&]() {
+        return RenderSettingError("render setting \"" + std::string(e.name.name) + "\" must lie between " + range +
+                                  ", not " + text);
     };
     switch (e.name.kind) {
     case Kind::Bool:
@@ -219,9 +235,7 @@ Value Parse(const Entry &e, const std::string &text) {
         const char *last = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(first, last, v.i);
         if (!isInteger(text) || ptr != last) throw wrong();
-        if (ec == std::errc::result_out_of_range || v.i < e.low || v.i > e.high)
-            throw RenderSettingError("render setting \"" + std::string(e.name.name) + "\" must lie between " +
-                                     std::to_string(e.low) + " and " + std::to_string(e.high) + ", not " + text);
+        if (ec == std::errc::result_out_of_range || v.i < e.low || v.i > e.high) throw outside();
         break;
     }
     case Kind::Float: {
@@ -230,6 +244,7 @@ Value Parse(const Entry &e, const std::string &text) {
         const char *last = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(first, last, v.f);
         if (ec != std::errc{} || ptr != last || !std::isfinite(v.f)) throw wrong();
+        if (rangedNumber && !(v.f >= static_cast<float>(e.low) && v.f <= static_cast<float>(e.high))) throw outside();
         break;
     }
     case Kind::String:

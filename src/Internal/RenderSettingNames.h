@@ -21,6 +21,11 @@ namespace orvane {
 
 enum class RenderSettingKind { Bool, Int, Float, String };
 
+// The widest pixel filter, in pixels, that "filterSizeFloat" takes (from 0,
+// a point at each sample's pixel centre); hosts that set the field directly
+// are brought into that range when the integrator reads it.
+inline constexpr float kMaxFilterSize = 1000.0f;
+
 struct RenderSettingName {
     const char *name;
     RenderSettingKind kind;
@@ -39,8 +44,8 @@ public:
 
 // Sets the named setting from text. Throws RenderSettingError, leaving the
 // settings unchanged, for an unknown name (naming the closest known one
-// where a spelling is near), a value of the wrong kind, or a whole number
-// outside the field's range.
+// where a spelling is near), a value of the wrong kind, or a number outside
+// the setting's range.
 void SetRenderSetting(RenderSettings &settings, const std::string &name, const std::string &value);
 
 // Applies a settings file of key=value lines (the format of "renderer.ini":

@@ -64,4 +64,11 @@ std::string SettingString(const Configuration &settings, const std::string &key,
     return Tolerant(settings, key, fallback, "text", [&] { return settings.getString(key, fallback); });
 }
 
+float SettingOutOfRange(const std::string &field, float value, float low, float high, float used) {
+    if (FirstTime(field + '\n' + Shown(value) + "\nrange"))
+        logger::warning("render setting \"{}\" holds {} (set by the host), outside {} to {}; {} is used", field,
+                        Shown(value), Shown(low), Shown(high), Shown(used));
+    return used;
+}
+
 } // namespace orvane

@@ -20,4 +20,11 @@ unsigned int SettingUInt(const Configuration &settings, const std::string &key, 
 float SettingFloat(const Configuration &settings, const std::string &key, float fallback);
 std::string SettingString(const Configuration &settings, const std::string &key, const std::string &fallback);
 
+// A typed field that a host set outside the range the core renders (the
+// command line and settings files refuse such values; a host's API sets the
+// field directly): a warning that names the field, its value, the range
+// and the value used instead, once per process for each field and value.
+// Returns `used`.
+float SettingOutOfRange(const std::string &field, float value, float low, float high, float used);
+
 } // namespace orvane

@@ -2,9 +2,13 @@
 // the defaults the integrator has always used.
 #include "Integrator/IntegratorOptions.h"
 
+#include "Internal/Support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -94,6 +98,31 @@ TEST(IntegratorOptions, FromTakesEveryFieldAndKeyWithItsDefault) {
         RenderSettings settings;
         row.edit(settings);
         EXPECT_EQ(row.read(IntegratorOptions::From(settings)), row.edited) << row.name;
+    }
+}
+
+// A host's API sets the filter width directly (the command line and settings
+// files refuse what lies outside 0 to 1000): the options take it into that
+// range, with a warning that names the setting, and never a width the filter
+// cannot be evaluated at.
+TEST(IntegratorOptions, FilterWidthsOutsideTheirRangeAreBroughtIntoItWithAWarning) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Row {
+        float set;
+        float read;
+        bool warned;
+    };
+    const Row rows[] = {{0.0f, 0.0f, false},     {-0.0f, 0.0f, false},     {1e-30f, 1e-30f, false},
+                        {1000.0f, 1000.0f, false}, {1e30f, 1000.0f, true}, {inf, 1000.0f, true},
+                        {-2.5f, 2.5f, true},     {-inf, 1000.0f, true},    {nan, 1.0f, true}};
+    for (const Row &row : rows) {
+        test::LogCapture log;
+        RenderSettings settings;
+        settings.filterSizeFloat = row.set;
+        EXPECT_EQ(IntegratorOptions::From(settings).filterSize, row.read) << row.set;
+        const std::string text = log.Text();
+        EXPECT_EQ(text.find("render setting \"filterSizeFloat\" holds") != std::string::npos, row.warned)
+            << row.set << ": " << text;
     }
 }
 

@@ -92,6 +92,9 @@ TEST(RenderOptions, ParsesEveryOption) {
     EXPECT_EQ(Parse({"a.kss", "--quiet"}).verbosity, RenderOptions::Verbosity::Quiet);
     EXPECT_EQ(Parse({"a.kss", "--debug", "--debug"}).verbosity, RenderOptions::Verbosity::Debug);
     EXPECT_EQ(Parse({"a.kss", "--set", "CameraType=Progressive"}).settings[0].value, "Progressive");
+    // The pixel filter's widths, from a point to the widest.
+    for (const char *width : {"filterSizeFloat=0", "filterSizeFloat=-0", "filterSizeFloat=1e-6", "filterSizeFloat=1000"})
+        EXPECT_NO_THROW(Parse({"a.kss", "--set", width})) << width;
 }
 
 TEST(RenderOptions, RefusesBadCommandLines) {
@@ -130,6 +133,11 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.kss", "--set", "glossyFilter=soft"}, "\"glossyFilter\" takes a number"},
         {{"a.kss", "--set", "glossyFilter=inf"}, "takes a number"},
         {{"a.kss", "--set", "lightSamplerType=9"}, "\"lightSamplerType\" must lie between 0 and 4, not 9"},
+        {{"a.kss", "--set", "filterSizeFloat=-1"}, "\"filterSizeFloat\" must lie between 0 and 1000, not -1"},
+        {{"a.kss", "--set", "filterSizeFloat=1e30"}, "\"filterSizeFloat\" must lie between 0 and 1000, not 1e30"},
+        {{"a.kss", "--set", "filterSizeFloat=nan"},
+         "\"filterSizeFloat\" takes a number between 0 and 1000, not \"nan\""},
+        {{"a.kss", "--set", "filterSizeFloat=inf"}, "\"filterSizeFloat\" takes a number between 0 and 1000"},
         {{"a.kss", "--set", "CameraType=Fisheye"}, "\"CameraType\" takes one of ThinLens, Progressive"},
         {{"a.kss", "--set", "SubsurfaceWalker="}, "takes one of Uniform, Guided"},
         {{"a.kss", "--settings="}, "--settings needs a file"},
@@ -268,6 +276,9 @@ TEST_F(RenderRun, FailuresAreClearAndNonZero) {
         {{garbage.c_str()}, 1, "is malformed"},
         {{empty.c_str()}, 1, "is malformed"},
         {{scene.c_str(), "--out", noFolder.c_str()}, 1, "output folder does not exist"},
+        // Refused before rendering, as the width no filter can be evaluated at
+        // rendered black and exited 0 before.
+        {{scene.c_str(), "--set", "filterSizeFloat=1e30"}, 2, "\"filterSizeFloat\" must lie between 0 and 1000"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Run(c.args), c.code) << c.message;
@@ -291,6 +302,7 @@ TEST_F(RenderRun, HelpListsEveryIntegratorMapperAndCameraModel) {
     for (const char *c : {"ThinLens", "Progressive", "AreaRestir", "Physical"}) EXPECT_TRUE(line(c)) << c;
     EXPECT_NE(help.find("H2D|Guided|GuidedMCMC|MCMC|OBB|VMF"), std::string::npos);
     EXPECT_NE(help.find("ThinLens|Progressive|AreaRestir|Physical"), std::string::npos);
+    EXPECT_NE(help.find("pixel filter width in pixels, 0 to 1000"), std::string::npos);
 }
 
 TEST_F(RenderRun, AMissingIntegratorIsReported) {

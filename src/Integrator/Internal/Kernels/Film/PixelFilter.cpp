@@ -22,6 +22,7 @@ float Mitchell(float t) noexcept {
 
 std::vector<float> FilterBinProbabilities(FILM_FILTER_TYPE type, float width) {
     std::vector<float> p;
+    if (!std::isfinite(width) || width == 0.0f) return p;
     if (type == FILM_FILTER_GAUSSIAN) {
         const float sigma = width / 3.0f;
         auto phi = [sigma](float x) { return (std::erf(x / (sigma * 1.4142135f)) + 1.0f) * 0.5f; };
@@ -32,13 +33,25 @@ std::vector<float> FilterBinProbabilities(FILM_FILTER_TYPE type, float width) {
         }
     } else if (type == FILM_FILTER_MITCHELL_NETRAVALI) {
         float sum = 0.0f;
+        bool floored = true;
         for (uint32_t i = 0; i < kFilterBins; ++i) {
             const float t = std::fabs((static_cast<float>(i) * 0.13333334f - 1.0f) / width);
             p.push_back(std::max(Mitchell(t), 1e-5f));
+            floored = floored && p.back() <= 1e-5f;
             sum += p.back();
+        }
+        if (floored) {
+            // Narrower than the points' spacing: none of them sees the
+            // filter, whose mass lies between the two about the centre.
+            std::fill(p.begin(), p.end(), 0.0f);
+            p[kFilterBins / 2 - 1] = p[kFilterBins / 2] = 0.5f;
+            return p;
         }
         for (float &v : p) v /= sum;
     }
+    // A Gaussian so narrow that sigma underflows (0 / 0 at the centre), or
+    // so wide that its mass on [-1, 1] rounds to nothing: no table.
+    if (!std::all_of(p.begin(), p.end(), [](float v) { return std::isfinite(v) && v >= 0.0f; })) p.clear();
     return p;
 }
 
@@ -58,8 +71,15 @@ void GenerateFilterCDF(std::array<float2, 64> &table, float width) {
 }
 
 PixelFilterSampler::PixelFilterSampler(FILM_FILTER_TYPE type, float width) : type{type}, width{width} {
+    // Width 0, of either sign, and widths of no size: the pixel centre.
+    if (!std::isfinite(width) || width == 0.0f) return;
+    if (type == FILM_FILTER_BOX) {
+        shape = Shape::Box;
+        return;
+    }
     const std::vector<float> p = FilterBinProbabilities(type, width);
     if (p.empty()) return;
+    shape = Shape::Bins;
     double running = 0.0, total = 0.0;
     for (float v : p) total += v;
     for (uint32_t i = 0; i < kFilterBins; ++i) {

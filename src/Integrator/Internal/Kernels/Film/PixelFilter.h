@@ -11,6 +11,14 @@
 //                  what is left of the number
 //   other values:  the pixel centre
 //
+// Width 0 is a point for every type: each sample at its pixel's centre (the
+// limit of every filter as it narrows). So is a width no table can be built
+// at (not a number, infinite); IntegratorOptions::From brings what hosts set
+// into 0 to kMaxFilterSize first. A Mitchell filter narrower than the spacing
+// of its 16 points (below about 0.058 pixels) has none of them where it is
+// positive; all its mass goes to the two bins about the centre, as the
+// Gaussian's does when it narrows, instead of spreading evenly over [-1, 1].
+//
 // The inversion is monotone in each number: neighbouring samples of the
 // sequence stay neighbours on the film, so the sequence's strata within a
 // pixel survive the filter (an alias table would send neighbouring numbers
@@ -31,7 +39,9 @@ inline constexpr uint32_t kFilterBins = 16;
 
 // The 16 bin probabilities of the Gaussian (sigma = width / 3, mass on
 // [-1, 1]) or the Mitchell filter (sampled at -1 + 2i/15 over width, the
-// negative lobe raised to 1e-5); empty for any other type.
+// negative lobe raised to 1e-5; half in each of bins 7 and 8 when no point
+// lies above that floor); empty for any other type, and for width 0 or a
+// width no table can be built at.
 std::vector<float> FilterBinProbabilities(FILM_FILTER_TYPE type, float width);
 
 // A 64-entry tabulation of the Mitchell filter (B = C = 1/3) on t = i / (16
@@ -49,15 +59,18 @@ public:
 
     // (offset x, offset y, weight 1) from two uniform numbers.
     compute::float3 Sample(compute::float2 u) const noexcept {
-        switch (type) {
-        case FILM_FILTER_BOX: return compute::float3{(u.x - 0.5f) * width, (u.y - 0.5f) * width, 1.0f};
-        case FILM_FILTER_GAUSSIAN:
-        case FILM_FILTER_MITCHELL_NETRAVALI: return compute::float3{Axis(u.x), Axis(u.y), 1.0f};
+        switch (shape) {
+        case Shape::Box: return compute::float3{(u.x - 0.5f) * width, (u.y - 0.5f) * width, 1.0f};
+        case Shape::Bins: return compute::float3{Axis(u.x), Axis(u.y), 1.0f};
         default: return compute::float3{0.0f, 0.0f, 1.0f};
         }
     }
 
 private:
+    // How Sample places the offsets: a square of the width, the bin table,
+    // or the pixel centre (other types, width 0, or no table).
+    enum class Shape : uint8_t { Box, Bins, Point };
+
     float Axis(float u) const noexcept {
         // The last bin whose running sum starts at or below u: a branch-free
         // binary search over the 16 starts (cdf[0] = 0), which passes over
@@ -71,6 +84,7 @@ private:
 
     FILM_FILTER_TYPE type;
     float width;
+    Shape shape = Shape::Point;
     // Running sum of the bin masses (cdf[i] the mass of bins 0 .. i-1,
     // cdf[16] = 1) and the reciprocal of each bin's mass (0 for none).
     std::array<float, kFilterBins + 1> cdf{};

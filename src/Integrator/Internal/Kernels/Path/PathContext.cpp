@@ -127,6 +127,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     c.shadowBias = options.shadowBias;
     c.filterType = options.filterType;
     c.filterSize = options.filterSize;
+    pixelFilter = PixelFilterSampler{c.filterType, c.filterSize};
     opacityMaterials = OpacityMaterials{resource};
     c.opacity = opacityMaterials.Any() && materialHandler != nullptr;
     c.shadowRaysDrawNothing = visibilityTester != nullptr && visibilityTester->DrawsNothing() && volumeHandler == nullptr;

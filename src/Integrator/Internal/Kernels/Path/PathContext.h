@@ -7,6 +7,7 @@
 // changes it afterwards, so every pixel thread reads it without locks.
 
 #include "Integrator/IntegratorOptions.h"
+#include "Integrator/Internal/Kernels/Film/PixelFilter.h"
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecordTable.h"
 #include "Integrator/Internal/Kernels/Path/ComponentPathState.h"
@@ -122,6 +123,9 @@ struct PathContext {
     // built from this context run the instantiation of this shape.
     unsigned shape = kGeneralPathShape;
     PathAOVSlots aovSlots;
+    // The camera samples' places in their pixels: the options' filter,
+    // tabulated once.
+    PixelFilterSampler pixelFilter{FILM_FILTER_GAUSSIAN, 1.0f};
     RadianceRecorder recorder;
     OpacityMaterials opacityMaterials;
     HairContinuationBuffers hair;

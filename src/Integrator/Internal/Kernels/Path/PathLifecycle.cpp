@@ -1,7 +1,6 @@
 #include "Integrator/Internal/Kernels/Path/PathLifecycle.h"
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
-#include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Kernels/Path/CameraRaySplats.h"
 #include "Integrator/Internal/Kernels/Path/ClippingRange.h"
 #include "Integrator/Internal/Kernels/Path/MissShading.h"
@@ -63,8 +62,7 @@ PathState BeginPath(const PathContext &context, uint4 frame, const KernelCamera 
     state.resolution = resolution;
     state.pixelIndex = pixelIndex;
 
-    const float3 filter = IntegratorImpl::ImportanceSampleFilter(config.filterType, config.filterSize,
-                                                                 state.sampler1.get2D());
+    const float3 filter = context.pixelFilter.Sample(state.sampler1.get2D());
     state.weight = filter.z;
     state.filterOffset = float2{filter.x, filter.y};
     const float2 film = (float2{static_cast<float>(pixel.x), static_cast<float>(pixel.y)} + float2{0.5f, 0.5f} +

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -39,6 +40,51 @@ TEST(PixelFilterTest, OtherTypesSampleThePixelCentre) {
     EXPECT_EQ(f.x, 0.0f);
     EXPECT_EQ(f.y, 0.0f);
     EXPECT_EQ(f.z, 1.0f);
+}
+
+// Every width the options hand the filter, by type: offsets are finite and
+// stay where the filter's width puts them. Width 0 (of either sign), and a
+// width no table holds, put every sample at the pixel centre for every type;
+// a tiny Gaussian or Mitchell filter keeps its samples within the two bins
+// about the centre (the Mitchell filter's points all lie beyond its support
+// below about 0.058 pixels, which spread them over [-1, 1] before).
+TEST(PixelFilterTest, EveryWidthPlacesFiniteOffsetsWhereItsWidthSays) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float width;
+        float reach;       // the largest |offset| of the box filter
+        float binnedReach; // of the Gaussian and Mitchell filters
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f},          {-0.0f, 0.0f, 0.0f},  {1e-30f, 5e-31f, 0.125f},
+                          {1e-6f, 5e-7f, 0.125f},      {0.03f, 0.015f, 0.125f}, {1.0f, 0.5f, 1.0f},
+                          {1000.0f, 500.0f, 1.0f},     {nan, 0.0f, 0.0f},     {inf, 0.0f, 0.0f}};
+    const auto widest = [](FILM_FILTER_TYPE type, float width) {
+        const PixelFilterSampler sampler{type, width};
+        float far = 0.0f;
+        for (int i = 0; i < 256; ++i) {
+            const float2 u{(i + 0.5f) / 256.0f, std::fmod(i * 0.618034f, 1.0f)};
+            const float3 f = sampler.Sample(u);
+            const float3 cached = IntegratorImpl::ImportanceSampleFilter(type, width, u);
+            if (!std::isfinite(f.x) || !std::isfinite(f.y) || f.z != 1.0f || f.x != cached.x || f.y != cached.y)
+                return std::numeric_limits<float>::infinity();
+            far = std::max({far, std::abs(f.x), std::abs(f.y)});
+        }
+        return far;
+    };
+    for (FILM_FILTER_TYPE type : {FILM_FILTER_BOX, FILM_FILTER_GAUSSIAN, FILM_FILTER_MITCHELL_NETRAVALI})
+        for (const Case &c : cases) {
+            const float reach = type == FILM_FILTER_BOX ? c.reach : c.binnedReach;
+            const float far = widest(type, c.width);
+            // Within the reach, and spread over it (a point has none).
+            EXPECT_LE(far, reach) << "type " << type << " width " << c.width;
+            EXPECT_GE(far, 0.9f * reach) << "type " << type << " width " << c.width;
+        }
+    // The table of a Mitchell filter narrower than its points' spacing.
+    const std::vector<float> narrow = FilterBinProbabilities(FILM_FILTER_MITCHELL_NETRAVALI, 0.03f);
+    ASSERT_EQ(narrow.size(), kFilterBins);
+    EXPECT_EQ(narrow[7], 0.5f);
+    EXPECT_EQ(narrow[8], 0.5f);
+    EXPECT_TRUE(FilterBinProbabilities(FILM_FILTER_GAUSSIAN, 0.0f).empty());
 }
 
 TEST(PixelFilterTest, GaussianBinsAreSymmetricAndSumToOne) {
