@@ -85,6 +85,7 @@ const std::vector<Entry> &Table() {
             Typed(&RenderSettings::lightSamplerType), 0, 4);
         add("filterType", Kind::Int, "pixel filter: 0 box, 1 Gaussian, 2 Mitchell-Netravali",
             Typed(&RenderSettings::filterType), 0, 2);
+        static_assert(kMaxFilterSize == 1000.0f, "the help line of filterSizeFloat states its range");
         add("filterSizeFloat", Kind::Float,
             "pixel filter width in pixels, 0 to 1000 (0: every sample at its pixel's centre, for every filter)",
             Typed(&RenderSettings::filterSizeFloat), 0, static_cast<long long>(kMaxFilterSize));
