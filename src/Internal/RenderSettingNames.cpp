@@ -94,9 +94,12 @@ const std::vector<Entry> &Table() {
         add("usePCG32Sampler", Kind::Bool, "paths draw from PCG32 instead of PMJ02",
             Typed(&RenderSettings::usePCG32Sampler));
         add("useACEScg", Kind::Bool, "textures and colors in ACEScg", Typed(&RenderSettings::useACEScg));
-        add("fog", Kind::Bool, "the scene is filled with fog", Typed(&RenderSettings::fog));
-        add("fogDensity", Kind::Float, "density of the fog", Typed(&RenderSettings::fogDensity));
-        add("fogPhase", Kind::Float, "anisotropy of the fog's scattering", Typed(&RenderSettings::fogPhase));
+        add("fog", Kind::Bool, "the scene is filled with fog, a uniform medium that scatters and absorbs nothing",
+            Typed(&RenderSettings::fog));
+        add("fogDensity", Kind::Float, "extinction of the fog per scene unit (0 or less: clear)",
+            Typed(&RenderSettings::fogDensity));
+        add("fogPhase", Kind::Float, "anisotropy of the fog's scattering: -1 backward, 0 isotropic, 1 forward",
+            Typed(&RenderSettings::fogPhase));
         add("resourceOptimization", Kind::Int, "level-of-detail choice for meshes and textures",
             Typed(&RenderSettings::resourceOptimization), 0, UINT_MAX);
         add("photonRange", Kind::Int, "photon-mapping gather range", Typed(&RenderSettings::photonRange), 0, INT_MAX);

@@ -1,10 +1,10 @@
 // The "fog" render setting as a user sees it, under every integrator: the
 // scene is filled with a medium of extinction "fogDensity", so an emitter
 // seen head-on at distance d through it keeps e^(-sigma d) of its radiance
-// on camera rays that do not scatter (at depth 0 a scattered ray carries
-// nothing); and fog switched off renders, bit for bit, what a render core
-// that never had fog renders at the same seed, with no medium left on the
-// device.
+// on camera rays that do not scatter (a scattered ray carries nothing at
+// the depth chosen below); and fog switched off renders, bit for bit, what
+// a render core that never had fog renders at the same seed, with no
+// medium left on the device.
 
 #include "Integrator/Internal/Kernels/Path/MegaKernelRenderScene.h"
 #include "Internal/Records/DeviceResource.h"
@@ -39,8 +39,12 @@ class FogTransmittance : public ::testing::TestWithParam<FogCase> {};
 // The camera at the origin looks along +z at an emitter of radiance 1 at
 // z = kDistance, which fills its narrow film (rays within 0.0025 rad of
 // the axis: their chords are kDistance within 4e-6). Nothing else is in the
-// scene, so a sample reads 1 when its camera ray reaches the emitter
-// unscattered and 0 otherwise.
+// scene, no light is sampled at a scatter point, and the depth ends a ray
+// that scattered before its next hit is shaded: 1 for the path tracers,
+// which shade a hit only below the limit, 0 for GI caching, which shades
+// every hit of a camera ray and ends it at a scatter at depth 0. So a
+// sample reads 1 when its camera ray reaches the emitter unscattered and 0
+// otherwise.
 TEST_P(FogTransmittance, AnEmitterSeenThroughTheFogKeepsItsTransmittance) {
     constexpr float kDistance = 2.0f;
     const FogCase c = GetParam();
