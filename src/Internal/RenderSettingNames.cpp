@@ -101,9 +101,12 @@ const std::vector<Entry> &Table() {
         add("useACEScg", Kind::Bool,
             "textures are converted into ACEScg (colours given as numbers are used as they stand)",
             Typed(&RenderSettings::useACEScg));
-        add("fog", Kind::Bool, "the scene is filled with fog", Typed(&RenderSettings::fog));
-        add("fogDensity", Kind::Float, "density of the fog", Typed(&RenderSettings::fogDensity));
-        add("fogPhase", Kind::Float, "anisotropy of the fog's scattering", Typed(&RenderSettings::fogPhase));
+        add("fog", Kind::Bool, "the scene is filled with fog: a uniform medium that scatters light and absorbs none",
+            Typed(&RenderSettings::fog));
+        add("fogDensity", Kind::Float, "extinction of the fog per scene unit (0 or less: clear)",
+            Typed(&RenderSettings::fogDensity));
+        add("fogPhase", Kind::Float, "anisotropy of the fog's scattering: -1 backward, 0 isotropic, 1 forward",
+            Typed(&RenderSettings::fogPhase));
         add("resourceOptimization", Kind::Int, "level-of-detail choice for meshes and textures",
             Typed(&RenderSettings::resourceOptimization), 0, UINT_MAX);
         add("photonRange", Kind::Int, "photon-mapping gather range", Typed(&RenderSettings::photonRange), 0, INT_MAX);

@@ -27,6 +27,10 @@ inline constexpr uint32_t kVolumeMaterialTagMask = 0xffffu;
 inline constexpr uint32_t kVolumeHasDensityGrid = 1u << 16;
 inline constexpr uint32_t kVolumeHasTemperatureGrid = 1u << 17;
 inline constexpr uint32_t kVolumeHasHeatGrid = 1u << 18;
+// A box volume of uniform density, whose bound names no grid asset (as the
+// fog volume's): density 1 throughout the box, as inside a mesh-bounded
+// volume. A bound whose named grid is missing stays empty.
+inline constexpr uint32_t kVolumeUniformDensity = 1u << 19;
 
 struct alignas(16) VolumeInstance {
     compute::float4 transform[3];

@@ -15,7 +15,10 @@ namespace {
 
 using compute::max;
 
-inline bool GridLess(const VolumeInstance &v) { return v.transform[2].w == kMeshBoundedVolumeTag; }
+// Mesh-bounded, or a box of uniform density: density 1 throughout.
+inline bool GridLess(const VolumeInstance &v) {
+    return v.transform[2].w == kMeshBoundedVolumeTag || (v.materialIdx & kVolumeUniformDensity) != 0u;
+}
 
 // The path has made a rough or a transmission bounce.
 inline bool Indirect(const ShaderGlobals &sg) { return (sg.depthRecord.x & 255u) + sg.depthRecord.z > 0; }

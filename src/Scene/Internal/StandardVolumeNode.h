@@ -9,7 +9,8 @@
 // Decided while building: whether "density", "emission" and "emission_scale"
 // are linked, and the constant of "emission_scale" for IsEmissive. An
 // unlinked "density" reads the instance's density grid (1 inside a
-// mesh-bounded volume, 0 without a grid); emission needs a temperature grid
+// mesh-bounded volume and in a box of uniform density, such as the fog
+// volume, 0 in a box whose grid is missing); emission needs a temperature grid
 // (whose values are not sampled) and is off after a rough or transmission
 // bounce unless "emission" is linked. The temperature, heat and attribute
 // inputs are declared (files store them, misspellings included) but drive

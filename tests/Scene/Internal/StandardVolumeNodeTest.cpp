@@ -1,8 +1,8 @@
 // "standard_volume" through the plans of its volume material, on instances
 // with a NanoVDB density grid (built with NanoVDB's grid builder and bound in
-// the resource's bindless array), without grids, and bounded by a mesh:
-// density, opacity scale, emission on camera and indirect paths, the closure,
-// and the blackbody helper.
+// the resource's bindless array), without grids, of uniform density and
+// bounded by a mesh: density, opacity scale, emission on camera and indirect
+// paths, the closure, and the blackbody helper.
 
 #include "Scene/ShaderGraph/ShaderTestNodes.h"
 
@@ -59,6 +59,8 @@ protected:
         densityOnly.materialIdx = 3 | kVolumeHasDensityGrid;
         empty.materialIdx = 3;
         empty.resourceIdx = 5;
+        uniform = empty;
+        uniform.materialIdx = 3 | kVolumeUniformDensity;
         meshBounded.transform[2].w = kMeshBoundedVolumeTag;
         meshBounded.resourceIdx = 9;
     }
@@ -119,7 +121,7 @@ protected:
     ShaderSettings settings;
     DeviceResource resource;
     compute::ByteBuffer density;
-    VolumeInstance grids{}, densityOnly{}, empty{}, meshBounded{};
+    VolumeInstance grids{}, densityOnly{}, empty{}, uniform{}, meshBounded{};
     std::shared_ptr<GraphVolumeMaterial> material = [] {
         std::shared_ptr<GraphVolumeMaterial> m = GraphVolumeMaterial::Create("fog");
         m->CreateNode("standard_volume", "v");
@@ -171,6 +173,7 @@ TEST_F(StandardVolumeTest, DensityFromTheGrid) {
                     DensityAt(u), 1e-5f);
         EXPECT_EQ(Run(q.density, empty, At(u)).x, 0.0f) << "no grid, no mesh: an empty medium";
         EXPECT_EQ(Run(q.density, meshBounded, At(u)).x, 1.0f) << "inside a mesh-bounded volume";
+        EXPECT_EQ(Run(q.density, uniform, At(u)).x, 1.0f) << "a box of uniform density";
     }
     EXPECT_NEAR(SampleVDB(float3{0, 0, 0}, &resource, 14), Linear(2, -3, 0), 1e-6f) << "the minimum corner";
     EXPECT_NEAR(SampleVDB(float3{1, 1, 1}, &resource, 14), Linear(9, 4, 5), 1e-6f) << "the maximum corner";

@@ -124,7 +124,12 @@ CommittedHit TraceVolumeBound(const DeviceResource *resource, const std::vector<
                 if (std::abs(tNear - tFar) < kBoxQueryMinimum || (!inside && tFar < kBoxQueryMinimum)) return;
                 const float local = inside ? std::max(tFar, 0.0f) : std::max(tNear, 0.0f);
                 const float3 world = transform_point(helper.Transform(), oL + dL * local);
-                const float distance = length(world - origin);
+                // An entry behind the origin (the origin lies inside a box the
+                // state does not list) is where the walk stands, at distance
+                // 0: measured from the shifted start it would lie the shift's
+                // world length ahead, 1e8 for the fog's box 1e10 across,
+                // beyond any surface.
+                const float distance = !inside && local < kBoxQueryShift ? 0.0f : length(world - origin);
                 if (distance < localMax) {
                     localMax = distance;
                     c.commit(distance + back);

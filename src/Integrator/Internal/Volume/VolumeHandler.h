@@ -55,12 +55,12 @@ inline constexpr uint32_t kMaxRatioTrackingSteps = 65536;
 inline constexpr uint32_t kMediumLightingSet = 0;
 
 // The nearest volume boundary along the ray within maxDistance: the entry of
-// a box the mask does not hold, the exit of one it holds (boxes whose
-// visited bit is set are passed over), or, with hasMeshVolumes, the nearest
-// mesh boundary the walk takes (MeshBoundaries.h), which `mesh` then
-// describes: its distance may lie behind the origin, down to the cursor's
-// floor (with `discover`, TakeMeshCrossing's). A miss has the distance
-// maxDistance.
+// a box the mask does not hold (at distance 0 when the origin lies inside
+// it), the exit of one it holds (boxes whose visited bit is set are passed
+// over), or, with hasMeshVolumes, the nearest mesh boundary the walk takes
+// (MeshBoundaries.h), which `mesh` then describes: its distance may lie
+// behind the origin, down to the cursor's floor (with `discover`,
+// TakeMeshCrossing's). A miss has the distance maxDistance.
 compute::CommittedHit TraceVolumeBound(const DeviceResource *resource, const std::vector<float> &orientations,
                                        const compute::float3 &origin, const compute::float3 &direction,
                                        float maxDistance, const RayVolumeState &state, uint32_t visited,

@@ -103,7 +103,12 @@ void RebuildGeometry(GeometryBuildTarget &target, const GeometryUploaders &uploa
     const GeometryLock lock{scene};
 
     resource.geometry.accels.clear();
+    // The volume upload places every volume afresh: a scene that no longer
+    // holds any (fog switched off) leaves no record for the paths to walk.
     resource.geometry.volumeAccel.reset();
+    resource.geometry.volumeInstances.reset();
+    resource.geometry.volumeBoxes.reset();
+    resource.geometry.volumePrimitive.reset();
 
     std::vector<const Mesh *> volumeMeshes;
     bool rebuilt = false;

@@ -64,9 +64,10 @@ void UpdateFogVolume(Scene &scene, bool fogOn, float density, float phase);
 // emitting are removed.
 void AddSplatProxyLights(Scene &scene);
 
-// Rebuilds all device geometry from scratch: empties the instance accels and
-// the volume accel, then runs the uploads in order and sets the points
-// instance base. Sets the scene lock for its duration when it is not set yet.
+// Rebuilds all device geometry from scratch: empties the instance accels,
+// the volume accel and the volume records, then runs the uploads in order
+// and sets the points instance base. Sets the scene lock for its duration
+// when it is not set yet.
 void RebuildGeometry(GeometryBuildTarget &target, const GeometryUploaders &uploaders);
 
 // The geometry step of a full rebuild (for the scene's geometry bit): the

@@ -228,6 +228,7 @@ private:
         const uint32_t index = static_cast<uint32_t>(records.size());
         record.resourceIdx = index;
         r.geometry.volumeIndices[bound.id] = index;
+        if (bound.asset.empty()) record.materialIdx |= kVolumeUniformDensity;
         for (uint32_t g = 0; g < 3u; ++g) {
             const auto grid = r.geometry.volumeGrids.find(VolumeGridKey(bound.asset, kGridNames[g]));
             if (grid == r.geometry.volumeGrids.end()) continue;

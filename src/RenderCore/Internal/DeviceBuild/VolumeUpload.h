@@ -9,7 +9,8 @@
 //   the asset name; the bound's grid g (0 "density", 1 "temperature",
 //   2 "heat") is the asset VolumeGridKey(bound asset, grid name) and sits in
 //   buffer slot VolumeGridSlot(r, g) of the bound's record index r, with bit
-//   16 + g of the record's materialIdx set;
+//   16 + g of the record's materialIdx set; a bound that names no asset is
+//   a box of uniform density (kVolumeUniformDensity set, no grid);
 // - a dense float grid (kind 0) becomes a 3-D float image in
 //   geometry.denseVolumes, bound with linear filtering and edge addressing at
 //   a texture slot of its own (textures.textureSlots under the asset name, so

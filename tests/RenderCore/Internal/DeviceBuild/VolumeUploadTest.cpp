@@ -123,7 +123,13 @@ TEST_F(VolumeUploadTest, NanovdbGridsGoToTheSlotsOfTheirRecord) {
     scene.AddVolumeAsset(heat);
     scene.AddVolumeBound(Bound("a_plain", "none", float3{10, 0, 0}));
     scene.AddVolumeBound(Bound("b_smoke", "smoke"));
+    scene.AddVolumeBound(Bound("c_uniform", ""));
     Upload();
+    // A bound whose named grid is missing is empty; one that names no asset
+    // (the fog volume) is a box of uniform density.
+    EXPECT_EQ(resource.geometry.volumeInstances->read(0).materialIdx & ~kVolumeMaterialTagMask, 0u);
+    EXPECT_EQ(resource.geometry.volumeInstances->read(2).materialIdx & ~kVolumeMaterialTagMask,
+              kVolumeUniformDensity);
 
     const uint32_t r = resource.geometry.volumeIndices.at("b_smoke");
     EXPECT_EQ(r, 1u);
