@@ -363,6 +363,44 @@ TEST_F(RenderCoreTest, FallbackDownloadsBeautyFromTheBufferEvenWithDenoise) {
     EXPECT_TRUE(core.GetAOVResolution("albedo", aw, ah)) << "denoising registers its guides";
 }
 
+// Whatever the backend, a host chooses: the beauty as ExportExr writes it
+// (normalized, the render's size), or the post-process stack's image of it
+// (here denoised and upscaled); only colour AOVs go through the stack.
+TEST_F(RenderCoreTest, DownloadsWithAndWithoutTheStackWhateverTheBackend) {
+    for (const char *backend : {"cuda", "fallback"}) {
+        SCOPED_TRACE(backend);
+        RenderCore &core = MakeCore(backend);
+        core.Resize(4, 2);
+        auto &post = core.GetRenderSettingInterface().postProcess;
+        post.denoise = true;
+        post.upscale = true;
+        Prepare(core);
+        core.Sample(2, 2);
+        std::vector<float4> unprocessed(4 * 2 + 1, float4{-5.0f});
+        ASSERT_TRUE(core.DownloadUnprocessedPixels(unprocessed.data(), "beauty"));
+        ExpectPixel(unprocessed[5], float4{0.5f, 5.0f, 1.0f, 1.0f}, "normalised beauty");
+        ExpectPixel(unprocessed[8], float4{-5.0f}, "nothing written past the render size");
+
+        std::vector<float4> processed(8 * 4 + 1, float4{-5.0f});
+        ASSERT_TRUE(core.DownloadPostProcessedPixels(processed.data(), "beauty"));
+        ExpectPixel(processed[32], float4{-5.0f}, "nothing written past the stack's size");
+        const auto *output = static_cast<const compute::Image<float> *>(core.PostProcessOutput());
+        ASSERT_NE(output, nullptr);
+        ASSERT_EQ(output->size().x, 8u);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 8; ++x)
+                ExpectPixel(processed[y * 8 + x], output->read(compute::uint2{x, y}), "the stack's texel");
+
+        LogCapture log;
+        std::fill(processed.begin(), processed.end(), float4{-5.0f});
+        EXPECT_FALSE(core.DownloadPostProcessedPixels(processed.data(), "albedo"));
+        ExpectPixel(processed[0], float4{-5.0f}, "nothing written");
+        EXPECT_NE(log.Text().find("\"albedo\" is neither the beauty nor a light-path AOV"), std::string::npos)
+            << log.Text();
+        cores.clear(); // before the next backend replaces the device
+    }
+}
+
 TEST_F(RenderCoreTest, OverrideOutputShowsHostPixels) {
     RenderCore &core = MakeCore();
     std::vector<float4> host(6);
