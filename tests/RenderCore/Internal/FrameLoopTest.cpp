@@ -28,6 +28,17 @@ void ExpectPixel(const float4 &v, const float4 &e, const std::string &what) {
     EXPECT_FLOAT_EQ(v.w, e.w) << what;
 }
 
+// The first 8 x 4 of the pixels are the post-process stack's output image,
+// texel by texel.
+void ExpectTheStacksUpscaledImage(const std::vector<float4> &pixels, const RenderCore &core) {
+    const auto *output = static_cast<const compute::Image<float> *>(core.PostProcessOutput());
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(output->size().x, 8u);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            ExpectPixel(pixels[y * 8 + x], output->read(compute::uint2{x, y}), "the stack's texel");
+}
+
 void Prepare(RenderCore &core) {
     ASSERT_FALSE(core.IsSamplingReady(true)); // the call that prepares reports false
     ASSERT_TRUE(core.IsSamplingReady(true));
@@ -318,12 +329,7 @@ TEST_F(RenderCoreTest, PostProcessedDownloadHasTheReportedSize) {
     ExpectPixel(pixels[32], float4{-5.0f}, "nothing written past the reported size");
     // The download is the stack's denoised, upscaled image. (Without a
     // denoiser each pixel repeats 2 x 2: PostProcessStackWithoutOptixTest.)
-    const auto *output = static_cast<const compute::Image<float> *>(core.PostProcessOutput());
-    ASSERT_NE(output, nullptr);
-    ASSERT_EQ(output->size().x, 8u);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 8; ++x)
-            ExpectPixel(pixels[y * 8 + x], output->read(compute::uint2{x, y}), "downloaded texel");
+    ExpectTheStacksUpscaledImage(pixels, core);
 }
 
 // A download through the post-process stack that makes no image reports
@@ -384,12 +390,7 @@ TEST_F(RenderCoreTest, DownloadsWithAndWithoutTheStackWhateverTheBackend) {
         std::vector<float4> processed(8 * 4 + 1, float4{-5.0f});
         ASSERT_TRUE(core.DownloadPostProcessedPixels(processed.data(), "beauty"));
         ExpectPixel(processed[32], float4{-5.0f}, "nothing written past the stack's size");
-        const auto *output = static_cast<const compute::Image<float> *>(core.PostProcessOutput());
-        ASSERT_NE(output, nullptr);
-        ASSERT_EQ(output->size().x, 8u);
-        for (uint32_t y = 0; y < 4; ++y)
-            for (uint32_t x = 0; x < 8; ++x)
-                ExpectPixel(processed[y * 8 + x], output->read(compute::uint2{x, y}), "the stack's texel");
+        ExpectTheStacksUpscaledImage(processed, core);
 
         LogCapture log;
         std::fill(processed.begin(), processed.end(), float4{-5.0f});
