@@ -296,9 +296,29 @@ void HdKsRenderThread::UpdateImage() {
             missingAovs.insert(aov); // reported by the core
             continue;
         }
+        // An upscaling denoiser doubles the post-processed beauty, which a
+        // buffer of the film's size cannot hold: the buffer shows the beauty
+        // without post-processing, said once. (The beauty has the film's
+        // size; AOVs of a size of their own are left to the size test.)
+        const uint32_t scale = core->GetRenderSettingInterface().postProcess.OutputScale();
+        const bool unprocessed = aov == "beauty" && scale != 1u && width == core->Width() * scale &&
+                                 height == core->Height() * scale && buffer->GetWidth() == core->Width() &&
+                                 buffer->GetHeight() == core->Height();
+        if (unprocessed) {
+            if (!warnedUpscaledBuffer)
+                orvane::logger::warning("HdOrvane: the render setting \"upscale\" doubles the denoised image, which "
+                                        "the render buffer \"{}\" of the film's size cannot hold; it shows the "
+                                        "image without post-processing",
+                                        name.GetString());
+            warnedUpscaledBuffer = true;
+            width = core->Width();
+            height = core->Height();
+        }
         if (width != buffer->GetWidth() || height != buffer->GetHeight()) continue;
         download.resize(size_t{width} * height);
-        if (!core->DownloadPixels(download.data(), aov)) continue;
+        if (!(unprocessed ? core->DownloadUnprocessedPixels(download.data(), aov)
+                          : core->DownloadPixels(download.data(), aov)))
+            continue;
         buffer->WritePixels(download.data(), width, height);
         buffer->SetConverged(converged);
     }

@@ -126,6 +126,9 @@ private:
     // bufferMutex; emptied when resizes differs from the count it was filled at.
     std::set<std::string> missingAovs;
     uint32_t missingAovsResizes = 0;
+    // Whether a buffer's showing an AOV without the post-processing that
+    // "upscale" doubles was said; once a render thread. Used under bufferMutex.
+    bool warnedUpscaledBuffer = false;
     std::atomic<uint32_t> resizes{0};
     // The core's pixels of one AOV before they are converted into a buffer;
     // used under bufferMutex.

@@ -18,6 +18,13 @@ PixelMean MeanPixelValue(const std::vector<compute::float4> &pixels) {
     return mean;
 }
 
+std::vector<compute::float4> ReversedRows(const std::vector<compute::float4> &pixels, uint32_t width, uint32_t height) {
+    std::vector<compute::float4> reversed(pixels.size());
+    for (uint32_t y = 0; y < height; ++y)
+        std::copy_n(pixels.begin() + long(y) * width, width, reversed.begin() + long(height - 1 - y) * width);
+    return reversed;
+}
+
 float SrgbEncode(float linear) {
     return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What orvane-render makes of the downloaded beauty: its mean pixel value and
-// the tone-mapped 8-bit image of the PNG (exposure 1, the sRGB transfer
-// function, clamped to [0, 1]).
+// What orvane-render makes of the downloaded pictures: their mean pixel value,
+// their rows turned upright, and the tone-mapped 8-bit image of the PNG
+// (exposure 1, the sRGB transfer function, clamped to [0, 1]).
 
 #include <orvane/compute/Vector.h>
 
@@ -18,6 +18,9 @@ struct PixelMean {
 
 // The mean of each of the first three channels, summed in double precision.
 PixelMean MeanPixelValue(const std::vector<compute::float4> &pixels);
+
+// The rows of a width x height picture in reverse order.
+std::vector<compute::float4> ReversedRows(const std::vector<compute::float4> &pixels, uint32_t width, uint32_t height);
 
 // The sRGB opto-electronic transfer function (IEC 61966-2-1) of a linear
 // value in [0, 1].

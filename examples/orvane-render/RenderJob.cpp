@@ -3,6 +3,7 @@
 #include "OutputFiles.h"
 #include "Progress.h"
 #include "Internal/RenderSettingNames.h"
+#include "Internal/RenderSettings.h"
 #include "RenderCore/RenderCore.h"
 #include "Scene/Camera.h"
 #include "Scene/Files/DataStream.h"
@@ -226,27 +227,84 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     const ThreadLimit threads{options.threads};
     const std::unique_ptr<RenderCore> core = PrepareRender(options);
     WarnMissingAssets(*core, options, "orvane-render", err);
+    WarnUnappliedPostProcessing(core->GetRenderSettingInterface(), "orvane-render", err, quiet);
 
     ProgressReporter progress{err, "orvane-render", terminal, quiet, options.samples, double(options.width) * options.height};
     Sample(*core, options.samples, progress);
-
-    uint32_t w = 0, h = 0;
-    if (!core->GetAOVResolution("beauty", w, h)) throw RenderError("the render core has no beauty AOV");
-    std::vector<compute::float4> beauty(size_t{w} * h);
-    if (!core->DownloadPixels(beauty.data(), "beauty")) throw RenderError("downloading the beauty failed");
-    return WriteRenderOutputs(*core, prefix, beauty, false, quiet, "orvane-render", out, err);
+    return WriteRenderOutputs(*core, prefix, false, quiet, "orvane-render", out, err);
 }
 
-RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, const std::vector<compute::float4> &beauty,
-                                 bool filmRowsBottomUp, bool quiet, const std::string &program, std::ostream &out,
-                                 std::ostream &err) {
+std::vector<std::string> PostProcessStages(const RenderSettings &settings) {
+    const PostProcessConfig &config = settings.postProcess;
+    std::vector<std::string> stages;
+    if (config.denoise) stages.emplace_back("denoise");
+    if (config.OutputScale() != 1u) stages.emplace_back("upscale");
+    if (config.bloom) stages.emplace_back("bloom");
+    if (config.lut) stages.emplace_back("lut");
+    return stages;
+}
+
+void WarnUnappliedPostProcessing(const RenderSettings &settings, const std::string &program, std::ostream &err,
+                                 bool quiet) {
+    const PostProcessConfig &config = settings.postProcess;
+    if (quiet || !config.upscale || config.denoise) return;
+    err << program << ": warning: the render setting \"upscale\" doubles the denoised picture only; without "
+        << "\"denoise\" it is left out, and the PNG has the render's size" << std::endl;
+}
+
+namespace {
+
+// A picture taken out of a render core, its first row at the top.
+struct Picture {
+    std::vector<compute::float4> pixels;
+    uint32_t width = 0, height = 0;
+};
+
+// The beauty as the EXR holds it, or (`postProcessed`) the post-process
+// stack's image of it, of the size the stack makes.
+Picture TakeBeauty(RenderCore &core, bool postProcessed, bool filmRowsBottomUp) {
+    Picture picture;
+    const uint32_t scale = postProcessed ? core.GetRenderSettingInterface().postProcess.OutputScale() : 1u;
+    picture.width = core.Width() * scale;
+    picture.height = core.Height() * scale;
+    picture.pixels.resize(size_t{picture.width} * picture.height);
+    if (postProcessed ? !core.DownloadPostProcessedPixels(picture.pixels.data(), "beauty")
+                      : !core.DownloadUnprocessedPixels(picture.pixels.data(), "beauty"))
+        throw RenderError(std::string(postProcessed ? "post-processing" : "downloading") +
+                          " the beauty failed (see the log above)");
+    if (filmRowsBottomUp) picture.pixels = ReversedRows(picture.pixels, picture.width, picture.height);
+    return picture;
+}
+
+void PrintMean(std::ostream &out, const std::string &what, const PixelMean &mean) {
+    out << std::setprecision(6) << std::fixed << "mean pixel value (" << what << ", linear RGB): " << mean.rgb[0]
+        << " " << mean.rgb[1] << " " << mean.rgb[2] << std::endl;
+    out.unsetf(std::ios::floatfield);
+}
+
+// "a", "a and b", "a, b and c" of the names.
+std::string Listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+} // namespace
+
+RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, bool filmRowsBottomUp, bool quiet,
+                                 const std::string &program, std::ostream &out, std::ostream &err) {
     RenderOutcome outcome;
     outcome.samples = core.AccumulatedSamples();
     outcome.exrPath = prefix + ".exr";
     outcome.pngPath = prefix + ".png";
-    uint32_t w = 0, h = 0;
-    if (!core.GetAOVResolution("beauty", w, h) || beauty.size() != size_t{w} * h)
-        throw RenderError("the render core has no beauty AOV of the film's size");
+    // The EXR's beauty, for its mean, and the PNG's picture: that beauty, or
+    // the stack's image of it when a stage of post-processing is on.
+    const Picture beauty = TakeBeauty(core, false, filmRowsBottomUp);
+    outcome.postProcessing = PostProcessStages(core.GetRenderSettingInterface());
+    const bool postProcessed = !outcome.postProcessing.empty();
+    const Picture processed = postProcessed ? TakeBeauty(core, true, filmRowsBottomUp) : Picture{};
+    const Picture &shown = postProcessed ? processed : beauty;
 
     // Full float everywhere unless the settings ask for 16 bits: the
     // beauty's mean should be readable back from the file, and a half would
@@ -265,24 +323,32 @@ RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, co
         throw RenderError("cannot write \"" + outcome.exrPath + "\"");
 
     image::RawImageData png;
-    png.width = w;
-    png.height = h;
+    png.width = shown.width;
+    png.height = shown.height;
     png.fileChannels = 3;
-    png.pixels = ToneMap(beauty);
+    png.pixels = ToneMap(shown.pixels);
     if (!image::SaveImage(files.Add(outcome.pngPath), png, 3, 1))
         throw RenderError("cannot write \"" + outcome.pngPath + "\"");
     std::string error;
     if (!files.Commit(error)) throw RenderError(error);
 
-    outcome.beautyMean = MeanPixelValue(beauty);
+    outcome.beautyMean = MeanPixelValue(beauty.pixels);
+    if (postProcessed) outcome.postProcessedMean = MeanPixelValue(processed.pixels);
     if (quiet) return outcome;
     if (outcome.beautyMean.nonFinitePixels != 0)
         err << program << ": warning: " << outcome.beautyMean.nonFinitePixels << " beauty pixels are not finite"
             << std::endl;
-    err << program << ": wrote " << outcome.exrPath << " and " << outcome.pngPath << std::endl;
-    out << std::setprecision(6) << std::fixed << "mean pixel value (beauty, linear RGB): " << outcome.beautyMean.rgb[0]
-        << " " << outcome.beautyMean.rgb[1] << " " << outcome.beautyMean.rgb[2] << std::endl;
-    out.unsetf(std::ios::floatfield);
+    if (outcome.postProcessedMean.nonFinitePixels != 0)
+        err << program << ": warning: " << outcome.postProcessedMean.nonFinitePixels
+            << " pixels of the post-processed beauty are not finite" << std::endl;
+    err << program << ": wrote " << outcome.exrPath << " and " << outcome.pngPath;
+    if (shown.width != beauty.width || shown.height != beauty.height)
+        err << " (the PNG " << shown.width << " x " << shown.height << ", upscaled from the EXR's " << beauty.width
+            << " x " << beauty.height << ")";
+    err << std::endl;
+    PrintMean(out, "beauty", outcome.beautyMean);
+    if (postProcessed)
+        PrintMean(out, "PNG: beauty after " + Listed(outcome.postProcessing), outcome.postProcessedMean);
     return outcome;
 }
 

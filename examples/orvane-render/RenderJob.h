@@ -2,9 +2,10 @@
 // One run of orvane-render: starts the CPU device, creates a render core with
 // the chosen integrator, loads the scene file into its scene, builds it on
 // the device, samples it in steps while printing progress, and writes
-// <prefix>.exr (every AOV, one part each) and <prefix>.png (the beauty,
-// tone-mapped). The mean pixel value of the beauty goes to `out`; progress
-// and errors go to `err`.
+// <prefix>.exr (every AOV, one part each, as rendered) and <prefix>.png (the
+// beauty, post-processed as the settings ask, tone-mapped). The mean pixel
+// value of the EXR's beauty, and of the PNG's post-processed picture, go to
+// `out`; progress and errors go to `err`.
 
 #include "ImageOutput.h"
 #include "RenderOptions.h"
@@ -31,7 +32,12 @@ public:
 struct RenderOutcome {
     std::string exrPath;
     std::string pngPath;
-    PixelMean beautyMean;
+    PixelMean beautyMean; // of the EXR's beauty
+    // The stages of post-processing the PNG's picture went through
+    // (PostProcessStages), none when it is the EXR's beauty, and the
+    // picture's mean then.
+    std::vector<std::string> postProcessing;
+    PixelMean postProcessedMean;
     uint32_t samples = 0;
 };
 
@@ -66,17 +72,30 @@ public:
     ThreadLimit &operator=(const ThreadLimit &) = delete;
 };
 
-// Writes <prefix>.exr (every AOV of the core, full float; half with the
-// setting "dataFormat" 16) and <prefix>.png (the beauty, tone-mapped), both
-// or neither, and reports them as `program` does (the files on `err`, the
-// beauty's mean on `out`, nothing when quiet). `beauty` is the core's beauty
-// with its first row at the top of the picture; `filmRowsBottomUp`: the
-// core's own rows run bottom-up (its camera is a host's, not turned for
-// files), so the EXR is written last row first.
-// Throws RenderError when a file cannot be written.
-RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, const std::vector<compute::float4> &beauty,
-                                 bool filmRowsBottomUp, bool quiet, const std::string &program, std::ostream &out,
-                                 std::ostream &err);
+// The stages of post-processing that the settings switch on, which the PNG's
+// picture goes through, by their setting names in the order they run:
+// "denoise", "upscale" (with "denoise" only), "bloom", "lut".
+std::vector<std::string> PostProcessStages(const RenderSettings &settings);
+// What a render with these settings cannot apply of its post-processing,
+// said once by `program` on `err` before it renders (nothing when quiet):
+// "upscale" without "denoise".
+void WarnUnappliedPostProcessing(const RenderSettings &settings, const std::string &program, std::ostream &err,
+                                 bool quiet);
+
+// Writes <prefix>.exr (every AOV of the core as rendered, without
+// post-processing, full float; half with the setting "dataFormat" 16) and
+// <prefix>.png (the beauty, through the post-process stack when a stage of
+// PostProcessStages is on, whatever the backend: then twice the EXR's size
+// with "upscale"; tone-mapped), both or neither, and reports them as
+// `program` does (the files on `err`; on `out` the mean of the EXR's beauty
+// and, with post-processing, the mean of the PNG's picture on a line of its
+// own; nothing when quiet). `filmRowsBottomUp`: the core's rows run bottom-up
+// (its camera is a host's, not turned for files), so both files are written
+// last row first.
+// Throws RenderError when a picture cannot be taken out or a file cannot be
+// written.
+RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, bool filmRowsBottomUp, bool quiet,
+                                 const std::string &program, std::ostream &out, std::ostream &err);
 
 // What the device build of `core` left out (RenderCore::MissingAssets)
 // fails the render, a RenderError naming it, unless --accept-partial was

@@ -145,14 +145,6 @@ constexpr const char *kHostOwnedSetting = "time";
 const char *const kHostOwnedReason =
     "orvane-usd sets the frame time from the stage time it renders; choose that with --frame N or --frames A:B";
 
-// The film's rows run bottom-up; the PNG is written top row first.
-std::vector<compute::float4> TopRowFirst(const std::vector<compute::float4> &pixels, uint32_t width, uint32_t height) {
-    std::vector<compute::float4> flipped(pixels.size());
-    for (uint32_t y = 0; y < height; ++y)
-        std::copy_n(pixels.begin() + long(y) * width, width, flipped.begin() + long(height - 1 - y) * width);
-    return flipped;
-}
-
 // The Hydra value of a --set assignment ("key=value") of one of the
 // delegate's own settings; nothing for another key (the core's settings
 // check those). Throws UsageError for a value the delegate refuses.
@@ -312,6 +304,7 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
     RenderSettings &settings = core.GetRenderSettingInterface();
     ApplySettings(options, settings);
     if (options.depth) settings.depth = *options.depth;
+    WarnUnappliedPostProcessing(settings, kProgram, err, quiet);
     delegate->GetRenderThread()->targetSampleCount = options.samples;
 
     client.SetCamera(camera);
@@ -362,12 +355,8 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
             throw RenderError("the render stopped after " + std::to_string(core.AccumulatedSamples()) + " of " +
                               std::to_string(options.samples) + " samples (see the log above)");
 
-        uint32_t w = 0, h = 0;
-        if (!core.GetAOVResolution("beauty", w, h)) throw RenderError("the render core has no beauty AOV");
-        std::vector<compute::float4> beauty(size_t{w} * h);
-        if (!core.DownloadPixels(beauty.data(), "beauty")) throw RenderError("downloading the beauty failed");
-        outcomes.push_back(
-            WriteRenderOutputs(core, frame.prefix, TopRowFirst(beauty, w, h), true, quiet, kProgram, out, err));
+        // The film's rows run bottom-up; the files are written top row first.
+        outcomes.push_back(WriteRenderOutputs(core, frame.prefix, true, quiet, kProgram, out, err));
     }
     return outcomes;
 }

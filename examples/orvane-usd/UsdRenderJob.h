@@ -7,7 +7,9 @@
 // through a camera that frames its bound, with a warning) at
 // orvane-render's options (--spp, --width, --height, --integrator, --depth,
 // --aovs, --threads, --set, --settings, verbosity) with progress, and
-// writes <prefix>.exr and <prefix>.png as orvane-render does. With --frame
+// writes <prefix>.exr and <prefix>.png as orvane-render does (the PNG
+// post-processed as the settings ask, though the delegate's backend leaves
+// the stack out of its render buffers: WriteRenderOutputs). With --frame
 // or --frames it renders each of those stage time codes (what moves with
 // time moves: transforms, cameras, points, primvars) to files named with
 // the frame number, <prefix>.0101.exr and <prefix>.0101.png; without, the

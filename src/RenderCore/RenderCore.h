@@ -83,6 +83,17 @@ public:
     // a null destination or a name that is registered neither as given (cut
     // at "@") nor under its display name.
     virtual bool DownloadPixels(void *destination, const std::string &aovName);
+    // DownloadPixels with the post-process stack left out whatever the
+    // settings and the backend: the AOV as ExportExr writes it (normalized,
+    // exposed), its own size or the render's. Errors as DownloadPixels.
+    bool DownloadUnprocessedPixels(void *destination, const std::string &aovName);
+    // DownloadPixels through the post-process stack whatever the backend and
+    // whichever of its stages the settings switch on: the beauty or a
+    // light-path AOV, exposed after the stack, into Width() x Height() float4
+    // times the post-process configuration's OutputScale() in each direction.
+    // An error, nothing written, for another AOV or when the stack made no
+    // image; errors as DownloadPixels otherwise.
+    bool DownloadPostProcessedPixels(void *destination, const std::string &aovName);
     // Builds what the scene's modification bits ask for on the device, on the
     // calling thread with the scene lock set.
     virtual BuildResult FullyRebuild();
@@ -213,6 +224,13 @@ protected:
     const AOV *ResolveAOV(const std::string &aovName) const;
     // Whether DownloadPixels of that AOV runs the post-process stack.
     bool DownloadRunsPostProcess(const AOV &aov) const;
+    // The AOV a download names, or null with an error logged for a null
+    // destination or an unknown name; `call` names the download.
+    const AOV *DownloadedAOV(const void *destination, const std::string &aovName, const char *call) const;
+    // Runs the stack on the AOV and copies its output, exposed, into
+    // `destination`; false, nothing written, when it made no image (logged
+    // under `call`).
+    bool DownloadThroughStack(const AOV &aov, void *destination, const char *call);
     // Copies the AOV normalized into w x h float4 of host memory; false, with
     // an error logged, when the buffers do not hold it.
     bool CopyNormalizedAOV(const AOV &aov, void *destination);

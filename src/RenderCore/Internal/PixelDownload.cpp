@@ -22,10 +22,16 @@ namespace orvane {
 
 using namespace compute;
 
+namespace {
+
+// The AOVs that carry colour through the post-process stack.
+bool PostProcessesAOV(const AOV &aov) { return !aov.lightPathRule.empty() || aov.name == "beauty"; }
+
+} // namespace
+
 bool RenderCore::DownloadRunsPostProcess(const AOV &aov) const {
-    const bool colorAOV = !aov.lightPathRule.empty() || aov.name == "beauty";
     const PostProcessConfig &config = settings->postProcess;
-    return colorAOV && (config.denoise || config.bloom) && device->backend_name() != "fallback";
+    return PostProcessesAOV(aov) && (config.denoise || config.bloom) && device->backend_name() != "fallback";
 }
 
 void RenderCore::ApplyExposure(const AOV &aov, void *pixels, size_t n) const {
@@ -71,39 +77,60 @@ bool RenderCore::CopyNormalizedAOV(const AOV &aov, void *destination) {
     return true;
 }
 
-bool RenderCore::DownloadPixels(void *destination, const std::string &aovName) {
+const AOV *RenderCore::DownloadedAOV(const void *destination, const std::string &aovName, const char *call) const {
     if (!destination) {
-        logger::error("RenderCore::DownloadPixels: no destination (null) for AOV \"{}\"", aovName);
-        return false;
+        logger::error("RenderCore::{}: no destination (null) for AOV \"{}\"", call, aovName);
+        return nullptr;
     }
     const AOV *aov = ResolveAOV(aovName);
-    if (!aov) {
-        logger::error("RenderCore::DownloadPixels: no AOV \"{}\" is registered (Resize builds the AOVs)", aovName);
+    if (!aov) logger::error("RenderCore::{}: no AOV \"{}\" is registered (Resize builds the AOVs)", call, aovName);
+    return aov;
+}
+
+bool RenderCore::DownloadThroughStack(const AOV &aov, void *destination, const char *call) {
+    // Brought in line with the current settings first, so that the output
+    // has their size (GetAOVResolution's when DownloadPixels runs the stack).
+    postProcessStack->Initialize(GetDeviceIdx(), *device, deviceResource.get(), width, height, settings->postProcess);
+    const COLOR_SPACE space = SourceColorSpace();
+    *stream << postProcessStack->Execute(stream.get(), deviceResource.get(), aov.name, accumulatedSamples, space,
+                                         space);
+    Image<float> *output = postProcessStack->OutputHandle();
+    if (!postProcessStack->Produced() || !output) {
+        // Nothing was written: the host's buffer must not pass for an image.
+        *stream << synchronize();
+        logger::error("RenderCore::{}: the post-process stack produced no image of AOV \"{}\" (render size {} x "
+                      "{}); nothing was written",
+                      call, aov.name, width, height);
         return false;
     }
-    if (DownloadRunsPostProcess(*aov)) {
-        // Brought in line with the current settings first, so that the output
-        // has the size GetAOVResolution reports.
-        postProcessStack->Initialize(GetDeviceIdx(), *device, deviceResource.get(), width, height,
-                                     settings->postProcess);
-        const COLOR_SPACE space = SourceColorSpace();
-        *stream << postProcessStack->Execute(stream.get(), deviceResource.get(), aov->name, accumulatedSamples,
-                                             space, space);
-        Image<float> *output = postProcessStack->OutputHandle();
-        if (!postProcessStack->Produced() || !output) {
-            // Nothing was written: the host's buffer must not pass for an image.
-            *stream << synchronize();
-            logger::error("RenderCore::DownloadPixels: the post-process stack produced no image of AOV \"{}\" "
-                          "(render size {} x {}); nothing was written",
-                          aovName, width, height);
-            return false;
-        }
-        *stream << output->view(0u).copy_to(destination) << synchronize();
-        uint32_t w = 0, h = 0;
-        if (GetAOVResolution(aovName, w, h)) ApplyExposure(*aov, destination, size_t{w} * h);
-        return true;
+    *stream << output->view(0u).copy_to(destination) << synchronize();
+    const uint2 size = postProcessStack->OutputSize();
+    ApplyExposure(aov, destination, size_t{size.x} * size.y);
+    return true;
+}
+
+bool RenderCore::DownloadPixels(void *destination, const std::string &aovName) {
+    const AOV *aov = DownloadedAOV(destination, aovName, "DownloadPixels");
+    if (!aov) return false;
+    return DownloadRunsPostProcess(*aov) ? DownloadThroughStack(*aov, destination, "DownloadPixels")
+                                         : CopyNormalizedAOV(*aov, destination);
+}
+
+bool RenderCore::DownloadUnprocessedPixels(void *destination, const std::string &aovName) {
+    const AOV *aov = DownloadedAOV(destination, aovName, "DownloadUnprocessedPixels");
+    return aov && CopyNormalizedAOV(*aov, destination);
+}
+
+bool RenderCore::DownloadPostProcessedPixels(void *destination, const std::string &aovName) {
+    const AOV *aov = DownloadedAOV(destination, aovName, "DownloadPostProcessedPixels");
+    if (!aov) return false;
+    if (!PostProcessesAOV(*aov)) {
+        logger::error("RenderCore::DownloadPostProcessedPixels: AOV \"{}\" is neither the beauty nor a light-path "
+                      "AOV, which the post-process stack takes; nothing was written",
+                      aovName);
+        return false;
     }
-    return CopyNormalizedAOV(*aov, destination);
+    return DownloadThroughStack(*aov, destination, "DownloadPostProcessedPixels");
 }
 
 bool RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE type, int rank) {

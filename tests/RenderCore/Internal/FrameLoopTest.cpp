@@ -28,6 +28,17 @@ void ExpectPixel(const float4 &v, const float4 &e, const std::string &what) {
     EXPECT_FLOAT_EQ(v.w, e.w) << what;
 }
 
+// The first 8 x 4 of the pixels are the post-process stack's output image,
+// texel by texel.
+void ExpectTheStacksUpscaledImage(const std::vector<float4> &pixels, const RenderCore &core) {
+    const auto *output = static_cast<const compute::Image<float> *>(core.PostProcessOutput());
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(output->size().x, 8u);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            ExpectPixel(pixels[y * 8 + x], output->read(compute::uint2{x, y}), "the stack's texel");
+}
+
 void Prepare(RenderCore &core) {
     ASSERT_FALSE(core.IsSamplingReady(true)); // the call that prepares reports false
     ASSERT_TRUE(core.IsSamplingReady(true));
@@ -318,12 +329,7 @@ TEST_F(RenderCoreTest, PostProcessedDownloadHasTheReportedSize) {
     ExpectPixel(pixels[32], float4{-5.0f}, "nothing written past the reported size");
     // The download is the stack's denoised, upscaled image. (Without a
     // denoiser each pixel repeats 2 x 2: PostProcessStackWithoutOptixTest.)
-    const auto *output = static_cast<const compute::Image<float> *>(core.PostProcessOutput());
-    ASSERT_NE(output, nullptr);
-    ASSERT_EQ(output->size().x, 8u);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 8; ++x)
-            ExpectPixel(pixels[y * 8 + x], output->read(compute::uint2{x, y}), "downloaded texel");
+    ExpectTheStacksUpscaledImage(pixels, core);
 }
 
 // A download through the post-process stack that makes no image reports
@@ -361,6 +367,39 @@ TEST_F(RenderCoreTest, FallbackDownloadsBeautyFromTheBufferEvenWithDenoise) {
     ExpectPixel(Download(core, "beauty")[5], float4{0.5f, 5.0f, 1.0f, 1.0f}, "normalised beauty");
     uint32_t aw = 0, ah = 0;
     EXPECT_TRUE(core.GetAOVResolution("albedo", aw, ah)) << "denoising registers its guides";
+}
+
+// Whatever the backend, a host chooses: the beauty as ExportExr writes it
+// (normalized, the render's size), or the post-process stack's image of it
+// (here denoised and upscaled); only colour AOVs go through the stack.
+TEST_F(RenderCoreTest, DownloadsWithAndWithoutTheStackWhateverTheBackend) {
+    for (const char *backend : {"cuda", "fallback"}) {
+        SCOPED_TRACE(backend);
+        RenderCore &core = MakeCore(backend);
+        core.Resize(4, 2);
+        auto &post = core.GetRenderSettingInterface().postProcess;
+        post.denoise = true;
+        post.upscale = true;
+        Prepare(core);
+        core.Sample(2, 2);
+        std::vector<float4> unprocessed(4 * 2 + 1, float4{-5.0f});
+        ASSERT_TRUE(core.DownloadUnprocessedPixels(unprocessed.data(), "beauty"));
+        ExpectPixel(unprocessed[5], float4{0.5f, 5.0f, 1.0f, 1.0f}, "normalised beauty");
+        ExpectPixel(unprocessed[8], float4{-5.0f}, "nothing written past the render size");
+
+        std::vector<float4> processed(8 * 4 + 1, float4{-5.0f});
+        ASSERT_TRUE(core.DownloadPostProcessedPixels(processed.data(), "beauty"));
+        ExpectPixel(processed[32], float4{-5.0f}, "nothing written past the stack's size");
+        ExpectTheStacksUpscaledImage(processed, core);
+
+        LogCapture log;
+        std::fill(processed.begin(), processed.end(), float4{-5.0f});
+        EXPECT_FALSE(core.DownloadPostProcessedPixels(processed.data(), "albedo"));
+        ExpectPixel(processed[0], float4{-5.0f}, "nothing written");
+        EXPECT_NE(log.Text().find("\"albedo\" is neither the beauty nor a light-path AOV"), std::string::npos)
+            << log.Text();
+        cores.clear(); // before the next backend replaces the device
+    }
 }
 
 TEST_F(RenderCoreTest, OverrideOutputShowsHostPixels) {

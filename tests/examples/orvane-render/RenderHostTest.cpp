@@ -21,10 +21,12 @@
 #include "RenderCore/RenderCore.h"
 #include "Scene/Files/DataStream.h"
 #include "Scene/Files/SceneDescription.h"
+#include "Scene/Light.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 #include "RenderCore/Support/KnownValueIntegrator.h"
 #include "examples/Support/ExrBeauty.h"
+#include "examples/Support/PostProcessedOutputs.h"
 
 #include <orvane/compute/Tasks.h>
 
@@ -402,6 +404,30 @@ TEST_F(RenderRun, ADamagedSubdivisionLevelIsRefusedWhenTheSceneIsRead) {
         EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
         EXPECT_FALSE(std::filesystem::exists(prefix + ".png"));
     }
+}
+
+// Post-processing shows in the PNG alone, and each mean line is that of the
+// image it names (Support/PostProcessedOutputs.h): the sample scene with the
+// lamp hidden from camera rays, whose picture no 8-bit code clamps.
+TEST_F(RenderRun, PostProcessingShowsInThePngAloneAndEachMeanNamesItsImage) {
+    const std::string dim = folder.Path("unseen_lamp.kss");
+    EditedScene(Scene(), dim, [](orvane::Scene &scene, const std::string &) {
+        const std::shared_ptr<Light> lamp = scene.GetLight("light");
+        ASSERT_NE(lamp, nullptr);
+        lamp->multipliers.w = 0.0f;
+        lamp->ApplyNode();
+    });
+    ExpectPostProcessingInThePngAlone(
+        [&](const std::vector<std::string> &args) {
+            std::vector<const char *> argv;
+            for (const std::string &a : args) argv.push_back(a.c_str());
+            HostOutput run;
+            run.status = Run(argv);
+            run.out = out.str();
+            run.err = err.str();
+            return run;
+        },
+        dim, folder.Path("post_"));
 }
 
 // A mesh the device build leaves out (here: over the memory budget) fails

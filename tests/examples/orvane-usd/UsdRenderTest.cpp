@@ -13,6 +13,7 @@
 #include "Support/PathBudget.h"
 #include "Internal/Support/TempFolder.h"
 #include "examples/Support/ExrBeauty.h"
+#include "examples/Support/PostProcessedOutputs.h"
 
 #include "Scene/Files/DataStream.h"
 #include "Scene/Files/SceneDescription.h"
@@ -91,6 +92,25 @@ TEST(UsdRender, CornellStageAgreesWithTheSceneFileRender) {
     const std::vector<compute::float4> stagePixels = ReadBeautyPixels(stage.exrPath);
     ASSERT_EQ(filePixels.size(), size_t{64} * 64) << err.str();
     test::ExpectPairedImagesAgree(filePixels, stagePixels);
+}
+
+// orvane-usd post-processes the PNG as orvane-render does, though the
+// delegate's backend leaves the stack out of its render buffers
+// (Support/PostProcessedOutputs.h); the stage's lamp is not seen by camera
+// rays, so no 8-bit code clamps its picture.
+TEST(UsdRender, PostProcessingShowsInThePngAloneAndEachMeanNamesItsImage) {
+    ExpectPostProcessingInThePngAlone(
+        [](const std::vector<std::string> &args) {
+            std::vector<const char *> argv{"orvane-usd"};
+            for (const std::string &a : args) argv.push_back(a.c_str());
+            std::ostringstream out, err;
+            HostOutput run;
+            run.status = UsdRenderMain(int(argv.size()), argv.data(), out, err);
+            run.out = out.str();
+            run.err = err.str();
+            return run;
+        },
+        ORVANE_CORNELL_USDA, TempPrefix("post_"));
 }
 
 TEST(UsdRender, BadCameraAndUnreadableStageAreErrors) {

@@ -87,6 +87,7 @@ void PostProcessStack::Initialize(int deviceIndex, Device &d, const DeviceResour
                                   const PostProcessConfig &newConfig) {
     const uint32_t f = Fingerprint(newConfig);
     if (f == fingerprint && w == width && h == height) return;
+    const bool configChanged = f != fingerprint;
     device = &d;
     camera = std::make_unique<KernelCamera>();
     config = newConfig;
@@ -105,6 +106,16 @@ void PostProcessStack::Initialize(int deviceIndex, Device &d, const DeviceResour
             auto loaded = std::make_unique<LUTTransform>();
             loaded->Compile(d, path);
             if (loaded->Loaded()) lut = std::move(loaded);
+        }
+        // Said once for each configuration, not again for a new size.
+        if (configChanged && !(lut && lut->Loaded())) {
+            if (path.empty())
+                logger::warning("post-process stack: \"lut\" is on, but renderer.ini names no look-up table (under "
+                                "\"LUT\"); the output is not graded");
+            else
+                logger::warning("post-process stack: \"lut\" is on, but the look-up table \"{}\" could not be "
+                                "loaded; the output is not graded",
+                                path);
         }
     }
 
