@@ -21,6 +21,7 @@ set(ORVANE_PUBLIC_HEADERS
 
   Scene/Bitmask.h
   Scene/Camera.h
+  Scene/CameraFaults.h
   Scene/Curve.h
   Scene/GaussianSplatting.h
   Scene/Geometry.h

@@ -351,13 +351,16 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         // The render thread has ended; nothing samples while the files are made.
         delegate->Pause();
         progress.Finish(core.AccumulatedSamples(), std::chrono::duration<double>(Clock::now() - start).count());
+        // A camera that takes no picture has kept the render from starting.
+        const std::string atFrame = usdOptions.frames.timeCodes.empty() ? std::string() : " at frame " + number;
+        if (const std::string refusal = delegate->GetRenderThread()->CameraRefusal(); !refusal.empty())
+            throw RenderError(refusal + atFrame);
         // What the build left out fails the render (unless --accept-partial)
         // before an empty picture would say less.
         CheckMissingAssets(core, options);
         WarnMissingAssets(core, options, kProgram, err);
         if (delegate->GetRenderThread()->ShowsEmptyScene())
-            throw RenderError(EmptyStageMessage(delegate->GetRenderThread()->RefusedGeometry()) +
-                              (usdOptions.frames.timeCodes.empty() ? std::string() : " at frame " + number));
+            throw RenderError(EmptyStageMessage(delegate->GetRenderThread()->RefusedGeometry()) + atFrame);
         if (core.AccumulatedSamples() < options.samples)
             throw RenderError("the render stopped after " + std::to_string(core.AccumulatedSamples()) + " of " +
                               std::to_string(options.samples) + " samples (see the log above)");
