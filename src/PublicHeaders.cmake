@@ -7,6 +7,7 @@
 # and none lies in a layer's Internal/ folder: what the interface
 # needs only by pointer or reference is declared, not included.
 set(ORVANE_PUBLIC_HEADERS
+  Internal/AOVRequests.h
   Internal/AOVTables.h
   Internal/Configuration.h
   Internal/DeviceManager.h

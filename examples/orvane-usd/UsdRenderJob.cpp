@@ -9,11 +9,13 @@
 
 #include "HdKsPluginInfo.h"
 #include "HdKsRenderDelegate.h"
+#include "HdKsRenderPass.h"
 #include "HdKsRenderSettings.h"
 #include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
 #include "HdKsTokens.h"
 
+#include "Internal/AOVRequests.h"
 #include "Internal/RenderSettings.h"
 #include "RenderCore/RenderCore.h"
 
@@ -97,9 +99,10 @@ SdfPath RenderCamera(const UsdStageRefPtr &stage, const std::string &named, cons
         if (!first.IsEmpty()) return first;
         std::vector<UsdTimeCode> times;
         for (const Frame &frame : frames) times.push_back(frame.time);
-        const SdfPath framing = usd::DefineFramingCamera(stage, times, aspect);
+        std::string unframed;
+        const SdfPath framing = usd::DefineFramingCamera(stage, times, aspect, &unframed);
         if (framing.IsEmpty())
-            throw RenderError("the stage holds no camera, and nothing to frame with one: its bound is empty");
+            throw RenderError("the stage holds no camera, and nothing to frame with one: " + unframed);
         if (!quiet)
             err << kProgram << ": warning: the stage holds no camera; rendering through one that frames its bound, "
                 << (UsdGeomGetStageUpAxis(stage) == UsdGeomTokens->z ? "looking along +Y (the stage is Z-up)"
@@ -180,7 +183,23 @@ bool OptionValue(int argc, const char *const *argv, int &i, const std::string &n
     return true;
 }
 
+// Hydra's names of the renderer's AOVs, which the delegate's render pass
+// maps (HdKsRenderPass.h).
+std::vector<std::string> HydraAovNames() {
+    std::vector<std::string> names;
+    for (const auto &[hydra, core] : HdKsRenderPass::HydraAovNames()) names.push_back(hydra);
+    return names;
+}
+
 } // namespace
+
+void CheckUsdAovs(const std::vector<std::string> &aovs, const UsdStageRefPtr &stage) {
+    try {
+        CheckAOVRequests(aovs, usd::CustomAovNames(stage), HydraAovNames());
+    } catch (const AOVRequestError &e) {
+        throw UsageError(std::string("--aovs: ") + e.what());
+    }
+}
 
 UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv) {
     UsdRenderOptions options;
@@ -225,7 +244,7 @@ UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv) {
         }
         rest.push_back(argv[i]);
     }
-    options.render = ParseRenderOptions(int(rest.size()), rest.data());
+    options.render = ParseRenderOptions(int(rest.size()), rest.data(), /*hostChecksAovs=*/true);
     for (const RenderOptions::Setting &setting : options.render.settings)
         if (setting.file.empty() && setting.key == kHostOwnedSetting)
             throw UsageError(std::string("--set ") + kHostOwnedSetting + ": " + kHostOwnedReason);
@@ -251,6 +270,16 @@ std::string UsdRenderUsage() {
         "  --set subdivisionLevel=N\n"
         "                  refinement of the stage's subdivision meshes, 0 (their control cages) to 15\n"
         "                  (default 2)\n";
+    host.aovs = "  and the custom AOVs of the stage's materials (the aov inputs of their orv:aovs shaders);\n"
+                "  and Hydra's names of the AOVs above:\n ";
+    size_t column = 1;
+    for (const auto &[hydra, core] : HdKsRenderPass::HydraAovNames()) {
+        const std::string entry = " " + hydra + " (" + core + ")";
+        if (column + entry.size() > 96) host.aovs += "\n ", column = 1;
+        host.aovs += entry;
+        column += entry.size();
+    }
+    host.aovs += "\n";
     return RenderUsage(host);
 }
 
@@ -269,9 +298,10 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         RenderSettings scratch; // settings files are checked before the device starts
         ApplySettings(options, scratch);
         if (!scratch.kindOf(kHostOwnedSetting).empty())
-            throw RenderError(std::string("a settings file sets \"") + kHostOwnedSetting + "\": " + kHostOwnedReason);
+            throw UsageError(std::string("a settings file sets \"") + kHostOwnedSetting + "\": " + kHostOwnedReason);
     }
     const UsdStageRefPtr stage = OpenStage(options.scenePath);
+    CheckUsdAovs(options.aovs, stage);
     const std::vector<Frame> frames = FramesToRender(stage, usdOptions.frames, prefix);
     for (const Frame &frame : frames) {
         CheckOutputPrefix(frame.prefix);
@@ -390,6 +420,9 @@ int UsdRenderMain(int argc, const char *const *argv, std::ostream &out, std::ost
             // Every object of the run (stage, render index, delegate) is
             // gone when this returns, also when it throws.
             RunUsdRender(options, out, err, terminal);
+        } catch (const UsageError &e) {
+            err << kProgram << ": " << e.what() << std::endl;
+            status = 2;
         } catch (const std::exception &e) {
             err << kProgram << ": " << e.what() << std::endl;
             status = 1;
