@@ -7,6 +7,7 @@
 # and none lies in a layer's Internal/ folder: what the interface
 # needs only by pointer or reference is declared, not included.
 set(ORVANE_PUBLIC_HEADERS
+  Internal/AOVRequests.h
   Internal/AOVTables.h
   Internal/Configuration.h
   Internal/DeviceManager.h
@@ -21,6 +22,7 @@ set(ORVANE_PUBLIC_HEADERS
 
   Scene/Bitmask.h
   Scene/Camera.h
+  Scene/CameraFaults.h
   Scene/Curve.h
   Scene/GaussianSplatting.h
   Scene/Geometry.h

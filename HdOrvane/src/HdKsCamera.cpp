@@ -7,6 +7,7 @@
 
 #include "Internal/Logger.h"
 #include "Scene/Camera.h"
+#include "Scene/CameraFaults.h"
 #include "Scene/Scene.h"
 
 #include <pxr/base/gf/range1f.h>
@@ -27,6 +28,32 @@ std::mutex cameraSamplingMutex;
 orvane::compute::float3 RowTimes(const GfMatrix4d &m, double x, double y, double z, double w) {
     const GfVec4d r = GfVec4d(x, y, z, w) * m;
     return {float(r[0]), float(r[1]), float(r[2])};
+}
+
+// The UsdGeomCamera attribute behind a field of the core's camera record,
+// and what is wrong with it, in its own words.
+std::string AttributeFault(const orvane::CameraFault &fault) {
+    using F = orvane::CameraField;
+    const char *reason = orvane::CameraFaultReason(fault.kind);
+    switch (fault.field) {
+    case F::Position:
+    case F::Forward:
+    case F::Right:
+    case F::Up:
+        // The record's axes are the transform's rows; one of no length is
+        // an axis the transform scales to nothing.
+        return fault.kind == orvane::CameraFaultKind::Zero ? "transform is singular" : "transform is not finite";
+    case F::FocalLength: return std::string("focalLength ") + reason;
+    case F::FilmWidth: return std::string("horizontalAperture ") + reason;
+    case F::FilmHeight: return std::string("verticalAperture ") + reason;
+    case F::FilmOffsetX: return std::string("horizontalApertureOffset ") + reason;
+    case F::FilmOffsetY: return std::string("verticalApertureOffset ") + reason;
+    case F::FStop: return std::string("fStop ") + reason;
+    case F::NearClip: return std::string("clippingRange's near end ") + reason;
+    case F::FarClip: return std::string("clippingRange's far end ") + reason;
+    case F::FocusDistance: return std::string("focusDistance ") + reason;
+    default: return std::string(orvane::CameraFieldName(fault.field)) + " " + reason;
+    }
 }
 } // namespace
 
@@ -86,6 +113,7 @@ HdKsCamera::HdKsCamera(const SdfPath &id, orvane::Scene *scene, HdKsRenderState 
 HdKsCamera::~HdKsCamera() {
     HdKsSceneLock lock(state);
     state.cameraPictureScales.erase(camera->name);
+    state.cameraRefusals.erase(camera->name);
 }
 
 void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdDirtyBits *dirtyBits) {
@@ -100,8 +128,11 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
     // The camera's frame at its shutter's ends, the interval the prims
     // take their motion samples over while it is the render camera.
     const double open = GetShutterOpen(), close = GetShutterClose();
+    const bool shutterFinite = std::isfinite(open) && std::isfinite(close);
     const bool exposed = !(close < open);
-    shutter = {true, float(open), float(exposed ? close : open)};
+    // A shutter of no finite interval samples the transform at the frame.
+    shutter = shutterFinite ? HdKsShutter{true, float(open), float(exposed ? close : open)}
+                            : HdKsShutter{true, 0.0f, 0.0f};
 #ifdef ORVANE_HOUDINI_21
     // The camera's own shutter when asked for, else the frame.
     if (!Or(HdKsRendererAttribute(delegate, id, tokens.cameraMotion), false)) shutter = {true, 0.0f, 1.0f};
@@ -133,6 +164,23 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
         camera->up[s] = RowTimes(m, 0, 1, 0, 0);
     }
     FillLens(*camera, panorama);
-    state.cameraPictureScales[camera->name] = exposed ? std::exp2(GetExposure()) : 0.0f;
+    const float scale = exposed ? std::exp2(GetExposure()) : 0.0f;
+    state.cameraPictureScales[camera->name] = scale;
+    // A camera that takes no picture is refused, never rendered through
+    // with some of its values: the render thread samples nothing.
+    std::string fault;
+    if (!shutterFinite) fault = std::isfinite(open) ? "shutter:close is not finite" : "shutter:open is not finite";
+    else if (!std::isfinite(scale))
+        fault = std::isfinite(GetExposure()) ? "exposure is too large" : "exposure is not finite";
+    else if (const orvane::CameraFault core = orvane::FindCameraFault(*camera)) fault = AttributeFault(core);
+    if (fault.empty()) {
+        state.cameraRefusals.erase(camera->name);
+        refusal.clear();
+    } else {
+        const std::string message = "the camera " + id.GetString() + " cannot be rendered through: its " + fault;
+        if (message != refusal) orvane::logger::error("HdOrvane: {}", message);
+        refusal = message;
+        state.cameraRefusals[camera->name] = message;
+    }
     *dirtyBits = Clean;
 }

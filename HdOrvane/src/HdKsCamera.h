@@ -21,7 +21,15 @@
 // renderer's "KS:Panorama" makes the camera a latitude-longitude panorama
 // whatever its projection. Warned about once per prim and not rendered:
 // depth of field under an orthographic projection, an fStop without a
-// focus distance, clippingPlanes.
+// focus distance, clippingPlanes. Refused (an error naming the prim and
+// the attribute, and nothing is rendered through it; the render thread
+// samples nothing): a camera whose values take no picture, as the core's
+// camera record has them (Scene/CameraFaults.h: a focalLength, aperture,
+// aperture offset, clippingRange, fStop or focusDistance that is not
+// finite or out of range, a transform that is not finite or scales an axis
+// to nothing) or whose exposure or shutter is not finite. The fallbacks
+// above stay as they are: an fStop without a focusDistance above 0 renders
+// without depth of field, an fStop of 0 or below is no lens.
 
 #include "HdKsShutter.h"
 
@@ -66,4 +74,5 @@ private:
     std::shared_ptr<orvane::Camera> camera;
     HdKsShutter shutter;
     unsigned warned = 0; // the Warning bits given
+    std::string refusal; // why it takes no picture, as of its last sync; said once
 };

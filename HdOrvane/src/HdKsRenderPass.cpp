@@ -71,6 +71,8 @@ void FilmSize(const HdRenderPassState &state, int32_t &width, int32_t &height) {
 
 HdKsRenderPass::~HdKsRenderPass() = default;
 
+const std::map<std::string, std::string> &HdKsRenderPass::HydraAovNames() { return AovTable(); }
+
 std::string HdKsRenderPass::CoreAovName(const TfToken &hydraName) {
     const auto it = AovTable().find(hydraName.GetString());
     return it == AovTable().end() ? hydraName.GetString() : it->second;

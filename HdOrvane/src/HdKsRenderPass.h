@@ -6,6 +6,7 @@
 
 #include <pxr/imaging/hd/renderPass.h>
 
+#include <map>
 #include <string>
 
 class HdKsRenderPass : public PXR_NS::HdRenderPass {
@@ -18,6 +19,8 @@ public:
     // The core AOV name for a Hydra AOV name (the name itself when the table
     // has none).
     static std::string CoreAovName(const PXR_NS::TfToken &hydraName);
+    // Hydra's AOV names that the pass maps to core AOV names, with theirs.
+    static const std::map<std::string, std::string> &HydraAovNames();
 
 protected:
     void _Execute(const PXR_NS::HdRenderPassStateSharedPtr &state, const PXR_NS::TfTokenVector &renderTags) override;

@@ -99,6 +99,10 @@ public:
     // over), or 0 when its shutter closes before it opens (no exposure).
     // The render camera's scales the AOVs that carry light.
     std::unordered_map<std::string, float> cameraPictureScales;
+    // Why a camera takes no picture, by core id: its prim's first value out
+    // of range, naming the prim and the attribute (HdKsCamera.h). The
+    // render thread samples nothing through such a camera.
+    std::unordered_map<std::string, std::string> cameraRefusals;
     // The render camera's shutter, which the prims take their motion
     // samples over, and the prims whose samples move (HdKsShutter.h).
     HdKsShutterState shutter;

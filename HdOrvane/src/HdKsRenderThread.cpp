@@ -112,6 +112,11 @@ bool HdKsRenderThread::RenderStep() {
     return SamplingPath();
 }
 
+std::string HdKsRenderThread::CameraRefusal() const {
+    std::lock_guard<std::mutex> lock(refusedMutex);
+    return cameraRefusal;
+}
+
 std::vector<std::string> HdKsRenderThread::RefusedGeometry() const {
     std::lock_guard<std::mutex> lock(refusedMutex);
     return refused;
@@ -149,9 +154,21 @@ bool HdKsRenderThread::SetCoreCamera() {
         warnedNoCamera = true;
         return false;
     }
-    orvane::CameraParameters parameters = *camera;
-    if (renderFilmFit) parameters.cropAperture = *renderFilmFit;
-    core->SetCamera(&parameters);
+    // A camera that takes no picture is never rendered through, nor is the
+    // core's last camera in its place: nothing is sampled.
+    const auto refused = state.cameraRefusals.find(camera->name);
+    std::string refusal = refused != state.cameraRefusals.end() ? refused->second : std::string();
+    if (refusal.empty()) {
+        orvane::CameraParameters parameters = *camera;
+        if (renderFilmFit) parameters.cropAperture = *renderFilmFit;
+        if (!core->SetCamera(&parameters))
+            refusal = "the camera " + camera->name + " cannot be rendered through (see the log above)";
+    }
+    {
+        std::lock_guard<std::mutex> lock(refusedMutex);
+        cameraRefusal = refusal;
+    }
+    if (!refusal.empty()) return false;
     const auto scale = state.cameraPictureScales.find(renderCameraName);
     core->SetExposureScale(scale == state.cameraPictureScales.end() ? 1.0f : scale->second);
     return true;

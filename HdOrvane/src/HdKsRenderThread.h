@@ -11,9 +11,10 @@
 // at all has nothing to sample: once its edits are applied the buffers are
 // cleared and count as complete, so that no earlier picture stays on show
 // as the current one, and the thread warns once that it holds nothing to
-// render. So has a scene without a camera, and one whose geometry the core
-// refused every piece of: the same empty, complete picture, not a run that
-// never ends.
+// render. So has a scene without a camera, one whose camera takes no
+// picture (its prim or the core refuses its values; never rendered through
+// another camera instead), and one whose geometry the core refused every
+// piece of: the same empty, complete picture, not a run that never ends.
 
 #include <orvane/compute/Vector.h>
 
@@ -58,13 +59,18 @@ public:
     bool RenderStep();
     // Whether the bound buffers show the empty picture of a scene in which
     // camera rays see nothing (no geometry and no light they see), without a
-    // camera, or whose geometry the core refused every piece of (the render
-    // is then complete although nothing was sampled).
+    // camera or with a refused one, or whose geometry the core refused every
+    // piece of (the render is then complete although nothing was sampled).
     bool ShowsEmptyScene() const { return emptyShown.load(); }
     // The ids of the meshes, curves and point sets the scene held when the
     // empty picture was last shown: none reached the picture, so the core
     // refused each (and said why); empty for a scene without geometry.
     std::vector<std::string> RefusedGeometry() const;
+    // Why the render camera took no picture at the last attempt to sample
+    // (the buffers then show the empty picture): the camera prim's refusal
+    // of its values, naming the prim and the attribute, or the core's;
+    // empty when it was used.
+    std::string CameraRefusal() const;
     // Copies the bound AOVs into their render buffers, each converted to its
     // buffer's format; the caller holds the render state's bufferMutex.
     void UpdateImage();
@@ -97,7 +103,8 @@ private:
     bool SamplingPath();
     // Sets the core camera from the scene, and the core's exposure scale
     // from the camera's; false (one warning per worker) when the scene holds no
-    // camera. The caller holds the scene mutex.
+    // camera, and false when the camera is refused (CameraRefusal). The
+    // caller holds the scene mutex.
     bool SetCoreCamera();
     void WriteImage();
     // Clears every bound buffer and marks it converged; the caller holds no
@@ -120,6 +127,7 @@ private:
     std::atomic<bool> emptyShown{false};
     mutable std::mutex refusedMutex;
     std::vector<std::string> refused; // under refusedMutex
+    std::string cameraRefusal;        // under refusedMutex
     // Core AOV names the core lacked at a refresh since its last Resize
     // (which alone builds its AOVs): asked for once and then skipped, so a
     // missing AOV is reported once rather than at every refresh. Used under

@@ -57,8 +57,18 @@ void CheckOutputPrefix(const std::string &prefix) {
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    if (!fs::is_directory(folder, ec)) {
+        // Where the path stops being one of folders: the folder itself, or
+        // the nearest part of it that is there.
+        fs::path there = folder;
+        while (!fs::exists(there, ec) && there.has_parent_path() && there.parent_path() != there)
+            there = there.parent_path();
+        if (fs::exists(there, ec) && !fs::is_directory(there, ec))
+            throw RenderError(there == folder ? "the output folder is not a folder: \"" + folder.string() + "\""
+                                              : "the output folder does not exist: \"" + folder.string() +
+                                                    "\" (\"" + there.string() + "\" is not a folder)");
         throw RenderError("the output folder does not exist: \"" + folder.string() + "\"");
+    }
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw RenderError("the output folder is not writable: \"" + folder.string() + "\"");
     for (const char *extension : {".exr", ".png"}) {
@@ -140,12 +150,9 @@ void ApplySettings(const RenderOptions &options, RenderSettings &settings) {
             else SetRenderSetting(settings, s.key, s.value);
         }
     } catch (const RenderSettingError &e) {
-        throw RenderError(e.what());
+        throw UsageError(e.what());
     }
-    // The EXR holds halves or full floats, nothing else.
-    if (settings.dataFormat != 16 && settings.dataFormat != 32)
-        throw RenderError("render setting \"dataFormat\" takes 16 (the EXR in half floats) or 32 (full floats), not " +
-                          std::to_string(settings.dataFormat));
+    if (const std::string problem = HostSettingProblem(settings); !problem.empty()) throw UsageError(problem);
 }
 
 ThreadLimit::ThreadLimit(int threads) {
@@ -366,6 +373,9 @@ int RenderMain(int argc, const char *const *argv, std::ostream &out, std::ostrea
     }
     try {
         RunRender(options, out, err, terminal);
+    } catch (const UsageError &e) {
+        err << "orvane-render: " << e.what() << std::endl;
+        return 2;
     } catch (const std::exception &e) {
         err << "orvane-render: " << e.what() << std::endl;
         return 1;

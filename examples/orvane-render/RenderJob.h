@@ -56,8 +56,10 @@ void CheckSceneFile(const std::string &path);
 // RenderError.
 void CheckOutputPrefix(const std::string &prefix);
 // Applies the --set and --settings options in their order. Throws
-// RenderError naming the file, line and setting of the first bad one, and
-// for a "dataFormat" other than 16 or 32 (the EXR's halves or floats).
+// UsageError naming the file, line and setting of the first bad one (a
+// settings file is named on the command line: its errors are the command
+// line's), and for what the host cannot write (HostSettingProblem). Hosts
+// apply them to fresh settings first, before the device starts.
 void ApplySettings(const RenderOptions &options, RenderSettings &settings);
 
 // Caps the worker threads for a run (at the processors the process may run
@@ -114,15 +116,17 @@ void WarnMissingAssets(const RenderCore &core, const RenderOptions &options, con
 std::unique_ptr<RenderCore> PrepareRender(const RenderOptions &options);
 
 // Runs the render. Throws RenderError for a missing or malformed scene, an
-// unwritable output folder, a bad settings file, an integrator this build
-// lacks, a device build or preparation that failed, or an image that could
-// not be written; no output file is left behind then. Checks what it can
-// (scene, output folder, settings files) before the device is started.
+// unwritable output folder, an integrator this build lacks, a device build
+// or preparation that failed, or an image that could not be written, and
+// UsageError for a bad settings file; no output file is left behind then.
+// Checks what it can (scene, output folder, settings files) before the
+// device is started.
 // `terminal`: `err` is a terminal, so progress is redrawn in place.
 RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::ostream &err, bool terminal = false);
 
 // The whole program: parses the arguments, runs, reports. Returns 0 on
-// success, 2 for a usage error, 1 for any other failure.
+// success, 2 for a usage error (found while parsing, or once the settings
+// files are read), 1 for any other failure.
 int RenderMain(int argc, const char *const *argv, std::ostream &out, std::ostream &err, bool terminal = false);
 
 } // namespace orvane::examples

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "Internal/AOVRequests.h"
 #include "Internal/RenderSettingNames.h"
 
 #include <charconv>
@@ -46,7 +47,14 @@ std::vector<std::string> SplitList(std::string_view option, std::string_view tex
 
 } // namespace
 
-RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
+std::string HostSettingProblem(const RenderSettings &settings) {
+    // The EXR holds halves or full floats, nothing else.
+    if (settings.dataFormat == 16 || settings.dataFormat == 32) return "";
+    return "render setting \"dataFormat\" takes 16 (the EXR in half floats) or 32 (full floats), not " +
+           std::to_string(settings.dataFormat);
+}
+
+RenderOptions ParseRenderOptions(int argc, const char *const *argv, bool hostChecksAovs) {
     RenderOptions o;
     bool haveScene = false;
     bool verbositySet = false;
@@ -113,6 +121,8 @@ RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
             try {
                 RenderSettings scratch; // checks name and value before any rendering
                 SetRenderSetting(scratch, s.key, s.value);
+                if (const std::string problem = HostSettingProblem(scratch); !problem.empty())
+                    throw UsageError("--set: " + problem);
             } catch (const RenderSettingError &e) {
                 throw UsageError(std::string("--set: ") + e.what());
             }
@@ -139,6 +149,13 @@ RenderOptions ParseRenderOptions(int argc, const char *const *argv) {
         }
     }
     if (!haveScene && !o.help) throw UsageError("no scene given");
+    if (!hostChecksAovs) {
+        try {
+            CheckAOVRequests(o.aovs);
+        } catch (const AOVRequestError &e) {
+            throw UsageError(std::string("--aovs: ") + e.what());
+        }
+    }
     return o;
 }
 
@@ -170,9 +187,12 @@ std::string RenderUsage(const RenderUsageHost &host) {
            "  --debug         print everything the core logs\n"
            "  --accept-partial render without what the scene's build had to leave out (a mesh over\n"
            "                  the memory budget) instead of failing; a warning names it\n"
-           "exit codes: 0 rendered and written, 1 the render or its output failed (also when the build\n"
-           "            left something out, unless --accept-partial, and when camera rays see nothing: no\n"
-           "            geometry, and no light they see such as a visible dome), 2 bad command line\n"
+           "exit codes: 0 rendered and written; 1 the render or its output failed (also when the build\n"
+           "            left something out, unless --accept-partial; when camera rays see nothing: no\n"
+           "            geometry, and no light they see such as a visible dome; and when the camera takes\n"
+           "            no picture, a value of it out of range); 2 a bad command line, refused before\n"
+           "            rendering: an unknown option, a bad value, a render setting of --set or of a\n"
+           "            --settings file refused, an AOV of --aovs that is none of the renderer's\n"
            "integrators (--integrator):\n"
            "  0  mega-kernel path tracer: one kernel follows each path from the camera to its end\n"
            "  1  wavefront path tracer: the same paths, stage by stage over blocks of pixels\n"
@@ -202,6 +222,18 @@ std::string RenderUsage(const RenderUsageHost &host) {
         std::snprintf(line, sizeof line, "  %-20s %-11s %s\n", s.name, kind.c_str(), s.meaning);
         text += line;
     }
+    text += "AOVs (--aovs; NAME_var and NAME_mse: the variance and mean squared error of NAME; NAME@N:\n"
+            "      the AOV at N times the render size in each direction):\n";
+    for (const AOVRequestName &a : AOVRequestNames()) {
+        char line[240];
+        std::snprintf(line, sizeof line, "  %-22s %s\n", a.name, a.meaning);
+        text += line;
+    }
+    text += "  and every light-path rule COMPONENTS_DEPTH[_GROUP]: COMPONENTS * (any) or one or more of\n"
+            "  diffuse, specular, transmission, sss, emission and volume joined by +; DEPTH * (any), i\n"
+            "  (indirect) or d (direct); GROUP * (any) or a light group of the scene (for instance\n"
+            "  diffuse+specular_i_*, *_d_key)\n" +
+            host.aovs;
     return text;
 }
 

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace orvane {
+class RenderSettings;
+}
+
 namespace orvane::examples {
 
 // A command line that cannot be run; the message says what is wrong.
@@ -54,10 +58,19 @@ inline constexpr int32_t kMaxDepth = 1024;
 inline constexpr int kMaxThreads = 4096;
 
 // Parses argv[1..argc-1]. Throws UsageError for an unknown option, a missing
-// or malformed value, a value out of range, no scene or more than one, and
-// for a --set naming an unknown render setting or a value of the wrong
-// kind (settings files are read when the render starts).
-RenderOptions ParseRenderOptions(int argc, const char *const *argv);
+// or malformed value, a value out of range, no scene or more than one, for
+// a --set naming an unknown render setting, a value of the wrong kind or
+// one the host cannot write (HostSettingProblem), and for an AOV of --aovs
+// that is no AOV of the renderer (Internal/AOVRequests.h), naming the
+// nearest ones. Settings files are read when the render starts. A host
+// whose scenes write AOVs of their own, or that takes names of its own,
+// passes `hostChecksAovs` and checks --aovs itself once the scene is open.
+RenderOptions ParseRenderOptions(int argc, const char *const *argv, bool hostChecksAovs = false);
+
+// Why the host cannot write what the settings ask, as a refusal names it:
+// a "dataFormat" other than 16 (the EXR in half floats) or 32 (full
+// floats). Empty when it can.
+std::string HostSettingProblem(const RenderSettings &settings);
 
 // The program and scene argument the usage names, and what a host of
 // another scene format adds: synopsis words (after the shared ones) and
@@ -67,10 +80,11 @@ struct RenderUsageHost {
     std::string scene = "<scene.kss>";
     std::string synopsis;
     std::string options;
+    std::string aovs; // lines after the AOV list: the names of a host's own
 };
 
 // The text printed for --help and after a usage error, with every render
-// setting --set takes.
+// setting --set takes and every AOV --aovs takes.
 std::string RenderUsage(const RenderUsageHost &host = {});
 
 // The output prefix the options ask for (the scene's stem when empty).

@@ -6,6 +6,7 @@
 #include <pxr/usd/usdGeom/pointInstancer.h>
 #include <pxr/usd/usdGeom/primvar.h>
 #include <pxr/usd/usdGeom/tokens.h>
+#include <pxr/usd/usdShade/shader.h>
 #include <pxr/usd/usdSkel/bindingAPI.h>
 #include <pxr/usd/usdSkel/blendShape.h>
 
@@ -145,6 +146,25 @@ std::string UsdImagingCannotTake(const UsdStageRefPtr &stage, UsdTimeCode time, 
         }
     }
     return {};
+}
+
+std::vector<std::string> CustomAovNames(const UsdStageRefPtr &stage) {
+    std::vector<std::string> names;
+    for (const UsdPrim &prim : stage->Traverse(UsdTraverseInstanceProxies())) {
+        const UsdShadeShader shader(prim);
+        TfToken id;
+        if (!shader || !shader.GetShaderId(&id) || id != "orv:aovs") continue;
+        for (const UsdShadeInput &input : shader.GetInputs()) {
+            if (input.GetBaseName().GetString().rfind("aov", 0) != 0) continue;
+            VtValue value;
+            if (!input.Get(&value)) continue;
+            const std::string name = value.IsHolding<std::string>() ? value.UncheckedGet<std::string>()
+                                     : value.IsHolding<TfToken>()   ? value.UncheckedGet<TfToken>().GetString()
+                                                                    : std::string();
+            if (!name.empty()) names.push_back(name);
+        }
+    }
+    return names;
 }
 
 } // namespace orvane::usd

@@ -45,4 +45,9 @@ std::string UsdImagingCannotTake(const PXR_NS::UsdStageRefPtr &stage, PXR_NS::Us
 std::vector<std::string> LeaveOutBlendShapesThatCannotApply(const PXR_NS::UsdStageRefPtr &stage,
                                                             const std::vector<PXR_NS::UsdTimeCode> &times);
 
+// The names of the custom AOVs the stage's materials may write: the "aov"
+// inputs ("aov1" to "aov8", as authored) of its shaders of the renderer's
+// AOV node ("orv:aovs"), instanced ones too.
+std::vector<std::string> CustomAovNames(const PXR_NS::UsdStageRefPtr &stage);
+
 } // namespace orvane::usd

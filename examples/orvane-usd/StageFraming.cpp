@@ -2,8 +2,11 @@
 
 #include <pxr/base/gf/bbox3d.h>
 #include <pxr/base/gf/rotation.h>
+#include <pxr/base/tf/stringUtils.h>
 #include <pxr/usd/usd/editContext.h>
+#include <pxr/usd/usd/primRange.h>
 #include <pxr/usd/usdGeom/bboxCache.h>
+#include <pxr/usd/usdGeom/boundable.h>
 #include <pxr/usd/usdGeom/camera.h>
 #include <pxr/usd/usdGeom/metrics.h>
 #include <pxr/usd/usdGeom/tokens.h>
@@ -21,16 +24,43 @@ namespace {
 // Room around the bound, so that its edges do not touch the picture's.
 constexpr double kMargin = 1.1;
 
+// The bound of the default and render purposes (what the delegate
+// renders), from authored extents where there are some.
+UsdGeomBBoxCache BoundCache(UsdTimeCode time) {
+    return UsdGeomBBoxCache(time, {UsdGeomTokens->default_, UsdGeomTokens->render}, /*useExtentsHint=*/true);
+}
+
+bool Finite(const GfRange3d &range) {
+    const GfVec3d center = range.GetMidpoint(), size = range.GetSize();
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(center[axis]) || !std::isfinite(size[axis])) return false;
+    return true;
+}
+
+// Why the bound at `time` cannot be framed: not finite, naming the first
+// boundable prim (in traversal order) whose bound is not, or empty. (USD
+// leaves a bound that is not finite out of its parents' bounds: the
+// stage's is then empty, although a prim's is not.)
+std::string UnframeableBound(const UsdStageRefPtr &stage, UsdTimeCode time) {
+    UsdGeomBBoxCache cache = BoundCache(time);
+    for (const UsdPrim &prim : stage->Traverse(UsdTraverseInstanceProxies())) {
+        if (!prim.IsA<UsdGeomBoundable>()) continue;
+        const GfRange3d range = cache.ComputeWorldBound(prim).ComputeAlignedRange();
+        if (!range.IsEmpty() && !Finite(range))
+            return "its bound is not finite, as that of " + prim.GetPath().GetString() + " is not";
+    }
+    if (cache.ComputeWorldBound(stage->GetPseudoRoot()).ComputeAlignedRange().IsEmpty()) return "its bound is empty";
+    return "its bound is not finite";
+}
+
 } // namespace
 
 std::optional<StageFraming> FrameStageBound(const UsdStageRefPtr &stage, UsdTimeCode time, double aspect) {
-    UsdGeomBBoxCache cache(time, {UsdGeomTokens->default_, UsdGeomTokens->render}, /*useExtentsHint=*/true);
+    UsdGeomBBoxCache cache = BoundCache(time);
     const GfRange3d range = cache.ComputeWorldBound(stage->GetPseudoRoot()).ComputeAlignedRange();
-    if (range.IsEmpty()) return std::nullopt;
+    if (range.IsEmpty() || !Finite(range)) return std::nullopt;
     const GfVec3d center = range.GetMidpoint();
     const GfVec3d size = range.GetSize();
-    for (int axis = 0; axis < 3; ++axis)
-        if (!std::isfinite(center[axis]) || !std::isfinite(size[axis])) return std::nullopt;
 
     StageFraming framing;
     if (aspect > 0.0 && std::isfinite(aspect))
@@ -65,11 +95,18 @@ std::optional<StageFraming> FrameStageBound(const UsdStageRefPtr &stage, UsdTime
     return framing;
 }
 
-SdfPath DefineFramingCamera(const UsdStageRefPtr &stage, const std::vector<UsdTimeCode> &times, double aspect) {
+SdfPath DefineFramingCamera(const UsdStageRefPtr &stage, const std::vector<UsdTimeCode> &times, double aspect,
+                            std::string *why) {
     std::vector<StageFraming> framings;
     for (const UsdTimeCode &time : times) {
         const std::optional<StageFraming> framing = FrameStageBound(stage, time, aspect);
-        if (!framing) return SdfPath();
+        if (!framing) {
+            if (why) {
+                *why = UnframeableBound(stage, time);
+                if (times.size() > 1 && time.IsNumeric()) *why += " at time code " + TfStringify(time.GetValue());
+            }
+            return SdfPath();
+        }
         framings.push_back(*framing);
     }
     if (framings.empty()) return SdfPath();

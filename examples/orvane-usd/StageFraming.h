@@ -16,6 +16,7 @@
 #include <pxr/usd/usd/timeCode.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvane::usd {
@@ -29,7 +30,7 @@ struct StageFraming {
 };
 
 // The framing of the stage's bound at `time` for an image of that
-// aspect (width over height); none when the bound is empty.
+// aspect (width over height); none when the bound is empty or not finite.
 std::optional<StageFraming> FrameStageBound(const PXR_NS::UsdStageRefPtr &stage, PXR_NS::UsdTimeCode time,
                                             double aspect);
 
@@ -37,8 +38,11 @@ std::optional<StageFraming> FrameStageBound(const PXR_NS::UsdStageRefPtr &stage,
 // layers stay as they are) that frames the bound at each of `times`: with
 // one time its values are the attributes' defaults, with more a time
 // sample at each. Returns its path, or an empty path (and defines nothing)
-// when the bound is empty at one of the times.
+// when the bound cannot be framed at one of the times; `why` then says why:
+// "its bound is empty", or that it is not finite, naming the first prim
+// whose bound is not (a point at infinity), with the time when there are
+// several.
 PXR_NS::SdfPath DefineFramingCamera(const PXR_NS::UsdStageRefPtr &stage, const std::vector<PXR_NS::UsdTimeCode> &times,
-                                    double aspect);
+                                    double aspect, std::string *why = nullptr);
 
 } // namespace orvane::usd

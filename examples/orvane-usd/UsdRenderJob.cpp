@@ -9,11 +9,13 @@
 
 #include "HdKsPluginInfo.h"
 #include "HdKsRenderDelegate.h"
+#include "HdKsRenderPass.h"
 #include "HdKsRenderSettings.h"
 #include "HdKsRenderState.h"
 #include "HdKsRenderThread.h"
 #include "HdKsTokens.h"
 
+#include "Internal/AOVRequests.h"
 #include "Internal/RenderSettings.h"
 #include "RenderCore/RenderCore.h"
 
@@ -97,9 +99,10 @@ SdfPath RenderCamera(const UsdStageRefPtr &stage, const std::string &named, cons
         if (!first.IsEmpty()) return first;
         std::vector<UsdTimeCode> times;
         for (const Frame &frame : frames) times.push_back(frame.time);
-        const SdfPath framing = usd::DefineFramingCamera(stage, times, aspect);
+        std::string unframed;
+        const SdfPath framing = usd::DefineFramingCamera(stage, times, aspect, &unframed);
         if (framing.IsEmpty())
-            throw RenderError("the stage holds no camera, and nothing to frame with one: its bound is empty");
+            throw RenderError("the stage holds no camera, and nothing to frame with one: " + unframed);
         if (!quiet)
             err << kProgram << ": warning: the stage holds no camera; rendering through one that frames its bound, "
                 << (UsdGeomGetStageUpAxis(stage) == UsdGeomTokens->z ? "looking along +Y (the stage is Z-up)"
@@ -172,7 +175,23 @@ bool OptionValue(int argc, const char *const *argv, int &i, const std::string &n
     return true;
 }
 
+// Hydra's names of the renderer's AOVs, which the delegate's render pass
+// maps (HdKsRenderPass.h).
+std::vector<std::string> HydraAovNames() {
+    std::vector<std::string> names;
+    for (const auto &[hydra, core] : HdKsRenderPass::HydraAovNames()) names.push_back(hydra);
+    return names;
+}
+
 } // namespace
+
+void CheckUsdAovs(const std::vector<std::string> &aovs, const UsdStageRefPtr &stage) {
+    try {
+        CheckAOVRequests(aovs, usd::CustomAovNames(stage), HydraAovNames());
+    } catch (const AOVRequestError &e) {
+        throw UsageError(std::string("--aovs: ") + e.what());
+    }
+}
 
 UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv) {
     UsdRenderOptions options;
@@ -217,7 +236,7 @@ UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv) {
         }
         rest.push_back(argv[i]);
     }
-    options.render = ParseRenderOptions(int(rest.size()), rest.data());
+    options.render = ParseRenderOptions(int(rest.size()), rest.data(), /*hostChecksAovs=*/true);
     for (const RenderOptions::Setting &setting : options.render.settings)
         if (setting.file.empty() && setting.key == kHostOwnedSetting)
             throw UsageError(std::string("--set ") + kHostOwnedSetting + ": " + kHostOwnedReason);
@@ -243,6 +262,16 @@ std::string UsdRenderUsage() {
         "  --set subdivisionLevel=N\n"
         "                  refinement of the stage's subdivision meshes, 0 (their control cages) to 15\n"
         "                  (default 2)\n";
+    host.aovs = "  and the custom AOVs of the stage's materials (the aov inputs of their orv:aovs shaders);\n"
+                "  and Hydra's names of the AOVs above:\n ";
+    size_t column = 1;
+    for (const auto &[hydra, core] : HdKsRenderPass::HydraAovNames()) {
+        const std::string entry = " " + hydra + " (" + core + ")";
+        if (column + entry.size() > 96) host.aovs += "\n ", column = 1;
+        host.aovs += entry;
+        column += entry.size();
+    }
+    host.aovs += "\n";
     return RenderUsage(host);
 }
 
@@ -261,9 +290,10 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         RenderSettings scratch; // settings files are checked before the device starts
         ApplySettings(options, scratch);
         if (!scratch.kindOf(kHostOwnedSetting).empty())
-            throw RenderError(std::string("a settings file sets \"") + kHostOwnedSetting + "\": " + kHostOwnedReason);
+            throw UsageError(std::string("a settings file sets \"") + kHostOwnedSetting + "\": " + kHostOwnedReason);
     }
     const UsdStageRefPtr stage = OpenStage(options.scenePath);
+    CheckUsdAovs(options.aovs, stage);
     const std::vector<Frame> frames = FramesToRender(stage, usdOptions.frames, prefix);
     for (const Frame &frame : frames) {
         CheckOutputPrefix(frame.prefix);
@@ -344,13 +374,16 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         // The render thread has ended; nothing samples while the files are made.
         delegate->Pause();
         progress.Finish(core.AccumulatedSamples(), std::chrono::duration<double>(Clock::now() - start).count());
+        // A camera that takes no picture has kept the render from starting.
+        const std::string atFrame = usdOptions.frames.timeCodes.empty() ? std::string() : " at frame " + number;
+        if (const std::string refusal = delegate->GetRenderThread()->CameraRefusal(); !refusal.empty())
+            throw RenderError(refusal + atFrame);
         // What the build left out fails the render (unless --accept-partial)
         // before an empty picture would say less.
         CheckMissingAssets(core, options);
         WarnMissingAssets(core, options, kProgram, err);
         if (delegate->GetRenderThread()->ShowsEmptyScene())
-            throw RenderError(EmptyStageMessage(delegate->GetRenderThread()->RefusedGeometry()) +
-                              (usdOptions.frames.timeCodes.empty() ? std::string() : " at frame " + number));
+            throw RenderError(EmptyStageMessage(delegate->GetRenderThread()->RefusedGeometry()) + atFrame);
         if (core.AccumulatedSamples() < options.samples)
             throw RenderError("the render stopped after " + std::to_string(core.AccumulatedSamples()) + " of " +
                               std::to_string(options.samples) + " samples (see the log above)");
@@ -376,6 +409,9 @@ int UsdRenderMain(int argc, const char *const *argv, std::ostream &out, std::ost
             // Every object of the run (stage, render index, delegate) is
             // gone when this returns, also when it throws.
             RunUsdRender(options, out, err, terminal);
+        } catch (const UsageError &e) {
+            err << kProgram << ": " << e.what() << std::endl;
+            status = 2;
         } catch (const std::exception &e) {
             err << kProgram << ": " << e.what() << std::endl;
             status = 1;

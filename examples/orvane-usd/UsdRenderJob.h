@@ -52,16 +52,25 @@ struct UsdRenderOptions {
 UsdRenderOptions ParseUsdRenderOptions(int argc, const char *const *argv);
 std::string UsdRenderUsage();
 
+// Throws UsageError naming each AOV of the list that orvane-usd cannot
+// render from the stage (Internal/AOVRequests.h): the renderer's AOV names
+// and Hydra's names of them (HdKsRenderPass.h), and the custom AOVs the
+// stage's materials write (StageChecks.h), are taken.
+void CheckUsdAovs(const std::vector<std::string> &aovs, const PXR_NS::UsdStageRefPtr &stage);
+
 // Runs the render of every frame, in order, and gives each frame's outcome.
 // Throws RenderError as RunRender does (also for a stage that USD cannot
-// open, a camera it lacks, a stage with neither camera nor anything to
-// frame, a stage without a mesh, and a settings file that sets "time");
-// the files of the frames before a failed one stay.
+// open, a camera it lacks or cannot render through, naming the prim and the
+// attribute at fault, a stage with neither camera nor anything to frame, and
+// a stage without a mesh), and UsageError as RunRender does and for a
+// settings file that sets "time" and an AOV CheckUsdAovs refuses; the files
+// of the frames before a failed one stay.
 std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &options, std::ostream &out, std::ostream &err,
                                         bool terminal = false);
 
 // The whole program: 0 rendered and written, 1 the render or its output
-// failed, 2 bad command line. Returns only once USD's detached work is done
+// failed, 2 bad command line (found while parsing, or once the settings
+// files and the stage are read). Returns only once USD's detached work is done
 // (usd::WaitForDetachedWork), so that the process may exit at once.
 int UsdRenderMain(int argc, const char *const *argv, std::ostream &out, std::ostream &err, bool terminal = false);
 

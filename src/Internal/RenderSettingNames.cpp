@@ -1,10 +1,10 @@
 #include "Internal/RenderSettingNames.h"
 
 #include "Internal/SettingsFile.h"
+#include "Internal/Utility/NearestNames.h"
 #include "Internal/Utility/StringUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -167,43 +167,13 @@ const std::vector<Entry> &Table() {
     return table;
 }
 
-std::string Lower(const std::string &s) {
-    std::string r = s;
-    for (char &c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
-size_t EditDistance(const std::string &a, const std::string &b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string UnknownName(const std::string &name) {
-    std::string message = "unknown render setting \"" + name + "\"";
-    const std::string lower = Lower(name);
-    // The known name within two edits (ignoring case), or whose start is
-    // within one edit of the whole misspelt name ("lightSamplr").
-    const char *closest = nullptr;
-    size_t best = 3;
-    for (const Entry &e : Table()) {
-        const std::string known = Lower(e.name.name);
-        size_t d = EditDistance(lower, known);
-        if (lower.size() >= 4 && known.size() > lower.size())
-            d = std::min(d, EditDistance(lower, known.substr(0, lower.size())) + 1);
-        if (d < best) best = d, closest = e.name.name;
-    }
-    if (closest != nullptr) message += " (did you mean \"" + std::string(closest) + "\"?)";
-    return message;
+    static const std::vector<std::string> known = [] {
+        std::vector<std::string> names;
+        for (const Entry &e : Table()) names.emplace_back(e.name.name);
+        return names;
+    }();
+    return "unknown render setting \"" + name + "\"" + DidYouMean(NearestNames(name, known, 1));
 }
 
 const char *KindName(Kind kind) {

@@ -11,6 +11,7 @@
 #include "RenderCore/Internal/PreparationSlot.h"
 #include "Scene/Textures/TextureCompression.h"
 #include "RenderCore/PostProcessor.h"
+#include "Scene/CameraFaults.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneStatistics.h"
 #include "Scene/ShaderGraph/ParameterBlock.h"
@@ -126,38 +127,6 @@ void RenderCore::RebuildAOVs(uint32_t w, uint32_t h) {
     if (integrator) integrator->Resize(device, compute::uint2{w, h}, table.varianceNeeded);
 }
 
-namespace {
-
-bool Finite(float v) noexcept { return std::isfinite(v); }
-bool Finite(compute::float2 v) noexcept { return Finite(v.x) && Finite(v.y); }
-bool Finite(compute::float3 v) noexcept { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-bool Finite(compute::float4 v) noexcept { return Finite(v.x) && Finite(v.y) && Finite(v.z) && Finite(v.w); }
-
-// The first field of a camera that no camera can have: a NaN anywhere, an
-// infinite position, direction, focal length, film size or frame (the far
-// clipping plane and the focus distance may be infinite). Null when there is
-// none.
-const char *NonFiniteCameraField(const CameraParameters &c) noexcept {
-    for (int i = 0; i < 2; ++i) {
-        if (!Finite(c.position[i])) return "position";
-        if (!Finite(c.forward[i])) return "forward direction";
-        if (!Finite(c.right[i])) return "right direction";
-        if (!Finite(c.up[i])) return "up direction";
-    }
-    if (!Finite(c.focalLength)) return "focal length";
-    if (!Finite(c.apertureSize)) return "film size";
-    if (!Finite(c.filmOffset)) return "film offset";
-    if (!Finite(c.frame)) return "frame";
-    if (!Finite(c.radius)) return "radius";
-    if (!Finite(c.fstop)) return "f-stop";
-    if (!Finite(c.apertureDistance) || !Finite(c.apertureCurve)) return "aperture shape";
-    if (std::isnan(c.clippingPlanes.x) || std::isnan(c.clippingPlanes.y)) return "clipping planes";
-    if (std::isnan(c.focusDistance)) return "focus distance";
-    return nullptr;
-}
-
-} // namespace
-
 bool RenderCore::SetAOVs(const std::vector<std::string> &names) {
     for (const std::string &name : names)
         if (name.empty() || name.front() == '@') {
@@ -175,8 +144,9 @@ bool RenderCore::SetCamera(const void *parameters) {
     }
     CameraParameters given;
     std::memcpy(static_cast<void *>(&given), parameters, sizeof(CameraParameters));
-    if (const char *field = NonFiniteCameraField(given)) {
-        logger::error("RenderCore::SetCamera: the camera's {} is not finite; the camera stays as it was", field);
+    if (const CameraFault fault = FindCameraFault(given)) {
+        logger::error("RenderCore::SetCamera: the camera's {} {}; the camera stays as it was",
+                      CameraFieldName(fault.field), CameraFaultReason(fault.kind));
         return false;
     }
     *static_cast<CameraParameters *>(camera.get()) = given;

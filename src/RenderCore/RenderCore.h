@@ -105,9 +105,10 @@ public:
     // refused (the list is not taken); names no AOV has are left out by the
     // table, as before.
     bool SetAOVs(const std::vector<std::string> &names);
-    // Copies the 208-byte CameraParameters block at `parameters`. Refused:
-    // null, a NaN anywhere, an infinite position, direction, focal length,
-    // film size or frame.
+    // Copies the 208-byte CameraParameters block at `parameters`. Refused
+    // (logged, and the camera stays as it was): null, and a record that
+    // takes no picture (Scene/CameraFaults.h: a value that is not finite, a
+    // lens, film or clipping range out of range).
     bool SetCamera(const void *parameters);
     void SetIntegrator(INTEGRATOR_TYPE type);
     // The host's graph; neither owned nor freed. The sums the previous

@@ -57,6 +57,14 @@ void ExpectOutcome(bool succeeded, const std::string &log, const char *error) {
     EXPECT_NE(log.find(error), std::string::npos) << "the error does not say \"" << error << "\"; the log:\n" << log;
 }
 
+// SetCamera of a default camera changed by `change`.
+template <typename Change>
+bool SetCameraWith(RenderCore &core, Change change) {
+    CameraParameters camera;
+    change(camera);
+    return core.SetCamera(&camera);
+}
+
 class PublicEntryPoints : public test::RenderCoreTest {
 protected:
     // Prepares, samples four times and downloads the beauty.
@@ -127,6 +135,35 @@ TEST_F(PublicEntryPoints, RenderCoreStaysUsableAfterBadCalls) {
              return c.SetCamera(&camera);
          },
          "focus distance is not finite"},
+        // Values that take no picture, each in a camera otherwise the default.
+        {"camera of focal length 0", [](RenderCore &c) { return SetCameraWith(c, [](auto &k) { k.focalLength = 0; }); },
+         "the camera's focal length is not above 0"},
+        {"camera of a negative film width",
+         [](RenderCore &c) { return SetCameraWith(c, [](auto &k) { k.apertureSize.x = -1; }); },
+         "the camera's film width is not above 0"},
+        {"orthographic camera of film height 0",
+         [](RenderCore &c) {
+             return SetCameraWith(c, [](auto &k) {
+                 k.panorama = CAMERA_PROJECTION_ORTHOGRAPHIC;
+                 k.apertureSize.y = 0;
+             });
+         },
+         "the camera's film height is not above 0"},
+        {"camera whose near plane is behind it",
+         [](RenderCore &c) { return SetCameraWith(c, [](auto &k) { k.clippingPlanes.x = -1; }); },
+         "the camera's near clipping plane is below 0"},
+        {"camera whose far plane is its near one",
+         [](RenderCore &c) { return SetCameraWith(c, [](auto &k) { k.clippingPlanes = {2, 2}; }); },
+         "the camera's far clipping plane is not beyond the near one"},
+        {"camera of depth of field at f-stop 0",
+         [](RenderCore &c) { return SetCameraWith(c, [](auto &k) { k.depthOfField = 1, k.fstop = 0.0f; }); },
+         "the camera's f-stop is not above 0"},
+        {"camera of depth of field focused at 0",
+         [](RenderCore &c) { return SetCameraWith(c, [](auto &k) { k.depthOfField = 1, k.focusDistance = 0; }); },
+         "the camera's focus distance is not above 0"},
+        {"camera whose up direction has no length",
+         [](RenderCore &c) { return SetCameraWith(c, [](auto &k) { k.up[1] = {0, 0, 0}; }); },
+         "the camera's up direction has no length"},
         {"no progressive processor (no mistake)",
          [](RenderCore &c) {
              c.SetProgressiveProcessor(nullptr);

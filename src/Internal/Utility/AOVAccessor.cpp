@@ -35,6 +35,25 @@ std::optional<uint32_t> ComponentNumber(const std::string &name) {
     return it->second;
 }
 
+// The component bits of a rule's first token (one name, or a '+' list of
+// them); nothing, with `problem` set, when a name is no component.
+std::optional<uint32_t> ComponentBits(const std::string &token, std::string &problem) {
+    uint32_t bits = 0u;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = token.find('+', start);
+        const std::string name = token.substr(start, end == std::string::npos ? end : end - start);
+        const std::optional<uint32_t> n = ComponentNumber(name);
+        if (!n) {
+            problem = "'" + name + "' is no light-path component";
+            return std::nullopt;
+        }
+        bits |= 1u << (*n & 31u);
+        if (end == std::string::npos) return bits;
+        start = end + 1u;
+    }
+}
+
 } // namespace
 
 AOVAccessor::AOVAccessor(const DeviceResource *resource) : resource{resource} {
@@ -73,22 +92,14 @@ bool AOVAccessor::CompileRule(const std::string &text, const DeviceResource *res
         // One name, or a '+' list: a contribution carries exactly one
         // component bit, so a list takes a contribution of any listed
         // component (an overlap test), a single name an equality test.
-        uint32_t bits = 0u;
-        size_t start = 0;
-        for (;;) {
-            const size_t end = tokens[0].find('+', start);
-            const std::string name = tokens[0].substr(start, end == std::string::npos ? end : end - start);
-            const std::optional<uint32_t> n = ComponentNumber(name);
-            if (!n) return refuse("'" + name + "' is no light-path component");
-            bits |= 1u << (*n & 31u);
-            if (end == std::string::npos) break;
-            start = end + 1u;
-        }
+        std::string reason;
+        const std::optional<uint32_t> bits = ComponentBits(tokens[0], reason);
+        if (!bits) return refuse(std::move(reason));
         if (tokens[0].find('+') == std::string::npos) {
             out.mask |= 0xFFu;
-            out.value |= bits;
+            out.value |= *bits;
         } else {
-            out.anyComponents = bits;
+            out.anyComponents = *bits;
         }
     }
     if (tokens[1] != "*") {
@@ -104,6 +115,14 @@ bool AOVAccessor::CompileRule(const std::string &text, const DeviceResource *res
         out.value |= g->second << 9u;
     }
     return true;
+}
+
+std::string AOVAccessor::RuleFormProblem(const std::string &text) {
+    const std::vector<std::string> tokens = SplitRule(text);
+    if (text.size() < 2u || tokens.size() < 2u) return "a light-path rule has at least two parts joined by '_'";
+    std::string problem;
+    if (tokens[0] != "*") ComponentBits(tokens[0], problem);
+    return problem;
 }
 
 bool AOVAccessor::HasAOV(const std::string &name) const {

@@ -82,6 +82,10 @@ public:
     // the reason) an unknown component or light-group name.
     static bool CompileRule(const std::string &rule, const DeviceResource *resource, PathRule &out,
                             std::string *problem = nullptr);
+    // Why the text is no rule at all: fewer than two tokens, or a first
+    // token that names no component (the light group, a name of the
+    // scene's, is not checked here); empty for a rule of the grammar.
+    static std::string RuleFormProblem(const std::string &rule);
     // The path code of one contribution.
     static compute::uint PathCode(compute::uint component, bool indirect, compute::uint lightGroup) noexcept {
         return (1u << ((component - 1u) & 31u)) | (indirect ? 256u : 0u) | (lightGroup << 9u);

@@ -121,6 +121,9 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.kss", "--integrator", "5"}, "between"},
         {{"a.kss", "--out="}, "non-empty"},
         {{"a.kss", "--aovs", "albedo,,depth"}, "empty name"},
+        {{"a.kss", "--aovs", "normals,Depth,albedo"},
+         "--aovs: unknown AOV \"normals\" (did you mean \"normal\"?); unknown AOV \"Depth\" (did you mean \"depth\"?)"},
+        {{"a.kss", "--aovs=difuse_i_*"}, "(did you mean \"diffuse_i_*\""},
         {{"a.kss", "--threads", "0"}, "--threads must be at least 1, not 0"},
         {{"a.kss", "--threads", "-2"}, "--threads must be at least 1, not -2"},
         {{"a.kss", "--threads", "two"}, "whole number"},
@@ -140,6 +143,7 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.kss", "--set", "filterSizeFloat=nan"},
          "\"filterSizeFloat\" takes a number between 0 and 1000, not \"nan\""},
         {{"a.kss", "--set", "filterSizeFloat=inf"}, "\"filterSizeFloat\" takes a number between 0 and 1000"},
+        {{"a.kss", "--set", "dataFormat=8"}, "--set: render setting \"dataFormat\" takes 16 (the EXR in half floats)"},
         {{"a.kss", "--set", "CameraType=Fisheye"}, "\"CameraType\" takes one of ThinLens, Progressive"},
         {{"a.kss", "--set", "SubsurfaceWalker="}, "takes one of Uniform, Guided"},
         {{"a.kss", "--settings="}, "--settings needs a file"},
@@ -154,6 +158,33 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         } catch (const UsageError &e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
+    }
+}
+
+// Every AOV the help lists, and the light-path rule forms it gives, is taken
+// by --aovs as the help writes it.
+TEST(RenderOptions, TakesEveryAOVTheHelpLists) {
+    const std::string help = RenderUsage();
+    const size_t start = help.find("\nAOVs (--aovs");
+    const size_t end = help.find("\n  and every light-path rule", start);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const size_t list = help.find('\n', start + 1);
+    std::istringstream lines(help.substr(list, end - list));
+    std::string line, listed;
+    while (std::getline(lines, line)) {
+        if (line.size() < 3 || line[0] != ' ' || line[1] != ' ' || line[2] == ' ') continue;
+        std::string name = line.substr(2, line.find(' ', 2) - 2);
+        if (name == "debug_N") name = "debug_7";
+        listed += (listed.empty() ? "" : ",") + name;
+    }
+    for (const char *name : {"normal", "crypto_mat", "diffuse_d_*", "background", "tangent"})
+        EXPECT_NE(("," + listed + ",").find(std::string(",") + name + ","), std::string::npos) << name;
+    const std::string all = listed + ",diffuse+specular_i_*,*_*,specular_i_key,albedo_mse@2";
+    try {
+        Parse({"a.kss", "--aovs", all.c_str()});
+    } catch (const UsageError &e) {
+        ADD_FAILURE() << e.what();
     }
 }
 
@@ -601,6 +632,8 @@ TEST_F(RenderRun, LightCandidatesReachEveryLightSamplerTheRenderBuilds) {
     EXPECT_EQ(counts("4", {"--set", "lightCandidates=5", "--set", "CameraType=AreaRestir"}), Counts{5});
 }
 
+// A settings file is named on the command line: its errors are the command
+// line's (exit 2).
 TEST_F(RenderRun, ABadSettingsFileStopsTheRunBeforeRendering) {
     test::KnownValueIntegratorFactory factory;
     const std::string scene = Scene();
@@ -608,15 +641,17 @@ TEST_F(RenderRun, ABadSettingsFileStopsTheRunBeforeRendering) {
     const std::string misspelt = folder.Write("misspelt.ini", "depth = 4\n# fine so far\nadaptivSampling = true\n");
     const std::string wrongKind = folder.Write("kind.ini", "depth = 4.5\n");
     const std::string missing = folder.Path("missing.ini");
+    const std::string format = folder.Write("format.ini", "dataFormat = 8\n");
     const struct {
         std::string file, message;
     } cases[] = {
+        {format, "render setting \"dataFormat\" takes 16 (the EXR in half floats) or 32 (full floats), not 8"},
         {misspelt, misspelt + ":3: unknown render setting \"adaptivSampling\" (did you mean \"adaptiveSampling\"?)"},
         {wrongKind, wrongKind + ":1: render setting \"depth\" takes a whole number, not \"4.5\""},
         {missing, "cannot read the settings file \"" + missing + "\""},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(Run({scene.c_str(), "--settings", c.file.c_str(), "--out", prefix.c_str()}), 1) << c.file;
+        EXPECT_EQ(Run({scene.c_str(), "--settings", c.file.c_str(), "--out", prefix.c_str()}), 2) << c.file;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
     EXPECT_EQ(factory.log->compiles, 0) << "nothing was prepared";
@@ -696,12 +731,15 @@ TEST_F(RenderRun, AnUnusableOutputPrefixIsRefusedBeforeRendering) {
     std::filesystem::create_directories(out / "sub");
     std::filesystem::create_directory(out / "x.png");
     const std::string sub = (out / "sub").string() + "/", x = (out / "x").string(), dot = (out / ".").string();
+    const std::string file = folder.Write("afile", "");
     const struct {
         std::string prefix, message;
     } cases[] = {
         {sub, "the output prefix \"" + sub + "\" names a folder, not a file name"},
         {dot, "names a folder"},
         {x, "cannot write \"" + x + ".png\": it is a folder"},
+        {file + "/x", "the output folder is not a folder: \"" + file + "\""},
+        {file + "/sub/x", "the output folder does not exist: \"" + file + "/sub\" (\"" + file + "\" is not a folder)"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Run({scene.c_str(), "--spp", "1", "--out", c.prefix.c_str()}), 1) << c.prefix;

@@ -116,14 +116,37 @@ TEST(UsdFraming, AStageWithoutACameraIsFramedFromItsBoundUpAxisUp) {
     }
 }
 
+// A bound that is empty, or not finite (a point at infinity, which the
+// message names), frames nothing; with a camera the same stage renders.
 TEST(UsdFraming, AStageWithNothingToFrameIsAnError) {
-    const std::string stage = TempPath("scope.usda");
-    std::ofstream(stage) << "#usda 1.0\ndef Scope \"nothing\"\n{\n}\n";
-    const std::string prefix = TempPath("unframed");
-    const char *argv[] = {"orvane-usd", stage.c_str(), "--out", prefix.c_str()};
+    const std::string points = "def Points \"points\"\n{\n    point3f[] points = [(0, 0, 0), (inf, 0, 0)]\n"
+                               "    float[] widths = [0.1, 0.1]\n}\ndef DomeLight \"dome\"\n{\n}\n";
+    const struct {
+        const char *name;
+        std::string prims, message;
+    } cases[] = {
+        {"scope", "def Scope \"nothing\"\n{\n}\n", "nothing to frame with one: its bound is empty"},
+        {"infinite", points, "nothing to frame with one: its bound is not finite, as that of /points is not"},
+    };
+    for (const auto &c : cases) {
+        const std::string stage = TempPath(std::string(c.name) + ".usda");
+        std::ofstream(stage) << "#usda 1.0\n" << c.prims;
+        const std::string prefix = TempPath("unframed");
+        const char *argv[] = {"orvane-usd", stage.c_str(), "--width", "8", "--height", "8", "--out", prefix.c_str()};
+        std::ostringstream out, err;
+        EXPECT_EQ(UsdRenderMain(8, argv, out, err), 1) << c.name;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    const std::string framed = TempPath("infinite_camera.usda");
+    std::ofstream(framed) << "#usda 1.0\n"
+                          << points
+                          << "def Camera \"camera\"\n{\n    double3 xformOp:translate = (0, 0, 5)\n"
+                             "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
+    const std::string prefix = TempPath("framed");
+    const char *argv[] = {"orvane-usd", framed.c_str(), "--width", "8", "--height", "8", "--spp", "1",
+                          "--out", prefix.c_str()};
     std::ostringstream out, err;
-    EXPECT_EQ(UsdRenderMain(4, argv, out, err), 1);
-    EXPECT_NE(err.str().find("no camera, and nothing to frame"), std::string::npos) << err.str();
+    EXPECT_EQ(UsdRenderMain(10, argv, out, err), 0) << err.str();
 }
 
 } // namespace

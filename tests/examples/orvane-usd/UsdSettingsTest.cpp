@@ -53,9 +53,9 @@ TEST(UsdSettings, TheFrameTimeAndABadDataFormatAreRefused) {
         const char *message;
     } cases[] = {
         {{stage, "--set", "time=100"}, 2, "--frame N or --frames A:B"},
-        {{stage, "--settings", timeFile}, 1, "sets \"time\""},
-        {{stage, "--set", "dataFormat=8"}, 1, "\"dataFormat\" takes 16"},
-        {{stage, "--settings", formatFile}, 1, "\"dataFormat\" takes 16"},
+        {{stage, "--settings", timeFile}, 2, "sets \"time\""},
+        {{stage, "--set", "dataFormat=8"}, 2, "\"dataFormat\" takes 16"},
+        {{stage, "--settings", formatFile}, 2, "\"dataFormat\" takes 16"},
     };
     for (const auto &c : cases) {
         const std::string prefix = TempPath("refused");
