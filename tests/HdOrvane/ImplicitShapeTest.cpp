@@ -16,6 +16,7 @@
 #include "Support/HydraSession.h"
 #include "Support/PathBudget.h"
 #include "Support/PreviewStages.h"
+#include "Support/SaidOnce.h"
 
 #include "Internal/Support/LogCapture.h"
 #include "Scene/Mesh.h"
@@ -435,9 +436,7 @@ TEST_P(ImplicitShape, ASizeOfAnotherTypeIsDrawnAtTheSchemasFallbackWithAWarning)
                                 "drawn at the schema's fallback, 2",
                                 "plane /World/sheet: width is authored as float where the schema says double; it is "
                                 "drawn at the schema's fallback, 2"}) {
-        EXPECT_THAT(text, testing::HasSubstr(warning));
-        const size_t first = text.find(warning);
-        EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "once: " << warning;
+        EXPECT_TRUE(SaidOnce(text, warning));
     }
 }
 

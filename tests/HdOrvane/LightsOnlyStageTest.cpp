@@ -7,6 +7,7 @@
 
 #include "Support/EndToEndScene.h"
 #include "Support/HydraSession.h"
+#include "Support/SaidOnce.h"
 
 #include "Internal/Support/LogCapture.h"
 
@@ -91,11 +92,7 @@ TEST_P(LightsOnlyStage, AStageInWhichCameraRaysSeeNothingIsEmptyAndSaysSoOnce) {
         EXPECT_TRUE(session.Thread().RefusedGeometry().empty());
         EXPECT_EQ(session.Core().AccumulatedSamples(), 0u);
         for (const compute::float4 &p : HydraSession::Pixels(buffer)) ASSERT_EQ(p.x + p.y + p.z, 0.0f);
-        const std::string text = log.Text();
-        const std::string warning = "warning HdOrvane: the stage holds nothing to render";
-        const size_t first = text.find(warning);
-        EXPECT_NE(first, std::string::npos) << text;
-        EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "said more than once: " << text;
+        EXPECT_TRUE(SaidOnce(log.Text(), "warning HdOrvane: the stage holds nothing to render"));
     }
 }
 

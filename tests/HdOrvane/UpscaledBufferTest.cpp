@@ -7,6 +7,7 @@
 
 #include "Support/EndToEndScene.h"
 #include "Support/HydraSession.h"
+#include "Support/SaidOnce.h"
 
 #include "Internal/Support/LogCapture.h"
 
@@ -38,11 +39,7 @@ TEST_P(UpscaledBuffer, ShowsTheBeautyWithoutPostProcessingAndSaysSoOnce) {
         ASSERT_NEAR(p.y, 0.7f, 0.007f);
         ASSERT_NEAR(p.z, 1.0f, 0.01f);
     }
-    const std::string text = log.Text();
-    const std::string warning = "warning HdOrvane: the render setting \"upscale\" doubles the denoised image";
-    const size_t first = text.find(warning);
-    EXPECT_NE(first, std::string::npos) << text;
-    EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "said more than once: " << text;
+    EXPECT_TRUE(SaidOnce(log.Text(), "warning HdOrvane: the render setting \"upscale\" doubles the denoised image"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Population, UpscaledBuffer,

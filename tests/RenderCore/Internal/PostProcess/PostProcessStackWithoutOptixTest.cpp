@@ -6,6 +6,7 @@
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/Support/LogCapture.h"
 #include "RenderCore/Support/RenderCoreFixture.h"
+#include "Support/SaidOnce.h"
 #include "Internal/Support/SyntheticAOVs.h"
 
 #include <optix/OptixTestHooks.h>
@@ -53,10 +54,7 @@ TEST(PostProcessStackWithoutOptix, GoesOnUndenoisedAndNeverCallsTheTable) {
         for (uint32_t x = 0; x < 8; ++x)
             EXPECT_FLOAT_EQ(stack.OutputHandle()->read(compute::uint2{x, 1u}).x, 0.1f * float(x)) << "normalised";
     }
-    const std::string text = log.Text();
-    const size_t first = text.find("cannot initialize optix");
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_EQ(text.find("cannot initialize optix", first + 1), std::string::npos) << "said once";
+    EXPECT_TRUE(SaidOnce(log.Text(), "cannot initialize optix"));
     EXPECT_LE(optix_test::LoadAttempts() - attempts, 1u) << "the library is not tried again";
     EXPECT_EQ(optix_test::TableCalls(), 0u) << "nothing is called through an unfilled table";
     SharedKernels::Reset();
