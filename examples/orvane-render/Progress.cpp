@@ -66,6 +66,10 @@ void ProgressReporter::Update(uint32_t done, double elapsedSeconds) {
     out << linePrefix << Line(done, elapsedSeconds) << std::endl;
 }
 
+void ProgressReporter::Abandon() {
+    if (!quiet && terminal) out << "\r\x1b[K" << std::flush;
+}
+
 void ProgressReporter::Finish(uint32_t done, double elapsedSeconds) {
     if (quiet) return;
     if (terminal) out << "\r\x1b[K";

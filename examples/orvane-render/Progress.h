@@ -34,6 +34,9 @@ public:
     void Update(uint32_t done, double elapsedSeconds);
     // The closing line: samples, seconds and paths per second.
     void Finish(uint32_t done, double elapsedSeconds);
+    // For a render that did not take place: no closing line, and on a
+    // terminal the progress line erased, so that an error stands alone.
+    void Abandon();
 
 private:
     std::string Line(uint32_t done, double elapsedSeconds) const;

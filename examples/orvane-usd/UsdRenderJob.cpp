@@ -373,11 +373,13 @@ std::vector<RenderOutcome> RunUsdRender(const UsdRenderOptions &usdOptions, std:
         });
         // The render thread has ended; nothing samples while the files are made.
         delegate->Pause();
-        progress.Finish(core.AccumulatedSamples(), std::chrono::duration<double>(Clock::now() - start).count());
         // A camera that takes no picture has kept the render from starting.
         const std::string atFrame = usdOptions.frames.timeCodes.empty() ? std::string() : " at frame " + number;
-        if (const std::string refusal = delegate->GetRenderThread()->CameraRefusal(); !refusal.empty())
+        if (const std::string refusal = delegate->GetRenderThread()->CameraRefusal(); !refusal.empty()) {
+            progress.Abandon();
             throw RenderError(refusal + atFrame);
+        }
+        progress.Finish(core.AccumulatedSamples(), std::chrono::duration<double>(Clock::now() - start).count());
         // What the build left out fails the render (unless --accept-partial)
         // before an empty picture would say less.
         CheckMissingAssets(core, options);

@@ -62,6 +62,7 @@ TEST(UsdCameraValues, ACameraThatTakesNoPictureEndsTheRunNamingItsAttribute) {
             EXPECT_NE(errors.find(std::string("the camera /camera cannot be rendered through: its ") + c.fault),
                       std::string::npos)
                 << errors;
+            EXPECT_EQ(errors.find("orvane-usd: rendered "), std::string::npos) << "no render took place: " << errors;
             EXPECT_FALSE(std::filesystem::exists(prefix + ".exr"));
         }
     // The same stage with its values in range renders the sphere.
