@@ -1,5 +1,6 @@
 #include "Internal/AOVRequests.h"
 
+#include "Internal/AOVNames.h"
 #include "Internal/AOVTables.h"
 #include "Internal/Utility/AOVAccessor.h"
 #include "Internal/Utility/NearestNames.h"
