@@ -175,12 +175,12 @@ void HdKsCamera::Sync(HdSceneDelegate *delegate, HdRenderParam *renderParam, HdD
     else if (const orvane::CameraFault core = orvane::FindCameraFault(*camera)) fault = AttributeFault(core);
     if (fault.empty()) {
         state.cameraRefusals.erase(camera->name);
-        refusal.clear();
     } else {
+        // Said once for each fault, not at every sync that keeps it.
+        std::string &refusal = state.cameraRefusals[camera->name];
         const std::string message = "the camera " + id.GetString() + " cannot be rendered through: its " + fault;
         if (message != refusal) orvane::logger::error("HdOrvane: {}", message);
         refusal = message;
-        state.cameraRefusals[camera->name] = message;
     }
     *dirtyBits = Clean;
 }

@@ -74,5 +74,4 @@ private:
     std::shared_ptr<orvane::Camera> camera;
     HdKsShutter shutter;
     unsigned warned = 0; // the Warning bits given
-    std::string refusal; // why it takes no picture, as of its last sync; said once
 };

@@ -241,16 +241,6 @@ RenderOutcome RunRender(const RenderOptions &options, std::ostream &out, std::os
     return WriteRenderOutputs(*core, prefix, false, quiet, "orvane-render", out, err);
 }
 
-std::vector<std::string> PostProcessStages(const RenderSettings &settings) {
-    const PostProcessConfig &config = settings.postProcess;
-    std::vector<std::string> stages;
-    if (config.denoise) stages.emplace_back("denoise");
-    if (config.OutputScale() != 1u) stages.emplace_back("upscale");
-    if (config.bloom) stages.emplace_back("bloom");
-    if (config.lut) stages.emplace_back("lut");
-    return stages;
-}
-
 void WarnUnappliedPostProcessing(const RenderSettings &settings, const std::string &program, std::ostream &err,
                                  bool quiet) {
     const PostProcessConfig &config = settings.postProcess;
@@ -308,7 +298,7 @@ RenderOutcome WriteRenderOutputs(RenderCore &core, const std::string &prefix, bo
     // The EXR's beauty, for its mean, and the PNG's picture: that beauty, or
     // the stack's image of it when a stage of post-processing is on.
     const Picture beauty = TakeBeauty(core, false, filmRowsBottomUp);
-    outcome.postProcessing = PostProcessStages(core.GetRenderSettingInterface());
+    outcome.postProcessing = core.GetRenderSettingInterface().postProcess.Stages();
     const bool postProcessed = !outcome.postProcessing.empty();
     const Picture processed = postProcessed ? TakeBeauty(core, true, filmRowsBottomUp) : Picture{};
     const Picture &shown = postProcessed ? processed : beauty;

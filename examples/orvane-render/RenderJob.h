@@ -34,7 +34,7 @@ struct RenderOutcome {
     std::string pngPath;
     PixelMean beautyMean; // of the EXR's beauty
     // The stages of post-processing the PNG's picture went through
-    // (PostProcessStages), none when it is the EXR's beauty, and the
+    // (PostProcessConfig::Stages), none when it is the EXR's beauty, and the
     // picture's mean then.
     std::vector<std::string> postProcessing;
     PixelMean postProcessedMean;
@@ -74,10 +74,6 @@ public:
     ThreadLimit &operator=(const ThreadLimit &) = delete;
 };
 
-// The stages of post-processing that the settings switch on, which the PNG's
-// picture goes through, by their setting names in the order they run:
-// "denoise", "upscale" (with "denoise" only), "bloom", "lut".
-std::vector<std::string> PostProcessStages(const RenderSettings &settings);
 // What a render with these settings cannot apply of its post-processing,
 // said once by `program` on `err` before it renders (nothing when quiet):
 // "upscale" without "denoise".
@@ -87,7 +83,7 @@ void WarnUnappliedPostProcessing(const RenderSettings &settings, const std::stri
 // Writes <prefix>.exr (every AOV of the core as rendered, without
 // post-processing, full float; half with the setting "dataFormat" 16) and
 // <prefix>.png (the beauty, through the post-process stack when a stage of
-// PostProcessStages is on, whatever the backend: then twice the EXR's size
+// PostProcessConfig::Stages is on, whatever the backend: then twice the EXR's size
 // with "upscale"; tone-mapped), both or neither, and reports them as
 // `program` does (the files on `err`; on `out` the mean of the EXR's beauty
 // and, with post-processing, the mean of the PNG's picture on a line of its

@@ -226,7 +226,7 @@ std::string RenderUsage(const RenderUsageHost &host) {
             "      the AOV at N times the render size in each direction):\n";
     for (const AOVRequestName &a : AOVRequestNames()) {
         char line[240];
-        std::snprintf(line, sizeof line, "  %-22s %s\n", a.name, a.meaning);
+        std::snprintf(line, sizeof line, "  %-22s %s\n", a.name.c_str(), a.meaning.c_str());
         text += line;
     }
     text += "  and every light-path rule COMPONENTS_DEPTH[_GROUP]: COMPONENTS * (any) or one or more of\n"

@@ -1,5 +1,11 @@
 #include "Internal/AOVNames.h"
 
+#include "Internal/Utility/StringUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace orvane {
 
 const char *AOVName(FEATURE_AOV_TYPE type) {
@@ -27,6 +33,15 @@ bool IsFeatureAOV(const std::string &name) { return name_to_aov_type.find(name) 
 FEATURE_AOV_TYPE ParseAOVType(const std::string &name) {
     const auto it = name_to_aov_type.find(name);
     return it != name_to_aov_type.end() ? it->second : AOV_NOT_FEATURE;
+}
+
+std::string PerLightDebugAOV(uint32_t light) { return utility::Numbered(kPerLightDebugAOVPrefix, light); }
+
+bool IsPerLightDebugAOV(const std::string &name) {
+    const std::string_view prefix = kPerLightDebugAOVPrefix;
+    return name.size() > prefix.size() && name.starts_with(prefix) &&
+           std::all_of(name.begin() + long(prefix.size()), name.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "Internal/AOVTables.h"
 
+#include <cstdint>
 #include <string>
 
 namespace orvane {
@@ -29,5 +30,26 @@ bool IsFeatureAOV(const std::string &name);
 
 // The feature type of a name, AOV_NOT_FEATURE (12) for any other name.
 FEATURE_AOV_TYPE ParseAOVType(const std::string &name);
+
+// ---- the AOVs filled by name ----
+// Besides the feature AOVs and the light-path rules, the integrators and
+// post-processes fill these AOVs when a render registers them; they find
+// them, and hosts ask for them (Internal/AOVRequests.h), by these names.
+inline constexpr const char kTangentAOV[] = "tangent";          // the first hit's shading tangent
+inline constexpr const char kUvAOV[] = "uv";                    // its texture coordinates
+inline constexpr const char kBarycentricAOV[] = "bary";         // its barycentric coordinates
+inline constexpr const char kRayDirectionAOV[] = "rayDir";      // the camera ray's direction
+inline constexpr const char kFacingAOV[] = "facing";            // whether it is a back face
+inline constexpr const char kRoughnessAOV[] = "roughness";      // its specular roughness
+inline constexpr const char kDiffuseEmissionAOV[] = "diffuse_emission";
+inline constexpr const char kSpecularEmissionAOV[] = "specular_emission";
+inline constexpr const char kCausticsAOV[] = "caustics";        // the Markov-chain photon mappers'
+inline constexpr const char kFogAOV[] = "fog";                  // the fog post-process node's
+inline constexpr const char kAdaptiveDebugAOV[] = "debugAdaptive";
+// The H2D photon mapper's photons of one light: the prefix and the light's
+// index ("debug_0").
+inline constexpr const char kPerLightDebugAOVPrefix[] = "debug_";
+std::string PerLightDebugAOV(uint32_t light);
+bool IsPerLightDebugAOV(const std::string &name);
 
 } // namespace orvane

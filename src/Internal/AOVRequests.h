@@ -21,6 +21,7 @@
 // A host may take names of its own besides (Hydra's names of the renderer's
 // AOVs), as they stand.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,8 +29,8 @@
 namespace orvane {
 
 struct AOVRequestName {
-    const char *name;
-    const char *meaning; // one line for help texts
+    std::string name;
+    std::string meaning; // one line for help texts
 };
 
 // The names above, in the order of a help text.
@@ -40,6 +41,22 @@ class AOVRequestError : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
 };
+
+// One request taken apart, as the render core's AOV table registers it.
+struct AOVRequest {
+    std::string base;      // the request without its "@" part
+    std::string source;    // `base` without the statistic's suffix: the AOV the statistic is of
+    int32_t statistic = 0; // 0 none, 1 "_var" (variance), 2 "_mse" (mean squared error)
+    bool sized = false;    // the request has an "@" part
+    std::string size;      // the text after its "@" (N: an AOV of N times the render size; 0 the render size)
+};
+AOVRequest SplitAOVRequest(const std::string &request);
+
+// Why an AOV of that base name (AOVRequest::base) cannot have a size of
+// `factor` times the render's, after the request's name in a refusal; empty
+// when it can. A cryptomatte AOV has the render's size (its rank layers are
+// normalized by the render size's pixel weights).
+std::string AOVRequestSizeProblem(const std::string &base, uint32_t factor);
 
 // Throws AOVRequestError naming every request of the list that is none of
 // the above, with the nearest names it could have meant: a name unknown to

@@ -8,6 +8,15 @@
 
 namespace orvane {
 
+std::vector<std::string> PostProcessConfig::Stages() const {
+    std::vector<std::string> stages;
+    if (denoise) stages.emplace_back("denoise");
+    if (OutputScale() != 1u) stages.emplace_back("upscale");
+    if (bloom) stages.emplace_back("bloom");
+    if (lut) stages.emplace_back("lut");
+    return stages;
+}
+
 PostProcessConfig &PostProcessConfig::operator=(const PostProcessConfig &other) {
     if (this == &other) return *this;
     Configuration::operator=(other);

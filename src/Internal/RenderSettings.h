@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -52,6 +53,10 @@ public:
 
     // 2 when the denoiser writes an upscaled image, else 1.
     uint32_t OutputScale() const noexcept { return denoise && upscale ? 2u : 1u; }
+    // The stages the stack runs, by their setting names in the order they
+    // run: "denoise", "upscale" (with "denoise" only), "bloom", "lut"; none
+    // when the stack leaves the image as it is.
+    std::vector<std::string> Stages() const;
 };
 
 class RenderSettings : public Configuration {

@@ -3,7 +3,7 @@
 // sample count, the frame time and the cryptomatte descriptions as metadata.
 #include "RenderCore/ExrExport.h"
 
-#include "Internal/Records/DeviceResource.h"
+#include "Internal/AOVNames.h"
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 #include "RenderCore/RenderCore.h"
@@ -19,7 +19,7 @@ bool IsExportedAOV(const AOV &aov) { return !(aov.name.size() >= 4 && aov.name.f
 
 int ExrChannelCount(const AOV &aov) {
     if (aov.isCryptomatte || aov.name == "beauty") return 4;
-    if (aov.statistic != 0 || aov.name == "roughness" || aov.name == "depth") return 1;
+    if (aov.statistic != 0 || aov.name == kRoughnessAOV || aov.name == "depth") return 1;
     return 3;
 }
 

@@ -228,6 +228,10 @@ protected:
     // The AOV a download names, or null with an error logged for a null
     // destination or an unknown name; `call` names the download.
     const AOV *DownloadedAOV(const void *destination, const std::string &aovName, const char *call) const;
+    // Runs the post-process stack, brought in line with the current settings
+    // and size, on the AOV into its output image (converted to `target`),
+    // on the stream without waiting.
+    void ExecutePostProcessStack(const std::string &aovName, COLOR_SPACE target);
     // Runs the stack on the AOV and copies its output, exposed, into
     // `destination`; false, nothing written, when it made no image (logged
     // under `call`).

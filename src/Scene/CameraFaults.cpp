@@ -1,15 +1,16 @@
 #include "Scene/CameraFaults.h"
 
+#include <orvane/compute/Math.h>
+
 #include <cmath>
 
 namespace orvane {
 
 namespace {
 
-bool AllFinite(float v) noexcept { return std::isfinite(v); }
-bool AllFinite(compute::float3 v) noexcept { return AllFinite(v.x) && AllFinite(v.y) && AllFinite(v.z); }
-bool AllFinite(compute::float4 v) noexcept {
-    return AllFinite(v.x) && AllFinite(v.y) && AllFinite(v.z) && AllFinite(v.w);
+template <typename T>
+bool AllFinite(const T &v) noexcept {
+    return compute::all(compute::isfinite(v));
 }
 bool NoLength(compute::float3 v) noexcept { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 

@@ -58,8 +58,8 @@ TEST(AOVRequests, AnUnknownNameIsRefusedWithTheNearestNames) {
 TEST(AOVRequests, EveryListedNameAndEveryRuleFormIsTaken) {
     std::vector<std::string> taken;
     for (const AOVRequestName &n : AOVRequestNames()) {
-        EXPECT_STRNE(n.meaning, "") << n.name;
-        const std::string name = n.name == std::string("debug_N") ? "debug_3" : n.name;
+        EXPECT_NE(n.meaning, "") << n.name;
+        const std::string name = n.name == "debug_N" ? "debug_3" : n.name;
         taken.insert(taken.end(), {name, name + "_var", name + "_mse@2", name + "@0"});
         // The beauty and the cryptomattes have the render's size.
         if (name != "beauty" && name != "crypto_prim" && name != "crypto_mat") taken.push_back(name + "@2");

@@ -37,6 +37,9 @@ TEST(Math, VectorLayoutAndOperations) {
     EXPECT_TRUE(all(cross(a, b) == float3{-3, 6, -3}));
     EXPECT_TRUE(all(select(a, b, bool3{true, false, true}) == float3{4, 2, 6}));
     EXPECT_TRUE(any(isnan(float3{1, NAN, 0})));
+    EXPECT_TRUE(all(isfinite(float3{1, -2, 0})));
+    EXPECT_FALSE(all(isfinite(float4{1, INFINITY, 0, 0})));
+    EXPECT_FALSE(all(isfinite(float2{NAN, 0})));
     EXPECT_EQ(as<uint>(1.0f), 0x3F800000u);
     EXPECT_TRUE(all((uint3{7, 8, 9} >> 1u) == uint3{3, 4, 4}));
 }

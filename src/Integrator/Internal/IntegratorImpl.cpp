@@ -11,6 +11,7 @@
 #include "Integrator/Internal/Kernels/Film/VarianceKernels.h"
 #include "Integrator/Internal/LightSampler/LightBVHRISSampler.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
+#include "Internal/AOVNames.h"
 #include "Integrator/Internal/MaterialHandler/MaterialHandler.h"
 #include "Integrator/Internal/RayTracer/RayTracer.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
@@ -237,7 +238,7 @@ void IntegratorImpl::CompileVarianceShader(Device *device, const DeviceResource 
     if (useAdaptiveSampling) {
         adaptiveMinimumSample = static_cast<uint32_t>(std::max(0, options.minimumSample));
         adaptiveErrorThreshold = options.errorThreshold;
-        const auto debug = resource->film.aovs.find("debugAdaptive");
+        const auto debug = resource->film.aovs.find(kAdaptiveDebugAOV);
         const std::optional<uint64_t> debugOffset =
             debug == resource->film.aovs.end() ? std::nullopt : std::optional<uint64_t>{debug->second.offset};
         adaptiveShader =

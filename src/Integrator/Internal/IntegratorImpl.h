@@ -36,6 +36,7 @@ class GaussianSplatObjectSet;
 class InKernelProfiler;
 class LightSampler;
 class MaterialHandler;
+class PixelFilterSampler;
 class RayTracer;
 class Sampler;
 class SamplerState;
@@ -126,9 +127,11 @@ public:
     const std::shared_ptr<PassShader> &HairShader() const noexcept { return hairShader; }
 
     // ---- film services used by the per-pass kernels (defined with the film) ----
-    // Kernel side: the camera sample's sub-pixel offset (x, y, in pixels) drawn
-    // from the pixel filter, and its weight (z), from two uniform numbers.
-    static compute::float3 ImportanceSampleFilter(FILM_FILTER_TYPE type, float width, compute::float2 u);
+    // The camera samples' pixel filter as a kernel records it: its bin table
+    // is built here, when the kernel is built, and the kernel captures the
+    // sampler, whose Sample draws each camera sample's sub-pixel offset (x, y,
+    // in pixels) and weight (z) from two uniform numbers.
+    static PixelFilterSampler ImportanceSampleFilter(FILM_FILTER_TYPE type, float width);
     // Kernel side: the auxiliary AOVs ("motion_vector", "ao", the cryptomatte
     // and custom AOVs) of one camera sample; nothing for a converged pixel
     // with adaptive sampling on. `time` is present exactly with motion blur.

@@ -2,6 +2,7 @@
 
 #include "Internal/Logger.h"
 #include "Internal/AOVNames.h"
+#include "Internal/AOVRequests.h"
 #include "RenderCore/PostProcessor.h"
 #include "Internal/RenderSettings.h"
 #include "Internal/SettingReads.h"
@@ -21,14 +22,9 @@ const char *const denoiserTrainingAOVs[] = {
 };
 
 struct PendingStatistic {
-    std::string name; // without its "@" part
+    AOVRequest request;
     int32_t statistic;
 };
-
-bool EndsWith(const std::string &s, const char *suffix) {
-    const size_t n = std::char_traits<char>::length(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
 
 class TableBuilder {
 public:
@@ -74,28 +70,20 @@ AOVTable BuildAOVTable(std::vector<std::string> &requested, const RenderSettings
 
     std::vector<PendingStatistic> pending;
     for (const std::string &request : requested) {
-        std::string name = request;
-        uint32_t w = 0u, h = 0u;
-        if (const size_t at = request.find('@'); at != std::string::npos) {
-            const uint32_t factor = static_cast<uint32_t>(std::stoul(request.substr(at + 1)));
-            name = request.substr(0, at);
-            if (factor != 0u) w = factor * width, h = factor * height;
-        }
-        if (name.size() >= 5 && EndsWith(name, "_var")) {
-            pending.push_back({name, 1});
-            b.table.varianceNeeded = true;
-            continue;
-        }
-        if (name.size() >= 5 && EndsWith(name, "_mse")) {
-            pending.push_back({name, 2});
+        const AOVRequest parsed = SplitAOVRequest(request);
+        const std::string &name = parsed.base;
+        const uint32_t factor = parsed.sized ? static_cast<uint32_t>(std::stoul(parsed.size)) : 0u;
+        const uint32_t w = factor * width, h = factor * height;
+        if (parsed.statistic != 0) {
+            pending.push_back({parsed, parsed.statistic});
             b.table.varianceNeeded = true;
             continue;
         }
         if (IsFeatureAOV(name)) {
             const FEATURE_AOV_TYPE type = ParseAOVType(name);
             const bool cryptomatte = type == AOV_CRYPTO_PRIM || type == AOV_CRYPTO_MAT;
-            if (cryptomatte && w != 0u) {
-                logger::error("AOV \"{}\" refused: a cryptomatte AOV cannot have a resolution of its own", request);
+            if (const std::string problem = AOVRequestSizeProblem(name, factor); !problem.empty()) {
+                logger::error("AOV \"{}\" refused: {}", request, problem);
                 continue;
             }
             b.Register(AOVName(type),
@@ -112,10 +100,10 @@ AOVTable BuildAOVTable(std::vector<std::string> &requested, const RenderSettings
     }
 
     for (const PendingStatistic &entry : pending) {
-        const std::string source = AOVName(entry.name.substr(0, entry.name.size() - 4));
+        const std::string source = AOVName(entry.request.source);
         if (!b.Has(source)) continue;
         const uint32_t w = b.At(source).width, h = b.At(source).height;
-        const std::string name = AOVName(entry.name);
+        const std::string name = AOVName(entry.request.base);
         b.Register(name, AOV_NORMALIZATION::OWN_WEIGHT, false, "", w, h);
         const std::string aux = name + "_aux";
         if (!b.Has(aux)) b.Register(aux, AOV_NORMALIZATION::NONE, false, "", w, h);

@@ -33,10 +33,11 @@ struct AOVTable {
 
 // Builds the table for a width x height render. With the "DenoiserX" key on,
 // the fixed denoiser-training list is appended to `requested` (names it does
-// not hold yet). Throws std::invalid_argument or std::out_of_range for an "@"
-// factor that is no unsigned number; a cryptomatte request with a factor
-// other than 0 is refused (logged, not registered), since its rank layers
-// are normalized by the per-pixel weights of the render size.
+// not hold yet). Requests are taken apart by SplitAOVRequest
+// (Internal/AOVRequests.h). Throws std::invalid_argument or
+// std::out_of_range for an "@" factor that is no unsigned number; a request
+// AOVRequestSizeProblem refuses (a cryptomatte AOV at a size of its own) is
+// logged and not registered.
 AOVTable BuildAOVTable(std::vector<std::string> &requested, const RenderSettings &settings,
                        const PostProcessor *processor, uint32_t width, uint32_t height);
 

@@ -87,13 +87,16 @@ const AOV *RenderCore::DownloadedAOV(const void *destination, const std::string 
     return aov;
 }
 
-bool RenderCore::DownloadThroughStack(const AOV &aov, void *destination, const char *call) {
+void RenderCore::ExecutePostProcessStack(const std::string &aovName, COLOR_SPACE target) {
     // Brought in line with the current settings first, so that the output
     // has their size (GetAOVResolution's when DownloadPixels runs the stack).
     postProcessStack->Initialize(GetDeviceIdx(), *device, deviceResource.get(), width, height, settings->postProcess);
-    const COLOR_SPACE space = SourceColorSpace();
-    *stream << postProcessStack->Execute(stream.get(), deviceResource.get(), aov.name, accumulatedSamples, space,
-                                         space);
+    *stream << postProcessStack->Execute(stream.get(), deviceResource.get(), aovName, accumulatedSamples,
+                                         SourceColorSpace(), target);
+}
+
+bool RenderCore::DownloadThroughStack(const AOV &aov, void *destination, const char *call) {
+    ExecutePostProcessStack(aov.name, SourceColorSpace());
     Image<float> *output = postProcessStack->OutputHandle();
     if (!postProcessStack->Produced() || !output) {
         // Nothing was written: the host's buffer must not pass for an image.
@@ -159,10 +162,8 @@ bool RenderCore::DownloadCryptomattePixels(void *destination, FEATURE_AOV_TYPE t
 }
 
 void RenderCore::PostProcessedImage(const std::string &aovName, void *, COLOR_SPACE target) {
-    postProcessStack->Initialize(GetDeviceIdx(), *device, deviceResource.get(), width, height, settings->postProcess);
-    *stream << postProcessStack->Execute(stream.get(), deviceResource.get(), aovName.empty() ? "beauty" : aovName,
-                                         accumulatedSamples, SourceColorSpace(), target)
-            << synchronize();
+    ExecutePostProcessStack(aovName.empty() ? "beauty" : aovName, target);
+    *stream << synchronize();
 }
 
 void *RenderCore::PostProcessOutput() const { return postProcessStack->OutputHandle(); }

@@ -26,7 +26,7 @@ PostProcessFog::PostProcessFog(std::string name) : PostProcessNode{std::move(nam
 PostProcessFog::~PostProcessFog() = default;
 
 void PostProcessFog::GetRequiredAOVs(std::unordered_set<std::string> &set) const {
-    set.insert("fog");
+    set.insert(kFogAOV);
     set.insert(AOVName(AOV_DEPTH));
 }
 
@@ -39,7 +39,7 @@ void PostProcessFog::Initialize(Device &device, const DeviceResource *resource, 
     workBuffer = device.create_buffer<float4>(n);
     const bool hasDepth = resource && resource->film.aovs.count(AOVName(AOV_DEPTH));
     if (!hasDepth) logger::warning("Fog feature requires depth buffer");
-    const auto fog = resource ? resource->film.aovs.find("fog") : DeviceResource::Map<AOV>::const_iterator{};
+    const auto fog = resource ? resource->film.aovs.find(kFogAOV) : DeviceResource::Map<AOV>::const_iterator{};
     const bool hasFog = resource && fog != resource->film.aovs.end();
     if (!hasFog) {
         // Its layer would have nowhere to go, and the composite would take

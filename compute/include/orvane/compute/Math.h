@@ -54,6 +54,7 @@ constexpr float degrees(float rad) noexcept { return rad * (180.0f / pi); }
 constexpr float sqr(float v) noexcept { return v * v; }
 inline bool isnan(float v) noexcept { return std::isnan(v); }
 inline bool isinf(float v) noexcept { return std::isinf(v); }
+inline bool isfinite(float v) noexcept { return std::isfinite(v); }
 inline float copysign(float a, float b) noexcept { return std::copysign(a, b); }
 inline float fma(float a, float b, float c) noexcept { return std::fma(a, b, c); }
 
@@ -128,6 +129,7 @@ ORVANE_VECTOR_UNARY_FN(radians, radians(x))
 ORVANE_VECTOR_UNARY_FN(degrees, degrees(x))
 ORVANE_VECTOR_UNARY_FN(isnan, std::isnan(x))
 ORVANE_VECTOR_UNARY_FN(isinf, std::isinf(x))
+ORVANE_VECTOR_UNARY_FN(isfinite, std::isfinite(x))
 #undef ORVANE_VECTOR_UNARY_FN
 
 template <typename T, size_t N>

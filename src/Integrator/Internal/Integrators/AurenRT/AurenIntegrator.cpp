@@ -7,6 +7,7 @@
 #include "Integrator/Internal/BSDF/StandardSurfaceBSDF.h"
 #include "Integrator/Internal/BSDF/VRayMtlBSDF.h"
 #include "Integrator/Internal/CameraModel/CameraModel.h"
+#include "Integrator/Internal/IntegratorImpl.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStreamlinePlugins.h"
 #include "Integrator/Internal/Integrators/AurenRT/SecondaryRayFiltering.h"
@@ -267,7 +268,7 @@ void AurenIntegrator::CompileShaders(Device &device, const DeviceResource *resou
     ctx->glossyFilter = options.glossyFilter;
     ctx->motionBlur = options.motionBlur;
     ctx->sampleSeed = options.seed.value_or(0u);
-    ctx->pixelFilter = PixelFilterSampler{options.filterType, options.filterSize};
+    ctx->pixelFilter = IntegratorImpl::ImportanceSampleFilter(options.filterType, options.filterSize);
     ctx->lightSampler = lightSampler.get();
     ctx->lcgSampler = lcgSampler.get();
     ctx->pmjSampler = pmjSampler.get();

@@ -2,6 +2,7 @@
 
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Film/AuxAOVPass.h"
+#include "Integrator/Internal/Kernels/Film/PixelFilter.h"
 #include "Integrator/Internal/Sampler/Sampler.h"
 #include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
@@ -34,7 +35,9 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
                 instance->BuildCustomAOVPlan(resource);
     // Everything the pass looks up by name is resolved here, once.
     auto pass = std::make_shared<const AuxAOVPass>(integrator, resource, *frozenOptions);
-    auto shader = device.compile<2>([pass, motionBlur, frozenOptions, resolution,
+    const PixelFilterSampler filter =
+        IntegratorImpl::ImportanceSampleFilter(frozenOptions->filterType, frozenOptions->filterSize);
+    auto shader = device.compile<2>([pass, motionBlur, frozenOptions, resolution, filter,
                                      lcgSampler = integrator.GetLCGSampler(),
                                      pathSampler = integrator.GetPathSampler(),
                                      cameraModel = integrator.GetCameraModel()](uint4 f, KernelCamera camera) {
@@ -42,13 +45,12 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
         const uint2 seeded = p + uint2{f.y, f.z};
         SamplerState lcg = lcgSampler->init(seeded, f.x << 10u, f.w);
         SamplerState path = pathSampler->init(seeded, f.x, f.w);
-        const float3 filter = IntegratorImpl::ImportanceSampleFilter(frozenOptions->filterType,
-                                                                     frozenOptions->filterSize, path.get2D());
+        const float3 offset = filter.Sample(path.get2D());
         const float2 size{static_cast<float>(resolution.x), static_cast<float>(resolution.y)};
         const float2 pixel{static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f};
-        const float2 raster = (pixel + float2{filter.x, filter.y}) / size;
+        const float2 raster = (pixel + float2{offset.x, offset.y}) / size;
         // The auxiliary pass is given half the filter offset.
-        const float2 film = (pixel + 0.5f * float2{filter.x, filter.y}) / size;
+        const float2 film = (pixel + 0.5f * float2{offset.x, offset.y}) / size;
         float3 origin{0.0f}, direction{0.0f};
         std::optional<float> time;
         // The sample starts no camera path: the camera's record of it is
@@ -63,7 +65,7 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildAuxAOVKernel(const IntegratorIm
             cameraModel->GenerateCameraRay(f.x, resolution, camera, path, raster, origin, direction, cameraPath);
         }
         // The camera weight is not used: the auxiliary AOVs carry the filter weight alone.
-        pass->Run(camera, lcg, film, p, origin, direction, filter.z, time);
+        pass->Run(camera, lcg, film, p, origin, direction, offset.z, time);
     });
     return std::make_shared<IntegratorImpl::PassShader>(std::move(shader));
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace orvane {
 
@@ -70,7 +69,7 @@ void GenerateFilterCDF(std::array<float2, 64> &table, float width) {
     }
 }
 
-PixelFilterSampler::PixelFilterSampler(FILM_FILTER_TYPE type, float width) : type{type}, width{width} {
+PixelFilterSampler::PixelFilterSampler(FILM_FILTER_TYPE type, float width) : width{width} {
     // Width 0, of either sign, and widths of no size: the pixel centre.
     if (!std::isfinite(width) || width == 0.0f) return;
     if (type == FILM_FILTER_BOX) {
@@ -93,13 +92,8 @@ PixelFilterSampler::PixelFilterSampler(FILM_FILTER_TYPE type, float width) : typ
     }
 }
 
-float3 IntegratorImpl::ImportanceSampleFilter(FILM_FILTER_TYPE type, float width, float2 u) {
-    // Kernels call this per sample with the same two host values; each
-    // thread keeps the last table it built, so there is no lock and no
-    // allocation per sample.
-    thread_local std::optional<PixelFilterSampler> cached;
-    if (!cached || cached->Type() != type || cached->Width() != width) cached.emplace(type, width);
-    return cached->Sample(u);
+PixelFilterSampler IntegratorImpl::ImportanceSampleFilter(FILM_FILTER_TYPE type, float width) {
+    return PixelFilterSampler{type, width};
 }
 
 } // namespace orvane

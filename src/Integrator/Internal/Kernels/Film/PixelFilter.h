@@ -54,9 +54,6 @@ class PixelFilterSampler {
 public:
     PixelFilterSampler(FILM_FILTER_TYPE type, float width);
 
-    FILM_FILTER_TYPE Type() const noexcept { return type; }
-    float Width() const noexcept { return width; }
-
     // (offset x, offset y, weight 1) from two uniform numbers.
     compute::float3 Sample(compute::float2 u) const noexcept {
         switch (shape) {
@@ -82,8 +79,7 @@ private:
         return -1.0f + static_cast<float>(k) * 0.125f + r * 0.125f;
     }
 
-    FILM_FILTER_TYPE type;
-    float width;
+    float width; // the box's side
     Shape shape = Shape::Point;
     // Running sum of the bin masses (cdf[i] the mass of bins 0 .. i-1,
     // cdf[16] = 1) and the reciprocal of each bin's mass (0 for none).

@@ -7,6 +7,7 @@
 #include "Integrator/Internal/CameraModel/CameraModel.h"
 #include "Integrator/Internal/Kernels/Path/ClippingRange.h"
 #include "Integrator/Internal/Kernels/Path/DepthRecord.h"
+#include "Integrator/Internal/Kernels/Film/PixelFilter.h"
 #include "Integrator/Internal/Kernels/Film/RadianceRecorder.h"
 #include "Integrator/Internal/Kernels/Hit/ShadingRecord.h"
 #include "Integrator/Internal/LightSampler/LightSampler.h"
@@ -63,8 +64,7 @@ struct HairPass {
     HairAOVs slots;
     bool motionBlur, lightingAvailable, overwriteRay;
     float glossyFilter, shadowBias, directClamp, indirectClamp;
-    FILM_FILTER_TYPE filterType;
-    float filterSize;
+    PixelFilterSampler filter; // the camera samples' places in their pixels
 };
 
 struct HairPath {
@@ -252,7 +252,7 @@ void RunHairPath(const HairPass &pass, uint4 frame, const KernelCamera &camera) 
     const uint2 seeded = pixel + uint2{frame.y, frame.z};
     HairPath path{pass.lcgSampler->init(seeded, frame.x << 10u, frame.w), pass.pathSampler->init(seeded, frame.x, frame.w)};
     path.pixelIndex = pixelIndex;
-    const float3 f = IntegratorImpl::ImportanceSampleFilter(pass.filterType, pass.filterSize, path.s1.get2D());
+    const float3 f = pass.filter.Sample(path.s1.get2D());
     path.weight = f.z;
     const float2 uv = (float2{static_cast<float>(pixel.x), static_cast<float>(pixel.y)} + float2{0.5f, 0.5f} +
                        float2{f.x, f.y}) /
@@ -338,9 +338,9 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl
     buffers.radiance = device.create_buffer<float4>(n);
 
     AOVAccessor aovs{resource};
-    HairAOVs slots{aovs.Find(AOVName(AOV_DEPTH)), aovs.Find("tangent"),        aovs.Find("uv"),
-                   aovs.Find("bary"),             aovs.Find("rayDir"),         aovs.Find("facing"),
-                   aovs.Find(AOVName(AOV_ALBEDO)), aovs.Find(AOVName(AOV_P)), aovs.Find(AOVName(AOV_NORMAL))};
+    HairAOVs slots{aovs.Find(AOVName(AOV_DEPTH)),  aovs.Find(kTangentAOV),      aovs.Find(kUvAOV),
+                   aovs.Find(kBarycentricAOV),       aovs.Find(kRayDirectionAOV), aovs.Find(kFacingAOV),
+                   aovs.Find(AOVName(AOV_ALBEDO)),   aovs.Find(AOVName(AOV_P)),   aovs.Find(AOVName(AOV_NORMAL))};
     const bool adaptive = options.adaptiveSampling;
     const LightSampler *lights = integrator.GetLightSampler();
     auto pass = std::make_shared<const HairPass>(HairPass{
@@ -350,8 +350,8 @@ std::shared_ptr<IntegratorImpl::PassShader> BuildHairKernel(const IntegratorImpl
         slots, options.motionBlur, lights != nullptr && lights->LightingAvailable(),
         integrator.GetRayTracer() != nullptr && integrator.GetRayTracer()->OverwriteRay(), options.glossyFilter,
         options.shadowBias, options.directClamp > 0.0f ? options.directClamp : kNoClamp,
-        options.indirectClamp > 0.0f ? options.indirectClamp : kNoClamp, options.filterType,
-        options.filterSize});
+        options.indirectClamp > 0.0f ? options.indirectClamp : kNoClamp,
+        IntegratorImpl::ImportanceSampleFilter(options.filterType, options.filterSize)});
     const bool empty = resource->geometry.accels.empty() || !resource->geometry.accels.front() ||
                        resource->geometry.accels.front()->size() == 0;
     auto shader = device.compile<2>([pass, empty](uint4 frame, KernelCamera camera) {

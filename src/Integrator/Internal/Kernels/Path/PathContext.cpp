@@ -30,17 +30,17 @@ PathAOVSlots FindSlots(const AOVAccessor &aovs) {
     s.beauty = aovs.Find("beauty");
     s.albedo = aovs.Find(AOVName(AOV_ALBEDO));
     s.background = aovs.Find("background");
-    s.diffuseEmission = aovs.Find("diffuse_emission");
-    s.specularEmission = aovs.Find("specular_emission");
+    s.diffuseEmission = aovs.Find(kDiffuseEmissionAOV);
+    s.specularEmission = aovs.Find(kSpecularEmissionAOV);
     s.depth = FeatureSlot(aovs, AOVName(AOV_DEPTH));
     s.albedoFeature = FeatureSlot(aovs, AOVName(AOV_ALBEDO));
-    s.tangent = FeatureSlot(aovs, "tangent");
-    s.uv = FeatureSlot(aovs, "uv");
-    s.bary = FeatureSlot(aovs, "bary");
-    s.rayDir = FeatureSlot(aovs, "rayDir");
-    s.facing = FeatureSlot(aovs, "facing");
+    s.tangent = FeatureSlot(aovs, kTangentAOV);
+    s.uv = FeatureSlot(aovs, kUvAOV);
+    s.bary = FeatureSlot(aovs, kBarycentricAOV);
+    s.rayDir = FeatureSlot(aovs, kRayDirectionAOV);
+    s.facing = FeatureSlot(aovs, kFacingAOV);
     s.p = FeatureSlot(aovs, AOVName(AOV_P));
-    s.roughness = FeatureSlot(aovs, "roughness");
+    s.roughness = FeatureSlot(aovs, kRoughnessAOV);
     s.normal = FeatureSlot(aovs, AOVName(AOV_NORMAL));
     return s;
 }
@@ -127,7 +127,7 @@ PathContext::PathContext(const IntegratorImpl &integrator, const DeviceResource 
     c.shadowBias = options.shadowBias;
     c.filterType = options.filterType;
     c.filterSize = options.filterSize;
-    pixelFilter = PixelFilterSampler{c.filterType, c.filterSize};
+    pixelFilter = IntegratorImpl::ImportanceSampleFilter(c.filterType, c.filterSize);
     opacityMaterials = OpacityMaterials{resource};
     c.opacity = opacityMaterials.Any() && materialHandler != nullptr;
     c.shadowRaysDrawNothing = visibilityTester != nullptr && visibilityTester->DrawsNothing() && volumeHandler == nullptr;

@@ -28,7 +28,7 @@ TEST(PixelFilterTest, BoxSpreadsOverASquareOfTheWidth) {
     };
     for (const Case &c : {Case{1.0f, {0.0f, 0.0f}, {-0.5f, -0.5f}}, Case{1.0f, {0.5f, 0.5f}, {0.0f, 0.0f}},
                           Case{2.0f, {0.75f, 0.25f}, {0.5f, -0.5f}}}) {
-        const float3 f = IntegratorImpl::ImportanceSampleFilter(FILM_FILTER_BOX, c.width, c.u);
+        const float3 f = IntegratorImpl::ImportanceSampleFilter(FILM_FILTER_BOX, c.width).Sample(c.u);
         EXPECT_FLOAT_EQ(f.x, c.offset.x);
         EXPECT_FLOAT_EQ(f.y, c.offset.y);
         EXPECT_EQ(f.z, 1.0f);
@@ -36,7 +36,8 @@ TEST(PixelFilterTest, BoxSpreadsOverASquareOfTheWidth) {
 }
 
 TEST(PixelFilterTest, OtherTypesSampleThePixelCentre) {
-    const float3 f = IntegratorImpl::ImportanceSampleFilter(static_cast<FILM_FILTER_TYPE>(3), 1.0f, float2{0.9f, 0.1f});
+    const float3 f =
+        IntegratorImpl::ImportanceSampleFilter(static_cast<FILM_FILTER_TYPE>(3), 1.0f).Sample(float2{0.9f, 0.1f});
     EXPECT_EQ(f.x, 0.0f);
     EXPECT_EQ(f.y, 0.0f);
     EXPECT_EQ(f.z, 1.0f);
@@ -59,13 +60,12 @@ TEST(PixelFilterTest, EveryWidthPlacesFiniteOffsetsWhereItsWidthSays) {
                           {1e-6f, 5e-7f, 0.125f},      {0.03f, 0.015f, 0.125f}, {1.0f, 0.5f, 1.0f},
                           {1000.0f, 500.0f, 1.0f},     {nan, 0.0f, 0.0f},     {inf, 0.0f, 0.0f}};
     const auto widest = [](FILM_FILTER_TYPE type, float width) {
-        const PixelFilterSampler sampler{type, width};
+        const PixelFilterSampler sampler = IntegratorImpl::ImportanceSampleFilter(type, width);
         float far = 0.0f;
         for (int i = 0; i < 256; ++i) {
             const float2 u{(i + 0.5f) / 256.0f, std::fmod(i * 0.618034f, 1.0f)};
             const float3 f = sampler.Sample(u);
-            const float3 cached = IntegratorImpl::ImportanceSampleFilter(type, width, u);
-            if (!std::isfinite(f.x) || !std::isfinite(f.y) || f.z != 1.0f || f.x != cached.x || f.y != cached.y)
+            if (!std::isfinite(f.x) || !std::isfinite(f.y) || f.z != 1.0f)
                 return std::numeric_limits<float>::infinity();
             far = std::max({far, std::abs(f.x), std::abs(f.y)});
         }
@@ -194,9 +194,10 @@ TEST(PixelFilterTest, OffsetHistogramsReproduceTheFilterShape) {
             for (size_t j = 0; j < kBins; ++j) expected[j] = 0.5 * bins[j / 2];
         }
         test::Uniform uniform{1234u + static_cast<uint64_t>(c.type) * 17u + static_cast<uint64_t>(c.width * 8.0f)};
+        const PixelFilterSampler sampler = IntegratorImpl::ImportanceSampleFilter(c.type, c.width);
         std::vector<uint64_t> hx(kBins, 0), hy(kBins, 0);
         for (uint64_t k = 0; k < kSamples; ++k) {
-            const float3 f = IntegratorImpl::ImportanceSampleFilter(c.type, c.width, float2{uniform.next(), uniform.next()});
+            const float3 f = sampler.Sample(float2{uniform.next(), uniform.next()});
             ASSERT_EQ(f.z, 1.0f);
             ASSERT_GE(f.x, -half);
             ASSERT_LE(f.x, half);

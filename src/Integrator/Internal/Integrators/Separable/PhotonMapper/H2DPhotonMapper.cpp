@@ -4,6 +4,7 @@
 
 #include "Integrator/Internal/LightSampler/LightSampler.h"
 #include "Integrator/Internal/Sampler/SamplerState.h"
+#include "Internal/AOVNames.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Utility/AOVAccessor.h"
 #include "Internal/Utility/Distributions/Distribution2D.h"
@@ -52,7 +53,7 @@ void H2DPhotonMapper::Compile(Device &device, const DeviceResource *resource, co
 
     auto slots = std::make_shared<DebugSlots>(resource);
     slots->sum = slots->aovs.Find("debug");
-    for (uint32_t l = 0; l < lightCount; ++l) slots->perLight.push_back(slots->aovs.Find("debug_" + std::to_string(l)));
+    for (uint32_t l = 0; l < lightCount; ++l) slots->perLight.push_back(slots->aovs.Find(PerLightDebugAOV(l)));
     debugSlots = slots;
 
     if (lightCount > 0u) {

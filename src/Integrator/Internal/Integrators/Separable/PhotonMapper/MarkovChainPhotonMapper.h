@@ -39,6 +39,7 @@
 
 #include "Integrator/Internal/Integrators/Separable/PhotonMapper/PhotonMapper.h"
 #include "Integrator/Internal/Sampler/MLTGenerator.h"
+#include "Internal/AOVNames.h"
 #include "Internal/Utility/AOVAccessor.h"
 
 #include <memory>
@@ -155,7 +156,7 @@ private:
         AOVAccessor aovs;
         AOVAccessor::Slot beauty, caustics;
         explicit ImageSlots(const DeviceResource *resource)
-            : aovs{resource}, beauty{aovs.Find("beauty")}, caustics{aovs.Find("caustics")} {}
+            : aovs{resource}, beauty{aovs.Find("beauty")}, caustics{aovs.Find(kCausticsAOV)} {}
     };
     std::shared_ptr<const ImageSlots> imageSlots;
 };
