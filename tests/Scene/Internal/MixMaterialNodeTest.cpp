@@ -150,6 +150,43 @@ TEST_P(MixMaterialNodeTest, OpacityIsTheBudgetedSum) {
     }
 }
 
+// A hit on a mix that lets light through stands with the probability of the
+// mix's opacity; the layer shaded there is chosen by its share of that
+// opacity, its budgeted weight times its opacity over their sum, so that a
+// layer the light passes is not shaded as well (a glass that lets the light
+// through after a rough bounce was chosen again and reflected nothing).
+TEST_P(MixMaterialNodeTest, ALayerThatLetsLightThroughIsChosenByItsShareOfTheOpacity) {
+    struct Case {
+        float weight1, weight4;
+        float3 opacity4; // layer 1 is opaque
+        double chance4;  // of layer 4 among the standing layers
+    } cases[] = {
+        {0.5f, 0.5f, {0.0f, 0.0f, 0.0f}, 0.0},                   // a glass after a rough bounce
+        {0.3f, 0.5f, {0.5f, 0.5f, 0.5f}, 0.25 / 0.55},
+        {0.3f, 0.5f, {0.5f, 0.25f, 0.0f}, 0.125 / 0.425},        // by the channels' mean
+        {0.7f, 0.5f, {1.0f, 1.0f, 0.25f}, 0.375 / 0.875},        // layer 1 gets what is left
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weight1 << " " << c.weight4 << " " << c.opacity4.z);
+        ShaderNode::ResetParameterBlock();
+        LinkTwoLayers();
+        mix->SetValue("weight_1", c.weight1, false);
+        mix->SetValue("weight_4", c.weight4, false);
+        material->Node("four")->SetValue("opacity", c.opacity4, false);
+        ASSERT_TRUE(material->OpacityShader());
+        const SurfaceRunner runner{material};
+        constexpr int kSamples = 2000;
+        int fours = 0;
+        for (int i = 0; i < kSamples; ++i) {
+            const SurfaceResult r = runner.Run(test::GridPoint(i % test::kGridPoints),
+                                               float2{(static_cast<float>(i) + 0.5f) / kSamples, 0.0f});
+            ASSERT_EQ(r.closure.coat, 1.0f) << "a standing hit always shades a layer";
+            if (r.closure.baseColor.x == 4.0f) ++fours;
+        }
+        EXPECT_NEAR(fours / static_cast<double>(kSamples), c.chance4, 1e-3);
+    }
+}
+
 // Mode 1: the chosen closure's weight becomes total / chosen weight.
 TEST_P(MixMaterialNodeTest, CompensationScalesTheChosenWeight) {
     LinkTwoLayers();
