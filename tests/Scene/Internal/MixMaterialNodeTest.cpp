@@ -39,6 +39,16 @@ protected:
         mix->SetValue("weight_4", 0.5f, false);
     }
 
+    // The same with other weights and layer 4 of opacity `opacity4`, in a
+    // fresh parameter block.
+    void LinkTwoLayers(float weight1, float weight4, float3 opacity4) {
+        ShaderNode::ResetParameterBlock();
+        LinkTwoLayers();
+        mix->SetValue("weight_1", weight1, false);
+        mix->SetValue("weight_4", weight4, false);
+        material->Node("four")->SetValue("opacity", opacity4, false);
+    }
+
     ShaderSettings settings;
     std::shared_ptr<GraphMaterial> material;
     GraphNode *mix = nullptr;
@@ -137,11 +147,7 @@ TEST_P(MixMaterialNodeTest, OpacityIsTheBudgetedSum) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.weight1 << " " << c.weight4 << " " << c.opacity4.x);
-        ShaderNode::ResetParameterBlock();
-        LinkTwoLayers();
-        mix->SetValue("weight_1", c.weight1, false);
-        mix->SetValue("weight_4", c.weight4, false);
-        material->Node("four")->SetValue("opacity", c.opacity4, false);
+        LinkTwoLayers(c.weight1, c.weight4, c.opacity4);
         const bool transparent = c.opacity4.x < 1.0f;
         EXPECT_EQ(material->OpacityShader(), transparent);
         const SurfaceRunner runner{material};
@@ -168,11 +174,7 @@ TEST_P(MixMaterialNodeTest, ALayerThatLetsLightThroughIsChosenByItsShareOfTheOpa
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.weight1 << " " << c.weight4 << " " << c.opacity4.z);
-        ShaderNode::ResetParameterBlock();
-        LinkTwoLayers();
-        mix->SetValue("weight_1", c.weight1, false);
-        mix->SetValue("weight_4", c.weight4, false);
-        material->Node("four")->SetValue("opacity", c.opacity4, false);
+        LinkTwoLayers(c.weight1, c.weight4, c.opacity4);
         ASSERT_TRUE(material->OpacityShader());
         const SurfaceRunner runner{material};
         constexpr int kSamples = 2000;
