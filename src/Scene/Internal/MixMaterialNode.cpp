@@ -49,18 +49,32 @@ void BudgetStep(const uint32_t *ops, const PlanLane &lane) {
     lane.Store(ops[3], w > 0.0f);
 }
 
-// ops: weight, budget left, opacity. A layer that is always opaque adds its
-// share of the budget.
+// ops: weight, budget left, share, opacity. A layer that is always opaque
+// adds its share of the budget.
 void OpaqueBudgetStep(const uint32_t *ops, const PlanLane &lane) {
     float4 &remaining = lane.Register(ops[1]);
     const float w = std::min(lane.Read<float>(ops[0]), remaining.x);
     remaining.x -= w;
-    if (w > 0.0f) lane.Store(ops[2], lane.Read<float3>(ops[2]) + float3{w, w, w});
+    if (w > 0.0f) {
+        lane.Store(ops[2], float3{w, w, w});
+        lane.Store(ops[3], lane.Read<float3>(ops[3]) + float3{w, w, w});
+    }
 }
 
-// ops: opacity, the layer's opacity, w
+// ops: share, the layer's opacity, w, opacity
 void AddScaledStep(const uint32_t *ops, const PlanLane &lane) {
-    lane.Store(ops[0], lane.Read<float3>(ops[0]) + lane.Read<float3>(ops[1]) * lane.Read<float>(ops[2]));
+    const float3 share = lane.Read<float3>(ops[1]) * lane.Read<float>(ops[2]);
+    lane.Store(ops[0], share);
+    lane.Store(ops[3], lane.Read<float3>(ops[3]) + share);
+}
+
+// ops: a layer's share of the opacity, the opacity, the layer's chance among
+// the standing layers (written): the share's part of the opacity, 0 where
+// nothing stands.
+void StandingChanceStep(const uint32_t *ops, const PlanLane &lane) {
+    const float3 share = lane.Read<float3>(ops[0]), opacity = lane.Read<float3>(ops[1]);
+    const float standing = opacity.x + opacity.y + opacity.z;
+    lane.Store(ops[2], standing > 0.0f ? (share.x + share.y + share.z) / standing : 0.0f);
 }
 
 template <size_t N>
@@ -145,8 +159,24 @@ Var<uint> MixMaterialNode::FillClosure(PlanBuilder &plan, Var<float2> u, Globals
         for (const Layer &layer : layers) ops.push_back(layer.weight);
         plan.Emit<&SumStep>(ops);
     }
+    // Where the mix lets light through (a layer's opacity, or a glass's
+    // after a rough bounce), the hit that stands was already drawn in
+    // proportion to the opacity: the layers are chosen by their shares of
+    // it, so that a layer the light passes is not shaded a second time (the
+    // glass of a lambert-and-glass mix, chosen again, reflected nothing and
+    // lost a tenth of the light).
+    std::vector<Layer> choice = layers;
+    const auto seesThrough = [&nodes](const Layer &layer) { return layer.surface->EvaluateOpacity(nodes); };
+    if (!compensate && std::any_of(layers.begin(), layers.end(), seesThrough)) {
+        const Var<float3> opacity = plan.New<float3>();
+        const std::vector<Var<float3>> shares = OpacityShares(plan, u, sg, nodes, layers, opacity);
+        for (size_t i = 0; i < layers.size(); ++i) {
+            choice[i].weight = plan.Temporary<float>();
+            plan.Emit<&StandingChanceStep>({shares[i], opacity, choice[i].weight});
+        }
+    }
     const Var<uint> result = plan.New<uint>(); // 0 when no layer is chosen
-    Choose(plan, u, layers, [&](const Layer &layer, Var<float2> sample) {
+    Choose(plan, u, choice, [&](const Layer &layer, Var<float2> sample) {
         const Var<uint> bsdf = layer.surface->FillClosure(plan, sample, sg, nodes);
         if (compensate) plan.Emit<&CompensatedChoiceStep>({bsdf, result, total, layer.weight});
         else plan.Emit<&AssignStep<uint>>({bsdf, result});
@@ -173,20 +203,30 @@ Var<float3> MixMaterialNode::EvaluateOpacity(PlanBuilder &plan, Var<float2> u, G
     if (layers.empty()) return plan.Constant(float3{});
 
     const Var<float3> opacity = plan.New<float3>();
+    OpacityShares(plan, u, sg, nodes, layers, opacity);
+    return opacity;
+}
+
+std::vector<Var<float3>> MixMaterialNode::OpacityShares(PlanBuilder &plan, Var<float2> u, GlobalsRef sg,
+                                                        const NodeMap &nodes, const std::vector<Layer> &layers,
+                                                        Var<float3> opacity) {
+    std::vector<Var<float3>> shares(layers.size());
     const Var<float> remaining = plan.Copy(plan.Constant(1.0f));
-    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-        if (!layer->surface->EvaluateOpacity(nodes)) {
-            plan.Emit<&OpaqueBudgetStep>({layer->weight, remaining, opacity});
+    for (size_t i = layers.size(); i-- > 0;) {
+        const Layer &layer = layers[i];
+        shares[i] = plan.New<float3>();
+        if (!layer.surface->EvaluateOpacity(nodes)) {
+            plan.Emit<&OpaqueBudgetStep>({layer.weight, remaining, shares[i], opacity});
             continue;
         }
         const Var<float> w = plan.Temporary<float>();
         const Var<bool> positive = plan.Temporary<bool>();
-        plan.Emit<&BudgetStep>({layer->weight, remaining, w, positive});
+        plan.Emit<&BudgetStep>({layer.weight, remaining, w, positive});
         PlanBuilder::Branch branch = plan.If(positive);
-        plan.Emit<&AddScaledStep>({opacity, layer->surface->EvaluateOpacity(plan, u, sg, nodes), w});
+        plan.Emit<&AddScaledStep>({shares[i], layer.surface->EvaluateOpacity(plan, u, sg, nodes), w, opacity});
         plan.EndIf(branch);
     }
-    return opacity;
+    return shares;
 }
 
 bool MixMaterialNode::EvaluateOpacity(const NodeMap &nodes) const {

@@ -10,7 +10,11 @@
 //
 // Opacity is the weighted sum of the layers' opacities, the weights clamped
 // by the budget left from the higher layers, so that it agrees with the
-// choice; a layer that is always opaque adds its weight.
+// choice; a layer that is always opaque adds its weight. Where a layer may
+// let light through, a hit that stands has already been drawn in proportion
+// to that opacity: "mode" 0 then chooses the layer by its share of the
+// opacity (its weight times its opacity over their sum), so that what a
+// layer lets through is not shaded as well.
 //
 // Which layers take part (linked to a surface; a link to a missing node or to
 // another kind of node is reported and counts as unlinked), "mode" and which
@@ -62,6 +66,13 @@ private:
     // the weights of the layers tried before it.
     template <typename Chosen>
     static void Choose(PlanBuilder &plan, Var<float2> u, const std::vector<Layer> &layers, Chosen chosen);
+    // Emits each layer's share of the mix's opacity, highest layer first: its
+    // weight clamped by the budget the higher layers left, times its opacity
+    // (the weight alone for a layer that is always opaque), each added to
+    // `opacity`; returns the shares in the order of `layers`.
+    static std::vector<Var<float3>> OpacityShares(PlanBuilder &plan, Var<float2> u, GlobalsRef sg,
+                                                  const NodeMap &nodes, const std::vector<Layer> &layers,
+                                                  Var<float3> opacity);
 };
 
 } // namespace orvane

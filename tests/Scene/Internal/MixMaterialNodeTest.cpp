@@ -39,6 +39,16 @@ protected:
         mix->SetValue("weight_4", 0.5f, false);
     }
 
+    // The same with other weights and layer 4 of opacity `opacity4`, in a
+    // fresh parameter block.
+    void LinkTwoLayers(float weight1, float weight4, float3 opacity4) {
+        ShaderNode::ResetParameterBlock();
+        LinkTwoLayers();
+        mix->SetValue("weight_1", weight1, false);
+        mix->SetValue("weight_4", weight4, false);
+        material->Node("four")->SetValue("opacity", opacity4, false);
+    }
+
     ShaderSettings settings;
     std::shared_ptr<GraphMaterial> material;
     GraphNode *mix = nullptr;
@@ -137,16 +147,45 @@ TEST_P(MixMaterialNodeTest, OpacityIsTheBudgetedSum) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.weight1 << " " << c.weight4 << " " << c.opacity4.x);
-        ShaderNode::ResetParameterBlock();
-        LinkTwoLayers();
-        mix->SetValue("weight_1", c.weight1, false);
-        mix->SetValue("weight_4", c.weight4, false);
-        material->Node("four")->SetValue("opacity", c.opacity4, false);
+        LinkTwoLayers(c.weight1, c.weight4, c.opacity4);
         const bool transparent = c.opacity4.x < 1.0f;
         EXPECT_EQ(material->OpacityShader(), transparent);
         const SurfaceRunner runner{material};
         const float3 o = runner.Run(test::GridPoint(1)).opacity;
         for (int k = 0; k < 3; ++k) EXPECT_TRUE(test::SameFloat(o[k], c.expected[k])) << k << ": " << o[k];
+    }
+}
+
+// A hit on a mix that lets light through stands with the probability of the
+// mix's opacity; the layer shaded there is chosen by its share of that
+// opacity, its budgeted weight times its opacity over their sum, so that a
+// layer the light passes is not shaded as well (a glass that lets the light
+// through after a rough bounce was chosen again and reflected nothing).
+TEST_P(MixMaterialNodeTest, ALayerThatLetsLightThroughIsChosenByItsShareOfTheOpacity) {
+    struct Case {
+        float weight1, weight4;
+        float3 opacity4; // layer 1 is opaque
+        double chance4;  // of layer 4 among the standing layers
+    } cases[] = {
+        {0.5f, 0.5f, {0.0f, 0.0f, 0.0f}, 0.0},                   // a glass after a rough bounce
+        {0.3f, 0.5f, {0.5f, 0.5f, 0.5f}, 0.25 / 0.55},
+        {0.3f, 0.5f, {0.5f, 0.25f, 0.0f}, 0.125 / 0.425},        // by the channels' mean
+        {0.7f, 0.5f, {1.0f, 1.0f, 0.25f}, 0.375 / 0.875},        // layer 1 gets what is left
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weight1 << " " << c.weight4 << " " << c.opacity4.z);
+        LinkTwoLayers(c.weight1, c.weight4, c.opacity4);
+        ASSERT_TRUE(material->OpacityShader());
+        const SurfaceRunner runner{material};
+        constexpr int kSamples = 2000;
+        int fours = 0;
+        for (int i = 0; i < kSamples; ++i) {
+            const SurfaceResult r = runner.Run(test::GridPoint(i % test::kGridPoints),
+                                               float2{(static_cast<float>(i) + 0.5f) / kSamples, 0.0f});
+            ASSERT_EQ(r.closure.coat, 1.0f) << "a standing hit always shades a layer";
+            if (r.closure.baseColor.x == 4.0f) ++fours;
+        }
+        EXPECT_NEAR(fours / static_cast<double>(kSamples), c.chance4, 1e-3);
     }
 }
 

@@ -131,8 +131,16 @@ inline float3 SubsurfaceWalkColor(const SurfaceClosure &c) noexcept {
 // anisotropy g (a fit over g of the single-scattering albedo that reproduces
 // the color as multiple-scattering albedo). alpha stays below 1; a radius
 // component of 0 gives sigma_t = 1e16 / (1 - g) there.
+//
+// The fit holds for g in [0, 1): below 0 its polynomials run away (alpha
+// fell to 0 at g = -0.5, and a white ball of g = -0.2 returned 27 % of its
+// light). A backward lobe takes the isotropic fit's albedo a0 as the reduced
+// albedo alpha (1 - g) / (1 - alpha g) of the walk, the similarity relation
+// that sigma_t's division by 1 - g rests on: alpha = a0 / (1 - g (1 - a0)).
 inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, float g, float3 &sigma_t,
                                   float3 &alpha) noexcept {
+    const bool backward = g < 0.0f;
+    const float fit = backward ? 0.0f : g;
     static constexpr float kA[8] = {1.8260524f, -1.2845106f, -1.7990463f, 9.1939325f,
                                     -22.821558f, 32.023487f, -23.626480f, 7.2106700f};
     static constexpr float kB[8] = {0.0f, 31.149158f, -201.84702f, 841.57599f,
@@ -145,17 +153,18 @@ inline void SubsurfaceAlbedoRemap(const float3 &albedo, const float3 &radius, fl
                                     -5576.6851f, 7116.6016f, -4763.5449f, 1303.5319f};
     static constexpr float kF[8] = {2.4060299f, -2.5181484f, 9.1849489f, -79.219170f,
                                     259.08286f, -403.61380f, 302.85712f, -87.437050f};
-    const float A = detail::Poly7(g, kA);
-    const float B = 4.9851117f + 0.12735596f * std::exp(detail::Poly7(g, kB));
-    const float C = detail::Poly7(g, kC);
-    const float D = detail::Poly7(g, kD);
-    const float E = 4.2319031f + 0.0031060395f * std::exp(detail::Poly7(g, kE));
-    const float F = detail::Poly7(g, kF);
+    const float A = detail::Poly7(fit, kA);
+    const float B = 4.9851117f + 0.12735596f * std::exp(detail::Poly7(fit, kB));
+    const float C = detail::Poly7(fit, kC);
+    const float D = detail::Poly7(fit, kD);
+    const float E = 4.2319031f + 0.0031060395f * std::exp(detail::Poly7(fit, kE));
+    const float F = detail::Poly7(fit, kF);
     for (int i = 0; i < 3; ++i) {
         const float x = albedo[i];
         const float blend = std::pow(x, 0.25f);
         float a = (1.0f - blend) * A * std::pow(std::atan(B * x), C) + blend * D * std::pow(std::atan(E * x), F);
-        alpha[i] = compute::clamp(a, 0.0f, 0.999999f);
+        a = compute::clamp(a, 0.0f, 0.999999f);
+        alpha[i] = backward ? a / (1.0f - g * (1.0f - a)) : a;
         sigma_t[i] = (1.0f / std::max(radius[i], 1e-16f)) / (1.0f - g);
     }
 }

@@ -3,8 +3,8 @@
 // rough surface, the light paths through near-mirror specular, refraction and
 // subsurface scattering are the ones that are hard to sample, so a
 // transformed closure is simplified in place: near-mirror specular is dropped
-// or roughened, refraction dropped and subsurface folded into diffuse. Coat
-// and sheen are left alone.
+// or roughened, refraction dropped and a solid's subsurface folded into
+// diffuse. Coat, sheen and a thin wall's diffuse transmission are left alone.
 //
 // x is the integrator's blend factor (1 keeps the specular roughness, 0
 // applies the full roughening); depth is the packed depth record, of which
@@ -34,14 +34,25 @@ inline void RegularizeSpecular(float x, uint32_t d, SurfaceClosure &closure) noe
 }
 } // namespace detail
 
-// Standard surface: subsurface is folded into diffuse on every rough path.
+// A solid's subsurface lobe folded into its diffuse one. A thin wall's
+// subsurface lobe is its diffuse transmission, as easy to sample as the
+// diffuse reflection: folded into it, the light that passes the wall was
+// reflected back instead (a thin-walled white ball kept what entered it, and
+// read 0.006 under the dome after a bounce).
+inline void FoldSolidSubsurface(SurfaceClosure &closure) noexcept {
+    if (!closure.solid) return;
+    closure.baseColor += closure.subsurfaceColor;
+    closure.subsurfaceColor = compute::float3{0.0f};
+}
+
+// Standard surface: a solid's subsurface is folded into diffuse on every
+// rough path.
 inline void RegularizeStandardSurfaceClosure(float x, const compute::uint4 &depth, SurfaceClosure &closure) noexcept {
     const uint32_t d = DepthRecord{depth}.rough_depth();
     if (d == 0) return;
     detail::RegularizeSpecular(x, d, closure);
     closure.transmissionColor = compute::float3{0.0f};
-    closure.baseColor += closure.subsurfaceColor;
-    closure.subsurfaceColor = compute::float3{0.0f};
+    FoldSolidSubsurface(closure);
 }
 
 // V-Ray style: subsurface is folded only for x < 0.8 on solid closures.
@@ -50,10 +61,7 @@ inline void RegularizeVRayClosure(float x, const compute::uint4 &depth, SurfaceC
     if (d == 0) return;
     detail::RegularizeSpecular(x, d, closure);
     closure.transmissionColor = compute::float3{0.0f};
-    if (x < 0.8f && closure.solid) {
-        closure.baseColor += closure.subsurfaceColor;
-        closure.subsurfaceColor = compute::float3{0.0f};
-    }
+    if (x < 0.8f) FoldSolidSubsurface(closure);
 }
 
 } // namespace orvane::bsdf

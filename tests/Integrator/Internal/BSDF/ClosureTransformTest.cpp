@@ -156,7 +156,7 @@ TEST(ClosureHelpers, SchlickLerpAndShadowTerm) {
 }
 
 TEST(SubsurfaceAlbedoRemap, AlphaBelowOneAndRadiusZero) {
-    for (float g : {0.0f, 0.3f, 0.6f}) {
+    for (float g : {-0.9f, -0.5f, -0.2f, 0.0f, 0.3f, 0.6f}) {
         float3 sigma, alpha;
         SubsurfaceAlbedoRemap(float3{0.1f, 0.5f, 0.9f}, float3{0.0f, 1.0f, 2.0f}, g, sigma, alpha);
         for (int i = 0; i < 3; ++i) {

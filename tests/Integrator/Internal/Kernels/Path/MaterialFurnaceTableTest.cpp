@@ -63,7 +63,54 @@ std::vector<FurnaceRow> LobeRows() {
 }
 
 // --- subsurface, thin walls and mixes ----------------------------------------
-std::vector<FurnaceRow> SubsurfaceAndMixRows() { return {}; }
+// A white subsurface ball: every channel walks a medium of albedo near 1.
+FurnaceBuilder WhiteSubsurface(float anisotropy, int thinWalled) {
+    return StandardSurface([=](GraphNode &node) {
+        node.SetValue("specular", 0.0f, false);
+        node.SetValue("subsurface", 1.0f, false);
+        node.SetValue("subsurface_color", float3{1.0f}, false);
+        node.SetValue("subsurface_scale", 0.5f, false);
+        node.SetValue("subsurface_anisotropy", anisotropy, false);
+        node.SetValue("thin_walled", thinWalled, false);
+    });
+}
+
+// A "mix_surface" "m" of a white lambert and a clear glass, half each; with
+// the glossy filter on (the default) the glass lets the light through after
+// a rough bounce, the lambert does not.
+void LambertAndGlassMix(MegaKernelRender &render) {
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("m");
+    GraphNode &mix = *material->CreateNode("mix_surface", "m_mix").get();
+    GraphNode &lambert = *material->CreateNode("lambert", "m_lambert").get();
+    lambert.SetValue("color", float3{1.0f}, false);
+    GraphNode &glass = *material->CreateNode("standard_surface", "m_glass").get();
+    glass.SetValue("base", 1.0f, false);
+    glass.SetValue("base_color", float3{1.0f}, false);
+    glass.SetValue("specular", 1.0f, false);
+    glass.SetValue("specular_roughness", 0.0f, false);
+    glass.SetValue("specular_IOR", 1.5f, false);
+    glass.SetValue("transmission", 1.0f, false);
+    material->ConnectNodes("m_mix", "layer_0", "m_lambert", "out");
+    material->ConnectNodes("m_mix", "layer_1", "m_glass", "out");
+    mix.SetValue("weight_0", 0.5f, false);
+    mix.SetValue("weight_1", 0.5f, false);
+    material->SetRoot("m_mix");
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddMaterial(std::move(material));
+}
+
+std::vector<FurnaceRow> SubsurfaceAndMixRows() {
+    return {
+        // The walk's phase function at backward anisotropies: the medium's
+        // albedo must still give back what the ball takes in.
+        {"white subsurface of anisotropy -0.9", WhiteSubsurface(-0.9f, 0), float3{1.0f}, 0.01f},
+        {"white subsurface of anisotropy -0.5", WhiteSubsurface(-0.5f, 0), float3{1.0f}, 0.01f},
+        {"white subsurface of anisotropy -0.2", WhiteSubsurface(-0.2f, 0), float3{1.0f}, 0.01f},
+        // A thin wall transmits diffusely after a rough bounce too.
+        {"white thin-walled subsurface", WhiteSubsurface(0.0f, 1), float3{1.0f}, 0.01f},
+        {"mix of white lambert and clear glass", LambertAndGlassMix, float3{1.0f}, 0.01f},
+    };
+}
 
 // --- emission and mixes' unfilled shares -------------------------------------
 std::vector<FurnaceRow> EmissionAndShareRows() { return {}; }
