@@ -1,11 +1,13 @@
-// BC7: a decoder of all eight modes and a mode-6 encoder.
+// BC7: a decoder of all eight modes and an encoder of modes 6 and 5.
 //
 // Mode 6 holds one subset with RGBA endpoints of 7 bits plus one p-bit per
 // endpoint (the p-bit is the low bit of all four channels of that endpoint)
 // and 4-bit indices, the anchor (texel 0) with its top index bit omitted.
 // The encoder fits the endpoints along the principal axis of the texels,
-// tries the four p-bit pairs, and refines the endpoints by least squares
-// from the chosen indices.
+// tries the four p-bit pairs (only the pair of the alpha's low bit when the
+// texels share one alpha), and refines the endpoints by least squares from
+// the chosen indices. A block of one color is written in mode 5 instead,
+// which holds every 8-bit color exactly.
 
 #include "BlockTables.h"
 
@@ -161,19 +163,27 @@ float assign_indices(Mode6 &m, const Texels &px, const float w[4]) noexcept {
     return total;
 }
 
+// A 7-bit endpoint of mode 5 as the decoder expands it to 8 bits.
+constexpr uint expand7(uint q) noexcept { return (q << 1) | (q >> 6); }
+
 uint quantize7(float v, uint p) noexcept {
     const float q = std::nearbyint((v - static_cast<float>(p)) * 0.5f);
     return static_cast<uint>(std::clamp(q, 0.0f, 127.0f));
 }
 
 // Best of the four p-bit pairs for float endpoints e (0..255 per channel).
-Mode6 fit_pbits(const float e[2][4], const Texels &px, const float w[4]) noexcept {
+// A block whose texels share one alpha (`alpha` 0..255; negative when they
+// do not) keeps it exactly: both endpoints take its low bit as their p-bit
+// and its high bits as their alpha, so every index reads it.
+Mode6 fit_pbits(const float e[2][4], const Texels &px, const float w[4], int alpha) noexcept {
     Mode6 best;
     for (uint p = 0; p < 4; ++p) {
         Mode6 m;
         m.p[0] = p & 1u, m.p[1] = p >> 1;
+        if (alpha >= 0 && (m.p[0] != static_cast<uint>(alpha & 1) || m.p[1] != m.p[0])) continue;
         for (uint k = 0; k < 2; ++k)
-            for (uint c = 0; c < 4; ++c) m.q[k][c] = quantize7(e[k][c], m.p[k]);
+            for (uint c = 0; c < 4; ++c)
+                m.q[k][c] = alpha >= 0 && c == 3u ? static_cast<uint>(alpha >> 1) : quantize7(e[k][c], m.p[k]);
         if (assign_indices(m, px, w) < best.error) best = m;
     }
     return best;
@@ -245,39 +255,40 @@ void principal_endpoints(const Texels &px, const float w[4], float e[2][4]) noex
     }
 }
 
-// A block of one color: for every p-bit pair and shared index, the best
-// endpoints per channel near the color. The p-bits and the index are shared
-// by the channels, so a few colors (pure red, for one) end one 8-bit step
-// away; most are exact.
-Mode6 constant_block(const std::array<float, 4> &color, const float w[4]) noexcept {
-    Mode6 best;
-    for (uint p = 0; p < 4; ++p) {
-        const uint p0 = p & 1u, p1 = p >> 1;
-        for (uint i = 0; i < 16; ++i) {
-            Mode6 m;
-            m.p[0] = p0, m.p[1] = p1;
-            float total = 0.0f;
-            for (uint c = 0; c < 4; ++c) {
-                const int target = static_cast<int>(color[c]);
-                int best_err = 1 << 30;
-                const int center = target / 2;
-                for (int q0 = std::max(center - 3, 0); q0 <= std::min(center + 3, 127); ++q0)
-                    for (int q1 = std::max(center - 3, 0); q1 <= std::min(center + 3, 127); ++q1) {
-                        const int v = internal::interpolate(2 * q0 + static_cast<int>(p0), 2 * q1 + static_cast<int>(p1),
-                                                          internal::weights4[i]);
-                        const int err = (v - target) * (v - target);
-                        if (err < best_err) best_err = err, m.q[0][c] = static_cast<uint>(q0), m.q[1][c] = static_cast<uint>(q1);
-                    }
-                total += w[c] * static_cast<float>(best_err);
-            }
-            if (total < best.error) {
-                m.error = total;
-                for (uint t = 0; t < 16; ++t) m.index[t] = i;
-                best = m;
-            }
-        }
+// A block of one color, in mode 5 (one subset, color endpoints of 7 bits,
+// alpha endpoints of 8, 2-bit color and alpha indices, no rotation): every
+// texel at color index 1 and alpha index 0, the alpha endpoints both the
+// alpha. Index 1 (weight 21) between two 7-bit endpoints reaches every 8-bit
+// value, so the block reads its color exactly, 0 and 255 included (mode 6's
+// p-bits, shared by the channels, cannot give 255 beside 0, so white of
+// alpha 0 or pure red would end a step away).
+void encode_constant_block(const uint8_t rgba[4], std::byte out[16]) noexcept {
+    uint q[3][2] = {};
+    for (uint c = 0; c < 3; ++c) {
+        const int v = rgba[c], centre = v / 2;
+        bool found = false;
+        for (int q0 = std::max(centre - 2, 0); q0 <= std::min(centre + 2, 127) && !found; ++q0)
+            for (int q1 = std::max(centre - 4, 0); q1 <= std::min(centre + 4, 127) && !found; ++q1)
+                if (internal::interpolate(static_cast<int>(expand7(static_cast<uint>(q0))),
+                                          static_cast<int>(expand7(static_cast<uint>(q1))),
+                                          internal::weights2[1]) == v) {
+                    q[c][0] = static_cast<uint>(q0), q[c][1] = static_cast<uint>(q1);
+                    found = true;
+                }
     }
-    return best;
+    internal::BitWriter bits;
+    bits.write(1u << 5, 6); // mode 5
+    bits.write(0u, 2);      // no rotation
+    for (uint c = 0; c < 3; ++c) {
+        bits.write(q[c][0], 7);
+        bits.write(q[c][1], 7);
+    }
+    bits.write(rgba[3], 8);
+    bits.write(rgba[3], 8);
+    // Color indices (the anchor's top bit omitted), then alpha indices.
+    for (uint t = 0; t < 16; ++t) bits.write(1u, t == 0 ? 1u : 2u);
+    for (uint t = 0; t < 16; ++t) bits.write(0u, t == 0 ? 1u : 2u);
+    bits.block().store(out);
 }
 
 } // namespace
@@ -293,19 +304,22 @@ void encode_bc7_block(const uint8_t rgba[64], float alpha_importance, std::byte 
     const float aw = std::isfinite(alpha_importance) ? std::max(alpha_importance, 0.0f) : 1.0f;
     const float w[4] = {1.0f, 1.0f, 1.0f, aw};
 
-    Mode6 best;
     if (constant) {
-        best = constant_block(px[0], w);
-    } else {
-        float e[2][4];
-        principal_endpoints(px, w, e);
-        best = fit_pbits(e, px, w);
-        for (int it = 0; it < 3; ++it) {
-            if (!refine(best, px, e)) break;
-            const Mode6 m = fit_pbits(e, px, w);
-            if (!(m.error < best.error)) break;
-            best = m;
-        }
+        encode_constant_block(rgba, out);
+        return;
+    }
+    bool uniform_alpha = true;
+    for (uint t = 0; t < 16; ++t) uniform_alpha = uniform_alpha && rgba[t * 4 + 3] == rgba[3];
+    const int alpha = uniform_alpha ? static_cast<int>(rgba[3]) : -1;
+    Mode6 best;
+    float e[2][4];
+    principal_endpoints(px, w, e);
+    best = fit_pbits(e, px, w, alpha);
+    for (int it = 0; it < 3; ++it) {
+        if (!refine(best, px, e)) break;
+        const Mode6 m = fit_pbits(e, px, w, alpha);
+        if (!(m.error < best.error)) break;
+        best = m;
     }
     // The anchor's top index bit is implied zero: swap the endpoints when it is set.
     if (best.index[0] >= 8u) {

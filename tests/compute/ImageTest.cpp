@@ -133,6 +133,43 @@ TEST(ComputeImage, TexelsRoundTripThroughEachStorage) {
     }
 }
 
+// The value v of an 8-bit texel reads v / 255 and of a 16-bit one v / 65535,
+// exactly (0 as 0, the largest as 1), read directly or sampled, filtered
+// between texels of one value too.
+TEST(ComputeImage, UnsignedTexelsReadTheirFractionExactly) {
+    Device device = cpu();
+    Stream stream = device.create_stream();
+    struct Case { PixelStorage storage; uint maximum, side; };
+    for (const Case c : {Case{PixelStorage::BYTE1, 255u, 16u}, Case{PixelStorage::SHORT1, 65535u, 256u}}) {
+        SCOPED_TRACE(to_string(c.storage));
+        std::vector<uint8_t> bytes;
+        for (uint v = 0; v <= c.maximum; ++v) {
+            bytes.push_back(static_cast<uint8_t>(v & 0xFFu));
+            if (c.maximum > 255u) bytes.push_back(static_cast<uint8_t>(v >> 8)); // little-endian
+        }
+        Image<float> image{c.storage, c.side, c.side};
+        stream << image.copy_from(bytes.data()) << synchronize();
+        const Tex2D point{image, TextureSampler::point_edge()};
+        uint wrong = 0;
+        for (uint v = 0; v <= c.maximum; ++v) {
+            const uint2 p{v % c.side, v / c.side};
+            const float expected = static_cast<float>(v) / static_cast<float>(c.maximum);
+            const float2 centre = (float2{float(p.x), float(p.y)} + 0.5f) / float(c.side);
+            wrong += image.read(p).x != expected || point.sample(centre).x != expected;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    // Bilinear blends of texels of 0 alone and of the largest value alone.
+    for (const uint8_t v : {uint8_t{0}, uint8_t{255}}) {
+        Image<float> image{PixelStorage::BYTE4, 4u, 4u};
+        const std::vector<uint8_t> bytes(64, v);
+        stream << image.copy_from(bytes.data()) << synchronize();
+        const Tex2D linear{image, TextureSampler::linear_point_repeat()};
+        for (const float2 uv : {float2{0.3f, 0.7f}, float2{0.01f, 0.99f}, float2{0.123f, 0.456f}})
+            EXPECT_TRUE(all(linear.sample(uv) == float4{v / 255.0f})) << int(v);
+    }
+}
+
 TEST(ComputeImage, IntegerImagesKeepSignsAndSaturate) {
     Image<int> ints{PixelStorage::BYTE4, 1u, 1u};
     ints.write(uint2{0, 0}, int4{-5, 300, -300, 127});

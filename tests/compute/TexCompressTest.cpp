@@ -155,13 +155,20 @@ TEST(TexCompress, ConstantColorsDecodeNearlyExactly) {
     Device device = cpu();
     Stream stream = device.create_stream();
     auto *ext = device.extension<TexCompressExt>();
-    // Every 8-bit value in every channel of BC7 (one block per color), and
-    // HDR values from tiny to the largest half for BC6H.
-    Image<float> ldr{PixelStorage::BYTE4, 4u, 4u * 256u};
-    for (uint y = 0; y < 4u * 256u; ++y)
+    // Every 8-bit value in every channel of BC7 (one block per color), then
+    // the ends beside each other (white of alpha 0, pure red, black, pure
+    // green of alpha 0), and HDR values from tiny to the largest half for
+    // BC6H.
+    const float4 ends[] = {{255, 255, 255, 0}, {255, 0, 0, 255}, {0, 0, 0, 255}, {0, 255, 0, 0}};
+    const uint colors = 256u + static_cast<uint>(std::size(ends));
+    Image<float> ldr{PixelStorage::BYTE4, 4u, 4u * colors};
+    for (uint y = 0; y < 4u * colors; ++y)
         for (uint x = 0; x < 4; ++x) {
             const uint c = y / 4u;
-            ldr.write(uint2{x, y}, float4{float(c), float(255u - c), float((c * 7u) % 256u), float((c * 13u + 5u) % 256u)} / 255.0f);
+            ldr.write(uint2{x, y}, (c < 256u ? float4{float(c), float(255u - c), float((c * 7u) % 256u),
+                                                      float((c * 13u + 5u) % 256u)}
+                                             : ends[c - 256u]) /
+                                       255.0f);
         }
     const float hdr_values[] = {0.0f, 1e-4f, 0.001f, 0.25f, 1.0f, 3.7f, 1000.0f, 60000.0f, 65504.0f};
     const uint n = static_cast<uint>(std::size(hdr_values));
@@ -178,11 +185,11 @@ TEST(TexCompress, ConstantColorsDecodeNearlyExactly) {
         float tolerance; // 8-bit formats: in [0, 1]; BC6H: in half-float steps
     };
     const Case cases[] = {
-        // Mode 6 shares its p-bits and index over the channels: some colors
-        // (pure red, say) are one 8-bit step away.
+        // BC7 reads every color of a block of one color exactly, 0 and 255
+        // beside each other too (alpha 0 must let everything through).
         // BC6H: exact but for the smallest values, whose half bits the
         // 10-bit endpoints near zero cannot all reach.
-        {PixelStorage::BC7, &ldr, 4, 1.0f / 255.0f}, {PixelStorage::BC6, &hdr, 3, 1.0f},
+        {PixelStorage::BC7, &ldr, 4, 0.0f}, {PixelStorage::BC6, &hdr, 3, 1.0f},
         {PixelStorage::BC4, &ldr, 1, 0.0f},          {PixelStorage::BC5, &ldr, 2, 0.0f},
         {PixelStorage::BC3, &ldr, 4, 4.0f / 255.0f}, {PixelStorage::BC1, &ldr, 3, 4.0f / 255.0f}, // 5:6:5 endpoints
     };
@@ -213,8 +220,33 @@ TEST(TexCompress, ConstantColorsDecodeNearlyExactly) {
                     worst = std::max(worst, d);
                 }
             }
-        EXPECT_LE(worst, c.tolerance + 1e-6f);
+        EXPECT_LE(worst, c.tolerance + (c.tolerance > 0.0f ? 1e-6f : 0.0f));
     }
+}
+
+// A block whose texels share one alpha reads that alpha exactly, whatever
+// its colors: a ramp from black to white (whose ends want the other p-bit
+// of mode 6 than an alpha of 255 or 0 does) at each alpha.
+TEST(TexCompress, Bc7BlocksOfOneAlphaKeepItExactly) {
+    Device device = cpu();
+    Stream stream = device.create_stream();
+    auto *ext = device.extension<TexCompressExt>();
+    const uint alphas[] = {0u, 1u, 64u, 127u, 254u, 255u};
+    const uint n = static_cast<uint>(std::size(alphas));
+    Image<float> source{PixelStorage::BYTE4, uint2{4u, 4u * n}};
+    for (uint y = 0; y < 4u * n; ++y)
+        for (uint x = 0; x < 4; ++x) {
+            const float v = float((y % 4u) * 4u + x) * 17.0f; // 0 to 255
+            source.write(uint2{x, y}, float4{v, v, 255.0f - v, float(alphas[y / 4u])} / 255.0f);
+        }
+    Image<float> blocks{PixelStorage::BC7, source.size()};
+    Buffer<uint> result{blocks.level_size_bytes(0) / 4u};
+    ASSERT_EQ(ext->compress_bc7(stream, source.view(), result.view(), 1.0f), TexCompressExt::Result::SUCCESS);
+    stream << blocks.view().copy_from(result.view()) << synchronize();
+    for (uint y = 0; y < 4u * n; ++y)
+        for (uint x = 0; x < 4; ++x)
+            EXPECT_EQ(blocks.read(uint2{x, y}).w, float(alphas[y / 4u]) / 255.0f)
+                << "alpha " << alphas[y / 4u] << ", texel " << x << ", " << y % 4u;
 }
 
 TEST(TexCompress, BadArgumentsFailWithoutWriting) {

@@ -48,6 +48,18 @@ TEXTURE_TYPE ImageTextureType(uint32_t bytes, uint32_t channels) {
     }
 }
 
+// Whether every pixel of the first `pixels` float RGBA pixels of `data` has
+// an alpha of 1 (the levels built from them then have too).
+bool OpaqueFloatAlpha(const std::vector<uint8_t> &data, uint64_t pixels) {
+    if (data.size() / (4u * sizeof(float)) < pixels) return false;
+    for (uint64_t i = 0; i < pixels; ++i) {
+        float alpha;
+        std::memcpy(&alpha, data.data() + (i * 4u + 3u) * sizeof(float), sizeof(float));
+        if (alpha != 1.0f) return false;
+    }
+    return true;
+}
+
 // The Ptex loader's trace, at the logger's debug level.
 void PtexLine(const std::string &line) { logger::debug("[ptex_load] {}", line); }
 
@@ -137,6 +149,9 @@ void Texture::ToCompression() {
     // Level 0 must itself be made of whole blocks; otherwise there is nothing
     // to convert and the texture stays as it is.
     if (resolution.x == 0u || resolution.y == 0u || resolution.x % 4u != 0u || resolution.y % 4u != 0u) return;
+    // BC6H blocks hold colour alone and read an alpha of 1: a float texture
+    // whose alpha is anything else keeps its pixels.
+    if (hdr && !OpaqueFloatAlpha(data, uint64_t{resolution.x} * resolution.y)) return;
 
     // The compressed levels go to a buffer of their own (at most a quarter of
     // the source) so the texture keeps its pixels until every level has

@@ -32,7 +32,8 @@ uint64_t SourceHash(const std::string &path) {
         void operator()(XXH3_state_t *s) const noexcept { XXH3_freeState(s); }
     };
     std::unique_ptr<XXH3_state_t, StateDeleter> state{XXH3_createState()};
-    if (!state || XXH3_64bits_reset(state.get()) != XXH_OK) throw std::runtime_error("Cannot hash file: " + path);
+    if (!state || XXH3_64bits_reset_withSeed(state.get(), kEncodingVersion) != XXH_OK)
+        throw std::runtime_error("Cannot hash file: " + path);
     constexpr size_t kChunk = 1u << 20;
     std::vector<char> buffer(kChunk);
     while (file) {

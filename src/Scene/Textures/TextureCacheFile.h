@@ -1,8 +1,10 @@
 #pragma once
 // The ".kstx" texture cache file: a 32-byte little-endian header followed by
 // the block-compressed levels of one texture, level 0 first. The header
-// carries the XXH3-64 hash (seed 0) of the source file's bytes, so a cache
-// file made from another version of the source is recognized and replaced.
+// carries the XXH3-64 hash of the source file's bytes, seeded with the
+// version of the blocks' encoding (kEncodingVersion), so a cache file made
+// from another version of the source, or by an encoder whose blocks read
+// differently, is recognized and replaced.
 // Level offsets are not stored; the reader rebuilds them from the type and
 // the resolution. Bytes after the data are ignored.
 //
@@ -19,6 +21,12 @@ namespace orvane::texture_cache {
 constexpr int32_t kMagic0 = 91;
 constexpr int32_t kMagic1 = 107;
 
+// Seed of the source hash. Files hashed with seed 0 hold BC6H blocks of
+// float textures whose alpha was not 1 (which BC6H reads as 1) and BC7
+// blocks that could read an alpha of 0 as 1/255; their hash no longer
+// matches, so they are decoded and written again.
+constexpr uint64_t kEncodingVersion = 2;
+
 struct CacheFileHeader {
     int32_t magic0 = kMagic0;
     int32_t magic1 = kMagic1;
@@ -32,9 +40,9 @@ static_assert(sizeof(CacheFileHeader) == 32);
 // Written as its memory image: no padding, so no stray memory in cache files.
 static_assert(std::has_unique_object_representations_v<CacheFileHeader>);
 
-// XXH3-64 (seed 0, default secret) of the file's bytes, streamed through one
-// 1 MiB buffer. Throws std::runtime_error "Cannot open file: " + path when the
-// file cannot be opened, and on a read error.
+// XXH3-64 (seed kEncodingVersion, default secret) of the file's bytes,
+// streamed through one 1 MiB buffer. Throws std::runtime_error "Cannot open
+// file: " + path when the file cannot be opened, and on a read error.
 uint64_t SourceHash(const std::string &path);
 
 // SourceHash, or nothing when the file cannot be read.

@@ -37,6 +37,14 @@ TEST(ColorTransform, SrgbTransferFunctionBothWays) {
     }
 }
 
+// sRGB texels of 0 and 255 decode to 0 and 1 exactly, as raw ones do.
+TEST(ColorTransform, SrgbDecodingKeepsTheEndsExact) {
+    const float3 ends = TransformColorSRGBToLinear(float3{0.0f, 255.0f / 255.0f, 0.0f / 255.0f});
+    EXPECT_EQ(ends.x, 0.0f);
+    EXPECT_EQ(ends.y, 1.0f);
+    EXPECT_EQ(ends.z, 0.0f);
+}
+
 TEST(ColorTransform, ColorTemperatureToRgbValues) {
     struct Case { float kelvin; float3 rgb; };
     const Case cases[] = {{1000, {1, 0.6967f, 0.6320f}},   {1667, {1, 0.6967f, 0.6320f}},

@@ -138,8 +138,13 @@ TEST(TextureData, SourceHashIsStreamedXxh3) {
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
     WriteFile(folder.Path("big.bin"), big);
     WriteFile(folder.Path("empty.bin"), {});
-    EXPECT_EQ(texture_cache::SourceHash(folder.Path("big.bin")), XXH3_64bits(big.data(), big.size()));
-    EXPECT_EQ(texture_cache::SourceHash(folder.Path("empty.bin")), 0x2D06800538D394C2ull);
+    // Seeded with the encoding's version: the hash of seed 0 (0x2D06800538D394C2
+    // for no bytes) is what cache files of the earlier encoding carry.
+    EXPECT_EQ(texture_cache::SourceHash(folder.Path("big.bin")),
+              XXH3_64bits_withSeed(big.data(), big.size(), texture_cache::kEncodingVersion));
+    EXPECT_EQ(texture_cache::SourceHash(folder.Path("empty.bin")),
+              XXH3_64bits_withSeed(nullptr, 0, texture_cache::kEncodingVersion));
+    EXPECT_NE(texture_cache::SourceHash(folder.Path("empty.bin")), 0x2D06800538D394C2ull);
     EXPECT_THROW(texture_cache::SourceHash(folder.Path("missing.bin")), std::runtime_error);
 }
 
@@ -401,6 +406,66 @@ TEST_F(TextureFiles, CachedLoadersReadOnlyTheKstxNamedAfterTheSource) {
         EXPECT_FALSE(load(path, false)->valid) << "without the cache the source is not decoded";
         EXPECT_FALSE(load(Path("other.exr"), true)->valid);
     }
+}
+
+// BC6H holds colour alone and reads an alpha of 1, so a float texture whose
+// alpha is anything else is kept as it is (every level reads its alpha), and
+// writes no cache file; an opaque one is still compressed.
+TEST_F(TextureFiles, FloatTexturesWithAlphaAreNotCompressedToBc6h) {
+    struct Case { const char *name; float alpha; TEXTURE_TYPE type; };
+    const Case cases[] = {
+        {"quarter.exr", 0.25f, TEXTURE_TYPE_RGBA32F},
+        {"clear.exr", 0.0f, TEXTURE_TYPE_RGBA32F},
+        {"opaque.exr", 1.0f, TEXTURE_TYPE_BC6H},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        image::RawImageData img;
+        img.width = img.height = 16;
+        const float texel[4] = {0.4f, 0.6f, 0.9f, c.alpha};
+        for (uint32_t i = 0; i < 16u * 16u; ++i)
+            img.pixels.insert(img.pixels.end(), reinterpret_cast<const uint8_t *>(texel),
+                              reinterpret_cast<const uint8_t *>(texel) + sizeof texel);
+        const std::string path = Path(c.name);
+        ASSERT_TRUE(image::SaveImage(path, img, 4, 4)) << image::LastError();
+        auto t = Texture::LoadTexture(path, true, 16384, "");
+        ASSERT_EQ(t->type, c.type);
+        EXPECT_EQ(t->MipmapLevel(), 2); // 16 -> 8 -> 4
+        EXPECT_EQ(std::filesystem::exists(Texture::DefaultCachePath(path)), c.type == TEXTURE_TYPE_BC6H);
+        if (c.type != TEXTURE_TYPE_RGBA32F) continue;
+        ASSERT_EQ(t->SizeInBytes(), (256u + 64u + 16u) * 16u);
+        for (size_t i = 0; i < t->SizeInBytes() / 16u; ++i) {
+            float a;
+            std::memcpy(&a, t->Data() + i * 16u + 12u, 4);
+            ASSERT_EQ(a, c.alpha) << "pixel " << i << " of the chain";
+        }
+    }
+}
+
+// Cache files written before the encoding kept alpha (their hash is of seed
+// 0) may hold an alpha of 1 for a float texture's 0.25, or 1/255 for 0: they
+// are passed over, and the source is compressed and written again.
+TEST_F(TextureFiles, CacheFilesOfTheEarlierEncodingAreRewritten) {
+    const std::string path = SaveImage("old.png", 16, 16, 4, 1);
+    auto made = Texture::LoadTexture(path, true, 16384, "");
+    ASSERT_EQ(made->type, TEXTURE_TYPE_BC7);
+    const std::string cache = Texture::DefaultCachePath(path);
+    const std::vector<uint8_t> good = ReadFile(cache);
+    ASSERT_GE(good.size(), 32u);
+    std::vector<uint8_t> old = good;
+    CacheFileHeader header;
+    std::memcpy(&header, old.data(), 32);
+    const std::vector<uint8_t> source = ReadFile(path);
+    header.sourceHash = XXH3_64bits(source.data(), source.size());
+    std::memcpy(old.data(), &header, 32);
+    WriteFile(cache, old);
+
+    test::LogCapture log;
+    EXPECT_EQ(Texture::LoadCompressionFile(path, cache), nullptr);
+    EXPECT_NE(log.Text().find("hash doesn't match. stop loading cache for " + path), std::string::npos) << log.Text();
+    auto reloaded = Texture::LoadTexture(path, true, 16384, "");
+    ExpectSameTexture(*reloaded, *made);
+    EXPECT_EQ(ReadFile(cache), good);
 }
 
 TEST_F(TextureFiles, IesProfilesBecomeAFloatAngularMap) {

@@ -22,9 +22,11 @@ float4 decode_block_texel(PixelStorage storage, const std::byte *block, uint tex
 // All 16 texels of one block.
 void decode_block(PixelStorage storage, const std::byte *block, float4 texels[16]) noexcept;
 
-// BC7 in mode 6 (one subset, RGBA endpoints of 7 bits plus a p-bit each,
-// 4-bit indices) from 16 texels of 8-bit RGBA (64 bytes, texel after texel).
-// alpha_importance weighs the alpha error against the color error.
+// BC7 from 16 texels of 8-bit RGBA (64 bytes, texel after texel): a block of
+// one color in mode 5, which reads it exactly; any other block in mode 6
+// (one subset, RGBA endpoints of 7 bits plus a p-bit each, 4-bit indices),
+// where texels that share one alpha read it exactly. alpha_importance weighs
+// the alpha error against the color error.
 void encode_bc7_block(const uint8_t rgba[64], float alpha_importance, std::byte out[16]) noexcept;
 
 // BC6H_UF16 in mode 11 (one region, unquantized 10-bit endpoints, 4-bit

@@ -138,11 +138,24 @@ bool LoadImageFile(const std::string &path, const ImageBytes *contents, bool &co
     const OIIO::TypeDesc type = ChannelType(bytes);
 
     std::vector<uint8_t> pixels(pixelCount * readChannels * bytes);
-    if (!input->read_image(0, 0, 0, static_cast<int>(readChannels), type, pixels.data())) {
+    // 8- and 16-bit unsigned channels delivered as floats read v / 255 and
+    // v / 65535 exactly (0 as 0, the largest value as 1): the reader's own
+    // conversion multiplies by a rounded reciprocal, which is off by an ulp
+    // for some values. They are read as 16 bits (an 8-bit v arrives as
+    // 257 v, the same fraction) and divided here.
+    const bool exactUnorm = bytes == 4 && (spec.format.basetype == OIIO::TypeDesc::UINT8 ||
+                                           spec.format.basetype == OIIO::TypeDesc::UINT16);
+    std::vector<uint16_t> unorm(exactUnorm ? pixelCount * readChannels : 0u);
+    if (!input->read_image(0, 0, 0, static_cast<int>(readChannels), exactUnorm ? OIIO::TypeDesc::UINT16 : type,
+                           exactUnorm ? static_cast<void *>(unorm.data()) : static_cast<void *>(pixels.data()))) {
         const std::string reason = input->geterror();
         return Fail(error, "cannot read image '" + path + "': " + (reason.empty() ? "read failed" : reason));
     }
     input->close();
+    for (size_t i = 0; i < unorm.size(); ++i) {
+        const float value = static_cast<float>(unorm[i]) / 65535.0f;
+        std::memcpy(pixels.data() + i * sizeof(float), &value, sizeof(float));
+    }
 
     uint32_t width = static_cast<uint32_t>(spec.width), height = static_cast<uint32_t>(spec.height);
     if (resolutionLimit > 0 && std::max(width, height) > resolutionLimit) {

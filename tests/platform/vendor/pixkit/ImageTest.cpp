@@ -125,6 +125,55 @@ TEST_F(Image, FloatAndHalfImagesKeepTheirChannelSize) {
     EXPECT_EQ(f[1], -2.0f);
 }
 
+// A greyscale TIFF of `side` x `side` samples of `bits` bits (8 or 16),
+// uncompressed, little-endian, written byte by byte: the samples v = 0, 1, ...
+// up to the largest value.
+void WriteEveryValueTiff(const std::string &path, uint32_t bits, uint32_t side) {
+    std::vector<uint8_t> bytes;
+    const auto put = [&bytes](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t entries = 9, data = 8 + 2 + entries * 12 + 4, count = side * side * bits / 8;
+    put('I' | 'I' << 8, 2), put(42, 2), put(8, 4); // header, the directory at 8
+    put(entries, 2);
+    const auto entry = [&put](uint32_t tag, uint32_t type, uint32_t value) {
+        put(tag, 2), put(type, 2), put(1, 4), put(value, 4); // SHORT (3) values sit in the low bytes
+    };
+    entry(256, 4, side), entry(257, 4, side), entry(258, 3, bits), entry(259, 3, 1); // size, bits, no compression
+    entry(262, 3, 1), entry(273, 4, data), entry(277, 3, 1), entry(278, 4, side); // black is zero, one strip
+    entry(279, 4, count);
+    put(0, 4); // no further directory
+    for (uint32_t v = 0; v < side * side; ++v) put(v, int(bits / 8));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Unsigned 8- and 16-bit channels delivered as floats read v / 255 and
+// v / 65535 exactly, 0 as 0 and the largest value as 1 (the reader's own
+// conversion is an ulp off for many values), every value once.
+TEST_F(Image, UnsignedChannelsDeliveredAsFloatsReadTheirFractionExactly) {
+    struct Case { const char *name; uint32_t bits, side; };
+    for (const Case c : {Case{"every16.tif", 16u, 256u}, Case{"every8.tif", 8u, 16u}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        WriteEveryValueTiff(path, c.bits, c.side);
+        const uint32_t maximum = (1u << c.bits) - 1u;
+        bool compress = false;
+        RawImageData image;
+        uint32_t channels = 1, bytes = 4; // floats asked for
+        ASSERT_TRUE(LoadImage(path, compress, image, channels, bytes, 0)) << LastError();
+        ASSERT_EQ(channels, 1u);
+        ASSERT_EQ(bytes, 4u);
+        ASSERT_EQ(image.pixels.size(), (maximum + 1u) * sizeof(float));
+        uint32_t wrong = 0;
+        for (uint32_t v = 0; v <= maximum; ++v) {
+            float got;
+            std::memcpy(&got, image.pixels.data() + v * sizeof(float), sizeof got);
+            wrong += got != static_cast<float>(v) / static_cast<float>(maximum);
+        }
+        EXPECT_EQ(wrong, 0u) << "values that do not read v / " << maximum;
+    }
+}
+
 TEST_F(Image, ResolutionLimitScalesTheLongerSide) {
     ASSERT_TRUE(SaveImage(Path("big.png"), Gradient(64, 16, 4), 4, 1)) << LastError();
     RawImageData loaded;
