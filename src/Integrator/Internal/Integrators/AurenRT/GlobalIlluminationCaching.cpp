@@ -165,9 +165,17 @@ void InitializeThread(float *parameters) {
 }
 
 // The radiance of one path from the probe along omega, at shutter time
-// `time`.
+// `time`. A path that leaves `behind` the probe's surface and meets the
+// back of a surface first is inside the object the probe stands on, whose
+// inside no camera path sees: it brings nothing. (Round and round a closed
+// object it gathered the object's own emission, which the probes handed
+// back to the surface on top of the emission it shows itself: a white ball
+// glowing with 1 under a white dome read 27, not 2.) Behind a thin or open
+// surface, or meeting the probe's own surface at a grazing angle, a path
+// counts what it meets.
 float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &pmj, float3 origin,
-                 float3 direction, uint32_t frame, bool opacity, float time, ComponentPathState &components) {
+                 float3 direction, bool behind, uint32_t frame, bool opacity, float time,
+                 ComponentPathState &components) {
     float3 L{0.0f}, beta{1.0f};
     float lastPdf = 0.0f;
     // How far the ray's origin lies beyond the vertex that sampled its
@@ -234,6 +242,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
                 lastPdf = next.pdf;
                 lightingSet = kMediumLightingSet;
                 passed = 0.0f;
+                behind = false;
                 previous = CommittedHit{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
                 continue;
             }
@@ -248,6 +257,8 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         uint32_t materialIndex = 0;
         sg = ShaderGlobals{SHADER_GLOBAL_SURFACE};
         FillShading(ctx, sg, hit, materialIndex, ray, depth, kTrainingMask, frame, time);
+        if (behind && sg.backFacing) break;
+        behind = false;
         // A cut-out or a partly opaque surface, as the path tracers take it
         // (a walk's exit always stands).
         float3 w{1.0f};
@@ -340,12 +351,15 @@ float TrainProbe(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
     const float time = ctx.motionBlur ? lcg.get1D() : 0.0f;
     const uint32_t probe = ctx.activeProbes[slot];
     const float3 origin = ctx.probePositions[probe] + 0.001f * omega;
+    // Whether the direction leads behind the surface the probe stands on
+    // (away from the side the pixel that placed the probe saw).
+    const bool behind = dot(omega, ctx.pixelClosures[~ctx.cellClaims[probe]].facing) < 0.0f;
     // The training path's own record: the media it is inside and the
     // walker's record of its walks.
     ComponentPathState components;
     if (ctx.volumes != nullptr) ctx.volumes->Initialize(components.volume);
     if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
-    const float3 L = TracePath(ctx, lcg, pmj, origin, omega, frame, opacity, time, components);
+    const float3 L = TracePath(ctx, lcg, pmj, origin, omega, behind, frame, opacity, time, components);
     if (ctx.walker != nullptr) ctx.walker->InKernelFinalize(components.walker);
     record = TrainingPath{{omega.x, omega.y, omega.z}, {L.x, L.y, L.z}, slot};
     return ProbeLoss(ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT, omega, L);

@@ -23,6 +23,7 @@
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+#include "Integrator/Internal/Integrators/AurenRT/ClosureChoice.h"
 #include "Integrator/Internal/Integrators/AurenRT/MirrorShare.h"
 
 #include "Integrator/Internal/BSDF/ClosureTransform.h"
@@ -73,7 +74,8 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     const CameraChain &chain = ctx.cameraChains[i];
     const float time = chain.time;
     HitShading shading;
-    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, time, shading);
+    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, ClosureChoice(ctx, pixel, frame, ClosureChoiceHit::Secondary), time,
+             shading);
     const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, false, time);
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kUncappedLambda);
@@ -194,7 +196,8 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
     SamplerState lcg = ctx.lcgSampler->init(pixel, frame, 0u);
     const float3 d = ray_direction(ray);
     HitShading shading;
-    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, float2{0.0f}, chain.time, shading);
+    ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, ClosureChoice(ctx, pixel, frame, ClosureChoiceHit::Primary),
+             chain.time, shading);
     // The surface's albedo, as the other integrators give the denoiser.
     const float3 albedo = ClosureAlbedo(shading.closure, shading.sg.rayDirection, shading.sg.normal);
     WriteSampleAOV(ctx, ctx.albedo, i, albedo, 1.0f, w);

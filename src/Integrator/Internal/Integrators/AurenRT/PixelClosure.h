@@ -1,7 +1,8 @@
 #pragma once
 // The per-pixel summary of the material at a pixel's primary hit, written by
 // the primary-hit stage: the secondary-ray filter reads its roughness to set
-// the blur width of the pixel's reflection.
+// the blur width of the pixel's reflection, the probe training the facing
+// side of the hit that placed a probe.
 
 #include <orvane/compute/Math.h>
 
@@ -14,7 +15,8 @@ struct alignas(16) PixelClosure {
     compute::float3 normal{};   // shading normal, world space
     float metallic = 0.0f;      // largest component of the specular colour
     float roughness = 0.0f;     // specular roughness
+    compute::float3 facing{};   // geometric normal, on the camera ray's side
 };
-static_assert(sizeof(PixelClosure) == 64 && alignof(PixelClosure) == 16);
+static_assert(sizeof(PixelClosure) == 80 && alignof(PixelClosure) == 16);
 
 } // namespace orvane

@@ -20,6 +20,7 @@
 
 #include "Integrator/Internal/Integrators/AurenRT/AurenIntegrator.h"
 #include "Integrator/Internal/Integrators/AurenRT/AurenStageContext.h"
+#include "Integrator/Internal/Integrators/AurenRT/ClosureChoice.h"
 
 #include "Integrator/Internal/BSDF/BSDF.h"
 #include "Integrator/Internal/BSDF/SubsurfaceProfile.h"
@@ -113,6 +114,8 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
     // hit: its distance from the lens, what the surfaces passed add to it.
     bool traced = false, onCameraRay = true;
     float cutAway = 0.0f;
+    // The numbers the chain's closures are filled with (ClosureChoice.h).
+    const float2 uClosure = ClosureChoice(ctx, p, frame, ClosureChoiceHit::Primary);
     // A sample of weight 0 (the lens blocked it) sees nothing.
     while (chain.weight > 0.0f) {
         if (profile.active && ctx.walker != nullptr) {
@@ -199,7 +202,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         }
         SurfaceClosure closure{};
         closure.weight = 1.0f;
-        const uint32_t bsdfId = ctx.materials->FillSurfaceClosure(float2{0.0f}, sg, materialIndex, &closure);
+        const uint32_t bsdfId = ctx.materials->FillSurfaceClosure(uClosure, sg, materialIndex, &closure);
         ctx.cameraModel->SurfaceEvent(sg, closure, components.camera);
         const bsdf::BSDF *bsdf =
             ctx.resource->shading.bsdfs ? (*ctx.resource->shading.bsdfs)[bsdfId] : nullptr;
@@ -245,6 +248,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         pc.specular = closure.reflectionColor;
         pc.roughness = SpecularLobeOf(closure, bsdfId).roughness;
         pc.normal = closure.normal;
+        pc.facing = sg.geometricNormal;
         ctx.pixelClosures[i] = pc;
 
         const float3 d = ray_direction(ray);

@@ -113,7 +113,44 @@ std::vector<FurnaceRow> SubsurfaceAndMixRows() {
 }
 
 // --- emission and mixes' unfilled shares -------------------------------------
-std::vector<FurnaceRow> EmissionAndShareRows() { return {}; }
+// A white diffuse standard surface ("m") of base colour `base` that emits
+// `emission`: it reads base + emission.
+FurnaceBuilder Glowing(float base, float emission) {
+    return StandardSurface([base, emission](GraphNode &node) {
+        node.SetValue("base_color", float3{base}, false);
+        node.SetValue("specular", 0.0f, false);
+        node.SetValue("emission", emission, false);
+        node.SetValue("emission_color", float3{1.0f}, false);
+    });
+}
+
+// A mix_surface "m" of one white lambert at weight 0.5 and no other layer:
+// the half no layer takes is black.
+void HalfMix(MegaKernelRender &render) {
+    std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("m");
+    const auto &white = material->CreateNode("lambert", "white");
+    white->SetValue("color", float3{1.0f}, false);
+    white->SetValue("diffuse_weight", 1.0f, false);
+    material->CreateNode("mix_surface", "mix")->SetValue("weight_0", 0.5f, false);
+    material->ConnectNodes("mix", "layer_0", "white", "out");
+    material->SetRoot("mix");
+    auto guard = render.GetScene().BeginEditing();
+    render.GetScene().AddMaterial(std::move(material));
+}
+
+std::vector<FurnaceRow> EmissionAndShareRows() {
+    return {
+        {"white base emitting 1", Glowing(1.0f, 1.0f), float3{2.0f}, 0.01f},
+        {"half grey base emitting half", Glowing(0.5f, 0.5f), float3{1.0f}, 0.01f},
+        // Each sample takes the layer or nothing: at 256 samples the
+        // choice's noise under GI caching is a third of the bound.
+        {.name = "mix of one white lambert at half weight",
+         .build = HalfMix,
+         .expected = float3{0.5f},
+         .tolerance = 0.01f,
+         .samples = 256},
+    };
+}
 
 // --- hair and rough refraction --------------------------------------------------
 std::vector<FurnaceRow> HairAndRefractionRows() { return {}; }
