@@ -69,7 +69,32 @@ std::vector<FurnaceRow> SubsurfaceAndMixRows() { return {}; }
 std::vector<FurnaceRow> EmissionAndShareRows() { return {}; }
 
 // --- hair and rough refraction --------------------------------------------------
-std::vector<FurnaceRow> HairAndRefractionRows() { return {}; }
+// The rough glass and the V-Ray-style refraction read the disc, with no
+// pixel of either above 1.5 (a path that stayed inside the glass for a few
+// hits once brought back hundreds).
+std::vector<FurnaceRow> HairAndRefractionRows() {
+    FurnaceRow glass{"rough glass",
+                     StandardSurface([](GraphNode &node) {
+                         node.SetValue("transmission", 1.0f, false);
+                         node.SetValue("specular_roughness", 0.3f, false);
+                         node.SetValue("specular_IOR", 1.5f, false);
+                     }),
+                     float3{1.0f}, 0.01f};
+    FurnaceRow refraction{"vray refraction glossiness 0.7",
+                          [](MegaKernelRender &render) {
+                              render.AddNodeMaterial("m", "vray_mat", [](GraphNode &node) {
+                                  node.SetValue("diffuse_color", float3{0.0f}, false);
+                                  node.SetValue("reflection_color", float3{1.0f}, false);
+                                  node.SetValue("reflection_glossiness", 0.7f, false);
+                                  node.SetValue("transmission", 1.0f, false);
+                                  node.SetValue("transmission_color", float3{1.0f}, false);
+                                  node.SetValue("transmission_glossiness", 0.7f, false);
+                              });
+                          },
+                          float3{1.0f}, 0.01f};
+    for (FurnaceRow *row : {&glass, &refraction}) row->pixelBound = 1.5f;
+    return {glass, refraction};
+}
 
 struct FurnaceCase {
     FurnaceRow row;
