@@ -1,9 +1,12 @@
 #pragma once
 // The per-pixel summary of the material at a pixel's primary hit, written by
 // the primary-hit stage: the secondary-ray filter reads its roughness to set
-// the blur width of the pixel's reflection.
+// the blur width of the pixel's reflection, the probe training its BSDF type
+// (how the bounce at a probe's surface counts).
 
 #include <orvane/compute/Math.h>
+
+#include <cstdint>
 
 namespace orvane {
 
@@ -14,6 +17,7 @@ struct alignas(16) PixelClosure {
     compute::float3 normal{};   // shading normal, world space
     float metallic = 0.0f;      // largest component of the specular colour
     float roughness = 0.0f;     // specular roughness
+    uint32_t bsdf = 0;          // BSDF_TYPE of the hit's closure
 };
 static_assert(sizeof(PixelClosure) == 64 && alignof(PixelClosure) == 16);
 

@@ -245,6 +245,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         pc.specular = closure.reflectionColor;
         pc.roughness = SpecularLobeOf(closure, bsdfId).roughness;
         pc.normal = closure.normal;
+        pc.bsdf = bsdfId;
         ctx.pixelClosures[i] = pc;
 
         const float3 d = ray_direction(ray);
