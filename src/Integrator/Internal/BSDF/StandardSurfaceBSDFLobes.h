@@ -115,6 +115,20 @@ inline LobeProbabilities LobeProbabilitiesOf(const ClosureLobeWeights &w, const 
     if (rules.noWalkFromBackFace && !profile.active && c.solid && c.backFacing) w_sss = 0.0f;
     float w_trans = w.trans;
     float w_spec = w.spec;
+    // Beside a refraction into a solid the specular lobe weighs the share of
+    // the light it reflects at this view (what the transform took off the
+    // refraction's weight), not its colour alone: a path meets that
+    // interface again at every hit inside, and weighed by its colour a clear
+    // glass chose its reflection as often as its refraction, every
+    // refraction carried the path's weight on 1.9-fold, and the few paths
+    // that stayed inside for a handful of hits carried hundreds. (A thin
+    // wall, passed once, keeps the colour's weight.)
+    if (w_trans > 0.0f && w_spec > 0.0f && c.solid) {
+        const float albedo = SpecularLobeAlbedo(LayerCosine(sg.rayDirection, sg.normal), SpecularFresnel(c),
+                                                c.specularRoughness);
+        w_spec = compute::reduce_max(c.specularBaseSubsurface * c.reflectionColor * albedo +
+                                     c.metalnessTransmissionSheen * c.specularColor);
+    }
     float w_diff = w.diff;
     float w_sheen = w.sheen;
     // The Fresnel weight of the coat is a finite positive number for any wo_l

@@ -21,6 +21,7 @@
 #include "Internal/Logger.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/LightSample.h"
+#include "Internal/Records/LightShape.h"
 #include "Internal/Utility/ShadingMath.h"
 
 #include <algorithm>
@@ -143,6 +144,14 @@ void ShadeHit(const AurenStageContext &context, const CommittedHit &hit, const R
     out.diffuseAlbedo = out.closure.baseColor;
 }
 
+float3 ShadowRayOrigin(const AurenStageContext &context, const ShaderGlobals &sg, const CommittedHit &committed,
+                       const float3 &direction) {
+    const float s = dot(direction, sg.geometricNormal) < 0.0f ? -1.0f : 1.0f;
+    const float3 nl = sg.geometricNormal * s;
+    const float3 origin = committed.is_procedural() ? sg.position : sg.position + nl * context.shadowBias;
+    return kernel_math::offset_ray(origin, nl);
+}
+
 float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit, const float3 &d,
                               const CommittedHit &committed, SamplerState &lcg, SamplerState &pmj,
                               bool recordResults, float time) {
@@ -161,10 +170,7 @@ float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
             const SubsurfaceProfile profile{};
             const SurfaceEvaluation eval = hit.bsdf->EvaluateClosure(&hit.closure, ls.direction, -d, profile, &sg);
             ls.radiance = ls.radiance / (ls.pdf * selectionPdf);
-            const float s = dot(ls.direction, sg.geometricNormal) < 0.0f ? -1.0f : 1.0f;
-            const float3 nl = sg.geometricNormal * s;
-            float3 origin = committed.is_procedural() ? sg.position : sg.position + nl * context.shadowBias;
-            origin = kernel_math::offset_ray(origin, nl);
+            const float3 origin = ShadowRayOrigin(context, sg, committed, ls.direction);
             if ((sg.objectFlags & kNoShadowReceiverFlag) == 0u)
                 ls.transmittance = SurfaceVisibility(context, origin, ls.direction, ls.distance, depthRecord,
                                                      committed.inst, committed.prim, lcg, time);
@@ -319,6 +325,31 @@ SphericalGaussian SpecularLobe(const HitShading &hit, const float3 &d, float max
     S.lambda = std::min(S.lambda, maxLambda);
     S.color = hit.specularColor;
     return S;
+}
+
+float3 SampledProbeLighting(const AurenStageContext &context, const HitShading &hit, const float3 &d,
+                            const CommittedHit &committed, SamplerState &lcg, SamplerState &pmj, float time) {
+    float3 sum{0.0f};
+    for (int k = 0; k < kProbeLightingSamples; ++k) {
+        SubsurfaceProfile profile{};
+        const SurfaceSample s = hit.bsdf->SampleClosure(pmj, lcg, -d, &hit.closure, &hit.sg, profile, false);
+        const float3 value = (s.diffuse_value + s.glossy_value) * hit.closure.weight;
+        // A failed sample adds nothing; it still counts in the average.
+        if (!(s.pdf > 0.0f) || any(isnan(value))) continue;
+        const float3 wi = normalize(s.wi);
+        // What the hit sees of the lights along wi is the light samples'.
+        const float3 open =
+            (hit.sg.objectFlags & kNoShadowReceiverFlag) != 0u
+                ? float3{1.0f}
+                : SurfaceVisibility(context, ShadowRayOrigin(context, hit.sg, committed, wi), wi,
+                                    kInfiniteLightDistance, uint4{0u}, committed.inst, committed.prim, lcg, time);
+        const float3 blocked = clamp(float3{1.0f} - open, 0.0f, 1.0f);
+        if (all(blocked == float3{0.0f})) continue;
+        const float3 radiance =
+            LookupProbeRadiance(context.grid, context.cellClaims, context.probeParameters, hit.sg.position, wi);
+        sum = sum + value / s.pdf * radiance * blocked;
+    }
+    return sum / static_cast<float>(kProbeLightingSamples);
 }
 
 } // namespace orvane

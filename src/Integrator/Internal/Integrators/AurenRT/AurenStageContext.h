@@ -190,10 +190,20 @@ struct HitShading {
 // surface's, the V-Ray-style material's), the multiple-scattering
 // dielectric, or the gem (whose BSDF is sample-only: the light samples
 // read nothing of it). Camera rays pass such a surface by a sample of its
-// BSDF.
+// BSDF. The hair's closure keeps its pheomelanin where the layered
+// surfaces keep their transmission: a fibre is shaded where the camera ray
+// meets it, as any surface is.
 inline bool Refracts(const SurfaceClosure &filled, uint32_t bsdfId) noexcept {
-    return filled.metalnessTransmissionSheen.y > 0.0f || bsdfId == BSDF_MULTISCATTER_DIELECTRIC ||
-           bsdfId == BSDF_GEM;
+    return (bsdfId != BSDF_HAIR && filled.metalnessTransmissionSheen.y > 0.0f) ||
+           bsdfId == BSDF_MULTISCATTER_DIELECTRIC || bsdfId == BSDF_GEM;
+}
+
+// Whether the probes' light at the hit is read through samples of its BSDF
+// (SampledProbeLighting) rather than against its diffuse and specular lobes:
+// the hair's, whose lobes about the fibre (a cone of reflection, the light
+// passed through it, a diffuse share around it) neither lobe stands for.
+inline bool ReadsProbesBySampling(const HitShading &hit) noexcept {
+    return hit.bsdfId == BSDF_HAIR && hit.bsdf != nullptr;
 }
 
 // Fills the shading record of the hit (at `time`).
@@ -320,5 +330,24 @@ SphericalGaussian DiffuseLobe(const HitShading &hit) noexcept;
 // [0.01, 1] (a mirror would make the lobe infinitely sharp), and the
 // sharpness is capped at maxLambda.
 SphericalGaussian SpecularLobe(const HitShading &hit, const compute::float3 &d, float maxLambda) noexcept;
+
+// The probes' light that the hit reflects back along -d, read through
+// kProbeLightingSamples samples of its BSDF, averaged: each sample's weight
+// times the probes' radiance along its direction where a surface blocks it
+// (a shadow ray tells), nothing where it leaves the scene, whose lights the
+// light samples count. The whole of the hit's indirect light, for a hit
+// that ReadsProbesBySampling; the probes it reads learn the light along
+// blocked directions alone (TrainProbe), so that the gaps a fibre's
+// neighbours leave do not dim what they fit.
+inline constexpr int kProbeLightingSamples = 4;
+compute::float3 SampledProbeLighting(const AurenStageContext &context, const HitShading &hit,
+                                     const compute::float3 &d, const compute::CommittedHit &committed,
+                                     SamplerState &lcg, SamplerState &pmj, float time);
+
+// Where a shadow ray of the hit towards `direction` starts: off the surface
+// on the side it leaves by (and the shadow bias along the normal, off
+// meshes).
+compute::float3 ShadowRayOrigin(const AurenStageContext &context, const ShaderGlobals &sg,
+                                const compute::CommittedHit &committed, const compute::float3 &direction);
 
 } // namespace orvane

@@ -42,6 +42,7 @@
 #include "Internal/ImageKernels/SharedKernels.h"
 #include "Internal/MachineLearning/AdamOptimizer.h"
 #include "Internal/MachineLearning/GroupedChunks.h"
+#include "Internal/Records/BSDFType.h"
 #include "Internal/Records/DeviceResource.h"
 #include "Internal/Records/LightSample.h"
 #include "Internal/Utility/Random.h"
@@ -174,23 +175,20 @@ void InitializeThread(float *parameters) {
 // surface, or meeting the probe's own surface at a grazing angle, a path
 // counts what it meets.
 float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &pmj, float3 origin,
-                 float3 direction, bool behind, uint32_t frame, bool opacity, float time,
-                 ComponentPathState &components) {
+                 float3 direction, bool behind, uint32_t frame, bool opacity, float time, uint4 depth,
+                 CommittedHit previous, bool &escaped, ComponentPathState &components) {
     float3 L{0.0f}, beta{1.0f};
+    // Whether the path met a surface or scattered in a medium before it left.
+    bool met = false;
+    escaped = false;
     float lastPdf = 0.0f;
     // How far the ray's origin lies beyond the vertex that sampled its
     // direction (surfaces passed through since): lights are weighted at that
     // vertex, where light sampling weighted them.
     float passed = 0.0f;
     uint32_t lightingSet = 0;
-    // The path continues a camera path from the surface the probe stands
-    // for, whose bounce it counts first: with the depth limit D the light a
-    // probe holds has made at most D - 1 more rough bounces, so that the
-    // picture's paths end where the path tracers' do (at D rough vertices).
-    uint4 depth{1u, 0u, 0u, 0u};
     SubsurfaceProfile profile{};
     ShaderGlobals sg{SHADER_GLOBAL_SURFACE};
-    CommittedHit previous{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
     // The lights the segment meets. The light sampler hands each light's
     // emission twice, as diffuse paths and as specular paths see it (each
     // with the light's own multiplier); a path tracer counts the first on
@@ -226,6 +224,7 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
                                components.volume, lcg, medium, time);
             L = L + beta * medium.emission;
             if (medium.scattered) {
+                met = true;
                 // A bounce in the medium, short of the surface: the lights
                 // passed before it, the light sampled there, then on along
                 // the phase function, whose direction shares that light
@@ -249,10 +248,12 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         }
         const Ray ray = make_ray(origin, direction);
         if (hit.miss()) {
+            escaped = !met;
             if (lastPdf > 0.0f) L = L + scatterLight(kEscapeDistance);
             break;
         }
         if (lastPdf > 0.0f) L = L + scatterLight(hit.committed_ray_t);
+        met = true;
         previous = hit;
         uint32_t materialIndex = 0;
         sg = ShaderGlobals{SHADER_GLOBAL_SURFACE};
@@ -326,9 +327,13 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         beta = beta * (S.diffuse_value + S.glossy_value) * closure.weight / S.pdf;
         lastPdf = S.delta ? kDeltaPdf : S.pdf;
         lightingSet = sg.lightingSet;
+        // A fibre's bounce counts as a transmission, as the path tracers
+        // count it: the hair simplifies itself after a rough bounce.
         if (profile.active) depth.w += 1u;
         else if (S.delta) depth.y += 1u;
-        else if (S.glossy_event == LIGHT_PATH_TRANSMISSION && dot(closure.normal, S.wi) < 0.0f) depth.z += 1u;
+        else if (bsdfId == BSDF_HAIR ||
+                 (S.glossy_event == LIGHT_PATH_TRANSMISSION && dot(closure.normal, S.wi) < 0.0f))
+            depth.z += 1u;
         else depth.x += 1u;
         const float3 side = dot(direction, sg.normal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;
         origin = kernel_math::offset_ray(sg.position, side);
@@ -351,18 +356,44 @@ float TrainProbe(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
     const float time = ctx.motionBlur ? lcg.get1D() : 0.0f;
     const uint32_t probe = ctx.activeProbes[slot];
     const float3 origin = ctx.probePositions[probe] + 0.001f * omega;
-    // Whether the direction leads behind the surface the probe stands on
-    // (away from the side the pixel that placed the probe saw).
-    const bool behind = dot(omega, ctx.pixelClosures[~ctx.cellClaims[probe]].facing) < 0.0f;
     // The training path's own record: the media it is inside and the
     // walker's record of its walks.
     ComponentPathState components;
     if (ctx.volumes != nullptr) ctx.volumes->Initialize(components.volume);
     if (ctx.walker != nullptr) ctx.walker->InKernelInitialize(components.walker);
-    const float3 L = TracePath(ctx, lcg, pmj, origin, omega, behind, frame, opacity, time, components);
+    // The path continues a camera path from the surface the probe stands
+    // for (its claiming pixel's hit), whose bounce it counts first: with the
+    // depth limit D the light a probe holds has made at most D - 1 more
+    // rough bounces, so that the picture's paths end where the path
+    // tracers' do (at D rough vertices). A fibre's bounce is a transmission
+    // (see TracePath): counted as a rough one, it made every fibre the path
+    // met the hair's stand-in for paths past a rough bounce (which reflects
+    // nothing of a white fibre), and the probes of a head of hair learnt
+    // next to nothing of the light passed among its fibres.
+    // The fibre the probe stands on is not in its own light either: the
+    // hair's BSDF takes the light around the whole fibre, passed through it
+    // included, so its paths leave past that fibre (as a fibre's bounce
+    // does), or they counted what it scatters as light arriving at it.
+    const uint32_t claimer = ~ctx.cellClaims[probe];
+    const bool fibre = ctx.pixelClosures[claimer].bsdf == BSDF_HAIR;
+    // Whether the direction leads behind the surface the probe stands on
+    // (away from the side the pixel that placed the probe saw); a fibre has
+    // no inside, and its paths leave past it.
+    const bool behind = !fibre && dot(omega, ctx.pixelClosures[claimer].facing) < 0.0f;
+    const uint4 depth = fibre ? uint4{0u, 0u, 1u, 0u} : uint4{1u, 0u, 0u, 0u};
+    const CommittedHit start = fibre ? ctx.primaryHits[claimer]
+                                     : CommittedHit{miss_instance, miss_instance, {0.0f, 0.0f}, HitType::miss, 0.0f};
+    bool escaped = false;
+    float3 L =
+        TracePath(ctx, lcg, pmj, origin, omega, behind, frame, opacity, time, depth, start, escaped, components);
     if (ctx.walker != nullptr) ctx.walker->InKernelFinalize(components.walker);
+    const float *params = ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT;
+    // A fibre's probe is read along blocked directions alone
+    // (SampledProbeLighting): a path that leaves the scene unblocked teaches
+    // it nothing (its target is what the probe holds).
+    if (fibre && escaped) L = EvaluateProbe(params, omega);
     record = TrainingPath{{omega.x, omega.y, omega.z}, {L.x, L.y, L.z}, slot};
-    return ProbeLoss(ctx.probeParameters + size_t{probe} * PROBE_PARAMETER_COUNT, omega, L);
+    return ProbeLoss(params, omega, L);
 }
 
 void TrainingThread(const AurenStageContext &ctx, uint32_t frame, bool opacity) {

@@ -80,8 +80,9 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kUncappedLambda);
     float3 diffuseP{0.0f}, specularP{0.0f};
-    LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
-                        specularP);
+    if (ReadsProbesBySampling(shading)) diffuseP = SampledProbeLighting(ctx, shading, d, hit, lcg, pmj, time);
+    else LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
+                             specularP);
     // What the hit emits, as the camera's hit counts its own. What the
     // cut-outs passed and the media between the two hits let through of it.
     const float3 emission = any(isnan(shading.closure.emission)) ? float3{0.0f} : shading.closure.emission;
@@ -217,10 +218,14 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kPrimaryMaxLambda);
     float3 diffuseP{0.0f}, specularP{0.0f};
-    LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
-                        specularP);
+    // A hit whose BSDF reads the probes by its samples takes its whole
+    // indirect light from them: its mirror ray reflects nothing of it.
+    const bool sampledProbes = ReadsProbesBySampling(shading);
+    if (sampledProbes) diffuseP = SampledProbeLighting(ctx, shading, d, hit, lcg, pmj, chain.time);
+    else LookupProbeLighting(ctx.grid, ctx.cellClaims, ctx.probeParameters, shading.sg.position, D, S, diffuseP,
+                             specularP);
     WriteSampleAOV(ctx, ctx.diffuseIndirect, i, diffuseP, 1.0f, w);
-    float3 R = ctx.filteredRadiance[i].xyz();
+    float3 R = sampledProbes ? float3{0.0f} : ctx.filteredRadiance[i].xyz();
     WriteSampleAOV(ctx, ctx.specularIndirect, i, R, 1.0f, w);
     // Schlick's Fresnel about the view angle, from the lobe's reflectance at
     // normal incidence. (Not that times the view cosine: a mirror's

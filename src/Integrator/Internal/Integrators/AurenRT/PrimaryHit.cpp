@@ -248,6 +248,7 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
         pc.specular = closure.reflectionColor;
         pc.roughness = SpecularLobeOf(closure, bsdfId).roughness;
         pc.normal = closure.normal;
+        pc.bsdf = bsdfId;
         pc.facing = sg.geometricNormal;
         ctx.pixelClosures[i] = pc;
 

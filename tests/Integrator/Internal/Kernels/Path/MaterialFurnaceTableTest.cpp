@@ -41,6 +41,9 @@ struct FurnaceRow {
     uint32_t samples = 64;
     // No pixel may read above this (a stuck pixel); <= 0: no bound.
     float pixelBound = 0.0f;
+    // The bound under GI caching where it differs from `tolerance` (> 0):
+    // its probes promise the path tracers' picture within a few per cent.
+    float cachingTolerance = 0.0f;
 };
 
 // A standard_surface material "m" of white base whose other inputs `set` gives.
@@ -153,7 +156,75 @@ std::vector<FurnaceRow> EmissionAndShareRows() {
 }
 
 // --- hair and rough refraction --------------------------------------------------
-std::vector<FurnaceRow> HairAndRefractionRows() { return {}; }
+// A mat of white fibres (the hair node without melanin, of the given
+// roughness) under the white dome, seen from above: three layers of
+// parallel strands with gaps between them, so that the picture holds light
+// scattered once, light passed from fibre to fibre and the dome between
+// them, and every pixel reads 1.
+FurnaceBuilder WhiteHairMat(float roughness) {
+    return [roughness](MegaKernelRender &render) {
+        std::shared_ptr<GraphMaterial> material = GraphMaterial::Create("hair");
+        GraphNode *node = material->CreateNode("hair", "fibre").get();
+        ASSERT_NE(node, nullptr);
+        node->SetValue("melanin", 0.0f, false);
+        node->SetValue("pheomelanin", 0.0f, false);
+        node->SetValue("roughness_x", roughness, false);
+        material->SetRoot("fibre");
+        {
+            auto guard = render.GetScene().BeginEditing();
+            render.GetScene().AddMaterial(std::move(material));
+        }
+        auto curve = std::make_shared<orvane::Curve>("fibres");
+        for (int layer = 0; layer < 3; ++layer)
+            for (int strand = 0; strand < 26; ++strand) {
+                const float y = -1.0f + 0.08f * static_cast<float>(strand) + 0.027f * static_cast<float>(layer);
+                const float z = -0.07f * static_cast<float>(layer);
+                for (int k = 0; k < 9; ++k) curve->controlPoints.push_back(float4{-1.6f + 0.4f * k, y, z, 0.025f});
+                curve->strandSizes.push_back(9u);
+            }
+        curve->materialId = "hair";
+        {
+            auto guard = render.GetScene().BeginEditing();
+            render.GetScene().AddCurve(curve);
+        }
+        render.AddDomeLight("sky", float3{1.0f});
+        render.SetCamera(float3{0.0f, 0.0f, 5.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.36f);
+    };
+}
+
+// The hair rows read the whole image; the rough glass and the V-Ray-style
+// refraction the disc, with no pixel of either above 1.5 (a path that stayed
+// inside the glass for a few hits once brought back hundreds).
+std::vector<FurnaceRow> HairAndRefractionRows() {
+    FurnaceRow hair02{"white hair roughness 0.2", WhiteHairMat(0.2f), float3{1.0f}, 0.015f};
+    FurnaceRow hair05{"white hair roughness 0.5", WhiteHairMat(0.5f), float3{1.0f}, 0.015f};
+    FurnaceRow hair1{"white hair roughness 1", WhiteHairMat(1.0f), float3{1.0f}, 0.015f};
+    for (FurnaceRow *row : {&hair02, &hair05, &hair1}) {
+        row->ownGeometry = true;
+        row->cachingTolerance = 0.04f;
+    }
+    FurnaceRow glass{"rough glass",
+                     StandardSurface([](GraphNode &node) {
+                         node.SetValue("transmission", 1.0f, false);
+                         node.SetValue("specular_roughness", 0.3f, false);
+                         node.SetValue("specular_IOR", 1.5f, false);
+                     }),
+                     float3{1.0f}, 0.01f};
+    FurnaceRow refraction{"vray refraction glossiness 0.7",
+                          [](MegaKernelRender &render) {
+                              render.AddNodeMaterial("m", "vray_mat", [](GraphNode &node) {
+                                  node.SetValue("diffuse_color", float3{0.0f}, false);
+                                  node.SetValue("reflection_color", float3{1.0f}, false);
+                                  node.SetValue("reflection_glossiness", 0.7f, false);
+                                  node.SetValue("transmission", 1.0f, false);
+                                  node.SetValue("transmission_color", float3{1.0f}, false);
+                                  node.SetValue("transmission_glossiness", 0.7f, false);
+                              });
+                          },
+                          float3{1.0f}, 0.01f};
+    for (FurnaceRow *row : {&glass, &refraction}) row->pixelBound = 1.5f;
+    return {hair02, hair05, hair1, glass, refraction};
+}
 
 struct FurnaceCase {
     FurnaceRow row;
@@ -188,7 +259,10 @@ TEST_P(MaterialFurnace, TheDiscReadsWhatTheMaterialKeeps) {
     const float widen = static_cast<float>(NoiseWidening(static_cast<int>(c.row.samples)));
     for (int ch = 0; ch < 3; ++ch) {
         const float expected = c.row.expected[ch];
-        const float bound = c.row.tolerance * widen * (expected > 0.0f ? expected : 1.0f);
+        const float tolerance = c.integrator == INTEGRATOR_GI_CACHING && c.row.cachingTolerance > 0.0f
+                                    ? c.row.cachingTolerance
+                                    : c.row.tolerance;
+        const float bound = tolerance * widen * (expected > 0.0f ? expected : 1.0f);
         EXPECT_NEAR(mean[ch], expected, bound) << c.row.name << " under " << IntegratorName(c.integrator)
                                                << ", channel " << ch;
     }
