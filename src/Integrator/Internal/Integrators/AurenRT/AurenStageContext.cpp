@@ -154,7 +154,7 @@ float3 ShadowRayOrigin(const AurenStageContext &context, const ShaderGlobals &sg
 
 float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit, const float3 &d,
                               const CommittedHit &committed, SamplerState &lcg, SamplerState &pmj,
-                              bool recordResults, float time) {
+                              bool recordResults, float time, bool afterSpecular) {
     float3 direct{0.0f};
     if (context.lightingAvailable && hit.bsdf != nullptr) {
         const ShaderGlobals &sg = hit.sg;
@@ -182,7 +182,9 @@ float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
                 continue;
             }
             ls.radiance = ls.radiance * t;
-            direct = direct + ls.radiance * (eval.diffuse_value + eval.glossy_value);
+            const float diffuseShare = afterSpecular ? ls.lobeWeights.y : ls.lobeWeights.x;
+            direct = direct +
+                     ls.radiance * (eval.diffuse_value * diffuseShare + eval.glossy_value * ls.lobeWeights.y);
             if (recordResults) context.lightSampler->RecordSampleResult(sg, ls, 1.0f, lcg);
         }
     }

@@ -243,9 +243,14 @@ SpecularLobeParameters SpecularLobeOf(const SurfaceClosure &closure, uint32_t bs
 
 // Four light samples averaged: the direct light that the hit reflects back
 // along -d; recordResults reports each kept sample to the light sampler.
+// Each light is weighed by its diffuse and specular multipliers as the path
+// tracers weigh it: on a camera hit, the diffuse lobes by the first and the
+// specular ones by the second; on a hit that `afterSpecular` marks as
+// reached by a specular bounce (the mirror ray's), every lobe by the second.
 compute::float3 EstimateDirectLighting(const AurenStageContext &context, HitShading &hit,
                                        const compute::float3 &d, const compute::CommittedHit &committed,
-                                       SamplerState &lcg, SamplerState &pmj, bool recordResults, float time);
+                                       SamplerState &lcg, SamplerState &pmj, bool recordResults, float time,
+                                       bool afterSpecular = false);
 
 // The lights (the dome among them) that a ray of the camera chain sees
 // before tHit, weighted against the lights sampled where the ray started by

@@ -320,7 +320,10 @@ float3 TracePath(const AurenStageContext &ctx, SamplerState &lcg, SamplerState &
         if (E.pdf > 0.0f && ls.pdf > 0.0f) {
             if (ctx.walker != nullptr) ctx.walker->RecordRadiance(ls.radiance, components.walker);
             if (ls.useMis) ls.radiance = ls.radiance * kernel_math::PowerHeuristic(ls.pdf, E.pdf);
-            L = L + (E.diffuse_value + E.glossy_value) * ls.radiance * beta;
+            // The path is diffuse from the probe's bounce on: every lobe
+            // sees the light's diffuse multiplier, as the lights its
+            // segments meet do.
+            L = L + (E.diffuse_value + E.glossy_value) * ls.radiance * ls.lobeWeights.x * beta;
         }
         if (S.pdf <= 1e-5f) break;
         direction = normalize(S.wi);

@@ -76,7 +76,9 @@ void DirectLightingThread(const AurenStageContext &ctx, uint32_t frame) {
     HitShading shading;
     ShadeHit(ctx, hit, ray, uint4{0u}, 1u, 0u, ClosureChoice(ctx, pixel, frame, ClosureChoiceHit::Secondary), time,
              shading);
-    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, false, time);
+    // The mirror ray made the path specular: its hit sees the lights as a
+    // specular bounce does.
+    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, false, time, true);
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kUncappedLambda);
     float3 diffuseP{0.0f}, specularP{0.0f};
