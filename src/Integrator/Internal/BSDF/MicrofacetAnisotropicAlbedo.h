@@ -1440,8 +1440,10 @@ inline float MicrofacetGrain(float a) noexcept {
     return (1.0f - std::min(s, 1.0f / s)) / kMaxAnisotropy;
 }
 
-// E(mu, r) of the lobe of grain g; the isotropic albedo for g = 0.
-inline float MicrofacetAlbedo(float mu, float r, float grain) noexcept {
+// E(mu, r) of the lobe of grain g; the isotropic albedo for g = 0. Always
+// inlined, as the isotropic lookup is: called out of line, it made the
+// evaluation of an isotropic reflection lobe 11 % longer (callgrind).
+[[gnu::always_inline]] inline float MicrofacetAlbedo(float mu, float r, float grain) noexcept {
     using namespace detail;
     const float E = MicrofacetAlbedo(mu, r);
     if (!(grain > 0.0f)) return E;
@@ -1453,7 +1455,7 @@ inline float MicrofacetAlbedo(float mu, float r, float grain) noexcept {
 }
 
 // Eavg(r) of the lobe of grain g; the isotropic one for g = 0.
-inline float MicrofacetAverageAlbedo(float r, float grain) noexcept {
+[[gnu::always_inline]] inline float MicrofacetAverageAlbedo(float r, float grain) noexcept {
     using namespace detail;
     const float E = MicrofacetAverageAlbedo(r);
     if (!(grain > 0.0f)) return E;

@@ -33,9 +33,9 @@ inline bool IsSmoothRoughness(float roughness) noexcept { return !(roughness > k
 // at 0.999, the narrow width is a thousandth of the wide one, which D, the
 // masking terms and both samplers take in float, and which looks and
 // reflects as the grain of an anisotropy of 1 would (the azimuth mean of
-// the albedo changes by less than 1e-4 between 0.99 and 0.999). Negative
+// the albedo changes by about 1e-4 between 0.99 and 0.999). Negative
 // anisotropies, which widen the lobe across the grain instead, are held at
-// the mirror limit, 1 - a = 1000.
+// the mirror limit, 1 - a of about 1000.
 inline constexpr float kMaxAnisotropy = 0.999f;
 
 // 1 - a, the ratio of the width across the grain to that along it, held to

@@ -85,10 +85,19 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     const float G = G_Microfacet(alpha.x, alpha.y, wor, wir);
     if (!(muO > 0.00001f && muI > 0.00001f)) return;
     const float3 single = F * (D * G / ((4.0f * muI) * muO));
-    const float grain = MicrofacetGrain(anisotropy);
-    const float eO = 1.0f - MicrofacetAlbedo(muO, roughness, grain);
-    const float eI = 1.0f - MicrofacetAlbedo(muI, roughness, grain);
-    const float x = MultipleScatteringShare(roughness, grain);
+    // The isotropic lobe's albedo, or the grained lobe's (decided once: the
+    // isotropic evaluation runs as many instructions as with no grain at all).
+    float eO, eI, x;
+    if (anisotropy == 0.0f) {
+        eO = 1.0f - MicrofacetAlbedo(muO, roughness);
+        eI = 1.0f - MicrofacetAlbedo(muI, roughness);
+        x = MultipleScatteringShare(roughness, 0.0f);
+    } else {
+        const float grain = MicrofacetGrain(anisotropy);
+        eO = 1.0f - MicrofacetAlbedo(muO, roughness, grain);
+        eI = 1.0f - MicrofacetAlbedo(muI, roughness, grain);
+        x = MultipleScatteringShare(roughness, grain);
+    }
     const float3 fms = MultipleScatteringFresnel(F, x);
     value = single + fms * ((eO * eI) / (compute::pi * x));
     pdf = PdfVTrowbridgeReitz(wor, wir, alpha.x, alpha.y, D);
