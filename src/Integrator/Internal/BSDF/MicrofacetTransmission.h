@@ -76,8 +76,12 @@ inline compute::float3 SampleMicrofacetTransmission(bool inside, const compute::
 // reflection (a bounded-cap visible normal m of the microsurface and wo
 // mirrored about it) turned below the surface; the pdf is the reflection's,
 // which the turn keeps, and value times |wi.z| over pdf is the tint, as for
-// the solid lobe above. A smooth sheet passes wo straight through (a delta
-// lobe, pdf 1).
+// the solid lobe above. The bounded cap leaves a few reflections below the
+// surface (steep normals of a rough microsurface: dropped, they cost a
+// white sheet of roughness 0.8 under a white dome 9 per cent of its light);
+// a sheet loses nothing, so they pass on below as they are. Like the solid
+// lobe it is sampled only, and its pdf serves the sample's weight alone. A
+// smooth sheet passes wo straight through (a delta lobe, pdf 1).
 inline compute::float3 SampleThinWalledTransmission(const compute::float2 &u, const compute::float3 &wo,
                                                     float roughness, const compute::float3 &tint, float anisotropy,
                                                     float rotation, compute::float3 &value, float &pdf) noexcept {
@@ -94,9 +98,9 @@ inline compute::float3 SampleThinWalledTransmission(const compute::float2 &u, co
     const float3 wor = RotateAroundNormal(wo, angle);
     const float3 m = SampleVNDFTrowbridgeReitz(wor, u, alpha.x, alpha.y);
     const float3 r = -wor - 2.0f * dot(m, -wor) * m;
-    const float3 wir{r.x, r.y, -r.z};
-    pdf = r.z > 0.0f ? PdfVTrowbridgeReitz(wor, r, alpha.x, alpha.y, D_Microfacet_GGX(m, alpha.x, alpha.y)) : 0.0f;
-    value = pdf > 0.0f ? tint * (pdf / std::abs(wir.z)) : float3{0.0f};
+    const float3 wir{r.x, r.y, -std::abs(r.z)};
+    pdf = PdfVTrowbridgeReitz(wor, r, alpha.x, alpha.y, D_Microfacet_GGX(m, alpha.x, alpha.y));
+    value = pdf > 0.0f && wir.z != 0.0f ? tint * (pdf / std::abs(wir.z)) : float3{0.0f};
     return RotateAroundNormal(wir, -angle);
 }
 

@@ -81,9 +81,7 @@ TEST_P(ThinWalledGlass, LeavesWhatLiesBehindItWhereItIs) {
 INSTANTIATE_TEST_SUITE_P(Integrators, ThinWalledGlass,
                          ::testing::Values(INTEGRATOR_MEGA_KERNEL, INTEGRATOR_WAVEFRONT, INTEGRATOR_SEPARABLE,
                                            INTEGRATOR_GI_CACHING),
-                         [](const ::testing::TestParamInfo<INTEGRATOR_TYPE> &info) {
-                             return std::string{IntegratorName(info.param)};
-                         });
+                         [](const auto &info) { return std::string{IntegratorName(info.param)}; });
 
 } // namespace
 } // namespace orvane::test
