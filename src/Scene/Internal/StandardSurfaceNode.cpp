@@ -3,6 +3,7 @@
 #include "Internal/Records/SurfaceClosure.h"
 #include "Internal/Records/TransmissionClosure.h"
 #include "Internal/NodeRegistry.h"
+#include "Scene/Internal/IgnoredInputs.h"
 #include "Scene/Internal/StepOperands.h"
 #include "Scene/Internal/TransmissionOpacity.h"
 
@@ -227,6 +228,7 @@ Var<uint> StandardSurfaceNode::FillClosure(PlanBuilder &plan, Var<float2>, Globa
     ops[kSheenColor] = f3("sheen_color");
     ops[kSheenRoughness] = f("sheen_roughness");
     plan.Emit(linkedNormal ? &FillStep<true> : &FillStep<false>, ops);
+    ReportIgnoredInputs(*this, plan, IgnoredSurfaceInputs(float3{1.0f, 1.0f, 1.0f}));
     return plan.Constant<uint>(BSDF_STANDARD_SURFACE);
 }
 

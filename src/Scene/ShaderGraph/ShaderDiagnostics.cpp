@@ -13,7 +13,8 @@ void ShaderDiagnostics::Report(Kind kind, const std::string &message) {
     messages.push_back(message);
     kinds.push_back(kind);
     if (!first) return;
-    if (kind == Kind::UnresolvedLink) logger::warning("material [{}]: {}", materialName, message);
+    if (kind == Kind::UnresolvedLink || kind == Kind::IgnoredInput)
+        logger::warning("material [{}]: {}", materialName, message);
     else logger::error("material [{}]: {}", materialName, message);
 }
 

@@ -21,6 +21,9 @@ public:
         // A plan that cannot be built (too many registers, unbalanced control
         // flow, a read of an undeclared input).
         PlanError,
+        // An input set to a value that the node's closure has no member for
+        // (a tinted coat, a thin film): it changes nothing of the picture.
+        IgnoredInput,
     };
 
     explicit ShaderDiagnostics(std::string materialName = {});

@@ -356,6 +356,52 @@ TEST(StandardSurfaceEditTest, ValueEditsNeedNoNewPlan) {
     ExpectNear(after.opacity, float3{0.75f, 1.0f, 0.75f}, "opacity");
 }
 
+// The inputs that the closure has no member for name themselves in one
+// warning per material when they are set to change the look (the coat's only
+// on a coat), in both surface nodes that declare them.
+TEST(StandardSurfaceIgnoredInputsTest, OneWarningNamesWhatTheClosureCannotCarry) {
+    test::ScopedSettings settings{false};
+    const float3 red{1.0f, 0.0f, 0.0f};
+    struct Case {
+        const char *name;
+        Params params;
+        std::vector<std::string> linked;
+        std::vector<const char *> named; // empty: no warning
+    } cases[] = {
+        {"defaults", {}, {}, {}},
+        {"a coat of index 1.5", {{"coat", 1.0f}, {"coat_IOR", 1.5f}}, {}, {}},
+        {"a red coat", {{"coat", 1.0f}, {"coat_color", red}}, {}, {"coat_color"}},
+        {"a coat of index 3", {{"coat", 1.0f}, {"coat_IOR", 3.0f}}, {}, {"coat_IOR"}},
+        {"a linked coat color", {{"coat", 1.0f}}, {"coat_color"}, {"coat_color"}},
+        {"an anisotropic coat", {{"coat", 0.5f}, {"coat_anisotropy", 0.7f}}, {}, {"coat_anisotropy"}},
+        {"coat inputs without a coat", {{"coat_color", red}, {"coat_IOR", 3.0f}}, {}, {}},
+        {"a thin film", {{"thin_film_thickness", 0.4f}}, {}, {"thin_film_thickness"}},
+        {"all of them",
+         {{"coat", 1.0f}, {"coat_color", red}, {"coat_IOR", 1.0f}, {"thin_film_thickness", 0.4f}},
+         {},
+         {"coat_color", "coat_IOR", "thin_film_thickness"}},
+    };
+    for (const char *token : {"standard_surface", "vray_mat"}) {
+        for (const Case &c : cases) {
+            test::SurfaceMaterial m{token};
+            for (const auto &[name, value] : c.params) test::Apply(m.Root(), name, value);
+            for (const std::string &input : c.linked) m.Link(input, float3{0.5f});
+            const ShaderDiagnostics diagnostics = m.Diagnose();
+            const size_t warnings = diagnostics.Count(ShaderDiagnostics::Kind::IgnoredInput);
+            EXPECT_EQ(warnings, c.named.empty() ? 0u : 1u) << token << ": " << c.name;
+            if (warnings != 1u) continue;
+            const std::string &message = diagnostics.Messages().back();
+            for (const char *input : c.named)
+                EXPECT_NE(message.find(input), std::string::npos) << token << ": " << c.name << ": " << message;
+            if (c.named.size() != 1u) continue;
+            for (const char *other : {"coat_color", "coat_IOR", "coat_anisotropy", "thin_film_thickness"}) {
+                if (std::string{other} == c.named.front()) continue;
+                EXPECT_EQ(message.find(other), std::string::npos) << token << ": " << c.name;
+            }
+        }
+    }
+}
+
 TEST(StandardSurfaceFunctionsTest, TransmissionColor) {
     const float3 c{0.2f, 0.4f, 0.8f};
     ExpectNear(TransmissionColor(c, 2, 1, false), float3{1, 1, 1}, "disabled");

@@ -61,6 +61,15 @@ public:
         return plans;
     }
 
+    // What building the three plans reported.
+    ShaderDiagnostics Diagnose() {
+        ShaderNode::ResetParameterBlock();
+        const auto instance = material->CreateInstance(nullptr, material);
+        ShaderDiagnostics diagnostics{"m"};
+        BuildSurfacePlans(*instance, diagnostics);
+        return diagnostics;
+    }
+
 private:
     std::shared_ptr<GraphMaterial> material;
     GraphNode *root;

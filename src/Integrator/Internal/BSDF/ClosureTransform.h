@@ -280,12 +280,14 @@ inline void TransformLayeredStandardSurfaceClosure(const ShaderGlobals &sg, Surf
     const float3 T2 = T1 * compute::max(one - specShare, 0.0f);
 
     // Transmission. With a depth the color describes the interior medium and
-    // is not dimmed by the layers above.
+    // is not dimmed by the layers above; a thin-walled surface has no
+    // interior, and its color tints what passes through it.
     closure.mediumScatter = in.transmissionScatter;
     closure.extraRoughness = compute::clamp(in.specularRoughness + in.extraRoughness, 0.0f, 1.0f);
     closure.transmissionIOR = in.specularIOR;
-    closure.transmissionColor = in.transmissionDepth > 0.0f ? in.transmissionColor * transmission
-                                                             : in.transmissionColor * T2 * transmission;
+    closure.transmissionColor = in.transmissionDepth > 0.0f && closure.solid
+                                    ? in.transmissionColor * transmission
+                                    : in.transmissionColor * T2 * transmission;
     const float3 T3 = T2 * (1.0f - transmission);
 
     // Sheen; it reflects its albedo and passes the rest down.

@@ -26,15 +26,36 @@ using compute::sqr;
 inline constexpr float kSmoothRoughness = 0.001f;
 inline bool IsSmoothRoughness(float roughness) noexcept { return !(roughness > kSmoothRoughness); }
 
+// The anisotropy at which the widths below are held. The width across the
+// grain is 1 - a of the width along it, so an anisotropy of 1 (and above)
+// would make it zero (or negative): a distribution of no extent, whose D
+// reads 0 or NaN everywhere, and a white metal that reflects nothing. Held
+// at 0.999, the narrow width is a thousandth of the wide one, which D, the
+// masking terms and both samplers take in float, and which looks and
+// reflects as the grain of an anisotropy of 1 would (the azimuth mean of
+// the albedo changes by about 1e-4 between 0.99 and 0.999). Negative
+// anisotropies, which widen the lobe across the grain instead, are held at
+// the mirror limit, 1 - a of about 1000.
+inline constexpr float kMaxAnisotropy = 0.999f;
+
+// 1 - a, the ratio of the width across the grain to that along it, held to
+// [1e-3, 1e3].
+inline float MicrofacetWidthRatio(float a) noexcept {
+    return compute::clamp(1.0f - a, 1.0f - kMaxAnisotropy, 1.0f / (1.0f - kMaxAnisotropy));
+}
+
 // Trowbridge-Reitz widths of the lobes from the artist roughness r and the
-// anisotropy a.
+// anisotropy a: r^2 sqrt(2 / (1 + s^2)) along the grain and s times that
+// across it, s = 1 - a held as MicrofacetWidthRatio holds it; their root
+// mean square is r^2 at every anisotropy.
 struct MicrofacetWidths {
     float x;
     float y;
 };
 inline MicrofacetWidths MicrofacetAlpha(float r, float a) noexcept {
-    const float ax = (r * r) * std::sqrt(2.0f / (1.0f + (1.0f - a) * (1.0f - a)));
-    return MicrofacetWidths{ax, (1.0f - a) * ax};
+    const float s = MicrofacetWidthRatio(a);
+    const float ax = (r * r) * std::sqrt(2.0f / (1.0f + s * s));
+    return MicrofacetWidths{ax, s * ax};
 }
 
 // D(wh). A normal below the surface gets the value of its mirror image; zero

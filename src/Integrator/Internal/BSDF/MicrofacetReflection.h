@@ -3,14 +3,15 @@
 // Fresnel term blends a conductor (reflectivity / edge tint) and a tinted
 // dielectric, plus a multiple-scattering term (the energy compensation form
 // of Kulla and Conty) built on the lobe's own tabulated single-scattering
-// albedo (MicrofacetAlbedo.h), so that a white conductor reflects exactly
-// what it receives. A smooth roughness (IsSmoothRoughness) makes it a
+// albedo (MicrofacetAlbedo.h, and MicrofacetAnisotropicAlbedo.h for a grained
+// lobe), so that a white conductor reflects exactly what it receives. A smooth roughness (IsSmoothRoughness) makes it a
 // mirror (delta) lobe.
 // Local shading frame; wi is the light side, wo the viewing direction; values
 // exclude the cosine factor, densities are per solid angle of wi given wo.
 
 #include "Integrator/Internal/BSDF/Fresnel.h"
 #include "Integrator/Internal/BSDF/MicrofacetAlbedo.h"
+#include "Integrator/Internal/BSDF/MicrofacetAnisotropicAlbedo.h"
 #include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Internal/Utility/ShadingMath.h"
 
@@ -36,13 +37,14 @@ inline compute::float3 MirrorReflectance(float mu, const compute::float3 &conduc
     return reflectivity * conductorWeight + (eta(mu) * specularColor) * dielectricWeight;
 }
 
-// The share of the lobe's average albedo that its single scattering
-// misses, 1 - Eavg, kept within (0, 1): what the multiple-scattering term
-// makes up, and its value divides by. Always inlined: left to itself g++
-// compiled the evaluation of a layered closure 3 % longer through it
-// (callgrind, instructions per call) for the same floats.
-[[gnu::always_inline]] inline float MultipleScatteringShare(float roughness) noexcept {
-    return compute::clamp(1.0f - MicrofacetAverageAlbedo(roughness), 0.0001f, 0.9999f);
+// The share of the average albedo of the lobe of this roughness and grain
+// (MicrofacetGrain) that its single scattering misses, 1 - Eavg, kept within
+// (0, 1): what the multiple-scattering term makes up, and its value divides
+// by. Always inlined: left to itself g++ compiled the evaluation of a
+// layered closure 3 % longer through it (callgrind, instructions per call)
+// for the same floats.
+[[gnu::always_inline]] inline float MultipleScatteringShare(float roughness, float grain) noexcept {
+    return compute::clamp(1.0f - MicrofacetAverageAlbedo(roughness, grain), 0.0001f, 0.9999f);
 }
 
 // The multiple-scattering term's Fresnel weight for the single-scattering
@@ -83,9 +85,19 @@ inline void EvaluateMicrofacet(const compute::float3 &wi, const compute::float3 
     const float G = G_Microfacet(alpha.x, alpha.y, wor, wir);
     if (!(muO > 0.00001f && muI > 0.00001f)) return;
     const float3 single = F * (D * G / ((4.0f * muI) * muO));
-    const float eO = 1.0f - MicrofacetAlbedo(muO, roughness);
-    const float eI = 1.0f - MicrofacetAlbedo(muI, roughness);
-    const float x = MultipleScatteringShare(roughness);
+    // The isotropic lobe's albedo, or the grained lobe's (decided once: the
+    // isotropic evaluation runs as many instructions as with no grain at all).
+    float eO, eI, x;
+    if (anisotropy == 0.0f) {
+        eO = 1.0f - MicrofacetAlbedo(muO, roughness);
+        eI = 1.0f - MicrofacetAlbedo(muI, roughness);
+        x = MultipleScatteringShare(roughness, 0.0f);
+    } else {
+        const float grain = MicrofacetGrain(anisotropy);
+        eO = 1.0f - MicrofacetAlbedo(muO, roughness, grain);
+        eI = 1.0f - MicrofacetAlbedo(muI, roughness, grain);
+        x = MultipleScatteringShare(roughness, grain);
+    }
     const float3 fms = MultipleScatteringFresnel(F, x);
     value = single + fms * ((eO * eI) / (compute::pi * x));
     pdf = PdfVTrowbridgeReitz(wor, wir, alpha.x, alpha.y, D);

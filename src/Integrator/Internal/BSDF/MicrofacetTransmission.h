@@ -69,6 +69,41 @@ inline compute::float3 SampleMicrofacetTransmission(bool inside, const compute::
     return RotateAroundNormal(wir, -angle);
 }
 
+// Transmission through a thin sheet of the dielectric (a thin-walled
+// surface): the bending at the near interface is undone at the far one, so
+// light leaves in the direction it came, spread by the microsurface as a
+// reflection off it is, mirrored through the surface. Sampled as that
+// reflection (a bounded-cap visible normal m of the microsurface and wo
+// mirrored about it) turned below the surface; the pdf is the reflection's,
+// which the turn keeps, and value times |wi.z| over pdf is the tint, as for
+// the solid lobe above. The bounded cap leaves a few reflections below the
+// surface (steep normals of a rough microsurface: dropped, they cost a
+// white sheet of roughness 0.8 under a white dome 9 per cent of its light);
+// a sheet loses nothing, so they pass on below as they are. Like the solid
+// lobe it is sampled only, and its pdf serves the sample's weight alone. A
+// smooth sheet passes wo straight through (a delta lobe, pdf 1).
+inline compute::float3 SampleThinWalledTransmission(const compute::float2 &u, const compute::float3 &wo,
+                                                    float roughness, const compute::float3 &tint, float anisotropy,
+                                                    float rotation, compute::float3 &value, float &pdf) noexcept {
+    using namespace compute;
+    if (IsSmoothRoughness(roughness)) {
+        pdf = 1.0f;
+        // A direction in the tangent plane divides by 1 instead of 0.
+        const float c = std::abs(wo.z);
+        value = tint / (c == 0.0f ? 1.0f : c);
+        return -wo;
+    }
+    const MicrofacetWidths alpha = MicrofacetAlpha(roughness, anisotropy);
+    const float angle = rotation * compute::pi;
+    const float3 wor = RotateAroundNormal(wo, angle);
+    const float3 m = SampleVNDFTrowbridgeReitz(wor, u, alpha.x, alpha.y);
+    const float3 r = -wor - 2.0f * dot(m, -wor) * m;
+    const float3 wir{r.x, r.y, -std::abs(r.z)};
+    pdf = PdfVTrowbridgeReitz(wor, r, alpha.x, alpha.y, D_Microfacet_GGX(m, alpha.x, alpha.y));
+    value = pdf > 0.0f && wir.z != 0.0f ? tint * (pdf / std::abs(wir.z)) : float3{0.0f};
+    return RotateAroundNormal(wir, -angle);
+}
+
 // An evaluation of the transmission for a given pair (wi light side, wo
 // viewing side). It is not the density or value of the sampler above (its
 // value carries no eta'^2 and its half vector is folded to the upper side);

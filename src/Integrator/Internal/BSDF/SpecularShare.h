@@ -44,9 +44,10 @@ namespace detail {
 // second term is not linear in F: a share s of the lobe, whose rest keeps
 // 1 - s of its weights, reflects this albedo at F less that at (1 - s) F,
 // not s times it.
-inline compute::float3 RoughSpecularAlbedo(const compute::float3 &F, float mu, float roughness) noexcept {
-    const float E = MicrofacetAlbedo(mu, roughness);
-    return F * E + MultipleScatteringFresnel(F, MultipleScatteringShare(roughness)) * (1.0f - E);
+inline compute::float3 RoughSpecularAlbedo(const compute::float3 &F, float mu, float roughness,
+                                           float grain) noexcept {
+    const float E = MicrofacetAlbedo(mu, roughness, grain);
+    return F * E + MultipleScatteringFresnel(F, MultipleScatteringShare(roughness, grain)) * (1.0f - E);
 }
 
 } // namespace detail
@@ -68,9 +69,9 @@ inline compute::float3 SpecularShareReflectance(const SurfaceClosure &c, float m
         } else {
             const float3 F =
                 MicrofacetFresnel(mu, metal, dielectric, SpecularFresnel(c), ClosureConductor(c), c.reflectionColor);
-            const float r = c.specularRoughness;
-            reflected = detail::RoughSpecularAlbedo(F, mu, r) -
-                        detail::RoughSpecularAlbedo(F * (1.0f - share.specular), mu, r);
+            const float r = c.specularRoughness, grain = MicrofacetGrain(c.specularAnisotropy);
+            reflected = detail::RoughSpecularAlbedo(F, mu, r, grain) -
+                        detail::RoughSpecularAlbedo(F * (1.0f - share.specular), mu, r, grain);
         }
     }
     if (share.coat > 0.0f && c.coat > 0.0f)

@@ -374,10 +374,15 @@ inline bool SampleLayeredLobe(float u, const compute::float2 &u2, const compute:
     } else if (u < P.spec + P.diff + P.coat) {
         SampleCoatLobe(u2, wo, onb, onb_g, c, P.coat, acc, s.glossy_event, s.delta);
     } else if (LobeSelected4(u, P.spec, P.diff, P.coat, P.trans)) {
-        const bool deep = c.transmissionDepth > 0.0f;
+        // A thin-walled surface is a sheet with no interior: its light passes
+        // straight through, tinted, whatever the depth.
+        const bool deep = c.transmissionDepth > 0.0f && c.solid;
         const compute::float3 tint = deep ? compute::float3{1.0f} : c.transmissionColor;
-        acc.wi_l = SampleMicrofacetTransmission(c.backFacing, u2, wo_l, c.extraRoughness, tint, c.specularAnisotropy,
-                                                c.specularRotation, c.transmissionIOR, acc.f_g, acc.p);
+        acc.wi_l = c.solid ? SampleMicrofacetTransmission(c.backFacing, u2, wo_l, c.extraRoughness, tint,
+                                                          c.specularAnisotropy, c.specularRotation, c.transmissionIOR,
+                                                          acc.f_g, acc.p)
+                           : SampleThinWalledTransmission(u2, wo_l, c.extraRoughness, tint, c.specularAnisotropy,
+                                                          c.specularRotation, acc.f_g, acc.p);
         acc.below = acc.wi_l.z < 0.0f;
         acc.p *= P.trans;
         s.glossy_event = acc.below ? 3u : aboveTransmissionEvent;

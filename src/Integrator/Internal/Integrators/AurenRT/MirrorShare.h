@@ -16,10 +16,14 @@
 // light is counted once. From kMirrorShareNone up the light samples have
 // the whole lobe.
 
+#include "Integrator/Internal/BSDF/MicrofacetDistribution.h"
 #include "Integrator/Internal/BSDF/SpecularShare.h"
 #include "Internal/Records/SurfaceClosure.h"
 
 #include <orvane/compute/Math.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -34,10 +38,23 @@ inline float MirrorShare(float roughness) noexcept {
     return compute::smoothstep(kMirrorShareNone, kMirrorShareFull, roughness);
 }
 
+// The roughness by which a lobe of this roughness and anisotropy is shared:
+// that of its narrow width. Light samples meet a grained lobe no better than
+// an isotropic one as narrow as its grain (at anisotropy 1 a lobe of
+// roughness 0.3 is a mirror across the grain, and its light samples left a
+// white metal under a white dome at 0.66 to 0.85 by the seed).
+inline float MirrorShareRoughness(float roughness, float anisotropy) noexcept {
+    if (anisotropy == 0.0f) return roughness;
+    const bsdf::MicrofacetWidths alpha = bsdf::MicrofacetAlpha(roughness, anisotropy);
+    return std::sqrt(std::min(alpha.x, alpha.y));
+}
+
 // The mirror ray's shares of a transformed layered closure's specular and
 // coat lobes (none of a lobe the closure does not have).
 inline bsdf::SpecularShare MirrorShareOf(const SurfaceClosure &closure) noexcept {
-    return bsdf::PresentShare(closure, {MirrorShare(closure.specularRoughness), MirrorShare(closure.coatRoughness)});
+    return bsdf::PresentShare(
+        closure, {MirrorShare(MirrorShareRoughness(closure.specularRoughness, closure.specularAnisotropy)),
+                  MirrorShare(closure.coatRoughness)});
 }
 
 } // namespace orvane

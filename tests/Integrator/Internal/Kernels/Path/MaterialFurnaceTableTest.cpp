@@ -57,11 +57,48 @@ FurnaceBuilder StandardSurface(const std::function<void(GraphNode &)> &set) {
     };
 }
 
+// A white metal of the standard surface at this roughness and anisotropy.
+FurnaceBuilder WhiteMetal(float roughness, float anisotropy) {
+    return StandardSurface([roughness, anisotropy](GraphNode &node) {
+        node.SetValue("metalness", 1.0f, false);
+        node.SetValue("specular_roughness", roughness, false);
+        node.SetValue("specular_anisotropy", anisotropy, false);
+    });
+}
+
 // --- the standard surface's lobes -------------------------------------------
 std::vector<FurnaceRow> LobeRows() {
     return {
         {"white diffuse", StandardSurface([](GraphNode &node) { node.SetValue("specular", 0.0f, false); }),
          float3{1.0f}, 0.01f},
+        // An anisotropy of 1 is the grain at its limit, not a lobe of no
+        // width that reflects nothing.
+        {"white metal roughness 0.1 anisotropy 1", WhiteMetal(0.1f, 1.0f), float3{1.0f}, 0.01f},
+        {"white metal roughness 0.3 anisotropy 1", WhiteMetal(0.3f, 1.0f), float3{1.0f}, 0.01f},
+        {"white metal roughness 1 anisotropy 1", WhiteMetal(1.0f, 1.0f), float3{1.0f}, 0.01f},
+        {"white vray metal anisotropy 1",
+         [](MegaKernelRender &render) {
+             render.AddNodeMaterial("m", "vray_mat", [](GraphNode &node) {
+                 node.SetValue("metalness", 1.0f, false);
+                 node.SetValue("diffuse_color", float3{1.0f}, false);
+                 node.SetValue("reflection_color", float3{1.0f}, false);
+                 node.SetValue("reflection_glossiness", 0.7f, false);
+                 node.SetValue("specular_anisotropy", 1.0f, false);
+             });
+         },
+         float3{1.0f}, 0.01f},
+        {"white plastic roughness 0.3 anisotropy 1", StandardSurface([](GraphNode &node) {
+             node.SetValue("specular", 1.0f, false);
+             node.SetValue("specular_IOR", 1.5f, false);
+             node.SetValue("specular_roughness", 0.3f, false);
+             node.SetValue("specular_anisotropy", 1.0f, false);
+         }),
+         float3{1.0f}, 0.01f},
+        // The multiple-scattering term makes up what the anisotropic lobe's
+        // single scattering loses, not what an isotropic one would.
+        {"white metal roughness 1 anisotropy 0.5", WhiteMetal(1.0f, 0.5f), float3{1.0f}, 0.004f},
+        {"white metal roughness 1 anisotropy 0.9", WhiteMetal(1.0f, 0.9f), float3{1.0f}, 0.004f},
+        {"white metal roughness 1 anisotropy 0.999", WhiteMetal(1.0f, 0.999f), float3{1.0f}, 0.004f},
     };
 }
 
