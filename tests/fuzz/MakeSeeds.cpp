@@ -199,7 +199,9 @@ void TextureCacheSeeds(SeedFolder &seeds, const fs::path &dir, const fs::path &w
     seeds.Put(dir / "bc7_8x8.kstx", CacheOf(work, *bc7));
 
     std::vector<float> hdr(16 * 8 * 4);
-    for (size_t i = 0; i < hdr.size(); ++i) hdr[i] = static_cast<float>((i * 7) % 23) * 0.37f;
+    // Opaque: a float texture with alpha is kept uncompressed (BC6H holds no
+    // alpha).
+    for (size_t i = 0; i < hdr.size(); ++i) hdr[i] = i % 4 == 3 ? 1.0f : static_cast<float>((i * 7) % 23) * 0.37f;
     auto bc6 = Texture::CreateFromData("hdr", hdr.data(), hdr.size() * 4, 16, 8, 0, TEXTURE_TYPE_RGBA32F, true);
     seeds.Put(dir / "bc6h_16x8.kstx", CacheOf(work, *bc6));
     compression::ResetDevice(&device);

@@ -36,6 +36,12 @@ struct alignas(16) CameraChain {
     // The sample's shutter time in [0, 1) (0 without motion blur): the
     // stages that shade its hits see the scene at that time.
     float time = 0.0f;
+    // 1 when the first surface passed sent the ray on by its glossy lobes
+    // alone (a glass's reflection or refraction): the path tracers then count
+    // the rest of the path as specular, and the lights the shaded hit samples
+    // weigh by their specular multiplier; 0 at a walk's entry or with nothing
+    // passed.
+    uint32_t specularPath = 0;
     // What the cut-outs and media the mirror ray passed let through of the
     // radiance at its hit.
     compute::float3 secondaryWeight{1.0f};

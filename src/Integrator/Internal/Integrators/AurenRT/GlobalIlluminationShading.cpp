@@ -215,7 +215,10 @@ void GIShadingThread(const AurenStageContext &ctx, uint32_t frame, const KernelC
             shading.closure, bsdf::LayerCosine(shading.sg.rayDirection, shading.sg.normal), share);
         bsdf::RemoveSpecularShare(shading.closure, share);
     }
-    const float3 direct = EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true, chain.time);
+    // Seen through glass, the hit sees the lights as after a specular bounce
+    // (CameraChain::specularPath).
+    const float3 direct =
+        EstimateDirectLighting(ctx, shading, d, hit, lcg, pmj, true, chain.time, chain.specularPath != 0u);
     const float3 mirrored = mirrors ? mirrorReflectance * MirroredLights(ctx, shading.sg, i, lcg) : float3{0.0f};
     const SphericalGaussian D = DiffuseLobe(shading);
     const SphericalGaussian S = SpecularLobe(shading, d, kPrimaryMaxLambda);

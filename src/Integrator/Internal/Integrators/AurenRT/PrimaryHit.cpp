@@ -233,6 +233,8 @@ void PrimaryHitThread(const AurenStageContext &ctx, uint32_t frame, const Kernel
                 break;
             }
             chain.throughput = chain.throughput * value / S.pdf;
+            if (chain.passed == 0u)
+                chain.specularPath = any(S.glossy_value > 0.0f) && !any(S.diffuse_value > 0.0f) ? 1u : 0u;
             ++chain.passed;
             const float3 next = normalize(S.wi);
             const float3 side = dot(next, sg.geometricNormal) > 0.0f ? sg.geometricNormal : -sg.geometricNormal;

@@ -264,5 +264,58 @@ TEST(GICachingMaterials, WhatItCannotShowOfARefractionItSaysOnceARender) {
     }
 }
 
+// A surface seen through glass sees the lights as the path tracers' paths do
+// after a specular bounce: they take the lights' specular multiplier there,
+// and so does GI caching (it took the diffuse one, as at a surface the camera
+// ray meets first). A white lambert floor seen through a clear pane of index
+// 1 under a dome of diffuse share 0.5 and specular share 1 reads what the
+// mega-kernel reads, about 1 (0.5 before), within four standard errors of
+// the difference and 2 per cent.
+TEST(GICachingMaterials, ASurfaceSeenThroughGlassTakesTheLightsSpecularShare) {
+    const auto render = [](INTEGRATOR_TYPE integrator) {
+        MegaKernelRender scene{integrator};
+        scene.Settings().depth = 8;
+        scene.AddLambert("floor", float3{1.0f});
+        scene.AddNodeMaterial("pane", "standard_surface", [](GraphNode &n) {
+            n.SetValue("base", 0.0f, false);
+            n.SetValue("specular", 1.0f, false);
+            n.SetValue("specular_IOR", 1.0f, false);
+            n.SetValue("specular_roughness", 0.0f, false);
+            n.SetValue("transmission", 1.0f, false);
+        });
+        scene.AddSquareZ("floor", 0.0f, 50.0f, float3{0.0f, 0.0f, 1.0f}, "floor");
+        scene.AddSquareZ("pane", 2.5f, 0.3f, float3{0.0f, 0.0f, 1.0f}, "pane");
+        std::shared_ptr<Light> light = Light::CreateLight("sky");
+        light->type = Light::DOME;
+        light->color = float4{1.0f, 1.0f, 1.0f, 0.0f};
+        light->intensity = 1.0f;
+        light->multipliers = float4{0.5f, 1.0f, 1.0f, 0.0f};
+        light->ApplyNode();
+        {
+            auto guard = scene.GetScene().BeginEditing();
+            scene.GetScene().AddLight(std::move(light));
+        }
+        scene.SetCamera(float3{0.0f, 0.0f, 3.0f}, float3{0.0f, 0.0f, -1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.2f);
+        EXPECT_TRUE(scene.Render(16, 16, static_cast<uint32_t>(DividedSamples(64))));
+        return scene.Download("beauty");
+    };
+    const std::vector<float4> traced = render(INTEGRATOR_MEGA_KERNEL), cached = render(INTEGRATOR_GI_CACHING);
+    ASSERT_EQ(traced.size(), cached.size());
+    double sum = 0.0, squares = 0.0, reference = 0.0;
+    for (size_t i = 0; i < traced.size(); ++i) {
+        const double d = cached[i].x - traced[i].x;
+        sum += d;
+        squares += d * d;
+        reference += traced[i].x;
+    }
+    const double n = static_cast<double>(traced.size());
+    const double mean = sum / n, error = std::sqrt(std::max(0.0, squares / n - mean * mean) / (n - 1.0));
+    reference /= n;
+    std::printf("statistic: through the pane the mega-kernel reads %.4f, GI caching %.4f (+- %.2g)\n", reference,
+                reference + mean, error);
+    EXPECT_GT(reference, 0.9) << "the mega-kernel takes the specular share through the pane";
+    EXPECT_NEAR(mean, 0.0, 4.0 * error + 0.02 * reference) << "GI caching against the mega-kernel";
+}
+
 } // namespace
 } // namespace orvane::test
