@@ -289,11 +289,16 @@ TEST_P(MaterialFurnace, TheDiscReadsWhatTheMaterialKeeps) {
         // The film's corners stay inside the sphere's outline.
         render.SetCamera(float3{0.0f, 0.0f, -3.0f}, float3{0.0f, 0.0f, 1.0f}, float3{0.0f, 1.0f, 0.0f}, 0.49f);
     }
-    const int samples = DividedSamples(static_cast<int>(c.row.samples));
+    // GI caching's picture is a weighted average that settles as its probes
+    // learn: fewer samples leave a younger cache, not a noisier estimate of
+    // the same picture (at an eighth of them white hair read 0.42), so its
+    // rows keep their samples where the sanitizers divide the others'.
+    const bool caching = c.integrator == INTEGRATOR_GI_CACHING;
+    const int samples = caching ? static_cast<int>(c.row.samples) : DividedSamples(static_cast<int>(c.row.samples));
     ASSERT_TRUE(render.Render(32, 32, static_cast<uint32_t>(samples)));
     const std::vector<float4> beauty = render.Download("beauty");
     const float4 mean = MegaKernelRender::Mean(beauty);
-    const float widen = static_cast<float>(NoiseWidening(static_cast<int>(c.row.samples)));
+    const float widen = caching ? 1.0f : static_cast<float>(NoiseWidening(static_cast<int>(c.row.samples)));
     for (int ch = 0; ch < 3; ++ch) {
         const float expected = c.row.expected[ch];
         const float tolerance = c.integrator == INTEGRATOR_GI_CACHING && c.row.cachingTolerance > 0.0f
