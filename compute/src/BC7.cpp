@@ -163,9 +163,6 @@ float assign_indices(Mode6 &m, const Texels &px, const float w[4]) noexcept {
     return total;
 }
 
-// A 7-bit endpoint of mode 5 as the decoder expands it to 8 bits.
-constexpr uint expand7(uint q) noexcept { return (q << 1) | (q >> 6); }
-
 uint quantize7(float v, uint p) noexcept {
     const float q = std::nearbyint((v - static_cast<float>(p)) * 0.5f);
     return static_cast<uint>(std::clamp(q, 0.0f, 127.0f));
@@ -269,8 +266,8 @@ void encode_constant_block(const uint8_t rgba[4], std::byte out[16]) noexcept {
         bool found = false;
         for (int q0 = std::max(centre - 2, 0); q0 <= std::min(centre + 2, 127) && !found; ++q0)
             for (int q1 = std::max(centre - 4, 0); q1 <= std::min(centre + 4, 127) && !found; ++q1)
-                if (internal::interpolate(static_cast<int>(expand7(static_cast<uint>(q0))),
-                                          static_cast<int>(expand7(static_cast<uint>(q1))),
+                if (internal::interpolate(static_cast<int>(expand(static_cast<uint>(q0), 7u)),
+                                          static_cast<int>(expand(static_cast<uint>(q1), 7u)),
                                           internal::weights2[1]) == v) {
                     q[c][0] = static_cast<uint>(q0), q[c][1] = static_cast<uint>(q1);
                     found = true;

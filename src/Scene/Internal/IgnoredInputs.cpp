@@ -41,11 +41,13 @@ std::vector<const char *> SetIgnoredInputs(const GraphNode &node, const std::vec
     return set;
 }
 
-std::vector<IgnoredInput> IgnoredSurfaceInputs(const compute::float3 &defaultCoatColor) {
-    return {{"coat_color", NodeParam{defaultCoatColor}},
-            {"coat_IOR", NodeParam{1.5f}},
-            {"coat_anisotropy", NodeParam{0.0f}},
-            {"thin_film_thickness", NodeParam{0.0f}}};
+std::vector<IgnoredInput> IgnoredSurfaceInputs(const GraphNode &node) {
+    std::vector<IgnoredInput> ignored;
+    for (const char *name : {"coat_color", "coat_IOR", "coat_anisotropy", "thin_film_thickness"}) {
+        const auto it = node.Inputs().find(name);
+        if (it != node.Inputs().end()) ignored.push_back({name, it->second});
+    }
+    return ignored;
 }
 
 void ReportIgnoredInputs(const GraphNode &node, PlanBuilder &plan, const std::vector<IgnoredInput> &ignored) {

@@ -27,10 +27,11 @@ struct IgnoredInput {
 std::vector<const char *> SetIgnoredInputs(const GraphNode &node, const std::vector<IgnoredInput> &ignored);
 
 // The inputs that the standard surface and the V-Ray-style material both
-// declare and neither shades, each with the value that leaves it unset: the
-// node's own default coat colour (which the coat is not tinted by either),
-// index 1.5, no anisotropy, no film.
-std::vector<IgnoredInput> IgnoredSurfaceInputs(const compute::float3 &defaultCoatColor);
+// declare and neither shades (the coat's colour, index and anisotropy, the
+// thin film's thickness), each with the value `node` holds for it now. Called
+// by the node's constructor once its inputs are declared, it takes their
+// defaults as the values that leave them unset.
+std::vector<IgnoredInput> IgnoredSurfaceInputs(const GraphNode &node);
 
 // Reports SetIgnoredInputs through the plan's diagnostics, when there are any.
 void ReportIgnoredInputs(const GraphNode &node, PlanBuilder &plan, const std::vector<IgnoredInput> &ignored);

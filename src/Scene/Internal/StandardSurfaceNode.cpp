@@ -168,6 +168,7 @@ StandardSurfaceNode::StandardSurfaceNode(std::string name) : BSDFNode{std::move(
     AddInput("emission", 0.0f);
     AddInput("emission_color", white);
     AddOutput("surface", NodeParam{GRAPH_DATA_CLOSURE});
+    ignoredInputs = IgnoredSurfaceInputs(*this);
 }
 
 const std::string &StandardSurfaceNode::TypeToken() const {
@@ -228,7 +229,7 @@ Var<uint> StandardSurfaceNode::FillClosure(PlanBuilder &plan, Var<float2>, Globa
     ops[kSheenColor] = f3("sheen_color");
     ops[kSheenRoughness] = f("sheen_roughness");
     plan.Emit(linkedNormal ? &FillStep<true> : &FillStep<false>, ops);
-    ReportIgnoredInputs(*this, plan, IgnoredSurfaceInputs(float3{1.0f, 1.0f, 1.0f}));
+    ReportIgnoredInputs(*this, plan, ignoredInputs);
     return plan.Constant<uint>(BSDF_STANDARD_SURFACE);
 }
 

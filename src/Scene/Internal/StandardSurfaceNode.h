@@ -14,7 +14,10 @@
 // inputs; the coat color, coat IOR, anisotropy, rotation and normal and the
 // thin-film inputs are declared (files store them) but drive nothing.
 
+#include "Scene/Internal/IgnoredInputs.h"
 #include "Scene/ShaderGraph/BSDFNode.h"
+
+#include <vector>
 
 namespace orvane {
 
@@ -39,6 +42,9 @@ private:
     bool HasDepth() const;
     // The stored "opacity_threshold", 0 when not above 0.
     float OpacityThreshold() const;
+    // The declared inputs that nothing shades, with their defaults
+    // (IgnoredInputs.h).
+    std::vector<IgnoredInput> ignoredInputs;
 };
 
 // The color of light after `b` units of a medium that reaches `color` at

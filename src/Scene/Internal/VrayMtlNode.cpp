@@ -135,9 +135,6 @@ void TransmissionStep(const uint32_t *ops, const PlanLane &l) {
     t.transmissionIOR = transmissionIOR < kUnset ? l.Read<float>(ops[1]) : transmissionIOR;
 }
 
-// The default of "coat_color" (the coat is not tinted by it, nor by any other).
-constexpr float3 kDefaultCoatColor{0.811f, 0.811f, 0.811f};
-
 const node_registry::AutoRegister vrayMtlNodeRegistration{
     "vray_mat", [](const std::string &name) -> ShaderNode * { return new VrayMtlNode(name); }};
 
@@ -174,7 +171,7 @@ VrayMtlNode::VrayMtlNode(std::string name) : BSDFNode{std::move(name)} {
     AddInput("sheen_color", grey);
     AddInput("sheen_roughness", 0.3f);
     AddInput("coat", 0.0f);
-    AddInput("coat_color", kDefaultCoatColor);
+    AddInput("coat_color", grey);
     AddInput("coat_roughness", 0.1f);
     AddInput("coat_IOR", 1.5f);
     AddInput("coat_anisotropy", 0.0f);
@@ -187,6 +184,7 @@ VrayMtlNode::VrayMtlNode(std::string name) : BSDFNode{std::move(name)} {
     AddInput("emission", 0.0f);
     AddInput("emission_color", grey);
     AddOutput("surface", NodeParam{GRAPH_DATA_CLOSURE});
+    ignoredInputs = IgnoredSurfaceInputs(*this);
 }
 
 const std::string &VrayMtlNode::TypeToken() const {
@@ -262,7 +260,7 @@ Var<uint> VrayMtlNode::FillClosure(PlanBuilder &plan, Var<float2>, GlobalsRef sg
     // Read a second time (a slot of its own with "jit" off).
     ops[kTransmissionScatter] = f3("transmission_scatter");
     plan.Emit<&FillStep>(ops);
-    ReportIgnoredInputs(*this, plan, IgnoredSurfaceInputs(kDefaultCoatColor));
+    ReportIgnoredInputs(*this, plan, ignoredInputs);
     return plan.Constant<uint>(BSDF_VRAY_MATERIAL);
 }
 

@@ -12,7 +12,10 @@
 // linked while its weight is unlinked and 0 drives the weight itself: the
 // weight becomes the color's largest channel and the color is normalized.
 
+#include "Scene/Internal/IgnoredInputs.h"
 #include "Scene/ShaderGraph/BSDFNode.h"
+
+#include <vector>
 
 namespace orvane {
 
@@ -38,6 +41,9 @@ private:
     bool UsesRoughness() const;
     // A linked color with an unlinked weight whose constant is 0.
     bool ColorDrivesWeight(const char *color, const char *weight) const;
+    // The declared inputs that nothing shades, with their defaults
+    // (IgnoredInputs.h).
+    std::vector<IgnoredInput> ignoredInputs;
 };
 
 } // namespace orvane

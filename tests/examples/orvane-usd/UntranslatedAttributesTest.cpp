@@ -11,6 +11,7 @@
 #include "UntranslatedAttributes.h"
 #include "HdKsPluginInfo.h"
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 #include "Support/Concat.h"
 #include "examples/Support/UsdHostRun.h"
 
@@ -32,6 +33,7 @@ namespace orvane::usd {
 namespace {
 
 using PXR_NS::TfToken;
+using examples::TempPath;
 
 PXR_NS::UsdStageRefPtr StageFromText(const std::string &text) {
     const PXR_NS::SdfLayerRefPtr layer = PXR_NS::SdfLayer::CreateAnonymous(".usda");
@@ -376,11 +378,6 @@ TEST(UntranslatedAttributes, AnyTimeSampleAndEveryInstanceCountPrototypesOnce) {
     EXPECT_TRUE(velocities.prim == "/first/dust" || velocities.prim == "/second/dust") << velocities.prim;
     EXPECT_EQ(velocities.prims, 1u) << "the prototype's prim, once";
     EXPECT_EQ(byProperty.size(), 2u);
-}
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
 }
 
 size_t Occurrences(const std::string &text, const std::string &part) {

@@ -9,6 +9,7 @@
 // heap).
 
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 #include "Support/TestSeeds.h"
 #include "examples/Support/ExrBeauty.h"
 #include "examples/Support/ProgramRun.h"
@@ -28,11 +29,6 @@ namespace {
 // takes well under a second).
 constexpr double kDeadlineSeconds = 60.0;
 constexpr int kSize = 16;
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 // Two quads bound to one joint, under a white dome, seen from +z; the shape
 // "lift" raises the strip's right edge, "bad" holds `badIndices` and two

@@ -6,6 +6,7 @@
 // status 1, and a small good stage with status 0; four processes at a time.
 
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 #include "examples/Support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int kRuns = 50;
 constexpr int kAtOnce = 4;
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 TEST(UsdExit, EveryRunEndsWithItsOwnStatusNeverASignal) {
     const std::string empty = TempPath("empty.usda"), text = TempPath("text.usda"), damaged = TempPath("damaged.usdc"),

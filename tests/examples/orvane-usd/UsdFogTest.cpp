@@ -10,6 +10,7 @@
 #include "examples/Support/UsdHostRun.h"
 
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 #include "Support/PathBudget.h"
 #include "Support/TestSeeds.h"
 
@@ -22,11 +23,6 @@
 
 namespace orvane::examples {
 namespace {
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 // A black quad glowing with radiance 1 at z = 0, facing the camera 10 units
 // away on the z axis; the camera's long lens (0.6 degrees off the axis at

@@ -9,6 +9,7 @@
 
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 #include "Support/ExrParts.h"
 #include "Support/StatisticReport.h"
 #include "Support/TestSeeds.h"
@@ -34,11 +35,6 @@
 
 namespace orvane::examples {
 namespace {
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 // A camera that comes 1 nearer from frame 1 to 2; "moved", a quad on the
 // left that its transform takes 2 back, its normals turning from +Z to

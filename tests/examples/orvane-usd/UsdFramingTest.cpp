@@ -7,6 +7,7 @@
 
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 #include "Support/ExrParts.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,6 @@
 
 namespace orvane::examples {
 namespace {
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 // A box three times taller (along the stage's up axis) than wide and deep,
 // far from the origin, and the light the case gives.

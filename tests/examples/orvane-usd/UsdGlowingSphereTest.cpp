@@ -6,6 +6,7 @@
 // glow back to it).
 
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 #include "Support/PathBudget.h"
 #include "Support/TestSeeds.h"
 #include "examples/Support/ExrBeauty.h"
@@ -19,11 +20,6 @@
 
 namespace orvane::examples {
 namespace {
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 // The camera 5 units from the centre sees the sphere's outline about the
 // film's edge; the middle half of the film lies well inside it.

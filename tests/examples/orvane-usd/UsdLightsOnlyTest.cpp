@@ -9,6 +9,7 @@
 #include "examples/Support/UsdHostRun.h"
 
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@
 
 namespace orvane::examples {
 namespace {
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 const char *const kCamera = "def Camera \"camera\"\n{\n    double3 xformOp:translate = (0, 0, 10)\n"
                             "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";

@@ -11,6 +11,7 @@
 // instance over with the prototype's binding, as the usage text says.
 
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 #include "Support/PathBudget.h"
 #include "Support/TestSeeds.h"
 #include "examples/Support/ExrBeauty.h"
@@ -26,11 +27,6 @@
 
 namespace orvane::examples {
 namespace {
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 // A diffuse UsdPreviewSurface of the colour, as the material's universal
 // network.

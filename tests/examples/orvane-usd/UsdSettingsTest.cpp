@@ -6,6 +6,7 @@
 
 #include "UsdRenderJob.h"
 #include "Internal/Support/TempFolder.h"
+#include "examples/Support/TempPath.h"
 
 #include "Support/ExrParts.h"
 
@@ -20,11 +21,6 @@
 
 namespace orvane::examples {
 namespace {
-
-std::string TempPath(const std::string &name) {
-    static const test::TempFolder folder;
-    return folder.Path(name);
-}
 
 const char *const kQuadStage = "#usda 1.0\ndef Mesh \"quad\"\n{\n    int[] faceVertexCounts = [4]\n"
                                "    int[] faceVertexIndices = [0, 1, 2, 3]\n"

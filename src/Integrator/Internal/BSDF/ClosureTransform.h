@@ -193,12 +193,16 @@ inline DielectricFresnel SpecularFresnel(const SurfaceClosure &c) noexcept {
 }
 
 // The colour weight of a transformed closure's specular lobe: its
-// dielectric part's reflection colour and its metal part's colour, each by
-// its weight. Always inlined: left to itself g++ took the V-Ray-style
-// BSDF's sampling 0.6 % longer through it (callgrind, instructions per
-// call; it stopped inlining the lobe's rotation), for the same floats.
-[[gnu::always_inline]] inline float3 SpecularLobeWeight(const SurfaceClosure &c) noexcept {
-    return c.specularBaseSubsurface * c.reflectionColor + c.metalnessTransmissionSheen * c.specularColor;
+// dielectric part's reflection colour (times `dielectricAlbedo`, the share of
+// the light that part reflects where the caller knows it) and its metal
+// part's colour, each by its weight. Always inlined: left to itself g++ took
+// the V-Ray-style BSDF's sampling 0.6 % longer through it (callgrind,
+// instructions per call; it stopped inlining the lobe's rotation), for the
+// same floats.
+[[gnu::always_inline]] inline float3 SpecularLobeWeight(const SurfaceClosure &c,
+                                                       float dielectricAlbedo = 1.0f) noexcept {
+    return c.specularBaseSubsurface * c.reflectionColor * dielectricAlbedo +
+           c.metalnessTransmissionSheen * c.specularColor;
 }
 
 inline ConductorIndex ClosureConductor(const SurfaceClosure &c) noexcept {

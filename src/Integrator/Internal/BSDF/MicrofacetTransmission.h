@@ -97,7 +97,7 @@ inline compute::float3 SampleThinWalledTransmission(const compute::float2 &u, co
     const float angle = rotation * compute::pi;
     const float3 wor = RotateAroundNormal(wo, angle);
     const float3 m = SampleVNDFTrowbridgeReitz(wor, u, alpha.x, alpha.y);
-    const float3 r = -wor - 2.0f * dot(m, -wor) * m;
+    const float3 r = reflect(-wor, m);
     const float3 wir{r.x, r.y, -std::abs(r.z)};
     pdf = PdfVTrowbridgeReitz(wor, r, alpha.x, alpha.y, D_Microfacet_GGX(m, alpha.x, alpha.y));
     value = pdf > 0.0f && wir.z != 0.0f ? tint * (pdf / std::abs(wir.z)) : float3{0.0f};

@@ -126,8 +126,7 @@ inline LobeProbabilities LobeProbabilitiesOf(const ClosureLobeWeights &w, const 
     if (w_trans > 0.0f && w_spec > 0.0f && c.solid) {
         const float albedo = SpecularLobeAlbedo(LayerCosine(sg.rayDirection, sg.normal), SpecularFresnel(c),
                                                 c.specularRoughness);
-        w_spec = compute::reduce_max(c.specularBaseSubsurface * c.reflectionColor * albedo +
-                                     c.metalnessTransmissionSheen * c.specularColor);
+        w_spec = compute::reduce_max(SpecularLobeWeight(c, albedo));
     }
     float w_diff = w.diff;
     float w_sheen = w.sheen;
